@@ -1,0 +1,77 @@
+# Helpers every library, QML module and test of the project uses.
+
+set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# velto_library(<name> SOURCES ... [DEPS ...])
+# A static library with the project's warnings and include root (src/).
+function(velto_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velto_qml_module(<library> URI <uri> QML_FILES ... [RESOURCES ...])
+# Turns a velto_library into a static QML module whose plugin the app and the
+# QML tests import.
+function(velto_qml_module target)
+    cmake_parse_arguments(ARG "" "URI" "QML_FILES;RESOURCES" ${ARGN})
+    string(REPLACE "." "/" uri_path "${ARG_URI}")
+    qt_add_qml_module(${target}
+        URI ${ARG_URI}
+        VERSION 1.0
+        OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
+        RESOURCE_PREFIX /qt/qml
+        QML_FILES ${ARG_QML_FILES}
+        RESOURCES ${ARG_RESOURCES}
+        NO_LINT)
+    string(REPLACE "." "_" plugin_class "${ARG_URI}")
+    set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGINS "${target}plugin")
+    set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGIN_CLASSES "${plugin_class}Plugin")
+    foreach(f ${ARG_QML_FILES})
+        set_property(GLOBAL APPEND PROPERTY VELTO_QML_SOURCES "${ARG_URI}|${f}")
+    endforeach()
+endfunction()
+
+# velto_link_qml_plugins(<target>): the target imports every QML module.
+function(velto_link_qml_plugins target)
+    set_property(GLOBAL APPEND PROPERTY VELTO_QML_CONSUMERS ${target})
+endfunction()
+
+function(velto_finish_qml_plugins)
+    get_property(plugins GLOBAL PROPERTY VELTO_QML_PLUGINS)
+    get_property(classes GLOBAL PROPERTY VELTO_QML_PLUGIN_CLASSES)
+    get_property(consumers GLOBAL PROPERTY VELTO_QML_CONSUMERS)
+    get_property(sources GLOBAL PROPERTY VELTO_QML_SOURCES)
+    set(header "// Generated: imports every static QML module of the project.\n#pragma once\n#include <QtQml/qqmlextensionplugin.h>\n")
+    foreach(c ${classes})
+        string(APPEND header "Q_IMPORT_QML_PLUGIN(${c})\n")
+    endforeach()
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/VeltoQmlPlugins.h CONTENT "${header}")
+    set(list "")
+    foreach(s ${sources})
+        string(APPEND list "${s}\n")
+    endforeach()
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/qml-files.txt CONTENT "${list}")
+    foreach(t ${consumers})
+        target_include_directories(${t} PRIVATE ${PROJECT_BINARY_DIR}/generated)
+        target_link_libraries(${t} PRIVATE ${plugins})
+        target_compile_definitions(${t} PRIVATE VELTO_QML_FILE_LIST="${PROJECT_BINARY_DIR}/generated/qml-files.txt")
+    endforeach()
+endfunction()
+
+# velto_test(<name> SOURCES ... DEPS ...)
+# A GoogleTest executable whose cases CTest runs one by one, offscreen.
+function(velto_test name)
+    cmake_parse_arguments(ARG "QML" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
+    target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
+    if(ARG_QML)
+        velto_link_qml_plugins(${name})
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

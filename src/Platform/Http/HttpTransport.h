@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Core/Async/Cancellation.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QUrl>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace Velto::Platform {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    std::optional<QByteArray> body;
+    /// Longest pause without any data before the request fails.
+    std::chrono::milliseconds timeout{60'000};
+};
+
+/// Any HTTP answer, whatever its status: a 401 or a 500 is an answer, not a
+/// transport failure.
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+/// The request did not get an answer: no connection, name lookup, TLS, a
+/// time-out, or a connection cut in the middle of the answer.
+class TransportError : public std::runtime_error {
+public:
+    explicit TransportError(const QString &description, bool timedOut = false)
+        : std::runtime_error(description.toStdString()), m_description(description), m_timedOut(timedOut) {}
+    QString description() const { return m_description; }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    QString m_description;
+    bool m_timedOut;
+};
+
+/// Sends HTTP requests over one shared connection pool. Used from the main thread.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    /// Sends `request` and reads the whole answer. Throws TransportError, or
+    /// Cancelled when `token` was cancelled (the request is aborted then).
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request, CancelToken token = {}) = 0;
+};
+
+} // namespace Velto::Platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <variant>
+
+namespace Velto::Platform {
+
+using StringMap = QMap<QString, QString>;
+
+/// One stored value. The kinds stay apart: a Bool is never read back as an
+/// integer or a string, and 1 is never read back as 1.0.
+using DefaultsValue = std::variant<bool, qint64, double, QString, QStringList, StringMap, QByteArray>;
+
+/// The user's defaults: a typed key-value store kept as one JSON file,
+/// written atomically on every change. With an empty file path it lives in
+/// memory only (tests).
+///
+/// File format: {"key": {"<kind>": value}} with kind one of bool, int,
+/// double, string, strings, map, data (base64).
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    explicit UserDefaults(QString filePath = {}, QObject *parent = nullptr);
+
+    /// The stored value, or nullopt when the key is absent.
+    std::optional<DefaultsValue> object(const QString &key) const;
+    bool contains(const QString &key) const { return m_values.contains(key); }
+
+    /// Boolean reading with coercion: absent is false; a Bool is itself; a
+    /// number is true when non-zero; a string is true when it is "true" or
+    /// "yes" (any case) or starts with a non-zero integer ("1", "7 days");
+    /// any other kind is false.
+    bool boolValue(const QString &key) const;
+    /// Integer reading: a number (a floating one truncated toward zero), a
+    /// Bool as 0 or 1, or a string that starts with an integer; else 0.
+    qint64 integerValue(const QString &key) const;
+    /// Floating reading: like integerValue but keeps fractions; else 0.
+    double doubleValue(const QString &key) const;
+    /// The string if the value is one, else nullopt.
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    std::optional<StringMap> stringMapValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+
+    void set(const QString &key, const DefaultsValue &value);
+    void set(const QString &key, bool value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, int value) { set(key, DefaultsValue(qint64(value))); }
+    void set(const QString &key, qint64 value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, double value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, const QString &value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, const char *value) { set(key, DefaultsValue(QString::fromUtf8(value))); }
+    void set(const QString &key, const QStringList &value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, const StringMap &value) { set(key, DefaultsValue(value)); }
+    void set(const QString &key, const QByteArray &value) { set(key, DefaultsValue(value)); }
+    void remove(const QString &key);
+
+    QString filePath() const { return m_path; }
+    /// False when the last write to the file failed (the value is still kept in memory).
+    bool lastWriteSucceeded() const { return m_lastWriteOk; }
+
+signals:
+    /// A key was set or removed.
+    void changed(const QString &key);
+
+private:
+    void load();
+    void save();
+
+    QString m_path;
+    QMap<QString, DefaultsValue> m_values;
+    bool m_lastWriteOk = true;
+};
+
+} // namespace Velto::Platform

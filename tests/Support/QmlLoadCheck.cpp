@@ -1,0 +1,79 @@
+#include "Support/QmlLoadCheck.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+
+#include <memory>
+
+namespace Velto::Testing {
+
+QString QmlFile::url() const
+{
+    return QStringLiteral("qrc:/qt/qml/") + QString(uri).replace(u'.', u'/') + u'/' + relativePath;
+}
+
+QList<QmlFile> projectQmlFiles(const QString &listPath)
+{
+    QList<QmlFile> out;
+    QFile file(listPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const auto parts = line.split(u'|');
+        if (parts.size() == 2)
+            out.append(QmlFile{parts[0], parts[1]});
+    }
+    return out;
+}
+
+namespace {
+QStringList *g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_messages && type != QtDebugMsg && type != QtInfoMsg)
+        g_messages->append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+void prepareEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QStringList loadQml(QQmlEngine &engine, const QString &url)
+{
+    QStringList messages;
+    g_messages = &messages;
+    g_previous = qInstallMessageHandler(collect);
+    auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&messages](const QList<QQmlError> &list) {
+        for (const auto &e : list)
+            messages.append(e.toString());
+    });
+    {
+        QQmlComponent component(&engine, QUrl(url));
+        if (component.isError()) {
+            for (const auto &e : component.errors())
+                messages.append(e.toString());
+        } else {
+            std::unique_ptr<QObject> object(component.create());
+            if (!object)
+                for (const auto &e : component.errors())
+                    messages.append(e.toString());
+            // Let bindings, timers and deferred loads run once.
+            QCoreApplication::processEvents();
+        }
+    }
+    QObject::disconnect(connection);
+    qInstallMessageHandler(g_previous);
+    g_messages = nullptr;
+    return messages;
+}
+
+} // namespace Velto::Testing

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
+#include <QtHttpServer/QAbstractHttpServer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace Velto::Standin {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+/// One request as the stand-in received it.
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    Headers headers;
+    QByteArray body;
+
+    /// The first header of that name (any case), or empty.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+/// How the stand-in answers one request.
+struct Reply {
+    int status = 200;
+    Headers headers;
+    QByteArray body;
+    /// Wait before the answer starts.
+    int delayMs = 0;
+    /// Announce the whole body but close the connection after this many bytes.
+    std::optional<qsizetype> cutAfterBytes;
+
+    /// A server-sent event stream: each chunk is written after its pause, then
+    /// the connection closes (or stays open with holdOpen until the client goes).
+    struct Chunk {
+        QByteArray bytes;
+        int pauseMs = 0;
+    };
+    std::vector<Chunk> stream;
+    bool holdOpen = false;
+
+    static Reply json(const QJsonValue &body, int status = 200);
+    static Reply raw(int status, QByteArray body, QByteArray contentType = "application/json");
+    static Reply noContent();
+    static Reply eventStream(std::vector<Chunk> chunks, int status = 200);
+};
+
+using Handler = std::function<Reply(const RecordedRequest &)>;
+
+/// The local stand-in of the Velto service: a real HTTP/1.1 server on
+/// loopback that tests script endpoint by endpoint. It records every
+/// request. An endpoint answers, in order: its queued one-shot replies, else
+/// its standing reply or handler, else 404 {"detail": "Not Found"}.
+class StandinServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit StandinServer(QObject *parent = nullptr);
+    ~StandinServer() override;
+
+    /// Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    /// "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+
+    /// The standing answer of `method path` (replaces an earlier one).
+    void on(const QByteArray &method, const QString &path, Reply reply);
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    /// An answer used once, before the standing one; several queue up.
+    void once(const QByteArray &method, const QString &path, Reply reply);
+    /// Answers every path under `prefix` that has no answer of its own.
+    void onPrefix(const QByteArray &method, const QString &prefix, Handler handler);
+    void clearScript();
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+    /// Connections whose peer went away before the answer was complete.
+    int abandonedConnections() const { return m_abandoned; }
+
+signals:
+    void requestReceived(const Velto::Standin::RecordedRequest &request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    Reply replyFor(const RecordedRequest &request);
+    void send(QTcpSocket *socket, const Reply &reply);
+    void writeStream(QTcpSocket *socket, std::shared_ptr<Reply> reply, size_t index);
+
+    quint16 m_port = 0;
+    QList<RecordedRequest> m_requests;
+    QMap<QString, Handler> m_standing;
+    QMap<QString, std::deque<Reply>> m_once;
+    QList<QPair<QString, Handler>> m_prefixes;
+    int m_abandoned = 0;
+};
+
+} // namespace Velto::Standin
