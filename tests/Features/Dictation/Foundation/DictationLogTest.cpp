@@ -1,0 +1,71 @@
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+
+class DictationLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+        DictationFiles::setRootOverride(std::nullopt);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
+{
+    EXPECT_EQ(DictationFiles::log(), dir.path() + QStringLiteral("/state/Velto/logs/dictation.log"));
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/state/Velto/logs")).exists() && QFile::exists(DictationFiles::log()));
+    DictationLog::write(QStringLiteral("session 1 start"));
+    DictationLog::write(QStringLiteral("two\nlines"));
+    DictationLog::flush();
+    const QString text = QString::fromUtf8(read(DictationFiles::log()));
+    static const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} session 1 start\\n"
+                       "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} two\\nlines\\n$"));
+    EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(DictationLogTest, RotatesPastFiveMillionBytes)
+{
+    const QString log = DictationFiles::log();
+    QDir().mkpath(QFileInfo(log).path());
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(DictationLog::limitBytes, 'x'));
+    }
+    DictationLog::write(QStringLiteral("at the limit"));
+    DictationLog::flush();
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/state/Velto/logs/dictation.1.log")));
+    DictationLog::write(QStringLiteral("past it"));
+    DictationLog::flush();
+    EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/state/Velto/logs/dictation.1.log")).size(),
+              DictationLog::limitBytes + DictationLog::stamp().size() + 14);
+    EXPECT_TRUE(read(log).endsWith(" past it\n"));
+    EXPECT_EQ(read(log).count('\n'), 1);
+}
+
+TEST_F(DictationLogTest, RootFollowsTheOverrideExactly)
+{
+    EXPECT_EQ(DictationFiles::root(), dir.path() + QStringLiteral("/data/Velto/Dictation"));
+    EXPECT_FALSE(QDir(DictationFiles::root()).exists());
+    DictationFiles::ensureRoot();
+    EXPECT_TRUE(QDir(DictationFiles::root()).exists());
+    DictationFiles::setRootOverride(dir.path() + QStringLiteral("/elsewhere"));
+    EXPECT_EQ(DictationFiles::root(), dir.path() + QStringLiteral("/elsewhere"));
+    DictationFiles::setRootOverride(std::nullopt);
+}
