@@ -32,6 +32,11 @@ struct Case {
     const char *errorPath; // the key a failure names
 };
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.body;
+}
+
 class PersonDecoding : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PersonDecoding, FollowsTheRequiredAndOptionalRules)

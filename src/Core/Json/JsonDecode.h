@@ -93,7 +93,8 @@ struct Codec<T> {
     }
 };
 
-/// Arrays of any decodable type; one bad element fails the array.
+/// Arrays of any decodable type (QStringList included); one bad element
+/// fails the array.
 template <typename T>
 struct Codec<QList<T>> {
     static std::optional<QList<T>> decode(const QJsonValue &v)
@@ -116,11 +117,6 @@ struct Codec<QList<T>> {
         }
         return out;
     }
-};
-
-template <>
-struct Codec<QStringList> {
-    static std::optional<QStringList> decode(const QJsonValue &v) { return Codec<QList<QString>>::decode(v); }
 };
 
 /// Decodes one value, which must be present and not null.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Features/Notes/NoteSummary.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <optional>
+
+namespace Velto {
+
+namespace Platform {
+class Notifications;
+}
+
+/// Tells the user once when a note whose recording this process uploaded
+/// becomes ready: "Your note is ready". Clicking the notification opens the
+/// note; one that arrives while that very note is on screen is not shown.
+class NoteReadyNotifier : public QObject {
+    Q_OBJECT
+    /// The note an in-app screen is presenting as ready (first-run flow).
+    Q_PROPERTY(QString showing READ showingText NOTIFY showingChanged)
+public:
+    explicit NoteReadyNotifier(Platform::Notifications *center, QObject *parent = nullptr);
+
+    bool available() const;
+    /// Starts listening to clicks; a second call changes nothing.
+    void start();
+    /// Asks for permission to notify, once: only while never asked.
+    QCoro::Task<> askIfNeeded();
+    /// Posts what became ready; returns the ids that did, in list order.
+    QStringList notesChanged(const QList<NoteSummary> &notes, const QSet<QString> &unheard);
+
+    std::optional<QString> showing() const { return m_showing; }
+    QString showingText() const { return m_showing.value_or(QString()); }
+    void setShowing(std::optional<QString> id);
+
+    QSet<QString> watching;
+    QSet<QString> told;
+    std::function<void(const QString &)> open;
+    std::function<bool(const QString &)> isOpen;
+
+    /// Whether a notification for `id` is shown while the app is active.
+    bool shouldBanner(const QString &id) const;
+
+signals:
+    void showingChanged();
+
+private:
+    void post(const NoteSummary &note);
+
+    QPointer<Platform::Notifications> m_center;
+    std::optional<QString> m_showing;
+    bool m_started = false;
+};
+
+} // namespace Velto

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace Velto {
+
+/// A note's processing state as the service reports it.
+enum class NoteStatus { uploading, uploaded, transcribing, extracting, embedding, relating, ready, failed, unknown };
+
+/// The case whose raw value is exactly `raw`, or nullopt.
+std::optional<NoteStatus> noteStatusFromRaw(const QString &raw);
+/// Still being processed: every state but ready and failed.
+bool inFlight(NoteStatus status);
+/// Failure reasons that mean the recording held no speech.
+const QSet<QString> &silentReasons();
+
+/// Where a note came from.
+enum class NotePlatform { zoom, meet, slack, teams, whatsapp, facetime, webex, dictation, mic };
+
+QString label(NotePlatform platform);
+/// The service's meeting platform wins; else "dictation" as the source; else mic.
+NotePlatform platformFrom(const std::optional<QString> &meetingPlatform, const std::optional<QString> &source);
+
+/// One note of the notes list.
+struct NoteSummary {
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> abstract;
+    std::optional<QStringList> summaryBullets;
+    std::optional<qint64> durationMs;
+    QString status;
+    std::optional<QString> failureReason;
+    std::optional<QString> source;
+    std::optional<QString> meetingType;
+    std::optional<QString> meetingPlatform;
+    std::optional<qint64> speakerCount;
+    std::optional<qint64> openItemsCount;
+    qint64 createdAt = 0;
+
+    static NoteSummary fromJson(const QJsonObject &object);
+    bool operator==(const NoteSummary &) const = default;
+
+    /// The status read as NoteStatus; an unknown string is `unknown`.
+    NoteStatus noteStatus() const;
+    NotePlatform platform() const;
+    /// The title trimmed of spaces and tabs, or "Untitled recording".
+    QString displayTitle() const;
+    /// Platform and length joined by " · ", or "Recording".
+    QString meta() const;
+    bool heardNothing() const;
+};
+
+} // namespace Velto

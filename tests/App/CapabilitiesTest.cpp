@@ -1,0 +1,43 @@
+#include "App/Capabilities.h"
+
+#include "Platform/Sim/SimServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using Velto::Platform::Sim::FakeEnvironment;
+
+TEST(Capabilities, ASwitchIsOnOnlyForExactlyOne)
+{
+    const struct {
+        std::optional<QString> value;
+        bool on;
+    } rows[] = {{QStringLiteral("1"), true},       {QStringLiteral("true"), false}, {QStringLiteral("0"), false},
+                {QStringLiteral("1 "), false},     {QStringLiteral(" 1"), false},   {QString(), false},
+                {std::nullopt, false}};
+    for (const auto &row : rows) {
+        FakeEnvironment env;
+        if (row.value)
+            env.variables.insert(QStringLiteral("VELTO_FORCE_LEGACY"), *row.value);
+        EXPECT_EQ(Capabilities::switchOn(env, QStringLiteral("VELTO_FORCE_LEGACY")), row.on)
+            << row.value.value_or(QStringLiteral("<unset>")).toStdString();
+    }
+}
+
+TEST(Capabilities, SwitchesAreReadOnceAndTheLineTellsWhatRuns)
+{
+    Capabilities::resetForTesting();
+    FakeEnvironment env;
+    env.variables.insert(QStringLiteral("VELTO_FORCE_LEGACY"), QStringLiteral("1"));
+    env.os = {QStringLiteral("Debian"), 6, 1, 0};
+    Capabilities::load(env);
+    env.variables.clear();
+    Capabilities::load(env); // later changes count from the next process only
+    EXPECT_TRUE(Capabilities::forceLegacy());
+    EXPECT_FALSE(Capabilities::sampleHistory());
+    EXPECT_FALSE(Capabilities::current());
+    EXPECT_EQ(Capabilities::line(), QStringLiteral("Linux 6.1: glass false, on-device speech false (forced legacy)"));
+    EXPECT_EQ(Capabilities::lineFor(QStringLiteral("Linux"), 6, 12, true, false),
+              QStringLiteral("Linux 6.12: glass true, on-device speech true"));
+    Capabilities::resetForTesting();
+}

@@ -1,0 +1,96 @@
+#include "App/NoteReadyNotifier.h"
+
+#include "Platform/Notifications/SimNotifications.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using Velto::Platform::Sim::SimNotifications;
+
+namespace {
+NoteSummary note(const QString &id, const QString &status, std::optional<QString> title = std::nullopt)
+{
+    NoteSummary n;
+    n.id = id;
+    n.status = status;
+    n.title = std::move(title);
+    n.meetingPlatform = QStringLiteral("zoom");
+    n.durationMs = 754'000;
+    return n;
+}
+} // namespace
+
+class NoteReadyNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override { notifier.start(); }
+    SimNotifications center;
+    NoteReadyNotifier notifier{&center};
+};
+
+TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
+{
+    EXPECT_TRUE(notifier.notesChanged({note(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")}).isEmpty());
+
+    notifier.watching = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                         QStringLiteral("e")};
+    const QStringList ready = notifier.notesChanged(
+        {note(QStringLiteral("b"), QStringLiteral("ready"), QStringLiteral("  Weekly sync ")),
+         note(QStringLiteral("c"), QStringLiteral("failed")), note(QStringLiteral("d"), QStringLiteral("transcribing")),
+         note(QStringLiteral("a"), QStringLiteral("ready")), note(QStringLiteral("b"), QStringLiteral("ready")),
+         note(QStringLiteral("e"), QStringLiteral("ready"))},
+        {QStringLiteral("e")});
+    EXPECT_EQ(ready, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(notifier.watching, QSet<QString>{QStringLiteral("d")});
+    EXPECT_EQ(notifier.told, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_EQ(center.posted.size(), 2);
+    EXPECT_EQ(center.posted[0].identifier, QStringLiteral("note-ready-b"));
+    EXPECT_EQ(center.posted[0].title, QStringLiteral("Your note is ready"));
+    EXPECT_EQ(center.posted[0].body, QStringLiteral("Weekly sync · Zoom · 12 min"));
+    EXPECT_EQ(center.posted[1].body, QStringLiteral("Untitled recording · Zoom · 12 min"));
+    EXPECT_EQ(center.posted[1].userInfo.value(QStringLiteral("noteId")).toString(), QStringLiteral("a"));
+
+    EXPECT_EQ(notifier.notesChanged({note(QStringLiteral("d"), QStringLiteral("ready"))}, {}),
+              QStringList{QStringLiteral("d")});
+}
+
+TEST_F(NoteReadyNotifierTest, StaysQuietForTheNoteOnScreenAndOpensOnClick)
+{
+    QString opened;
+    QString onScreen = QStringLiteral("a");
+    notifier.open = [&](const QString &id) { opened = id; };
+    notifier.isOpen = [&](const QString &id) { return id == onScreen; };
+    center.appActive = true;
+
+    notifier.watching = {QStringLiteral("a"), QStringLiteral("b")};
+    notifier.setShowing(QStringLiteral("b"));
+    notifier.notesChanged({note(QStringLiteral("a"), QStringLiteral("ready")), note(QStringLiteral("b"), QStringLiteral("ready"))}, {});
+    EXPECT_TRUE(center.posted.isEmpty()) << "the open note and the one shown in-app are not presented";
+
+    center.appActive = false; // in the background every note is shown
+    notifier.watching = {QStringLiteral("c")};
+    notifier.notesChanged({note(QStringLiteral("c"), QStringLiteral("ready"))}, {});
+    ASSERT_EQ(center.posted.size(), 1);
+
+    center.click(center.posted[0].userInfo);
+    EXPECT_EQ(opened, QStringLiteral("c"));
+    center.click({{QStringLiteral("noteId"), 7}});
+    EXPECT_EQ(opened, QStringLiteral("c")) << "no note id string: nothing opens";
+}
+
+TEST_F(NoteReadyNotifierTest, AsksForPermissionOnlyWhileNeverAsked)
+{
+    Testing::runTask(notifier.askIfNeeded());
+    EXPECT_EQ(center.authorizationRequests, 1);
+    center.status = Platform::NotificationAuthorization::denied;
+    Testing::runTask(notifier.askIfNeeded());
+    EXPECT_EQ(center.authorizationRequests, 1);
+
+    center.isAvailable = false;
+    center.status = Platform::NotificationAuthorization::notDetermined;
+    Testing::runTask(notifier.askIfNeeded());
+    notifier.watching = {QStringLiteral("x")};
+    notifier.notesChanged({note(QStringLiteral("x"), QStringLiteral("ready"))}, {});
+    EXPECT_EQ(center.authorizationRequests, 1);
+    EXPECT_TRUE(center.posted.isEmpty());
+}

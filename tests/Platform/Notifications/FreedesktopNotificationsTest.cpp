@@ -1,0 +1,97 @@
+#include "Platform/Notifications/FreedesktopNotifications.h"
+
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+#include <QtCore/QStandardPaths>
+#include <QtDBus/QDBusAbstractAdaptor>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+
+using namespace Velto::Platform;
+
+namespace {
+
+/// A notification server on a private bus: records Notify calls and can
+/// report a click.
+class FakeServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<QVariantList> calls;
+
+public slots:
+    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int timeout)
+    {
+        calls.append({app, replaces, icon, summary, body, actions, hints, timeout});
+        return uint(calls.size());
+    }
+};
+
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(process.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QString address;
+};
+
+} // namespace
+
+TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("server"));
+    FakeServer server;
+    ASSERT_TRUE(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    FreedesktopNotifications notifications(QDBusConnection::connectToBus(bus.address, QStringLiteral("client")));
+    notifications.appActive = [] { return true; };
+    notifications.willPresent = [](const QVariantMap &info) { return info.value(QStringLiteral("noteId")).toString() != QStringLiteral("hidden"); };
+    EXPECT_TRUE(notifications.available());
+    EXPECT_EQ(Velto::Testing::runTask(notifications.authorizationStatus()), NotificationAuthorization::authorized);
+
+    notifications.add({QStringLiteral("note-ready-hidden"), QStringLiteral("t"), QStringLiteral("b"),
+                       {{QStringLiteral("noteId"), QStringLiteral("hidden")}}});
+    notifications.add({QStringLiteral("note-ready-n1"), QStringLiteral("Your note is ready"), QStringLiteral("Sync · Zoom"),
+                       {{QStringLiteral("noteId"), QStringLiteral("n1")}}});
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.calls.size() == 1; }));
+    EXPECT_EQ(server.calls[0][3].toString(), QStringLiteral("Your note is ready"));
+    EXPECT_EQ(server.calls[0][4].toString(), QStringLiteral("Sync · Zoom"));
+    EXPECT_EQ(server.calls[0][5].toStringList().value(0), QStringLiteral("default"));
+
+    QVariantMap clicked;
+    QObject::connect(&notifications, &Notifications::received, [&](const QVariantMap &info) { clicked = info; });
+    // Give the client a moment to learn its notification's id before the click.
+    QTest::qWait(100);
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"),
+                                                     QStringLiteral("ActionInvoked"));
+    signal << uint(1) << QStringLiteral("default");
+    serverBus.send(signal);
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !clicked.isEmpty(); }));
+    EXPECT_EQ(clicked.value(QStringLiteral("noteId")).toString(), QStringLiteral("n1"));
+}
+
+#include "FreedesktopNotificationsTest.moc"
