@@ -1,0 +1,59 @@
+#include "Design/ScreenCapture.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+
+namespace Velto::Design {
+
+QList<QObject *> LinuxWindowSharingLayer::windows() const
+{
+    QList<QObject *> out;
+    if (!QGuiApplication::instance())
+        return out;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        out.append(w);
+    return out;
+}
+
+namespace ScreenShareVisibility {
+
+bool meetingPanelsHidden = true;
+bool circleHidden = true;
+
+namespace {
+WindowSharingLayer *g_layer = nullptr;
+
+WindowSharingLayer &layer()
+{
+    static LinuxWindowSharingLayer system;
+    return g_layer ? *g_layer : system;
+}
+} // namespace
+
+void setLayer(WindowSharingLayer *l)
+{
+    g_layer = l;
+}
+
+void apply()
+{
+    apply(layer());
+}
+
+void apply(WindowSharingLayer &l)
+{
+    for (QObject *window : l.windows()) {
+        auto *aware = dynamic_cast<ShareAware *>(window);
+        if (!aware)
+            continue;
+        l.setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
+    }
+}
+
+bool supported()
+{
+    return layer().supported();
+}
+
+} // namespace ScreenShareVisibility
+} // namespace Velto::Design

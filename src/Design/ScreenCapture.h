@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QtCore/QList>
+
+class QObject;
+
+namespace Velto::Design {
+
+/// Adopted by window classes that may be left out of screen shares and
+/// screen captures (the call card, the recording handle, the circle layer).
+class ShareAware {
+public:
+    virtual ~ShareAware() = default;
+    /// True when the window is to be kept out of screen shares.
+    virtual bool hiddenInShares() const = 0;
+};
+
+/// How other processes may capture a window's pixels.
+enum class SharingType { none = 0, readOnly = 1, readWrite = 2 };
+
+/// The windowing system's side of screen-share hiding.
+class WindowSharingLayer {
+public:
+    virtual ~WindowSharingLayer() = default;
+    /// Whether the windowing system can keep a window out of captures at all.
+    virtual bool supported() const = 0;
+    /// The application's open windows, in the windowing system's order.
+    virtual QList<QObject *> windows() const = 0;
+    virtual void setSharingType(QObject *window, SharingType type) = 0;
+};
+
+/// Linux: neither X11 nor Wayland lets a client keep its window out of other
+/// clients' captures, so this layer lists the windows and changes nothing,
+/// and says so through `supported()`.
+class LinuxWindowSharingLayer final : public WindowSharingLayer {
+public:
+    bool supported() const override { return false; }
+    QList<QObject *> windows() const override;
+    void setSharingType(QObject *, SharingType) override {}
+};
+
+/// The two process-wide switches the settings store sets, and the rule that
+/// pushes them to every open share-aware window. Main thread only.
+namespace ScreenShareVisibility {
+
+/// The call card and the recording handle are hidden from screen shares.
+extern bool meetingPanelsHidden;
+/// The circle-capture layer is hidden from screen shares.
+extern bool circleHidden;
+
+/// Sets the sharing type of every open ShareAware window: none when it is
+/// to be hidden, read-only otherwise. Other windows (the main window among
+/// them) are never touched, and read-write is never set.
+void apply();
+void apply(WindowSharingLayer &layer);
+
+/// Whether hiding takes effect on this system; settings should say when it
+/// does not, rather than promise a protection that is not there.
+bool supported();
+
+/// The layer `apply()` uses; tests put a double in its place (nullptr
+/// restores the system's).
+void setLayer(WindowSharingLayer *layer);
+
+} // namespace ScreenShareVisibility
+} // namespace Velto::Design
