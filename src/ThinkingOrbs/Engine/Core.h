@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Velto::Orbs {
+
+/// One dot of an orb frame, in points of the orb's square canvas (origin at
+/// the top-left, y down). A larger z is nearer and is painted later.
+struct OrbDot {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    double r = 0;     ///< radius in points
+    double white = 0; ///< ink grey in the light theme, 0 black … 1 white
+    double a = 0;     ///< opacity
+    bool operator==(const OrbDot &) const = default;
+};
+
+/// One stroked segment of an orb frame.
+struct OrbLine {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double white = 0;
+    double a = 0;
+    double w = 0; ///< stroke width in points
+    bool operator==(const OrbLine &) const = default;
+};
+
+/// What one orb picture consists of: lines are painted first, then dots,
+/// each list in order.
+struct OrbFrame {
+    std::vector<OrbDot> dots;
+    std::vector<OrbLine> lines;
+    bool operator==(const OrbFrame &) const = default;
+};
+
+/// Named numeric options a frame generator reads; counts are whole doubles.
+using OrbOptions = std::map<std::string, double, std::less<>>;
+
+/// The value of `key`, or `fallback` when the map lacks it.
+double option(const OrbOptions &o, std::string_view key, double fallback);
+bool hasOption(const OrbOptions &o, std::string_view key);
+
+/// A count option: 0 when the key is present and not above 0, otherwise the
+/// ceiling of its value (or of `fallback` when absent).
+int countOption(const OrbOptions &o, std::string_view key, double fallback);
+
+/// Rounds halves towards positive infinity (2.5 → 3, −2.5 → −2); every
+/// count of the orb module is rounded this way.
+double roundHalfUp(double x);
+
+/// How many elements a loop "for i = 0 … ceil(v) − 1" visits (0 for v ≤ 0
+/// and for NaN).
+int ceilCount(double v);
+
+/// The last step of every generator: drops what is nearly transparent, lifts
+/// radii to `rMin` and orders the dots by depth, ties in generator order.
+OrbFrame finalizeFrame(std::vector<OrbDot> dots, std::vector<OrbLine> lines, double rMin);
+
+/// The double nearest π, as every generator uses it.
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
+
+} // namespace Velto::Orbs
