@@ -10,8 +10,17 @@ namespace {
 struct State {
     QMutex mutex;
     Platform::Paths paths = Platform::Paths::system();
+    bool pathsSet = false;
     std::optional<QString> rootOverride;
 };
+
+// A test run that never chose its folders must not write into the user's
+// own log: the test main sets VELTO_UNDER_TEST.
+bool underTestHost()
+{
+    static const bool flag = !qEnvironmentVariableIsEmpty("VELTO_UNDER_TEST");
+    return flag;
+}
 
 State &state()
 {
@@ -24,6 +33,7 @@ void DictationFiles::setPaths(const Platform::Paths &paths)
 {
     QMutexLocker lock(&state().mutex);
     state().paths = paths;
+    state().pathsSet = true;
 }
 
 QString DictationFiles::root()
@@ -37,6 +47,8 @@ QString DictationFiles::root()
 QString DictationFiles::log()
 {
     QMutexLocker lock(&state().mutex);
+    if (!state().pathsSet && underTestHost())
+        return QDir::tempPath() + QStringLiteral("/VeltoTests/Logs/dictation.log");
     return state().paths.logsDir + QStringLiteral("/dictation.log");
 }
 

@@ -19,7 +19,9 @@ public:
     /// The data folder: the override when set, else "<data>/Dictation".
     /// Reading it creates nothing.
     static QString root();
-    /// The dictation log: "<logs>/dictation.log".
+    /// The dictation log: "<logs>/dictation.log". In a test process
+    /// (VELTO_UNDER_TEST set) whose folders were never set, it lies in
+    /// "<tmp>/VeltoTests/Logs" instead, away from the user's log.
     static QString log();
 
     static std::optional<QString> rootOverride();

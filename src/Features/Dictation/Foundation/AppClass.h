@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace Velto {
+
+/// How text can be put into a target application and what it should look
+/// like there, decided from the application's bundle identifier. On Linux the
+/// focus reader first maps the window's identity to a bundle identifier
+/// (Platform::Apps::bundleIdFor).
+struct AppClass {
+    enum Value { native, mail, messages, xcode, webkit, chromium, electron, terminal, jetbrains, office, catalyst, velto, unknown };
+    Value value = unknown;
+
+    constexpr AppClass(Value v = unknown) : value(v) {}
+
+    /// The lower-case word used in logs and keys, and as the JSON form.
+    QString rawValue() const;
+    /// Exact match of a raw word; anything else gives no value.
+    static std::optional<AppClass> fromRawValue(const QString &raw);
+    static QList<AppClass> allCases();
+
+    /// xcode, terminal and jetbrains.
+    bool isCodeLike() const;
+    /// chromium, electron and catalyst: their accessibility tree needs waking.
+    bool isChromiumLike() const;
+
+    /// The fixed table of known applications (exact, case-sensitive keys).
+    static const QHash<QString, AppClass> &table();
+    /// Bundle identifiers of code editors; not used for classification.
+    static const QSet<QString> &codeEditors();
+
+    /// The class from the table, then the "com.jetbrains." prefix, then a
+    /// bundle path holding "/Wrapper/" (an iPhone or iPad app); else none.
+    static std::optional<AppClass> known(const QString &bundleId, const std::optional<QString> &bundlePath = {});
+    /// True when spoken actions must not be carried out in this application.
+    static bool blocksActions(AppClass appClass, const QString &bundleId);
+
+    bool operator==(const AppClass &) const = default;
+};
+
+inline size_t qHash(AppClass c, size_t seed = 0) { return ::qHash(int(c.value), seed); }
+
+} // namespace Velto

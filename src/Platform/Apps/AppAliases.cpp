@@ -1,0 +1,130 @@
+#include "Platform/Apps/AppAliases.h"
+
+#include <QtCore/QHash>
+
+namespace Velto::Platform::Apps {
+
+namespace {
+
+struct Alias {
+    const char *bundleId;
+    std::initializer_list<const char *> linuxIds; // lower case
+};
+
+// Linux identities of the applications the dictation tables know. Mac-only
+// applications have no row. Where an application has no Linux build, its
+// closest Linux counterpart of the same kind stands in (a plain text editor
+// for TextEdit, the desktop mail clients for Mail, the office suite for
+// Office, the terminal emulators for Terminal).
+const Alias aliasRows[] = {
+    // Plain text editors whose fields take accessibility writes.
+    {"com.apple.TextEdit",
+     {"org.gnome.texteditor", "gnome-text-editor", "org.gnome.gedit", "gedit", "org.kde.kwrite", "kwrite",
+      "org.kde.kate", "kate", "org.xfce.mousepad", "mousepad", "pluma", "xed"}},
+    {"com.apple.mail",
+     {"org.gnome.evolution", "evolution", "org.gnome.geary", "geary", "org.mozilla.thunderbird", "thunderbird",
+      "mozilla thunderbird", "net.thunderbird.thunderbird", "org.kde.kmail2", "kmail"}},
+    // Browsers.
+    {"com.apple.Safari", {"org.gnome.epiphany", "epiphany"}},
+    {"com.google.Chrome",
+     {"google-chrome", "google-chrome-stable", "google-chrome-beta", "com.google.chrome", "chrome", "chromium",
+      "chromium-browser", "org.chromium.chromium"}},
+    {"com.brave.Browser", {"brave-browser", "brave", "com.brave.browser"}},
+    {"com.microsoft.edgemac", {"microsoft-edge", "microsoft-edge-stable", "msedge", "com.microsoft.edge"}},
+    {"com.vivaldi.Vivaldi", {"vivaldi-stable", "vivaldi", "com.vivaldi.vivaldi"}},
+    // Chat.
+    {"com.tinyspeck.slackmacgap", {"slack", "com.slack.slack"}},
+    {"com.hnc.Discord", {"discord", "com.discordapp.discord"}},
+    {"org.whispersystems.signal-desktop", {"signal-desktop", "signal", "org.signal.signal"}},
+    {"org.telegram.desktop", {"org.telegram.desktop", "telegram-desktop", "telegramdesktop", "telegram"}},
+    {"net.whatsapp.WhatsApp",
+     {"com.github.eneshecan.whatsappforlinux", "whatsapp-for-linux", "com.rtosta.zapzap", "zapzap"}},
+    {"com.microsoft.teams2", {"teams-for-linux", "com.github.ismaelmartinez.teams_for_linux"}},
+    // Code editors.
+    {"com.microsoft.VSCode",
+     {"code", "code-url-handler", "com.visualstudio.code", "code-oss", "codium", "vscodium", "com.vscodium.codium"}},
+    {"com.todesktop.230313mzl4w4u92", {"cursor", "cursor-url-handler"}},
+    {"com.exafunction.windsurf", {"windsurf"}},
+    {"dev.zed.Zed", {"dev.zed.zed", "zed", "zeditor"}},
+    {"com.sublimetext.4", {"sublime_text", "sublime-text", "com.sublimetext.three"}},
+    {"com.google.android.studio",
+     {"jetbrains-studio", "android-studio", "com.google.androidstudio"}},
+    {"md.obsidian", {"obsidian", "md.obsidian.obsidian"}},
+    {"com.github.GitHubClient", {"github-desktop", "github desktop", "io.github.shiftey.desktop"}},
+    // Terminals.
+    {"com.apple.Terminal",
+     {"org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
+      "org.gnome.ptyxis", "ptyxis", "org.kde.konsole", "konsole", "xfce4-terminal", "tilix", "com.gexperts.tilix",
+      "terminator", "xterm", "urxvt", "foot"}},
+    {"com.mitchellh.ghostty", {"com.mitchellh.ghostty", "ghostty"}},
+    {"dev.warp.Warp-Stable", {"dev.warp.warp", "warp-terminal", "warp"}},
+    {"org.alacritty", {"alacritty", "org.alacritty.alacritty"}},
+    {"net.kovidgoyal.kitty", {"kitty", "net.kovidgoyal.kitty"}},
+    {"com.github.wez.wezterm", {"org.wezfurlong.wezterm", "wezterm", "wezterm-gui"}},
+    {"co.zeit.hyper", {"hyper"}},
+    {"org.tabby", {"tabby"}},
+    // Office.
+    {"com.microsoft.Word", {"libreoffice-writer", "org.libreoffice.libreoffice.writer", "lowriter"}},
+    {"com.microsoft.Excel", {"libreoffice-calc", "org.libreoffice.libreoffice.calc", "localc"}},
+    {"com.microsoft.Powerpoint", {"libreoffice-impress", "org.libreoffice.libreoffice.impress", "loimpress"}},
+};
+
+const QHash<QString, QString> &aliasMap()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const Alias &row : aliasRows)
+            for (const char *id : row.linuxIds)
+                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.bundleId));
+        m.insert(ownBundleId().toLower(), ownBundleId());
+        m.insert(QStringLiteral("velto"), ownBundleId());
+        return m;
+    }();
+    return map;
+}
+
+QString normalised(QString id)
+{
+    id = id.trimmed();
+    // An executable may come as a path; a desktop-file id with its suffix.
+    if (const qsizetype slash = id.lastIndexOf(u'/'); slash >= 0)
+        id = id.mid(slash + 1);
+    if (id.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        id.chop(8);
+    return id.toLower();
+}
+
+} // namespace
+
+QString ownBundleId() { return QStringLiteral("com.velto.Velto"); }
+
+std::optional<QString> bundleIdFor(const QString &linuxId)
+{
+    const QString id = normalised(linuxId);
+    if (id.isEmpty())
+        return std::nullopt;
+    if (auto it = aliasMap().constFind(id); it != aliasMap().constEnd())
+        return *it;
+    // JetBrains IDEs: "jetbrains-idea", "jetbrains-pycharm-ce"; Flatpak ids
+    // already carry the prefix ("com.jetbrains.PyCharm-Community").
+    if (id.startsWith(QLatin1String("jetbrains-")) && id.size() > 10)
+        return QStringLiteral("com.jetbrains.") + id.mid(10);
+    const QString trimmed = linuxId.trimmed();
+    if (trimmed.startsWith(QLatin1String("com.jetbrains.")) && trimmed.size() > 14) {
+        QString keep = trimmed;
+        if (keep.endsWith(QLatin1String(".desktop")))
+            keep.chop(8);
+        return keep;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> bundleIdFor(const QStringList &identities)
+{
+    for (const QString &id : identities)
+        if (auto bundleId = bundleIdFor(id))
+            return bundleId;
+    return std::nullopt;
+}
+
+} // namespace Velto::Platform::Apps

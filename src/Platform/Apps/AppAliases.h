@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace Velto::Platform::Apps {
+
+/// The bundle identifier this application is known by in the dictation
+/// tables, the logs and the service's data. Its desktop-file id is the same.
+QString ownBundleId();
+
+/// The bundle identifier that stands for a Linux application identity, so
+/// the dictation tables (classes, code editors, mode bindings) keep one key
+/// per application on every system. `linuxId` may be a desktop-file id (with
+/// or without ".desktop"), a Flatpak id, a WM_CLASS instance or class, or an
+/// executable name or path; it is matched without regard to case. Identities
+/// of the JetBrains family ("jetbrains-<product>") map into the
+/// "com.jetbrains." prefix. No value for an application the table doesn't know.
+std::optional<QString> bundleIdFor(const QString &linuxId);
+
+/// The first identity of `identities` that maps (the focus reader passes the
+/// desktop-file id, the WM_CLASS pair and the executable, best first).
+std::optional<QString> bundleIdFor(const QStringList &identities);
+
+} // namespace Velto::Platform::Apps
