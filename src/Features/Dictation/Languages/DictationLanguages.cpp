@@ -1,6 +1,5 @@
 #include "Features/Dictation/Languages/DictationLanguages.h"
 
-#include "Features/Dictation/Foundation/LanguageProfile.h"
 
 namespace Velto::DictationLanguages {
 
@@ -49,7 +48,7 @@ Selection automatic(Writing writing, bool hindi, const std::optional<QString> &h
     if (hindi)
         s.codes << QStringLiteral("hi");
     if (heard) {
-        const auto code = LanguageProfile::code(*heard);
+        const auto code = LanguageProfile::codeFor(*heard);
         if (code && *code != u"en" && *code != u"hi" && *code != u"hi-latn" && !s.codes.contains(*code))
             s.codes.prepend(*code);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/LanguageProfile.h"
+
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -21,13 +23,6 @@ std::optional<Writing> writingFromRaw(const QString &raw);
 std::optional<Letters> lettersFromRaw(const QString &raw);
 /// "English", "Hinglish", "Hindi".
 QString label(Speaks speaks);
-
-/// The chosen dictation languages.
-struct Selection {
-    QStringList codes;
-    QMap<QString, QString> scripts; ///< code to "latin" or "native"
-    bool operator==(const Selection &) const = default;
-};
 
 /// The automatic choice: "en", then "hi" when Hindi is spoken, with a heard
 /// language's profile code first when it is neither English nor Hindi.
