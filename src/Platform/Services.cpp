@@ -3,6 +3,8 @@
 #include "Platform/Clock.h"
 #include "Platform/Environment.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Scheme/LinkScheme.h"
 #include "Platform/SecureRandom.h"
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
@@ -25,6 +27,8 @@ Services Services::system(const Paths &paths)
     s.environment = std::make_unique<ProcessEnvironment>();
     s.urlOpener = std::make_unique<DesktopUrlOpener>();
     s.http = std::make_unique<QtHttpTransport>();
+    s.keychain = std::make_unique<SecretServiceKeychain>();
+    s.linkScheme = std::make_unique<XdgLinkScheme>();
     return s;
 }
 

@@ -9,6 +9,8 @@ namespace Velto::Platform {
 class Clock;
 class Environment;
 class HttpTransport;
+class Keychain;
+class LinkScheme;
 class SecureRandom;
 class UrlOpener;
 class UserDefaults;
@@ -24,6 +26,8 @@ struct Services {
     std::unique_ptr<Environment> environment;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<HttpTransport> http;
+    std::unique_ptr<Keychain> keychain;
+    std::unique_ptr<LinkScheme> linkScheme;
 
     Services();
     ~Services();

@@ -1,5 +1,6 @@
 #include "Seed.h"
 
+#include "Auth.h"
 #include "StandinServer.h"
 
 #include <QtCore/QJsonObject>
@@ -8,13 +9,8 @@ namespace Velto::Standin {
 
 void seed(StandinServer &server)
 {
-    server.on("GET", QStringLiteral("/v1/users/me"),
-              Reply::json(QJsonObject{
-                  {QStringLiteral("id"), QStringLiteral("usr_demo")},
-                  {QStringLiteral("email"), QStringLiteral("ada@example.com")},
-                  {QStringLiteral("name"), QStringLiteral("Ada Lovelace")},
-                  {QStringLiteral("onboarded"), true},
-              }));
+    installAuth(server);
+    installEventDemo(server);
 }
 
 } // namespace Velto::Standin

@@ -9,6 +9,7 @@
 #include <QtCore/QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -49,6 +50,19 @@ private:
     bool m_timedOut;
 };
 
+/// An answer read as it arrives (server-sent events). Destroying it aborts
+/// the request if it is still running.
+class HttpStream {
+public:
+    virtual ~HttpStream() = default;
+    /// The answer's status, whatever it is (a 401 is an answer too).
+    virtual int status() const = 0;
+    /// The next bytes of the body as they arrive; nullopt once the body has
+    /// ended. Throws TransportError when the connection breaks or stalls, and
+    /// Cancelled when `token` was cancelled (the request is aborted then).
+    virtual QCoro::Task<std::optional<QByteArray>> read(CancelToken token = {}) = 0;
+};
+
 /// Sends HTTP requests over one shared connection pool. Used from the main thread.
 class HttpTransport {
 public:
@@ -56,6 +70,9 @@ public:
     /// Sends `request` and reads the whole answer. Throws TransportError, or
     /// Cancelled when `token` was cancelled (the request is aborted then).
     virtual QCoro::Task<HttpResponse> send(HttpRequest request, CancelToken token = {}) = 0;
+    /// Sends `request` and returns once the answer's status has arrived; the
+    /// body is then read piece by piece. Throws like send().
+    virtual QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request, CancelToken token = {}) = 0;
 };
 
 } // namespace Velto::Platform

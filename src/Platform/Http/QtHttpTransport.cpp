@@ -1,6 +1,7 @@
 #include "Platform/Http/QtHttpTransport.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -8,6 +9,31 @@
 #include <memory>
 
 namespace Velto::Platform {
+
+namespace {
+// The status wins over QNetworkReply's error: Qt reports every 4xx and 5xx as
+// an error too. A reply cut off mid-body is a transport failure.
+bool isCutOff(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError
+           || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::NetworkSessionFailedError
+           || error == QNetworkReply::UnknownNetworkError;
+}
+
+TransportError transportError(const QNetworkReply *reply)
+{
+    const auto error = reply->error();
+    return TransportError(reply->errorString(),
+                          error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError);
+}
+
+QNetworkReply *startReply(QNetworkAccessManager *manager, const HttpRequest &request)
+{
+    const QNetworkRequest r = QtHttpTransport::toNetworkRequest(request);
+    return request.body ? manager->sendCustomRequest(r, request.method, *request.body)
+                        : manager->sendCustomRequest(r, request.method);
+}
+} // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -40,11 +66,8 @@ QNetworkRequest QtHttpTransport::toNetworkRequest(const HttpRequest &request)
 QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request, CancelToken token)
 {
     token.throwIfCancelled();
-    const QNetworkRequest r = toNetworkRequest(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        request.body ? m_manager->sendCustomRequest(r, request.method, *request.body)
-                     : m_manager->sendCustomRequest(r, request.method),
-        [](QNetworkReply *p) { p->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(startReply(m_manager, request),
+                                                                    [](QNetworkReply *p) { p->deleteLater(); });
     {
         QNetworkReply *raw = reply.get();
         CancelHookScope hook(token, [raw] { raw->abort(); });
@@ -54,22 +77,85 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request, CancelToken
     token.throwIfCancelled();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // The status wins over QNetworkReply's error: Qt reports every 4xx and
-    // 5xx as an error too. A reply cut off mid-body is a transport failure.
-    const auto error = reply->error();
-    const bool cutOff = error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError
-                        || error == QNetworkReply::OperationCanceledError
-                        || error == QNetworkReply::NetworkSessionFailedError
-                        || error == QNetworkReply::UnknownNetworkError;
-    if (!status.isValid() || cutOff)
-        throw TransportError(reply->errorString(), error == QNetworkReply::TimeoutError
-                                                       || error == QNetworkReply::OperationCanceledError);
+    if (!status.isValid() || isCutOff(reply->error()))
+        throw transportError(reply.get());
     HttpResponse response;
     response.status = status.toInt();
     response.body = reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     co_return response;
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> QtHttpTransport::openStream(HttpRequest request, CancelToken token)
+{
+    token.throwIfCancelled();
+    auto stream = std::make_unique<QtHttpStream>(startReply(m_manager, request));
+    co_await stream->waitForStatus(token);
+    co_return stream;
+}
+
+QtHttpStream::QtHttpStream(QNetworkReply *reply) : m_reply(reply)
+{
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpStream::changed);
+    connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpStream::changed);
+    connect(m_reply, &QNetworkReply::finished, this, &QtHttpStream::changed);
+}
+
+QtHttpStream::~QtHttpStream()
+{
+    disconnect(m_reply, nullptr, this, nullptr);
+    if (!m_reply->isFinished())
+        m_reply->abort();
+    m_reply->deleteLater();
+}
+
+int QtHttpStream::status() const
+{
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+void QtHttpStream::throwIfFailed() const
+{
+    if (!m_reply->isFinished())
+        return;
+    if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || isCutOff(m_reply->error()))
+        throw transportError(m_reply);
+}
+
+QCoro::Task<> QtHttpStream::waitForChange(const CancelToken &token)
+{
+    token.throwIfCancelled();
+    {
+        // Aborting finishes the reply, which fires `changed` and wakes the wait.
+        QNetworkReply *reply = m_reply;
+        CancelHookScope hook(token, [reply] { QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }); });
+        co_await qCoro(this, &QtHttpStream::changed);
+    }
+    token.throwIfCancelled();
+}
+
+QCoro::Task<> QtHttpStream::waitForStatus(CancelToken token)
+{
+    while (!m_reply->isFinished() && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        co_await waitForChange(token);
+    token.throwIfCancelled();
+    if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        throw transportError(m_reply);
+}
+
+QCoro::Task<std::optional<QByteArray>> QtHttpStream::read(CancelToken token)
+{
+    for (;;) {
+        token.throwIfCancelled();
+        if (m_reply->bytesAvailable() > 0)
+            co_return m_reply->readAll();
+        if (m_reply->isFinished()) {
+            throwIfFailed();
+            co_return std::nullopt;
+        }
+        co_await waitForChange(token);
+    }
 }
 
 } // namespace Velto::Platform

@@ -19,6 +19,7 @@ public:
     ~QtHttpTransport() override;
 
     QCoro::Task<HttpResponse> send(HttpRequest request, CancelToken token = {}) override;
+    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request, CancelToken token = {}) override;
 
     QNetworkAccessManager *manager() const { return m_manager; }
     /// The request as QNetworkAccessManager takes it.
@@ -26,6 +27,29 @@ public:
 
 private:
     QNetworkAccessManager *m_manager;
+};
+
+/// One streamed QNetworkReply. `changed` fires on every step of the reply
+/// (status, bytes, end), which is what read() waits for.
+class QtHttpStream final : public QObject, public HttpStream {
+    Q_OBJECT
+public:
+    explicit QtHttpStream(QNetworkReply *reply);
+    ~QtHttpStream() override;
+
+    int status() const override;
+    QCoro::Task<std::optional<QByteArray>> read(CancelToken token = {}) override;
+
+    /// Waits until the status is known or the reply ended. Throws like read().
+    QCoro::Task<> waitForStatus(CancelToken token);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> waitForChange(const CancelToken &token);
+    void throwIfFailed() const;
+    QNetworkReply *m_reply;
 };
 
 } // namespace Velto::Platform

@@ -2,6 +2,8 @@
 
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeLinkScheme.h"
+#include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/UserDefaults.h"
 
 namespace Velto::Platform::Sim {
@@ -39,6 +41,8 @@ Services makeServices(const QString &root, bool persistentDefaults)
     s.environment = std::make_unique<FakeEnvironment>();
     s.urlOpener = std::make_unique<RecordingUrlOpener>();
     s.http = std::make_unique<QtHttpTransport>();
+    s.keychain = std::make_unique<MemoryKeychain>();
+    s.linkScheme = std::make_unique<FakeLinkScheme>();
     return s;
 }
 
@@ -46,6 +50,14 @@ FakeClock *fakeClock(const Services &services) { return dynamic_cast<FakeClock *
 FakeEnvironment *fakeEnvironment(const Services &services)
 {
     return dynamic_cast<FakeEnvironment *>(services.environment.get());
+}
+MemoryKeychain *memoryKeychain(const Services &services)
+{
+    return dynamic_cast<MemoryKeychain *>(services.keychain.get());
+}
+FakeLinkScheme *fakeLinkScheme(const Services &services)
+{
+    return dynamic_cast<FakeLinkScheme *>(services.linkScheme.get());
 }
 RecordingUrlOpener *recordingOpener(const Services &services)
 {

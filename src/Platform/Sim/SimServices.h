@@ -11,6 +11,8 @@
 namespace Velto::Platform::Sim {
 
 class FakeClock;
+class FakeLinkScheme;
+class MemoryKeychain;
 
 /// Bytes from a seeded generator: the same seed gives the same bytes.
 class SeededRandom final : public SecureRandom {
@@ -54,5 +56,7 @@ Services makeServices(const QString &root, bool persistentDefaults = false);
 FakeClock *fakeClock(const Services &services);
 FakeEnvironment *fakeEnvironment(const Services &services);
 RecordingUrlOpener *recordingOpener(const Services &services);
+MemoryKeychain *memoryKeychain(const Services &services);
+FakeLinkScheme *fakeLinkScheme(const Services &services);
 
 } // namespace Velto::Platform::Sim

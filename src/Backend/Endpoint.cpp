@@ -1,0 +1,25 @@
+#include "Backend/Endpoint.h"
+
+namespace Velto {
+
+QByteArray rawValue(HTTPMethod method)
+{
+    switch (method) {
+    case HTTPMethod::Get: return "GET";
+    case HTTPMethod::Post: return "POST";
+    case HTTPMethod::Put: return "PUT";
+    case HTTPMethod::Patch: return "PATCH";
+    case HTTPMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+std::optional<HTTPMethod> httpMethod(const QByteArray &raw)
+{
+    for (HTTPMethod m : {HTTPMethod::Get, HTTPMethod::Post, HTTPMethod::Put, HTTPMethod::Patch, HTTPMethod::Delete})
+        if (rawValue(m) == raw)
+            return m;
+    return std::nullopt;
+}
+
+} // namespace Velto

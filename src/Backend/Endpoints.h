@@ -1,0 +1,109 @@
+#pragma once
+
+// The named endpoints of the session and of the bodies fixed with it. An
+// endpoint whose answer record belongs to a feature is a template over that
+// record, so the feature names its own answer type.
+
+#include "Backend/Endpoint.h"
+#include "Models/Bodies.h"
+#include "Models/User.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QStringList>
+
+namespace Velto::Endpoints {
+
+// Session.
+Endpoint<User> currentUser();
+Endpoint<ExchangeResponse> exchangeDesktopCode(const QString &code);
+Endpoint<Empty> signOut();
+
+// Notes.
+Endpoint<Empty> resummarize(const QString &note);
+Endpoint<Empty> noteUploaded(const QString &note);
+Endpoint<Empty> renameNote(const QString &note, const QString &title);
+Endpoint<Empty> setTask(const QString &note, int index, bool done);
+Endpoint<AudioURL> noteAudio(const QString &note);
+
+// Tasks.
+Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit);
+
+// Summary shapes.
+Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate);
+Endpoint<Empty> updateSummary(const QString &note, const QString &summary, const SummaryChange &change);
+
+// Onboarding.
+Endpoint<OnboardingState> updateOnboarding(const OnboardingBody &body);
+
+// Workspace.
+Endpoint<Empty> inviteMember(const QString &email, const QString &role);
+Endpoint<Empty> setMemberRole(const QString &member, const QString &role);
+Endpoint<Empty> revokeInvitation(const QString &invitation);
+
+// Integrations and meetings.
+Endpoint<Empty> refreshIntegration(const QString &integration);
+Endpoint<Empty> updateIntegration(const QString &integration, const QMap<QString, QString> &config);
+Endpoint<Empty> setMeetingsAutoJoin(bool enabled);
+
+namespace detail {
+EndpointBase sttToken();
+EndpointBase presignUpload(const QString &note);
+EndpointBase chatAttachmentUploaded(const QString &attachment);
+EndpointBase activateSummary(const QString &note, const QString &summary);
+EndpointBase activateBrief(const QString &note);
+EndpointBase setNoteContext(const QString &note, bool workspaceVisible);
+EndpointBase createTask(const NewTaskBody &body);
+EndpointBase shareNote(const QString &note, bool includeAudio);
+EndpointBase grantNote(const QString &note, const QString &email);
+EndpointBase sendSummary(const QString &note, const QStringList &emails);
+EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType);
+EndpointBase connectIntegration(const QString &integration, const QStringList &features,
+                                const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl);
+EndpointBase setGoogleFeature(const QString &integration, const QString &feature, bool enabled);
+} // namespace detail
+
+// Endpoints whose answers the features declare (SttToken, PresignedUpload ...).
+template <typename R> Endpoint<R> sttToken() { return Endpoint<R>(detail::sttToken()); }
+template <typename R> Endpoint<R> presignUpload(const QString &note) { return Endpoint<R>(detail::presignUpload(note)); }
+template <typename R> Endpoint<R> chatAttachmentUploaded(const QString &attachment)
+{
+    return Endpoint<R>(detail::chatAttachmentUploaded(attachment));
+}
+template <typename R> Endpoint<R> activateSummary(const QString &note, const QString &summary)
+{
+    return Endpoint<R>(detail::activateSummary(note, summary));
+}
+template <typename R> Endpoint<R> activateBrief(const QString &note) { return Endpoint<R>(detail::activateBrief(note)); }
+template <typename R> Endpoint<R> setNoteContext(const QString &note, bool workspaceVisible)
+{
+    return Endpoint<R>(detail::setNoteContext(note, workspaceVisible));
+}
+template <typename R> Endpoint<R> createTask(const NewTaskBody &body) { return Endpoint<R>(detail::createTask(body)); }
+template <typename R> Endpoint<R> shareNote(const QString &note, bool includeAudio)
+{
+    return Endpoint<R>(detail::shareNote(note, includeAudio));
+}
+template <typename R> Endpoint<R> grantNote(const QString &note, const QString &email)
+{
+    return Endpoint<R>(detail::grantNote(note, email));
+}
+template <typename R> Endpoint<R> sendSummary(const QString &note, const QStringList &emails)
+{
+    return Endpoint<R>(detail::sendSummary(note, emails));
+}
+template <typename R> Endpoint<R> pushToJira(const QString &note, const QString &projectKey, const QString &issueType)
+{
+    return Endpoint<R>(detail::pushToJira(note, projectKey, issueType));
+}
+template <typename R>
+Endpoint<R> connectIntegration(const QString &integration, const QStringList &features,
+                               const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl)
+{
+    return Endpoint<R>(detail::connectIntegration(integration, features, apiKey, serverUrl));
+}
+template <typename R> Endpoint<R> setGoogleFeature(const QString &integration, const QString &feature, bool enabled)
+{
+    return Endpoint<R>(detail::setGoogleFeature(integration, feature, enabled));
+}
+
+} // namespace Velto::Endpoints

@@ -1,0 +1,60 @@
+#include "Backend/EventParser.h"
+
+namespace Velto {
+
+std::optional<ServerEvent> EventParser::feed(const QString &line)
+{
+    if (line.isEmpty()) {
+        std::optional<ServerEvent> event;
+        if (!m_data.isEmpty())
+            event = ServerEvent{m_name, m_data.join(u'\n')};
+        m_name = QStringLiteral("message");
+        m_data.clear();
+        return event;
+    }
+    if (line.startsWith(u':'))
+        return std::nullopt; // a comment
+    const qsizetype colon = line.indexOf(u':');
+    const QString field = colon < 0 ? line : line.left(colon);
+    QString value = colon < 0 ? QString() : line.mid(colon + 1);
+    if (value.startsWith(u' '))
+        value.remove(0, 1); // only one space
+    if (field == u"event")
+        m_name = value;
+    else if (field == u"data")
+        m_data << value;
+    return std::nullopt;
+}
+
+void EventLineReader::takeLine(QList<ServerEvent> &out)
+{
+    if (auto event = m_parser.feed(QString::fromUtf8(m_line)))
+        out << *event;
+    m_line.clear();
+}
+
+QList<ServerEvent> EventLineReader::feed(const QByteArray &bytes)
+{
+    QList<ServerEvent> out;
+    for (const char byte : bytes) {
+        if (byte == '\r')
+            continue;
+        if (byte == '\n')
+            takeLine(out);
+        else
+            m_line.append(byte);
+    }
+    return out;
+}
+
+QList<ServerEvent> EventLineReader::finish()
+{
+    QList<ServerEvent> out;
+    if (!m_line.isEmpty())
+        takeLine(out);
+    if (auto event = m_parser.feed(QString()))
+        out << *event;
+    return out;
+}
+
+} // namespace Velto

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/Keychain/Keychain.h"
+
+#include <memory>
+
+class QThreadPool;
+
+namespace Velto::Platform {
+
+/// The token in the desktop's Secret Service (GNOME Keyring, KWallet) over
+/// libsecret. Every call runs on one worker thread of its own, so calls are
+/// serialised and the GUI thread never waits on D-Bus. Reads never unlock a
+/// keyring: a locked one reads as no token. There is no fallback store.
+class SecretServiceKeychain final : public Keychain {
+public:
+    SecretServiceKeychain();
+    ~SecretServiceKeychain() override;
+
+    QCoro::Task<std::optional<QString>> readToken() override;
+    QCoro::Task<> saveToken(QString token) override;
+    QCoro::Task<> deleteToken() override;
+
+private:
+    std::unique_ptr<QThreadPool> m_worker;
+};
+
+} // namespace Velto::Platform

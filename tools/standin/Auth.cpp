@@ -1,0 +1,135 @@
+#include "Auth.h"
+
+#include "StandinServer.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+namespace Velto::Standin {
+
+namespace {
+
+struct AuthState {
+    QJsonObject user;
+    QSet<QString> codes;
+    QSet<QString> revoked;
+};
+
+QString randomText()
+{
+    QByteArray bytes(18, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+Reply page(const QString &title, const QString &body, const QString &refreshTo = {})
+{
+    QString head = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>")
+                       .arg(title.toHtmlEscaped());
+    if (!refreshTo.isEmpty())
+        head += QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">").arg(refreshTo.toHtmlEscaped());
+    return Reply::raw(200, (head + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>")).toUtf8(),
+                      "text/html; charset=utf-8");
+}
+
+std::optional<QString> bearer(const RecordedRequest &request)
+{
+    const QByteArray header = request.header("Authorization");
+    if (!header.startsWith("Bearer "))
+        return std::nullopt;
+    return QString::fromUtf8(header.mid(7));
+}
+
+Reply unauthorized()
+{
+    return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
+}
+
+} // namespace
+
+QJsonObject demoUser()
+{
+    return QJsonObject{
+        {QStringLiteral("id"), QStringLiteral("usr_demo")},
+        {QStringLiteral("email"), QStringLiteral("ada@example.com")},
+        {QStringLiteral("name"), QStringLiteral("Ada Lovelace")},
+        {QStringLiteral("onboarded"), true},
+    };
+}
+
+void installAuth(StandinServer &server, const QJsonObject &user)
+{
+    auto state = std::make_shared<AuthState>();
+    state->user = user;
+
+    server.on("GET", QStringLiteral("/desktop/sign-in"), [state](const RecordedRequest &request) {
+        const QString returned = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+        if (returned.isEmpty())
+            return page(QStringLiteral("Velto"), QStringLiteral("<p>This sign-in link is missing its state.</p>"));
+        const QString code = QStringLiteral("code_") + randomText();
+        state->codes.insert(code);
+        QUrl link(QStringLiteral("velto://auth"));
+        const QByteArray safe = "-._~";
+        link.setQuery(QStringLiteral("code=") + QString::fromLatin1(QUrl::toPercentEncoding(code, safe))
+                          + QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(returned, safe)),
+                      QUrl::StrictMode);
+        const QString target = QString::fromUtf8(link.toEncoded());
+        return page(QStringLiteral("Signed in to Velto"),
+                    QStringLiteral("<h1>You're signed in</h1><p><a id=\"open\" href=\"%1\">Open Velto</a></p>")
+                        .arg(target.toHtmlEscaped()),
+                    target);
+    });
+
+    server.on("GET", QStringLiteral("/sign-up"), [](const RecordedRequest &request) {
+        const QString next = request.query.queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded);
+        // Only ever leads on to the desktop sign-in on this host.
+        if (!next.startsWith(QStringLiteral("/desktop/sign-in?")))
+            return page(QStringLiteral("Velto"), QStringLiteral("<p>Nothing to sign up for here.</p>"));
+        return page(QStringLiteral("Create your Velto account"),
+                    QStringLiteral("<h1>Account created</h1><p><a id=\"next\" href=\"%1\">Continue</a></p>")
+                        .arg(next.toHtmlEscaped()),
+                    next);
+    });
+
+    server.on("POST", QStringLiteral("/api/auth/desktop/exchange"), [state](const RecordedRequest &request) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString code = body.value(QStringLiteral("code")).toString();
+        if (request.hasHeader("Authorization"))
+            return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("unexpected_token")}}, 400);
+        if (code.isEmpty() || !state->codes.remove(code))
+            return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("invalid_code")}}, 400);
+        const QString token = QStringLiteral("standin_") + randomText();
+        return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->user}});
+    });
+
+    server.on("POST", QStringLiteral("/api/auth/sign-out"), [state](const RecordedRequest &request) {
+        if (const auto token = bearer(request))
+            state->revoked.insert(*token);
+        return Reply::json(QJsonObject{});
+    });
+
+    server.on("GET", QStringLiteral("/v1/users/me"), [state](const RecordedRequest &request) {
+        const auto token = bearer(request);
+        if (!token || !token->startsWith(QStringLiteral("standin_")) || state->revoked.contains(*token))
+            return unauthorized();
+        return Reply::json(state->user);
+    });
+}
+
+void installEventDemo(StandinServer &server)
+{
+    server.on("GET", QStringLiteral("/v1/standin/events"), [](const RecordedRequest &) {
+        return Reply::eventStream({
+            {": warming up\n\n", 0},
+            {"event: delta\ndata: {\"text\":\"Hel", 50},
+            {"lo\"}\n\nevent: delta\r\ndata: {\"text\":\" world\"}\r\n\r\n", 50},
+            {"data: done\n\n", 50},
+        });
+    });
+}
+
+} // namespace Velto::Standin
