@@ -102,7 +102,7 @@ TEST(ScriptGuard, FamiliesAndVerdicts)
         {U'7', std::nullopt},     {U' ', std::nullopt},      {0x00E9, F::latin},     {0x00DF, F::latin},
         {0x00D7, F::latin},       {0x093E, F::devanagari},   {0x0966, F::devanagari}, {0x3002, F::cjk},
         {0xAC00, F::cjk},         {0x0436, F::cyrillic},     {0x10D0, F::other},     {0x05D0, F::hebrew},
-        {0x0E01, F::thai},        {0x03B1, F::greek},        {0x1F600, std::nullopt}, {0x20001, F::cjk},
+        {0x0301, std::nullopt},   {0x0E01, F::thai},        {0x03B1, F::greek},        {0x1F600, std::nullopt}, {0x20001, F::cjk},
     };
     for (const auto &[scalar, family] : scalars)
         EXPECT_EQ(ScriptFamilies::of(scalar), family) << std::hex << uint32_t(scalar);
@@ -113,6 +113,9 @@ TEST(ScriptGuard, FamiliesAndVerdicts)
               (ScriptGuard::Verdict{true, {F::arabic}}));
     EXPECT_EQ(ScriptGuard::check(QStringLiteral("ok। привет ελα"), Pref::latin, hindi),
               (ScriptGuard::Verdict{true, {F::cyrillic, F::devanagari, F::greek}}));
+    // Decomposed accents and emoji variation selectors belong to no family.
+    EXPECT_EQ(ScriptGuard::check(QStringLiteral("cafe\u0301 \u2764\uFE0F"), Pref::latin, hindi), ScriptGuard::Verdict{});
+    EXPECT_EQ(ScriptGuard::check(QStringLiteral("\u10D0"), Pref::latin, hindi), (ScriptGuard::Verdict{true, {F::other}}));
     EXPECT_EQ(ScriptGuard::Preferences::standard().byCode.value(QStringLiteral("hi-latn")), Pref::latin);
 }
 
