@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The note shown when fn is the dictation key and the system also uses fn.
+Item {
+    id: root
+
+    property FnNoteModel model: null
+    readonly property string mode: model ? model.mode : "none"
+
+    visible: mode !== "none"
+    implicitWidth: mode === "held" ? heldLine.implicitWidth : conflictRow.implicitWidth
+    implicitHeight: mode === "held" ? heldLine.implicitHeight : (mode === "conflict" ? conflictRow.implicitHeight : 0)
+
+    Label {
+        id: heldLine
+        visible: root.mode === "held"
+        width: root.width
+        text: root.model ? root.model.text : ""
+        wrapMode: Text.WordWrap
+        font.pixelSize: 11
+        color: Qt.rgba(1, 1, 1, 0.42)
+    }
+
+    RowLayout {
+        id: conflictRow
+        visible: root.mode === "conflict"
+        width: root.width
+        spacing: 8
+
+        Label {
+            Layout.fillWidth: true
+            text: root.model ? root.model.text : ""
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            color: Qt.rgba(1, 1, 1, 0.62)
+        }
+        Button {
+            text: root.model ? root.model.firstButton : ""
+            flat: false
+            onClicked: root.model.pressFirst()
+        }
+        Button {
+            text: root.model ? root.model.secondButton : ""
+            flat: true
+            onClicked: root.model.pressSecond()
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+
+// A keycap that shows a dictation key; the legend sits low on the cap.
+Item {
+    id: root
+
+    property string keyName: "rightOption"
+    property bool held: false
+    property bool recording: false
+    property bool compact: false
+
+    readonly property color primary: "#7c6cf6"
+    readonly property real corner: compact ? 10 : 12
+
+    implicitWidth: compact ? 76 : 96
+    implicitHeight: compact ? 50 : 64
+    scale: held ? 0.97 : 1
+
+    Behavior on scale {
+        SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.001 }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.corner
+        color: root.held ? Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.45) : Qt.rgba(1, 1, 1, 0.08)
+        border.width: root.recording ? 1.5 : 1
+        border.color: root.recording ? Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.7) : Qt.rgba(1, 1, 1, 0.12)
+        Behavior on color { ColorAnimation { duration: 150 } }
+    }
+
+    Row {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: root.compact ? 10 : 12
+
+        Text {
+            id: legend
+            text: root.recording ? "\u2026" : KeyCaps.label(root.keyName)
+            font.pixelSize: root.compact ? 12 : 13
+            font.weight: Font.Medium
+            color: root.held ? "white" : Qt.rgba(1, 1, 1, 0.62)
+        }
+        Item {
+            width: Math.max(0, parent.width - legend.width - glyph.width)
+            height: 1
+        }
+        Text {
+            id: glyph
+            text: root.recording ? "" : KeyCaps.symbolGlyph(root.keyName)
+            font.pixelSize: root.compact ? 12 : 13
+            font.weight: Font.Medium
+            color: legend.color
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velto {
+
+/// Keycap texts for QML, by the key's raw value (unknown values read as
+/// the default key).
+class KeyCaps : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit KeyCaps(QObject *parent = nullptr) : QObject(parent) {}
+    Q_INVOKABLE QString label(const QString &key) const;
+    /// The keycap's symbol as a glyph; empty for none.
+    Q_INVOKABLE QString symbolGlyph(const QString &key) const;
+};
+
+} // namespace Velto

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+
+// The control where the user presses the key they want to dictate with.
+Column {
+    id: root
+
+    property string keyName: "rightOption"
+    property bool compact: false
+
+    spacing: 8
+
+    KeyPicker {
+        id: picker
+    }
+
+    GlassKey {
+        keyName: root.keyName
+        recording: picker.recording
+        compact: root.compact
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: picker.recording ? picker.stop() : picker.start()
+        }
+    }
+
+    Label {
+        width: Math.max(implicitWidth, 200)
+        visible: picker.recording && picker.hint !== ""
+        text: picker.hint
+        wrapMode: Text.WordWrap
+        font.pixelSize: 11
+        color: Qt.rgba(1, 1, 1, 0.62)
+    }
+}

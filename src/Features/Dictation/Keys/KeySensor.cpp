@@ -1,0 +1,325 @@
+#include "Features/Dictation/Keys/KeySensor.h"
+
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Platform/Clock.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+namespace Velto {
+
+using namespace Platform::Keys;
+
+namespace {
+QString word(bool ok, const char *yes, const char *no)
+{
+    return QString::fromLatin1(ok ? yes : no);
+}
+} // namespace
+
+QString SensorSignal::toString() const
+{
+    switch (kind) {
+    case Kind::key: return edge == KeyEdge::down ? QStringLiteral("key(down)") : QStringLiteral("key(up)");
+    case Kind::secureInput: return on ? QStringLiteral("secureInput(true)") : QStringLiteral("secureInput(false)");
+    case Kind::interrupt: return QStringLiteral("interrupt");
+    case Kind::escape: return QStringLiteral("escape");
+    case Kind::userTouched: return QStringLiteral("userTouched");
+    case Kind::tapLost: return QStringLiteral("tapLost");
+    case Kind::tapRestored: return QStringLiteral("tapRestored");
+    }
+    return QStringLiteral("?");
+}
+
+KeySensor::KeySensor(KeySource &source, Platform::Clock &clock, QObject *parent)
+    : QObject(parent), m_source(source), m_clock(clock)
+{
+}
+
+KeySensor::~KeySensor()
+{
+    // The tap and the hot key call back into this object: both go first.
+    onSignal = nullptr;
+    disarm();
+    m_retiredTaps.clear();
+    m_retiredHotKeys.clear();
+}
+
+void KeySensor::setSessionLive(bool live)
+{
+    if (m_sessionLive == live)
+        return;
+    m_sessionLive = live;
+    refreshSwallow();
+}
+
+void KeySensor::setHoldMode(bool on)
+{
+    if (m_holdMode == on)
+        return;
+    m_holdMode = on;
+    emit holdModeChanged();
+}
+
+void KeySensor::setAccessibilityGranted(bool on)
+{
+    if (m_accessibilityGranted == on)
+        return;
+    m_accessibilityGranted = on;
+    emit accessibilityGrantedChanged();
+}
+
+void KeySensor::arm(DictationKey key)
+{
+    disarm();
+    if (m_key != key) {
+        m_key = key;
+        emit keyChanged();
+    }
+    // Global keys stand in for the trust test: without them (Wayland) a tap
+    // would watch almost nothing, so the sensor goes to chord mode instead.
+    setAccessibilityGranted(m_source.globalKeysAllowed());
+    if (m_accessibilityGranted && createTap()) {
+        setHoldMode(true);
+        refreshSwallow();
+        DictationLog::write(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
+        return;
+    }
+    setHoldMode(false);
+    const bool chordOk = registerChord();
+    DictationLog::write(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
+                        + QStringLiteral("), Carbon chord ") + word(chordOk, "registered", "failed"));
+}
+
+void KeySensor::disarm()
+{
+    m_healthCheck.cancel();
+    removeTap();
+    unregisterChord();
+    m_held = false;
+    m_escSwallowed = false;
+    setHoldMode(false);
+}
+
+void KeySensor::refreshSwallow()
+{
+    if (!m_tap)
+        return;
+    Swallow swallow;
+    swallow.escape = m_sessionLive || m_escSwallowed;
+    swallow.optionSpace = m_holdMode && m_key == DictationKey::optionSpace && !(yieldToAsk && yieldToAsk());
+    m_tap->setSwallow(swallow);
+}
+
+void KeySensor::retireLater()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_dispatching == 0) {
+            m_retiredTaps.clear();
+            m_retiredHotKeys.clear();
+        } else {
+            retireLater();
+        }
+    });
+}
+
+bool KeySensor::createTap()
+{
+    auto tap = m_source.createTap([this](const RawKeyEvent &event) {
+        ++m_dispatching;
+        const bool pass = handle(event);
+        --m_dispatching;
+        return pass;
+    });
+    if (!tap)
+        return false;
+    removeTap();
+    m_tap = std::move(tap);
+    return true;
+}
+
+void KeySensor::removeTap()
+{
+    if (!m_tap)
+        return;
+    m_tap->setSwallow({});
+    m_tap->setEnabled(false);
+    if (m_dispatching > 0) {
+        m_retiredTaps.push_back(std::move(m_tap));
+        retireLater();
+    }
+    m_tap.reset();
+}
+
+bool KeySensor::registerChord()
+{
+    unregisterChord();
+    m_hotKey = m_source.registerChord([this](bool pressed) {
+        ++m_dispatching;
+        chord(pressed);
+        --m_dispatching;
+    });
+    return m_hotKey != nullptr;
+}
+
+void KeySensor::unregisterChord()
+{
+    if (m_hotKey && m_dispatching > 0) {
+        m_retiredHotKeys.push_back(std::move(m_hotKey));
+        retireLater();
+    }
+    m_hotKey.reset();
+}
+
+void KeySensor::send(const SensorSignal &signal)
+{
+    if (onSignal)
+        onSignal(signal);
+}
+
+void KeySensor::checkSecureInput()
+{
+    const bool secure = m_source.secureInputEnabled();
+    if (secure == m_secure)
+        return;
+    m_secure = secure;
+    send(SensorSignal::secureInput(secure));
+}
+
+void KeySensor::chord(bool pressed)
+{
+    if (pressed) {
+        if ((yieldToAsk && yieldToAsk()) || m_held)
+            return;
+        m_held = true;
+        send(SensorSignal::key(KeyEdge::down));
+    } else {
+        if (!m_held)
+            return;
+        m_held = false;
+        send(SensorSignal::key(KeyEdge::up));
+    }
+}
+
+bool KeySensor::handle(const RawKeyEvent &event)
+{
+    switch (event.type) {
+    case EventType::TapDisabledByTimeout:
+    case EventType::TapDisabledByUserInput:
+        if (m_tap)
+            m_tap->setEnabled(true);
+        scheduleHealthCheck();
+        return true;
+    default:
+        break;
+    }
+    if (event.synthetic)
+        return true; // our own posted keys pass unread
+    switch (event.type) {
+    case EventType::LeftMouseDown:
+        if (m_held && (m_key == DictationKey::leftOption || m_key == DictationKey::leftCommand))
+            send(SensorSignal::interrupt());
+        if (m_watchingTyping)
+            send(SensorSignal::userTouched());
+        return true;
+    case EventType::KeyDown: return keyDown(event);
+    case EventType::KeyUp: return keyUp(event);
+    case EventType::FlagsChanged: return modifierChanged(event);
+    default: return true;
+    }
+}
+
+bool KeySensor::keyDown(const RawKeyEvent &event)
+{
+    checkSecureInput();
+    if (event.keyCode == KeyCode::escape) {
+        if (m_sessionLive) {
+            m_escSwallowed = true;
+            send(SensorSignal::escape());
+            return false;
+        }
+    } else if (m_key == DictationKey::optionSpace && event.keyCode == KeyCode::space && (event.flags & Flag::option)) {
+        if (m_held)
+            return false; // auto-repeat of the chord
+        if (yieldToAsk && yieldToAsk())
+            return true;
+        m_held = true;
+        send(SensorSignal::key(KeyEdge::down));
+        return false;
+    }
+    if (m_held)
+        send(SensorSignal::interrupt());
+    if (m_watchingTyping)
+        send(SensorSignal::userTouched());
+    return true;
+}
+
+bool KeySensor::keyUp(const RawKeyEvent &event)
+{
+    if (m_key == DictationKey::optionSpace && event.keyCode == KeyCode::space) {
+        // Releasing Space ends the chord even when option went first.
+        if (!m_held)
+            return true;
+        m_held = false;
+        send(SensorSignal::key(KeyEdge::up));
+        return false;
+    }
+    if (event.keyCode == KeyCode::escape && m_escSwallowed) {
+        m_escSwallowed = false;
+        refreshSwallow();
+        return false;
+    }
+    return true;
+}
+
+bool KeySensor::modifierChanged(const RawKeyEvent &event)
+{
+    if (!m_key || *m_key == DictationKey::optionSpace)
+        return true;
+    const std::optional<bool> state = DictationKeys::holdState(*m_key, event);
+    if (!state)
+        return true;
+    if (*state) {
+        checkSecureInput();
+        if ((yieldToAsk && yieldToAsk()) || m_held)
+            return true;
+        m_held = true;
+        send(SensorSignal::key(KeyEdge::down));
+    } else if (m_held) {
+        m_held = false;
+        send(SensorSignal::key(KeyEdge::up));
+    }
+    return true;
+}
+
+void KeySensor::scheduleHealthCheck()
+{
+    m_healthCheck = Velto::start([self = QPointer<KeySensor>(this), clock = &m_clock](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(std::chrono::milliseconds(100), token);
+        if (self)
+            self->recreateIfDisabled();
+    });
+}
+
+void KeySensor::recreateIfDisabled()
+{
+    if (!m_tap || m_tap->isEnabled())
+        return;
+    DictationLog::write(QStringLiteral("sensor: tap still disabled after 100 ms, recreating"));
+    send(SensorSignal::tapLost());
+    if (!m_tap)
+        return; // the owner disarmed meanwhile
+    m_held = false;
+    removeTap();
+    if (createTap()) {
+        refreshSwallow();
+        DictationLog::write(QStringLiteral("sensor: tap recreated"));
+        send(SensorSignal::tapRestored());
+        return;
+    }
+    setHoldMode(false);
+    const bool chordOk = registerChord();
+    DictationLog::write(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
+}
+
+} // namespace Velto

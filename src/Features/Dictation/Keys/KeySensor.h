@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+#include "Features/Dictation/Keys/DictationKey.h"
+#include "Platform/Keys/KeySource.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Velto {
+
+namespace Platform {
+class Clock;
+}
+
+enum class KeyEdge { down, up };
+
+/// What the key sensor tells its owner.
+struct SensorSignal {
+    enum class Kind { key, secureInput, interrupt, escape, userTouched, tapLost, tapRestored };
+    Kind kind = Kind::interrupt;
+    KeyEdge edge = KeyEdge::down; ///< for key
+    bool on = false;              ///< for secureInput
+
+    static SensorSignal key(KeyEdge e) { return {Kind::key, e, false}; }
+    static SensorSignal secureInput(bool v) { return {Kind::secureInput, KeyEdge::down, v}; }
+    static SensorSignal interrupt() { return {Kind::interrupt}; }
+    static SensorSignal escape() { return {Kind::escape}; }
+    static SensorSignal userTouched() { return {Kind::userTouched}; }
+    static SensorSignal tapLost() { return {Kind::tapLost}; }
+    static SensorSignal tapRestored() { return {Kind::tapRestored}; }
+
+    QString toString() const;
+    friend bool operator==(const SensorSignal &, const SensorSignal &) = default;
+};
+
+/// Watches for the dictation key system-wide and turns key and click
+/// events into SensorSignals for its owner. In hold mode a global tap sees
+/// every key; in chord mode (no global keys, as on Wayland, or no tap) only
+/// Alt+Space is reported, whatever key was chosen. Press timing is not its
+/// job. Main thread only; every signal is sent synchronously from inside
+/// the event callback.
+class KeySensor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool holdMode READ holdMode NOTIFY holdModeChanged)
+    Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
+public:
+    /// The tag of events this program posts itself, for posters that can
+    /// carry one; on X11 the XTest device marks them instead.
+    static constexpr quint32 ownTag = 0x56454C54; // "VELT"
+
+    KeySensor(Platform::Keys::KeySource &source, Platform::Clock &clock, QObject *parent = nullptr);
+    ~KeySensor() override;
+
+    std::function<void(const SensorSignal &)> onSignal;
+    /// True means "not now" (a key picker is recording): presses are neither
+    /// reported nor swallowed. Call refreshSwallow() when its answer changes.
+    std::function<bool()> yieldToAsk = [] { return false; };
+
+    bool sessionLive() const { return m_sessionLive; }
+    void setSessionLive(bool live);
+    bool watchingTyping() const { return m_watchingTyping; }
+    void setWatchingTyping(bool watching) { m_watchingTyping = watching; }
+
+    bool accessibilityGranted() const { return m_accessibilityGranted; }
+    bool holdMode() const { return m_holdMode; }
+    std::optional<DictationKey> key() const { return m_key; }
+    QString keyName() const { return m_key ? DictationKeys::rawValue(*m_key) : QString(); }
+    bool held() const { return m_held; }
+
+    /// (Re)starts watching for `key`; always disarms first.
+    void arm(DictationKey key);
+    /// Stops everything; `key`, `accessibilityGranted` and the secure state stay.
+    void disarm();
+    /// Tells the tap which keys to withhold now (Escape while a session is
+    /// live, Alt+Space while armed on it and no picker records).
+    void refreshSwallow();
+
+signals:
+    void accessibilityGrantedChanged();
+    void holdModeChanged();
+    void keyChanged();
+
+private:
+    bool handle(const Platform::Keys::RawKeyEvent &event);
+    bool keyDown(const Platform::Keys::RawKeyEvent &event);
+    bool keyUp(const Platform::Keys::RawKeyEvent &event);
+    bool modifierChanged(const Platform::Keys::RawKeyEvent &event);
+    void chord(bool pressed);
+    bool createTap();
+    void removeTap();
+    bool registerChord();
+    void unregisterChord();
+    void scheduleHealthCheck();
+    void recreateIfDisabled();
+    void checkSecureInput();
+    void send(const SensorSignal &signal);
+    void setHoldMode(bool on);
+    void setAccessibilityGranted(bool on);
+    void retireLater();
+
+    Platform::Keys::KeySource &m_source;
+    Platform::Clock &m_clock;
+    bool m_sessionLive = false;
+    bool m_watchingTyping = false;
+    bool m_accessibilityGranted = false;
+    bool m_holdMode = false;
+    std::optional<DictationKey> m_key;
+    std::unique_ptr<Platform::Keys::KeyTap> m_tap;
+    std::unique_ptr<Platform::Keys::ChordHotKey> m_hotKey;
+    TaskHandle m_healthCheck;
+    bool m_held = false;
+    bool m_escSwallowed = false;
+    bool m_secure = false;
+    // A tap or hot key dropped while its own callback runs is kept until
+    // the callback has returned.
+    int m_dispatching = 0;
+    std::vector<std::unique_ptr<Platform::Keys::KeyTap>> m_retiredTaps;
+    std::vector<std::unique_ptr<Platform::Keys::ChordHotKey>> m_retiredHotKeys;
+};
+
+} // namespace Velto

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/Keys/KeySource.h"
+
+#include <optional>
+
+namespace Velto::Platform::Keys {
+
+/// A scripted key source for tests: the test sends events through the tap,
+/// presses the chord, disables the tap, and makes creation fail.
+class FakeKeySource final : public KeySource {
+public:
+    FakeKeySource();
+    ~FakeKeySource() override;
+
+    bool allowed = true;
+    bool tapFails = false;
+    bool chordFails = false;
+    bool secure = false;
+
+    bool globalKeysAllowed() const override { return allowed; }
+    std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
+    std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
+    bool secureInputEnabled() const override { return secure; }
+
+    /// Delivers `event` to the live, enabled tap; its answer (true passes),
+    /// or nullopt when there is no such tap.
+    std::optional<bool> send(const RawKeyEvent &event);
+    /// The system turned the tap off: it stops delivering, and the notice
+    /// reaches the callback (as it does even for a disabled tap).
+    void disableTap(EventType notice = EventType::TapDisabledByTimeout, bool staysDisabled = true);
+    /// Presses or releases the registered chord; false when none is registered.
+    bool chord(bool pressed);
+
+    bool hasTap() const { return m_tap != nullptr; }
+    bool tapEnabled() const;
+    bool hasChord() const { return m_chord != nullptr; }
+    Swallow swallow() const;
+    int tapsCreated() const { return m_tapsCreated; }
+
+private:
+    struct Tap;
+    struct Chord;
+    Tap *m_tap = nullptr;
+    Chord *m_chord = nullptr;
+    int m_tapsCreated = 0;
+};
+
+} // namespace Velto::Platform::Keys

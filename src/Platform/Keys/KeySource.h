@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/Keys/KeyEvent.h"
+
+#include <functional>
+#include <memory>
+
+namespace Velto::Platform::Keys {
+
+/// Keys the tap withholds from other applications. Global observation on
+/// Linux cannot drop an event after the fact, so what may be swallowed is
+/// declared ahead of time and kept up to date by the tap's owner.
+struct Swallow {
+    bool escape = false;      ///< Escape, with any modifiers
+    bool optionSpace = false; ///< Alt+Space
+    friend bool operator==(const Swallow &, const Swallow &) = default;
+};
+
+/// A system-wide observer of key presses, releases and left clicks. Its
+/// callback runs on the main thread and answers true to pass the event on,
+/// false to swallow it (honoured for the keys in the swallow set). The
+/// callback may destroy nothing it is called from; owners retire a tap
+/// they drop inside a callback until the call returns.
+class KeyTap {
+public:
+    virtual ~KeyTap() = default;
+    /// False once the tap stopped delivering (for example the display
+    /// connection died); a disabled tap announces itself with a
+    /// TapDisabled* event first.
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void setSwallow(Swallow swallow) = 0;
+};
+
+/// A registered Alt+Space hot key; unregistered when destroyed.
+class ChordHotKey {
+public:
+    virtual ~ChordHotKey() = default;
+};
+
+/// Where global key events come from.
+class KeySource {
+public:
+    using TapCallback = std::function<bool(const RawKeyEvent &)>;
+    using ChordCallback = std::function<void(bool pressed)>;
+
+    virtual ~KeySource() = default;
+    /// Whether this session lets the program watch every key (false on
+    /// Wayland, where a tap would see almost nothing).
+    virtual bool globalKeysAllowed() const = 0;
+    /// A tap, or null when none can be made.
+    virtual std::unique_ptr<KeyTap> createTap(TapCallback callback) = 0;
+    /// The Alt+Space hot key, or null when it cannot be registered.
+    virtual std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) = 0;
+    /// Whether secure keyboard entry is on (never on Linux).
+    virtual bool secureInputEnabled() const = 0;
+};
+
+/// Key events sent to this application only (key-down and modifier changes).
+class LocalKeyMonitor {
+public:
+    using Handler = std::function<bool(const RawKeyEvent &)>; ///< false swallows
+    virtual ~LocalKeyMonitor() = default;
+    virtual int install(Handler handler) = 0;
+    virtual void remove(int token) = 0;
+};
+
+} // namespace Velto::Platform::Keys

@@ -1,0 +1,120 @@
+#include "Platform/Keys/QtLocalKeyMonitor.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+
+namespace Velto::Platform::Keys {
+
+namespace {
+
+int keyCodeOfQtKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space: return KeyCode::space;
+    case Qt::Key_Escape: return KeyCode::escape;
+    case Qt::Key_Alt: return KeyCode::leftOption;
+    case Qt::Key_AltGr: return KeyCode::rightOption;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L: return KeyCode::leftCommand;
+    case Qt::Key_Super_R: return KeyCode::rightCommand;
+    case Qt::Key_Shift: return KeyCode::leftShift;
+    case Qt::Key_Control: return KeyCode::leftControl;
+    default: return -1;
+    }
+}
+
+quint64 genericFlags(Qt::KeyboardModifiers mods)
+{
+    quint64 flags = 0;
+    if (mods & Qt::ShiftModifier)
+        flags |= Flag::shift;
+    if (mods & Qt::ControlModifier)
+        flags |= Flag::control;
+    if (mods & Qt::AltModifier)
+        flags |= Flag::option;
+    if (mods & Qt::MetaModifier)
+        flags |= Flag::command;
+    return flags;
+}
+
+} // namespace
+
+RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
+{
+    const bool press = event.type() == QEvent::KeyPress;
+    int code = keyCodeOfKeysym(event.nativeVirtualKey());
+    if (code < 0)
+        code = keyCodeOfQtKey(event.key());
+    RawKeyEvent out;
+    out.autoRepeat = event.isAutoRepeat();
+    quint64 flags = genericFlags(event.modifiers());
+    if (code >= 0 && isModifierCode(code)) {
+        // Whether a modifier's own bit is in modifiers() differs by platform
+        // and by press or release, so the key itself decides it.
+        const quint64 own = flagsOfModifier(code);
+        const quint64 generic = own & (Flag::shift | Flag::control | Flag::option | Flag::command);
+        flags = press ? (flags | own) : (flags & ~generic);
+        out.type = EventType::FlagsChanged;
+    } else {
+        if (code < 0)
+            code = KeyCode::otherBase + int(event.nativeScanCode() ? event.nativeScanCode() : quint32(event.key() & 0xffff));
+        out.type = press ? EventType::KeyDown : EventType::KeyUp;
+    }
+    out.keyCode = code;
+    out.flags = flags;
+    return out;
+}
+
+QtLocalKeyMonitor::QtLocalKeyMonitor(QObject *parent) : QObject(parent) {}
+
+QtLocalKeyMonitor::~QtLocalKeyMonitor()
+{
+    if (m_filtering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+QtLocalKeyMonitor &QtLocalKeyMonitor::shared()
+{
+    static QtLocalKeyMonitor *monitor = new QtLocalKeyMonitor(QCoreApplication::instance());
+    return *monitor;
+}
+
+int QtLocalKeyMonitor::install(Handler handler)
+{
+    m_handlers.insert(m_next, std::move(handler));
+    if (!m_filtering && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_filtering = true;
+    }
+    return m_next++;
+}
+
+void QtLocalKeyMonitor::remove(int token)
+{
+    m_handlers.remove(token);
+    if (m_handlers.isEmpty() && m_filtering && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_filtering = false;
+    }
+}
+
+bool QtLocalKeyMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const RawKeyEvent raw = fromQtKeyEvent(*key);
+    if (raw.type == EventType::KeyUp)
+        return false; // only key-downs and modifier changes are watched
+    if (event == m_lastEvent && key->timestamp() == m_lastStamp)
+        return false; // it passed the first time, or it would not be here
+    m_lastEvent = event;
+    m_lastStamp = key->timestamp();
+    bool pass = true;
+    const auto handlers = m_handlers;
+    for (const auto &h : handlers)
+        pass = h(raw) && pass;
+    return !pass;
+}
+
+} // namespace Velto::Platform::Keys

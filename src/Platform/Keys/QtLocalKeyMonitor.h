@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/Keys/KeySource.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+
+class QKeyEvent;
+
+namespace Velto::Platform::Keys {
+
+/// A Qt key event in the key logic's terms. Modifier keys become
+/// flags-changed events whose side comes from the keysym (or the Qt key
+/// when the platform gives none); other keys are key-downs and key-ups.
+RawKeyEvent fromQtKeyEvent(const QKeyEvent &event);
+
+/// Key-downs and modifier changes sent to this application, seen by an
+/// event filter on the application object before any window or item.
+class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
+public:
+    explicit QtLocalKeyMonitor(QObject *parent = nullptr);
+    ~QtLocalKeyMonitor() override;
+
+    /// The application's monitor, made on first use.
+    static QtLocalKeyMonitor &shared();
+
+    int install(Handler handler) override;
+    void remove(int token) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QMap<int, Handler> m_handlers;
+    int m_next = 1;
+    bool m_filtering = false;
+    // An event is filtered again each time it is forwarded (window, then
+    // item); the first answer stands for the rest of its journey.
+    const QEvent *m_lastEvent = nullptr;
+    quint64 m_lastStamp = 0;
+};
+
+/// A local monitor for tests: the test sends events to the installed handlers.
+class FakeLocalKeyMonitor final : public LocalKeyMonitor {
+public:
+    int install(Handler handler) override
+    {
+        m_handlers.insert(m_next, std::move(handler));
+        return m_next++;
+    }
+    void remove(int token) override { m_handlers.remove(token); }
+    int installed() const { return int(m_handlers.size()); }
+    /// The handlers' verdict (true passes); true when none is installed.
+    bool send(const RawKeyEvent &event)
+    {
+        bool pass = true;
+        const auto handlers = m_handlers;
+        for (const auto &h : handlers)
+            pass = h(event) && pass;
+        return pass;
+    }
+
+private:
+    QMap<int, Handler> m_handlers;
+    int m_next = 1;
+};
+
+} // namespace Velto::Platform::Keys

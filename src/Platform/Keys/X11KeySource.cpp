@@ -1,0 +1,402 @@
+#include "Platform/Keys/X11KeySource.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcX11Keys, "velto.keys.x11")
+
+namespace Velto::Platform::Keys {
+
+namespace {
+
+struct FreeEvent {
+    void operator()(xcb_generic_event_t *e) const { std::free(e); }
+};
+using EventPtr = std::unique_ptr<xcb_generic_event_t, FreeEvent>;
+
+// One private display connection served on the main thread.
+class Connection final : public QObject {
+public:
+    std::function<void(const xcb_generic_event_t *event, const xcb_generic_event_t *next)> onEvent;
+    std::function<void()> onLost;
+
+    static std::unique_ptr<Connection> open(const QByteArray &display)
+    {
+        int screenIndex = 0;
+        xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenIndex);
+        if (!c || xcb_connection_has_error(c)) {
+            if (c)
+                xcb_disconnect(c);
+            return nullptr;
+        }
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenIndex && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem) {
+            xcb_disconnect(c);
+            return nullptr;
+        }
+        auto conn = std::unique_ptr<Connection>(new Connection(c, it.data->root));
+        conn->loadKeymap();
+        return conn;
+    }
+
+    ~Connection() override
+    {
+        delete m_notifier;
+        xcb_disconnect(m_c);
+    }
+
+    xcb_connection_t *c() const { return m_c; }
+    xcb_window_t root() const { return m_root; }
+    bool lost() const { return m_lost; }
+
+    int macCode(int keycode) const { return m_macCodes.value(keycode, KeyCode::otherBase + keycode); }
+    QList<int> keycodesOf(int macCode) const
+    {
+        QList<int> out;
+        for (auto it = m_macCodes.cbegin(); it != m_macCodes.cend(); ++it)
+            if (it.value() == macCode)
+                out << it.key();
+        return out;
+    }
+
+    void startReading()
+    {
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+        drainSoon();
+    }
+
+    // Replies read by a request can leave events queued without waking the
+    // socket, so every request is followed by a drain on the next turn.
+    void drainSoon()
+    {
+        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    }
+
+    bool check(xcb_void_cookie_t cookie)
+    {
+        xcb_generic_error_t *error = xcb_request_check(m_c, cookie);
+        drainSoon();
+        if (!error)
+            return true;
+        std::free(error);
+        return false;
+    }
+
+private:
+    Connection(xcb_connection_t *c, xcb_window_t root) : m_c(c), m_root(root) {}
+
+    void loadKeymap()
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int first = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(m_c, xcb_keycode_t(first), quint8(count));
+        xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(m_c, cookie, nullptr);
+        if (!reply)
+            return;
+        m_macCodes.clear();
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int per = reply->keysyms_per_keycode;
+        for (int i = 0; i < count && per > 0; ++i) {
+            const int mac = keyCodeOfKeysym(syms[i * per]);
+            if (mac >= 0)
+                m_macCodes.insert(first + i, mac);
+        }
+        std::free(reply);
+    }
+
+    void drain()
+    {
+        std::vector<EventPtr> events;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_c))
+            events.emplace_back(e);
+        QPointer<Connection> self(this);
+        for (size_t i = 0; i < events.size(); ++i) {
+            const xcb_generic_event_t *e = events[i].get();
+            if ((e->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+                loadKeymap();
+                continue;
+            }
+            if (onEvent)
+                onEvent(e, i + 1 < events.size() ? events[i + 1].get() : nullptr);
+            if (!self)
+                return;
+        }
+        if (!m_lost && xcb_connection_has_error(m_c)) {
+            m_lost = true;
+            if (m_notifier)
+                m_notifier->setEnabled(false);
+            qCWarning(lcX11Keys) << "display connection lost";
+            if (onLost)
+                onLost();
+        }
+    }
+
+    xcb_connection_t *m_c;
+    xcb_window_t m_root;
+    QSocketNotifier *m_notifier = nullptr;
+    QHash<int, int> m_macCodes;
+    bool m_lost = false;
+};
+
+// Alt+Space with and without Caps Lock and Num Lock, which X11 treats as
+// distinct modifier states.
+const uint16_t optionSpaceMasks[] = {
+    XCB_MOD_MASK_1,
+    XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK,
+    XCB_MOD_MASK_1 | XCB_MOD_MASK_2,
+    XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2,
+};
+
+bool grabKeys(Connection &conn, const QList<int> &keycodes, bool grab, bool optionSpace)
+{
+    bool ok = !keycodes.isEmpty();
+    for (int keycode : keycodes) {
+        const auto masks = optionSpace ? std::vector<uint16_t>(std::begin(optionSpaceMasks), std::end(optionSpaceMasks))
+                                       : std::vector<uint16_t>{XCB_MOD_MASK_ANY};
+        for (uint16_t mask : masks) {
+            const auto cookie = grab ? xcb_grab_key_checked(conn.c(), 1, conn.root(), mask, xcb_keycode_t(keycode),
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                                     : xcb_ungrab_key_checked(conn.c(), xcb_keycode_t(keycode), conn.root(), mask);
+            ok = conn.check(cookie) && ok;
+        }
+    }
+    return ok;
+}
+
+class X11Tap final : public KeyTap {
+public:
+    X11Tap(std::unique_ptr<Connection> conn, KeySource::TapCallback callback, quint8 xiOpcode, QSet<int> injectors)
+        : m_conn(std::move(conn)), m_callback(std::move(callback)), m_xiOpcode(xiOpcode), m_injectors(std::move(injectors))
+    {
+        m_conn->onEvent = [this](const xcb_generic_event_t *e, const xcb_generic_event_t *) { onEvent(e); };
+        m_conn->onLost = [this] {
+            m_enabled = false;
+            m_grabbed = {};
+            if (m_callback)
+                m_callback(RawKeyEvent{EventType::TapDisabledByUserInput});
+        };
+        m_conn->startReading();
+    }
+
+    ~X11Tap() override
+    {
+        if (!m_conn->lost())
+            applyGrabs(Swallow{});
+    }
+
+    bool isEnabled() const override { return m_enabled && !m_conn->lost(); }
+
+    void setEnabled(bool enabled) override
+    {
+        if (m_conn->lost())
+            return;
+        m_enabled = enabled;
+        applyGrabs(m_enabled ? m_wanted : Swallow{});
+    }
+
+    void setSwallow(Swallow swallow) override
+    {
+        m_wanted = swallow;
+        if (isEnabled())
+            applyGrabs(swallow);
+    }
+
+private:
+    void applyGrabs(Swallow target)
+    {
+        if (target.escape != m_grabbed.escape
+            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::escape), target.escape, false))
+            qCWarning(lcX11Keys) << "could not" << (target.escape ? "grab" : "release") << "Escape";
+        if (target.optionSpace != m_grabbed.optionSpace
+            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), target.optionSpace, true))
+            qCWarning(lcX11Keys) << "could not" << (target.optionSpace ? "grab" : "release") << "Alt+Space";
+        m_grabbed = target;
+    }
+
+    quint64 heldFlags() const
+    {
+        quint64 flags = 0;
+        for (int keycode : m_held)
+            flags |= flagsOfModifier(m_conn->macCode(keycode));
+        return flags;
+    }
+
+    void onEvent(const xcb_generic_event_t *e)
+    {
+        if (e->response_type != XCB_GE_GENERIC)
+            return; // the core events of our own grabs: the raw ones already told us
+        const auto *ge = reinterpret_cast<const xcb_ge_generic_event_t *>(e);
+        if (ge->extension != m_xiOpcode)
+            return;
+        const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(e);
+        RawKeyEvent out;
+        out.synthetic = m_injectors.contains(raw->sourceid);
+        const int keycode = int(raw->detail);
+        switch (ge->event_type) {
+        case XCB_INPUT_RAW_BUTTON_PRESS:
+            if (raw->detail != 1)
+                return;
+            out.type = EventType::LeftMouseDown;
+            out.flags = heldFlags();
+            break;
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            const bool press = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+            const bool wasHeld = m_held.contains(keycode);
+            if (press)
+                m_held.insert(keycode);
+            else
+                m_held.remove(keycode);
+            out.keyCode = m_conn->macCode(keycode);
+            out.flags = heldFlags();
+            if (isModifierCode(out.keyCode)) {
+                if (press && wasHeld)
+                    return; // a modifier's repeat changes nothing
+                out.type = EventType::FlagsChanged;
+            } else {
+                out.type = press ? EventType::KeyDown : EventType::KeyUp;
+                out.autoRepeat = press && wasHeld;
+            }
+            break;
+        }
+        default:
+            return;
+        }
+        if (isEnabled() && m_callback)
+            m_callback(out);
+    }
+
+    std::unique_ptr<Connection> m_conn;
+    KeySource::TapCallback m_callback;
+    quint8 m_xiOpcode;
+    QSet<int> m_injectors;
+    QSet<int> m_held;
+    bool m_enabled = true;
+    Swallow m_wanted;
+    Swallow m_grabbed;
+};
+
+class X11Chord final : public ChordHotKey {
+public:
+    X11Chord(std::unique_ptr<Connection> conn, KeySource::ChordCallback callback)
+        : m_conn(std::move(conn)), m_callback(std::move(callback))
+    {
+        m_conn->onEvent = [this](const xcb_generic_event_t *e, const xcb_generic_event_t *next) { onEvent(e, next); };
+        m_conn->startReading();
+    }
+    ~X11Chord() override
+    {
+        if (!m_conn->lost())
+            grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), false, true);
+    }
+    Connection &connection() { return *m_conn; }
+
+private:
+    void onEvent(const xcb_generic_event_t *e, const xcb_generic_event_t *next)
+    {
+        const int type = e->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return;
+        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
+        if (m_conn->macCode(key->detail) != KeyCode::space)
+            return;
+        if (type == XCB_KEY_RELEASE && next && (next->response_type & 0x7f) == XCB_KEY_PRESS) {
+            // Auto-repeat arrives as a release and a press with the same time.
+            const auto *again = reinterpret_cast<const xcb_key_press_event_t *>(next);
+            if (again->detail == key->detail && again->time == key->time)
+                return;
+        }
+        if (m_callback)
+            m_callback(type == XCB_KEY_PRESS);
+    }
+
+    std::unique_ptr<Connection> m_conn;
+    KeySource::ChordCallback m_callback;
+};
+
+} // namespace
+
+X11KeySource::X11KeySource() : X11KeySource(Options{}) {}
+X11KeySource::X11KeySource(Options options) : m_options(std::move(options)) {}
+
+bool X11KeySource::globalKeysAllowed() const
+{
+    return !m_options.wayland && (!m_options.display.isEmpty() || qEnvironmentVariableIsSet("DISPLAY"));
+}
+
+std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
+{
+    if (m_options.wayland)
+        return nullptr;
+    auto conn = Connection::open(m_options.display);
+    if (!conn)
+        return nullptr;
+    xcb_connection_t *c = conn->c();
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_input_id);
+    if (!ext || !ext->present)
+        return nullptr;
+    // 2.1 or later delivers raw events whoever holds a grab.
+    xcb_input_xi_query_version_reply_t *version =
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+    const bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    std::free(version);
+    if (!recent)
+        return nullptr;
+
+    QSet<int> injectors;
+    if (m_options.injectedIsSynthetic) {
+        xcb_input_xi_query_device_reply_t *devices =
+            xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
+        if (devices) {
+            for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
+                const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+                if (name.contains("XTEST"))
+                    injectors.insert(it.data->deviceid);
+            }
+            std::free(devices);
+        }
+    }
+
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+                    | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    if (!conn->check(xcb_input_xi_select_events_checked(c, conn->root(), 1, &selection.head)))
+        return nullptr;
+    const quint8 opcode = ext->major_opcode;
+    return std::make_unique<X11Tap>(std::move(conn), std::move(callback), opcode, std::move(injectors));
+}
+
+std::unique_ptr<ChordHotKey> X11KeySource::registerChord(ChordCallback callback)
+{
+    // On Wayland an X11 grab only fires while an X11 window has focus, which
+    // would look registered while missing nearly every press.
+    if (m_options.wayland)
+        return nullptr;
+    auto conn = Connection::open(m_options.display);
+    if (!conn)
+        return nullptr;
+    const QList<int> spaces = conn->keycodesOf(KeyCode::space);
+    if (!grabKeys(*conn, spaces, true, true)) {
+        grabKeys(*conn, spaces, false, true);
+        return nullptr;
+    }
+    return std::make_unique<X11Chord>(std::move(conn), std::move(callback));
+}
+
+} // namespace Velto::Platform::Keys

@@ -1,0 +1,121 @@
+// Recognising the dictation key in key events, and its keycap texts.
+
+#include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/KeyCaps.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using namespace Velto::Platform::Keys;
+
+namespace {
+
+RawKeyEvent flagsEvent(int code, quint64 flags)
+{
+    return {EventType::FlagsChanged, code, flags};
+}
+
+TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
+{
+    const QStringList expected{"fn", "rightOption", "rightCommand", "leftOption", "leftCommand", "optionSpace"};
+    QStringList raw;
+    for (DictationKey k : DictationKeys::allCases()) {
+        raw << DictationKeys::rawValue(k);
+        EXPECT_EQ(DictationKeys::fromRawValue(raw.last()), k);
+    }
+    EXPECT_EQ(raw, expected);
+    EXPECT_EQ(DictationKeys::fromRawValue("RightOption"), std::nullopt);
+    EXPECT_EQ(DictationKeys::fromRawValue(""), std::nullopt);
+    EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightOption);
+}
+
+TEST(DictationKey, KeycapTexts)
+{
+    const struct {
+        DictationKey key;
+        const char16_t *label;
+        const char *symbol;
+    } rows[] = {
+        {DictationKey::fn, u"fn", "globe"},
+        {DictationKey::rightOption, u"\u2325", "option"},
+        {DictationKey::rightCommand, u"\u2318", "command"},
+        {DictationKey::leftOption, u"left \u2325", "option"},
+        {DictationKey::leftCommand, u"left \u2318", "command"},
+        {DictationKey::optionSpace, u"\u2325 space", ""},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(DictationKeys::label(row.key), QString::fromUtf16(row.label));
+        EXPECT_EQ(DictationKeys::symbol(row.key), QString::fromLatin1(row.symbol));
+    }
+    KeyCaps caps;
+    EXPECT_EQ(caps.label("optionSpace"), QString::fromUtf16(u"\u2325 space"));
+    EXPECT_EQ(caps.symbolGlyph("optionSpace"), QString());
+    EXPECT_EQ(caps.label("nonsense"), QString::fromUtf16(u"\u2325")) << "unknown reads as the default key";
+}
+
+struct HoldCase {
+    DictationKey key;
+    RawKeyEvent event;
+    std::optional<bool> expected;
+};
+
+void PrintTo(const HoldCase &c, std::ostream *os)
+{
+    *os << DictationKeys::rawValue(c.key).toStdString() << " type " << int(c.event.type) << " code " << c.event.keyCode;
+}
+
+class HoldState : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(HoldState, TellsPressReleaseOrOtherKey)
+{
+    EXPECT_EQ(DictationKeys::holdState(GetParam().key, GetParam().event), GetParam().expected);
+}
+
+const quint64 bothOptions = Flag::option | Flag::leftOption | Flag::rightOption;
+
+INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
+    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, Flag::option | Flag::rightOption), true},
+    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, 0), false},
+    // Released while left option stays down: the generic bit is still set.
+    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, Flag::option | Flag::leftOption), false},
+    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::leftOption, bothOptions), std::nullopt},
+    HoldCase{DictationKey::rightOption, RawKeyEvent{EventType::KeyDown, KeyCode::rightOption, bothOptions}, std::nullopt},
+    HoldCase{DictationKey::rightCommand, flagsEvent(KeyCode::rightCommand, Flag::command | Flag::leftCommand), false},
+    HoldCase{DictationKey::leftCommand, flagsEvent(KeyCode::leftCommand, Flag::command | Flag::leftCommand), true},
+    HoldCase{DictationKey::leftOption, flagsEvent(KeyCode::leftOption, Flag::option | Flag::rightOption), false},
+    HoldCase{DictationKey::fn, flagsEvent(KeyCode::function, Flag::function), true},
+    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option}, true},
+    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
+    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyUp, KeyCode::space, 0}, false},
+    HoldCase{DictationKey::optionSpace, flagsEvent(KeyCode::leftOption, Flag::option), std::nullopt}));
+
+TEST(DictationKey, PressedRecognisesOnlyPresses)
+{
+    const struct {
+        RawKeyEvent event;
+        std::optional<DictationKey> expected;
+    } rows[] = {
+        {RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option | Flag::leftOption}, DictationKey::optionSpace},
+        {RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
+        {flagsEvent(KeyCode::rightCommand, Flag::command | Flag::rightCommand), DictationKey::rightCommand},
+        {flagsEvent(KeyCode::leftCommand, Flag::command | Flag::leftCommand), DictationKey::leftCommand},
+        {flagsEvent(KeyCode::leftOption, Flag::option | Flag::leftOption), DictationKey::leftOption},
+        {flagsEvent(KeyCode::leftOption, 0), std::nullopt},
+        {flagsEvent(KeyCode::rightOption, Flag::option | Flag::rightOption), DictationKey::rightOption},
+        {flagsEvent(KeyCode::function, Flag::function), DictationKey::fn},
+        {flagsEvent(KeyCode::rightShift, Flag::shift | Flag::rightShift), std::nullopt},
+        {RawKeyEvent{EventType::KeyUp, KeyCode::space, Flag::option}, std::nullopt},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(DictationKeys::pressed(row.event), row.expected) << row.event.keyCode;
+}
+
+TEST(DictationKey, TypingModifiersAreShiftAndControlChanges)
+{
+    for (int code : {KeyCode::leftShift, KeyCode::leftControl, KeyCode::rightShift, KeyCode::rightControl})
+        EXPECT_TRUE(DictationKeys::isTypingModifier(flagsEvent(code, 0))) << code;
+    EXPECT_FALSE(DictationKeys::isTypingModifier(flagsEvent(KeyCode::leftOption, Flag::option)));
+    EXPECT_FALSE(DictationKeys::isTypingModifier(RawKeyEvent{EventType::KeyDown, KeyCode::rightShift, 0}));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Holding the system's fn action off while fn dictates, and the fn note.
+
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/FnKeyUsage.h"
+#include "Features/Dictation/Keys/FnNoteModel.h"
+#include "Platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+using Usage = FnKeyUsage::Usage;
+
+namespace {
+
+class FnKeyUsageTest : public ::testing::Test {
+protected:
+    void SetUp() override { DictationFiles::setPaths(Platform::Paths::under(dir.path())); }
+
+    FnKeyUsage::System system(bool writable = true)
+    {
+        FnKeyUsage::System s;
+        s.read = [this] { return systemValue; };
+        if (writable)
+            s.write = [this](int v) { systemValue = v; };
+        return s;
+    }
+
+    QStringList logLines()
+    {
+        DictationLog::flush();
+        QFile f(DictationFiles::log());
+        QStringList lines;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    lines << QString::fromUtf8(line).section(u' ', 2);
+        return lines;
+    }
+
+    std::optional<Platform::DefaultsValue> stored() const { return store.object(FnKeyUsage::storeKey); }
+
+    QTemporaryDir dir;
+    Platform::UserDefaults store;
+    int systemValue = 2;
+};
+
+TEST_F(FnKeyUsageTest, HoldsAndPutsBackTheAction)
+{
+    FnKeyUsage usage(system(), store);
+    EXPECT_EQ(usage.current(), Usage::emoji);
+    usage.hold(false);
+    EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(2)));
+    EXPECT_EQ(systemValue, 0);
+    EXPECT_EQ(usage.current(), Usage::nothing);
+    EXPECT_EQ(usage.heldFrom(), Usage::emoji);
+
+    usage.hold(false);
+    EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(2)));
+
+    usage.release();
+    EXPECT_EQ(systemValue, 2);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(usage.current(), Usage::emoji);
+    EXPECT_EQ(usage.heldFrom(), std::nullopt);
+    EXPECT_EQ(logLines(), (QStringList{"fn: macOS fn action 2 turned off while fn is the dictation key",
+                                       "fn: macOS fn action 2 put back"}));
+}
+
+TEST_F(FnKeyUsageTest, TheUsersOwnNewChoiceWins)
+{
+    FnKeyUsage usage(system(), store);
+    usage.hold(false);
+    systemValue = 1;
+    usage.refresh();
+    EXPECT_EQ(usage.current(), Usage::inputSource);
+    EXPECT_EQ(usage.heldFrom(), std::nullopt);
+    usage.hold(false);
+    EXPECT_EQ(systemValue, 1) << "the automatic hold leaves the user's choice alone";
+    usage.hold(true);
+    EXPECT_EQ(systemValue, 0);
+    EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(1)));
+
+    systemValue = 3;
+    usage.release();
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(systemValue, 3);
+}
+
+TEST_F(FnKeyUsageTest, NothingToHoldOrNoWayToWrite)
+{
+    systemValue = 0;
+    FnKeyUsage off(system(), store);
+    off.hold(true);
+    EXPECT_FALSE(stored());
+
+    systemValue = 2;
+    FnKeyUsage readOnly(system(false), store);
+    readOnly.hold(true);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(systemValue, 2);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(FnKeyUsageTest, ARememberedActionSurvivesUntilItCanBePutBack)
+{
+    // Held earlier (say before a restart), and now the system cannot be written.
+    store.set(FnKeyUsage::storeKey, qint64(3));
+    systemValue = 0;
+    FnKeyUsage usage(system(false), store);
+    EXPECT_EQ(usage.heldFrom(), Usage::appleDictation);
+    usage.release();
+    EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(3)));
+
+    FnKeyUsage later(system(true), store);
+    later.release();
+    EXPECT_EQ(systemValue, 3);
+    EXPECT_FALSE(stored());
+}
+
+TEST_F(FnKeyUsageTest, ANonIntegerStoredValueIsNotAHold)
+{
+    store.set(FnKeyUsage::storeKey, QStringLiteral("2"));
+    FnKeyUsage usage(system(), store);
+    usage.hold(false);
+    EXPECT_EQ(systemValue, 2);
+    usage.release();
+    EXPECT_TRUE(stored()) << "left in place";
+    EXPECT_EQ(usage.heldFrom(), std::nullopt);
+}
+
+TEST_F(FnKeyUsageTest, TheLiveSystemHasNoFnAction)
+{
+    FnKeyUsage usage(FnKeyUsage::System::live(), store);
+    EXPECT_EQ(usage.current(), Usage::nothing);
+    EXPECT_FALSE(usage.canWrite());
+    FnNoteModel note;
+    note.setUsage(&usage);
+    note.setDictationKey("fn");
+    EXPECT_EQ(note.mode(), "none");
+    EXPECT_FALSE(FnNoteModel::shows(usage, DictationKey::fn));
+}
+
+TEST_F(FnKeyUsageTest, NoteTextsAndButtons)
+{
+    const struct {
+        int system;
+        bool writable;
+        bool hold;
+        const char *key;
+        const char *mode;
+        const char *text;
+        const char *first;
+        const char *second;
+    } rows[] = {
+        {2, true, false, "rightOption", "none", "", "", ""},
+        {0, true, false, "fn", "none", "", "", ""},
+        {1, true, false, "fn", "conflict", "macOS uses fn to change the input source.", "Turn it off", "Use right option"},
+        {2, false, false, "fn", "conflict", "macOS uses fn for Emoji & Symbols.", "Use right option", "Keyboard settings"},
+        {3, true, false, "fn", "conflict", "macOS uses fn for Apple's dictation.", "Turn it off", "Use right option"},
+        {1, true, true, "fn", "held", "macOS's input source switch on fn is off while fn dictates.", "", ""},
+        {2, true, true, "fn", "held", "macOS's Emoji & Symbols on fn is off while fn dictates.", "", ""},
+        {3, true, true, "fn", "held", "Apple's dictation on fn is off while fn dictates.", "", ""},
+    };
+    for (const auto &row : rows) {
+        Platform::UserDefaults fresh;
+        systemValue = row.system;
+        FnKeyUsage usage(system(row.writable), fresh);
+        if (row.hold)
+            usage.hold(true);
+        FnNoteModel note;
+        note.setUsage(&usage);
+        note.setDictationKey(row.key);
+        EXPECT_EQ(note.mode(), row.mode) << row.system << row.key;
+        EXPECT_EQ(note.text(), row.text);
+        EXPECT_EQ(note.firstButton(), row.first);
+        EXPECT_EQ(note.secondButton(), row.second);
+        EXPECT_EQ(FnNoteModel::shows(usage, *DictationKeys::fromRawValue(row.key)), QString(row.mode) != "none");
+    }
+}
+
+TEST_F(FnKeyUsageTest, NoteButtonsAct)
+{
+    FnKeyUsage usage(system(), store);
+    FnNoteModel note;
+    std::optional<DictationKey> chosen;
+    note.setKey = [&](DictationKey k) { chosen = k; };
+    note.setUsage(&usage);
+    note.setDictationKey("fn");
+    note.pressSecond();
+    EXPECT_EQ(chosen, DictationKey::rightOption);
+    note.pressFirst();
+    EXPECT_EQ(systemValue, 0);
+    EXPECT_EQ(note.mode(), "held");
+
+    FnKeyUsage readOnly(system(false), store);
+    systemValue = 2;
+    readOnly.refresh();
+    bool opened = false;
+    note.openSettings = [&] { opened = true; };
+    note.setUsage(&readOnly);
+    note.pressSecond();
+    EXPECT_TRUE(opened);
+}
+
+} // namespace

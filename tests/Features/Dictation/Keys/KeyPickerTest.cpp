@@ -1,0 +1,142 @@
+// Recording the dictation key from the next key pressed in the app.
+
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QObject>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace Velto::Platform::Keys;
+
+namespace {
+
+RawKeyEvent flagsEvent(int code, bool down)
+{
+    return {EventType::FlagsChanged, code, down ? flagsOfModifier(code) : 0};
+}
+
+class KeyPickerTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(KeyPicker::active(), 0); }
+
+    void start(KeyPicker &picker)
+    {
+        picker.start([this](DictationKey k) { chosen = k; });
+    }
+
+    FakeLocalKeyMonitor monitor;
+    std::optional<DictationKey> chosen;
+};
+
+struct PickCase {
+    const char *name;
+    RawKeyEvent event;
+    bool passes;
+    std::optional<DictationKey> chosen;
+    bool stillRecording;
+    QString hint;
+};
+
+void PrintTo(const PickCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeyPickerCases : public KeyPickerTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(KeyPickerCases, AnswerTheNextKey)
+{
+    const PickCase &c = GetParam();
+    KeyPicker picker(monitor);
+    start(picker);
+    EXPECT_EQ(monitor.send(c.event), c.passes);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(picker.recording(), c.stillRecording);
+    EXPECT_EQ(picker.hint(), c.hint);
+    EXPECT_EQ(KeyPicker::active(), c.stillRecording ? 1 : 0);
+    EXPECT_EQ(monitor.installed(), c.stillRecording ? 1 : 0);
+    picker.stop();
+}
+
+const int letterA = KeyCode::otherBase + 38;
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
+    PickCase{"LeftOption", flagsEvent(KeyCode::leftOption, true), false, DictationKey::leftOption, false, {}},
+    PickCase{"RightCommand", flagsEvent(KeyCode::rightCommand, true), false, DictationKey::rightCommand, false, {}},
+    PickCase{"RightShift", flagsEvent(KeyCode::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
+    PickCase{"LetterA", RawKeyEvent{EventType::KeyDown, letterA, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
+    PickCase{"Escape", RawKeyEvent{EventType::KeyDown, KeyCode::escape, 0}, false, std::nullopt, false, {}},
+    PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
+    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option | Flag::leftOption}, false,
+             DictationKey::optionSpace, false, {}},
+    PickCase{"ReleasingAModifier", flagsEvent(KeyCode::leftOption, false), true, std::nullopt, true, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
+{
+    QSignalSpy spy(&KeyPicker::activity(), &KeyPickerActivity::activeChanged);
+    KeyPicker a(monitor), b(monitor);
+    start(a);
+    start(a);
+    start(b);
+    EXPECT_EQ(KeyPicker::active(), 2);
+    a.stop();
+    b.stop();
+    a.stop();
+    EXPECT_EQ(KeyPicker::active(), 0);
+    EXPECT_EQ(monitor.installed(), 0);
+    EXPECT_EQ(spy.size(), 4);
+}
+
+TEST_F(KeyPickerTest, APickerGoneWhileRecordingDoesNotLeaveTheSensorYielding)
+{
+    {
+        KeyPicker picker(monitor);
+        start(picker);
+        EXPECT_EQ(KeyPicker::active(), 1);
+    }
+    EXPECT_EQ(KeyPicker::active(), 0);
+    EXPECT_EQ(monitor.installed(), 0);
+}
+
+TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
+{
+    QtLocalKeyMonitor qtMonitor;
+    KeyPicker picker(qtMonitor);
+    QSignalSpy chosenSpy(&picker, &KeyPicker::chosen);
+    start(picker);
+
+    // A receiver that counts what gets past the application's filter.
+    struct Counter : QObject {
+        int keys = 0;
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+                ++keys;
+            return QObject::event(e);
+        }
+    } target;
+
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&target, &a);
+    EXPECT_EQ(target.keys, 0);
+    EXPECT_EQ(picker.hint(), KeyPicker::oneKeyHint);
+
+    // Right Alt (keysym Alt_R) on X11.
+    QKeyEvent altR(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 108, 0xffea, 0);
+    QCoreApplication::sendEvent(&target, &altR);
+    EXPECT_EQ(target.keys, 0);
+    EXPECT_EQ(chosen, DictationKey::rightOption);
+    ASSERT_EQ(chosenSpy.size(), 1);
+    EXPECT_EQ(chosenSpy.at(0).at(0).toString(), "rightOption");
+    EXPECT_FALSE(picker.recording());
+
+    QCoreApplication::sendEvent(&target, &a);
+    EXPECT_EQ(target.keys, 1) << "nothing is filtered once the picker stopped";
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// The key sensor's event sequences, against a scripted key source.
+
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Platform/Keys/FakeKeySource.h"
+#include "Platform/Sim/FakeClock.h"
+
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+using namespace Velto::Platform::Keys;
+
+namespace {
+
+RawKeyEvent modifier(int code, bool down, quint64 alsoHeld = 0)
+{
+    return {EventType::FlagsChanged, code, (down ? flagsOfModifier(code) : 0) | alsoHeld};
+}
+
+RawKeyEvent key(int code, bool down, quint64 flags = 0)
+{
+    return {down ? EventType::KeyDown : EventType::KeyUp, code, flags};
+}
+
+RawKeyEvent click()
+{
+    return {EventType::LeftMouseDown};
+}
+
+const int letterA = KeyCode::otherBase + 38;
+const quint64 leftOptionHeld = Flag::option | Flag::leftOption;
+
+class KeySensorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+        sensor.onSignal = [this](const SensorSignal &s) { signals_ << s.toString(); };
+    }
+
+    // Sends one event; returns "pass", "swallow" or "no tap" and the signals it caused.
+    QString send(const RawKeyEvent &event)
+    {
+        signals_.clear();
+        const auto answer = source.send(event);
+        if (!answer)
+            return QStringLiteral("no tap");
+        return *answer ? QStringLiteral("pass") : QStringLiteral("swallow");
+    }
+
+    QStringList logLines()
+    {
+        DictationLog::flush();
+        QFile f(DictationFiles::log());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line).section(u' ', 2); // drop the date and time
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    FakeKeySource source;
+    Platform::Sim::FakeClock clock;
+    KeySensor sensor{source, clock};
+    QStringList signals_;
+};
+
+struct ArmCase {
+    const char *name;
+    bool allowed;
+    bool tapFails;
+    bool chordFails;
+    bool holdMode;
+    const char *line;
+};
+
+void PrintTo(const ArmCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeySensorArming : public KeySensorTest, public ::testing::WithParamInterface<ArmCase> {};
+
+TEST_P(KeySensorArming, ChoosesTheModeAndLogsIt)
+{
+    const ArmCase &c = GetParam();
+    source.allowed = c.allowed;
+    source.tapFails = c.tapFails;
+    source.chordFails = c.chordFails;
+    sensor.arm(DictationKey::leftCommand);
+    EXPECT_EQ(sensor.holdMode(), c.holdMode);
+    EXPECT_EQ(sensor.accessibilityGranted(), c.allowed);
+    EXPECT_EQ(source.hasTap(), c.holdMode);
+    EXPECT_EQ(source.hasChord(), !c.holdMode && !c.chordFails);
+    EXPECT_EQ(logLines(), QStringList{QString::fromUtf8(c.line)});
+}
+
+const ArmCase armCases[] = {
+    {"Tap", true, false, false, true, "sensor: tap created for leftCommand"},
+    {"NoGlobalKeys", false, false, false, false, "sensor: no tap (accessibility false), Carbon chord registered"},
+    {"TapFailed", true, true, false, false, "sensor: no tap (accessibility true), Carbon chord registered"},
+    {"NothingWorks", false, false, true, false, "sensor: no tap (accessibility false), Carbon chord failed"},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, KeySensorArming, ::testing::ValuesIn(armCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeySensorTest, OptionSpaceSwallowsTheChordAndItsRepeats)
+{
+    sensor.arm(DictationKey::optionSpace);
+    EXPECT_TRUE(source.swallow().optionSpace);
+    EXPECT_EQ(send(modifier(KeyCode::leftOption, true)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
+    EXPECT_EQ(signals_, QStringList{"key(down)"});
+    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
+    EXPECT_TRUE(signals_.isEmpty());
+    // Option let go first: Space keeps repeating without it, which is another key.
+    EXPECT_EQ(send(modifier(KeyCode::leftOption, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_EQ(send(key(KeyCode::space, true)), "pass");
+    EXPECT_EQ(signals_, QStringList{"interrupt"});
+    EXPECT_EQ(send(key(KeyCode::space, false)), "swallow");
+    EXPECT_EQ(signals_, QStringList{"key(up)"});
+    // A plain Space afterwards is typing.
+    EXPECT_EQ(send(key(KeyCode::space, true)), "pass");
+    EXPECT_EQ(send(key(KeyCode::space, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+}
+
+TEST_F(KeySensorTest, ModifierKeyReportsEdgesAndInterruptions)
+{
+    sensor.arm(DictationKey::rightOption);
+    EXPECT_EQ(send(modifier(KeyCode::rightOption, true)), "pass");
+    EXPECT_EQ(signals_, QStringList{"key(down)"});
+    EXPECT_EQ(send(key(letterA, true, Flag::option | Flag::rightOption)), "pass");
+    EXPECT_EQ(signals_, QStringList{"interrupt"});
+    EXPECT_EQ(send(click()), "pass");
+    EXPECT_TRUE(signals_.isEmpty()) << "a click interrupts only the left keys";
+    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_EQ(signals_, QStringList{"key(up)"});
+    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+}
+
+TEST_F(KeySensorTest, LeftKeysAreInterruptedByAClick)
+{
+    for (DictationKey k : {DictationKey::leftOption, DictationKey::leftCommand}) {
+        sensor.arm(k);
+        const int code = k == DictationKey::leftOption ? KeyCode::leftOption : KeyCode::leftCommand;
+        send(modifier(code, true));
+        EXPECT_EQ(signals_, QStringList{"key(down)"});
+        EXPECT_EQ(send(click()), "pass");
+        EXPECT_EQ(signals_, QStringList{"interrupt"});
+    }
+}
+
+TEST_F(KeySensorTest, RightKeyIsReleasedWhileTheLeftTwinIsHeld)
+{
+    for (auto [k, right, left] : {std::tuple{DictationKey::rightOption, KeyCode::rightOption, KeyCode::leftOption},
+                                  std::tuple{DictationKey::rightCommand, KeyCode::rightCommand, KeyCode::leftCommand}}) {
+        sensor.arm(k);
+        send(modifier(right, true));
+        EXPECT_EQ(signals_, QStringList{"key(down)"});
+        send(modifier(left, true, flagsOfModifier(right)));
+        EXPECT_TRUE(signals_.isEmpty());
+        // The generic bit stays set by the left key; the right one is up.
+        send(modifier(right, false, flagsOfModifier(left)));
+        EXPECT_EQ(signals_, QStringList{"key(up)"});
+        send(modifier(left, false));
+        EXPECT_TRUE(signals_.isEmpty());
+    }
+}
+
+TEST_F(KeySensorTest, EscapeIsSwallowedOnlyWhileASessionIsLive)
+{
+    sensor.arm(DictationKey::rightOption);
+    EXPECT_FALSE(source.swallow().escape);
+    EXPECT_EQ(send(key(KeyCode::escape, true)), "pass");
+    EXPECT_EQ(send(key(KeyCode::escape, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+
+    sensor.setSessionLive(true);
+    EXPECT_TRUE(source.swallow().escape);
+    EXPECT_EQ(send(key(KeyCode::escape, true)), "swallow");
+    EXPECT_EQ(signals_, QStringList{"escape"});
+    // The session ends before Escape comes up: its key-up is still withheld.
+    sensor.setSessionLive(false);
+    EXPECT_TRUE(source.swallow().escape);
+    EXPECT_EQ(send(key(KeyCode::escape, false)), "swallow");
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_FALSE(source.swallow().escape);
+    EXPECT_EQ(send(key(KeyCode::escape, true)), "pass");
+}
+
+TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
+{
+    bool yielding = true;
+    sensor.yieldToAsk = [&] { return yielding; };
+    sensor.arm(DictationKey::optionSpace);
+    EXPECT_FALSE(source.swallow().optionSpace);
+    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_EQ(send(key(KeyCode::space, false, leftOptionHeld)), "pass");
+    yielding = false;
+    sensor.refreshSwallow();
+    EXPECT_TRUE(source.swallow().optionSpace);
+
+    sensor.yieldToAsk = [] { return true; };
+    sensor.arm(DictationKey::fn);
+    EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+}
+
+TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
+{
+    sensor.arm(DictationKey::rightOption);
+    sensor.setSessionLive(true);
+    sensor.setWatchingTyping(true);
+    for (RawKeyEvent e : {modifier(KeyCode::rightOption, true), key(KeyCode::escape, true), key(letterA, true), click(),
+                          modifier(KeyCode::rightOption, false)}) {
+        e.synthetic = true;
+        EXPECT_EQ(send(e), "pass");
+        EXPECT_TRUE(signals_.isEmpty()) << int(e.type) << " " << e.keyCode;
+    }
+}
+
+TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
+{
+    sensor.arm(DictationKey::optionSpace);
+    sensor.setSessionLive(true);
+    sensor.setWatchingTyping(true);
+    send(key(letterA, true));
+    EXPECT_EQ(signals_, QStringList{"userTouched"});
+    send(click());
+    EXPECT_EQ(signals_, QStringList{"userTouched"});
+    send(key(KeyCode::escape, true));
+    EXPECT_EQ(signals_, QStringList{"escape"});
+    send(key(KeyCode::space, true, leftOptionHeld));
+    EXPECT_EQ(signals_, QStringList{"key(down)"});
+    sensor.setWatchingTyping(false);
+    send(key(letterA, true));
+    EXPECT_EQ(signals_, QStringList{"interrupt"});
+}
+
+TEST_F(KeySensorTest, SecureInputIsReportedOnChange)
+{
+    sensor.arm(DictationKey::rightCommand);
+    source.secure = true;
+    send(key(letterA, true));
+    EXPECT_EQ(signals_, QStringList{"secureInput(true)"});
+    send(key(letterA, true));
+    EXPECT_TRUE(signals_.isEmpty());
+    source.secure = false;
+    send(modifier(KeyCode::rightCommand, true));
+    EXPECT_EQ(signals_, (QStringList{"secureInput(false)", "key(down)"}));
+}
+
+TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
+{
+    sensor.arm(DictationKey::rightOption);
+    send(modifier(KeyCode::rightOption, true));
+    EXPECT_EQ(signals_, QStringList{"key(down)"});
+    sensor.disarm();
+    EXPECT_FALSE(sensor.holdMode());
+    EXPECT_EQ(sensor.key(), DictationKey::rightOption);
+    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "no tap");
+    sensor.arm(DictationKey::rightOption);
+    send(modifier(KeyCode::rightOption, false));
+    EXPECT_TRUE(signals_.isEmpty());
+}
+
+TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
+{
+    source.allowed = false;
+    bool yielding = false;
+    sensor.yieldToAsk = [&] { return yielding; };
+    sensor.arm(DictationKey::rightCommand);
+    ASSERT_FALSE(sensor.holdMode());
+    auto chord = [&](bool pressed) {
+        signals_.clear();
+        source.chord(pressed);
+        return signals_;
+    };
+    EXPECT_EQ(chord(true), QStringList{"key(down)"});
+    EXPECT_EQ(chord(true), QStringList{});
+    EXPECT_EQ(chord(false), QStringList{"key(up)"});
+    EXPECT_EQ(chord(false), QStringList{});
+    yielding = true;
+    EXPECT_EQ(chord(true), QStringList{});
+}
+
+TEST_F(KeySensorTest, ATapReEnabledAtOnceIsKept)
+{
+    sensor.arm(DictationKey::rightOption);
+    source.disableTap(EventType::TapDisabledByUserInput, false);
+    EXPECT_TRUE(source.tapEnabled());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_EQ(source.tapsCreated(), 1);
+    EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
+{
+    sensor.arm(DictationKey::rightOption);
+    sensor.setSessionLive(true);
+    send(modifier(KeyCode::rightOption, true));
+    source.disableTap(EventType::TapDisabledByTimeout);
+    EXPECT_FALSE(source.tapEnabled());
+    signals_.clear();
+    clock.advance(std::chrono::milliseconds(99));
+    EXPECT_TRUE(signals_.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(signals_, (QStringList{"tapLost", "tapRestored"}));
+    EXPECT_EQ(source.tapsCreated(), 2);
+    EXPECT_TRUE(sensor.holdMode());
+    EXPECT_TRUE(source.swallow().escape) << "the new tap withholds what the old one did";
+    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_TRUE(signals_.isEmpty()) << "the press ended with the lost tap";
+    EXPECT_EQ(logLines(), (QStringList{"sensor: tap created for rightOption",
+                                       "sensor: tap still disabled after 100 ms, recreating", "sensor: tap recreated"}));
+}
+
+TEST_F(KeySensorTest, ATapThatCannotBeRecreatedFallsBackToTheChord)
+{
+    sensor.arm(DictationKey::rightOption);
+    source.disableTap();
+    source.tapFails = true;
+    signals_.clear();
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(signals_, QStringList{"tapLost"});
+    EXPECT_FALSE(sensor.holdMode());
+    EXPECT_FALSE(source.hasTap());
+    EXPECT_EQ(logLines().last(), "sensor: tap could not be recreated, Carbon chord registered");
+    signals_.clear();
+    source.chord(true);
+    EXPECT_EQ(signals_, QStringList{"key(down)"});
+}
+
+TEST_F(KeySensorTest, DisarmCancelsAPendingHealthCheck)
+{
+    sensor.arm(DictationKey::rightOption);
+    source.disableTap();
+    sensor.disarm();
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Testing::waitUntil([&] { return clock.pendingSleeps() == 0; }));
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_EQ(source.tapsCreated(), 1);
+}
+
+TEST_F(KeySensorTest, OwnerMayDisarmFromInsideASignal)
+{
+    sensor.arm(DictationKey::rightOption);
+    sensor.setSessionLive(true);
+    sensor.onSignal = [&](const SensorSignal &s) {
+        if (s == SensorSignal::escape())
+            sensor.disarm();
+    };
+    EXPECT_EQ(send(key(KeyCode::escape, true)), "swallow");
+    EXPECT_FALSE(sensor.holdMode());
+    EXPECT_FALSE(source.tapEnabled());
+    // The tap is let go once its callback has returned.
+    EXPECT_TRUE(Testing::waitUntil([&] { return !source.hasTap(); }));
+}
+
+} // namespace
