@@ -28,6 +28,11 @@ QList<AppClass> AppClass::allCases()
     return all;
 }
 
+std::optional<AppClass> Json::Codec<AppClass>::decode(const QJsonValue &v)
+{
+    return v.isString() ? AppClass::fromRawValue(v.toString()) : std::nullopt;
+}
+
 bool AppClass::isCodeLike() const { return value == xcode || value == terminal || value == jetbrains; }
 
 bool AppClass::isChromiumLike() const { return value == chromium || value == electron || value == catalyst; }

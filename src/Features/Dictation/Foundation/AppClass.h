@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Json/JsonDecode.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -45,5 +47,13 @@ struct AppClass {
 };
 
 inline size_t qHash(AppClass c, size_t seed = 0) { return ::qHash(int(c.value), seed); }
+
+namespace Json {
+/// An AppClass is its raw word as a JSON string.
+template <>
+struct Codec<AppClass> {
+    static std::optional<AppClass> decode(const QJsonValue &v);
+};
+} // namespace Json
 
 } // namespace Velto

@@ -62,11 +62,6 @@ std::optional<InsertMethod> Json::Codec<InsertMethod>::decode(const QJsonValue &
     return v.isString() ? insertMethodFromRaw(v.toString()) : std::nullopt;
 }
 
-std::optional<AppClass> Json::Codec<AppClass>::decode(const QJsonValue &v)
-{
-    return v.isString() ? AppClass::fromRawValue(v.toString()) : std::nullopt;
-}
-
 bool InsertOutcome::Failed::operator==(const Failed &o) const { return sameText(reason, o.reason); }
 
 bool InsertResult::operator==(const InsertResult &o) const

@@ -84,14 +84,10 @@ std::optional<InsertMethod> insertMethodFromRaw(const QString &raw);
 inline size_t qHash(InsertMethod m, size_t seed = 0) { return ::qHash(int(m), seed); }
 
 namespace Json {
-/// InsertMethod and AppClass are their raw values as JSON strings.
+/// An InsertMethod is its raw value as a JSON string.
 template <>
 struct Codec<InsertMethod> {
     static std::optional<InsertMethod> decode(const QJsonValue &v);
-};
-template <>
-struct Codec<AppClass> {
-    static std::optional<AppClass> decode(const QJsonValue &v);
 };
 } // namespace Json
 

@@ -25,6 +25,7 @@ QString rawValue(NotTypedReason reason);
 /// Exact match of the raw word; anything else gives no value.
 std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw);
 QList<NotTypedReason> allNotTypedReasons();
+inline size_t qHash(NotTypedReason r, size_t seed = 0) { return ::qHash(int(r), seed); }
 
 /// The listening view's payload, rebuilt on every change (a new level is a
 /// new value).

@@ -35,6 +35,7 @@ namespace ScriptGuard {
 enum class Preference { latin, native, any };
 QString rawValue(Preference preference);
 std::optional<Preference> preferenceFromRaw(const QString &raw);
+inline size_t qHash(Preference p, size_t seed = 0) { return ::qHash(int(p), seed); }
 
 /// Which letters each profile code should be written in.
 struct Preferences {
