@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+namespace Velto::Design {
+
+/// A soft drop shadow of a rounded rectangle, drawn into an item `blur`
+/// pixels larger than the caster on every side (Shadow.qml places it).
+/// The offsets are for the placing side; painting ignores them.
+class SoftShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
+    Q_PROPERTY(double blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(double offsetX READ offsetX WRITE setOffsetX NOTIFY changed)
+    Q_PROPERTY(double offsetY READ offsetY WRITE setOffsetY NOTIFY changed)
+public:
+    explicit SoftShadow(QQuickItem *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c);
+    double radius() const { return m_radius; }
+    void setRadius(double r);
+    double blur() const { return m_blur; }
+    void setBlur(double b);
+    double offsetX() const { return m_offsetX; }
+    void setOffsetX(double x);
+    double offsetY() const { return m_offsetY; }
+    void setOffsetY(double y);
+
+    void paint(QPainter *painter) override;
+
+    /// The shadow of a `size` rounded rectangle of corner `radius`, blurred
+    /// by `blur`, as an alpha image `2 * blur` larger on each axis.
+    static QImage render(QSizeF size, double radius, double blur, const QColor &color, double scale);
+
+signals:
+    void changed();
+
+private:
+    QColor m_color = QColor(0, 0, 0, 80);
+    double m_radius = 0;
+    double m_blur = 8;
+    double m_offsetX = 0;
+    double m_offsetY = 0;
+};
+
+} // namespace Velto::Design

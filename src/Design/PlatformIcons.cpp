@@ -1,0 +1,178 @@
+#include "Design/PlatformIcons.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace Velto::Design {
+
+namespace {
+const QStringList kResourcePlatforms{QStringLiteral("zoom"), QStringLiteral("meet"), QStringLiteral("slack"),
+                                     QStringLiteral("teams"), QStringLiteral("whatsapp"), QStringLiteral("webex")};
+
+std::optional<QImage> readImage(const QString &path)
+{
+    QImage img(path);
+    if (img.isNull())
+        return std::nullopt;
+    return img;
+}
+
+std::optional<QImage> themeIcon(const QString &icon)
+{
+    if (icon.isEmpty())
+        return std::nullopt;
+    QIcon qi = QFileInfo(icon).isAbsolute() ? QIcon(icon) : QIcon::fromTheme(icon);
+    if (qi.isNull())
+        return std::nullopt;
+    const QImage img = qi.pixmap(128, 128).toImage();
+    if (img.isNull())
+        return std::nullopt;
+    return img;
+}
+} // namespace
+
+bool SystemPictureLoader::isSafeAppId(const QString &appId)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return plain.match(appId).hasMatch() && !appId.startsWith(u'.');
+}
+
+std::optional<QImage> SystemPictureLoader::resource(const QString &name)
+{
+    if (!isSafeAppId(name))
+        return std::nullopt;
+    return readImage(QStringLiteral(":/qt/qml/Velto/Design/Platforms/") + name + QStringLiteral(".png"));
+}
+
+std::optional<QImage> SystemPictureLoader::fileIcon(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return readImage(path);
+}
+
+std::optional<QImage> SystemPictureLoader::appIcon(const QString &appId)
+{
+    if (!isSafeAppId(appId))
+        return std::nullopt;
+    const QString desktop = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                   QStringLiteral("applications/") + appId + QStringLiteral(".desktop"));
+    if (desktop.isEmpty())
+        return std::nullopt;
+    QSettings entry(desktop, QSettings::IniFormat);
+    return themeIcon(entry.value(QStringLiteral("Desktop Entry/Icon")).toString());
+}
+
+PlatformIcons::PlatformIcons(std::unique_ptr<PictureLoader> loader) : m_loader(std::move(loader)) {}
+
+PlatformIcons &PlatformIcons::shared()
+{
+    static PlatformIcons cache(std::make_unique<SystemPictureLoader>());
+    return cache;
+}
+
+QString PlatformIcons::systemAppPath(const QString &platform)
+{
+    if (platform == u"facetime")
+        return QStringLiteral("/System/Applications/FaceTime.app");
+    return {};
+}
+
+std::optional<QImage> PlatformIcons::image(const QString &platform)
+{
+    QMutexLocker lock(&m_lock);
+    if (auto it = m_loaded.constFind(platform); it != m_loaded.constEnd())
+        return *it;
+    std::optional<QImage> result;
+    const QString appPath = systemAppPath(platform);
+    if (!appPath.isEmpty())
+        result = m_loader->fileIcon(appPath);
+    else if (kResourcePlatforms.contains(platform))
+        result = m_loader->resource(platform);
+    m_loaded.insert(platform, result);
+    return result;
+}
+
+std::optional<QImage> PlatformIcons::appIcon(const QString &appId)
+{
+    QMutexLocker lock(&m_lock);
+    if (auto it = m_apps.constFind(appId); it != m_apps.constEnd())
+        return *it;
+    const auto result = m_loader->appIcon(appId);
+    m_apps.insert(appId, result);
+    return result;
+}
+
+std::optional<QImage> PlatformIcons::file(const QString &name)
+{
+    QMutexLocker lock(&m_lock);
+    if (auto it = m_files.constFind(name); it != m_files.constEnd())
+        return *it;
+    const auto result = m_loader->resource(name);
+    m_files.insert(name, result);
+    return result;
+}
+
+PlatformPicture::PlatformPicture(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void PlatformPicture::setKind(const QString &kind)
+{
+    if (m_kind == kind)
+        return;
+    m_kind = kind;
+    reload();
+}
+
+void PlatformPicture::setKey(const QString &key)
+{
+    if (m_key == key)
+        return;
+    m_key = key;
+    reload();
+}
+
+void PlatformPicture::setRadius(double radius)
+{
+    if (m_radius == radius)
+        return;
+    m_radius = radius;
+    emit changed();
+    update();
+}
+
+void PlatformPicture::reload()
+{
+    auto &cache = PlatformIcons::shared();
+    if (m_key.isEmpty())
+        m_image.reset();
+    else if (m_kind == u"app")
+        m_image = cache.appIcon(m_key);
+    else if (m_kind == u"file")
+        m_image = cache.file(m_key);
+    else
+        m_image = cache.image(m_key);
+    emit changed();
+    update();
+}
+
+void PlatformPicture::paint(QPainter *painter)
+{
+    if (!m_image)
+        return;
+    painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, width(), height()), m_radius, m_radius);
+    painter->setClipPath(clip);
+    painter->drawImage(QRectF(0, 0, width(), height()), *m_image);
+}
+
+} // namespace Velto::Design

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtGui/QImage>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <memory>
+#include <optional>
+
+namespace Velto::Design {
+
+/// Where pictures come from: the app's own resource pictures, and the
+/// desktop's icons of files and installed applications.
+class PictureLoader {
+public:
+    virtual ~PictureLoader() = default;
+    /// The resource picture "Platforms/<name>.png", if bundled.
+    virtual std::optional<QImage> resource(const QString &name) = 0;
+    /// The desktop's icon for the file at `path`, when the file exists.
+    virtual std::optional<QImage> fileIcon(const QString &path) = 0;
+    /// The icon of the installed application `appId`, when there is one.
+    virtual std::optional<QImage> appIcon(const QString &appId) = 0;
+};
+
+/// Linux: resource pictures from the Qt resources; application icons from
+/// the application's .desktop entry and the icon theme.
+class SystemPictureLoader final : public PictureLoader {
+public:
+    std::optional<QImage> resource(const QString &name) override;
+    std::optional<QImage> fileIcon(const QString &path) override;
+    std::optional<QImage> appIcon(const QString &appId) override;
+
+    /// Application ids come from service data: only plain names may reach
+    /// a file lookup.
+    static bool isSafeAppId(const QString &appId);
+};
+
+/// Pictures of meeting services, applications and integrations, each looked
+/// up once per process (misses included) and then served from memory.
+/// Safe from any thread: one lock guards the maps and every load.
+class PlatformIcons {
+public:
+    explicit PlatformIcons(std::unique_ptr<PictureLoader> loader);
+
+    /// The process-wide cache over the system loader.
+    static PlatformIcons &shared();
+
+    /// The picture of a meeting platform by its raw name ("zoom", "meet", ...).
+    std::optional<QImage> image(const QString &platform);
+    /// The icon of an installed application.
+    std::optional<QImage> appIcon(const QString &appId);
+    /// A resource picture by name (integration pictures).
+    std::optional<QImage> file(const QString &name);
+
+    /// Platforms whose picture is a system application's icon.
+    static QString systemAppPath(const QString &platform);
+
+private:
+    QMutex m_lock;
+    std::unique_ptr<PictureLoader> m_loader;
+    QHash<QString, std::optional<QImage>> m_loaded;
+    QHash<QString, std::optional<QImage>> m_apps;
+    QHash<QString, std::optional<QImage>> m_files;
+};
+
+/// Draws a cached picture stretched to the item: `kind` is "platform",
+/// "app" or "file" and `key` the platform, application id or picture name.
+class PlatformPicture : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)
+    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY changed)
+    Q_PROPERTY(bool available READ available NOTIFY changed)
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
+public:
+    explicit PlatformPicture(QQuickItem *parent = nullptr);
+    QString kind() const { return m_kind; }
+    void setKind(const QString &kind);
+    QString key() const { return m_key; }
+    void setKey(const QString &key);
+    bool available() const { return m_image.has_value(); }
+    /// Corner radius of the rounded clip the picture is drawn in.
+    double radius() const { return m_radius; }
+    void setRadius(double radius);
+    void paint(QPainter *painter) override;
+
+signals:
+    void changed();
+
+private:
+    void reload();
+    QString m_kind = QStringLiteral("platform");
+    QString m_key;
+    std::optional<QImage> m_image;
+    double m_radius = 0;
+};
+
+} // namespace Velto::Design

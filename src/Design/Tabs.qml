@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velto.Design
+
+// A pill-shaped switch over a few named options, with optional counts.
+// Picking an option sets `selection` and emits `picked`.
+Item {
+    id: root
+    property var options: []
+    property string selection: ""
+    /// Option name -> count; a count of at least 1 shows after the name.
+    property var counts: ({})
+    signal picked(string option)
+
+    readonly property int selectedIndex: options.indexOf(selection)
+    readonly property Item selectedTab: selectedIndex >= 0 ? repeater.itemAt(selectedIndex) : null
+
+    implicitWidth: row.implicitWidth + 6
+    implicitHeight: row.implicitHeight + 6
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.fill
+    }
+
+    // The selection pill slides and stretches to the picked option.
+    Rectangle {
+        id: pill
+        visible: root.selectedTab !== null
+        x: root.selectedTab ? row.x + root.selectedTab.x : 0
+        y: row.y
+        width: root.selectedTab ? root.selectedTab.width : 0
+        height: row.height
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.12)
+        Behavior on x {
+            NumberAnimation { duration: Theme.tabsSpringMs; easing: Theme.tabsSpring }
+        }
+        Behavior on width {
+            NumberAnimation { duration: Theme.tabsSpringMs; easing: Theme.tabsSpring }
+        }
+    }
+
+    Row {
+        id: row
+        x: 3
+        y: 3
+        Repeater {
+            id: repeater
+            model: root.options
+            delegate: T.AbstractButton {
+                id: tab
+                required property string modelData
+                readonly property bool selected: modelData === root.selection
+                readonly property string count: Looks.tabCountText(root.counts, modelData)
+                implicitWidth: label.implicitWidth + 24
+                implicitHeight: label.implicitHeight + 10
+                onClicked: {
+                    root.selection = modelData
+                    root.picked(modelData)
+                }
+                contentItem: Item {}
+                Row {
+                    id: label
+                    anchors.centerIn: parent
+                    spacing: 5
+                    Text {
+                        text: tab.modelData
+                        font: Theme.font(12, Font.Medium)
+                        color: tab.selected ? Theme.text : Theme.secondary
+                        Behavior on color {
+                            ColorAnimation { duration: Theme.tabsSpringMs; easing: Theme.tabsSpring }
+                        }
+                    }
+                    Text {
+                        visible: tab.count !== ""
+                        text: tab.count
+                        font: Theme.font(12, Font.Medium)
+                        color: Theme.tertiary
+                    }
+                }
+            }
+        }
+    }
+}

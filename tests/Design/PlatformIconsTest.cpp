@@ -1,0 +1,100 @@
+// The picture cache: each picture loaded once, misses remembered.
+
+#include "Design/PlatformIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QThread>
+
+#include <atomic>
+
+using namespace Velto::Design;
+
+namespace {
+class CountingLoader : public PictureLoader {
+public:
+    std::atomic<int> resources{0}, files{0}, apps{0};
+    std::optional<QImage> resource(const QString &name) override
+    {
+        ++resources;
+        QThread::msleep(5); // let a second thread arrive while loading
+        if (name == u"zoom" || name == u"jira") {
+            QImage img(4, 4, QImage::Format_ARGB32);
+            img.fill(Qt::blue);
+            return img;
+        }
+        return std::nullopt;
+    }
+    std::optional<QImage> fileIcon(const QString &) override
+    {
+        ++files;
+        return std::nullopt;
+    }
+    std::optional<QImage> appIcon(const QString &) override
+    {
+        ++apps;
+        return std::nullopt;
+    }
+};
+} // namespace
+
+TEST(PlatformIcons, LoadsEachPictureOnceAndServesTheSameImage)
+{
+    auto loader = std::make_unique<CountingLoader>();
+    auto *counts = loader.get();
+    PlatformIcons icons(std::move(loader));
+    const auto first = icons.image(QStringLiteral("zoom"));
+    const auto second = icons.image(QStringLiteral("zoom"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->cacheKey(), second->cacheKey());
+    EXPECT_EQ(counts->resources, 1);
+}
+
+TEST(PlatformIcons, MissesAreRememberedAndSomePlatformsNeverTouchTheDisk)
+{
+    auto loader = std::make_unique<CountingLoader>();
+    auto *counts = loader.get();
+    PlatformIcons icons(std::move(loader));
+    EXPECT_FALSE(icons.image(QStringLiteral("dictation")));
+    EXPECT_FALSE(icons.image(QStringLiteral("mic")));
+    EXPECT_EQ(counts->resources + counts->files + counts->apps, 0);
+
+    EXPECT_FALSE(icons.image(QStringLiteral("facetime")));
+    EXPECT_FALSE(icons.image(QStringLiteral("facetime")));
+    EXPECT_EQ(counts->files, 1) << "the system app's icon is asked once";
+
+    EXPECT_FALSE(icons.appIcon(QStringLiteral("org.example.none")));
+    EXPECT_FALSE(icons.appIcon(QStringLiteral("org.example.none")));
+    EXPECT_EQ(counts->apps, 1);
+
+    EXPECT_TRUE(icons.file(QStringLiteral("jira")));
+    EXPECT_FALSE(icons.file(QStringLiteral("gdrive")));
+    EXPECT_FALSE(icons.file(QStringLiteral("gdrive")));
+    EXPECT_EQ(counts->resources, 2);
+}
+
+TEST(PlatformIcons, ConcurrentFirstRequestsLoadOnce)
+{
+    auto loader = std::make_unique<CountingLoader>();
+    auto *counts = loader.get();
+    PlatformIcons icons(std::move(loader));
+    std::unique_ptr<QThread> a(QThread::create([&] { icons.image(QStringLiteral("zoom")); }));
+    std::unique_ptr<QThread> b(QThread::create([&] { icons.image(QStringLiteral("zoom")); }));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    EXPECT_EQ(counts->resources, 1);
+}
+
+TEST(SystemPictureLoader, OnlyPlainApplicationIdsReachAFileLookup)
+{
+    const struct { const char *id; bool ok; } cases[] = {
+        {"org.gnome.Nautilus", true}, {"firefox-esr", true}, {"../../etc/passwd", false},
+        {"a/b", false},               {"", false},           {"..", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SystemPictureLoader::isSafeAppId(QString::fromLatin1(c.id)), c.ok) << c.id;
+    SystemPictureLoader loader;
+    EXPECT_FALSE(loader.appIcon(QStringLiteral("../../x")));
+}
