@@ -3,37 +3,210 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace Velto {
+
+namespace {
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *w : list)
+        out.push_back(QString::fromUtf8(w));
+    return out;
+}
+
+QSet<QString> marks(std::initializer_list<const char *> list)
+{
+    QSet<QString> out;
+    for (const char *m : list)
+        out.insert(QString::fromUtf8(m));
+    return out;
+}
+
+const QSet<QString> &commonEnders()
+{
+    static const QSet<QString> set = marks({".", "!", "?", "\u2026"});
+    return set;
+}
+
+const QSet<QString> &commonPauses()
+{
+    static const QSet<QString> set = marks({",", ";", ":"});
+    return set;
+}
+
+const QSet<QString> &openers()
+{
+    static const QSet<QString> set =
+        marks({"(", "[", "{", "\"", "'", "\u201C", "\u2018", "/", "-", "\u2013", "\u2014", "\u00A1", "\u00BF"});
+    return set;
+}
+
+const QSet<QString> &closers()
+{
+    static const QSet<QString> set = marks({")", "]", "}", "\"", "'", "\u201D", "\u2019", ",", ";", ":", "%"});
+    return set;
+}
+
+struct Row {
+    const char *code;
+    const char *name;
+    ScriptFamily script;
+    std::initializer_list<const char *> fillers;
+    std::initializer_list<const char *> lexical;
+    bool capitalI;
+    std::initializer_list<const char *> extraEnders;
+    std::initializer_list<const char *> extraPauses;
+    const char *terminal;
+    bool spaces;
+};
+
+LanguageProfile profile(const Row &row)
+{
+    LanguageProfile p;
+    p.code = QString::fromLatin1(row.code);
+    p.displayName = QString::fromLatin1(row.name);
+    p.script = row.script;
+    p.fillers = words(row.fillers);
+    p.lexicalFillers = words(row.lexical);
+    p.capitalisesStandaloneI = row.capitalI;
+    p.sentenceEnders = commonEnders() + marks(row.extraEnders);
+    p.pauseMarks = commonPauses() + marks(row.extraPauses);
+    p.terminalMark = QString::fromUtf8(row.terminal);
+    p.usesSpaces = row.spaces;
+    return p;
+}
+
+// Length in user-perceived characters, for ordering filler alternatives.
+qsizetype length(const QString &text)
+{
+    qsizetype n = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        ++n;
+    return n;
+}
+
+QString escaped(const QString &text)
+{
+    static const QString meta = QStringLiteral("\\^$.|?*+()[]{}");
+    QString out;
+    for (QChar c : text) {
+        if (meta.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QStringList longestFirst(QStringList list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QString &a, const QString &b) { return length(a) > length(b); });
+    return list;
+}
+
+bool isLatinIsh(const QString &character)
+{
+    if (character.isEmpty())
+        return false;
+    const QList<uint> scalars = character.toUcs4();
+    for (uint s : scalars)
+        if (QChar::isNumber(s))
+            return true;
+    return ScriptFamilies::of(scalars.first()) == ScriptFamily::latin;
+}
+
+} // namespace
 
 const QList<LanguageProfile> &LanguageProfile::all()
 {
     using S = ScriptFamily;
-    static const QList<LanguageProfile> profiles{
-        {QStringLiteral("en"), QStringLiteral("English"), S::latin, true},
-        {QStringLiteral("hi-latn"), QStringLiteral("Hinglish"), S::latin, true},
-        {QStringLiteral("hi"), QStringLiteral("Hindi"), S::devanagari, true},
-        {QStringLiteral("ur"), QStringLiteral("Urdu"), S::arabic, true},
-        {QStringLiteral("es"), QStringLiteral("Spanish"), S::latin, true},
-        {QStringLiteral("pt"), QStringLiteral("Portuguese"), S::latin, true},
-        {QStringLiteral("de"), QStringLiteral("German"), S::latin, true},
-        {QStringLiteral("fr"), QStringLiteral("French"), S::latin, true},
-        {QStringLiteral("it"), QStringLiteral("Italian"), S::latin, true},
-        {QStringLiteral("nl"), QStringLiteral("Dutch"), S::latin, true},
-        {QStringLiteral("sv"), QStringLiteral("Swedish"), S::latin, true},
-        {QStringLiteral("pl"), QStringLiteral("Polish"), S::latin, true},
-        {QStringLiteral("hr"), QStringLiteral("Croatian"), S::latin, true},
-        {QStringLiteral("ja"), QStringLiteral("Japanese"), S::cjk, false},
-        {QStringLiteral("zh"), QStringLiteral("Chinese"), S::cjk, false},
-        {QStringLiteral("ar"), QStringLiteral("Arabic"), S::arabic, true},
-        {QStringLiteral("th"), QStringLiteral("Thai"), S::thai, false},
-        {QStringLiteral("tr"), QStringLiteral("Turkish"), S::latin, true},
-        {QStringLiteral("no"), QStringLiteral("Norwegian"), S::latin, true},
-        {QStringLiteral("da"), QStringLiteral("Danish"), S::latin, true},
-        {QStringLiteral("fi"), QStringLiteral("Finnish"), S::latin, true},
-        {QStringLiteral("vi"), QStringLiteral("Vietnamese"), S::latin, true},
-        {QStringLiteral("he"), QStringLiteral("Hebrew"), S::hebrew, true},
-    };
+    static const QList<LanguageProfile> profiles = [] {
+        const Row rows[] = {
+            {"en", "English", S::latin, {"um", "uh", "er", "erm", "ah", "hm", "mm"},
+             {"like", "basically", "actually", "sort of", "kind of"}, true, {}, {}, ".", true},
+            {"hi-latn", "Hinglish", S::latin, {"um", "uh", "arre", "hm", "haan haan"},
+             {"matlab", "yaani", "you know", "like", "bas", "achha"}, true, {}, {}, ".", true},
+            {"hi", "Hindi", S::devanagari, {"um", "uh", "arre", "hm", "haan haan"},
+             {"matlab", "yaani", "bas", "achha", "to"}, false, {"\u0964", "\u0965"}, {}, "\u0964", true},
+            {"ur", "Urdu", S::arabic, {}, {"یعنی", "مطلب"}, false, {"\u06D4", "\u061F"}, {"\u060C", "\u061B"},
+             "\u06D4", true},
+            {"es", "Spanish", S::latin, {"eh", "em", "mm"}, {"este", "pues", "o sea", "bueno", "digamos"}, false, {},
+             {}, ".", true},
+            {"pt", "Portuguese", S::latin, {"ãh", "éh", "hã", "hum"}, {"é", "tipo", "né", "assim", "sabe"}, false, {},
+             {}, ".", true},
+            {"de", "German", S::latin, {"äh", "ähm", "öhm", "hm"}, {"halt", "also", "eben", "ja", "quasi"}, false, {},
+             {}, ".", true},
+            {"fr", "French", S::latin, {"euh", "heu", "hm"}, {"ben", "du coup", "genre", "quoi", "voilà"}, false, {},
+             {}, ".", true},
+            {"it", "Italian", S::latin, {"ehm", "mm", "eh"}, {"cioè", "tipo", "insomma", "diciamo"}, false, {}, {}, ".",
+             true},
+            {"nl", "Dutch", S::latin, {"eh", "ehm", "hm"}, {"nou", "gewoon", "weet je", "zeg maar"}, false, {}, {}, ".",
+             true},
+            {"sv", "Swedish", S::latin, {"öh", "eh", "hm"}, {"liksom", "typ", "altså", "ju"}, false, {}, {}, ".", true},
+            {"pl", "Polish", S::latin, {"yyy", "eee", "hm"}, {"no", "znaczy", "wiesz", "jakby"}, false, {}, {}, ".", true},
+            {"hr", "Croatian", S::latin, {"eee", "hm"}, {"ovaj", "znači", "kao"}, false, {}, {}, ".", true},
+            {"ja", "Japanese", S::cjk, {"えーと", "えっと", "あのー", "ええと"}, {"あの", "まあ", "その"}, false,
+             {"\u3002", "\uFF01", "\uFF1F"}, {"\u3001", "\uFF0C"}, "\u3002", false},
+            {"zh", "Chinese", S::cjk, {"嗯", "呃", "唔"}, {"那个", "就是", "然后"}, false, {"\u3002", "\uFF01", "\uFF1F"},
+             {"\u3001", "\uFF0C"}, "\u3002", false},
+            {"ar", "Arabic", S::arabic, {"اه", "ااه", "امم"}, {"يعني", "يعنى", "طيب"}, false, {"\u061F", "\u06D4"},
+             {"\u060C", "\u061B"}, ".", true},
+            {"th", "Thai", S::thai, {"เอ่อ", "อืม"}, {"คือ", "แบบ"}, false, {}, {}, ".", false},
+            {"tr", "Turkish", S::latin, {"ııı", "ıı", "hm"}, {"yani", "işte", "şey", "hani"}, false, {}, {}, ".", true},
+            {"no", "Norwegian", S::latin, {"eh", "ehm", "hm"}, {"liksom", "altså", "på en måte", "ikke sant"}, false, {},
+             {}, ".", true},
+            {"da", "Danish", S::latin, {"øh", "øhm", "hm"}, {"altså", "ligesom", "sådan", "jo"}, false, {}, {}, ".", true},
+            {"fi", "Finnish", S::latin, {"öö", "ööh", "hm"}, {"niinku", "tota", "siis", "no"}, false, {}, {}, ".", true},
+            {"vi", "Vietnamese", S::latin, {"ừm", "ờm", "hm"}, {"thì", "là", "kiểu", "ấy"}, false, {}, {}, ".", true},
+            {"he", "Hebrew", S::hebrew, {"אממ"}, {"כאילו", "בעצם"}, false, {}, {}, ".", true},
+        };
+        QList<LanguageProfile> list;
+        for (const Row &row : rows)
+            list.push_back(profile(row));
+        list.first().commaHedges = words({"you know", "i mean"});
+        return list;
+    }();
     return profiles;
+}
+
+std::optional<QString> LanguageProfile::fillerPattern(bool includingHedges) const
+{
+    static const QString stretchable = QStringLiteral("aehimnou");
+    QStringList alternatives;
+    for (const QString &filler : longestFirst(fillers)) {
+        QString alternative = escaped(filler);
+        if (!filler.isEmpty() && stretchable.contains(filler.back()))
+            alternative += u'+';
+        alternatives.push_back(alternative);
+    }
+    if (includingHedges)
+        for (const QString &hedge : longestFirst(commaHedges))
+            alternatives.push_back(escaped(hedge) + u',');
+    if (alternatives.isEmpty())
+        return std::nullopt;
+    const QString group = QStringLiteral("(?:") + alternatives.join(u'|') + u')';
+    if (usesSpaces)
+        return QStringLiteral("(?<![\\p{L}\\p{N}'-])") + group + QStringLiteral("(?![\\p{L}\\p{N}'-]),?");
+    return group + QStringLiteral(",?");
+}
+
+bool LanguageProfile::joinSpace(const std::optional<QString> &before, const std::optional<QString> &after) const
+{
+    if (!before || !after || before->isEmpty() || after->isEmpty())
+        return false;
+    if (before->front().isSpace() || after->front().isSpace())
+        return false;
+    if (openers().contains(*before))
+        return false;
+    if (closers().contains(*after) || sentenceEnders.contains(*after) || pauseMarks.contains(*after))
+        return false;
+    if (usesSpaces)
+        return true;
+    return isLatinIsh(*before) && isLatinIsh(*after);
 }
 
 const QHash<QString, LanguageProfile> &LanguageProfile::byCode()

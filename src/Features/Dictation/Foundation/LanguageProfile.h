@@ -4,6 +4,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -11,14 +12,28 @@
 
 namespace Velto {
 
-/// A dictation language: its code, name, writing system and whether words
-/// are separated by spaces. (The formatter's filler and punctuation tables
-/// join these when the formatter is built.)
+/// A dictation language as the formatter sees it: hesitation sounds, what
+/// ends a sentence or marks a pause, and the letters it is written in.
+/// Characters are grapheme clusters held as strings.
 struct LanguageProfile {
-    QString code; ///< lower case: "en", "hi-latn"
-    QString displayName;
+    QString code;        ///< lower case: "en", "hi-latn"
+    QString displayName; ///< English name: "English", "Hinglish"
     ScriptFamily script = ScriptFamily::latin;
+    QStringList fillers;        ///< hesitation sounds ("um")
+    QStringList commaHedges;    ///< matched only with a following comma ("you know,")
+    QStringList lexicalFillers; ///< filler words that are also ordinary words
+    bool capitalisesStandaloneI = false;
+    QSet<QString> sentenceEnders;
+    QSet<QString> pauseMarks;
+    QString terminalMark = QStringLiteral(".");
     bool usesSpaces = true;
+
+    /// The regular-expression source that matches one filler (and, when
+    /// asked, one comma hedge); none when there is nothing to match.
+    std::optional<QString> fillerPattern(bool includingHedges) const;
+    /// Whether a space belongs between the last character of the text so far
+    /// and the first of the piece to be joined.
+    bool joinSpace(const std::optional<QString> &before, const std::optional<QString> &after) const;
 
     /// White-space separated pieces for languages written with spaces, word
     /// segments otherwise (at least one when the text holds a letter).

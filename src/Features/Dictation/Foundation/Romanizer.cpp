@@ -1,6 +1,9 @@
 #include "Features/Dictation/Foundation/Romanizer.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -350,6 +353,40 @@ QString toLatin(const QString &text, const Spellings &personal)
     }
     flush();
     return out;
+}
+
+std::optional<Learned> learn(const QString &from, const QString &to)
+{
+    const QString word = from.trimmed().normalized(QString::NormalizationForm_C);
+    QString typed = to.trimmed();
+    if (word.isEmpty() || typed.isEmpty())
+        return std::nullopt;
+
+    QStringList characters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typed);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary())
+        characters.push_back(typed.mid(start, end - start));
+    if (characters.size() > 64)
+        return std::nullopt;
+
+    for (char32_t c : word.toUcs4())
+        if (!isDevanagariLetterOrSign(c))
+            return std::nullopt;
+    if (needsRomanizing(typed))
+        return std::nullopt;
+    for (const QString &character : characters) {
+        const char32_t first = character.toUcs4().first();
+        if ((first >= 0x000A && first <= 0x000D) || first == 0x0085 || first == 0x2028 || first == 0x2029)
+            return std::nullopt;
+    }
+
+    auto isUpper = [](const QString &character) { return character.front().isUpper(); };
+    if (isUpper(characters.first()) && std::none_of(characters.begin() + 1, characters.end(), isUpper))
+        typed = typed.toLower();
+    if (typed.toLower() == resolve(word).toLower())
+        return std::nullopt;
+    return Learned{word, typed};
 }
 
 } // namespace Velto::Romanizer

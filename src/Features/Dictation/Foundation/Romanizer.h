@@ -3,6 +3,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace Velto {
 
 /// Writes Devanagari in Latin letters with common Hinglish spellings. A word
@@ -22,6 +24,19 @@ QString toLatin(const QString &text, const Spellings &personal = {});
 
 /// The Latin spelling of one Devanagari word.
 QString resolve(const QString &word, const Spellings &personal = {});
+
+/// A spelling the user taught by retyping a romanised word.
+struct Learned {
+    QString word;     ///< the Devanagari word, trimmed, in NFC
+    QString spelling; ///< the user's Latin spelling, trimmed
+    bool operator==(const Learned &) const = default;
+};
+
+/// The pair to keep when the user typed `to` in place of the romanisation
+/// of `from`; none when it is no single Devanagari word, the typed text is
+/// empty, longer than 64 characters, multi-line or not Latin, or the rules
+/// already spell it so. A text capitalised only at its start is lower-cased.
+std::optional<Learned> learn(const QString &from, const QString &to);
 
 } // namespace Romanizer
 

@@ -151,6 +151,67 @@ TEST(Romanizer, SpellsHindiInLatinLetters)
     EXPECT_TRUE(Romanizer::needsRomanizing(QStringLiteral("x\uA8E0")));
 }
 
+TEST(Romanizer, LearnsOnlyRealRespellings)
+{
+    using Romanizer::Learned;
+    const QString kya = QStringLiteral("क्या");
+    const struct {
+        QString from;
+        QString to;
+        std::optional<Learned> expected;
+    } rows[] = {
+        {kya, QStringLiteral("kyaa"), Learned{kya, QStringLiteral("kyaa")}},
+        {QStringLiteral(" क्या\n"), QStringLiteral(" kyaa "), Learned{kya, QStringLiteral("kyaa")}},
+        {kya, QStringLiteral("Kyaa"), Learned{kya, QStringLiteral("kyaa")}},
+        {kya, QStringLiteral("Kya"), std::nullopt},
+        {kya, QStringLiteral("KYAA"), Learned{kya, QStringLiteral("KYAA")}},
+        {QStringLiteral("क्या ठीक"), QStringLiteral("kya theek"), std::nullopt},
+        {kya, kya, std::nullopt},
+        {kya, QString(65, u'a'), std::nullopt},
+        {kya, QString(64, u'a'), Learned{kya, QString(64, u'a')}},
+        {kya, QStringLiteral("ky\naa"), std::nullopt},
+        {QStringLiteral("१२"), QStringLiteral("twelve"), std::nullopt},
+        {QString(), QStringLiteral("x"), std::nullopt},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(Romanizer::learn(r.from, r.to), r.expected) << r.to.toStdString();
+}
+
+TEST(LanguageProfile, FillerPatternsAndJoinSpacing)
+{
+    const auto profile = [](const char *code) { return LanguageProfile::byCode().value(QLatin1String(code)); };
+    EXPECT_EQ(profile("fr").fillerPattern(false),
+              QStringLiteral("(?<![\\p{L}\\p{N}'-])(?:euh+|heu+|hm+)(?![\\p{L}\\p{N}'-]),?"));
+    EXPECT_EQ(profile("en").fillerPattern(true),
+              QStringLiteral("(?<![\\p{L}\\p{N}'-])(?:erm+|um+|uh+|er|ah+|hm+|mm+|you know,|i mean,)"
+                             "(?![\\p{L}\\p{N}'-]),?"));
+    EXPECT_EQ(profile("ur").fillerPattern(false), std::nullopt);
+    EXPECT_EQ(profile("ur").fillerPattern(true), std::nullopt);
+    const auto japanese = profile("ja").fillerPattern(false);
+    ASSERT_TRUE(japanese);
+    EXPECT_TRUE(japanese->startsWith(QStringLiteral("(?:")));
+    EXPECT_TRUE(japanese->endsWith(QStringLiteral(",?")));
+
+    const LanguageProfile en = profile("en");
+    const LanguageProfile ja = profile("ja");
+    auto c = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
+    EXPECT_FALSE(en.joinSpace(c("("), c("a")));
+    EXPECT_FALSE(en.joinSpace(c("a"), c(",")));
+    EXPECT_FALSE(en.joinSpace(c("a"), std::nullopt));
+    EXPECT_FALSE(en.joinSpace(c(" "), c("a")));
+    EXPECT_TRUE(en.joinSpace(c("a"), c("b")));
+    EXPECT_TRUE(ja.joinSpace(c("a"), c("b")));
+    EXPECT_TRUE(ja.joinSpace(c("7"), c("b")));
+    EXPECT_FALSE(ja.joinSpace(c("a"), c("日")));
+    EXPECT_FALSE(ja.joinSpace(c("日"), c("。")));
+
+    EXPECT_EQ(profile("hi").terminalMark, QStringLiteral("\u0964"));
+    EXPECT_TRUE(profile("ar").sentenceEnders.contains(QStringLiteral("?")));
+    EXPECT_EQ(profile("ar").terminalMark, QStringLiteral("."));
+    EXPECT_TRUE(en.capitalisesStandaloneI);
+    EXPECT_TRUE(profile("de").commaHedges.isEmpty());
+}
+
 TEST(LanguageProfile, CodesAndWordCounts)
 {
     const std::pair<const char *, std::optional<QString>> codes[] = {
