@@ -4,10 +4,10 @@
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Keychain/Keychain.h"
 
-#include <QCoro/QCoroSignal>
+#include "Platform/Http/Wakeup.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QObject>
 
 #include <deque>
 
@@ -135,15 +135,9 @@ QCoro::Task<QByteArray> APIClient::sendRaw(EndpointBase endpoint, CancelToken ca
 
 // ---- event streams ----
 
-/// Shared by the producing task and the reader; `changed` wakes the reader.
-class EventStreamSignals : public QObject {
-    Q_OBJECT
-signals:
-    void changed();
-};
-
+/// Shared by the producing task and the reader.
 struct ServerEventStream::State {
-    EventStreamSignals notifier;
+    Platform::Wakeup reader;
     std::deque<ServerEvent> events;
     bool ended = false;
     std::exception_ptr failure;
@@ -153,13 +147,13 @@ struct ServerEventStream::State {
         if (batch.isEmpty())
             return;
         events.insert(events.end(), batch.cbegin(), batch.cend());
-        emit notifier.changed();
+        reader.wake();
     }
     void end(std::exception_ptr error = {})
     {
         ended = true;
         failure = std::move(error);
-        emit notifier.changed();
+        reader.wake();
     }
 };
 
@@ -237,14 +231,10 @@ QCoro::Task<std::optional<ServerEvent>> ServerEventStream::next(CancelToken canc
                 std::rethrow_exception(state->failure);
             co_return std::nullopt;
         }
-        EventStreamSignals *notifier = &state->notifier;
-        CancelHookScope hook(cancel, [notifier] {
-            QMetaObject::invokeMethod(notifier, [notifier] { emit notifier->changed(); }, Qt::QueuedConnection);
-        });
-        co_await qCoro(notifier, &EventStreamSignals::changed);
+        State *raw = state.get();
+        CancelHookScope hook(cancel, [raw] { raw->reader.wake(); });
+        co_await raw->reader.wait();
     }
 }
 
 } // namespace Velto
-
-#include "APIClient.moc"

@@ -103,3 +103,27 @@ TEST_F(HttpTransportTest, AStalledAnswerTimesOut)
         EXPECT_TRUE(e.timedOut());
     }
 }
+
+TEST_F(HttpTransportTest, AStreamGivesTheStatusThenTheBodyAsItArrives)
+{
+    server.on("GET", QStringLiteral("/events"), Reply::eventStream({{"data: a\n\n", 0}, {"data: b\n\n", 50}}));
+    server.on("GET", QStringLiteral("/denied"), Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("no")}}, 401));
+
+    auto readAll = [](HttpStream &stream) -> QCoro::Task<QByteArray> {
+        QByteArray body;
+        while (auto chunk = co_await stream.read())
+            body += *chunk;
+        co_return body;
+    };
+    std::unique_ptr<HttpStream> events = runTask(transport.openStream(request(QStringLiteral("/events"))));
+    EXPECT_EQ(events->status(), 200);
+    EXPECT_EQ(runTask(readAll(*events)), "data: a\n\ndata: b\n\n");
+
+    std::unique_ptr<HttpStream> denied = runTask(transport.openStream(request(QStringLiteral("/denied"))));
+    EXPECT_EQ(denied->status(), 401);
+    EXPECT_EQ(runTask(readAll(*denied)), R"({"detail":"no"})");
+
+    HttpRequest closed = request(QStringLiteral("/x"));
+    closed.url.setPort(1);
+    EXPECT_THROW(runTask(transport.openStream(closed)), TransportError);
+}

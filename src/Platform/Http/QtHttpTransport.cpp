@@ -1,7 +1,6 @@
 #include "Platform/Http/QtHttpTransport.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -97,9 +96,9 @@ QCoro::Task<std::unique_ptr<HttpStream>> QtHttpTransport::openStream(HttpRequest
 
 QtHttpStream::QtHttpStream(QNetworkReply *reply) : m_reply(reply)
 {
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpStream::changed);
-    connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpStream::changed);
-    connect(m_reply, &QNetworkReply::finished, this, &QtHttpStream::changed);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { m_wakeup.wake(); });
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] { m_wakeup.wake(); });
+    connect(m_reply, &QNetworkReply::finished, this, [this] { m_wakeup.wake(); });
 }
 
 QtHttpStream::~QtHttpStream()
@@ -127,10 +126,10 @@ QCoro::Task<> QtHttpStream::waitForChange(const CancelToken &token)
 {
     token.throwIfCancelled();
     {
-        // Aborting finishes the reply, which fires `changed` and wakes the wait.
+        // Aborting finishes the reply, which wakes the wait.
         QNetworkReply *reply = m_reply;
         CancelHookScope hook(token, [reply] { QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }); });
-        co_await qCoro(this, &QtHttpStream::changed);
+        co_await m_wakeup.wait();
     }
     token.throwIfCancelled();
 }

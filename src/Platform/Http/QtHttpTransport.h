@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Http/HttpTransport.h"
+#include "Platform/Http/Wakeup.h"
 
 #include <QtCore/QObject>
 
@@ -29,8 +30,8 @@ private:
     QNetworkAccessManager *m_manager;
 };
 
-/// One streamed QNetworkReply. `changed` fires on every step of the reply
-/// (status, bytes, end), which is what read() waits for.
+/// One streamed QNetworkReply; every step of the reply (status, bytes, end)
+/// wakes the read that waits for it.
 class QtHttpStream final : public QObject, public HttpStream {
     Q_OBJECT
 public:
@@ -43,13 +44,11 @@ public:
     /// Waits until the status is known or the reply ended. Throws like read().
     QCoro::Task<> waitForStatus(CancelToken token);
 
-signals:
-    void changed();
-
 private:
     QCoro::Task<> waitForChange(const CancelToken &token);
     void throwIfFailed() const;
     QNetworkReply *m_reply;
+    Wakeup m_wakeup;
 };
 
 } // namespace Velto::Platform
