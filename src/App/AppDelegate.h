@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+namespace Velto {
+
+class CaptureStore;
+class ClickDiagnostics;
+
+/// What quitting needs to know of the current recording.
+class RecordingGuard : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { idle, starting, running, stopping };
+    using QObject::QObject;
+    virtual Phase phase() const = 0;
+    /// Ends a running or paused recording at once, keeping what was recorded.
+    virtual void stopForQuit() = 0;
+signals:
+    void phaseChanged();
+};
+
+/// The guard over the app's capture store.
+class CaptureGuard final : public RecordingGuard {
+    Q_OBJECT
+public:
+    explicit CaptureGuard(CaptureStore *capture, QObject *parent = nullptr);
+    Phase phase() const override;
+    void stopForQuit() override;
+
+private:
+    QPointer<CaptureStore> m_capture;
+};
+namespace Platform {
+class ApplicationHost;
+class Clock;
+class UserDefaults;
+} // namespace Platform
+
+/// The application's life around its windows: closing the last main window
+/// leaves the app running in the tray (or quits when "keepRunning" is
+/// false), quitting while a recording runs asks first, and relaunching
+/// brings the window back.
+///
+/// Without a tray the app keeps running too: launching Velto again from the
+/// desktop reaches the running app and reopens its window, so it never
+/// becomes a process the user cannot get back to.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(Platform::ApplicationHost *host, Platform::UserDefaults *defaults, Platform::Clock *clock,
+                QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    /// Installs the close observation and starts the diagnostics.
+    void didFinishLaunching(const QStringList &arguments);
+    /// Whether quitting may go ahead now; asks while a recording is active.
+    /// After "Stop and save" it returns once the recording is saved.
+    QCoro::Task<bool> shouldTerminate();
+    /// Every quit goes here: asks shouldTerminate(), then ends the app.
+    void requestQuit();
+    /// The user launched the app again: it becomes regular and comes forward.
+    bool shouldHandleReopen();
+
+    /// The recording that guards quitting; none: quitting never asks.
+    void setRecording(RecordingGuard *recording) { m_recording = recording; }
+    ClickDiagnostics *diagnostics() const { return m_diagnostics; }
+
+signals:
+    /// The main window should show again (after a reopen).
+    void reopenWindow();
+
+private:
+    void afterWindowClosed();
+    QCoro::Task<> waitUntilSaved(QPointer<RecordingGuard> recording);
+
+    QPointer<Platform::ApplicationHost> m_host;
+    QPointer<Platform::UserDefaults> m_defaults;
+    QPointer<RecordingGuard> m_recording;
+    ClickDiagnostics *m_diagnostics;
+    TaskHandle m_quit;
+    bool m_quitting = false;
+};
+
+} // namespace Velto
