@@ -1,0 +1,43 @@
+#include "Features/Capture/RecordingFiles.h"
+
+#include <QtCore/QMutex>
+
+#include <optional>
+
+namespace Velto {
+
+namespace {
+QMutex pathsLock;
+std::optional<Platform::Paths> &paths()
+{
+    static std::optional<Platform::Paths> value;
+    return value;
+}
+} // namespace
+
+void RecordingFiles::setPaths(const Platform::Paths &p)
+{
+    QMutexLocker lock(&pathsLock);
+    paths() = p;
+}
+
+QString RecordingFiles::root()
+{
+    QMutexLocker lock(&pathsLock);
+    if (!paths())
+        paths() = Platform::Paths::system();
+    return paths()->dataDir + QStringLiteral("/Recordings");
+}
+
+QString RecordingFiles::clock(qint64 ms)
+{
+    const qint64 totalSeconds = qMax<qint64>(ms, 0) / 1000;
+    const qint64 hours = totalSeconds / 3600;
+    const qint64 minutes = (totalSeconds / 60) % 60;
+    const qint64 seconds = totalSeconds % 60;
+    if (ms < 3'600'000)
+        return QString::asprintf("%02lld:%02lld", totalSeconds / 60, seconds);
+    return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, seconds);
+}
+
+} // namespace Velto

@@ -1,0 +1,33 @@
+#include "Features/Capture/UploadGate.h"
+
+namespace Velto {
+
+UploadGate::State UploadGate::state() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state;
+}
+
+void UploadGate::withLock(const std::function<void(State &)> &change)
+{
+    std::lock_guard lock(m_lock);
+    change(m_state);
+}
+
+void UploadGate::setSignedIn(bool signedIn)
+{
+    withLock([signedIn](State &s) { s.signedIn = signedIn; });
+}
+
+void UploadGate::setOnline(bool online)
+{
+    withLock([online](State &s) { s.online = online; });
+}
+
+bool UploadGate::isOpen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.online && m_state.signedIn;
+}
+
+} // namespace Velto

@@ -1,0 +1,27 @@
+#include "Features/Dictation/SelfTest/DictationSelfTest.h"
+
+#include "Features/Dictation/Foundation/DictationLog.h"
+
+namespace Velto {
+
+QCoro::Task<> DictationSelfTest::run(QObject *model)
+{
+    Q_UNUSED(model);
+    DictationLog::write(QStringLiteral("selftest dictation: can't run, this build has no speech recogniser or text inserter"));
+    co_return;
+}
+
+QCoro::Task<> DictationSelfTest::dumpWindows()
+{
+    DictationLog::write(QStringLiteral("selftest windows: can't run, window dumps are not available in this build"));
+    co_return;
+}
+
+QCoro::Task<> LiveWordsSelfTest::run(QObject *model)
+{
+    Q_UNUSED(model);
+    DictationLog::write(QStringLiteral("selftest live words: can't run, this build has no recording engine"));
+    co_return;
+}
+
+} // namespace Velto

@@ -1,0 +1,61 @@
+#include "Features/Spotter/SpotterController.h"
+
+#include "Features/Capture/CaptureStore.h"
+#include "Platform/UserDefaults.h"
+
+namespace Velto {
+
+SpotterController::SpotterController(QObject *settings, CaptureStore *capture, APIClient api,
+                                     Platform::UserDefaults *defaults, QObject *parent)
+    : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
+      m_keys(new SpotterKeyMap(this))
+{
+}
+
+void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)
+{
+    if (m_learn == flow)
+        return;
+    m_learn = flow;
+    emit learnChanged();
+}
+
+QCoro::Task<> SpotterController::signedIn() { co_return; }
+
+void SpotterController::signedOut()
+{
+    setLearn(std::nullopt);
+    hide();
+}
+
+void SpotterController::show() { setVisible(true); }
+
+void SpotterController::hide() { setVisible(false); }
+
+void SpotterController::open(bool focus)
+{
+    Q_UNUSED(focus);
+    show();
+}
+
+void SpotterController::offerGuide()
+{
+    // Settings is read through its property, so this library need not
+    // depend on the app's settings type.
+    const bool switchedOn = m_settings && m_settings->property("spotterOn").toBool();
+    const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
+    if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
+        return;
+    setLearn(SpotterLearnFlow{});
+    show();
+}
+
+void SpotterController::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    emit visibleChanged();
+}
+
+} // namespace Velto
