@@ -5,6 +5,8 @@
 #include "Design/Theme.h"
 
 #include <QtCore/QTextBoundaryFinder>
+#include <QtCore/QUuid>
+#include <QtQml/QJSEngine>
 
 #include <algorithm>
 
@@ -131,6 +133,21 @@ QVariantList Looks::menuPillRows(const QString &value, const QVariantList &optio
                                 {QStringLiteral("checked"), id == value}});
     }
     return rows;
+}
+
+QJSValue Looks::confirmation(const QString &title, const QString &line, const QString &confirm,
+                             const QJSValue &action)
+{
+    QJSEngine *engine = qjsEngine(this);
+    if (!engine)
+        return {};
+    QJSValue v = engine->newObject();
+    v.setProperty(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    v.setProperty(QStringLiteral("title"), title);
+    v.setProperty(QStringLiteral("line"), line);
+    v.setProperty(QStringLiteral("confirm"), confirm);
+    v.setProperty(QStringLiteral("action"), action);
+    return v;
 }
 
 } // namespace Velto::Design

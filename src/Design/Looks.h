@@ -3,6 +3,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
+#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto::Design {
@@ -53,6 +54,11 @@ public:
     Q_INVOKABLE static QString menuPillText(const QString &value, const QVariantList &options);
     /// The pill's menu rows: {id, title, checked} per option, in order.
     Q_INVOKABLE static QVariantList menuPillRows(const QString &value, const QVariantList &options);
+
+    /// A question for ConfirmDialog: {id, title, line, confirm, action},
+    /// with a fresh random id.
+    Q_INVOKABLE QJSValue confirmation(const QString &title, const QString &line, const QString &confirm,
+                                      const QJSValue &action);
 };
 
 } // namespace Velto::Design
