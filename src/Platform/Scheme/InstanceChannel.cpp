@@ -73,11 +73,8 @@ bool InstanceChannel::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::accept);
     }
-    if (m_server->listen(m_name))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket file is there: someone answers on it, or a crash left it.
+    // Listening with access options replaces a socket file that is there,
+    // so ask first whether someone answers on it; if not, a crash left it.
     QLocalSocket probe;
     probe.connectToServer(m_name);
     if (probe.waitForConnected(500))
