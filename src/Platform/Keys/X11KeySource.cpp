@@ -236,47 +236,74 @@ private:
 
     void onEvent(const xcb_generic_event_t *e)
     {
+        const int type = e->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            // While one of our grabs is active the server sends us the core
+            // events of the keyboard instead of raw ones.
+            const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
+            onKey(key->detail, type == XCB_KEY_PRESS, key->time, m_syntheticHeld.contains(key->detail));
+            return;
+        }
         if (e->response_type != XCB_GE_GENERIC)
-            return; // the core events of our own grabs: the raw ones already told us
+            return;
         const auto *ge = reinterpret_cast<const xcb_ge_generic_event_t *>(e);
         if (ge->extension != m_xiOpcode)
             return;
         const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(e);
-        RawKeyEvent out;
-        out.synthetic = m_injectors.contains(raw->sourceid);
-        const int keycode = int(raw->detail);
+        const bool synthetic = m_injectors.contains(raw->sourceid);
         switch (ge->event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
-            if (raw->detail != 1)
-                return;
-            out.type = EventType::LeftMouseDown;
-            out.flags = heldFlags();
-            break;
+            if (raw->detail == 1)
+                deliver(RawKeyEvent{EventType::LeftMouseDown, 0, heldFlags(), synthetic});
+            return;
         case XCB_INPUT_RAW_KEY_PRESS:
-        case XCB_INPUT_RAW_KEY_RELEASE: {
-            const bool press = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
-            const bool wasHeld = m_held.contains(keycode);
-            if (press)
-                m_held.insert(keycode);
-            else
-                m_held.remove(keycode);
-            out.keyCode = m_conn->macCode(keycode);
-            out.flags = heldFlags();
-            if (isModifierCode(out.keyCode)) {
-                if (press && wasHeld)
-                    return; // a modifier's repeat changes nothing
-                out.type = EventType::FlagsChanged;
-            } else {
-                out.type = press ? EventType::KeyDown : EventType::KeyUp;
-                out.autoRepeat = press && wasHeld;
-            }
-            break;
-        }
+        case XCB_INPUT_RAW_KEY_RELEASE:
+            onKey(int(raw->detail), ge->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time, synthetic);
+            return;
         default:
             return;
         }
+    }
+
+    void onKey(int keycode, bool press, quint32 time, bool synthetic)
+    {
+        // The same press can come both raw and as a core event of a grab;
+        // it carries the same server time on both roads.
+        auto &seen = press ? m_pressTimes : m_releaseTimes;
+        if (const auto it = seen.constFind(keycode); it != seen.cend() && *it == time)
+            return;
+        seen.insert(keycode, time);
+
+        const bool wasHeld = m_held.contains(keycode);
+        if (press) {
+            m_held.insert(keycode);
+            if (synthetic)
+                m_syntheticHeld.insert(keycode);
+            else
+                m_syntheticHeld.remove(keycode);
+        } else {
+            m_held.remove(keycode);
+            m_syntheticHeld.remove(keycode);
+        }
+        RawKeyEvent out;
+        out.synthetic = synthetic;
+        out.keyCode = m_conn->macCode(keycode);
+        out.flags = heldFlags();
+        if (isModifierCode(out.keyCode)) {
+            if (press && wasHeld)
+                return; // a modifier's repeat changes nothing
+            out.type = EventType::FlagsChanged;
+        } else {
+            out.type = press ? EventType::KeyDown : EventType::KeyUp;
+            out.autoRepeat = press && wasHeld;
+        }
+        deliver(out);
+    }
+
+    void deliver(const RawKeyEvent &event)
+    {
         if (isEnabled() && m_callback)
-            m_callback(out);
+            m_callback(event);
     }
 
     std::unique_ptr<Connection> m_conn;
@@ -284,6 +311,9 @@ private:
     quint8 m_xiOpcode;
     QSet<int> m_injectors;
     QSet<int> m_held;
+    QSet<int> m_syntheticHeld;
+    QHash<int, quint32> m_pressTimes;
+    QHash<int, quint32> m_releaseTimes;
     bool m_enabled = true;
     Swallow m_wanted;
     Swallow m_grabbed;

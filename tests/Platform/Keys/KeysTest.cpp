@@ -1,0 +1,71 @@
+// Session detection and the translation of Qt key events.
+
+#include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Keys/SessionKind.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QKeyEvent>
+
+using namespace Velto::Platform::Keys;
+
+namespace {
+
+TEST(SessionKind, WaylandIsTheSessionTypeOrAStrayDisplayWithoutOne)
+{
+    const struct {
+        std::optional<QString> type;
+        std::optional<QString> display;
+        bool wayland;
+    } rows[] = {
+        {QStringLiteral("wayland"), QStringLiteral("wayland-0"), true},
+        {QStringLiteral("Wayland"), std::nullopt, true},
+        {QStringLiteral("x11"), QStringLiteral("wayland-0"), false},
+        {QStringLiteral("x11"), std::nullopt, false},
+        {std::nullopt, QStringLiteral("wayland-0"), true},
+        {std::nullopt, QString(), false},
+        {QStringLiteral("tty"), std::nullopt, false},
+        {std::nullopt, std::nullopt, false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(isWaylandSession(row.type, row.display), row.wayland)
+            << row.type.value_or("-").toStdString() << " " << row.display.value_or("-").toStdString();
+}
+
+TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
+{
+    const struct {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 keysym;
+        RawKeyEvent expected;
+    } rows[] = {
+        {QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 0xffea,
+         {EventType::FlagsChanged, KeyCode::rightOption, Flag::option | Flag::rightOption}},
+        {QEvent::KeyPress, Qt::Key_AltGr, Qt::GroupSwitchModifier, 0xfe03,
+         {EventType::FlagsChanged, KeyCode::rightOption, Flag::option | Flag::rightOption}},
+        {QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier, 0xffea, {EventType::FlagsChanged, KeyCode::rightOption, 0}},
+        {QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier, 0xffe9,
+         {EventType::FlagsChanged, KeyCode::leftOption, Flag::option | Flag::leftOption}},
+        {QEvent::KeyPress, Qt::Key_Super_R, Qt::MetaModifier, 0xffec,
+         {EventType::FlagsChanged, KeyCode::rightCommand, Flag::command | Flag::rightCommand}},
+        {QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 0xffe2,
+         {EventType::FlagsChanged, KeyCode::rightShift, Flag::shift | Flag::rightShift}},
+        {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0,
+         {EventType::FlagsChanged, KeyCode::leftControl, Flag::control | Flag::leftControl}},
+        {QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, 0x20, {EventType::KeyDown, KeyCode::space, Flag::option}},
+        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0xff1b, {EventType::KeyDown, KeyCode::escape, 0}},
+        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0, {EventType::KeyUp, KeyCode::escape, 0}},
+    };
+    for (const auto &row : rows) {
+        QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);
+        const RawKeyEvent got = fromQtKeyEvent(event);
+        EXPECT_EQ(got, row.expected) << "key " << std::hex << row.key << " type " << int(got.type) << " code "
+                                     << std::dec << got.keyCode << " flags " << std::hex << got.flags;
+    }
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0);
+    EXPECT_EQ(fromQtKeyEvent(letter).keyCode, KeyCode::otherBase + 38);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "XvfbDisplay.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QStandardPaths>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace Velto::Testing {
+
+XvfbDisplay::XvfbDisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return;
+    // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
+    m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("640x480x24")});
+    if (!m_process.waitForStarted(5000))
+        return;
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains('\n') && timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(200);
+        out += m_process.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (ok)
+        m_name = ":" + QByteArray::number(number);
+}
+
+XvfbDisplay::~XvfbDisplay()
+{
+    kill();
+}
+
+void XvfbDisplay::kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+struct XClient::Private {
+    Display *dpy = nullptr;
+    Window window = 0;
+};
+
+XClient::XClient(const QByteArray &display) : d(std::make_unique<Private>())
+{
+    d->dpy = XOpenDisplay(display.constData());
+}
+
+XClient::~XClient()
+{
+    if (d->dpy)
+        XCloseDisplay(d->dpy);
+}
+
+bool XClient::ok() const
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return d->dpy && XTestQueryExtension(d->dpy, &event, &error, &major, &minor);
+}
+
+void XClient::key(quint32 keysym, bool press)
+{
+    const KeyCode code = XKeysymToKeycode(d->dpy, keysym);
+    XTestFakeKeyEvent(d->dpy, code, press ? True : False, CurrentTime);
+    XSync(d->dpy, False);
+}
+
+bool XClient::focusWindow()
+{
+    d->window = XCreateSimpleWindow(d->dpy, DefaultRootWindow(d->dpy), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(d->dpy, d->window, KeyPressMask | StructureNotifyMask);
+    XMapWindow(d->dpy, d->window);
+    XEvent e;
+    do
+        XWindowEvent(d->dpy, d->window, StructureNotifyMask, &e);
+    while (e.type != MapNotify);
+    XSetInputFocus(d->dpy, d->window, RevertToParent, CurrentTime);
+    XSync(d->dpy, False);
+    return true;
+}
+
+QList<quint32> XClient::windowPresses()
+{
+    QList<quint32> out;
+    XSync(d->dpy, False);
+    XEvent e;
+    while (XCheckWindowEvent(d->dpy, d->window, KeyPressMask, &e))
+        out << quint32(XkbKeycodeToKeysym(d->dpy, KeyCode(e.xkey.keycode), 0, 0));
+    return out;
+}
+
+} // namespace Velto::Testing

@@ -1,0 +1,49 @@
+#pragma once
+
+// A private virtual X display for tests of the real X11 key source, and a
+// client that types into it through XTest.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QProcess>
+
+#include <memory>
+
+namespace Velto::Testing {
+
+/// Starts Xvfb on a free display number; ok() is false when Xvfb is missing
+/// or did not start.
+class XvfbDisplay {
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+    bool ok() const { return !m_name.isEmpty(); }
+    QByteArray name() const { return m_name; }
+    /// Ends the server, as a crash of the display would.
+    void kill();
+
+private:
+    QProcess m_process;
+    QByteArray m_name;
+};
+
+/// A plain X client of the display: presses keys through XTest and owns one
+/// focused window that records the key presses reaching it.
+class XClient {
+public:
+    explicit XClient(const QByteArray &display);
+    ~XClient();
+    bool ok() const;
+    /// Presses or releases the key that carries `keysym`.
+    void key(quint32 keysym, bool press);
+    /// Maps a window and gives it the keyboard focus.
+    bool focusWindow();
+    /// Keysyms of the key presses that reached the window so far.
+    QList<quint32> windowPresses();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Velto::Testing
