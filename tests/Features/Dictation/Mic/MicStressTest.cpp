@@ -47,12 +47,13 @@ TEST_F(MicStress, CaptureListenersAndReplaysNeverLoseOrRepeatAFrame)
     std::atomic<bool> stop{false};
     std::atomic<int> produced{0};
     std::thread producer([&] {
-        // 1,024-sample buffers, fed in bursts well above real time, while
+        // 1,024-sample buffers, fed about sixty times faster than real time
+        // (slow enough for the listeners to keep up under a sanitizer), while
         // the session comes and goes on the main thread.
         for (int n = 0; !stop.load(); n += 1024) {
             eng->pushSamples(counting(n, 1024));
             produced.store(n + 1024);
-            std::this_thread::sleep_for(200us);
+            std::this_thread::sleep_for(1ms);
         }
     });
     ASSERT_TRUE(waitUntil([&] { return produced.load() > 6000; }));
@@ -61,7 +62,7 @@ TEST_F(MicStress, CaptureListenersAndReplaysNeverLoseOrRepeatAFrame)
     listeners.push_back(std::make_unique<Listener>(Listener{runTask(mic->open()), {}}));
     auto level = mic->levelStream();
     std::vector<std::unique_ptr<Listener>> cancelled;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 80; ++round) {
         QCoreApplication::processEvents();
         for (auto &l : listeners)
             l->read();

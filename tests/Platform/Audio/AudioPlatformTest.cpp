@@ -1,0 +1,156 @@
+#include "Platform/Audio/InputDevice.h"
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/SleepWatch.h"
+#include "Platform/Audio/PulseTestServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtDBus/QDBusMessage>
+#include <QtTest/QSignalSpy>
+
+#include <atomic>
+#include <mutex>
+
+using namespace Velto;
+using namespace Velto::Platform;
+using namespace Velto::Testing;
+
+TEST(InputTransport, SourcePropertiesMapToTransports)
+{
+    struct Row {
+        QMap<QString, QString> props;
+        InputTransport expected;
+    };
+    const auto p = [](std::initializer_list<std::pair<const char *, const char *>> kv) {
+        QMap<QString, QString> m;
+        for (const auto &[k, v] : kv)
+            m.insert(QString::fromLatin1(k), QString::fromLatin1(v));
+        return m;
+    };
+    const Row rows[] = {
+        {p({{"device.api", "alsa"}, {"device.bus", "pci"}, {"device.form_factor", "internal"}}), InputTransport::builtIn},
+        {p({{"device.api", "alsa"}, {"device.form_factor", "internal"}}), InputTransport::builtIn},
+        {p({{"device.api", "alsa"}, {"device.bus", "usb"}, {"device.form_factor", "webcam"}}), InputTransport::usb},
+        {p({{"device.api", "alsa"}, {"device.bus", "firewire"}}), InputTransport::usb},
+        {p({{"device.api", "bluez"}, {"device.bus", "bluetooth"}}), InputTransport::bluetooth},
+        {p({{"device.api", "bluez5"}}), InputTransport::bluetooth},
+        {p({{"device.class", "monitor"}}), InputTransport::virtual_},
+        {p({{"device.class", "filter"}, {"device.bus", "pci"}}), InputTransport::virtual_},
+        {p({{"device.api", "alsa"}, {"device.bus", "hdmi"}}), InputTransport::other},
+        {p({}), InputTransport::other},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(transportFromProperties(row.props), row.expected) << row.props.values().join(u',').toStdString();
+}
+
+TEST(InputDevice, LineAndRawWords)
+{
+    const InputDevice d{QStringLiteral("x"), QStringLiteral("Built-in Microphone"), 48000, InputTransport::builtIn};
+    EXPECT_EQ(d.line(), QStringLiteral("Built-in Microphone (builtIn, 48000 Hz)"));
+    EXPECT_EQ(transportName(InputTransport::virtual_), QStringLiteral("virtual"));
+    EXPECT_EQ(transportFromName(QStringLiteral("airPlay")), InputTransport::airPlay);
+    EXPECT_EQ(transportFromName(QStringLiteral("Bluetooth")), std::nullopt);
+}
+
+TEST(PulseInputReader, WithoutAServerThereIsNoInput)
+{
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.path() + "/none").toUtf8());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(PulseInputReader().currentInput(), std::nullopt);
+    EXPECT_LT(t.elapsed(), 1500);
+    PulseCaptureEngine engine;
+    EXPECT_THROW(runTask(engine.start()), CaptureError);
+    qputenv("PULSE_SERVER", old);
+}
+
+class PulseBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = server.start(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    PulseTestServer server;
+};
+
+TEST_F(PulseBackend, ReadsTheDefaultSource)
+{
+    const auto device = PulseInputReader().currentInput();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->uid, QStringLiteral("velto_test.monitor"));
+    EXPECT_EQ(device->name, QStringLiteral("Monitor of VeltoTest"));
+    EXPECT_GT(device->sampleRate, 0);
+    EXPECT_EQ(device->transport, InputTransport::virtual_);
+}
+
+TEST_F(PulseBackend, EngineHandsSixteenKilohertzBuffersToItsTapAndReportsNewInputs)
+{
+    PulseCaptureEngine engine;
+    EXPECT_EQ(engine.outputFormat(), (AudioFormat{16000, 1, SampleType::Int16}));
+    std::mutex lock;
+    std::vector<int> sizes;
+    std::atomic<int> buffers{0};
+    engine.installTap(1024, [&](const AudioBuffer &b) {
+        std::lock_guard g(lock);
+        sizes.push_back(b.frames);
+        ++buffers;
+    });
+    runTask(engine.start());
+    auto tone = server.playTone(440, 1);
+    ASSERT_TRUE(waitUntil([&] { return buffers.load() >= 4; }, std::chrono::seconds(5)));
+    {
+        std::lock_guard g(lock);
+        for (int n : sizes)
+            EXPECT_EQ(n, 1024);
+    }
+
+    QSignalSpy changed(&engine, &CaptureEngine::configurationChanged);
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=second")}));
+    EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+
+    engine.removeTap();
+    const int before = buffers.load();
+    QThread::msleep(200);
+    EXPECT_EQ(buffers.load(), before);
+    engine.stop();
+}
+
+TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address")});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    {
+        auto watched = QDBusConnection::connectToBus(address, QStringLiteral("velto-watch"));
+        auto logind = QDBusConnection::connectToBus(address, QStringLiteral("velto-logind"));
+        ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        LogindSleepWatch watch(watched);
+        ASSERT_TRUE(watch.isWatching());
+        QSignalSpy sleeping(&watch, &SleepWatch::willSleep);
+        for (bool going : {false, true}) {
+            auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                                     QStringLiteral("PrepareForSleep"));
+            signal << going;
+            logind.send(signal);
+        }
+        EXPECT_TRUE(waitUntil([&] { return sleeping.count() == 1; }));
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sleeping.count(), 1);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("velto-watch"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("velto-logind"));
+    bus.terminate();
+    bus.waitForFinished(3000);
+}

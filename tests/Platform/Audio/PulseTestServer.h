@@ -1,0 +1,140 @@
+#pragma once
+
+// A private PulseAudio server for one test: a null sink whose monitor is the
+// default source, reached through a socket in a temporary folder. Tests skip
+// when the server can't be started here.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace Velto::Testing {
+
+class PulseTestServer {
+public:
+    static constexpr const char *sinkName = "velto_test";
+
+    ~PulseTestServer()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(3000))
+                m_daemon.kill();
+            m_daemon.waitForFinished(1000);
+        }
+        if (m_hadServer)
+            qputenv("PULSE_SERVER", m_oldServer);
+        else
+            qunsetenv("PULSE_SERVER");
+    }
+
+    /// Starts the server and points this process at it; returns why not.
+    QString start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+            return QStringLiteral("pulseaudio or pactl is not installed");
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        const QString socket = m_dir.path() + QStringLiteral("/native");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.setStandardOutputFile(QProcess::nullDevice());
+        m_daemon.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
+                        QStringLiteral("-L"),
+                        QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=VeltoTest")
+                            .arg(QLatin1String(sinkName)),
+                        QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+        if (!m_daemon.waitForStarted(3000))
+            return QStringLiteral("pulseaudio did not start");
+        m_hadServer = qEnvironmentVariableIsSet("PULSE_SERVER");
+        m_oldServer = qgetenv("PULSE_SERVER");
+        m_server = QStringLiteral("unix:") + socket;
+        qputenv("PULSE_SERVER", m_server.toUtf8());
+        for (int i = 0; i < 100; ++i) {
+            if (m_daemon.state() == QProcess::NotRunning)
+                return QStringLiteral("pulseaudio exited at once");
+            if (pactl({QStringLiteral("info")}))
+                return {};
+            QThread::msleep(50);
+        }
+        return QStringLiteral("pulseaudio did not answer");
+    }
+
+    /// Runs pactl against this server.
+    bool pactl(const QStringList &args, QByteArray *out = nullptr) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(clientEnvironment());
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(5000))
+            return false;
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    /// Plays `seconds` of a sine tone at half scale into the null sink.
+    std::unique_ptr<QProcess> playTone(double hz, int seconds) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(clientEnvironment());
+        p->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                            QStringLiteral("--device=%1").arg(QLatin1String(sinkName)),
+                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                            QStringLiteral("--channels=1")});
+        if (!p->waitForStarted(3000))
+            return nullptr;
+        QByteArray pcm(seconds * 16000 * 2, Qt::Uninitialized);
+        auto *s = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; i < seconds * 16000; ++i)
+            s[i] = qint16(16384 * std::sin(2 * std::numbers::pi * hz * i / 16000.0));
+        p->write(pcm);
+        p->closeWriteChannel();
+        return p;
+    }
+
+private:
+    QProcessEnvironment clientEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), m_server);
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        return env;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_server;
+    QByteArray m_oldServer;
+    bool m_hadServer = false;
+};
+
+/// Relative power of `hz` in 16 kHz samples (Goertzel).
+inline double tonePower(const qint16 *s, qsizetype n, double hz)
+{
+    const double k = 2 * std::cos(2 * std::numbers::pi * hz / 16000.0);
+    double a = 0, b = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double c = s[i] / 32768.0 + k * a - b;
+        b = a;
+        a = c;
+    }
+    return (a * a + b * b - k * a * b) / double(n * n);
+}
+
+} // namespace Velto::Testing
