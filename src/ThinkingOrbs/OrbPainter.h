@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QImage;
 class QPainter;
 
 namespace Velto::Orbs {
@@ -15,6 +16,13 @@ namespace Velto::Orbs {
 class OrbPainter {
 public:
     static void paint(QPainter &painter, const OrbFrame &frame, bool dark, const std::optional<QColor> &tint);
+
+    /// The same picture drawn straight into `image` (premultiplied ARGB32,
+    /// already cleared) at `scale` device pixels per point. Lines go through
+    /// QPainter; dots are filled by a small coverage rasteriser, several times
+    /// cheaper than QPainter's antialiased ellipses at orb sizes.
+    static void render(QImage &image, const OrbFrame &frame, bool dark, const std::optional<QColor> &tint,
+                       double scale);
 
     /// The ink of a dot or line: the grey `white` (inverted when dark) at
     /// opacity `a`, or with a tint the tint made more opaque where the grey

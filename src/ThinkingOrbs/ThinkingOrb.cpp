@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -205,11 +206,19 @@ OrbFrame ThinkingOrbCanvas::currentFrame() const
 
 void ThinkingOrbCanvas::paint(QPainter *painter)
 {
-    // The figure is laid out for its own square whatever the item's size.
+    // The figure is laid out for its own square whatever the item's size,
+    // drawn at the device's resolution and placed in the middle.
     const double px = points(engineSize(m_size));
-    painter->translate((width() - px) / 2, (height() - px) / 2);
+    const QTransform device = painter->deviceTransform();
+    const double scale = std::clamp(std::hypot(device.m11(), device.m12()), 1.0, 8.0);
+    const int side = int(std::ceil(px * scale));
+    if (m_buffer.width() != side || m_buffer.height() != side)
+        m_buffer = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    m_buffer.fill(Qt::transparent);
     const std::optional<QColor> tint = m_tint.isValid() ? std::optional<QColor>(m_tint) : std::nullopt;
-    OrbPainter::paint(*painter, currentFrame(), dark(), tint);
+    OrbPainter::render(m_buffer, currentFrame(), dark(), tint, scale);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawImage(QRectF((width() - px) / 2, (height() - px) / 2, side / scale, side / scale), m_buffer);
 }
 
 void ThinkingOrbCanvas::tick()

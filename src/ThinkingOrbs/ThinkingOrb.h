@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -131,6 +132,7 @@ private:
     bool m_darkAppearance = true;
     double m_elapsed = 0; // clock seconds of the last tick; frozen while paused
     QTimer m_ticker;
+    QImage m_buffer; // touched only while painting
     QPointer<QQuickWindow> m_window;
 };
 

@@ -181,8 +181,8 @@ TEST_F(OrbViewClock, ReduceMotionShowsTheFixedPose)
 
 TEST(OrbPictures, EveryStateAtBothSizes)
 {
-    // Drawn four times larger than life, dark theme on the app's dark
-    // backdrop and light theme on white, for a look by eye.
+    // Drawn as the view draws them, four times larger than life, dark theme
+    // on the app's dark backdrop and light theme on white, for a look by eye.
     const QString dir = QDir::current().absoluteFilePath(QStringLiteral("orb-pictures"));
     ASSERT_TRUE(QDir().mkpath(dir));
     constexpr int zoom = 4;
@@ -193,11 +193,7 @@ TEST(OrbPictures, EveryStateAtBothSizes)
                 QImage image(px * zoom, px * zoom, QImage::Format_ARGB32_Premultiplied);
                 image.fill(dark ? QColor(24, 24, 27) : QColor(Qt::white));
                 const OrbFrame frame = ThinkingOrbEngine::frame(state, size, 2.5);
-                {
-                    QPainter p(&image);
-                    p.scale(zoom, zoom);
-                    OrbPainter::paint(p, frame, dark, std::nullopt);
-                }
+                OrbPainter::render(image, frame, dark, std::nullopt, zoom);
                 const QString name = QStringLiteral("%1/%2-%3-%4.png")
                                          .arg(dir, QString::fromUtf8(rawValue(state).data(), rawValue(state).size()))
                                          .arg(px)
@@ -211,4 +207,59 @@ TEST(OrbPictures, EveryStateAtBothSizes)
                         inked = image.pixelColor(x, y) != bg;
                 EXPECT_TRUE(inked) << name.toStdString();
             }
+}
+
+TEST(OrbPictures, RasterMatchesQPainter)
+{
+    // The view's own dot filler and QPainter's antialiased ellipses agree up
+    // to edge shading.
+    for (OrbState state : allOrbStates)
+        for (double scale : {1.0, 2.0}) {
+            const OrbFrame frame = ThinkingOrbEngine::frame(state, OrbSize::px64, 1.7);
+            const int side = int(64 * scale);
+            QImage fast(side, side, QImage::Format_ARGB32_Premultiplied);
+            QImage reference(side, side, QImage::Format_ARGB32_Premultiplied);
+            fast.fill(Qt::transparent);
+            reference.fill(Qt::transparent);
+            OrbPainter::render(fast, frame, true, std::nullopt, scale);
+            {
+                QPainter p(&reference);
+                p.scale(scale, scale);
+                OrbPainter::paint(p, frame, true, std::nullopt);
+            }
+            double diff = 0, inkFast = 0, inkReference = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QRgb a = fast.pixel(x, y), b = reference.pixel(x, y);
+                    diff += std::abs(qAlpha(a) - qAlpha(b)) + std::abs(qRed(a) - qRed(b));
+                    inkFast += qAlpha(a);
+                    inkReference += qAlpha(b);
+                }
+            SCOPED_TRACE(std::string(rawValue(state)) + " x" + std::to_string(int(scale)));
+            EXPECT_LT(diff / (side * side * 2), 1.5);
+            EXPECT_NEAR(inkFast / inkReference, 1.0, 0.12);
+        }
+}
+
+TEST_F(OrbViewClock, ShowsItsFigureInAWindow)
+{
+    QQuickWindow window;
+    window.resize(96, 96);
+    window.setColor(Qt::black);
+    ThinkingOrbCanvas orb(window.contentItem());
+    orb.setSize(QSizeF(96, 96));
+    orb.setOrbState(ThinkingOrbCanvas::Shaping);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }));
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = window.grabWindow();
+        return !shot.isNull();
+    }));
+    // At clock 0 the circle's first dot sits at the top centre of the 64-point
+    // square, which is centred in the 96-point item.
+    const double top = 48 - 0.24 * 1.45 * 64;
+    const QColor dot = shot.pixelColor(int(48 * shot.devicePixelRatio()), int(top * shot.devicePixelRatio()));
+    EXPECT_GT(dot.lightness(), 150) << dot.name().toStdString();
+    EXPECT_EQ(shot.pixelColor(2, 2).lightness(), 0);
 }

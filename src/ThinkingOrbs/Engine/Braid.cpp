@@ -12,6 +12,7 @@ namespace Velto::Orbs {
 
 OrbFrame frameBraid(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double rsPow = option(o, "rsPow", 0.6);
     const double ghostN = option(o, "ghostN", 150);
     const double strandN = option(o, "strandN", 52);

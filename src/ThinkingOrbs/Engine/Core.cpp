@@ -25,6 +25,15 @@ int countOption(const OrbOptions &o, std::string_view key, double fallback)
     return ceilCount(it == o.end() ? fallback : it->second);
 }
 
+void clearUpperVectorState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 double roundHalfUp(double x)
 {
     const double f = std::floor(x);

@@ -62,6 +62,13 @@ int ceilCount(double v);
 /// radii to `rMin` and orders the dots by depth, ties in generator order.
 OrbFrame finalizeFrame(std::vector<OrbDot> dots, std::vector<OrbLine> lines, double rMin);
 
+/// Called on entry to every generator. Painting code (QPainter's raster
+/// engine among others) can leave the upper halves of the AVX registers in
+/// use; until they are cleared every plain SSE instruction of the frame
+/// maths pays a penalty, which made frames about 30 times slower. Does
+/// nothing on processors without AVX and on other architectures.
+void clearUpperVectorState();
+
 /// The double nearest π, as every generator uses it.
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kHalfPi = 1.5707963267948966;

@@ -39,6 +39,7 @@ void forLattice(double L, double lonDensity, Ring &&ring, Dot &&dot)
 
 OrbFrame frameGlobe(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double dimBase = option(o, "dimBase", 1);
     const double rsPow = option(o, "rsPow", 0.6);
     const double rBase = option(o, "rBase", 0.6);
@@ -81,6 +82,7 @@ OrbFrame frameGlobe(double S, double t, const OrbOptions &o)
 
 OrbFrame frameWave(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double rsPow = option(o, "rsPow", 0.6);
     const double rBase = option(o, "rBase", 0.6);
     const double rDepth = option(o, "rDepth", 1.7);
@@ -159,6 +161,7 @@ SolveCycle solveCycle(double t, int n, double stepDur, double pause)
 
 OrbFrame frameRubik(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double rsPow = option(o, "rsPow", 0.6);
     const double rBase = option(o, "rBase", 0.6);
     const double rDepth = option(o, "rDepth", 1.7);

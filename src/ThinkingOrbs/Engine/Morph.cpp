@@ -83,6 +83,7 @@ const PolyPath &morphSquare()
 
 OrbFrame frameMorph(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double spread = option(o, "spread", 1);
     const double iconD = option(o, "iconD", 1);
     const double rDot = option(o, "rDot", 0.021);

@@ -21,6 +21,7 @@ double hash(int i, double seed)
 
 OrbFrame frameOrbits(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double orbitN = option(o, "orbitN", 12);
     const double ghostN = option(o, "ghostN", 40);
     const double particles = option(o, "particles", 3);

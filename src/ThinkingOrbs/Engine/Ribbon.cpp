@@ -13,6 +13,7 @@ namespace Velto::Orbs {
 
 OrbFrame frameRibbon(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double spin = option(o, "spin", 1);
     const double rsPow = option(o, "rsPow", 0.6);
     const double faceOnValue = option(o, "faceOn", 0);

@@ -19,6 +19,7 @@ double fract(double v) { return v - std::floor(v); }
 
 OrbFrame frameWeb(double S, double t, const OrbOptions &o)
 {
+    clearUpperVectorState();
     const double spread = option(o, "spread", 1);
     const double rsPow = option(o, "rsPow", 0.6);
     const double nodeN = option(o, "nodeN", 30);
