@@ -1,9 +1,9 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtCore/QFuture>
+#include "Platform/Http/Wakeup.h"
+
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QPromise>
+#include <QtCore/QPointer>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QThreadPool>
 
@@ -126,26 +126,40 @@ void deleteNow()
     g_object_unref(s);
 }
 
+// One call on the worker; the answer comes back to the calling thread's loop
+// through `context`, which wakes the waiting coroutine.
+template <typename T>
+struct Job {
+    std::optional<T> result;
+    bool done = false;
+    Wakeup waiter;
+};
+
+// Not a coroutine itself: GCC 12 destroys a lambda passed by value into a
+// coroutine twice.
 template <typename T, typename Work>
-QFuture<T> runOn(QThreadPool *pool, Work work)
+std::shared_ptr<Job<T>> startJob(QThreadPool *pool, QObject *context, Work work)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    pool->start([promise, work]() mutable {
-        if constexpr (std::is_void_v<T>) {
-            work();
-        } else {
-            promise->addResult(work());
-        }
-        promise->finish();
+    auto job = std::make_shared<Job<T>>();
+    QPointer<QObject> guard(context);
+    pool->start([job, guard, work]() mutable {
+        T value = work();
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [job, value = std::move(value)]() mutable {
+                job->result = std::move(value);
+                job->done = true;
+                job->waiter.wake();
+            },
+            Qt::QueuedConnection);
     });
-    return future;
+    return job;
 }
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain() : m_worker(std::make_unique<QThreadPool>())
+SecretServiceKeychain::SecretServiceKeychain()
+    : m_worker(std::make_unique<QThreadPool>()), m_context(std::make_unique<QObject>())
 {
     // One thread: every call waits for the one before it.
     m_worker->setMaxThreadCount(1);
@@ -159,18 +173,31 @@ SecretServiceKeychain::~SecretServiceKeychain()
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::readToken()
 {
-    co_return co_await runOn<std::optional<QString>>(m_worker.get(), [] { return readNow(); });
+    const auto job = startJob<std::optional<QString>>(m_worker.get(), m_context.get(), [] { return readNow(); });
+    while (!job->done)
+        co_await job->waiter.wait();
+    co_return std::move(*job->result);
 }
 
 QCoro::Task<> SecretServiceKeychain::saveToken(QString token)
 {
     const QByteArray bytes = token.toUtf8();
-    co_await runOn<void>(m_worker.get(), [bytes] { saveNow(bytes); });
+    const auto job = startJob<bool>(m_worker.get(), m_context.get(), [bytes] {
+        saveNow(bytes);
+        return true;
+    });
+    while (!job->done)
+        co_await job->waiter.wait();
 }
 
 QCoro::Task<> SecretServiceKeychain::deleteToken()
 {
-    co_await runOn<void>(m_worker.get(), [] { deleteNow(); });
+    const auto job = startJob<bool>(m_worker.get(), m_context.get(), [] {
+        deleteNow();
+        return true;
+    });
+    while (!job->done)
+        co_await job->waiter.wait();
 }
 
 } // namespace Velto::Platform

@@ -4,13 +4,15 @@
 
 #include <memory>
 
+class QObject;
 class QThreadPool;
 
 namespace Velto::Platform {
 
 /// The token in the desktop's Secret Service (GNOME Keyring, KWallet) over
 /// libsecret. Every call runs on one worker thread of its own, so calls are
-/// serialised and the GUI thread never waits on D-Bus. Reads never unlock a
+/// serialised and the GUI thread never waits on D-Bus. Built and awaited on
+/// one thread with an event loop (the main thread). Reads never unlock a
 /// keyring: a locked one reads as no token. There is no fallback store.
 class SecretServiceKeychain final : public Keychain {
 public:
@@ -23,6 +25,8 @@ public:
 
 private:
     std::unique_ptr<QThreadPool> m_worker;
+    std::unique_ptr<QObject> m_context; ///< where answers come back
+
 };
 
 } // namespace Velto::Platform

@@ -1,0 +1,136 @@
+// The real Secret Service: a private D-Bus session with its own GNOME
+// Keyring, started by the test. Skipped where those tools are missing.
+
+#include "Platform/Keychain/SecretServiceKeychain.h"
+
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+using namespace std::chrono_literals;
+using Velto::Platform::SecretServiceKeychain;
+using Velto::Testing::runTask;
+
+namespace {
+
+class PrivateKeyring {
+public:
+    // Returns an empty text when ready, else why it could not start.
+    QString start()
+    {
+        const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (dbus.isEmpty() || keyring.isEmpty() || !m_dir.isValid())
+            return QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
+        m_bus.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted(3000) || !m_bus.waitForReadyRead(3000))
+            return QStringLiteral("dbus-daemon did not start");
+        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+        if (m_address.isEmpty())
+            return QStringLiteral("dbus-daemon gave no address");
+        // Before libsecret first connects: it keeps the session bus it finds.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
+                                  QStringLiteral("--unlock")});
+        if (!m_keyring.waitForStarted(3000))
+            return QStringLiteral("gnome-keyring-daemon did not start");
+        m_keyring.write("test-password");
+        m_keyring.closeWriteChannel();
+        return {};
+    }
+
+    bool lockAll()
+    {
+        QProcess send;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        send.setProcessEnvironment(env);
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                    QStringLiteral("--type=method_call"), QStringLiteral("--print-reply"),
+                    QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                    QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+        return send.waitForFinished(5000) && send.exitCode() == 0;
+    }
+
+    ~PrivateKeyring()
+    {
+        for (QProcess *p : {&m_keyring, &m_bus}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(2000))
+                    p->kill();
+                p->waitForFinished(1000);
+            }
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_keyring;
+    QString m_address;
+};
+
+// The keyring takes a moment to claim its bus name.
+bool waitForKeyring(SecretServiceKeychain &keychain)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 8000) {
+        runTask(keychain.saveToken(QStringLiteral("probe")));
+        if (runTask(keychain.readToken()) == QStringLiteral("probe"))
+            return true;
+        Velto::Testing::waitUntil([] { return false; }, 200ms);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SecretServiceKeychain, SavesReplacesReadsAndRemovesTheOneToken)
+{
+    PrivateKeyring keyring;
+    if (const QString why = keyring.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    SecretServiceKeychain keychain;
+    if (!waitForKeyring(keychain))
+        GTEST_SKIP() << "the private keyring did not come up";
+
+    runTask(keychain.saveToken(QStringLiteral("first")));
+    runTask(keychain.saveToken(QStringLiteral("second \u00e9")));
+    EXPECT_EQ(runTask(keychain.readToken()), QStringLiteral("second \u00e9"));
+    runTask(keychain.saveToken(QString()));
+    EXPECT_EQ(runTask(keychain.readToken()), std::optional<QString>(QString()));
+    runTask(keychain.deleteToken());
+    EXPECT_EQ(runTask(keychain.readToken()), std::nullopt);
+    runTask(keychain.deleteToken()); // nothing there: silent
+}
+
+TEST(SecretServiceKeychain, ALockedKeyringReadsAsNoTokenWithoutAPrompt)
+{
+    PrivateKeyring keyring;
+    if (const QString why = keyring.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    SecretServiceKeychain keychain;
+    if (!waitForKeyring(keychain))
+        GTEST_SKIP() << "the private keyring did not come up";
+    runTask(keychain.saveToken(QStringLiteral("tok")));
+    ASSERT_TRUE(keyring.lockAll());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(runTask(keychain.readToken()), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
