@@ -1,0 +1,91 @@
+// The pop-up menu: rows as described, opened only from a clicked item,
+// the chosen action run once.
+
+#include "Design/PopUp.h"
+#include "QuickScene.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+using namespace Velto::Design;
+using Velto::Testing::QuickScene;
+using K = PopUp::Kind;
+
+TEST(PopUp, RowsKeepOrderAndDuplicatesAndOnlyActionsAreChoosable)
+{
+    const QList<PopUp::Item> items{
+        {QStringLiteral("Visibility"), QString(), false, K::header},
+        {QStringLiteral("Only me"), QStringLiteral("lock.fill"), true, K::action},
+        {QStringLiteral("Workspace"), QStringLiteral("no.such.symbol"), false, K::action},
+        {QString(), QString(), false, K::separator},
+        {QStringLiteral("Workspace"), QString(), false, K::action},
+    };
+    const QList<PopUp::Row> rows = PopUp::rows(items);
+    const QList<PopUp::Row> expected{
+        {QStringLiteral("Visibility"), QString(), false, K::header, false},
+        {QStringLiteral("Only me"), QStringLiteral(":/qt/qml/Velto/Design/icons/lock-fill.svg"), true, K::action, true},
+        {QStringLiteral("Workspace"), QString(), false, K::action, true},
+        {QString(), QString(), false, K::separator, false},
+        {QStringLiteral("Workspace"), QString(), false, K::action, true},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(PopUp::rows({}).isEmpty());
+}
+
+namespace {
+const QByteArray kMenuPage = R"(
+import QtQuick
+import Velto.Design
+Item {
+    property string events: ""
+    property bool shown: false
+    function open(from) {
+        shown = PopUp.show([
+            PopUp.header("Move to"),
+            PopUp.item("Today", "calendar", true, function() { events += "today;" }),
+            PopUp.separator(),
+            PopUp.item("Today", "", false, function() { events += "second;" })
+        ], from)
+    }
+    Rectangle { objectName: "button"; width: 80; height: 30 }
+}
+)";
+} // namespace
+
+TEST(PopUp, WithoutAClickedItemNothingShows)
+{
+    QuickScene scene;
+    ASSERT_TRUE(scene.load(kMenuPage));
+    QMetaObject::invokeMethod(scene.root(), "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(nullptr)));
+    EXPECT_FALSE(scene.root()->property("shown").toBool());
+}
+
+TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
+{
+    for (const bool choose : {true, false}) {
+        QuickScene scene;
+        ASSERT_TRUE(scene.load(kMenuPage));
+        QQuickItem *button = scene.find("button");
+        QMetaObject::invokeMethod(scene.root(), "open",
+                                  Q_ARG(QVariant, QVariant::fromValue<QObject *>(button)));
+        ASSERT_TRUE(scene.root()->property("shown").toBool());
+        QObject *menu = nullptr;
+        for (QObject *child : scene.window()->contentItem()->children())
+            if (child->inherits("QQuickMenu"))
+                menu = child;
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->property("count").toInt(), 4);
+        if (choose) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 3));
+            ASSERT_TRUE(item);
+            QMetaObject::invokeMethod(item, "triggered");
+        } else {
+            QMetaObject::invokeMethod(menu, "close");
+        }
+        QTest::qWait(20);
+        EXPECT_EQ(scene.root()->property("events").toString(), choose ? QStringLiteral("second;") : QString());
+        EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+    }
+}

@@ -1,0 +1,83 @@
+#include "QuickScene.h"
+
+#include "Support/QmlLoadCheck.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/QSGRendererInterface>
+#include <QtTest/QTest>
+
+Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
+
+namespace Velto::Testing {
+
+namespace {
+QStringList *g_sink = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_sink && type != QtDebugMsg && type != QtInfoMsg)
+        g_sink->append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+QuickScene::QuickScene()
+{
+    // Offscreen has no GPU: the software scene graph renders every item.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    prepareEngine(m_engine);
+    g_sink = &m_warnings;
+    g_previous = qInstallMessageHandler(collect);
+    QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+        for (const auto &e : list)
+            m_warnings.append(e.toString());
+    });
+}
+
+QuickScene::~QuickScene()
+{
+    delete m_root;
+    m_window.reset();
+    qInstallMessageHandler(g_previous);
+    g_sink = nullptr;
+}
+
+bool QuickScene::load(const QByteArray &qml, QSize size)
+{
+    QQmlComponent component(&m_engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/velto-test/Scene.qml")));
+    QObject *object = component.create();
+    m_root = qobject_cast<QQuickItem *>(object);
+    if (!m_root) {
+        m_warnings.append(component.errorString());
+        delete object;
+        return false;
+    }
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(size);
+    m_window->setColor(QColor(0x16, 0x16, 0x1A));
+    m_root->setParentItem(m_window->contentItem());
+    m_root->setSize(size);
+    m_window->show();
+    m_window->requestActivate();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return false;
+    const bool active = QTest::qWaitForWindowActive(m_window.get(), 1000);
+    Q_UNUSED(active); // shortcuts need it; the key tests say so when it fails
+    return true;
+}
+
+QQuickItem *QuickScene::find(const char *objectName) const
+{
+    return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+}
+
+QPoint QuickScene::centre(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace Velto::Testing
