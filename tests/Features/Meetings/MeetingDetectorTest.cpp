@@ -1,0 +1,76 @@
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+
+namespace {
+MeetingCandidate candidate(MeetingPlatform platform, QString app = QStringLiteral("Arc"))
+{
+    MeetingCandidate c;
+    c.id = QStringLiteral("c1");
+    c.platform = platform;
+    c.appName = std::move(app);
+    return c;
+}
+} // namespace
+
+struct PhraseCase {
+    MeetingPlatform platform;
+    const char *recordLabel;
+    const char *detectedTitle;
+    const char *possessive;
+};
+
+class MeetingPhrases : public ::testing::TestWithParam<PhraseCase> {};
+
+TEST_P(MeetingPhrases, NameTheCallByItsServiceOrApplication)
+{
+    const auto c = candidate(GetParam().platform);
+    EXPECT_EQ(c.recordLabel(), QString::fromUtf8(GetParam().recordLabel));
+    EXPECT_EQ(c.detectedTitle(), QString::fromUtf8(GetParam().detectedTitle));
+    EXPECT_EQ(c.possessive(), QString::fromUtf8(GetParam().possessive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, MeetingPhrases,
+    ::testing::Values(
+        PhraseCase{MeetingPlatform::slack, "Record this Slack huddle", "Slack huddle detected", "your Slack huddle"},
+        PhraseCase{MeetingPlatform::unknown, "Record this call in Arc", "Call in Arc detected", "your call in Arc"},
+        PhraseCase{MeetingPlatform::googleMeet, "Record this Google Meet call", "Google Meet call detected",
+                   "your Google Meet call"},
+        PhraseCase{MeetingPlatform::facetime, "Record this FaceTime call", "FaceTime call detected",
+                   "your FaceTime call"}));
+
+TEST(MeetingDetector, WithoutSensorsItSaysItIsNotWatching)
+{
+    MeetingDetector detector;
+    EXPECT_EQ(detector.statusLine(QStringLiteral("00:00"), false), QStringLiteral("Not watching for calls"));
+    CaptureStore capture;
+    detector.bind(nullptr, nullptr, &capture);
+    detector.start();
+    EXPECT_EQ(detector.watch(), MeetingDetector::Watch::off);
+    EXPECT_EQ(detector.statusLine(QStringLiteral("00:00"), false), QStringLiteral("Not watching for calls"));
+}
+
+TEST(MeetingDetector, RecordNeedsTheCaptureStoreAndHidesTheCardWhenAsked)
+{
+    MeetingDetector detector;
+    detector.showTestPrompt();
+    ASSERT_TRUE(detector.cardShown());
+    detector.record(*detector.card(), true);
+    EXPECT_TRUE(detector.cardShown()) << "not bound yet: nothing happens";
+
+    CaptureStore capture;
+    detector.bind(nullptr, nullptr, &capture);
+    detector.record(*detector.card(), true);
+    EXPECT_FALSE(detector.cardShown());
+    EXPECT_FALSE(detector.hasOffer());
+    // The capture store cannot record here, so no recording belongs to the call.
+    EXPECT_TRUE(Testing::waitUntil([&] { return !detector.recordingCall(); }));
+    EXPECT_EQ(capture.error(), CaptureStore::unavailableMessage());
+}

@@ -1,0 +1,122 @@
+#include "Features/Notes/NotesStore.h"
+#include "Features/Notes/ShapesStore.h"
+
+#include "Platform/Http/QtHttpTransport.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using Velto::Standin::Reply;
+using Velto::Testing::runTask;
+
+namespace {
+QJsonObject note(const QString &id, const QString &status, const QJsonObject &extra = {})
+{
+    QJsonObject o{{"id", id}, {"status", status}, {"createdAt", qint64(1700000000000)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+class NotesStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+    }
+    APIClient api()
+    {
+        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+    }
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+};
+} // namespace
+
+TEST_F(NotesStoreTest, RefreshKeepsMeetingNotesAndSetsAsideTheSilentOnes)
+{
+    server.on("GET", "/v1/notes",
+              Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready", {{"meetingPlatform", "zoom"}}),
+                                                           note("d", "ready", {{"source", "dictation"}}),
+                                                           note("s", "failed", {{"failureReason", "no_speech"}}),
+                                                           note("b", "transcribing")}}}));
+    NotesStore store(api());
+    QSignalSpy notes(&store, &NotesStore::notesChanged);
+    QSignalSpy unheard(&store, &NotesStore::unheardChanged);
+
+    runTask(store.refresh());
+
+    QStringList ids;
+    for (const auto &n : store.notes())
+        ids << n.id;
+    EXPECT_EQ(ids, (QStringList{"a", "b"}));
+    EXPECT_EQ(store.unheard(), QSet<QString>{"s"});
+    EXPECT_TRUE(store.loaded());
+    EXPECT_TRUE(store.error().isEmpty());
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_EQ(unheard.count(), 1);
+    const auto sent = server.requests("GET", "/v1/notes");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].query.toString(), QStringLiteral("limit=50&includeFailed=true"));
+    EXPECT_EQ(sent[0].header("Authorization"), QByteArray("Bearer t"));
+
+    // The same answer again changes nothing observable.
+    runTask(store.refresh());
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_EQ(unheard.count(), 1);
+}
+
+TEST_F(NotesStoreTest, AFailureKeepsTheListAndShowsItsSentenceOnlyBeforeTheFirstLoad)
+{
+    NotesStore store(api());
+    server.once("GET", "/v1/notes", Reply::json(QJsonObject{}, 500));
+    runTask(store.refresh());
+    EXPECT_EQ(store.error(), QStringLiteral("Velto had a problem. Try again."));
+    EXPECT_FALSE(store.loaded());
+
+    server.once("GET", "/v1/notes", Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready")}}}));
+    runTask(store.refresh());
+    EXPECT_TRUE(store.error().isEmpty());
+
+    server.once("GET", "/v1/notes", Reply::json(QJsonObject{{"detail", "boom"}}, 500));
+    runTask(store.refresh());
+    EXPECT_TRUE(store.error().isEmpty()) << "a failing refresh does not disturb a shown list";
+    EXPECT_EQ(store.notes().size(), 1);
+
+    server.once("GET", "/v1/notes", Reply::json(QJsonObject{}, 401));
+    runTask(store.refresh());
+    EXPECT_EQ(store.error(), QStringLiteral("Your session has ended. Sign in again."));
+    EXPECT_FALSE(store.loading());
+}
+
+TEST_F(NotesStoreTest, ARefreshUnderWayIsNotDoubled)
+{
+    Reply slow = Reply::json(QJsonObject{{"items", QJsonArray{}}});
+    slow.delayMs = 200;
+    server.on("GET", "/v1/notes", slow);
+    NotesStore store(api());
+    auto first = store.refresh();
+    EXPECT_TRUE(store.loading());
+    runTask(store.refresh()); // returns at once
+    runTask(std::move(first));
+    EXPECT_EQ(server.requests("GET", "/v1/notes").size(), 1);
+}
+
+TEST(ShapesStore, KeepsAWeakLinkToTheNotes)
+{
+    ShapesStore shapes{APIClient()};
+    {
+        NotesStore notes{APIClient()};
+        shapes.setNotes(&notes);
+        EXPECT_EQ(shapes.notes(), &notes);
+    }
+    EXPECT_EQ(shapes.notes(), nullptr);
+    shapes.reset();
+}

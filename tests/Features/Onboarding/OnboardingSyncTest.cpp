@@ -1,0 +1,135 @@
+#include "Features/Onboarding/OnboardingSync.h"
+
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+using Velto::Standin::Reply;
+using Velto::Testing::waitUntil;
+
+namespace {
+const QString kPath = QStringLiteral("/v1/users/me/onboarding");
+
+class OnboardingSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+    }
+    int sent() const { return int(server.requests("PATCH", kPath).size()); }
+    QJsonObject lastBody() const
+    {
+        return QJsonDocument::fromJson(server.requests("PATCH", kPath).last().body).object();
+    }
+    bool waitIdle() { return waitUntil([&] { return !sync.inFlight(); }); }
+
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+    Platform::Sim::FakeClock clock;
+    OnboardingSync sync{APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),
+                        &clock};
+};
+
+Reply onboarded() { return Reply::json(QJsonObject{{"onboarded", true}}); }
+} // namespace
+
+TEST_F(OnboardingSyncTest, CompletionIsSentOncePerUserAndForgottenWhenDelivered)
+{
+    server.on("PATCH", kPath, onboarded());
+    sync.markCompleted(QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return sent() == 1 && !sync.inFlight(); }));
+    EXPECT_EQ(lastBody(), (QJsonObject{{"completed", true}}));
+    EXPECT_FALSE(sync.unsent.completed);
+
+    sync.markCompleted(QStringLiteral("u1"));
+    sync.reset();
+    EXPECT_TRUE(sync.completedFor.contains("u1")) << "reset keeps who was reported";
+    sync.markCompleted(QStringLiteral("u1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent(), 1);
+}
+
+TEST_F(OnboardingSyncTest, FailuresAreRetriedFiveTimesWithGrowingWaits)
+{
+    server.on("PATCH", kPath, Reply::json(QJsonObject{}, 503));
+    sync.unsent.completed = true;
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sent() == 1 && sync.retryPending(); }));
+
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        clock.advance(std::chrono::seconds(5 * attempt) - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sent(), attempt) << "not before its wait";
+        clock.advance(1ms);
+        ASSERT_TRUE(waitUntil([&] { return sent() == attempt + 1 && !sync.inFlight(); }));
+    }
+    EXPECT_FALSE(sync.retryPending()) << "no sixth retry";
+    EXPECT_EQ(sync.retries(), 5);
+    EXPECT_TRUE(sync.unsent.completed) << "the answers stay for the next flush";
+
+    server.on("PATCH", kPath, onboarded());
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sent() == 7 && !sync.inFlight(); }));
+    EXPECT_EQ(sync.retries(), 0);
+    EXPECT_FALSE(sync.unsent.completed);
+}
+
+struct RefusalCase {
+    const char *name;
+    int status;
+    bool keepsSource;
+};
+
+class OnboardingRefusals : public OnboardingSyncTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(OnboardingRefusals, AreNotRetried)
+{
+    Reply refusal = Reply::json(QJsonObject{{"detail", "bad"}}, GetParam().status);
+    refusal.delayMs = 150;
+    server.once("PATCH", kPath, refusal);
+    server.on("PATCH", kPath, onboarded());
+    sync.unsent.role = QStringLiteral("engineer");
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sent() == 1; }));
+    // Answered while the first send was under way.
+    sync.unsent.source = QStringLiteral("friend");
+    ASSERT_TRUE(waitUntil([&] { return !sync.inFlight() && sent() == (GetParam().keepsSource ? 2 : 1); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sync.retryPending());
+    EXPECT_FALSE(sync.unsent.role);
+    if (GetParam().keepsSource)
+        EXPECT_EQ(lastBody(), (QJsonObject{{"source", "friend"}}));
+    else
+        EXPECT_FALSE(sync.unsent.source) << "an ended session drops everything";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, OnboardingRefusals,
+                         ::testing::Values(RefusalCase{"rejected", 400, true}, RefusalCase{"signedOut", 401, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingSyncTest, ResetDropsThePendingRetry)
+{
+    server.on("PATCH", kPath, Reply::json(QJsonObject{}, 500));
+    sync.setRole(QStringLiteral("engineer"));
+    sync.unsent.role = sync.role();
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sync.retryPending(); }));
+    QSignalSpy role(&sync, &OnboardingSync::roleChanged);
+    sync.reset();
+    EXPECT_EQ(role.count(), 1);
+    EXPECT_FALSE(sync.retryPending());
+    EXPECT_EQ(sync.retries(), 0);
+    clock.advance(60s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent(), 1);
+}
