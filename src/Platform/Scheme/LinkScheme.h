@@ -23,13 +23,22 @@ public:
 };
 
 /// The freedesktop way: a desktop entry with MimeType=x-scheme-handler/velto
-/// and xdg-mime to read and set the default.
+/// and xdg-mime to read and set the default; without xdg-mime, the user's
+/// mimeapps.list in `configDir` ($XDG_CONFIG_HOME when empty) directly.
 class XdgLinkScheme final : public LinkScheme {
 public:
+    explicit XdgLinkScheme(QString configDir = {}, bool useXdgMime = true)
+        : m_configDir(std::move(configDir)), m_useXdgMime(useXdgMime) {}
+
     QString desktopId() const override;
     bool runningFromInstalledApp() const override;
     QCoro::Task<std::optional<QString>> defaultHandler() override;
     QCoro::Task<> makeDefaultHandler() override;
+
+private:
+    QString mimeappsPath() const;
+    QString m_configDir;
+    bool m_useXdgMime;
 };
 
 } // namespace Velto::Platform

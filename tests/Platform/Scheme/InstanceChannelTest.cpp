@@ -1,4 +1,5 @@
 #include "Platform/Scheme/InstanceChannel.h"
+#include "Platform/Scheme/LinkScheme.h"
 
 #include "Support/RunTask.h"
 
@@ -89,4 +90,32 @@ TEST(InstanceChannelLinks, FindsTheFirstVeltoUrlAfterTheProgram)
     EXPECT_EQ(InstanceChannel::linkIn({QStringLiteral("velto"), QStringLiteral("https://x"),
                                        QStringLiteral("velto://auth?code=1"), QStringLiteral("velto://auth?code=2")}),
               QUrl(QStringLiteral("velto://auth?code=1")));
+}
+
+TEST(XdgLinkScheme, ClaimsTheSchemeInMimeappsKeepingOtherLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mimeapps.list"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Default Applications]\ntext/html=firefox.desktop;\nx-scheme-handler/velto=old.desktop;\n"
+                   "[Added Associations]\ntext/plain=gedit.desktop;\n");
+    }
+    Velto::Platform::XdgLinkScheme scheme(dir.path(), false);
+    EXPECT_EQ(Velto::Testing::runTask(scheme.defaultHandler()), QStringLiteral("old.desktop"));
+    Velto::Testing::runTask(scheme.makeDefaultHandler());
+    EXPECT_EQ(Velto::Testing::runTask(scheme.defaultHandler()), scheme.desktopId());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("text/html=firefox.desktop;"));
+    EXPECT_TRUE(text.contains("[Added Associations]\ntext/plain=gedit.desktop;"));
+    EXPECT_FALSE(text.contains("old.desktop"));
+
+    QTemporaryDir empty;
+    Velto::Platform::XdgLinkScheme fresh(empty.path(), false);
+    EXPECT_EQ(Velto::Testing::runTask(fresh.defaultHandler()), std::nullopt);
+    Velto::Testing::runTask(fresh.makeDefaultHandler());
+    EXPECT_EQ(Velto::Testing::runTask(fresh.defaultHandler()), fresh.desktopId());
 }
