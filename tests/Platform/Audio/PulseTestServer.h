@@ -16,6 +16,19 @@
 
 namespace Velto::Testing {
 
+/// A playing client; stopped and reaped when dropped.
+struct StopProcess {
+    void operator()(QProcess *p) const
+    {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+        delete p;
+    }
+};
+using Player = std::unique_ptr<QProcess, StopProcess>;
+
 class PulseTestServer {
 public:
     static constexpr const char *sinkName = "velto_test";
@@ -89,9 +102,9 @@ public:
     }
 
     /// Plays `seconds` of a sine tone at half scale into the null sink.
-    std::unique_ptr<QProcess> playTone(double hz, int seconds) const
+    Player playTone(double hz, int seconds) const
     {
-        auto p = std::make_unique<QProcess>();
+        Player p(new QProcess);
         p->setProcessEnvironment(clientEnvironment());
         p->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
                                             QStringLiteral("--device=%1").arg(QLatin1String(sinkName)),
