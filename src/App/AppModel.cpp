@@ -1,0 +1,320 @@
+#include "App/AppModel.h"
+
+#include "App/Capabilities.h"
+#include "App/NoteReadyNotifier.h"
+#include "App/ObservationLoop.h"
+#include "App/Settings.h"
+#include "Auth/SessionStore.h"
+#include "Backend/APIClient.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Capture/CallSource.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/HandleController.h"
+#include "Features/Capture/LiveUploadTransport.h"
+#include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/UploadCenter.h"
+#include "Features/Capture/UploadGate.h"
+#include "Features/Command/CommandStore.h"
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Page/DictationSamples.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Notes/ShapesStore.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Tasks/TasksStore.h"
+#include "Features/Update/UpdateIslandController.h"
+#include "Features/Update/UpdateIslandModel.h"
+#include "Features/Update/UpdateReceipt.h"
+#include "Features/Update/UpdateStore.h"
+#include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/Clock.h"
+#include "Platform/Environment.h"
+#include "Platform/Services.h"
+#include "Platform/UserDefaults.h"
+
+#include <QtCore/QThreadPool>
+
+namespace Velto {
+
+AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
+                   QObject *parent)
+    : QObject(parent), m_defaults(services.defaults.get())
+{
+    DictationFiles::setPaths(services.paths);
+    RecordingFiles::setPaths(services.paths);
+
+    // Every store gets a client of its own; each reads the token from the
+    // keychain for every request.
+    auto api = [&services] { return APIClient(services.http.get(), services.keychain.get()); };
+
+    m_session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
+                                               *services.clock, services.linkScheme.get());
+    m_settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+    m_notes = std::make_unique<NotesStore>(api());
+    m_dictation = std::make_unique<DictationStore>(
+        Capabilities::sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt);
+    m_player = std::make_unique<AudioPlayer>();
+    m_command = std::make_unique<CommandStore>(api());
+    m_ask = std::make_unique<AskStore>(api());
+    m_workspace = std::make_unique<WorkspaceStore>(api());
+    m_onboarding = std::make_unique<OnboardingSync>(api(), services.clock.get());
+    m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
+    m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
+    m_tasks = std::make_unique<TasksStore>(api());
+    m_shapes = std::make_unique<ShapesStore>(api());
+    m_capture = std::make_unique<CaptureStore>();
+    m_uploads = std::make_unique<UploadCenter>(RecordingFiles::root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
+    m_meetings = std::make_unique<MeetingDetector>();
+    m_updateIsland = std::make_unique<UpdateIslandController>();
+    UpdateReceipt::take(services.paths);
+    m_dictationController = std::make_unique<DictationController>(m_settings.get(), m_ask.get(), m_session.get());
+    m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
+    m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
+
+    wire();
+    launch(services);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::wire()
+{
+    QPointer<AppModel> self(this);
+    m_spotter->showSettings = [self] {
+        if (!self)
+            return;
+        self->setPage(Page::settings);
+        self->setSettingsTab(SettingsTab::spotter);
+        self->callOpenMain();
+    };
+    m_command->setModel(this);
+    m_ask->setModel(this);
+    m_shapes->setNotes(m_notes.get());
+    m_capture->setSettings(m_settings.get());
+    m_capture->handle()->setCapture(m_capture.get());
+    m_meetings->bind(m_settings.get(), m_session.get(), m_capture.get());
+    m_meetings->start();
+    m_capture->onSaved = [self](const QString &) {
+        if (!self)
+            return;
+        self->m_uploads->kick();
+        spawn(self->m_noteReady->askIfNeeded());
+    };
+    m_uploads->onUploaded = [self](const QString &noteId) {
+        if (!self)
+            return;
+        if (!self->m_noteReady->told.contains(noteId))
+            self->m_noteReady->watching.insert(noteId);
+        spawn(self->m_notes->refresh());
+    };
+    m_noteReady->start();
+    m_noteReady->open = [self](const QString &id) {
+        if (!self)
+            return;
+        self->setPage(Page::notes);
+        self->setNoteRequest(NoteRequest{id, std::nullopt, std::nullopt});
+        self->callOpenMain();
+    };
+    m_noteReady->isOpen = [self](const QString &id) {
+        return self && self->m_page == Page::notes && self->m_openNoteID == id;
+    };
+    m_keepDays = m_settings->keepDays();
+}
+
+void AppModel::launch(Platform::Services &services)
+{
+    // The call-source index is read from every recording's metadata: off the
+    // main thread, at low priority.
+    QThreadPool::globalInstance()->start([] { CallSource::Index::shared().reload(); }, -1);
+
+    QPointer<AppModel> self(this);
+    const int keepDays = m_keepDays;
+    spawn([](QPointer<AppModel> model, int days) -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        co_await model->m_capture->recoverAtLaunch();
+        if (!model)
+            co_return;
+        co_await model->m_uploads->launch(days);
+    }(self, keepDays));
+
+    m_updateIsland->model()->onLater = [self] {
+        if (!self)
+            return;
+        self->m_updates->dismiss();
+        self->m_updateIsland->hide();
+    };
+    m_updateIsland->model()->onUpdate = [self] {
+        if (!self)
+            return;
+        self->m_updateIsland->hide();
+        self->m_updates->openWelcome();
+        self->callOpenMain();
+    };
+    m_updates->start();
+
+    // Each loop runs once after construction, then once per main-loop turn
+    // after any change of what it watches.
+    m_sessionLoop = new ObservationLoop([this] { sessionTurn(); }, this);
+    m_sessionLoop->watch(m_session.get(), &SessionStore::stateChanged);
+    m_updateLoop = new ObservationLoop([this] { updateTurn(); }, this);
+    m_updateLoop->watch(m_updates.get(), &UpdateStore::phaseChanged);
+    m_updateLoop->watch(m_updates.get(), &UpdateStore::welcomeOpenChanged);
+    m_updateLoop->watch(m_dictationController->widget(), &DictationWidget::stateChanged);
+    m_updateLoop->watch(m_capture.get(), &CaptureStore::stateChanged);
+    m_notesLoop = new ObservationLoop([this] { notesTurn(); }, this);
+    m_notesLoop->watch(m_notes.get(), &NotesStore::notesChanged);
+    m_notesLoop->watch(m_notes.get(), &NotesStore::unheardChanged);
+
+    const QStringList arguments = services.environment->arguments();
+    if (arguments.contains(QStringLiteral("--dictation-selftest")))
+        spawn(DictationSelfTest::run(this));
+    if (arguments.contains(QStringLiteral("--live-words-selftest")))
+        spawn(LiveWordsSelfTest::run(this));
+    if (arguments.contains(QStringLiteral("--dump-windows")))
+        spawn(DictationSelfTest::dumpWindows());
+}
+
+void AppModel::sessionTurn()
+{
+    const auto user = m_session->user();
+    if (m_session->state() != SessionStore::State::SignedIn || !user) {
+        m_signedInAs.reset();
+        m_onboarding->reset();
+        m_uploads->gate().setSignedIn(false);
+        if (m_dictationController->armed())
+            m_dictationController->stop();
+        m_spotter->signedOut();
+        m_workspace->reset();
+        m_integrations->reset();
+        m_tasks->reset();
+        m_shapes->reset();
+        if (Pages::isWorkspacePage(m_page))
+            setPage(Page::notes);
+        return;
+    }
+    if (m_signedInAs != user->id) {
+        m_signedInAs = user->id;
+        m_dictationController->start();
+        spawn(m_spotter->signedIn());
+        m_uploads->gate().setSignedIn(true);
+        m_uploads->kick();
+        spawn(m_workspace->load());
+    }
+    // The server learns once per user and run that the first-run flow was
+    // finished on this machine.
+    if (m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone")) && user->onboarded == false
+        && !m_onboarding->completedFor.contains(user->id)) {
+        m_onboarding->completedFor.insert(user->id);
+        m_onboarding->unsent.completed = true;
+        m_onboarding->flush();
+    }
+}
+
+void AppModel::updateTurn()
+{
+    const bool busy = !m_dictationController->widget()->isIdle();
+    const bool welcome = m_updates->welcomeOpen();
+    if (welcome)
+        if (const auto offered = m_updates->offered())
+            m_updateIsland->setShownBuild(offered->build);
+    const bool quiet = welcome || busy || m_capture->active();
+    m_updateIsland->set(m_updates->pending(), quiet);
+}
+
+void AppModel::notesTurn()
+{
+    const QStringList ready = m_noteReady->notesChanged(m_notes->notes(), m_notes->unheard());
+    if (!ready.isEmpty())
+        spawn(m_session->refreshUser());
+}
+
+void AppModel::callOpenMain() const
+{
+    if (m_openMain)
+        m_openMain();
+}
+
+void AppModel::setOpenMain(std::function<void()> open)
+{
+    m_openMain = std::move(open);
+    emit openMainChanged();
+}
+
+void AppModel::setPage(Page page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    emit pageChanged();
+}
+
+void AppModel::setOpenNoteID(std::optional<QString> id)
+{
+    if (m_openNoteID == id)
+        return;
+    m_openNoteID = std::move(id);
+    emit openNoteIDChanged();
+}
+
+void AppModel::setNoteRequest(std::optional<NoteRequest> request)
+{
+    if (m_noteRequest == request)
+        return;
+    m_noteRequest = std::move(request);
+    emit noteRequestChanged();
+}
+
+void AppModel::setWantsKeyPicker(bool wants)
+{
+    if (m_wantsKeyPicker == wants)
+        return;
+    m_wantsKeyPicker = wants;
+    emit wantsKeyPickerChanged();
+}
+
+void AppModel::setSettingsTab(SettingsTab tab)
+{
+    if (m_settingsTab == tab)
+        return;
+    m_settingsTab = tab;
+    emit settingsTabChanged();
+}
+
+void AppModel::focusAsk()
+{
+    if (m_page == Page::notes && m_openNoteID) {
+        m_ask->setFocusRequest(QUuid::createUuid());
+        return;
+    }
+    setPage(Page::ask);
+    m_ask->setComposerFocusRequest(QUuid::createUuid());
+}
+
+void AppModel::startRecording()
+{
+    spawn(m_capture->start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
+}
+
+void AppModel::stopRecording()
+{
+    spawn(m_capture->stop(CaptureStore::StopReason::you));
+}
+
+void AppModel::toggleSidebar()
+{
+    m_settings->setSidebarCollapsed(!m_settings->sidebarCollapsed());
+}
+
+int AppModel::sessionLoopRuns() const { return m_sessionLoop->runs(); }
+int AppModel::updateLoopRuns() const { return m_updateLoop->runs(); }
+int AppModel::notesLoopRuns() const { return m_notesLoop->runs(); }
+
+} // namespace Velto

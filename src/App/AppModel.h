@@ -1,0 +1,181 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/Page.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class AskStore;
+class AudioPlayer;
+class CaptureStore;
+class CommandStore;
+class DictationController;
+class DictationStore;
+class IntegrationsStore;
+class MeetingDetector;
+class NoteReadyNotifier;
+class NotesStore;
+class ObservationLoop;
+class OnboardingSync;
+class SessionStore;
+class Settings;
+class ShapesStore;
+class SpotterController;
+class TasksStore;
+class UpdateIslandController;
+class UpdateStore;
+class UploadCenter;
+class WorkspaceStore;
+
+namespace Platform {
+struct Services;
+class LoginItem;
+class Notifications;
+class UserDefaults;
+} // namespace Platform
+
+/// A request to open a note, at a moment and with a way back. Every request
+/// carries a fresh token, so it never equals an earlier one.
+struct NoteRequest {
+    QString id;
+    std::optional<qint64> startMs;
+    std::optional<Page> returnTo;
+    QUuid token = QUuid::createUuid();
+    bool operator==(const NoteRequest &) const = default;
+};
+
+/// The root object: builds, owns and wires every store and controller for
+/// the life of the process, keeps them in step with the session, the update
+/// offer and the notes list, and holds the main window's navigation state.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Auth/SessionStore.h")
+    Q_MOC_INCLUDE("App/Settings.h")
+    Q_MOC_INCLUDE("Features/Notes/NotesStore.h")
+    Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
+    Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
+    Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
+    Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
+    Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
+    Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
+    Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
+    Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
+public:
+    AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
+             QObject *parent = nullptr);
+    ~AppModel() override;
+
+    SessionStore *session() const { return m_session.get(); }
+    Settings *settings() const { return m_settings.get(); }
+    NotesStore *notes() const { return m_notes.get(); }
+    DictationStore *dictation() const { return m_dictation.get(); }
+    AudioPlayer *player() const { return m_player.get(); }
+    CommandStore *command() const { return m_command.get(); }
+    AskStore *ask() const { return m_ask.get(); }
+    WorkspaceStore *workspace() const { return m_workspace.get(); }
+    OnboardingSync *onboarding() const { return m_onboarding.get(); }
+    NoteReadyNotifier *noteReady() const { return m_noteReady.get(); }
+    IntegrationsStore *integrations() const { return m_integrations.get(); }
+    TasksStore *tasks() const { return m_tasks.get(); }
+    ShapesStore *shapes() const { return m_shapes.get(); }
+    CaptureStore *capture() const { return m_capture.get(); }
+    UploadCenter *uploads() const { return m_uploads.get(); }
+    MeetingDetector *meetings() const { return m_meetings.get(); }
+    DictationController *dictationController() const { return m_dictationController.get(); }
+    SpotterController *spotter() const { return m_spotter.get(); }
+    UpdateStore *updates() const { return m_updates.get(); }
+    UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
+
+    /// Brings the main window forward; installed by the main window.
+    std::function<void()> openMain() const { return m_openMain; }
+    void setOpenMain(std::function<void()> open);
+
+    Page page() const { return m_page; }
+    void setPage(Page page);
+    std::optional<QString> openNoteID() const { return m_openNoteID; }
+    QString openNoteIdText() const { return m_openNoteID.value_or(QString()); }
+    void setOpenNoteID(std::optional<QString> id);
+    std::optional<NoteRequest> noteRequest() const { return m_noteRequest; }
+    void setNoteRequest(std::optional<NoteRequest> request);
+    bool wantsKeyPicker() const { return m_wantsKeyPicker; }
+    void setWantsKeyPicker(bool wants);
+    SettingsTab settingsTab() const { return m_settingsTab; }
+    int settingsTabIndex() const { return int(m_settingsTab); }
+    void setSettingsTab(SettingsTab tab);
+
+    /// The shell's and menu's actions.
+    Q_INVOKABLE void focusAsk();
+    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void toggleSidebar();
+
+    /// How many times each loop has run (diagnostics and tests).
+    int sessionLoopRuns() const;
+    int updateLoopRuns() const;
+    int notesLoopRuns() const;
+
+signals:
+    void openMainChanged();
+    void pageChanged();
+    void openNoteIDChanged();
+    void noteRequestChanged();
+    void wantsKeyPickerChanged();
+    void settingsTabChanged();
+
+private:
+    void wire();
+    void launch(Platform::Services &services);
+    void sessionTurn();
+    void updateTurn();
+    void notesTurn();
+    void callOpenMain() const;
+
+    Platform::UserDefaults *m_defaults;
+
+    // Built in the constructor body in a fixed order; declared so that they
+    // are destroyed in reverse.
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<NotesStore> m_notes;
+    std::unique_ptr<DictationStore> m_dictation;
+    std::unique_ptr<AudioPlayer> m_player;
+    std::unique_ptr<CommandStore> m_command;
+    std::unique_ptr<AskStore> m_ask;
+    std::unique_ptr<WorkspaceStore> m_workspace;
+    std::unique_ptr<OnboardingSync> m_onboarding;
+    std::unique_ptr<NoteReadyNotifier> m_noteReady;
+    std::unique_ptr<IntegrationsStore> m_integrations;
+    std::unique_ptr<TasksStore> m_tasks;
+    std::unique_ptr<ShapesStore> m_shapes;
+    std::unique_ptr<CaptureStore> m_capture;
+    std::unique_ptr<UploadCenter> m_uploads;
+    std::unique_ptr<MeetingDetector> m_meetings;
+    std::unique_ptr<DictationController> m_dictationController;
+    std::unique_ptr<SpotterController> m_spotter;
+    std::unique_ptr<UpdateStore> m_updates;
+    std::unique_ptr<UpdateIslandController> m_updateIsland;
+
+    std::function<void()> m_openMain;
+    Page m_page = Page::notes;
+    std::optional<QString> m_openNoteID;
+    std::optional<NoteRequest> m_noteRequest;
+    bool m_wantsKeyPicker = false;
+    SettingsTab m_settingsTab = SettingsTab::general;
+    std::optional<QString> m_signedInAs;
+    int m_keepDays = 7;
+
+    ObservationLoop *m_sessionLoop = nullptr;
+    ObservationLoop *m_updateLoop = nullptr;
+    ObservationLoop *m_notesLoop = nullptr;
+};
+
+} // namespace Velto

@@ -1,0 +1,184 @@
+#include "App/AppModel.h"
+
+#include "App/NoteReadyNotifier.h"
+#include "App/Settings.h"
+#include "Auth/SessionStore.h"
+#include "Backend/Backend.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/UploadCenter.h"
+#include "Features/Capture/UploadGate.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/LoginItem/SimLoginItem.h"
+#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/SimServices.h"
+#include "Platform/UserDefaults.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace Velto;
+using Standin::Reply;
+using Testing::runTask;
+using Testing::waitUntil;
+
+namespace {
+QJsonObject user(const QString &id, std::optional<bool> onboarded = true)
+{
+    QJsonObject u{{QStringLiteral("id"), id}, {QStringLiteral("email"), id + QStringLiteral("@example.com")}};
+    if (onboarded)
+        u.insert(QStringLiteral("onboarded"), *onboarded);
+    return u;
+}
+
+QJsonObject note(const QString &id, const QString &status)
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("status"), status}, {QStringLiteral("createdAt"), qint64(1736900000000)}};
+}
+} // namespace
+
+class AppModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        services = Platform::Sim::makeServices(dir.path());
+        model = std::make_unique<AppModel>(services, notifications, loginItem);
+    }
+    void signIn(const QString &id, std::optional<bool> onboarded = true)
+    {
+        server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(id, onboarded)));
+        Platform::Sim::memoryKeychain(services)->item = QByteArray("token-") + id.toUtf8();
+        runTask(model->session()->restore());
+        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+    }
+    QTemporaryDir dir;
+    Standin::StandinServer server;
+    Platform::Services services;
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(AppModelTest, LoopsRunOnceAfterConstructionAndCoalesceChanges)
+{
+    EXPECT_EQ(model->sessionLoopRuns(), 0) << "nothing runs inside the constructor";
+    ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() == 1 && model->notesLoopRuns() == 1; }));
+    EXPECT_EQ(model->updateLoopRuns(), 1);
+    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_FALSE(model->uploads()->gate().state().signedIn) << "restoring counts as signed out";
+
+    // Several changes in one turn give one run.
+    emit model->session()->stateChanged();
+    emit model->session()->stateChanged();
+    emit model->session()->stateChanged();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->sessionLoopRuns(), 2);
+}
+
+TEST_F(AppModelTest, SigningInRunsTheSignInStepsOncePerUser)
+{
+    QCoreApplication::processEvents();
+    signIn(QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return model->dictationController()->armed(); }));
+    EXPECT_TRUE(model->uploads()->gate().state().signedIn);
+    ASSERT_TRUE(waitUntil([&] { return !server.requests("GET", QStringLiteral("/v1/workspaces/current")).isEmpty(); }))
+        << "the workspace is loaded at sign-in";
+
+    // The same user again (a refreshed record) runs no sign-in step.
+    model->dictationController()->stop();
+    runTask(model->session()->refreshUser());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->dictationController()->armed());
+
+    // Signing out on a workspace page leaves it; signed-out steps close the gate.
+    model->setPage(Page::members);
+    runTask(model->session()->signOut());
+    ASSERT_TRUE(waitUntil([&] { return model->page() == Page::notes; }));
+    EXPECT_FALSE(model->uploads()->gate().state().signedIn);
+
+    model->setPage(Page::settings);
+    emit model->session()->stateChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->page(), Page::settings) << "settings is not a workspace page";
+}
+
+TEST_F(AppModelTest, TheFinishedFirstRunIsReportedOncePerUser)
+{
+    services.defaults->set(QStringLiteral("onboardingDone"), true);
+    server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), Reply::json(QJsonObject{}));
+    QCoreApplication::processEvents();
+    signIn(QStringLiteral("u2"), false);
+    ASSERT_TRUE(waitUntil([&] { return server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size() == 1; }));
+    EXPECT_TRUE(model->onboarding()->completedFor.contains(QStringLiteral("u2")));
+    runTask(model->session()->refreshUser());
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size(), 1);
+}
+
+TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
+{
+    int opened = 0;
+    model->setOpenMain([&] { ++opened; });
+    server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u3"))));
+    model->uploads()->onUploaded(QStringLiteral("n1"));
+    EXPECT_TRUE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+
+    server.on("GET", QStringLiteral("/v1/notes"),
+              Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{note(QStringLiteral("n1"), QStringLiteral("ready"))}}}));
+    runTask(model->notes()->refresh());
+    ASSERT_TRUE(waitUntil([&] { return notifications.posted.size() == 1; }));
+
+    model->setPage(Page::ask);
+    notifications.click(notifications.posted[0].userInfo);
+    EXPECT_EQ(model->page(), Page::notes);
+    ASSERT_TRUE(model->noteRequest());
+    EXPECT_EQ(model->noteRequest()->id, QStringLiteral("n1"));
+    const auto first = *model->noteRequest();
+    notifications.click(notifications.posted[0].userInfo);
+    EXPECT_NE(*model->noteRequest(), first) << "every request is new";
+    EXPECT_EQ(opened, 2);
+
+    // Once told, an upload of the same note is not watched again.
+    model->uploads()->onUploaded(QStringLiteral("n1"));
+    EXPECT_FALSE(model->noteReady()->watching.contains(QStringLiteral("n1")));
+}
+
+TEST_F(AppModelTest, NavigationStateAndActions)
+{
+    QSignalSpy pages(model.get(), &AppModel::pageChanged);
+    model->setPage(Page::notes);
+    EXPECT_EQ(pages.count(), 0);
+    model->focusAsk();
+    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_FALSE(model->ask()->composerFocusRequest().isNull());
+
+    model->setPage(Page::notes);
+    model->setOpenNoteID(QStringLiteral("n9"));
+    model->focusAsk();
+    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_FALSE(model->ask()->focusRequest().isNull());
+    EXPECT_TRUE(model->noteReady()->isOpen(QStringLiteral("n9")));
+    model->setPage(Page::tasks);
+    EXPECT_FALSE(model->noteReady()->isOpen(QStringLiteral("n9")));
+
+    const bool collapsed = model->settings()->sidebarCollapsed();
+    model->toggleSidebar();
+    EXPECT_EQ(model->settings()->sidebarCollapsed(), !collapsed);
+    EXPECT_EQ(services.defaults->object(QStringLiteral("sidebarCollapsed")), Platform::DefaultsValue(!collapsed));
+}
