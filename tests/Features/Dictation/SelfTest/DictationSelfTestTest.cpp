@@ -1,0 +1,32 @@
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+
+TEST(DictationSelfTest, EachEntryPointLogsThatItCannotRun)
+{
+    QTemporaryDir dir;
+    const auto paths = Platform::Paths::under(dir.path());
+    DictationFiles::setPaths(paths);
+    DictationFiles::ensureRoot();
+
+    Testing::runTask(DictationSelfTest::run(nullptr));
+    Testing::runTask(LiveWordsSelfTest::run(nullptr));
+    Testing::runTask(DictationSelfTest::dumpWindows());
+    DictationLog::flush();
+
+    QFile log(DictationFiles::log());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith("selftest dictation: can't run, this build has no speech recogniser or text inserter"));
+    EXPECT_TRUE(lines[1].contains("selftest live words: can't run"));
+    EXPECT_TRUE(lines[2].contains("selftest windows: can't run"));
+}

@@ -1,0 +1,31 @@
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Session/DictationController.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+
+TEST(DictationController, StartArmsOnceAndMakesTheFolderAndStopDisarms)
+{
+    QTemporaryDir dir;
+    DictationFiles::setRootOverride(dir.path() + "/Dictation");
+    DictationController controller(nullptr, nullptr, nullptr);
+    QSignalSpy armed(&controller, &DictationController::armedChanged);
+    ASSERT_NE(controller.widget(), nullptr);
+    EXPECT_TRUE(controller.widget()->isIdle());
+
+    controller.start();
+    controller.start();
+    EXPECT_TRUE(controller.armed());
+    EXPECT_EQ(armed.count(), 1);
+    EXPECT_TRUE(QDir(dir.path() + "/Dictation").exists());
+
+    controller.stop();
+    EXPECT_FALSE(controller.armed());
+    EXPECT_EQ(armed.count(), 2);
+    DictationFiles::setRootOverride(std::nullopt);
+}

@@ -1,0 +1,53 @@
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Platform/UserDefaults.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+
+struct LabelCase {
+    quint32 modifiers;
+    const char *key;
+    const char *label;
+};
+
+class SpotterShortcutLabel : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(SpotterShortcutLabel, PutsTheModifierSymbolsInTheirFixedOrder)
+{
+    const SpotterShortcut s{42, GetParam().modifiers, QString::fromUtf8(GetParam().key)};
+    EXPECT_EQ(s.label(), QString::fromUtf8(GetParam().label));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, SpotterShortcutLabel,
+    ::testing::Values(LabelCase{0x100, "\\", "⌘\\"}, LabelCase{0x300, "\\", "⇧⌘\\"},
+                      LabelCase{0x1000 | 0x800 | 0x200 | 0x100, "R", "⌃⌥⇧⌘R"}, LabelCase{0, "F5", "F5"},
+                      LabelCase{0x1000 | 0x800, "↩", "⌃⌥↩"}));
+
+TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
+{
+    Platform::UserDefaults defaults;
+    defaults.set(QStringLiteral("onboardingDone"), true);
+    QObject settings;
+    settings.setProperty("spotterOn", true);
+    CaptureStore capture;
+    SpotterController spotter(&settings, &capture, APIClient(), &defaults);
+
+    Testing::runTask(spotter.signedIn());
+    EXPECT_FALSE(spotter.allowed());
+    spotter.offerGuide();
+    EXPECT_FALSE(spotter.learning());
+    EXPECT_FALSE(spotter.visible());
+
+    spotter.setLearn(SpotterLearnFlow{});
+    spotter.open(false);
+    EXPECT_TRUE(spotter.visible());
+    spotter.signedOut();
+    EXPECT_FALSE(spotter.visible());
+    EXPECT_FALSE(spotter.learning());
+    EXPECT_TRUE(spotter.keys()->keys().isEmpty());
+    spotter.showSettings(); // the initial callback does nothing
+}
