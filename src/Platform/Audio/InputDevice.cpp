@@ -51,6 +51,17 @@ InputTransport transportFromProperties(const QMap<QString, QString> &p)
     return InputTransport::other;
 }
 
+InputDevice inputDeviceFromSource(const QString &sourceName, const QString &description, quint32 index, int sampleRate,
+                                  const QMap<QString, QString> &properties)
+{
+    InputDevice d;
+    d.uid = sourceName.isEmpty() ? QStringLiteral("device-%1").arg(index) : sourceName;
+    d.name = description.isEmpty() ? QStringLiteral("Microphone") : description;
+    d.sampleRate = sampleRate;
+    d.transport = transportFromProperties(properties);
+    return d;
+}
+
 QString InputDevice::line() const
 {
     return QStringLiteral("%1 (%2, %3 Hz)").arg(name, transportName(transport)).arg(sampleRate);

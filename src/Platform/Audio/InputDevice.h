@@ -31,6 +31,12 @@ struct InputDevice {
     bool operator==(const InputDevice &) const = default;
 };
 
+/// The device a sound-server source describes: its name is the stable uid
+/// ("device-<index>" without one), its description the display name
+/// ("Microphone" without one).
+InputDevice inputDeviceFromSource(const QString &sourceName, const QString &description, quint32 index, int sampleRate,
+                                  const QMap<QString, QString> &properties);
+
 /// Reads the current default input device.
 class InputDeviceReader {
 public:

@@ -336,14 +336,8 @@ std::optional<InputDevice> queryDefaultInput()
                                 break;
                             props.insert(QString::fromUtf8(key), QString::fromUtf8(pa_proplist_gets(info->proplist, key)));
                         }
-                        InputDevice dev;
-                        dev.uid = info->name && *info->name ? QString::fromUtf8(info->name)
-                                                            : QStringLiteral("device-%1").arg(info->index);
-                        dev.name = info->description && *info->description ? QString::fromUtf8(info->description)
-                                                                           : QStringLiteral("Microphone");
-                        dev.sampleRate = int(info->sample_spec.rate);
-                        dev.transport = transportFromProperties(props);
-                        q->device = dev;
+                        q->device = inputDeviceFromSource(QString::fromUtf8(info->name), QString::fromUtf8(info->description),
+                                                          info->index, int(info->sample_spec.rate), props);
                     }
                     if (eol) {
                         q->sourceDone = true;

@@ -1,5 +1,8 @@
 #include "Platform/Audio/SimAudio.h"
 
+#include <QCoro/QCoroSignal>
+#include <QtCore/QPointer>
+
 namespace Velto::Platform::Sim {
 
 void SimCaptureEngine::installTap(int frames, Tap tap)
@@ -23,6 +26,12 @@ bool SimCaptureEngine::hasTap() const
 
 QCoro::Task<> SimCaptureEngine::start()
 {
+    if (m_script.slowStart) {
+        QPointer<SimCaptureEngine> self(this);
+        co_await qCoro(this, &SimCaptureEngine::startFinished);
+        if (!self)
+            co_return;
+    }
     if (m_script.startError)
         throw CaptureError(m_script.startError->toStdString());
     m_running = true;

@@ -23,6 +23,8 @@ public:
         /// When set, start() fails with this text.
         std::optional<QString> startError;
         bool voiceProcessing = false;
+        /// When true, start() waits for finishStart().
+        bool slowStart = false;
     };
 
     explicit SimCaptureEngine(Script script, QObject *parent = nullptr) : CaptureEngine(parent), m_script(std::move(script)) {}
@@ -46,6 +48,11 @@ public:
     void pushSamples(const std::vector<qint16> &samples);
     /// The input changed under the engine.
     void changeConfiguration() { emit configurationChanged(); }
+    /// Lets a slow start() end.
+    void finishStart() { emit startFinished(); }
+
+signals:
+    void startFinished();
 
 private:
     Script m_script;

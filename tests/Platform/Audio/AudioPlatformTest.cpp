@@ -54,6 +54,15 @@ TEST(InputDevice, LineAndRawWords)
     EXPECT_EQ(transportFromName(QStringLiteral("Bluetooth")), std::nullopt);
 }
 
+TEST(InputDevice, SourceWithoutNameOrDescriptionGetsFallbacks)
+{
+    const QMap<QString, QString> usb{{QStringLiteral("device.bus"), QStringLiteral("usb")}};
+    EXPECT_EQ(inputDeviceFromSource({}, {}, 7, 44100, usb),
+              (InputDevice{QStringLiteral("device-7"), QStringLiteral("Microphone"), 44100, InputTransport::usb}));
+    EXPECT_EQ(inputDeviceFromSource(QStringLiteral("alsa_input.usb-Mic"), QStringLiteral("USB Mic"), 7, 48000, usb),
+              (InputDevice{QStringLiteral("alsa_input.usb-Mic"), QStringLiteral("USB Mic"), 48000, InputTransport::usb}));
+}
+
 TEST(PulseInputReader, WithoutAServerThereIsNoInput)
 {
     QTemporaryDir dir;

@@ -491,3 +491,36 @@ TEST_F(DictationMicTest, AttachCoolsTheHardwareAndDetachEndsTheFeed)
     EXPECT_FALSE(mic->isWarm());
     EXPECT_TRUE(waitUntil([&] { return source.subscriberCount() == 0; }));
 }
+
+TEST_F(DictationMicTest, PressesDuringAnEngineStartShareThatStart)
+{
+    capture.script.slowStart = true;
+    std::optional<int> a, b;
+    const auto warmInto = [](DictationMic &m, std::optional<int> &out) -> QCoro::Task<> { out = co_await m.warm(0); };
+    spawn(warmInto(*mic, a));
+    spawn(warmInto(*mic, b));
+    ASSERT_EQ(capture.enginesMade(), 1);
+    engine()->finishStart();
+    EXPECT_TRUE(waitUntil([&] { return a && b; }));
+    EXPECT_EQ(capture.enginesMade(), 1);
+    EXPECT_TRUE(mic->isWarm());
+}
+
+TEST_F(DictationMicTest, CoolDuringAnEngineStartWins)
+{
+    capture.script.slowStart = true;
+    bool cancelled = false;
+    spawn([](DictationMic &m, bool &out) -> QCoro::Task<> {
+        try {
+            co_await m.warm(0);
+        } catch (const Cancelled &) {
+            out = true;
+        }
+    }(*mic, cancelled));
+    mic->cool();
+    engine()->finishStart();
+    EXPECT_TRUE(waitUntil([&] { return cancelled; }));
+    EXPECT_FALSE(mic->isWarm());
+    EXPECT_FALSE(engine()->isRunning());
+    EXPECT_FALSE(engine()->hasTap());
+}
