@@ -1,4 +1,16 @@
+#include "App/AppDelegate.h"
+#include "App/AppModel.h"
+#include "App/Capabilities.h"
+#include "Auth/SessionStore.h"
+#include "Backend/Backend.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Platform/Environment.h"
+#include "Platform/Lifecycle/QtApplicationHost.h"
+#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Notifications/FreedesktopNotifications.h"
+#include "Platform/Scheme/InstanceChannel.h"
 #include "Platform/Services.h"
+#include "Platform/UserDefaults.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -11,29 +23,76 @@
 
 int main(int argc, char **argv)
 {
+    using namespace Velto;
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A second start hands its velto:// link (or a request to come forward)
+    // to the running app and ends, writing nothing anywhere.
+    if (Platform::InstanceChannel::forward(arguments))
+        return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velto"));
     QApplication::setOrganizationName(QStringLiteral("Velto"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto services = Velto::Platform::Services::system();
+    Platform::Services services = Platform::Services::system();
+    Backend::configure(*services.environment);
+    Capabilities::load(*services.environment);
+
+    Platform::FreedesktopNotifications notifications;
+    Platform::XdgAutostartLoginItem loginItem(Platform::XdgAutostartLoginItem::defaultAutostartDir(),
+                                              QCoreApplication::applicationFilePath());
+    Platform::QtApplicationHost host;
+
+    AppModel model(services, notifications, loginItem);
+    AppDelegate delegate(&host, services.defaults.get(), services.clock.get());
+    CaptureGuard recording(model.capture());
+    delegate.setRecording(&recording);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))
+    QPointer<QWindow> window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
+    auto showMain = [&host, window] {
+        if (!window)
+            return;
+        host.setPolicy(Platform::ActivationPolicy::regular);
         window->show();
+        window->raise();
+        window->requestActivate();
+    };
+    model.setOpenMain(showMain);
+    QObject::connect(&delegate, &AppDelegate::reopenWindow, &app, showMain);
+    QObject::connect(model.session(), &SessionStore::activationRequested, &app, showMain);
+
+    Platform::InstanceChannel channel;
+    channel.listen();
+    QObject::connect(&channel, &Platform::InstanceChannel::urlReceived, &app,
+                     [&model](const QUrl &url) { spawn(model.session()->handle(url)); });
+    QObject::connect(&channel, &Platform::InstanceChannel::reopenRequested, &delegate,
+                     [&delegate] { delegate.shouldHandleReopen(); });
 
     QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("audio-input-microphone")));
     QMenu menu;
-    menu.addAction(QStringLiteral("Quit Velto"), &app, &QCoreApplication::quit);
+    menu.addAction(QStringLiteral("Open Velto"), &app, showMain);
+    menu.addAction(QStringLiteral("Quit Velto"), &delegate, &AppDelegate::requestQuit);
     tray.setContextMenu(&menu);
     tray.setToolTip(QStringLiteral("Velto"));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray.show();
 
-    const int code = app.exec();
-    return code;
+    delegate.didFinishLaunching(arguments);
+    showMain();
+    // The stored session is checked once per run.
+    spawn(model.session()->restore());
+    if (const auto link = Platform::InstanceChannel::linkIn(arguments))
+        spawn(model.session()->handle(*link));
+
+    return app.exec();
 }

@@ -78,6 +78,7 @@ const QHash<QString, QString> &aliasMap()
                 m.insert(QString::fromUtf8(id), QString::fromUtf8(row.bundleId));
         m.insert(ownBundleId().toLower(), ownBundleId());
         m.insert(QStringLiteral("velto"), ownBundleId());
+        m.insert(QStringLiteral("app.velto.velto"), ownBundleId()); // our desktop entry
         return m;
     }();
     return map;
