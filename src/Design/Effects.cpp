@@ -38,7 +38,55 @@ void boxBlur(QImage &img, int r)
     pass(true);
     pass(false);
 }
+// The same passes over every channel of a premultiplied ARGB image.
+void boxBlurArgb(QImage &img, int r)
+{
+    if (r <= 0)
+        return;
+    const int w = img.width(), h = img.height();
+    std::vector<quint32> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int n = horizontal ? w : h, m = horizontal ? h : w;
+        for (int j = 0; j < m; ++j) {
+            auto px = [&](int i) -> quint32 & {
+                return horizontal ? reinterpret_cast<quint32 *>(img.scanLine(j))[i]
+                                  : reinterpret_cast<quint32 *>(img.scanLine(i))[j];
+            };
+            int sum[4] = {0, 0, 0, 0};
+            auto add = [&](quint32 v, int sign) {
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += sign * int((v >> (8 * c)) & 0xFF);
+            };
+            for (int i = 0; i <= r && i < n; ++i)
+                add(px(i), 1);
+            for (int i = 0; i < n; ++i) {
+                quint32 out = 0;
+                for (int c = 0; c < 4; ++c)
+                    out |= quint32(sum[c] / (2 * r + 1)) << (8 * c);
+                line[i] = out;
+                const int leaving = i - r, entering = i + r + 1;
+                if (entering < n)
+                    add(px(entering), 1);
+                if (leaving >= 0)
+                    add(px(leaving), -1);
+            }
+            for (int i = 0; i < n; ++i)
+                px(i) = line[i];
+        }
+    };
+    pass(true);
+    pass(false);
+}
 } // namespace
+
+void SoftShadow::blur(QImage &image, double radius)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int r = int(std::lround(radius / 3.0));
+    for (int i = 0; i < 3; ++i)
+        boxBlurArgb(image, r);
+}
 
 SoftShadow::SoftShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
 {

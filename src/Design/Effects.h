@@ -37,6 +37,8 @@ public:
     /// The shadow of a `size` rounded rectangle of corner `radius`, blurred
     /// by `blur`, as an alpha image `2 * blur` larger on each axis.
     static QImage render(QSizeF size, double radius, double blur, const QColor &color, double scale);
+    /// Blurs a premultiplied ARGB image in place by about `radius` pixels.
+    static void blur(QImage &image, double radius);
 
 signals:
     void changed();

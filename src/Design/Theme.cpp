@@ -1,5 +1,6 @@
 #include "Design/Theme.h"
 
+#include "Design/BorderBeam.h"
 #include "Design/Springs.h"
 #include "Design/VeltoMark.h"
 
@@ -163,6 +164,16 @@ double Theme::referenceSeconds()
 double Theme::markAngle(double t)
 {
     return SphereShape::spinAngle(t);
+}
+
+double Theme::beamAngle(double t, double period)
+{
+    return Beam::angle(t, period);
+}
+
+double Theme::beamHue(double t)
+{
+    return Beam::hue(t);
 }
 
 void Theme::setReduceMotion(bool on)

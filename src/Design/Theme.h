@@ -88,6 +88,9 @@ public:
     Q_INVOKABLE static double referenceSeconds();
     /// The brand mark's spin angle (degrees) at reference time `t`.
     Q_INVOKABLE static double markAngle(double t);
+    /// The border beam's window angle and hue swing (degrees) at time `t`.
+    Q_INVOKABLE static double beamAngle(double t, double period);
+    Q_INVOKABLE static double beamHue(double t);
 
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool on);
