@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velto.Design
+import Velto.Dictation.Keys
 
 // The note shown when fn is the dictation key and the system also uses fn.
 Item {
@@ -19,8 +21,8 @@ Item {
         width: root.width
         text: root.model ? root.model.text : ""
         wrapMode: Text.WordWrap
-        font.pixelSize: 11
-        color: Qt.rgba(1, 1, 1, 0.42)
+        font: Theme.vtCaption
+        color: Theme.tertiary
     }
 
     RowLayout {
@@ -33,8 +35,8 @@ Item {
             Layout.fillWidth: true
             text: root.model ? root.model.text : ""
             wrapMode: Text.WordWrap
-            font.pixelSize: 11
-            color: Qt.rgba(1, 1, 1, 0.62)
+            font: Theme.vtCaption
+            color: Theme.secondary
         }
         Button {
             text: root.model ? root.model.firstButton : ""

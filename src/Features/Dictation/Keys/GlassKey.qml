@@ -1,4 +1,6 @@
 import QtQuick
+import Velto.Design
+import Velto.Dictation.Keys
 
 // A keycap that shows a dictation key; the legend sits low on the cap.
 Item {
@@ -9,7 +11,7 @@ Item {
     property bool recording: false
     property bool compact: false
 
-    readonly property color primary: "#7c6cf6"
+    readonly property color primary: Theme.primary
     readonly property real corner: compact ? 10 : 12
 
     implicitWidth: compact ? 76 : 96
@@ -37,10 +39,10 @@ Item {
 
         Text {
             id: legend
-            text: root.recording ? "\u2026" : KeyCaps.label(root.keyName)
+            text: KeyCaps.legend(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
-            color: root.held ? "white" : Qt.rgba(1, 1, 1, 0.62)
+            color: root.held ? Theme.text : Theme.secondary
         }
         Item {
             width: Math.max(0, parent.width - legend.width - glyph.width)
@@ -48,7 +50,7 @@ Item {
         }
         Text {
             id: glyph
-            text: root.recording ? "" : KeyCaps.symbolGlyph(root.keyName)
+            text: KeyCaps.glyph(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: legend.color

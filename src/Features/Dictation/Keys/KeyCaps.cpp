@@ -28,4 +28,14 @@ QString KeyCaps::symbolGlyph(const QString &key) const
     return QString();
 }
 
+QString KeyCaps::legend(const QString &key, bool recording) const
+{
+    return recording ? QStringLiteral("\u2026") : label(key);
+}
+
+QString KeyCaps::glyph(const QString &key, bool recording) const
+{
+    return recording ? QString() : symbolGlyph(key);
+}
+
 } // namespace Velto

@@ -16,6 +16,10 @@ public:
     Q_INVOKABLE QString label(const QString &key) const;
     /// The keycap's symbol as a glyph; empty for none.
     Q_INVOKABLE QString symbolGlyph(const QString &key) const;
+    /// What the keycap shows: its label, or "…" while waiting for a key.
+    Q_INVOKABLE QString legend(const QString &key, bool recording) const;
+    /// The glyph shown beside the legend; none while waiting for a key.
+    Q_INVOKABLE QString glyph(const QString &key, bool recording) const;
 };
 
 } // namespace Velto

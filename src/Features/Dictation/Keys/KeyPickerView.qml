@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Velto.Design
+import Velto.Dictation.Keys
 
 // The control where the user presses the key they want to dictate with.
 Column {
@@ -31,7 +33,7 @@ Column {
         visible: picker.recording && picker.hint !== ""
         text: picker.hint
         wrapMode: Text.WordWrap
-        font.pixelSize: 11
-        color: Qt.rgba(1, 1, 1, 0.62)
+        font: Theme.vtCaption
+        color: Theme.secondary
     }
 }

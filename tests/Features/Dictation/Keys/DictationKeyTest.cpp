@@ -51,6 +51,13 @@ TEST(DictationKey, KeycapTexts)
     EXPECT_EQ(caps.label("optionSpace"), QString::fromUtf16(u"\u2325 space"));
     EXPECT_EQ(caps.symbolGlyph("optionSpace"), QString());
     EXPECT_EQ(caps.label("nonsense"), QString::fromUtf16(u"\u2325")) << "unknown reads as the default key";
+    EXPECT_EQ(caps.legend("optionSpace", false), QString::fromUtf16(u"\u2325 space"));
+    EXPECT_EQ(caps.glyph("optionSpace", false), QString());
+    EXPECT_EQ(caps.glyph("leftCommand", false), QString::fromUtf16(u"\u2318"));
+    for (DictationKey k : DictationKeys::allCases()) {
+        EXPECT_EQ(caps.legend(DictationKeys::rawValue(k), true), QString::fromUtf16(u"\u2026"));
+        EXPECT_EQ(caps.glyph(DictationKeys::rawValue(k), true), QString());
+    }
 }
 
 struct HoldCase {
