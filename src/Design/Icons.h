@@ -11,10 +11,11 @@ namespace Velto::Design {
 /// The one icon registry: every symbol name the views use ("checkmark",
 /// "mic.fill", ...) maps to an SVG of the bundled open icon set (Phosphor,
 /// MIT licence, in icons/). Unknown names give no icon.
-/// Name symbols where the icon check can see them: `symbol: "..."` in QML
-/// (SymbolImage, VeltoButton, StatTile, SidePanel), `PopUp.item(title,
-/// "symbol", ...)`, `Icons.has/file` in QML and `Icons::has/file/svg` in
-/// C++; a test fails on any such name without an icon.
+/// Name symbols where the icon check can see them: a string literal given
+/// to a `symbol` property in QML (SymbolImage, VeltoButton, StatTile,
+/// SidePanel), the second argument of `PopUp.item`, or the argument of
+/// `Icons.has/file` in QML and `Icons::has/file/svg` in C++; a test fails
+/// on any such name without an icon.
 class Icons : public QObject {
     Q_OBJECT
     QML_ELEMENT
