@@ -103,6 +103,7 @@ void OrbPainter::render(QImage &image, const OrbFrame &frame, bool dark, const s
         lines.lines = frame.lines;
         paint(painter, lines, dark, tint);
     }
+    clearUpperVectorState(); // QPainter may have left it dirty; see the engine
     for (const OrbDot &d : frame.dots) {
         const QColor c = colour(d.white, d.a, dark, tint);
         fillDisc(image, d.x * scale, d.y * scale, d.r * scale, qPremultiply(c.rgba()));

@@ -248,3 +248,33 @@ TEST(OrbRubik, NoMovesGiveAnEvenlyInkedSphere)
         darker += d.white < 0.62 - 0.54 * ((d.z + 1) * 0.5) - 0.1;
     EXPECT_GT(darker, 0u);
 }
+
+TEST(OrbRubik, SlabsIncludeTheirLowerBoundOnly)
+{
+    const std::vector<Move> moves = {{1, 0, 0.5, kHalfPi}};
+    SolveCycle turning;
+    turning.progress = {1};
+    turning.active = 0;
+
+    double onLo[3] = {1, 0, 0}; // y = lo: in the slab, turned a quarter about y
+    EXPECT_TRUE(applyMoves(onLo, moves, turning));
+    EXPECT_NEAR(onLo[0], 0, 1e-15);
+    EXPECT_NEAR(onLo[2], -1, 1e-15);
+
+    double onHi[3] = {0.6, 0.5, 0.2}; // y = hi: outside, untouched
+    EXPECT_FALSE(applyMoves(onHi, moves, turning));
+    EXPECT_EQ(onHi[0], 0.6);
+    EXPECT_EQ(onHi[2], 0.2);
+
+    // A later move tests the point as the earlier ones left it: x = 0 is
+    // outside the second slab until the first turn moves it to −0.2.
+    const std::vector<Move> chain = {{2, 0.5, 1.0, kHalfPi}, {0, -0.5, 0, kHalfPi}};
+    SolveCycle both;
+    both.progress = {1, 1};
+    both.active = 1;
+    double p[3] = {0, 0.2, 0.9};
+    EXPECT_TRUE(applyMoves(p, chain, both));
+    EXPECT_NEAR(p[0], -0.2, 1e-15);
+    EXPECT_NEAR(p[1], -0.9, 1e-15);
+    EXPECT_NEAR(p[2], 0, 1e-15);
+}

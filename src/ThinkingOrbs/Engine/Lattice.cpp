@@ -159,6 +159,40 @@ SolveCycle solveCycle(double t, int n, double stepDur, double pause)
     return state;
 }
 
+bool applyMoves(double (&p)[3], const std::vector<Move> &moves, const SolveCycle &state)
+{
+    bool active = false;
+    const std::size_t n = std::min(moves.size(), state.progress.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const double P = state.progress[k];
+        if (!(P > 0))
+            continue;
+        const Move &mv = moves[k];
+        const double s = p[mv.axis];
+        if (!(mv.lo <= s && s < mv.hi))
+            continue;
+        if (int(k) == state.active)
+            active = true;
+        const double beta = P * mv.ang;
+        const double u = jsCos(beta), v = jsSin(beta);
+        double &px = p[0], &py = p[1], &pz = p[2];
+        if (mv.axis == 0) {
+            const double ny = py * u - pz * v, nz = pz * u + py * v;
+            py = ny;
+            pz = nz;
+        } else if (mv.axis == 1) {
+            const double nz = pz * u - px * v, nx = px * u + pz * v;
+            pz = nz;
+            px = nx;
+        } else {
+            const double ny = py * u + px * v, nx = px * u - py * v;
+            py = ny;
+            px = nx;
+        }
+    }
+    return active;
+}
+
 OrbFrame frameRubik(double S, double t, const OrbOptions &o)
 {
     clearUpperVectorState();
@@ -187,34 +221,7 @@ OrbFrame frameRubik(double S, double t, const OrbOptions &o)
         latRings, lonDensity, [](int, double, double) {},
         [&](double, double cl, double sl, double cosLon, double sinLon) {
             double p[3] = {cl * cosLon, sl, cl * sinLon};
-            bool active = false;
-            for (int k = 0; k < n; ++k) {
-                const double P = state.progress[std::size_t(k)];
-                if (!(P > 0))
-                    continue;
-                const Move &mv = moves[std::size_t(k)];
-                const double s = p[mv.axis];
-                if (!(mv.lo <= s && s < mv.hi))
-                    continue;
-                if (k == state.active)
-                    active = true;
-                const double beta = P * mv.ang;
-                const double u = jsCos(beta), v = jsSin(beta);
-                double &px = p[0], &py = p[1], &pz = p[2];
-                if (mv.axis == 0) {
-                    const double ny = py * u - pz * v, nz = pz * u + py * v;
-                    py = ny;
-                    pz = nz;
-                } else if (mv.axis == 1) {
-                    const double nz = pz * u - px * v, nx = px * u + pz * v;
-                    pz = nz;
-                    px = nx;
-                } else {
-                    const double ny = py * u + px * v, nx = px * u - py * v;
-                    py = ny;
-                    px = nx;
-                }
-            }
+            const bool active = applyMoves(p, moves, state);
             const double px = p[0], py = p[1], pz = p[2];
             const double P2 = c3 * pz - s3 * px;
             const double z = s2 * py + c2 * P2;

@@ -31,6 +31,11 @@ struct SolveCycle {
 
 /// The puzzle's fixed list of `n` moves.
 std::vector<Move> makeMoves(int n);
+/// Turns the unit-sphere point `p` (x, y, z) by every move that has begun,
+/// in order, each testing the already turned point against its slab
+/// lo ≤ coordinate < hi. Returns whether the move now turning moved it.
+bool applyMoves(double (&p)[3], const std::vector<Move> &moves, const SolveCycle &state);
+
 /// Scrambles move by move, solves in reverse order, then pauses; repeats.
 SolveCycle solveCycle(double t, int n, double stepDur, double pause);
 
