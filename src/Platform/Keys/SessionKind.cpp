@@ -1,6 +1,7 @@
 #include "Platform/Keys/SessionKind.h"
 
 #include "Platform/Environment.h"
+#include "Platform/Keys/PortalChord.h"
 #include "Platform/Keys/X11KeySource.h"
 
 #include <QtCore/QProcess>
@@ -26,9 +27,9 @@ bool isWaylandSession(const Environment &environment)
 
 std::unique_ptr<KeySource> systemKeySource(const Environment &environment)
 {
-    X11KeySource::Options options;
-    options.wayland = isWaylandSession(environment);
-    return std::make_unique<X11KeySource>(options);
+    if (isWaylandSession(environment))
+        return std::make_unique<WaylandKeySource>();
+    return std::make_unique<X11KeySource>();
 }
 
 bool openKeyboardSettings()

@@ -19,7 +19,8 @@ namespace Velto::Platform::Keys {
 bool isWaylandSession(const std::optional<QString> &sessionType, const std::optional<QString> &waylandDisplay);
 bool isWaylandSession(const Environment &environment);
 
-/// The key source of this machine: X11 global keys, or none on Wayland.
+/// The key source of this machine: X11 global keys, or on Wayland no tap
+/// and the chord through the desktop portal.
 std::unique_ptr<KeySource> systemKeySource(const Environment &environment);
 
 /// Opens the desktop's keyboard settings; false when none could be started.

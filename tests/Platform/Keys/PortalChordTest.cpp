@@ -1,0 +1,167 @@
+// The Wayland chord against a stand-in portal on a private D-Bus bus.
+
+#include "Platform/Keys/PortalChord.h"
+
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
+
+using namespace Velto::Platform::Keys;
+using Velto::Testing::waitUntil;
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+// Answers CreateSession and BindShortcuts the way the portal does: a
+// request handle at once, the result later as a Response signal.
+class FakePortal final : public QDBusVirtualObject {
+public:
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    QStringList calls;
+    QString boundTrigger;
+    uint bindResponse = 0;
+    const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        calls << message.member();
+        const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
+        QString sender = message.service();
+        sender.remove(0, 1).replace(u'.', u'_');
+        const QString request = path + QStringLiteral("/request/") + sender + u'/' + options.value("handle_token").toString();
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        QVariantMap results;
+        uint response = 0;
+        if (message.member() == QLatin1String("CreateSession")) {
+            results.insert(QStringLiteral("session_handle"), session);
+        } else if (message.member() == QLatin1String("BindShortcuts")) {
+            const QDBusArgument list = message.arguments().at(1).value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString id;
+                QVariantMap props;
+                list.beginStructure();
+                list >> id >> props;
+                list.endStructure();
+                if (id == QLatin1String(PortalChord::shortcutId))
+                    boundTrigger = props.value("preferred_trigger").toString();
+            }
+            list.endArray();
+            response = bindResponse;
+        }
+        QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
+        signal << response << results;
+        connection.send(signal);
+        return true;
+    }
+
+    void emitShortcut(bool activated, const QString &sessionPath, const QString &id = QStringLiteral("dictate"))
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, shortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
+        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+class PortalChordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!bus.waitForReadyRead(5000))
+            GTEST_SKIP() << "dbus-daemon did not start";
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
+        clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));
+        ASSERT_TRUE(portalBus->isConnected() && clientBus->isConnected());
+    }
+
+    void TearDown() override
+    {
+        portalBus.reset();
+        clientBus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        bus.kill();
+        bus.waitForFinished();
+    }
+
+    void servePortal(FakePortal &portal)
+    {
+        ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal));
+        ASSERT_TRUE(portalBus->registerService(service));
+    }
+
+    QProcess bus;
+    QString address;
+    std::unique_ptr<QDBusConnection> portalBus;
+    std::unique_ptr<QDBusConnection> clientBus;
+};
+
+TEST_F(PortalChordTest, NoPortalNoChord)
+{
+    WaylandKeySource source(*clientBus);
+    EXPECT_FALSE(source.globalKeysAllowed());
+    EXPECT_FALSE(source.createTap([](const RawKeyEvent &) { return true; }));
+    EXPECT_FALSE(source.registerChord([](bool) {}));
+}
+
+TEST_F(PortalChordTest, BindsAltSpaceAndReportsItsPressesAndReleases)
+{
+    FakePortal portal(*portalBus);
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    QList<bool> presses;
+    auto chord = source.registerChord([&](bool pressed) { presses << pressed; });
+    ASSERT_TRUE(chord);
+    auto *portalChord = static_cast<PortalChord *>(chord.get());
+    ASSERT_TRUE(waitUntil([&] { return portalChord->bound(); }));
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
+    EXPECT_EQ(portal.boundTrigger, "ALT+space");
+
+    portal.emitShortcut(true, "/some/other/session");
+    portal.emitShortcut(true, portal.session, "other");
+    portal.emitShortcut(false, portal.session);
+    portal.emitShortcut(true, portal.session);
+    portal.emitShortcut(false, portal.session);
+    portal.emitShortcut(true, portal.session, "sentinel");
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+    // Signals arrive in order; let the last one through before judging.
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(presses, (QList<bool>{true, false}));
+}
+
+TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
+{
+    FakePortal portal(*portalBus);
+    portal.bindResponse = 1;
+    servePortal(portal);
+    QList<bool> presses;
+    auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return portal.calls.size() == 2; }));
+    EXPECT_FALSE(waitUntil([&] { return chord->bound(); }, std::chrono::milliseconds(200)));
+}
+
+} // namespace
