@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
 
-// A multi-line plain-text area bound two ways to `text`. The placeholder is
-// the area's accessible name; none is drawn.
+// A multi-line plain-text area. Bind `text` to the page's string and write
+// each edit back in `onEdited`; an outside change replaces the whole text,
+// while the echo of an edit finds the texts equal and leaves the caret be.
+// The placeholder is the area's accessible name; none is drawn.
 Item {
     id: root
     property string text: ""
     property string placeholder: ""
     property font font: Theme.font(13)
     property bool focusOnAppear: false
+    signal edited(string text)
 
     implicitWidth: 320
     implicitHeight: 120
@@ -35,9 +38,7 @@ Item {
                 color: Theme.primary
                 visible: area.activeFocus && area.cursorVisible
             }
-            // Write every edit back; the echo below finds the texts equal
-            // and leaves the caret alone.
-            onTextChanged: if (root.text !== text) root.text = text
+            onTextChanged: if (root.text !== text) root.edited(text)
         }
     }
 

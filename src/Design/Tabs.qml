@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Velto.Design
 
 // A pill-shaped switch over a few named options, with optional counts.
-// Picking an option sets `selection` and emits `picked`.
+// Bind `selection` to the page's value and set it in `onPicked`.
 Item {
     id: root
     property var options: []
@@ -56,10 +56,7 @@ Item {
                 readonly property string count: Looks.tabCountText(root.counts, modelData)
                 implicitWidth: label.implicitWidth + 24
                 implicitHeight: label.implicitHeight + 10
-                onClicked: {
-                    root.selection = modelData
-                    root.picked(modelData)
-                }
+                onClicked: root.picked(modelData)
                 contentItem: Item {}
                 Row {
                     id: label

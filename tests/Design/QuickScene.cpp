@@ -75,6 +75,19 @@ QQuickItem *QuickScene::find(const char *objectName) const
     return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
 }
 
+QQuickItem *QuickScene::findItem(const std::function<bool(QQuickItem *)> &match) const
+{
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+        if (match(item))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = walk(child))
+                return found;
+        return nullptr;
+    };
+    return m_window ? walk(m_window->contentItem()) : nullptr;
+}
+
 QPoint QuickScene::centre(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

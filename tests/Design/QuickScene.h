@@ -8,6 +8,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 namespace Velto::Testing {
@@ -24,6 +25,8 @@ public:
     QQuickWindow *window() const { return m_window.get(); }
     QQuickItem *root() const { return m_root; }
     QQuickItem *find(const char *objectName) const;
+    /// The first item of the window's tree for which `match` holds.
+    QQuickItem *findItem(const std::function<bool(QQuickItem *)> &match) const;
     /// The centre of `item` in window coordinates.
     static QPoint centre(QQuickItem *item);
 
