@@ -100,16 +100,13 @@ void QtLocalKeyMonitor::remove(int token)
 
 bool QtLocalKeyMonitor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    // A key event reaches its window first and is then forwarded to items or
+    // widgets; looking only at the window's copy sees each press once.
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
         return QObject::eventFilter(watched, event);
-    const auto *key = static_cast<const QKeyEvent *>(event);
-    const RawKeyEvent raw = fromQtKeyEvent(*key);
+    const RawKeyEvent raw = fromQtKeyEvent(*static_cast<const QKeyEvent *>(event));
     if (raw.type == EventType::KeyUp)
         return false; // only key-downs and modifier changes are watched
-    if (event == m_lastEvent && key->timestamp() == m_lastStamp)
-        return false; // it passed the first time, or it would not be here
-    m_lastEvent = event;
-    m_lastStamp = key->timestamp();
     bool pass = true;
     const auto handlers = m_handlers;
     for (const auto &h : handlers)

@@ -14,8 +14,8 @@ namespace Velto::Platform::Keys {
 /// when the platform gives none); other keys are key-downs and key-ups.
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event);
 
-/// Key-downs and modifier changes sent to this application, seen by an
-/// event filter on the application object before any window or item.
+/// Key-downs and modifier changes sent to this application's windows, seen
+/// by an event filter on the application object before any item or widget.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
 public:
     explicit QtLocalKeyMonitor(QObject *parent = nullptr);
@@ -34,10 +34,6 @@ private:
     QMap<int, Handler> m_handlers;
     int m_next = 1;
     bool m_filtering = false;
-    // An event is filtered again each time it is forwarded (window, then
-    // item); the first answer stands for the rest of its journey.
-    const QEvent *m_lastEvent = nullptr;
-    quint64 m_lastStamp = 0;
 };
 
 /// A local monitor for tests: the test sends events to the installed handlers.

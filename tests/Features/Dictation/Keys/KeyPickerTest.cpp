@@ -7,6 +7,7 @@
 
 #include <QtCore/QObject>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
 
 using namespace Velto;
@@ -110,14 +111,14 @@ TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
     QSignalSpy chosenSpy(&picker, &KeyPicker::chosen);
     start(picker);
 
-    // A receiver that counts what gets past the application's filter.
-    struct Counter : QObject {
+    // A window that counts what gets past the application's filter.
+    struct Counter : QWindow {
         int keys = 0;
         bool event(QEvent *e) override
         {
             if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
                 ++keys;
-            return QObject::event(e);
+            return QWindow::event(e);
         }
     } target;
 
