@@ -1,5 +1,6 @@
 #include "ThinkingOrbs/ThinkingOrb.h"
 
+#include "ThinkingOrbs/OrbEnvironment.h"
 #include "ThinkingOrbs/OrbPainter.h"
 
 #include <QtGui/QPainter>
@@ -74,6 +75,7 @@ ThinkingOrbCanvas::ThinkingOrbCanvas(QQuickItem *parent)
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(frameIntervalMs(engineSize(m_size)));
     connect(&m_ticker, &QTimer::timeout, this, &ThinkingOrbCanvas::tick);
+    connect(OrbEnvironment::notifier(), &OrbEnvironment::anyChanged, this, &ThinkingOrbCanvas::updateSchedule);
     // A parent given to the constructor brings its window before our
     // itemChange() override is in place.
     if (window())
@@ -236,7 +238,8 @@ bool ThinkingOrbCanvas::windowShowing() const
 
 void ThinkingOrbCanvas::updateSchedule()
 {
-    const bool run = !m_paused && !m_orbsPaused && !m_reduceMotion && isVisible() && windowShowing();
+    const bool run = !m_paused && !m_orbsPaused && !m_reduceMotion && isVisible() && windowShowing() &&
+                     !OrbEnvironment::pausedAt(this);
     if (run == m_ticker.isActive())
         return;
     if (run) {
@@ -263,7 +266,7 @@ void ThinkingOrbCanvas::itemChange(ItemChange change, const ItemChangeData &valu
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemSceneChange)
         watchWindow(value.window);
-    else if (change == ItemVisibleHasChanged)
+    else if (change == ItemVisibleHasChanged || change == ItemParentHasChanged)
         updateSchedule();
 }
 

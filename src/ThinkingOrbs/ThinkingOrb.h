@@ -73,8 +73,8 @@ public:
     void setSpeed(double speed);
     bool paused() const { return m_paused; }
     void setPaused(bool paused);
-    /// Set by the app to pause every orb of a view (for example while its
-    /// page is off screen).
+    /// Set by the app to pause this orb as part of a paused view; the
+    /// attached OrbEnvironment.paused on any ancestor pauses it as well.
     bool orbsPaused() const { return m_orbsPaused; }
     void setOrbsPaused(bool paused);
     bool reduceMotion() const { return m_reduceMotion; }
