@@ -1,6 +1,7 @@
 #include "Features/Dictation/Keys/KeySensor.h"
 
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Platform/Clock.h"
 
 #include <QtCore/QPointer>
@@ -99,6 +100,13 @@ void KeySensor::disarm()
     m_held = false;
     m_escSwallowed = false;
     setHoldMode(false);
+}
+
+void KeySensor::yieldToKeyPickers()
+{
+    yieldToAsk = [] { return KeyPicker::active() > 0; };
+    connect(&KeyPicker::activity(), &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow, Qt::UniqueConnection);
+    refreshSwallow();
 }
 
 void KeySensor::refreshSwallow()

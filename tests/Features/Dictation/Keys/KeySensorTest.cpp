@@ -2,8 +2,10 @@
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Keys/FakeKeySource.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Sim/FakeClock.h"
 
 #include "Support/RunTask.h"
@@ -219,6 +221,22 @@ TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
     EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
     EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
+}
+
+TEST_F(KeySensorTest, RecordingKeyPickersMakeTheSensorYield)
+{
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPicker picker(monitor);
+    sensor.yieldToKeyPickers();
+    sensor.arm(DictationKey::optionSpace);
+    EXPECT_TRUE(source.swallow().optionSpace);
+    picker.start([](DictationKey) {});
+    EXPECT_FALSE(source.swallow().optionSpace) << "the picker must see Alt+Space";
+    EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
+    EXPECT_TRUE(signals_.isEmpty());
+    EXPECT_FALSE(monitor.send(key(KeyCode::space, true, leftOptionHeld)));
+    EXPECT_FALSE(picker.recording());
+    EXPECT_TRUE(source.swallow().optionSpace);
 }
 
 TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
