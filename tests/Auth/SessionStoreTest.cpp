@@ -95,6 +95,7 @@ TEST_F(SessionStoreTest, OnlyARefusedTokenIsRemovedAtLaunch)
 struct TransientCase {
     const char *name;
     Reply reply;
+    friend void PrintTo(const TransientCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SessionRestoreTransient : public SessionStoreTest, public ::testing::WithParamInterface<TransientCase> {};
@@ -223,6 +224,7 @@ TEST_F(SessionStoreTest, AFailedExchangeSaysSoAndWritesNothing)
 struct RejectCase {
     const char *name;
     QString query; // "%S" stands for the pending state
+    friend void PrintTo(const RejectCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SessionRejectedLinks : public SessionStoreTest, public ::testing::WithParamInterface<RejectCase> {};

@@ -25,7 +25,9 @@ using namespace Velto;
 using State = Velto::SessionStore::State;
 using Velto::Testing::runTask;
 
-TEST(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
+class SignInEndToEnd : public ::testing::TestWithParam<SessionStore::Intent> {};
+
+TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
 {
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
@@ -47,14 +49,24 @@ TEST(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
 
     runTask(store.restore());
     ASSERT_EQ(store.state(), State::SignedOut);
-    runTask(store.beginBrowserSignIn(SessionStore::Intent::SignIn));
+    runTask(store.beginBrowserSignIn(GetParam()));
     ASSERT_EQ(store.state(), State::WaitingForBrowser);
     ASSERT_EQ(opener.opened.size(), 1);
 
-    // The browser loads the page and follows it on to the app's link.
-    Platform::HttpRequest page;
-    page.url = opener.opened.at(0);
-    const QString html = QString::fromUtf8(runTask(transport.send(page)).body);
+    // The browser loads the page (the sign-up page first leads on to the
+    // sign-in page) and follows it on to the app's link.
+    auto load = [&transport](const QUrl &url) {
+        Platform::HttpRequest page;
+        page.url = url;
+        return QString::fromUtf8(runTask(transport.send(page)).body);
+    };
+    QString html = load(opener.opened.at(0));
+    if (GetParam() == SessionStore::Intent::SignUp) {
+        static const QRegularExpression next(QStringLiteral("href=\"(/desktop/sign-in\\?[^\"]+)\""));
+        const QRegularExpressionMatch n = next.match(html);
+        ASSERT_TRUE(n.hasMatch()) << html.toStdString();
+        html = load(server.baseUrl().resolved(QUrl(n.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
+    }
     static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
     const QRegularExpressionMatch m = link.match(html);
     ASSERT_TRUE(m.hasMatch()) << html.toStdString();
@@ -90,3 +102,9 @@ TEST(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     EXPECT_EQ(after.state(), State::SignedOut);
     EXPECT_FALSE(keychain.item.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Intents, SignInEndToEnd,
+                         ::testing::Values(SessionStore::Intent::SignIn, SessionStore::Intent::SignUp),
+                         [](const auto &info) {
+                             return std::string(info.param == SessionStore::Intent::SignIn ? "SignIn" : "SignUp");
+                         });

@@ -63,6 +63,7 @@ struct FailureCase {
     std::optional<int> httpStatus;
     std::optional<QString> message;
     QString words;
+    friend void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class APIClientFailures : public APIClientTest, public ::testing::WithParamInterface<FailureCase> {};

@@ -2,6 +2,7 @@
 
 #include "Backend/EventParser.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Auth.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
@@ -34,6 +35,7 @@ struct ParseCase {
     const char *name;
     QByteArray body;
     QList<ServerEvent> events;
+    friend void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class EventParsing : public ::testing::TestWithParam<ParseCase> {};
@@ -141,6 +143,7 @@ struct StreamFailureCase {
     APIError::Kind kind;
     int httpStatus;
     std::optional<QString> message;
+    friend void PrintTo(const StreamFailureCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class EventStreamFailures : public EventStreamTest, public ::testing::WithParamInterface<StreamFailureCase> {};
@@ -226,4 +229,14 @@ TEST_F(EventStreamTest, CancellingTheReaderStopsItsWait)
     ASSERT_TRUE(Testing::waitUntil([&] { return server.requests().size() == 1; }));
     reader.cancel();
     EXPECT_TRUE(Testing::waitUntil([&] { return cancelled; }, std::chrono::milliseconds(500)));
+}
+
+TEST_F(EventStreamTest, TheStandinsDemoStreamReadsAsThreeEvents)
+{
+    Standin::installEventDemo(server);
+    const Outcome outcome = drain(client.stream(Endpoint<EventStream>(
+        HTTPMethod::Get, QStringLiteral("/v1/standin/events"), Backend::Host::Api, {}, std::nullopt, true)));
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.events, (QList<ServerEvent>{ev("delta", R"({"text":"Hello"})"), ev("delta", R"({"text":" world"})"),
+                                                  ev("message", "done")}));
 }

@@ -10,6 +10,7 @@ struct BodyCase {
     const char *name;
     Json::OrderedObject body;
     QByteArray expected;
+    friend void PrintTo(const BodyCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class BodyEncoding : public ::testing::TestWithParam<BodyCase> {};

@@ -16,6 +16,7 @@ const QDateTime kNow(QDate(2024, 3, 15), QTime(15, 5, 0), Qt::UTC); // a Friday
 struct AgoCase {
     qint64 secondsAgo;
     QString expected;
+    friend void PrintTo(const AgoCase &c, std::ostream *os) { *os << c.secondsAgo << "s"; }
 };
 
 class AgoLabel : public ::testing::TestWithParam<AgoCase> {};

@@ -19,6 +19,7 @@ constexpr double k2024 = 1704067200.0; // 2024-01-01T00:00:00Z
 struct DateCase {
     const char *json;
     std::optional<double> seconds;
+    friend void PrintTo(const DateCase &c, std::ostream *os) { *os << c.json; }
 };
 
 class ServerDateDecoding : public ::testing::TestWithParam<DateCase> {};

@@ -21,6 +21,7 @@ struct InitialsCase {
     std::optional<QString> name;
     QString email;
     QString expected;
+    friend void PrintTo(const InitialsCase &c, std::ostream *os) { *os << c.name.value_or(QStringLiteral("(none)")).toStdString(); }
 };
 
 class UserInitials : public ::testing::TestWithParam<InitialsCase> {};
@@ -50,6 +51,7 @@ struct FirstNameCase {
     std::optional<QString> name;
     QString email;
     QString expected;
+    friend void PrintTo(const FirstNameCase &c, std::ostream *os) { *os << c.expected.toStdString(); }
 };
 
 class UserFirstName : public ::testing::TestWithParam<FirstNameCase> {};
