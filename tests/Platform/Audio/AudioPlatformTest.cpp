@@ -134,11 +134,12 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                               QStringLiteral("--print-address")});
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ChildProcess bus;
+    ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")}, {},
+                          std::nullopt, true));
+    const QString address = QString::fromUtf8(bus.readLine(5000)).trimmed();
+    ASSERT_FALSE(address.isEmpty());
     {
         auto watched = QDBusConnection::connectToBus(address, QStringLiteral("velto-watch"));
         auto logind = QDBusConnection::connectToBus(address, QStringLiteral("velto-logind"));
@@ -160,6 +161,4 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("velto-watch"));
     QDBusConnection::disconnectFromBus(QStringLiteral("velto-logind"));
-    bus.terminate();
-    bus.waitForFinished(3000);
 }

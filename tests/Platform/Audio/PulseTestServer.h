@@ -4,9 +4,9 @@
 // default source, reached through a socket in a temporary folder. Tests skip
 // when the server can't be started here.
 
+#include "Platform/Audio/ChildProcess.h"
+
 #include <QtCore/QByteArray>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -16,31 +16,13 @@
 
 namespace Velto::Testing {
 
-/// A playing client; stopped and reaped when dropped.
-struct StopProcess {
-    void operator()(QProcess *p) const
-    {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-        delete p;
-    }
-};
-using Player = std::unique_ptr<QProcess, StopProcess>;
-
 class PulseTestServer {
 public:
     static constexpr const char *sinkName = "velto_test";
 
     ~PulseTestServer()
     {
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(3000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(1000);
-        }
+        m_daemon.stop();
         if (m_hadServer)
             qputenv("PULSE_SERVER", m_oldServer);
         else
@@ -56,30 +38,26 @@ public:
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         const QString socket = m_dir.path() + QStringLiteral("/native");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        m_daemon.setProcessEnvironment(env);
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.setStandardOutputFile(QProcess::nullDevice());
-        m_daemon.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
-                        QStringLiteral("-L"),
-                        QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=VeltoTest")
-                            .arg(QLatin1String(sinkName)),
-                        QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
-        if (!m_daemon.waitForStarted(3000))
+        const QMap<QString, QString> env{{QStringLiteral("HOME"), m_dir.path()},
+                                         {QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path()},
+                                         {QStringLiteral("XDG_CONFIG_HOME"), m_dir.path()},
+                                         {QStringLiteral("PULSE_SERVER"), QString()}};
+        if (!m_daemon.start(QStringLiteral("pulseaudio"),
+                            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
+                             QStringLiteral("-L"),
+                             QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=VeltoTest")
+                                 .arg(QLatin1String(sinkName)),
+                             QStringLiteral("-L"),
+                             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)},
+                            env))
             return QStringLiteral("pulseaudio did not start");
         m_hadServer = qEnvironmentVariableIsSet("PULSE_SERVER");
         m_oldServer = qgetenv("PULSE_SERVER");
         m_server = QStringLiteral("unix:") + socket;
         qputenv("PULSE_SERVER", m_server.toUtf8());
         for (int i = 0; i < 100; ++i) {
-            if (m_daemon.state() == QProcess::NotRunning)
+            if (!m_daemon.running())
                 return QStringLiteral("pulseaudio exited at once");
             if (pactl({QStringLiteral("info")}))
                 return {};
@@ -89,49 +67,38 @@ public:
     }
 
     /// Runs pactl against this server.
-    bool pactl(const QStringList &args, QByteArray *out = nullptr) const
+    bool pactl(const QStringList &args) const
     {
-        QProcess p;
-        p.setProcessEnvironment(clientEnvironment());
-        p.start(QStringLiteral("pactl"), args);
-        if (!p.waitForFinished(5000))
-            return false;
-        if (out)
-            *out = p.readAllStandardOutput();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        ChildProcess p;
+        return p.start(QStringLiteral("pactl"), args, clientEnvironment()) && p.wait(5000) == 0;
     }
 
-    /// Plays `seconds` of a sine tone at half scale into the null sink.
-    Player playTone(double hz, int seconds) const
+    /// Plays `seconds` of a sine tone at half scale into the null sink; it
+    /// stops when the returned process is dropped.
+    std::unique_ptr<ChildProcess> playTone(double hz, int seconds) const
     {
-        Player p(new QProcess);
-        p->setProcessEnvironment(clientEnvironment());
-        p->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                            QStringLiteral("--device=%1").arg(QLatin1String(sinkName)),
-                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-                                            QStringLiteral("--channels=1")});
-        if (!p->waitForStarted(3000))
-            return nullptr;
         QByteArray pcm(seconds * 16000 * 2, Qt::Uninitialized);
         auto *s = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < seconds * 16000; ++i)
             s[i] = qint16(16384 * std::sin(2 * std::numbers::pi * hz * i / 16000.0));
-        p->write(pcm);
-        p->closeWriteChannel();
+        auto p = std::make_unique<ChildProcess>();
+        if (!p->start(QStringLiteral("pacat"),
+                      {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                       QStringLiteral("--device=%1").arg(QLatin1String(sinkName)), QStringLiteral("--format=s16le"),
+                       QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")},
+                      clientEnvironment(), pcm))
+            return nullptr;
         return p;
     }
 
 private:
-    QProcessEnvironment clientEnvironment() const
+    QMap<QString, QString> clientEnvironment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), m_server);
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        return env;
+        return {{QStringLiteral("PULSE_SERVER"), m_server}, {QStringLiteral("HOME"), m_dir.path()}};
     }
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    ChildProcess m_daemon;
     QString m_server;
     QByteArray m_oldServer;
     bool m_hadServer = false;
