@@ -238,8 +238,17 @@ bool ThinkingOrbCanvas::windowShowing() const
 
 void ThinkingOrbCanvas::updateSchedule()
 {
-    const bool run = !m_paused && !m_orbsPaused && !m_reduceMotion && isVisible() && windowShowing() &&
-                     !OrbEnvironment::pausedAt(this);
+    const bool shown = isVisible() && windowShowing();
+    if (shown && !m_shownOnce) {
+        // Even an orb that starts paused first shows the figure of the
+        // current time; pausing only stops later ticks.
+        m_shownOnce = true;
+        if (!m_reduceMotion) {
+            m_elapsed = OrbClock::seconds();
+            update();
+        }
+    }
+    const bool run = shown && !m_paused && !m_orbsPaused && !m_reduceMotion && !OrbEnvironment::pausedAt(this);
     if (run == m_ticker.isActive())
         return;
     if (run) {

@@ -131,6 +131,7 @@ private:
     bool m_reduceMotion = false;
     bool m_darkAppearance = true;
     double m_elapsed = 0; // clock seconds of the last tick; frozen while paused
+    bool m_shownOnce = false;
     QTimer m_ticker;
     QImage m_buffer; // touched only while painting
     QPointer<QQuickWindow> m_window;

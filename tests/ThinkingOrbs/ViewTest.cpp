@@ -164,6 +164,23 @@ TEST_F(OrbViewClock, TicksInAShownWindowAndFreezesWhenPaused)
     }
 }
 
+TEST_F(OrbViewClock, StartsPausedOnTheFigureOfTheCurrentTime)
+{
+    OrbClock::seconds(); // another orb already moved: the origin is taken
+    now += 3;
+    QQuickWindow window;
+    ThinkingOrbCanvas orb(window.contentItem());
+    orb.setOrbState(ThinkingOrbCanvas::Shaping);
+    orb.setPaused(true);
+    window.show();
+    QTest::qWait(40);
+    EXPECT_FALSE(orb.ticking());
+    EXPECT_DOUBLE_EQ(orb.currentTime(), 2.405 * 3);
+    now += 1;
+    QTest::qWait(40);
+    EXPECT_DOUBLE_EQ(orb.currentTime(), 2.405 * 3);
+}
+
 TEST_F(OrbViewClock, ReduceMotionShowsTheFixedPose)
 {
     QQuickWindow window;
