@@ -123,6 +123,8 @@ QCoro::Task<QByteArray> APIClient::sendRaw(EndpointBase endpoint, CancelToken ca
     Platform::HttpRequest request = co_await makeRequest(endpoint, "application/json", cancel);
     if (endpoint.host == Backend::Host::Api)
         APIWarmth::stamp(); // before it goes out, whatever comes back
+    if (!m_transport)
+        throw APIError::transport(QStringLiteral("no HTTP transport"));
     Platform::HttpResponse response;
     try {
         response = co_await m_transport->send(std::move(request), cancel);
@@ -167,6 +169,8 @@ QCoro::Task<> produce(APIClient client, EndpointBase endpoint, std::shared_ptr<S
         if (endpoint.host == Backend::Host::Api)
             APIWarmth::stamp();
         std::unique_ptr<Platform::HttpStream> stream;
+        if (!client.transport())
+            throw APIError::transport(QStringLiteral("no HTTP transport"));
         try {
             stream = co_await client.transport()->openStream(std::move(request), cancel);
         } catch (const Platform::TransportError &e) {

@@ -2,9 +2,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QStandardPaths>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace Velto::Platform {
@@ -14,6 +17,16 @@ constexpr qsizetype kMaxMessage = 16 * 1024;
 constexpr int kWaitMs = 2000;
 const QByteArray kOpen = "open ";
 const QByteArray kReopen = "reopen";
+
+// The other end runs as this user: the link carries a one-time sign-in code.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
 } // namespace
 
 InstanceChannel::InstanceChannel(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
@@ -22,10 +35,11 @@ InstanceChannel::~InstanceChannel() = default;
 
 QString InstanceChannel::defaultName()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/velto-instance");
-    return QStringLiteral("velto-instance-%1").arg(::getuid());
+    // $XDG_RUNTIME_DIR, or a private folder Qt makes and checks (mode 0700,
+    // owned by this user) when it is unset; never a name in the shared /tmp.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return (runtime.isEmpty() ? QDir::homePath() + QStringLiteral("/.velto") : runtime)
+           + QStringLiteral("/velto-instance");
 }
 
 std::optional<QUrl> InstanceChannel::linkIn(const QStringList &arguments)
@@ -42,7 +56,7 @@ bool InstanceChannel::forward(const QStringList &arguments, const QString &name)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(kWaitMs))
+    if (!socket.waitForConnected(kWaitMs) || !peerIsThisUser(socket))
         return false;
     const std::optional<QUrl> link = linkIn(arguments);
     const QByteArray message = (link ? kOpen + link->toEncoded() : kReopen) + '\n';
@@ -87,6 +101,10 @@ void InstanceChannel::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
         QPointer<QLocalSocket> guard(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
             if (!guard)

@@ -16,15 +16,16 @@ namespace Velto::Platform {
 /// Starting Velto again without a link asks the running one to come forward.
 ///
 /// The channel is a local socket in $XDG_RUNTIME_DIR, which only the user
-/// can open. Nothing that passes through it is logged.
+/// can open, and each end checks that the other runs as the same user.
+/// Nothing that passes through it is logged.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
     explicit InstanceChannel(QString name = defaultName(), QObject *parent = nullptr);
     ~InstanceChannel() override;
 
-    /// $XDG_RUNTIME_DIR/velto-instance, or a per-user name in the temporary
-    /// folder when that variable is unset.
+    /// $XDG_RUNTIME_DIR/velto-instance (Qt's private runtime folder when the
+    /// variable is unset).
     static QString defaultName();
     /// The first velto: URL among `arguments` (the program's own name skipped).
     static std::optional<QUrl> linkIn(const QStringList &arguments);
