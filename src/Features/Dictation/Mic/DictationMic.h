@@ -94,6 +94,8 @@ public:
     bool isOpen() const { return m_isOpen; }
 
 signals:
+    /// An engine start ended, either way; presses that came in meanwhile
+    /// wait for it rather than start a second engine.
     void engineStartSettled();
 
 private:
