@@ -23,7 +23,8 @@ QObject *threadContext();
 /// The shared state of one stream: a bounded queue that keeps the newest
 /// `limit` unread values, an end flag and a handler run once when the stream
 /// ends for any reason (finished by its writer, cancelled or dropped by its
-/// reader). Writers may be on any thread; the reader awaits on its own.
+/// reader). Writers may be on any thread; a reader that awaits is woken
+/// through its own thread's event loop.
 template <typename T>
 class StreamState : public std::enable_shared_from_this<StreamState<T>> {
 public:
