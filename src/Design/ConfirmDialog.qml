@@ -63,9 +63,6 @@ DialogCard {
         }
     }
 
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: root.visible
-        onActivated: root.confirmNow()
-    }
+    returns: true
+    onReturnPressed: root.confirmNow()
 }

@@ -57,9 +57,15 @@ Item {
         }
     }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        enabled: root.escapes && root.visible
-        onActivated: root.close()
+    /// Return answered while this card is on top; ConfirmDialog confirms.
+    property bool returns: false
+    signal returnPressed()
+
+    OverlayKeys {
+        showing: root.visible
+        escapes: root.escapes
+        returns: root.returns
+        onEscapePressed: root.close()
+        onReturnPressed: root.returnPressed()
     }
 }

@@ -110,9 +110,9 @@ Item {
         }
     }
 
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        enabled: root.escapes && root.visible
-        onActivated: root.close()
+    OverlayKeys {
+        showing: root.visible
+        escapes: root.escapes
+        onEscapePressed: root.close()
     }
 }

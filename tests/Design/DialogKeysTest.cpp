@@ -133,6 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
                       GestureCase{"PanelInsideKeepsItOpen", &kPanelPage, Gesture::panel, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Overlays, OnlyTheTopOverlayAnswersEscape)
+{
+    QuickScene scene;
+    ASSERT_TRUE(scene.load(R"(
+import QtQuick
+import Velto.Design
+Item {
+    property string events: ""
+    property bool asking: true
+    SidePanel {
+        anchors.fill: parent
+        title: "Send to"
+        onClose: parent.events += "panel;"
+    }
+    ConfirmDialog {
+        anchors.fill: parent
+        visible: parent.asking
+        ask: Looks.confirmation("Discard?", "Your changes are lost.", "Discard", function() {})
+        onClose: { parent.events += "dialog;"; parent.asking = false }
+    }
+})"));
+    QTest::keyClick(scene.window(), Qt::Key_Escape);
+    EXPECT_EQ(scene.root()->property("events").toString(), QStringLiteral("dialog;"));
+    QTest::keyClick(scene.window(), Qt::Key_Escape);
+    EXPECT_EQ(scene.root()->property("events").toString(), QStringLiteral("dialog;panel;"));
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
+}
+
 TEST(ConfirmDialog, KeepsItsWidthAndGrowsForALongLine)
 {
     QuickScene scene;

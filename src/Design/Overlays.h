@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+
+namespace Velto::Design {
+
+/// The dialogs and panels showing. Only the one drawn on top answers
+/// Escape (and Return): two overlays that both bound the key would make it
+/// ambiguous, and Qt then runs neither.
+class Overlays : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int top READ top NOTIFY topChanged)
+public:
+    explicit Overlays(QObject *parent = nullptr);
+
+    /// The overlay `item` appears; returns its token.
+    Q_INVOKABLE int open(QQuickItem *item);
+    /// The overlay of `token` is gone (unknown tokens are ignored).
+    Q_INVOKABLE void close(int token);
+    /// The token of the overlay drawn on top, or -1 when none shows.
+    int top() const { return m_top; }
+
+    /// True when `a` is drawn above `b` in their window's item tree.
+    static bool drawnAbove(const QQuickItem *a, const QQuickItem *b);
+
+signals:
+    void topChanged();
+
+private:
+    void recompute();
+
+    struct Entry {
+        int token;
+        QPointer<QQuickItem> item;
+    };
+    QList<Entry> m_open;
+    int m_next = 1;
+    int m_top = -1;
+};
+
+} // namespace Velto::Design
