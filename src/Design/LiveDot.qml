@@ -2,7 +2,8 @@ import QtQuick
 import Velto.Design
 
 // A small dot with a ring that keeps pulsing out: something is live.
-// The ring spreads beyond the 8 px dot without taking room.
+// The ring spreads beyond the 8 px dot without taking room; with reduce
+// motion the dot stands alone.
 Item {
     id: root
     property color color: Theme.primary
@@ -12,6 +13,7 @@ Item {
 
     Rectangle {
         id: ring
+        visible: !Theme.reduceMotion
         anchors.fill: parent
         radius: width / 2
         color: Theme.alpha(root.color, 0.4)
@@ -23,7 +25,7 @@ Item {
     }
 
     ParallelAnimation {
-        running: true
+        running: !Theme.reduceMotion
         loops: Animation.Infinite
         NumberAnimation { target: ring; property: "scale"; from: 1; to: 2.6; duration: 1500; easing: Theme.easeOut }
         NumberAnimation { target: ring; property: "opacity"; from: 1; to: 0; duration: 1500; easing: Theme.easeOut }

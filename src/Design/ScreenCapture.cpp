@@ -50,10 +50,38 @@ void apply(WindowSharingLayer &l)
     }
 }
 
+void applyTo(QObject *window)
+{
+    auto *aware = dynamic_cast<ShareAware *>(window);
+    if (!aware)
+        return;
+    layer().setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
+}
+
 bool supported()
 {
     return layer().supported();
 }
 
 } // namespace ScreenShareVisibility
+
+ShareAwareWindow::ShareAwareWindow(QWindow *parent) : QQuickWindow(parent)
+{
+    ScreenShareVisibility::applyTo(this);
+}
+
+void ShareAwareWindow::setCircleLayer(bool on)
+{
+    if (m_circleLayer == on)
+        return;
+    m_circleLayer = on;
+    emit circleLayerChanged();
+    ScreenShareVisibility::applyTo(this);
+}
+
+bool ShareAwareWindow::hiddenInShares() const
+{
+    return m_circleLayer ? ScreenShareVisibility::circleHidden : ScreenShareVisibility::meetingPanelsHidden;
+}
+
 } // namespace Velto::Design

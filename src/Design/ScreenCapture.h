@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickWindow>
 
 class QObject;
 
@@ -54,6 +56,10 @@ extern bool circleHidden;
 void apply();
 void apply(WindowSharingLayer &layer);
 
+/// Sets one window's sharing type from its switch, as a share-aware window
+/// does when it is created (so one made after the last `apply()` is right).
+void applyTo(QObject *window);
+
 /// Whether hiding takes effect on this system; settings should say when it
 /// does not, rather than promise a protection that is not there.
 bool supported();
@@ -63,4 +69,25 @@ bool supported();
 void setLayer(WindowSharingLayer *layer);
 
 } // namespace ScreenShareVisibility
+
+/// A window that may be kept out of screen shares: the call card and the
+/// recording handle (`circleLayer` false) or the circle-capture layer
+/// (`circleLayer` true) use it in place of Window.
+class ShareAwareWindow : public QQuickWindow, public ShareAware {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool circleLayer READ circleLayer WRITE setCircleLayer NOTIFY circleLayerChanged)
+public:
+    explicit ShareAwareWindow(QWindow *parent = nullptr);
+    bool circleLayer() const { return m_circleLayer; }
+    void setCircleLayer(bool on);
+    bool hiddenInShares() const override;
+
+signals:
+    void circleLayerChanged();
+
+private:
+    bool m_circleLayer = false;
+};
+
 } // namespace Velto::Design

@@ -162,3 +162,21 @@ TEST(ScreenShare, ApplySetsOnlyShareAwareWindowsFromTheirSwitch)
     EXPECT_FALSE(S::supported()) << "Linux cannot keep windows out of captures";
     S::apply(); // the system layer touches nothing
 }
+
+TEST(ScreenShare, AShareAwareWindowSetsItsOwnSharingWhenCreated)
+{
+    namespace S = ScreenShareVisibility;
+    FakeLayer layer;
+    S::setLayer(&layer);
+    S::circleHidden = false;
+    {
+        ShareAwareWindow callCard;
+        ShareAwareWindow ink;
+        ink.setCircleLayer(true);
+        ASSERT_GE(layer.calls.size(), 3);
+        EXPECT_EQ(layer.calls[0], std::make_pair(static_cast<QObject *>(&callCard), SharingType::none));
+        EXPECT_EQ(layer.calls.last(), std::make_pair(static_cast<QObject *>(&ink), SharingType::readOnly));
+    }
+    S::circleHidden = true;
+    S::setLayer(nullptr);
+}
