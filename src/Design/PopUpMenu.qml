@@ -63,7 +63,9 @@ Menu {
                 checkable: r.checked,
                 checked: r.checked,
                 "icon.source": r.icon,
-                "icon.color": Theme.text
+                "icon.color": Theme.text,
+                "icon.width": 15,
+                "icon.height": 15
             }))
         }
         menu.popup()

@@ -13,6 +13,9 @@ Item {
     signal picked(string option)
 
     readonly property int selectedIndex: options.indexOf(selection)
+    // The pill only slides once the switch is laid out, not into its first place.
+    property bool settled: false
+    Component.onCompleted: Qt.callLater(() => settled = true)
     readonly property Item selectedTab: selectedIndex >= 0 ? repeater.itemAt(selectedIndex) : null
 
     implicitWidth: row.implicitWidth + 6
@@ -35,9 +38,11 @@ Item {
         radius: height / 2
         color: Qt.rgba(1, 1, 1, 0.12)
         Behavior on x {
+            enabled: root.settled
             NumberAnimation { duration: Theme.tabsSpringMs; easing: Theme.tabsSpring }
         }
         Behavior on width {
+            enabled: root.settled
             NumberAnimation { duration: Theme.tabsSpringMs; easing: Theme.tabsSpring }
         }
     }

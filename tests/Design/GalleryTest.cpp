@@ -178,3 +178,21 @@ TEST(Gallery, DialogAndPanelRender)
     render("confirm-dialog", kConfirm, {640, 420});
     render("side-panel", kPanel, {640, 420});
 }
+
+TEST(Gallery, PopUpMenuRenders)
+{
+    render("pop-up-menu", R"(
+import QtQuick
+import Velto.Design
+Item {
+    Rectangle { id: anchorItem; x: 20; y: 20; width: 10; height: 10; color: "transparent" }
+    // Opened once the item is in the window, as a click would be.
+    Timer { interval: 10; running: true; onTriggered: PopUp.show([
+        PopUp.header("Visibility"),
+        PopUp.item("Only me", "lock.fill", true, function() {}),
+        PopUp.item("Workspace", "users", false, function() {}),
+        PopUp.separator(),
+        PopUp.item("Copy link", "link", false, function() {})
+    ], anchorItem) }
+})", {320, 260});
+}
