@@ -31,6 +31,7 @@ TEST(Theme, ColoursAreWhiteAtAnOpacityExceptTheAccent)
 }
 
 struct LightenCase {
+    const char *name;
     double fraction;
     double expected; // for the red 0.2 component of the probe colour
 };
@@ -46,8 +47,10 @@ TEST_P(LightenTest, MovesTowardWhiteWithTheFractionClamped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fractions, LightenTest,
-                         ::testing::Values(LightenCase{0, 0.2}, LightenCase{1, 1}, LightenCase{-0.5, 0.2},
-                                           LightenCase{2, 1}, LightenCase{0.5, 0.6}));
+                         ::testing::Values(LightenCase{"zero", 0, 0.2}, LightenCase{"one", 1, 1},
+                                           LightenCase{"negative", -0.5, 0.2}, LightenCase{"two", 2, 1},
+                                           LightenCase{"half", 0.5, 0.6}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Theme, LightenOfPrimaryByHalf)
 {
