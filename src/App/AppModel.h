@@ -94,6 +94,8 @@ public:
     SpotterController *spotter() const { return m_spotter.get(); }
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
+    /// The user defaults every store reads ("onboardingDone" for the root view).
+    Platform::UserDefaults *defaults() const { return m_defaults; }
 
     /// Brings the main window forward; installed by the main window.
     std::function<void()> openMain() const { return m_openMain; }

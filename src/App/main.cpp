@@ -1,9 +1,13 @@
 #include "App/AppDelegate.h"
 #include "App/AppModel.h"
 #include "App/Capabilities.h"
+#include "App/MenuBarMenu.h"
+#include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Onboarding/Permissions.h"
+#include "Platform/Audio/MicPermission.h"
 #include "Platform/Environment.h"
 #include "Platform/Lifecycle/QtApplicationHost.h"
 #include "Platform/LoginItem/LoginItem.h"
@@ -14,12 +18,9 @@
 
 #include <VeltoQmlPlugins.h>
 
-#include <QtGui/QIcon>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QSystemTrayIcon>
 
 int main(int argc, char **argv)
 {
@@ -53,8 +54,12 @@ int main(int argc, char **argv)
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);
 
+    // The main window, in the variant the process runs: the current look
+    // unless the legacy one is forced.
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
+                                 {QStringLiteral("legacy"), !Capabilities::current()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -78,14 +83,14 @@ int main(int argc, char **argv)
     QObject::connect(&channel, &Platform::InstanceChannel::reopenRequested, &delegate,
                      [&delegate] { delegate.shouldHandleReopen(); });
 
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("audio-input-microphone")));
-    QMenu menu;
-    menu.addAction(QStringLiteral("Open Velto"), &app, showMain);
-    menu.addAction(QStringLiteral("Quit Velto"), &delegate, &AppDelegate::requestQuit);
-    tray.setContextMenu(&menu);
-    tray.setToolTip(QStringLiteral("Velto"));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray.show();
+    // The tray icon and its menu, available while the window is closed.
+    Platform::DesktopMicPermission micPermission;
+    Permissions permissions(&micPermission);
+    MenuBarMenu menuModel(&model, &permissions, services.clock.get(), &loginItem);
+    menuModel.open = showMain;
+    menuModel.quit = [&delegate] { delegate.requestQuit(); };
+    TrayMenu tray(&menuModel);
+    tray.show();
 
     delegate.didFinishLaunching(arguments);
     showMain();

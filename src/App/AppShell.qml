@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import Velto.Design
+import Velto.App
+import Velto.Shell
+
+// The signed-in window: the sidebar, the page on its panel with the record
+// button at the panel's corner, the palette over everything, and the
+// window's keys.
+Item {
+    id: root
+    property var app: null
+    property string userName: ""
+    property string userEmail: ""
+    property string userInitials: ""
+
+    readonly property ShellModel shell: ShellModel {
+        objectName: "shellModel"
+        app: root.app
+    }
+
+    objectName: "appShell"
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Sidebar {
+            Layout.fillHeight: true
+            shell: root.shell
+            userName: root.userName
+            userEmail: root.userEmail
+            userInitials: root.userInitials
+        }
+
+        Item {
+            id: panel
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+
+            GlassPanel { anchors.fill: parent }
+
+            Item {
+                anchors.fill: parent
+                clip: true
+
+                Loader {
+                    id: welcome
+                    anchors.fill: parent
+                    active: root.shell.showsWelcome
+                    opacity: active ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+                    sourceComponent: UpdateWelcome { app: root.app }
+                }
+                Loader {
+                    id: pageView
+                    objectName: "pageView"
+                    anchors.fill: parent
+                    active: !root.shell.showsWelcome
+                    sourceComponent: [notesPage, askPage, dictationPage, tasksPage, membersPage, adminPage,
+                                      integrationsPage, settingsPage][root.shell.page]
+                }
+            }
+
+            RecordFab {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 20
+                app: root.app
+            }
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.shell.paletteOpen
+        sourceComponent: CommandPalette {
+            app: root.app
+            onClose: root.shell.togglePalette()
+        }
+    }
+
+    Component { id: notesPage; NotesPage { app: root.app } }
+    Component { id: askPage; AskPage { app: root.app } }
+    Component { id: dictationPage; DictationPage { app: root.app } }
+    Component { id: tasksPage; TasksPage { app: root.app } }
+    Component { id: membersPage; MembersPage { app: root.app } }
+    Component { id: adminPage; AdminDashboard { app: root.app } }
+    Component { id: integrationsPage; IntegrationsPage { app: root.app } }
+    Component { id: settingsPage; SettingsPage { app: root.app; userName: root.userName; userEmail: root.userEmail } }
+
+    // The window's keys; Ctrl stands in for Command.
+    Shortcut { sequence: "Ctrl+1"; onActivated: root.shell.goTo(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: root.shell.goTo(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: root.shell.goTo(2) }
+    Shortcut { sequence: "Ctrl+4"; onActivated: root.shell.goTo(3) }
+    Shortcut { sequence: "Ctrl+,"; onActivated: root.shell.goTo(7) }
+    Shortcut { sequence: "Ctrl+\\"; onActivated: root.shell.toggleSidebar() }
+    Shortcut { sequence: "Ctrl+K"; onActivated: root.shell.togglePalette() }
+    Shortcut { sequence: "Ctrl+J"; onActivated: root.shell.focusAsk() }
+    Shortcut { sequence: "Ctrl+Shift+O"; onActivated: root.shell.newChat() }
+}

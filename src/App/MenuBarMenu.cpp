@@ -1,0 +1,235 @@
+#include "App/MenuBarMenu.h"
+
+#include "App/AppModel.h"
+#include "App/Settings.h"
+#include "Auth/SessionStore.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/UploadCenter.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Features/Onboarding/Permissions.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterShortcut.h"
+#include "Features/Update/UpdateStore.h"
+#include "Platform/Clock.h"
+#include "Platform/LoginItem/LoginItem.h"
+
+#include <chrono>
+
+namespace Velto {
+
+namespace {
+using Kind = MenuItem::Kind;
+using Action = MenuItem::Action;
+
+MenuItem text(const QString &title) { return {Kind::text, title, Action::none, false, {}}; }
+MenuItem button(const QString &title, Action action, const QString &shortcut = {})
+{
+    return {Kind::button, title, action, false, shortcut};
+}
+MenuItem toggle(const QString &title, Action action, bool on) { return {Kind::toggle, title, action, on, {}}; }
+MenuItem separator() { return {Kind::separator, {}, Action::none, false, {}}; }
+} // namespace
+
+MenuBarMenu::MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Clock *clock,
+                         Platform::LoginItem *loginItem, QObject *parent)
+    : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_loginItem(loginItem)
+{
+}
+
+QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
+{
+    QList<MenuItem> out;
+    out << text(in.status);
+    if (in.uploadsLine)
+        out << text(*in.uploadsLine);
+    if (in.permissionFix)
+        out << button(*in.permissionFix, Action::permissionFix);
+    out << separator();
+    if (!in.recording) {
+        out << (in.offerLabel ? button(*in.offerLabel, Action::recordOffer) : button(QStringLiteral("Record now"), Action::recordNow));
+        out << separator();
+    } else {
+        out << button(in.paused ? QStringLiteral("Resume") : QStringLiteral("Pause"), Action::togglePause)
+            << button(QStringLiteral("Stop and save"), Action::stop) << separator();
+    }
+    if (in.updateLine) {
+        out << (in.updateInstalling ? text(*in.updateLine) : button(*in.updateLine, Action::update));
+        out << separator();
+    }
+    if (in.signedIn && in.spotterAllowed && in.spotterOn) {
+        out << button((in.spotterVisible ? QStringLiteral("Hide Velto Spotter (") : QStringLiteral("Velto Spotter (")) +
+                          in.spotterShortcut + u')',
+                      Action::spotter);
+        if (!in.spotterLearned)
+            out << button(QStringLiteral("Learn Velto Spotter"), Action::learnSpotter);
+    }
+    out << button(QStringLiteral("Open Velto"), Action::open, QStringLiteral("Ctrl+Shift+O"));
+    if (in.alternateHeld)
+        out << button(QStringLiteral("Show a test call card"), Action::testCallCard)
+            << button(QStringLiteral("Check dictation here"), Action::checkDictation);
+    out << separator() << toggle(QStringLiteral("Notice calls"), Action::noticeCalls, in.noticeCalls)
+        << toggle(QStringLiteral("Record without asking"), Action::recordWithoutAsking, in.recordWithoutAsking)
+        << toggle(QStringLiteral("Open at login"), Action::openAtLogin, in.openAtLogin) << separator()
+        << button(QStringLiteral("Quit Velto"), Action::quit, QStringLiteral("Ctrl+Q"));
+    return out;
+}
+
+std::optional<QString> MenuBarMenu::permissionFix(bool recording, int watch, bool axTrusted)
+{
+    using W = MeetingDetector::Watch;
+    if (recording)
+        return std::nullopt;
+    if (watch == int(W::watching) && !axTrusted)
+        return QStringLiteral("Calls in a browser need Accessibility…");
+    if (watch == int(W::noMicrophone))
+        return QStringLiteral("Allow the microphone…");
+    return std::nullopt;
+}
+
+QString MenuBarMenu::defaultSpotterShortcut()
+{
+    return SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")}.label();
+}
+
+MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
+{
+    MenuInputs in;
+    in.alternateHeld = alternateHeld;
+    if (!m_app)
+        return in;
+    const CaptureStore *capture = m_app->capture();
+    const MeetingDetector *meetings = m_app->meetings();
+    in.recording = capture->active();
+    in.paused = capture->state() == CaptureStore::State::paused;
+    in.status = meetings->statusLine(RecordingFiles::clock(qint64(capture->elapsedSeconds()) * 1000), in.paused);
+    in.uploadsLine = m_app->uploads()->menuLine();
+    in.permissionFix = permissionFix(in.recording, int(meetings->watch()), meetings->axTrusted());
+    if (const auto offer = meetings->offer())
+        in.offerLabel = offer->recordLabel();
+
+    const UpdateStore *updates = m_app->updates();
+    in.updateLine = updates->menuLine();
+    using K = UpdateStore::Phase::Kind;
+    const K kind = updates->phase().kind;
+    in.updateInstalling = kind == K::downloading || kind == K::verifying || kind == K::unpacking || kind == K::restarting;
+
+    const SpotterController *spotter = m_app->spotter();
+    in.signedIn = m_app->session()->state() == SessionStore::State::SignedIn;
+    in.spotterAllowed = spotter->allowed();
+    in.spotterOn = m_app->settings()->spotterOn();
+    in.spotterVisible = spotter->visible();
+    in.spotterLearned = spotter->learned();
+    const auto keys = spotter->keys()->keys();
+    const auto toggle = keys.constFind(SpotterAction::toggle);
+    in.spotterShortcut = toggle != keys.constEnd() ? toggle->label() : defaultSpotterShortcut();
+
+    in.noticeCalls = m_app->settings()->noticeCalls();
+    in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();
+    in.openAtLogin = m_loginItem && m_loginItem->status() == Platform::LoginItem::Status::enabled;
+    return in;
+}
+
+void MenuBarMenu::choose(MenuItem::Action action)
+{
+    if (!m_app)
+        return;
+    Settings *settings = m_app->settings();
+    switch (action) {
+    case Action::none:
+        return;
+    case Action::permissionFix: {
+        const MeetingDetector *meetings = m_app->meetings();
+        const auto fix = permissionFix(m_app->capture()->active(), int(meetings->watch()), meetings->axTrusted());
+        if (!fix || !m_permissions)
+            return;
+        // The desktop has no trust prompt of its own: both fixes lead to the
+        // settings that grant the permission.
+        if (meetings->watch() == MeetingDetector::Watch::noMicrophone)
+            m_permissions->requestMicrophone();
+        else
+            m_permissions->openSettings(QStringLiteral("Privacy_Accessibility"));
+        return;
+    }
+    case Action::recordOffer:
+        if (const auto offer = m_app->meetings()->offer())
+            m_app->meetings()->record(*offer, true);
+        return;
+    case Action::recordNow:
+        m_app->startRecording();
+        return;
+    case Action::togglePause:
+        m_app->capture()->togglePause();
+        return;
+    case Action::stop:
+        m_app->stopRecording();
+        return;
+    case Action::update:
+        m_app->updates()->openWelcome();
+        if (open)
+            open();
+        return;
+    case Action::spotter:
+        if (m_app->spotter()->visible())
+            m_app->spotter()->hide();
+        else
+            m_app->spotter()->show();
+        return;
+    case Action::learnSpotter: {
+        SpotterController *spotter = m_app->spotter();
+        spotter->setLearn(SpotterLearnFlow{});
+        spotter->show();
+        spotter->open(false);
+        return;
+    }
+    case Action::open:
+        if (open)
+            open();
+        return;
+    case Action::testCallCard:
+        m_app->meetings()->showTestPrompt();
+        return;
+    case Action::checkDictation:
+        checkDictation();
+        return;
+    case Action::noticeCalls:
+        settings->setNoticeCalls(!settings->noticeCalls());
+        return;
+    case Action::recordWithoutAsking:
+        settings->setRecordWithoutAsking(!settings->recordWithoutAsking());
+        return;
+    case Action::openAtLogin:
+        settings->setLaunchAtLogin(!(m_loginItem && m_loginItem->status() == Platform::LoginItem::Status::enabled));
+        return;
+    case Action::quit:
+        if (quit)
+            quit();
+        return;
+    }
+}
+
+void MenuBarMenu::checkDictation()
+{
+    QPointer<MenuBarMenu> self(this);
+    auto run = [self]() -> QCoro::Task<> {
+        // A short pause, so the menu is gone and the field under it has the
+        // focus again.
+        if (self && self->m_clock) {
+            try {
+                co_await self->m_clock->sleep(std::chrono::milliseconds(400));
+            } catch (...) {
+            }
+        }
+        if (!self || !self->m_app)
+            co_return;
+        // This build has no inserter or focus probe to check, so the report
+        // says so.
+        const QString report = QStringLiteral("Dictation check isn't available in this build.");
+        self->m_app->dictationController()->widget()->set(WidgetState::Error{report, std::nullopt});
+    };
+    spawn(run());
+}
+
+} // namespace Velto

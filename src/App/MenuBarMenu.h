@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+namespace Velto {
+
+class AppModel;
+class Permissions;
+
+namespace Platform {
+class Clock;
+class LoginItem;
+} // namespace Platform
+
+/// One entry of the tray menu.
+struct MenuItem {
+    enum class Kind { text, button, toggle, separator };
+    enum class Action {
+        none,
+        permissionFix,
+        recordOffer,
+        recordNow,
+        togglePause,
+        stop,
+        update,
+        spotter,
+        learnSpotter,
+        open,
+        testCallCard,
+        checkDictation,
+        noticeCalls,
+        recordWithoutAsking,
+        openAtLogin,
+        quit,
+    };
+
+    Kind kind = Kind::text;
+    QString title;
+    Action action = Action::none;
+    bool checked = false;
+    QString shortcut; ///< shown beside the title, never bound ("Ctrl+Q")
+
+    bool operator==(const MenuItem &) const = default;
+};
+
+/// Everything the menu's items depend on, read when it opens.
+struct MenuInputs {
+    QString status;
+    std::optional<QString> uploadsLine;
+    std::optional<QString> permissionFix;
+    bool recording = false; ///< a recording is active (starting to stopping)
+    bool paused = false;
+    std::optional<QString> offerLabel; ///< a call still offered
+    std::optional<QString> updateLine;
+    bool updateInstalling = false; ///< downloading, verifying, unpacking or restarting
+    bool signedIn = false;
+    bool spotterAllowed = false;
+    bool spotterOn = false;
+    bool spotterVisible = false;
+    bool spotterLearned = false;
+    QString spotterShortcut;
+    bool alternateHeld = false; ///< the diagnostics key (Alt) was down at opening
+    bool noticeCalls = false;
+    bool recordWithoutAsking = false;
+    bool openAtLogin = false;
+};
+
+/// The tray menu: what it lists for a state, and what choosing an item does.
+class MenuBarMenu : public QObject {
+    Q_OBJECT
+public:
+    /// `permissions`, `clock` and `loginItem` may be null (then their items
+    /// do nothing or read as off).
+    MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::LoginItem *loginItem,
+                QObject *parent = nullptr);
+
+    /// The items for `in`, top to bottom.
+    static QList<MenuItem> build(const MenuInputs &in);
+    /// The missing permission to offer while no recording runs: watching
+    /// without Accessibility, or no microphone. `watch` is MeetingDetector::Watch.
+    static std::optional<QString> permissionFix(bool recording, int watch, bool axTrusted);
+    /// The toggle shortcut's label when Spotter has none stored.
+    static QString defaultSpotterShortcut();
+
+    /// The inputs read from the app now; `alternateHeld` as given.
+    MenuInputs inputs(bool alternateHeld) const;
+    QList<MenuItem> items(bool alternateHeld) const { return build(inputs(alternateHeld)); }
+
+    /// Carries out the item's action.
+    void choose(MenuItem::Action action);
+
+    /// Brings the main window forward ("Open Velto").
+    std::function<void()> open;
+    /// Asks the app to quit, through the check that guards a recording.
+    std::function<void()> quit;
+
+private:
+    void checkDictation();
+
+    QPointer<AppModel> m_app;
+    QPointer<Permissions> m_permissions;
+    Platform::Clock *m_clock;
+    Platform::LoginItem *m_loginItem;
+};
+
+} // namespace Velto

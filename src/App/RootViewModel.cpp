@@ -1,0 +1,127 @@
+#include "App/RootViewModel.h"
+
+#include "App/AppModel.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Platform/UserDefaults.h"
+
+namespace Velto {
+
+namespace {
+const QString kOnboardingDone = QStringLiteral("onboardingDone");
+}
+
+RootViewModel::RootViewModel(QObject *parent) : QObject(parent) {}
+
+RootViewModel::Shown RootViewModel::choose(SessionStore::State state, bool onboardingDone)
+{
+    switch (state) {
+    case SessionStore::State::Restoring:
+        return onboardingDone ? Shown::progress : Shown::onboarding;
+    case SessionStore::State::SignedIn:
+        return onboardingDone ? Shown::shell : Shown::onboarding;
+    case SessionStore::State::SignedOut:
+    case SessionStore::State::WaitingForBrowser:
+        break;
+    }
+    return Shown::onboarding;
+}
+
+QObject *RootViewModel::app() const { return m_app; }
+
+void RootViewModel::setApp(QObject *app)
+{
+    auto *model = qobject_cast<AppModel *>(app);
+    if (model == m_app)
+        return;
+    if (m_app) {
+        disconnect(m_app->session(), nullptr, this, nullptr);
+        if (m_app->defaults())
+            disconnect(m_app->defaults(), nullptr, this, nullptr);
+    }
+    m_app = model;
+    if (model) {
+        connect(model->session(), &SessionStore::stateChanged, this, [this] {
+            emit sessionChanged();
+            refresh();
+        });
+        connect(model->session(), &SessionStore::errorChanged, this, &RootViewModel::sessionChanged);
+        if (model->defaults())
+            connect(model->defaults(), &Platform::UserDefaults::changed, this, [this](const QString &key) {
+                if (key == kOnboardingDone)
+                    refresh();
+            });
+    }
+    emit appChanged();
+    emit sessionChanged();
+    refresh();
+}
+
+bool RootViewModel::onboardingDone() const
+{
+    return m_app && m_app->defaults() && m_app->defaults()->boolValue(kOnboardingDone);
+}
+
+int RootViewModel::sessionState() const
+{
+    return int(m_app ? m_app->session()->state() : SessionStore::State::Restoring);
+}
+
+QString RootViewModel::sessionError() const { return m_app ? m_app->session()->error() : QString(); }
+
+std::optional<User> RootViewModel::user() const
+{
+    if (!m_app || m_app->session()->state() != SessionStore::State::SignedIn)
+        return std::nullopt;
+    return m_app->session()->currentUser();
+}
+
+QString RootViewModel::userName() const
+{
+    const auto u = user();
+    return u && u->name ? *u->name : QString();
+}
+QString RootViewModel::userEmail() const { const auto u = user(); return u ? u->email : QString(); }
+QString RootViewModel::userInitials() const { const auto u = user(); return u ? u->initials() : QString(); }
+
+void RootViewModel::refresh()
+{
+    const Shown next = m_app ? choose(m_app->session()->state(), onboardingDone()) : Shown::progress;
+    if (next == m_shown)
+        return;
+    m_shown = next;
+    emit shownChanged();
+}
+
+void RootViewModel::finish(const QVariant &noteId)
+{
+    if (!m_app)
+        return;
+    // The flag first: the guided tour's offer looks at it.
+    if (m_app->defaults())
+        m_app->defaults()->set(kOnboardingDone, true);
+    m_app->spotter()->offerGuide();
+    const auto signedIn = user();
+    m_app->onboarding()->markCompleted(signedIn ? std::optional<QString>(signedIn->id) : std::nullopt);
+    const QString id = noteId.isNull() ? QString() : noteId.toString();
+    if (!id.isEmpty()) {
+        if (m_app->page() != Page::notes)
+            m_app->setPage(Page::notes);
+        m_app->setNoteRequest(NoteRequest{id, std::nullopt, std::nullopt});
+    }
+    refresh();
+}
+
+void RootViewModel::signIn(bool signUp)
+{
+    if (m_app)
+        m_app->session()->startBrowserSignIn(signUp ? SessionStore::Intent::SignUp : SessionStore::Intent::SignIn);
+}
+
+void RootViewModel::cancelSignIn()
+{
+    if (m_app)
+        m_app->session()->cancelBrowserSignIn();
+}
+
+} // namespace Velto

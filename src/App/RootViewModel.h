@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Auth/SessionStore.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velto {
+
+class AppModel;
+
+/// What the main window shows: a spinner while a Mac that finished the
+/// first run restores its session, the first-run flow while nobody is
+/// signed in or the flow was never finished, else the shell. Also carries
+/// out what finishing the flow does.
+class RootViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(Shown shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY shownChanged)
+    Q_PROPERTY(bool showsOnboarding READ showsOnboarding NOTIFY shownChanged)
+    Q_PROPERTY(bool showsShell READ showsShell NOTIFY shownChanged)
+    Q_PROPERTY(bool onboardingDone READ onboardingDone NOTIFY shownChanged)
+    /// The session: 0 signed in, 1 restoring, 2 signed out, 3 waiting for the browser.
+    Q_PROPERTY(int sessionState READ sessionState NOTIFY sessionChanged)
+    Q_PROPERTY(QString sessionError READ sessionError NOTIFY sessionChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY sessionChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY sessionChanged)
+    Q_PROPERTY(QString userInitials READ userInitials NOTIFY sessionChanged)
+public:
+    enum class Shown { progress, onboarding, shell };
+    Q_ENUM(Shown)
+
+    explicit RootViewModel(QObject *parent = nullptr);
+
+    /// The table of the root view.
+    static Shown choose(SessionStore::State state, bool onboardingDone);
+
+    QObject *app() const;
+    void setApp(QObject *app);
+    Shown shown() const { return m_shown; }
+    bool showsProgress() const { return m_shown == Shown::progress; }
+    bool showsOnboarding() const { return m_shown == Shown::onboarding; }
+    bool showsShell() const { return m_shown == Shown::shell; }
+    bool onboardingDone() const;
+    int sessionState() const;
+    QString sessionError() const;
+    QString userName() const;
+    QString userEmail() const;
+    QString userInitials() const;
+
+    /// The first-run flow is complete; `noteId` is the note its test
+    /// recording made, or null/empty.
+    Q_INVOKABLE void finish(const QVariant &noteId = {});
+    /// Starts the browser sign-in (or sign-up), and cancels a waiting one.
+    Q_INVOKABLE void signIn(bool signUp = false);
+    Q_INVOKABLE void cancelSignIn();
+
+signals:
+    void appChanged();
+    void shownChanged();
+    void sessionChanged();
+
+private:
+    void refresh();
+    std::optional<User> user() const;
+
+    QPointer<AppModel> m_app;
+    Shown m_shown = Shown::progress;
+};
+
+} // namespace Velto

@@ -1,0 +1,36 @@
+import QtQuick
+import Velto.Shell
+
+// The sidebar on its glass: the rail fed from the shell's state; its
+// collapse animates with the shell.
+Item {
+    id: root
+    /// The shell's model (ShellModel).
+    property var shell: null
+    property string userName: ""
+    property string userEmail: ""
+    property string userInitials: ""
+
+    objectName: "sidebar"
+    implicitWidth: rail.implicitWidth
+    implicitHeight: rail.implicitHeight
+    Behavior on implicitWidth { NumberAnimation { duration: 260; easing.type: Easing.OutCubic } }
+
+    GlassPanel { anchors.fill: parent }
+
+    SidebarRail {
+        id: rail
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: root.width
+        userName: root.userName
+        userEmail: root.userEmail
+        userInitials: root.userInitials
+        collapsed: root.shell ? root.shell.sidebarCollapsed : false
+        page: root.shell ? root.shell.page : 0
+        inWorkspace: root.shell ? root.shell.inWorkspace : false
+        role: root.shell ? root.shell.workspaceRole : ""
+        onGo: page => { if (root.shell) root.shell.go(page) }
+        onToggle: { if (root.shell) root.shell.toggleSidebar() }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "App/MenuBarMenu.h"
+
+#include <QtCore/QObject>
+#include <QtGui/QIcon>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace Velto {
+
+namespace MenuBarIcon {
+/// The brand mark drawn once as an 18-pixel monochrome (mask) icon at
+/// twice the pixel density; an empty 18×18 mask when drawing fails.
+QIcon image();
+} // namespace MenuBarIcon
+
+/// The tray icon and its menu, rebuilt from `MenuBarMenu` each time it
+/// opens. Shortcuts are only shown beside their items: the main window owns
+/// the keys.
+class TrayMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayMenu(MenuBarMenu *menu, QObject *parent = nullptr);
+    ~TrayMenu() override;
+
+    /// Shows the icon when the desktop has a tray.
+    void show();
+    QMenu *menu() const { return m_menu.get(); }
+    /// Refills the menu from the current state; runs each time it opens.
+    void rebuild();
+
+    /// Whether the diagnostics key is down; Alt by default.
+    std::function<bool()> alternateHeld;
+
+private:
+    MenuBarMenu *m_model;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+};
+
+} // namespace Velto
