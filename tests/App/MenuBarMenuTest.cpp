@@ -1,0 +1,235 @@
+#include "App/MenuBarMenu.h"
+
+#include "App/Settings.h"
+#include "App/TrayMenu.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Update/UpdateStore.h"
+#include "ShellFixture.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+
+using namespace Velto;
+using Action = MenuItem::Action;
+using Kind = MenuItem::Kind;
+
+namespace {
+/// The menu as lines: "-" a separator, "[x] " / "[ ] " a toggle, "(text) " a
+/// plain line, then the title and any key after a tab.
+QStringList lines(const QList<MenuItem> &items)
+{
+    QStringList out;
+    for (const MenuItem &i : items) {
+        switch (i.kind) {
+        case Kind::separator: out << QStringLiteral("-"); break;
+        case Kind::text: out << QStringLiteral("(text) ") + i.title; break;
+        case Kind::toggle: out << (i.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + i.title; break;
+        case Kind::button: out << (i.shortcut.isEmpty() ? i.title : i.title + u'\t' + i.shortcut); break;
+        }
+    }
+    return out;
+}
+
+const QStringList kTail{QStringLiteral("Open Velto\tCtrl+Shift+O"), QStringLiteral("-")};
+QStringList toggles(bool notice, bool without, bool login)
+{
+    auto t = [](bool on, const char *title) { return (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::fromUtf8(title); };
+    return {t(notice, "Notice calls"), t(without, "Record without asking"), t(login, "Open at login"), QStringLiteral("-"),
+            QStringLiteral("Quit Velto\tCtrl+Q")};
+}
+} // namespace
+
+TEST(MenuBarMenu, ListsItsItemsPerState)
+{
+    MenuInputs idle;
+    idle.status = QStringLiteral("Watching for calls");
+    idle.noticeCalls = true;
+
+    MenuInputs recording = idle;
+    recording.status = QStringLiteral("Recording · 03:12");
+    recording.recording = true;
+    recording.uploadsLine = QStringLiteral("Uploading 1 recording");
+
+    MenuInputs paused = recording;
+    paused.paused = true;
+
+    MenuInputs offered = idle;
+    offered.offerLabel = QStringLiteral("Record this Slack huddle");
+    offered.permissionFix = QStringLiteral("Allow the microphone…");
+    offered.updateLine = QStringLiteral("Update to 2.0");
+    offered.openAtLogin = true;
+
+    MenuInputs installing = idle;
+    installing.updateLine = QStringLiteral("Installing Velto, 40%");
+    installing.updateInstalling = true;
+    installing.alternateHeld = true;
+
+    MenuInputs spotter = idle;
+    spotter.signedIn = spotter.spotterAllowed = spotter.spotterOn = true;
+    spotter.spotterShortcut = QStringLiteral("⌘\\");
+    MenuInputs spotterShown = spotter;
+    spotterShown.spotterVisible = spotterShown.spotterLearned = true;
+    MenuInputs spotterOff = spotter;
+    spotterOff.spotterOn = false;
+
+    const struct {
+        const char *name;
+        MenuInputs in;
+        QStringList head;
+        QStringList tail;
+    } rows[] = {
+        {"idle", idle, {"(text) Watching for calls", "-", "Record now", "-"}, kTail + toggles(true, false, false)},
+        {"recording",
+         recording,
+         {"(text) Recording · 03:12", "(text) Uploading 1 recording", "-", "Pause", "Stop and save", "-"},
+         kTail + toggles(true, false, false)},
+        {"paused", paused, {"(text) Recording · 03:12", "(text) Uploading 1 recording", "-", "Resume", "Stop and save", "-"},
+         kTail + toggles(true, false, false)},
+        {"offered",
+         offered,
+         {"(text) Watching for calls", "Allow the microphone…", "-", "Record this Slack huddle", "-", "Update to 2.0", "-"},
+         kTail + toggles(true, false, true)},
+        {"installing",
+         installing,
+         {"(text) Watching for calls", "-", "Record now", "-", "(text) Installing Velto, 40%", "-"},
+         QStringList{QStringLiteral("Open Velto\tCtrl+Shift+O"), QStringLiteral("Show a test call card"),
+                     QStringLiteral("Check dictation here"), QStringLiteral("-")} +
+             toggles(true, false, false)},
+        {"spotter", spotter, {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (⌘\\)", "Learn Velto Spotter"},
+         kTail + toggles(true, false, false)},
+        {"spotter shown", spotterShown, {"(text) Watching for calls", "-", "Record now", "-", "Hide Velto Spotter (⌘\\)"},
+         kTail + toggles(true, false, false)},
+        {"spotter off", spotterOff, {"(text) Watching for calls", "-", "Record now", "-"}, kTail + toggles(true, false, false)},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(lines(MenuBarMenu::build(r.in)), r.head + r.tail) << r.name;
+}
+
+TEST(MenuBarMenu, OffersThePermissionThatIsMissing)
+{
+    using W = MeetingDetector::Watch;
+    const struct {
+        bool recording;
+        W watch;
+        bool ax;
+        std::optional<QString> fix;
+    } rows[] = {
+        {false, W::watching, false, QStringLiteral("Calls in a browser need Accessibility…")},
+        {false, W::watching, true, std::nullopt},
+        {false, W::noMicrophone, false, QStringLiteral("Allow the microphone…")},
+        {false, W::off, false, std::nullopt},
+        {false, W::signedOut, false, std::nullopt},
+        {true, W::watching, false, std::nullopt},
+        {true, W::noMicrophone, false, std::nullopt},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(MenuBarMenu::permissionFix(r.recording, int(r.watch), r.ax), r.fix) << int(r.watch) << r.recording;
+    EXPECT_EQ(MenuBarMenu::defaultSpotterShortcut(), QStringLiteral("⌘\\"));
+}
+
+class MenuBarMenuTest : public Testing::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        menu = std::make_unique<MenuBarMenu>(model.get(), nullptr, services.clock.get(), &loginItem);
+        menu->open = [this] { ++opened; };
+        menu->quit = [this] { ++quits; };
+    }
+    std::unique_ptr<MenuBarMenu> menu;
+    int opened = 0;
+    int quits = 0;
+};
+
+TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
+{
+    MenuInputs in = menu->inputs(false);
+    EXPECT_FALSE(in.recording);
+    EXPECT_EQ(in.status, model->meetings()->statusLine(QStringLiteral("00:00"), false));
+    EXPECT_EQ(in.noticeCalls, model->settings()->noticeCalls());
+    EXPECT_FALSE(in.openAtLogin);
+    EXPECT_EQ(in.spotterShortcut, MenuBarMenu::defaultSpotterShortcut());
+
+    const bool notice = model->settings()->noticeCalls();
+    menu->choose(Action::noticeCalls);
+    EXPECT_EQ(model->settings()->noticeCalls(), !notice);
+    menu->choose(Action::recordWithoutAsking);
+    EXPECT_TRUE(model->settings()->recordWithoutAsking());
+
+    // The login item's own status decides the check mark, read afresh.
+    menu->choose(Action::openAtLogin);
+    EXPECT_TRUE(menu->inputs(false).openAtLogin);
+    menu->choose(Action::openAtLogin);
+    EXPECT_FALSE(menu->inputs(false).openAtLogin);
+
+    // A pending release opens the welcome and the window.
+    UpdateFeed::Release r;
+    r.version = QStringLiteral("2.0");
+    r.build = 200;
+    model->updates()->setPhase(UpdateStore::Phase::available(r));
+    model->updates()->setOffered(r);
+    EXPECT_EQ(menu->inputs(false).updateLine, QStringLiteral("Update to 2.0"));
+    menu->choose(Action::update);
+    EXPECT_TRUE(model->updates()->welcomeOpen());
+    EXPECT_EQ(opened, 1);
+
+    menu->choose(Action::open);
+    menu->choose(Action::quit);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(quits, 1);
+
+    menu->choose(Action::spotter);
+    EXPECT_TRUE(model->spotter()->visible());
+    menu->choose(Action::spotter);
+    EXPECT_FALSE(model->spotter()->visible());
+    menu->choose(Action::learnSpotter);
+    EXPECT_TRUE(model->spotter()->learning());
+    EXPECT_TRUE(model->spotter()->visible());
+}
+
+TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
+{
+    TrayMenu tray(menu.get());
+    bool alternate = false;
+    tray.alternateHeld = [&] { return alternate; };
+    tray.rebuild();
+
+    auto titles = [&] {
+        QStringList out;
+        for (QAction *a : tray.menu()->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    EXPECT_FALSE(titles().contains(QStringLiteral("Check dictation here")));
+    for (QAction *a : tray.menu()->actions()) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        if (a->text() == QStringLiteral("Notice calls")) {
+            EXPECT_TRUE(a->isCheckable());
+            EXPECT_EQ(a->isChecked(), model->settings()->noticeCalls());
+        }
+        if (a->text().startsWith(QStringLiteral("Watching")) || a->text().startsWith(QStringLiteral("Not ")))
+            EXPECT_FALSE(a->isEnabled()) << "the status line cannot be chosen";
+    }
+    EXPECT_TRUE(titles().contains(QStringLiteral("Open Velto\tCtrl+Shift+O")));
+
+    // Opening again with Alt held adds the diagnostics after "Open Velto".
+    alternate = true;
+    emit tray.menu()->aboutToShow();
+    const QStringList now = titles();
+    const qsizetype open = now.indexOf(QStringLiteral("Open Velto\tCtrl+Shift+O"));
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(now.mid(open + 1, 2), (QStringList{QStringLiteral("Show a test call card"), QStringLiteral("Check dictation here")}));
+
+    // Choosing an item acts once the menu has closed.
+    const bool notice = model->settings()->noticeCalls();
+    for (QAction *a : tray.menu()->actions())
+        if (a->text() == QStringLiteral("Notice calls"))
+            a->trigger();
+    EXPECT_EQ(model->settings()->noticeCalls(), notice);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->settings()->noticeCalls(), !notice);
+
+    EXPECT_FALSE(MenuBarIcon::image().isNull());
+    EXPECT_TRUE(MenuBarIcon::image().isMask());
+}

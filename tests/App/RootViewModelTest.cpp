@@ -1,0 +1,105 @@
+#include "App/RootViewModel.h"
+
+#include "Features/Onboarding/OnboardingSync.h"
+#include "ShellFixture.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace Velto;
+using Shown = RootViewModel::Shown;
+using State = SessionStore::State;
+
+TEST(RootViewModel, ChoosesSpinnerFlowOrShell)
+{
+    const struct {
+        State state;
+        bool done;
+        Shown shown;
+    } rows[] = {
+        {State::Restoring, true, Shown::progress},
+        {State::Restoring, false, Shown::onboarding},
+        {State::SignedOut, true, Shown::onboarding},
+        {State::SignedOut, false, Shown::onboarding},
+        {State::WaitingForBrowser, true, Shown::onboarding},
+        {State::WaitingForBrowser, false, Shown::onboarding},
+        {State::SignedIn, true, Shown::shell},
+        {State::SignedIn, false, Shown::onboarding},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(RootViewModel::choose(r.state, r.done), r.shown) << int(r.state) << " " << r.done;
+}
+
+class RootViewTest : public Testing::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), Standin::Reply::json(QJsonObject{}));
+    }
+    int onboardingSends() { return server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size(); }
+    RootViewModel view;
+};
+
+TEST_F(RootViewTest, FollowsTheSessionAndTheStoredFlag)
+{
+    EXPECT_TRUE(view.showsProgress()) << "without the app nothing is decided yet";
+    view.setApp(model.get());
+    EXPECT_TRUE(view.showsOnboarding()) << "a first launch shows the flow at once, while restoring";
+
+    setOnboardingDone(true);
+    EXPECT_TRUE(view.showsProgress());
+    QSignalSpy shown(&view, &RootViewModel::shownChanged);
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(view.showsShell());
+    EXPECT_EQ(view.userName(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(view.userEmail(), QStringLiteral("u1@example.com"));
+    EXPECT_EQ(view.userInitials(), QStringLiteral("AL"));
+    EXPECT_GE(shown.count(), 1);
+
+    Testing::runTask(model->session()->signOut());
+    EXPECT_TRUE(view.showsOnboarding()) << "signing out leads back into the flow";
+    EXPECT_EQ(view.userEmail(), QString());
+}
+
+TEST_F(RootViewTest, FinishingStoresTheFlagReportsOncePerUserAndOpensTheNote)
+{
+    view.setApp(model.get());
+    signIn(QStringLiteral("u2"));
+    ASSERT_TRUE(view.showsOnboarding());
+    model->setPage(Page::tasks);
+
+    view.finish(QStringLiteral("n7"));
+    EXPECT_TRUE(services.defaults->boolValue(QStringLiteral("onboardingDone")));
+    EXPECT_TRUE(view.showsShell());
+    EXPECT_TRUE(model->onboarding()->completedFor.contains(QStringLiteral("u2")));
+    EXPECT_EQ(model->page(), Page::notes);
+    ASSERT_TRUE(model->noteRequest());
+    EXPECT_EQ(model->noteRequest()->id, QStringLiteral("n7"));
+    EXPECT_EQ(model->noteRequest()->startMs, std::nullopt);
+    EXPECT_EQ(model->noteRequest()->returnTo, std::nullopt);
+    ASSERT_TRUE(Testing::waitUntil([&] { return onboardingSends() == 1; }));
+
+    // Again as the same user: nothing is marked or sent, and without a note
+    // the page and request stay.
+    const auto request = model->noteRequest();
+    model->setPage(Page::ask);
+    view.finish(QVariant());
+    QTest::qWait(50);
+    EXPECT_EQ(onboardingSends(), 1);
+    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_EQ(model->noteRequest(), request);
+}
+
+TEST_F(RootViewTest, FinishingWhileSignedOutMarksAndSendsWithoutAUser)
+{
+    view.setApp(model.get());
+    Testing::runTask(model->session()->signOut());
+    QTest::qWait(20); // the sign-out steps run first
+    view.finish(QVariant());
+    EXPECT_TRUE(model->onboarding()->completedFor.isEmpty());
+    ASSERT_TRUE(Testing::waitUntil([&] { return onboardingSends() == 1; }));
+    const QByteArray body = server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).constFirst().body;
+    EXPECT_TRUE(body.contains("\"completed\":true")) << body.toStdString();
+    EXPECT_TRUE(view.showsOnboarding());
+}
