@@ -57,9 +57,10 @@ Window {
             app: window.app
         }
 
+        // Inside the sidebar's top corner, above its brand.
         WindowControls {
-            x: 14
-            y: 14
+            x: 26
+            y: 24
             onCloseRequested: window.close()
             onMinimizeRequested: window.showMinimized()
             onZoomRequested: window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()

@@ -1,13 +1,24 @@
-// Every QML file of the app loads and instantiates without a single warning.
+// Every QML file of the app loads and instantiates without a single warning,
+// on its own and, where it takes the root object, with the app's root object.
 
+#include "App/AppModel.h"
+#include "Platform/LoginItem/SimLoginItem.h"
+#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/SimServices.h"
 #include "Support/QmlLoadCheck.h"
 
 #include <VeltoQmlPlugins.h>
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 
+#include <memory>
+
+using namespace Velto;
 using namespace Velto::Testing;
 
 TEST(QmlFiles, EveryFileLoadsWithoutWarnings)
@@ -21,4 +32,55 @@ TEST(QmlFiles, EveryFileLoadsWithoutWarnings)
         EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n"
                                         << messages.join(u'\n').toStdString();
     }
+}
+
+namespace {
+QStringList *g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_messages && type != QtDebugMsg && type != QtInfoMsg)
+        g_messages->append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+// Files that take the root object (an `app` property) get one, as the main
+// window hands it down in the app.
+TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
+{
+    QTemporaryDir dir;
+    Platform::Services services = Platform::Sim::makeServices(dir.path());
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    AppModel model(services, notifications, loginItem);
+
+    int given = 0;
+    for (const QmlFile &file : projectQmlFiles(QStringLiteral(VELTO_QML_FILE_LIST))) {
+        QStringList messages;
+        g_messages = &messages;
+        g_previous = qInstallMessageHandler(collect);
+        {
+            QQmlEngine engine;
+            prepareEngine(engine);
+            QObject::connect(&engine, &QQmlEngine::warnings, [&messages](const QList<QQmlError> &list) {
+                for (const auto &e : list)
+                    messages.append(e.toString());
+            });
+            QQmlComponent component(&engine, QUrl(file.url()));
+            std::unique_ptr<QObject> object(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+            if (object && object->metaObject()->indexOfProperty("app") >= 0) {
+                object->setProperty("app", QVariant::fromValue<QObject *>(&model));
+                ++given;
+            }
+            if (object)
+                component.completeCreate();
+            QCoreApplication::processEvents();
+        }
+        qInstallMessageHandler(g_previous);
+        g_messages = nullptr;
+        EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n" << messages.join(u'\n').toStdString();
+    }
+    EXPECT_GT(given, 0) << "no file took the root object: is the file list right?";
 }

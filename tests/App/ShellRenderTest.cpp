@@ -1,0 +1,153 @@
+// Pictures of the main window in its main states, rendered offscreen from
+// the real window file over a root object, to look at in the build folder
+// (shell-shots/). Each state must build without a single warning.
+
+#include "App/Settings.h"
+#include "Features/Command/CommandStore.h"
+#include "Features/Shell/RecordButtonModel.h"
+#include "Features/Workspace/WorkspaceStore.h"
+#include "ShellFixture.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+using namespace Velto;
+
+namespace {
+QStringList *g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_messages && type != QtDebugMsg && type != QtInfoMsg)
+        g_messages->append(message);
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+class ShellRenderTest : public Testing::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        g_messages = &messages;
+        g_previous = qInstallMessageHandler(collect);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const auto &e : list)
+                messages.append(e.toString());
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qInstallMessageHandler(g_previous);
+        g_messages = nullptr;
+    }
+
+    /// Opens the main window as the app does, with the root object given.
+    void open()
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject *made = component.createWithInitialProperties(
+            {{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}});
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QQuickItem *find(const char *name) const { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+
+    /// Lets animations settle, saves the picture and checks it drew something.
+    void shoot(const QString &name)
+    {
+        QTest::qWait(350);
+        const QImage shot = window->grabWindow();
+        ASSERT_FALSE(shot.isNull()) << name.toStdString();
+        EXPECT_EQ(shot.size(), QSize(1200, 800) * shot.devicePixelRatio());
+        QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
+        EXPECT_TRUE(shot.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
+        EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.join(u'\n').toStdString();
+        messages.clear();
+    }
+
+    QString loadedPage() const
+    {
+        auto *view = find("pageView");
+        auto *item = view ? view->property("item").value<QQuickItem *>() : nullptr;
+        return item ? item->objectName() : QString();
+    }
+
+    QStringList messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(ShellRenderTest, SignedOutShowsTheFirstRunFlow)
+{
+    open();
+    Testing::runTask(model->session()->signOut());
+    QTest::qWait(20);
+    EXPECT_TRUE(find("OnboardingFlow"));
+    EXPECT_FALSE(find("appShell"));
+    shoot(QStringLiteral("signed-out"));
+}
+
+TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
+{
+    server.on("GET", QStringLiteral("/v1/workspaces/current"),
+              Standin::Reply::json(QJsonObject{{QStringLiteral("orgId"), QStringLiteral("o1")},
+                                               {QStringLiteral("name"), QStringLiteral("Analytical Engines")},
+                                               {QStringLiteral("role"), QStringLiteral("owner")}}));
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->current().has_value(); }));
+    ASSERT_TRUE(find("appShell"));
+
+    const char *names[] = {"NotesPage", "AskPage", "DictationPage", "TasksPage", "MembersPage", "AdminDashboard",
+                           "IntegrationsPage", "SettingsPage"};
+    for (Page page : Pages::allCases()) {
+        model->setPage(page);
+        EXPECT_EQ(loadedPage(), QString::fromLatin1(names[int(page)]));
+        shoot(QStringLiteral("page-") + Pages::rawValue(page).toLower().replace(u' ', u'-'));
+    }
+
+    model->setPage(Page::notes);
+    model->toggleSidebar();
+    QTest::qWait(300);
+    EXPECT_LT(find("sidebar")->width(), 100);
+    shoot(QStringLiteral("sidebar-collapsed"));
+
+    model->command()->open();
+    QTest::qWait(50);
+    EXPECT_TRUE(find("CommandPalette"));
+    shoot(QStringLiteral("palette-open"));
+}
+
+TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)
+{
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    auto *button = window->findChild<RecordButtonModel *>(QStringLiteral("recordButtonModel"));
+    ASSERT_TRUE(button);
+    shoot(QStringLiteral("record-idle"));
+
+    // This build cannot record, so the button is shown the forms directly.
+    button->show(int(CaptureStore::State::recording), 192);
+    shoot(QStringLiteral("record-running"));
+    EXPECT_EQ(find("recordClock")->property("text").toString(), QStringLiteral("03:12"));
+    button->show(int(CaptureStore::State::paused), 192);
+    shoot(QStringLiteral("record-paused"));
+    EXPECT_EQ(find("recordClock")->property("text").toString(), QStringLiteral("Paused"));
+}
