@@ -27,24 +27,10 @@ OrbFrame frameBraid(double S, double t, const OrbOptions &o)
     const double R = c * 0.76;
     const double sc = std::pow(S / 300, rsPow);
 
-    struct Projected { double x, y, z; };
-    auto project = [&](double px, double h, double pz) {
-        const double x = c + (c3 * px + s3 * pz);
-        const double p2 = c3 * pz - s3 * px;
-        const double y = c - (c2 * h - s2 * p2);
-        return Projected{x, y, s2 * h + c2 * p2};
-    };
+    const TurntableProjection project{c, s2, c2, s3, c3};
 
     std::vector<OrbDot> dots;
-    const int ghosts = countOption(o, "ghostN", 150);
-    for (int i = 0; i < ghosts; ++i) {
-        const double di = double(i);
-        const double ang = di * 2.399963229728653;
-        const double u = 1 - ((di + 0.5) * 2) / ghostN;
-        const double v = std::sqrt(1 - u * u);
-        const Projected p = project(R * (v * jsCos(ang)), R * u, R * (v * jsSin(ang)));
-        dots.push_back({p.x, p.y, p.z, sc * 0.8, 0.78, (((p.z / R) + 1) * 0.5) * 0.22 + 0.1});
-    }
+    appendGhostSphere(dots, project, countOption(o, "ghostN", 150), ghostN, R, sc);
 
     if (strandN > 0) {
         const int perStrand = ceilCount(strandN);
@@ -57,7 +43,7 @@ OrbFrame frameBraid(double S, double t, const OrbOptions &o)
                 const double m = jsSin(t * 0.8 + ((w * 2) + (C * 2))) * 0.075 + 1;
                 const double ang = w + C;
                 const double G = m * (R * std::sqrt(std::max(1 - b * b, 0.0)));
-                const Projected p = project(jsCos(ang) * G, m * (R * b), jsSin(ang) * G);
+                const auto p = project(jsCos(ang) * G, m * (R * b), jsSin(ang) * G);
                 const double q = ((p.z / R) + 1) * 0.5;
                 dots.push_back({p.x, p.y, p.z, sc * (rBase + rDepth * q), 0.55 - q * 0.45,
                                 std::min((1 - std::fabs(b)) / 0.1, 1.0) * (q * 0.55 + 0.45)});

@@ -1,4 +1,5 @@
 #include "ThinkingOrbs/Engine/Core.h"
+#include "ThinkingOrbs/Engine/Trig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,20 @@ OrbFrame finalizeFrame(std::vector<OrbDot> dots, std::vector<OrbLine> lines, dou
     lines.erase(keptLines, lines.end());
     frame.lines = std::move(lines);
     return frame;
+}
+
+
+void appendGhostSphere(std::vector<OrbDot> &dots, const TurntableProjection &project, int count, double ghostN,
+                       double R, double sc)
+{
+    for (int i = 0; i < count; ++i) {
+        const double di = double(i);
+        const double ang = di * 2.399963229728653;
+        const double u = 1 - ((di + 0.5) * 2) / ghostN;
+        const double v = std::sqrt(1 - u * u);
+        const auto p = project(R * (v * jsCos(ang)), R * u, R * (v * jsSin(ang)));
+        dots.push_back({p.x, p.y, p.z, sc * 0.8, 0.78, (((p.z / R) + 1) * 0.5) * 0.22 + 0.1});
+    }
 }
 
 } // namespace Velto::Orbs

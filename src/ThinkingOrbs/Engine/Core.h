@@ -60,6 +60,28 @@ int ceilCount(double v);
 
 /// The last step of every generator: drops what is nearly transparent, lifts
 /// radii to `rMin` and orders the dots by depth, ties in generator order.
+/// A point seen on the turntable: turned about the vertical axis by an angle
+/// (its sine and cosine s3, c3), then tilted toward the viewer by 0.3
+/// (s2, c2), around the centre c.
+struct TurntableProjection {
+    struct Point {
+        double x, y, z;
+    };
+    double c, s2, c2, s3, c3;
+    Point operator()(double px, double py, double pz) const
+    {
+        const double x = c + (c3 * px + s3 * pz);
+        const double p2 = c3 * pz - s3 * px;
+        const double y = c - (c2 * py - s2 * p2);
+        return Point{x, y, s2 * py + c2 * p2};
+    }
+};
+
+/// The faint sphere behind braids and ribbons: `count` dots spread over the
+/// radius R by the golden angle, ghostN being the count they are spaced for.
+void appendGhostSphere(std::vector<OrbDot> &dots, const TurntableProjection &project, int count, double ghostN,
+                       double R, double sc);
+
 OrbFrame finalizeFrame(std::vector<OrbDot> dots, std::vector<OrbLine> lines, double rMin);
 
 /// Called on entry to every generator. Painting code (QPainter's raster

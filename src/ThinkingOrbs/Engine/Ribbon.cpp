@@ -35,24 +35,10 @@ OrbFrame frameRibbon(double S, double t, const OrbOptions &o)
     const double R = c * 0.78;
     const double sc = std::pow(S / 300, rsPow);
 
-    struct Projected { double x, y, z; };
-    auto project = [&](double px, double py, double pz) {
-        const double x = c + (c3 * px + s3 * pz);
-        const double p2 = c3 * pz - s3 * px;
-        const double y = c - (c2 * py - s2 * p2);
-        return Projected{x, y, s2 * py + c2 * p2};
-    };
+    const TurntableProjection project{c, s2, c2, s3, c3};
 
     std::vector<OrbDot> dots;
-    const int ghosts = countOption(o, "ghostN", 150);
-    for (int i = 0; i < ghosts; ++i) {
-        const double di = double(i);
-        const double ang = di * 2.399963229728653;
-        const double u = 1 - ((di + 0.5) * 2) / ghostN;
-        const double v = std::sqrt(1 - u * u);
-        const Projected p = project(R * (v * jsCos(ang)), R * u, R * (v * jsSin(ang)));
-        dots.push_back({p.x, p.y, p.z, sc * 0.8, 0.78, (((p.z / R) + 1) * 0.5) * 0.22 + 0.1});
-    }
+    appendGhostSphere(dots, project, countOption(o, "ghostN", 150), ghostN, R, sc);
 
     const double inc = faceOn ? -0.3 : spin * (jsSin(t * 0.18) * 0.3) + 0.55;
     const double so = jsSin(inc), co = jsCos(inc);
@@ -87,7 +73,7 @@ OrbFrame frameRibbon(double S, double t, const OrbOptions &o)
             const double uy = (ct * 0 + co * st) + ny * q2;
             const double uz = nz * q2 + (sf * ct + (cf * so) * st);
             const double len = std::sqrt((ux * ux + uy * uy) + uz * uz);
-            const Projected p = project(rr * (ux / len), rr * (uy / len), rr * (uz / len));
+            const auto p = project(rr * (ux / len), rr * (uy / len), rr * (uz / len));
             const double q = ((p.z / R) + 1) * 0.5;
             dots.push_back({p.x, p.y, p.z, sc * ((md * (-0.25) + 1) * (rBase + rDepth * q)),
                             md * 0.18 + (q * (-0.44) + 0.52), q * 0.6 + 0.4});
