@@ -3,6 +3,7 @@
 #include "Design/Theme.h"
 #include "Design/VeltoMark.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -47,6 +48,11 @@ TrayMenu::TrayMenu(MenuBarMenu *menu, QObject *parent)
     m_tray->setToolTip(QStringLiteral("Velto"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    // A click drops the menu down, as a right click does.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(m_tray->geometry().isValid() ? m_tray->geometry().bottomLeft() : QCursor::pos());
+    });
     rebuild();
 }
 
