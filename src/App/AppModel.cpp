@@ -17,6 +17,7 @@
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
@@ -126,6 +127,11 @@ void AppModel::wire()
         return self && self->m_page == Page::notes && self->m_openNoteID == id;
     };
     m_keepDays = m_settings->keepDays();
+    // The key picker (settings page, fn note) writes the chosen key here.
+    KeyPicker::setDefaultSink([self](DictationKey key) {
+        if (self)
+            self->m_settings->setDictationKey(key);
+    });
 }
 
 void AppModel::launch(Platform::Services &services)

@@ -8,6 +8,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/UploadCenter.h"
 #include "Features/Capture/UploadGate.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
@@ -176,6 +177,9 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     EXPECT_TRUE(model->noteReady()->isOpen(QStringLiteral("n9")));
     model->setPage(Page::tasks);
     EXPECT_FALSE(model->noteReady()->isOpen(QStringLiteral("n9")));
+
+    KeyPicker::defaultSink()(DictationKey::leftCommand);
+    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftCommand) << "the key picker writes the setting";
 
     const bool collapsed = model->settings()->sidebarCollapsed();
     model->toggleSidebar();
