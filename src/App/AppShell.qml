@@ -73,12 +73,23 @@ Item {
         }
     }
 
-    Loader {
+    // The palette scales in slightly from its centre as it fades in, and
+    // stays built until it has faded out.
+    Item {
+        id: paletteLayer
         anchors.fill: parent
-        active: root.shell.paletteOpen
-        sourceComponent: CommandPalette {
-            app: root.app
-            onClose: root.shell.togglePalette()
+        opacity: root.shell.paletteOpen ? 1 : 0
+        scale: root.shell.paletteOpen ? 1 : 0.985
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        Loader {
+            anchors.fill: parent
+            active: paletteLayer.visible
+            sourceComponent: CommandPalette {
+                app: root.app
+                onClose: root.shell.togglePalette()
+            }
         }
     }
 

@@ -151,3 +151,38 @@ TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)
     shoot(QStringLiteral("record-paused"));
     EXPECT_EQ(find("recordClock")->property("text").toString(), QStringLiteral("Paused"));
 }
+
+TEST_F(ShellRenderTest, TheWindowsKeysReachTheShell)
+{
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(model->page(), Page::ask);
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(model->page(), Page::settings);
+    QTest::keyClick(window.get(), Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_TRUE(model->settings()->sidebarCollapsed());
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(model->command()->isOpen());
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(model->command()->isOpen());
+    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(ShellRenderTest, TheLegacyWindowIsEnlargedWhenSmall)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}, {QStringLiteral("legacy"), true}}));
+    auto *legacy = qobject_cast<QQuickWindow *>(made.get());
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(legacy->size(), QSize(1200, 800));
+    EXPECT_EQ(legacy->title(), QStringLiteral("Velto"));
+    EXPECT_EQ(legacy->minimumSize(), QSize(900, 640));
+    EXPECT_TRUE(legacy->flags().testFlag(Qt::FramelessWindowHint));
+}
