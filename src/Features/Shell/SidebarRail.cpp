@@ -48,19 +48,6 @@ QString symbol(Page page)
     return {};
 }
 
-QString drawnSymbol(Page page)
-{
-    const QString own = symbol(page);
-    if (Design::Icons::has(own))
-        return own;
-    // Close stand-ins until the registry carries these names.
-    if (page == Page::dictation)
-        return QStringLiteral("mic.fill");
-    if (page == Page::tasks)
-        return QStringLiteral("checkmark.square.fill");
-    return own;
-}
-
 SidebarLayout layout(const QString &name, const QString &email, const QString &initials, bool collapsed, Page page,
                      const std::optional<QString> &role)
 {

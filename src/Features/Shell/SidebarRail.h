@@ -54,9 +54,6 @@ QString sidebarKeys();
 
 /// The page's symbol name in the sidebar ("doc.text", "mic", ...).
 QString symbol(Page page);
-/// The symbol the icon registry can draw for the page: its own, or a close
-/// one while the registry has none by that name.
-QString drawnSymbol(Page page);
 
 /// The column for a user (`name`, `email`, `initials`) in the `collapsed`
 /// form with `page` shown and `role` the workspace role (none outside a

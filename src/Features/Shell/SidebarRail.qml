@@ -84,7 +84,7 @@ Item {
                 implicitHeight: 18
                 SymbolImage {
                     anchors.centerIn: parent
-                    symbol: row.info.drawnSymbol || ""
+                    symbol: row.info.symbol || ""
                     size: 15
                     color: row.current ? Theme.text : Theme.secondary
                 }

@@ -10,7 +10,6 @@ QVariantList rowsOf(const QList<SidebarRow> &rows)
         out.append(QVariantMap{{QStringLiteral("page"), int(r.page)},
                                {QStringLiteral("title"), r.title},
                                {QStringLiteral("symbol"), r.symbol},
-                               {QStringLiteral("drawnSymbol"), SidebarRail::drawnSymbol(r.page)},
                                {QStringLiteral("selected"), r.selected},
                                {QStringLiteral("tooltip"), r.tooltip}});
     return out;

@@ -23,7 +23,7 @@ class SidebarRailModel : public QObject {
     Q_PROPERTY(bool inWorkspace READ inWorkspace WRITE setInWorkspace NOTIFY inputsChanged)
     Q_PROPERTY(QString role READ role WRITE setRole NOTIFY inputsChanged)
 
-    /// Rows as {page, title, symbol, drawnSymbol, selected, tooltip}.
+    /// Rows as {page, title, symbol, selected, tooltip}.
     Q_PROPERTY(QVariantList mainRows READ mainRows NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList workspaceRows READ workspaceRows NOTIFY layoutChanged)
     Q_PROPERTY(QString groupHeading READ groupHeading NOTIFY layoutChanged)

@@ -129,5 +129,4 @@ TEST(SidebarRailModel, RebuildsOnlyWhenAnInputChanges)
     EXPECT_TRUE(model.account().value(QStringLiteral("selected")).toBool());
     const QVariantMap dictation = model.mainRows().at(2).toMap();
     EXPECT_EQ(dictation.value(QStringLiteral("symbol")).toString(), QStringLiteral("mic"));
-    EXPECT_FALSE(dictation.value(QStringLiteral("drawnSymbol")).toString().isEmpty());
 }
