@@ -63,7 +63,6 @@ Item {
         id: row
         property var info: ({})
         readonly property bool current: info.selected === true
-        Layout.fillWidth: true
         implicitHeight: 34
         hoverEnabled: true
         onClicked: root.go(info.page)
@@ -135,11 +134,19 @@ Item {
             Chevron { Layout.alignment: Qt.AlignHCenter }
         }
 
-        Repeater {
-            model: root.rail.mainRows
-            PageRow {
-                required property var modelData
-                info: modelData
+        // Rows sit in plain columns and are kept by index, so a change of
+        // selection or form updates them in place: Qt Quick's layouts of
+        // this version can touch a row the repeater has just destroyed.
+        Column {
+            Layout.fillWidth: true
+            spacing: 4
+            Repeater {
+                model: root.rail.mainRows.length
+                PageRow {
+                    required property int index
+                    width: parent ? parent.width : 0
+                    info: root.rail.mainRows[index] || ({})
+                }
             }
         }
 
@@ -163,11 +170,16 @@ Item {
             Layout.bottomMargin: 8
         }
 
-        Repeater {
-            model: root.rail.workspaceRows
-            PageRow {
-                required property var modelData
-                info: modelData
+        Column {
+            Layout.fillWidth: true
+            spacing: 4
+            Repeater {
+                model: root.rail.workspaceRows.length
+                PageRow {
+                    required property int index
+                    width: parent ? parent.width : 0
+                    info: root.rail.workspaceRows[index] || ({})
+                }
             }
         }
 
