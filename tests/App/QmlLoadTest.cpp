@@ -34,18 +34,6 @@ TEST(QmlFiles, EveryFileLoadsWithoutWarnings)
     }
 }
 
-namespace {
-QStringList *g_messages = nullptr;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_messages && type != QtDebugMsg && type != QtInfoMsg)
-        g_messages->append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-} // namespace
-
 // Files that take the root object (an `app` property) get one, as the main
 // window hands it down in the app.
 TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
@@ -58,16 +46,11 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
 
     int given = 0;
     for (const QmlFile &file : projectQmlFiles(QStringLiteral(VELTO_QML_FILE_LIST))) {
-        QStringList messages;
-        g_messages = &messages;
-        g_previous = qInstallMessageHandler(collect);
+        QmlMessages messages;
         {
             QQmlEngine engine;
             prepareEngine(engine);
-            QObject::connect(&engine, &QQmlEngine::warnings, [&messages](const QList<QQmlError> &list) {
-                for (const auto &e : list)
-                    messages.append(e.toString());
-            });
+            messages.watch(engine);
             QQmlComponent component(&engine, QUrl(file.url()));
             std::unique_ptr<QObject> object(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
             if (object && object->metaObject()->indexOfProperty("app") >= 0) {
@@ -78,9 +61,7 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
                 component.completeCreate();
             QCoreApplication::processEvents();
         }
-        qInstallMessageHandler(g_previous);
-        g_messages = nullptr;
-        EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n" << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n" << messages.text().toStdString();
     }
     EXPECT_GT(given, 0) << "no file took the root object: is the file list right?";
 }

@@ -7,6 +7,7 @@
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "ShellFixture.h"
+#include "Support/QmlLoadCheck.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -20,36 +21,17 @@
 
 using namespace Velto;
 
-namespace {
-QStringList *g_messages = nullptr;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_messages && type != QtDebugMsg && type != QtInfoMsg)
-        g_messages->append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-} // namespace
-
 class ShellRenderTest : public Testing::ShellFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        g_messages = &messages;
-        g_previous = qInstallMessageHandler(collect);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const auto &e : list)
-                messages.append(e.toString());
-        });
+        messages.watch(engine);
     }
     void TearDown() override
     {
         window.reset();
-        qInstallMessageHandler(g_previous);
-        g_messages = nullptr;
     }
 
     /// Opens the main window as the app does, with the root object given.
@@ -76,7 +58,7 @@ protected:
         EXPECT_EQ(shot.size(), QSize(1200, 800) * shot.devicePixelRatio());
         QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
         EXPECT_TRUE(shot.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
-        EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.text().toStdString();
         messages.clear();
     }
 
@@ -87,7 +69,7 @@ protected:
         return item ? item->objectName() : QString();
     }
 
-    QStringList messages;
+    Testing::QmlMessages messages;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };
@@ -171,7 +153,7 @@ TEST_F(ShellRenderTest, TheWindowsKeysReachTheShell)
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(model->command()->isOpen());
     EXPECT_EQ(model->page(), Page::ask);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 }
 
 TEST_F(ShellRenderTest, TheLegacyWindowIsEnlargedWhenSmall)

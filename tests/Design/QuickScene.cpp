@@ -11,38 +11,23 @@ Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
 
 namespace Velto::Testing {
 
-namespace {
-QStringList *g_sink = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_sink && type != QtDebugMsg && type != QtInfoMsg)
-        g_sink->append(message);
-    if (g_previous)
-        g_previous(type, context, message);
-}
-} // namespace
-
 QuickScene::QuickScene()
 {
     // Offscreen has no GPU: the software scene graph renders every item.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Once per process: a second request is refused with a warning.
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(software);
     prepareEngine(m_engine);
-    g_sink = &m_warnings;
-    g_previous = qInstallMessageHandler(collect);
-    QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-        for (const auto &e : list)
-            m_warnings.append(e.toString());
-    });
+    m_warnings.watch(m_engine);
 }
 
 QuickScene::~QuickScene()
 {
     delete m_root;
     m_window.reset();
-    qInstallMessageHandler(g_previous);
-    g_sink = nullptr;
 }
 
 bool QuickScene::load(const QByteArray &qml, QSize size)
@@ -52,7 +37,7 @@ bool QuickScene::load(const QByteArray &qml, QSize size)
     QObject *object = component.create();
     m_root = qobject_cast<QQuickItem *>(object);
     if (!m_root) {
-        m_warnings.append(component.errorString());
+        m_warnings.list().append(component.errorString());
         delete object;
         return false;
     }

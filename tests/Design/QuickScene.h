@@ -3,6 +3,8 @@
 // A small offscreen scene for QML tests: one window, one root item made
 // from inline QML, warnings collected.
 
+#include "Support/QmlLoadCheck.h"
+
 #include <QtCore/QStringList>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -31,13 +33,13 @@ public:
     static QPoint centre(QQuickItem *item);
 
     /// Warnings and errors printed since the scene was made.
-    QStringList warnings() const { return m_warnings; }
+    QStringList warnings() { return m_warnings.list(); }
 
 private:
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_root = nullptr;
-    QStringList m_warnings;
+    QmlMessages m_warnings;
 };
 
 } // namespace Velto::Testing

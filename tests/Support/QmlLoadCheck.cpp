@@ -42,6 +42,28 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
+QmlMessages::QmlMessages()
+{
+    g_messages = &m_list;
+    g_previous = qInstallMessageHandler(collect);
+}
+
+QmlMessages::~QmlMessages()
+{
+    for (const auto &c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    qInstallMessageHandler(g_previous);
+    g_messages = nullptr;
+}
+
+void QmlMessages::watch(QQmlEngine &engine)
+{
+    m_connections << QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &errors) {
+        for (const auto &e : errors)
+            m_list.append(e.toString());
+    });
+}
+
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -49,31 +71,23 @@ void prepareEngine(QQmlEngine &engine)
 
 QStringList loadQml(QQmlEngine &engine, const QString &url)
 {
-    QStringList messages;
-    g_messages = &messages;
-    g_previous = qInstallMessageHandler(collect);
-    auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&messages](const QList<QQmlError> &list) {
-        for (const auto &e : list)
-            messages.append(e.toString());
-    });
+    QmlMessages messages;
+    messages.watch(engine);
     {
         QQmlComponent component(&engine, QUrl(url));
         if (component.isError()) {
             for (const auto &e : component.errors())
-                messages.append(e.toString());
+                messages.list().append(e.toString());
         } else {
             std::unique_ptr<QObject> object(component.create());
             if (!object)
                 for (const auto &e : component.errors())
-                    messages.append(e.toString());
+                    messages.list().append(e.toString());
             // Let bindings, timers and deferred loads run once.
             QCoreApplication::processEvents();
         }
     }
-    QObject::disconnect(connection);
-    qInstallMessageHandler(g_previous);
-    g_messages = nullptr;
-    return messages;
+    return messages.list();
 }
 
 } // namespace Velto::Testing

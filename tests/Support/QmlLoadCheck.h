@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QObject>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -18,6 +19,27 @@ struct QmlFile {
 
 /// Every QML file the build compiled into the app, from the generated list.
 QList<QmlFile> projectQmlFiles(const QString &listPath);
+
+/// Collects every warning and error printed while it lives (Qt's message
+/// handler), and those of any engine it is told to watch. One at a time.
+class QmlMessages {
+public:
+    QmlMessages();
+    ~QmlMessages();
+    QmlMessages(const QmlMessages &) = delete;
+    QmlMessages &operator=(const QmlMessages &) = delete;
+
+    /// Also collects what `engine` reports about its components.
+    void watch(QQmlEngine &engine);
+    QStringList &list() { return m_list; }
+    bool isEmpty() const { return m_list.isEmpty(); }
+    QString text() const { return m_list.join(u'\n'); }
+    void clear() { m_list.clear(); }
+
+private:
+    QStringList m_list;
+    QList<QMetaObject::Connection> m_connections;
+};
 
 /// Makes the project's QML modules importable in `engine`, as the app does.
 void prepareEngine(QQmlEngine &engine);
