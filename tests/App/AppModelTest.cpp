@@ -12,6 +12,17 @@
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Command/CommandStore.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/ShapesStore.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Tasks/TasksStore.h"
+#include "Features/Update/UpdateIslandController.h"
+#include "Features/Update/UpdateStore.h"
+#include "Features/Update/UpdateReceipt.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/LoginItem/SimLoginItem.h"
 #include "Platform/Notifications/SimNotifications.h"
@@ -25,6 +36,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -72,6 +84,35 @@ protected:
     Platform::Sim::SimLoginItem loginItem;
     std::unique_ptr<AppModel> model;
 };
+
+TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
+{
+    QTemporaryDir dir;
+    Platform::Services services = Platform::Sim::makeServices(dir.path());
+    QFile receipt(UpdateReceipt::url(services.paths));
+    ASSERT_TRUE(receipt.open(QIODevice::WriteOnly));
+    receipt.write("2.4.1\n");
+    receipt.close();
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    {
+        AppModel model(services, notifications, loginItem);
+        EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
+        EXPECT_EQ(CaptureStore::current(), model.capture());
+        const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
+                                       model.player(), model.command(), model.ask(), model.workspace(),
+                                       model.onboarding(), model.noteReady(), model.integrations(), model.tasks(),
+                                       model.shapes(), model.capture(), model.uploads(), model.meetings(),
+                                       model.dictationController(), model.spotter(), model.updates(),
+                                       model.updateIsland()};
+        for (QObject *member : members)
+            EXPECT_NE(member, nullptr);
+        EXPECT_EQ(model.page(), Page::notes);
+        EXPECT_EQ(model.settingsTab(), SettingsTab::general);
+        EXPECT_FALSE(model.noteRequest());
+    }
+    EXPECT_EQ(CaptureStore::current(), nullptr) << "the stores go with the root object";
+}
 
 TEST_F(AppModelTest, LoopsRunOnceAfterConstructionAndCoalesceChanges)
 {
