@@ -8,6 +8,8 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Onboarding/Permissions.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Design/Theme.h"
+#include "Platform/Appearance/Appearance.h"
 #include "Platform/Environment.h"
 #include "Platform/Lifecycle/QtApplicationHost.h"
 #include "Platform/LoginItem/LoginItem.h"
@@ -64,6 +66,14 @@ int main(int argc, char **argv)
     if (engine.rootObjects().isEmpty())
         return 1;
     QPointer<QWindow> window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
+
+    // Animations hold still when the desktop asks for less motion.
+    Platform::PortalAppearance appearance;
+    if (auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"))) {
+        auto follow = [theme, &appearance] { theme->setReduceMotion(appearance.reduceMotion()); };
+        QObject::connect(&appearance, &Platform::Appearance::reduceMotionChanged, theme, follow);
+        follow();
+    }
     auto showMain = [&host, window] {
         if (!window)
             return;
