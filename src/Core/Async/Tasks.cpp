@@ -1,6 +1,6 @@
 #include "Core/Async/Tasks.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>
 
 Q_LOGGING_CATEGORY(lcTasks, "velto.tasks")
@@ -22,7 +22,7 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds duration, CancelToken token)
         // Cancelling fires the timer at once; the check below turns that into Cancelled.
         CancelHookScope hook(token, [&timer] { QMetaObject::invokeMethod(&timer, [&timer] { timer.start(0); }); });
         timer.start(duration);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await qCoro(timer).waitForTimeout();
     }
     token.throwIfCancelled();
 }
