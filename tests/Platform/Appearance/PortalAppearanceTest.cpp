@@ -2,6 +2,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -35,7 +37,7 @@ TEST(PortalAppearance, ReadsAndFollowsTheDesktopsAnimationSetting)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
     QProcess bus;
     bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     ASSERT_TRUE(bus.waitForReadyRead(5000));

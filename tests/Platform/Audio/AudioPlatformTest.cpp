@@ -4,6 +4,8 @@
 #include "Platform/Audio/PulseTestServer.h"
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -82,7 +84,7 @@ protected:
     void SetUp() override
     {
         if (const QString why = server.start(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     }
     PulseTestServer server;
 };
@@ -133,7 +135,7 @@ TEST_F(PulseBackend, EngineHandsSixteenKilohertzBuffersToItsTapAndReportsNewInpu
 TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not installed");
     ChildProcess bus;
     ASSERT_TRUE(bus.start(QStringLiteral("dbus-daemon"),
                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")}, {},

@@ -5,6 +5,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -104,10 +106,10 @@ TEST(SecretServiceKeychain, SavesReplacesReadsAndRemovesTheOneToken)
 {
     PrivateKeyring keyring;
     if (const QString why = keyring.start(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     SecretServiceKeychain keychain;
     if (!waitForKeyring(keychain))
-        GTEST_SKIP() << "the private keyring did not come up";
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up");
 
     runTask(keychain.saveToken(QStringLiteral("first")));
     runTask(keychain.saveToken(QStringLiteral("second \u00e9")));
@@ -123,10 +125,10 @@ TEST(SecretServiceKeychain, ALockedKeyringReadsAsNoTokenWithoutAPrompt)
 {
     PrivateKeyring keyring;
     if (const QString why = keyring.start(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     SecretServiceKeychain keychain;
     if (!waitForKeyring(keychain))
-        GTEST_SKIP() << "the private keyring did not come up";
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up");
     runTask(keychain.saveToken(QStringLiteral("tok")));
     ASSERT_TRUE(keyring.lockAll());
     QElapsedTimer timer;

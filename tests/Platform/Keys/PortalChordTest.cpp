@@ -4,6 +4,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -87,10 +89,10 @@ protected:
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not available";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
         bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!bus.waitForReadyRead(5000))
-            GTEST_SKIP() << "dbus-daemon did not start";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         address = QString::fromUtf8(bus.readLine()).trimmed();
         portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
         clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));

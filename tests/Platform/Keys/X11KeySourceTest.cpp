@@ -5,6 +5,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 using namespace Velto;
@@ -20,10 +22,10 @@ protected:
     void SetUp() override
     {
         if (!xvfb.ok())
-            GTEST_SKIP() << "Xvfb is not available";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not available");
         client = std::make_unique<Testing::XClient>(xvfb.name());
         if (!client->ok())
-            GTEST_SKIP() << "no XTest on the virtual display";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
     }
 
     X11KeySource source(bool injectedIsSynthetic = true)

@@ -2,6 +2,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -59,7 +61,7 @@ TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
 {
     PrivateBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available";
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("server"));
     FakeServer server;
     ASSERT_TRUE(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,

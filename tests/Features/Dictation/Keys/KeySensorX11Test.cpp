@@ -8,6 +8,8 @@
 
 #include "Support/RunTask.h"
 
+#include "Support/SystemTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -27,10 +29,10 @@ protected:
     void SetUp() override
     {
         if (!xvfb.ok())
-            GTEST_SKIP() << "Xvfb is not available";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not available");
         client = std::make_unique<Testing::XClient>(xvfb.name());
         if (!client->ok())
-            GTEST_SKIP() << "no XTest on the virtual display";
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
         DictationFiles::setPaths(Platform::Paths::under(dir.path()));
     }
 

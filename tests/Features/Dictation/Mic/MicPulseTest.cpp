@@ -8,6 +8,7 @@
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Clock.h"
 #include "Support/RunTask.h"
+#include "Support/SystemTest.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -16,7 +17,7 @@ TEST(MicOnPulseAudio, DeliversTheToneThatIsPlaying)
 {
     PulseTestServer server;
     if (const QString why = server.start(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     QTemporaryDir dir;
     DictationFiles::setPaths(Platform::Paths::under(dir.path()));
 
