@@ -127,3 +127,124 @@ TEST_F(HttpTransportTest, AStreamGivesTheStatusThenTheBodyAsItArrives)
     closed.url.setPort(1);
     EXPECT_THROW(runTask(transport.openStream(closed)), TransportError);
 }
+
+// ---- redirects ----
+
+struct RedirectCase {
+    const char *name;
+    bool withToken;
+    int status;
+    bool otherHost; // else the same host on another port
+    bool sameServer; // the redirect stays on the first server
+    bool follows;
+    friend void PrintTo(const RedirectCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class HttpRedirects : public ::testing::TestWithParam<RedirectCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(first.start(), 0);
+        // A second host on loopback; the same host on another port.
+        ASSERT_NE(second.start(0, QHostAddress(QStringLiteral("127.0.0.2"))), 0);
+        ASSERT_NE(third.start(), 0);
+    }
+    Standin::StandinServer first;
+    Standin::StandinServer second;
+    Standin::StandinServer third;
+    QtHttpTransport transport;
+};
+
+TEST_P(HttpRedirects, TheTokenNeverLeavesItsOrigin)
+{
+    const RedirectCase &c = GetParam();
+    Standin::StandinServer &target = c.sameServer ? first : c.otherHost ? second : third;
+    target.on("GET", QStringLiteral("/target"), Reply::json(QJsonObject{{QStringLiteral("at"), QStringLiteral("target")}}));
+    first.on("GET", QStringLiteral("/moved"), Reply::redirect(target.baseUrl().resolved(QUrl(QStringLiteral("/target"))), c.status));
+
+    HttpRequest r;
+    r.url = first.baseUrl().resolved(QUrl(QStringLiteral("/moved")));
+    if (c.withToken)
+        r.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer secret")));
+    if (c.follows) {
+        const HttpResponse answer = runTask(transport.send(r));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, R"({"at":"target"})");
+        ASSERT_EQ(target.requests("GET", QStringLiteral("/target")).size(), 1);
+        EXPECT_EQ(target.requests("GET", QStringLiteral("/target"))[0].header("Authorization"),
+                  c.withToken ? "Bearer secret" : "");
+        return;
+    }
+    try {
+        runTask(transport.send(r));
+        FAIL() << "followed the redirect";
+    } catch (const TransportError &e) {
+        EXPECT_FALSE(e.timedOut());
+    }
+    // A stream refuses it the same way.
+    EXPECT_THROW(
+        {
+            auto stream = runTask(transport.openStream(r));
+            while (runTask(stream->read())) {
+            }
+        },
+        TransportError);
+    EXPECT_TRUE(target.requests().isEmpty()) << "the other host was asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpRedirects,
+    ::testing::Values(RedirectCase{"token, 302 to another host", true, 302, true, false, false},
+                      RedirectCase{"token, 301 to another host", true, 301, true, false, false},
+                      RedirectCase{"token, 307 to another host", true, 307, true, false, false},
+                      RedirectCase{"token, 308 to another host", true, 308, true, false, false},
+                      RedirectCase{"token, 302 to another port", true, 302, false, false, false},
+                      RedirectCase{"token, 307 within the origin", true, 307, false, true, true},
+                      RedirectCase{"no token, 302 to another host", false, 302, true, false, true}));
+
+// ---- hostile answers ----
+
+TEST_F(HttpTransportTest, ADrippedBodyMeetsTheOverallDeadline)
+{
+    Reply slow = Reply::raw(200, QByteArray(400, 'x'), "text/plain");
+    slow.dripMs = 20; // always something within the pause limit, never the end
+    server.on("GET", QStringLiteral("/drip"), slow);
+    HttpRequest r = request(QStringLiteral("/drip"));
+    r.timeout = 2s;
+    r.deadline = 300ms;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        runTask(transport.send(r));
+        FAIL() << "answered";
+    } catch (const TransportError &e) {
+        EXPECT_TRUE(e.timedOut());
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
+
+    // A stream has no overall deadline: it reads to the end.
+    Reply shortDrip = Reply::raw(200, QByteArray(20, 'y'), "text/plain");
+    shortDrip.dripMs = 20;
+    server.on("GET", QStringLiteral("/short"), shortDrip);
+    HttpRequest s = request(QStringLiteral("/short"));
+    s.deadline = 100ms;
+    auto stream = runTask(transport.openStream(s));
+    QByteArray body;
+    while (auto chunk = runTask(stream->read()))
+        body += *chunk;
+    EXPECT_EQ(body, QByteArray(20, 'y'));
+}
+
+TEST_F(HttpTransportTest, AnAnswerOverTheSizeLimitFails)
+{
+    server.on("GET", QStringLiteral("/big"), Reply::raw(200, QByteArray(64 * 1024, 'x'), "text/plain"));
+    Reply unannounced = Reply::eventStream({{QByteArray(40 * 1024, 'y'), 0}, {QByteArray(40 * 1024, 'y'), 10}});
+    server.on("GET", QStringLiteral("/unannounced"), unannounced);
+    for (const char *path : {"/big", "/unannounced"}) {
+        HttpRequest r = request(QString::fromLatin1(path));
+        r.maxBodyBytes = 50 * 1024;
+        EXPECT_THROW(runTask(transport.send(r)), TransportError) << path;
+        r.maxBodyBytes = 100 * 1024;
+        EXPECT_GE(runTask(transport.send(r)).body.size(), 64 * 1024) << path;
+    }
+}

@@ -34,6 +34,10 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -114,18 +118,27 @@ Reply Reply::eventStream(std::vector<Chunk> chunks, int status)
     return r;
 }
 
+Reply Reply::redirect(const QUrl &location, int status)
+{
+    Reply r;
+    r.status = status;
+    r.headers.append(qMakePair(QByteArray("Location"), location.toEncoded()));
+    return r;
+}
+
 StandinServer::StandinServer(QObject *parent) : QAbstractHttpServer(parent) {}
 StandinServer::~StandinServer() = default;
 
-quint16 StandinServer::start(quint16 port)
+quint16 StandinServer::start(quint16 port, const QHostAddress &address)
 {
-    m_port = listen(QHostAddress::LocalHost, port);
+    m_address = address;
+    m_port = listen(address, port);
     return m_port;
 }
 
 QUrl StandinServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    return QUrl(QStringLiteral("http://%1:%2").arg(m_address.toString()).arg(m_port));
 }
 
 void StandinServer::on(const QByteArray &method, const QString &path, Reply reply)
@@ -226,6 +239,10 @@ void StandinServer::send(QTcpSocket *socket, const Reply &reply)
     }
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     socket->write(head);
+    if (reply.dripMs > 0) {
+        drip(socket, std::make_shared<Reply>(reply), 0);
+        return;
+    }
     if (reply.cutAfterBytes) {
         socket->write(reply.body.left(*reply.cutAfterBytes));
         socket->flush();
@@ -251,6 +268,26 @@ void StandinServer::writeStream(QTcpSocket *socket, std::shared_ptr<Reply> reply
         guard->write(reply->stream[index].bytes);
         guard->flush();
         writeStream(guard, reply, index + 1);
+    });
+}
+
+} // namespace Velto::Standin
+
+namespace Velto::Standin {
+
+void StandinServer::drip(QTcpSocket *socket, std::shared_ptr<Reply> reply, qsizetype index)
+{
+    if (index >= reply->body.size())
+        return;
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(index == 0 ? 0 : reply->dripMs, this, [this, guard, reply, index] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+            ++m_abandoned;
+            return;
+        }
+        guard->write(reply->body.mid(index, 1));
+        guard->flush();
+        drip(guard, reply, index + 1);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QAbstractHttpServer>
+#include <QtNetwork/QHostAddress>
 
 #include <deque>
 #include <functional>
@@ -40,6 +41,9 @@ struct Reply {
     int delayMs = 0;
     /// Announce the whole body but close the connection after this many bytes.
     std::optional<qsizetype> cutAfterBytes;
+    /// Write the body one byte at a time with this pause between bytes (a
+    /// slow or hostile server dripping its answer).
+    int dripMs = 0;
 
     /// A server-sent event stream: each chunk is written after its pause, then
     /// the connection closes (or stays open with holdOpen until the client goes).
@@ -54,6 +58,8 @@ struct Reply {
     static Reply raw(int status, QByteArray body, QByteArray contentType = "application/json");
     static Reply noContent();
     static Reply eventStream(std::vector<Chunk> chunks, int status = 200);
+    /// A redirect (301, 302, 307, 308) to `location`.
+    static Reply redirect(const QUrl &location, int status = 302);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
@@ -68,10 +74,12 @@ public:
     explicit StandinServer(QObject *parent = nullptr);
     ~StandinServer() override;
 
-    /// Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
-    quint16 start(quint16 port = 0);
+    /// Listens on `address` (127.0.0.1 unless told; any loopback address such
+    /// as 127.0.0.2 stands for a second host); port 0 picks a free one.
+    /// Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_port; }
-    /// "http://127.0.0.1:<port>"
+    /// "http://<address>:<port>"
     QUrl baseUrl() const;
 
     /// The standing answer of `method path` (replaces an earlier one).
@@ -100,8 +108,10 @@ private:
     Reply replyFor(const RecordedRequest &request);
     void send(QTcpSocket *socket, const Reply &reply);
     void writeStream(QTcpSocket *socket, std::shared_ptr<Reply> reply, size_t index);
+    void drip(QTcpSocket *socket, std::shared_ptr<Reply> reply, qsizetype index);
 
     quint16 m_port = 0;
+    QHostAddress m_address{QHostAddress::LocalHost};
     QList<RecordedRequest> m_requests;
     QMap<QString, Handler> m_standing;
     QMap<QString, std::deque<Reply>> m_once;

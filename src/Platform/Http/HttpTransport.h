@@ -17,13 +17,27 @@ namespace Velto::Platform {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+/// Defaults of what one answer may cost; docs/architecture.md explains them.
+inline constexpr qsizetype kMaxAnswerBytes = 32 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kRequestDeadline{120'000};
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
+    /// A request that carries "Authorization" follows redirects only within
+    /// its own origin (scheme, host and port); any other redirect is a
+    /// transport failure, so the token never reaches another host. Others
+    /// follow redirects that do not go from https to http.
     HttpHeaders headers;
     std::optional<QByteArray> body;
     /// Longest pause without any data before the request fails.
     std::chrono::milliseconds timeout{60'000};
+    /// send() only: the longest the whole request may take, however steadily
+    /// a slow server drips its answer. Streams keep only the pause limit.
+    std::optional<std::chrono::milliseconds> deadline = kRequestDeadline;
+    /// send() only: a longer answer body fails the request instead of being
+    /// read into memory.
+    qsizetype maxBodyBytes = kMaxAnswerBytes;
 };
 
 /// Any HTTP answer, whatever its status: a 401 or a 500 is an answer, not a
@@ -37,7 +51,8 @@ struct HttpResponse {
 };
 
 /// The request did not get an answer: no connection, name lookup, TLS, a
-/// time-out, or a connection cut in the middle of the answer.
+/// time-out, a connection cut in the middle of the answer, a refused
+/// redirect, or an answer over its size limit.
 class TransportError : public std::runtime_error {
 public:
     explicit TransportError(const QString &description, bool timedOut = false)

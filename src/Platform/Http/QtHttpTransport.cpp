@@ -1,6 +1,6 @@
 #include "Platform/Http/QtHttpTransport.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -10,6 +10,14 @@
 namespace Velto::Platform {
 
 namespace {
+// Why this side ended a reply, kept on the reply so its error reads right.
+const char *const kFailureProperty = "veltoFailure";
+enum class Failure { None, Redirect, Deadline };
+
+// The read buffer of one reply: past it Qt stops reading the socket until
+// the reader takes bytes, so a fast server can't fill memory.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
 // The status wins over QNetworkReply's error: Qt reports every 4xx and 5xx as
 // an error too. A reply cut off mid-body is a transport failure.
 bool isCutOff(QNetworkReply::NetworkError error)
@@ -19,18 +27,76 @@ bool isCutOff(QNetworkReply::NetworkError error)
            || error == QNetworkReply::UnknownNetworkError;
 }
 
+Failure failureOf(const QNetworkReply *reply)
+{
+    return Failure(reply->property(kFailureProperty).toInt());
+}
+
 TransportError transportError(const QNetworkReply *reply)
 {
+    switch (failureOf(reply)) {
+    case Failure::Redirect:
+        return TransportError(QStringLiteral("refused a redirect to another origin"));
+    case Failure::Deadline:
+        return TransportError(QStringLiteral("the answer took too long"), true);
+    case Failure::None:
+        break;
+    }
     const auto error = reply->error();
     return TransportError(reply->errorString(),
                           error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError);
 }
 
+// Ends `reply` from outside its own signals (aborting emits finished, which
+// resumes a reader that may delete what called this).
+void failLater(QNetworkReply *reply, Failure failure)
+{
+    reply->setProperty(kFailureProperty, int(failure));
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+int defaultPort(const QUrl &url)
+{
+    return url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+bool carriesToken(const HttpRequest &request)
+{
+    for (const auto &pair : request.headers)
+        if (pair.first.compare("Authorization", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QNetworkReply *startReply(QNetworkAccessManager *manager, const HttpRequest &request)
 {
     const QNetworkRequest r = QtHttpTransport::toNetworkRequest(request);
-    return request.body ? manager->sendCustomRequest(r, request.method, *request.body)
-                        : manager->sendCustomRequest(r, request.method);
+    QNetworkReply *reply = request.body ? manager->sendCustomRequest(r, request.method, *request.body)
+                                        : manager->sendCustomRequest(r, request.method);
+    reply->setReadBufferSize(kReadBufferBytes);
+    // Qt sends every header of the request again to wherever a redirect
+    // points, the bearer token included; each redirect is checked here.
+    // (The reply's url() already names the target when it asks.)
+    const bool withToken = carriesToken(request);
+    auto current = std::make_shared<QUrl>(request.url);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, withToken, current](const QUrl &target) {
+        const QUrl to = current->resolved(target);
+        const bool allowed = withToken ? sameOrigin(*current, to)
+                                       : !(current->scheme() == u"https" && to.scheme() != u"https");
+        if (!allowed) {
+            failLater(reply, Failure::Redirect);
+            return;
+        }
+        *current = to;
+        emit reply->redirectAllowed();
+    });
+    return reply;
 }
 } // namespace
 
@@ -55,7 +121,7 @@ QNetworkRequest QtHttpTransport::toNetworkRequest(const HttpRequest &request)
 {
     QNetworkRequest r(request.url);
     r.setTransferTimeout(int(request.timeout.count()));
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     for (const auto &[name, value] : request.headers)
         r.setRawHeader(name, value);
@@ -65,24 +131,27 @@ QNetworkRequest QtHttpTransport::toNetworkRequest(const HttpRequest &request)
 QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request, CancelToken token)
 {
     token.throwIfCancelled();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(startReply(m_manager, request),
-                                                                    [](QNetworkReply *p) { p->deleteLater(); });
-    {
-        QNetworkReply *raw = reply.get();
-        CancelHookScope hook(token, [raw] { raw->abort(); });
-        if (!raw->isFinished())
-            co_await qCoro(raw).waitForFinished();
-    }
-    token.throwIfCancelled();
+    const qsizetype limit = request.maxBodyBytes;
+    auto stream = std::make_unique<QtHttpStream>(startReply(m_manager, request));
+    if (request.deadline)
+        stream->setDeadline(*request.deadline);
+    co_await stream->waitForStatus(token);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isCutOff(reply->error()))
-        throw transportError(reply.get());
+    const auto tooLarge = [limit] {
+        return TransportError(QStringLiteral("the answer is larger than %1 bytes").arg(limit));
+    };
+    bool lengthOk = false;
+    const qlonglong announced = stream->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
+    if (lengthOk && announced > limit)
+        throw tooLarge();
     HttpResponse response;
-    response.status = status.toInt();
-    response.body = reply->readAll();
-    for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.append(pair);
+    while (const std::optional<QByteArray> chunk = co_await stream->read(token)) {
+        if (chunk->size() > limit - response.body.size())
+            throw tooLarge();
+        response.body += *chunk;
+    }
+    response.status = stream->status();
+    response.headers = stream->headers();
     co_return response;
 }
 
@@ -109,16 +178,42 @@ QtHttpStream::~QtHttpStream()
     m_reply->deleteLater();
 }
 
+void QtHttpStream::setDeadline(std::chrono::milliseconds deadline)
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    QNetworkReply *reply = m_reply;
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        if (!reply->isFinished())
+            failLater(reply, Failure::Deadline);
+    });
+    timer->start(deadline);
+}
+
 int QtHttpStream::status() const
 {
     return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QByteArray QtHttpStream::rawHeader(const QByteArray &name) const
+{
+    return m_reply->rawHeader(name);
+}
+
+HttpHeaders QtHttpStream::headers() const
+{
+    HttpHeaders out;
+    for (const auto &pair : m_reply->rawHeaderPairs())
+        out.append(pair);
+    return out;
 }
 
 void QtHttpStream::throwIfFailed() const
 {
     if (!m_reply->isFinished())
         return;
-    if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || isCutOff(m_reply->error()))
+    if (failureOf(m_reply) != Failure::None || !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        || isCutOff(m_reply->error()))
         throw transportError(m_reply);
 }
 
@@ -139,7 +234,7 @@ QCoro::Task<> QtHttpStream::waitForStatus(CancelToken token)
     while (!m_reply->isFinished() && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await waitForChange(token);
     token.throwIfCancelled();
-    if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (failureOf(m_reply) != Failure::None || !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw transportError(m_reply);
 }
 
@@ -147,6 +242,8 @@ QCoro::Task<std::optional<QByteArray>> QtHttpStream::read(CancelToken token)
 {
     for (;;) {
         token.throwIfCancelled();
+        if (failureOf(m_reply) != Failure::None && m_reply->isFinished())
+            throwIfFailed();
         if (m_reply->bytesAvailable() > 0)
             co_return m_reply->readAll();
         if (m_reply->isFinished()) {

@@ -43,6 +43,10 @@ public:
 
     /// Waits until the status is known or the reply ended. Throws like read().
     QCoro::Task<> waitForStatus(CancelToken token);
+    /// Fails the reply as timed out once `deadline` has passed.
+    void setDeadline(std::chrono::milliseconds deadline);
+    QByteArray rawHeader(const QByteArray &name) const;
+    HttpHeaders headers() const;
 
 private:
     QCoro::Task<> waitForChange(const CancelToken &token);
