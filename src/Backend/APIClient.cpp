@@ -22,6 +22,25 @@ constexpr const char *kQuerySafe = "!$'()*,;:@/?";
 constexpr const char *kPathSafe = "/!$&'()*+,;=:@";
 
 constexpr qsizetype kErrorBodyLimit = 4096;
+// The longest server message shown as it is; a longer one is cut there.
+constexpr qsizetype kMaxMessageLength = 300;
+// Events read ahead of the reader; the socket is not read while that many
+// wait. Bytes go to the line reader in slices, so one fast chunk can add at
+// most a slice's worth of events past the cap.
+constexpr size_t kMaxQueuedEvents = 256;
+constexpr qsizetype kFeedSlice = 4096;
+
+// A message cut to the limit, never inside a surrogate pair.
+QString clipped(QString message)
+{
+    if (message.size() <= kMaxMessageLength)
+        return message;
+    qsizetype end = kMaxMessageLength;
+    if (message.at(end - 1).isHighSurrogate())
+        --end;
+    message.truncate(end);
+    return message + QChar(0x2026);
+}
 
 QByteArray encodedQuery(const QList<QueryItem> &items)
 {
@@ -96,11 +115,11 @@ std::optional<QString> APIClient::errorCode(const QByteArray &body)
     for (const char *key : {"detail", "error", "message"}) {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isString() && value.toString() != u"Not Found")
-            return value.toString();
+            return clipped(value.toString());
         if (value.isObject()) {
             const QJsonValue inner = value.toObject().value(QLatin1String("message"));
             if (inner.isString())
-                return inner.toString();
+                return clipped(inner.toString());
         }
     }
     return std::nullopt;
@@ -140,6 +159,8 @@ QCoro::Task<QByteArray> APIClient::sendRaw(EndpointBase endpoint, CancelToken ca
 /// Shared by the producing task and the reader.
 struct ServerEventStream::State {
     Platform::Wakeup reader;
+    /// The producer waiting for room in the queue.
+    Platform::Wakeup room;
     std::deque<ServerEvent> events;
     bool ended = false;
     std::exception_ptr failure;
@@ -160,6 +181,17 @@ struct ServerEventStream::State {
 };
 
 namespace {
+
+// Waits while the queue is full; the reader taking an event wakes it.
+QCoro::Task<> waitForRoom(ServerEventStream::State *state, CancelToken cancel)
+{
+    while (state->events.size() >= kMaxQueuedEvents) {
+        cancel.throwIfCancelled();
+        CancelHookScope hook(cancel, [state] { state->room.wake(); });
+        co_await state->room.wait();
+    }
+    cancel.throwIfCancelled();
+}
 
 QCoro::Task<> produce(APIClient client, EndpointBase endpoint, std::shared_ptr<ServerEventStream::State> state,
                       CancelToken cancel)
@@ -189,8 +221,17 @@ QCoro::Task<> produce(APIClient client, EndpointBase endpoint, std::shared_ptr<S
             APIClient::check(status, head.left(kErrorBodyLimit), endpoint.path);
         }
         EventLineReader reader;
-        while (const std::optional<QByteArray> chunk = co_await stream->read(cancel))
-            state->deliver(reader.feed(*chunk));
+        const auto tooLarge = [] {
+            return APIError::decoding(QStringLiteral("an event is larger than %1 bytes").arg(kMaxEventBytes));
+        };
+        while (const std::optional<QByteArray> chunk = co_await stream->read(cancel)) {
+            for (qsizetype at = 0; at < chunk->size(); at += kFeedSlice) {
+                co_await waitForRoom(state.get(), cancel);
+                state->deliver(reader.feed(chunk->mid(at, kFeedSlice)));
+                if (reader.overflowed())
+                    throw tooLarge();
+            }
+        }
         state->deliver(reader.finish());
         state->end();
     } catch (const Cancelled &) {
@@ -220,6 +261,11 @@ std::unique_ptr<ServerEventStream> APIClient::stream(const Endpoint<EventStream>
 
 ServerEventStream::~ServerEventStream() = default;
 
+qsizetype ServerEventStream::queuedEvents() const
+{
+    return qsizetype(m_state->events.size());
+}
+
 QCoro::Task<std::optional<ServerEvent>> ServerEventStream::next(CancelToken cancel)
 {
     std::shared_ptr<State> state = m_state;
@@ -228,6 +274,7 @@ QCoro::Task<std::optional<ServerEvent>> ServerEventStream::next(CancelToken canc
         if (!state->events.empty()) {
             ServerEvent event = std::move(state->events.front());
             state->events.pop_front();
+            state->room.wake();
             co_return event;
         }
         if (state->ended) {

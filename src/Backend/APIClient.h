@@ -62,7 +62,8 @@ public:
                                                   CancelToken cancel = {}) const;
     /// Maps an answer's status to an APIError; returns on 2xx.
     static void check(int status, const QByteArray &body, const QString &path);
-    /// The server's own message in an error body, if it sends one.
+    /// The server's own message in an error body, if it sends one; past
+    /// 300 characters it is cut there and ends with an ellipsis.
     static std::optional<QString> errorCode(const QByteArray &body);
     /// The full URL of an endpoint.
     static QUrl url(const EndpointBase &endpoint);
@@ -98,6 +99,9 @@ public:
     /// The next event; nullopt at the end. Throws APIError when the stream
     /// failed, Cancelled when `cancel` was cancelled.
     QCoro::Task<std::optional<ServerEvent>> next(CancelToken cancel = {});
+    /// Events read from the socket and not yet taken. Reading stops while
+    /// 256 wait (a slice of 4 KiB of the body may add its events past that).
+    qsizetype queuedEvents() const;
 
     struct State;
 

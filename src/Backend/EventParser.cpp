@@ -10,6 +10,7 @@ std::optional<ServerEvent> EventParser::feed(const QString &line)
             event = ServerEvent{m_name, m_data.join(u'\n')};
         m_name = QStringLiteral("message");
         m_data.clear();
+        m_dataSize = 0;
         return event;
     }
     if (line.startsWith(u':'))
@@ -21,8 +22,10 @@ std::optional<ServerEvent> EventParser::feed(const QString &line)
         value.remove(0, 1); // only one space
     if (field == u"event")
         m_name = value;
-    else if (field == u"data")
+    else if (field == u"data") {
+        m_dataSize += value.size() + 1;
         m_data << value;
+    }
     return std::nullopt;
 }
 
@@ -36,13 +39,21 @@ void EventLineReader::takeLine(QList<ServerEvent> &out)
 QList<ServerEvent> EventLineReader::feed(const QByteArray &bytes)
 {
     QList<ServerEvent> out;
+    if (m_overflowed)
+        return out;
     for (const char byte : bytes) {
         if (byte == '\r')
             continue;
-        if (byte == '\n')
+        if (byte == '\n') {
             takeLine(out);
-        else
+        } else {
             m_line.append(byte);
+            if (m_line.size() + m_parser.pendingSize() > m_max) {
+                m_overflowed = true;
+                m_line.clear();
+                break;
+            }
+        }
     }
     return out;
 }
@@ -50,6 +61,8 @@ QList<ServerEvent> EventLineReader::feed(const QByteArray &bytes)
 QList<ServerEvent> EventLineReader::finish()
 {
     QList<ServerEvent> out;
+    if (m_overflowed)
+        return out;
     if (!m_line.isEmpty())
         takeLine(out);
     if (auto event = m_parser.feed(QString()))

@@ -73,6 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"utf8 split anywhere", "data: caf\xc3\xa9 \xe2\x9c\x93\n\n", {ev("message", "caf\u00e9 \u2713")}},
         ParseCase{"invalid utf8 replaced", "data: a\xff" "b\n\n", {ev("message", "a\ufffdb")}}));
 
+// An event past the limit stops the reader after the events before it,
+// wherever the bytes were split.
+TEST(EventLineReaderLimit, AnEventPastTheLimitStopsTheReaderAtEveryChunkBoundary)
+{
+    const QByteArray body = "data: ok\n\n: a long comment is not kept\n\ndata: 0123456789\ndata: 0123456789\n\ndata: after\n\n";
+    for (qsizetype cut = 0; cut <= body.size(); ++cut) {
+        EventLineReader reader(20);
+        EXPECT_EQ(readAll(reader, {body.left(cut), body.mid(cut)}), QList<ServerEvent>{ev("message", "ok")}) << cut;
+        EXPECT_TRUE(reader.overflowed()) << cut;
+    }
+    EventLineReader roomy(40);
+    EXPECT_EQ(readAll(roomy, {body}).size(), 3);
+    EXPECT_FALSE(roomy.overflowed());
+}
+
 class EventStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -239,4 +254,55 @@ TEST_F(EventStreamTest, TheStandinsDemoStreamReadsAsThreeEvents)
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.events, (QList<ServerEvent>{ev("delta", R"({"text":"Hello"})"), ev("delta", R"({"text":" world"})"),
                                                   ev("message", "done")}));
+}
+
+TEST_F(EventStreamTest, AnEventOverTheLimitFailsTheStreamAfterTheEventsBeforeIt)
+{
+    const QByteArray huge = "data: " + QByteArray(kMaxEventBytes / 4, 'x') + "\n";
+    std::vector<Reply::Chunk> chunks{{"data: first\n\n", 0}};
+    for (int i = 0; i < 5; ++i)
+        chunks.push_back({huge, 5});
+    chunks.push_back({"\ndata: never\n\n", 5});
+    server.on("POST", QStringLiteral("/v1/stream"), Reply::eventStream(chunks));
+    const Outcome outcome = drain(client.stream(endpoint()));
+    EXPECT_EQ(outcome.events, (QList<ServerEvent>{ev("message", "first")}));
+    const auto error = apiError(outcome.failure);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), APIError::Kind::Decoding);
+}
+
+// A reader that falls behind holds a bounded queue: the socket is not read
+// while it is full, and nothing is lost.
+TEST_F(EventStreamTest, ASlowReaderHoldsABoundedQueueAndLosesNothing)
+{
+    constexpr int kEvents = 20000;
+    std::vector<Reply::Chunk> chunks;
+    QByteArray chunk;
+    for (int i = 0; i < kEvents; ++i) {
+        chunk += "data: " + QByteArray::number(i) + "\n\n";
+        if (chunk.size() > 16 * 1024) {
+            chunks.push_back({chunk, 0});
+            chunk.clear();
+        }
+    }
+    chunks.push_back({chunk, 0});
+    server.on("POST", QStringLiteral("/v1/stream"), Reply::eventStream(chunks));
+
+    std::unique_ptr<ServerEventStream> stream = client.stream(endpoint());
+    ASSERT_TRUE(Testing::waitUntil([&] { return stream->queuedEvents() >= 256; }));
+    // The whole body is a few hundred kilobytes, there to be read at once;
+    // the queue must not grow past its bound however long the reader waits.
+    EXPECT_FALSE(Testing::waitUntil([&] { return stream->queuedEvents() > 256 + 4096 / 8; }, std::chrono::seconds(1)))
+        << "the queue kept growing: " << stream->queuedEvents();
+
+    auto readAll = [](ServerEventStream &s) -> QCoro::Task<int> {
+        int expected = 0;
+        while (auto event = co_await s.next()) {
+            if (event->data != QString::number(expected))
+                co_return -1;
+            ++expected;
+        }
+        co_return expected;
+    };
+    EXPECT_EQ(runTask(readAll(*stream), std::chrono::seconds(30)), kEvents);
 }
