@@ -24,6 +24,8 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     using namespace Velto;
@@ -32,9 +34,18 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     // A second start hands its velto:// link (or a request to come forward)
-    // to the running app and ends, writing nothing anywhere.
-    if (Platform::InstanceChannel::forward(arguments))
+    // to the running app and ends, writing nothing anywhere. A link the
+    // channel can't carry ends it too: a second app would fight the first
+    // over the same settings and session.
+    switch (Platform::InstanceChannel::forward(arguments)) {
+    case Platform::InstanceChannel::Forwarded::Taken:
         return 0;
+    case Platform::InstanceChannel::Forwarded::Refused:
+        std::fprintf(stderr, "velto: Velto is already running and could not take this link (it may be too long).\n");
+        return 1;
+    case Platform::InstanceChannel::Forwarded::NoInstance:
+        break;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velto"));

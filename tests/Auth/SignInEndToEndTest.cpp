@@ -75,7 +75,10 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     // The second `velto` process: it forwards and exits.
     std::atomic<int> forwarded{-1};
     std::thread second([&] {
-        forwarded = Platform::InstanceChannel::forward({QStringLiteral("velto"), target}, channel.name()) ? 1 : 0;
+        forwarded = Platform::InstanceChannel::forward({QStringLiteral("velto"), target}, channel.name())
+                            == Platform::InstanceChannel::Forwarded::Taken
+                        ? 1
+                        : 0;
     });
     const bool signedIn = Testing::waitUntil([&] { return store.state() == State::SignedIn; });
     second.join();

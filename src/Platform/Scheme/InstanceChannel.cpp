@@ -1,8 +1,11 @@
 #include "Platform/Scheme/InstanceChannel.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -10,13 +13,17 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+Q_LOGGING_CATEGORY(lcChannel, "velto.channel")
+
 namespace Velto::Platform {
 
 namespace {
-constexpr qsizetype kMaxMessage = 16 * 1024;
 constexpr int kWaitMs = 2000;
+constexpr int kWatchdogMs = 1000;
 const QByteArray kOpen = "open ";
 const QByteArray kReopen = "reopen";
+const QByteArray kOk = "ok";
+const QByteArray kRefused = "refused";
 
 // The other end runs as this user: the link carries a one-time sign-in code.
 bool peerIsThisUser(const QLocalSocket &socket)
@@ -52,25 +59,48 @@ std::optional<QUrl> InstanceChannel::linkIn(const QStringList &arguments)
     return std::nullopt;
 }
 
-bool InstanceChannel::forward(const QStringList &arguments, const QString &name)
+InstanceChannel::Forwarded InstanceChannel::forward(const QStringList &arguments, const QString &name)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kWaitMs) || !peerIsThisUser(socket))
-        return false;
+        return Forwarded::NoInstance;
     const std::optional<QUrl> link = linkIn(arguments);
     const QByteArray message = (link ? kOpen + link->toEncoded() : kReopen) + '\n';
+    // An instance runs: a message it can't take must not start a second app.
     if (message.size() > kMaxMessage)
-        return false;
+        return Forwarded::Refused;
     socket.write(message);
     if (!socket.waitForBytesWritten(kWaitMs))
-        return false;
+        return Forwarded::NoInstance;
     // The running app answers once it has taken the message.
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(kWaitMs))
-            return false;
+            return Forwarded::NoInstance;
     }
-    return socket.readLine().trimmed() == "ok";
+    const QByteArray answer = socket.readLine(64).trimmed();
+    if (answer == kOk)
+        return Forwarded::Taken;
+    return answer == kRefused ? Forwarded::Refused : Forwarded::NoInstance;
+}
+
+InstanceChannel::Message InstanceChannel::parseMessage(const QByteArray &bytes)
+{
+    using Kind = Message::Kind;
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0)
+        return {bytes.size() >= kMaxMessage ? Kind::Refused : Kind::Incomplete, {}};
+    if (end + 1 > kMaxMessage)
+        return {Kind::Refused, {}};
+    const QByteArray line = bytes.left(end).trimmed();
+    if (line == kReopen)
+        return {Kind::Reopen, {}};
+    if (line.startsWith(kOpen)) {
+        const QUrl url = QUrl::fromEncoded(line.mid(kOpen.size()), QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == u"velto")
+            return {Kind::Open, url};
+    }
+    return {Kind::Refused, {}};
 }
 
 bool InstanceChannel::isListening() const
@@ -94,7 +124,27 @@ bool InstanceChannel::listen()
     if (probe.waitForConnected(500))
         return false;
     QLocalServer::removeServer(m_name);
-    return m_server->listen(m_name);
+    if (!m_server->listen(m_name))
+        return false;
+    if (!m_watchdog) {
+        // QLocalServer closes itself and removes its socket when accepting
+        // fails, without a signal; left so, every later start would be a
+        // second app.
+        m_watchdog = new QTimer(this);
+        m_watchdog->setInterval(kWatchdogMs);
+        connect(m_watchdog, &QTimer::timeout, this, &InstanceChannel::watch);
+        m_watchdog->start();
+    }
+    return true;
+}
+
+void InstanceChannel::watch()
+{
+    if (m_server->isListening() && QFileInfo::exists(m_server->fullServerName()))
+        return;
+    qCWarning(lcChannel) << "the instance channel stopped listening; listening again";
+    m_server->close();
+    listen();
 }
 
 void InstanceChannel::accept()
@@ -103,30 +153,48 @@ void InstanceChannel::accept()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(*socket)) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
-        QPointer<QLocalSocket> guard(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
-            if (!guard)
-                return;
-            if (!guard->canReadLine()) {
-                if (guard->bytesAvailable() > kMaxMessage)
-                    guard->abort();
-                return;
-            }
-            const QByteArray line = guard->readLine(kMaxMessage).trimmed();
-            guard->write("ok\n");
-            guard->flush();
-            guard->disconnectFromServer();
-            if (line == kReopen) {
-                emit reopenRequested();
-            } else if (line.startsWith(kOpen)) {
-                const QUrl url = QUrl::fromEncoded(line.mid(kOpen.size()), QUrl::StrictMode);
-                if (url.isValid() && url.scheme() == u"velto")
-                    emit urlReceived(url);
-            }
-        });
+        take(socket);
     }
+}
+
+void InstanceChannel::take(QLocalSocket *socket)
+{
+    m_open.removeAll(nullptr);
+    while (m_open.size() >= kMaxConnections) {
+        QPointer<QLocalSocket> oldest = m_open.takeFirst();
+        if (oldest) {
+            oldest->abort();
+            oldest->deleteLater();
+        }
+    }
+    m_open.append(socket);
+
+    QPointer<QLocalSocket> guard(socket);
+    // A client that sends half a message, or nothing, is not waited for.
+    QTimer::singleShot(kConnectionDeadlineMs, socket, [guard] {
+        if (guard) {
+            guard->abort();
+            guard->deleteLater();
+        }
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
+        if (!guard)
+            return;
+        const Message message = parseMessage(guard->peek(kMaxMessage + 1));
+        if (message.kind == Message::Kind::Incomplete)
+            return;
+        guard->readAll();
+        guard->write(message.kind == Message::Kind::Refused ? kRefused + '\n' : kOk + '\n');
+        guard->flush();
+        guard->disconnectFromServer();
+        if (message.kind == Message::Kind::Reopen)
+            emit reopenRequested();
+        else if (message.kind == Message::Kind::Open)
+            emit urlReceived(message.url);
+    });
 }
 
 } // namespace Velto::Platform

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <optional>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace Velto::Platform {
 
@@ -17,7 +20,10 @@ namespace Velto::Platform {
 ///
 /// The channel is a local socket in $XDG_RUNTIME_DIR, which only the user
 /// can open, and each end checks that the other runs as the same user.
-/// Nothing that passes through it is logged.
+/// Nothing that passes through it is logged. Idle or stuck clients can't
+/// switch it off: each connection has a deadline, few are open at once, and
+/// a listener that fails (Qt closes it when accepting fails, say at the file
+/// descriptor limit) is brought back within a second.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +36,38 @@ public:
     /// The first velto: URL among `arguments` (the program's own name skipped).
     static std::optional<QUrl> linkIn(const QStringList &arguments);
 
+    /// The longest message the channel carries ("open <link>\n").
+    static constexpr qsizetype kMaxMessage = 16 * 1024;
+    /// How long one connection may take to send its message.
+    static constexpr int kConnectionDeadlineMs = 1500;
+    /// Connections open at once; a new one beyond it closes the oldest.
+    static constexpr int kMaxConnections = 32;
+
+    enum class Forwarded {
+        /// The running instance took it: this process exits.
+        Taken,
+        /// Nobody took it (no instance, or it did not answer in time): this
+        /// process is the app.
+        NoInstance,
+        /// An instance runs but the message can't go through (a link longer
+        /// than the channel carries): this process exits with a message,
+        /// never starting a second app.
+        Refused,
+    };
+
     /// Run by a starting process before it builds anything: hands the link in
     /// `arguments` (or a request to come forward when there is none) to a
-    /// running instance. True when one took it; the process should then exit.
-    /// Blocks for at most about two seconds.
-    static bool forward(const QStringList &arguments, const QString &name = defaultName());
+    /// running instance. Blocks for at most about two seconds.
+    static Forwarded forward(const QStringList &arguments, const QString &name = defaultName());
+
+    /// What the start of a connection's bytes asks for. Only a whole line
+    /// of at most kMaxMessage bytes counts; a longer one is refused, never
+    /// read cut off.
+    struct Message {
+        enum class Kind { Incomplete, Reopen, Open, Refused } kind = Kind::Incomplete;
+        QUrl url;
+    };
+    static Message parseMessage(const QByteArray &bytes);
 
     /// Starts taking messages; false when another instance already listens
     /// or the socket cannot be made.
@@ -50,8 +83,13 @@ signals:
 
 private:
     void accept();
+    void take(QLocalSocket *socket);
+    void watch();
     QString m_name;
     QLocalServer *m_server = nullptr;
+    QTimer *m_watchdog = nullptr;
+    /// Open connections, oldest first.
+    QList<QPointer<QLocalSocket>> m_open;
 };
 
 } // namespace Velto::Platform

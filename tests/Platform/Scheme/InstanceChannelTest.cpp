@@ -5,28 +5,128 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QLocalServer>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using Velto::Platform::InstanceChannel;
 
 namespace {
 // forward() blocks, as it does in a starting process; the listener needs the
 // event loop meanwhile.
-bool forwardFromAnotherProcess(const QStringList &arguments, const QString &name)
+InstanceChannel::Forwarded forwardResult(const QStringList &arguments, const QString &name)
 {
     std::atomic<int> result{-1};
-    std::thread other([&] { result = InstanceChannel::forward(arguments, name) ? 1 : 0; });
+    std::thread other([&] { result = int(InstanceChannel::forward(arguments, name)); });
     Velto::Testing::waitUntil([&] { return result != -1; });
     other.join();
-    return result == 1;
+    return InstanceChannel::Forwarded(result.load());
 }
+
+bool forwardFromAnotherProcess(const QStringList &arguments, const QString &name)
+{
+    return forwardResult(arguments, name) == InstanceChannel::Forwarded::Taken;
+}
+// A client of the channel's socket that holds its connection and does only
+// what the test tells it.
+class RawClient {
+public:
+    explicit RawClient(const QString &name)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof(address.sun_path) - 1));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+            close();
+    }
+    ~RawClient() { close(); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool isConnected() const { return m_fd >= 0; }
+    void send(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (m_fd >= 0 && done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n > 0)
+                done += n;
+            else
+                QCoreApplication::processEvents(); // the listener reads on this thread
+        }
+    }
+    /// Whatever arrived; `closed` turns true once the other end closed.
+    QByteArray received(bool *closed = nullptr)
+    {
+        QByteArray out;
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = m_fd >= 0 ? ::recv(m_fd, buffer, sizeof(buffer), 0) : 0;
+            if (n > 0) {
+                out.append(buffer, n);
+                continue;
+            }
+            if (closed)
+                *closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            return out;
+        }
+    }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+};
+
+// The lowest free file descriptor number.
+int lowestFreeDescriptor()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    return fd;
+}
+
+// Lowers this process's open-file limit for a scope.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(soft, m_saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~FileLimit() { restore(); }
+    void restore() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
 } // namespace
 
 class InstanceChannelTest : public ::testing::Test {
@@ -54,7 +154,8 @@ TEST_F(InstanceChannelTest, ForwardsTheLinkOrAReopenToTheRunningInstance)
 
 TEST_F(InstanceChannelTest, NothingIsForwardedWithoutARunningInstance)
 {
-    EXPECT_FALSE(InstanceChannel::forward({QStringLiteral("velto"), QStringLiteral("velto://auth?code=c")}, name));
+    EXPECT_EQ(InstanceChannel::forward({QStringLiteral("velto"), QStringLiteral("velto://auth?code=c")}, name),
+              InstanceChannel::Forwarded::NoInstance);
 }
 
 TEST_F(InstanceChannelTest, OneListenerAtATimeAndAStaleSocketIsReplaced)
@@ -118,4 +219,125 @@ TEST(XdgLinkScheme, ClaimsTheSchemeInMimeappsKeepingOtherLines)
     EXPECT_EQ(Velto::Testing::runTask(fresh.defaultHandler()), std::nullopt);
     Velto::Testing::runTask(fresh.makeDefaultHandler());
     EXPECT_EQ(Velto::Testing::runTask(fresh.defaultHandler()), fresh.desktopId());
+}
+
+// ---- clients that misbehave ----
+
+TEST_F(InstanceChannelTest, AClientThatSendsHalfAMessageIsClosedWithinItsDeadline)
+{
+    InstanceChannel running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy urls(&running, &InstanceChannel::urlReceived);
+    RawClient silent(name);
+    RawClient half(name);
+    ASSERT_TRUE(silent.isConnected() && half.isConnected());
+    half.send("open velto://auth?code=C");
+    bool silentClosed = false;
+    bool halfClosed = false;
+    EXPECT_TRUE(Velto::Testing::waitUntil([&] {
+        silent.received(&silentClosed);
+        half.received(&halfClosed);
+        return silentClosed && halfClosed;
+    }));
+    EXPECT_EQ(urls.count(), 0);
+}
+
+TEST_F(InstanceChannelTest, AThousandIdleClientsLeaveTheChannelWorking)
+{
+    InstanceChannel running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy urls(&running, &InstanceChannel::urlReceived);
+    // Room for the idle clients' own ends but not for a listener that kept
+    // every one of them open too.
+    FileLimit limit(rlim_t(lowestFreeDescriptor() + 1000 + 300));
+    std::vector<std::unique_ptr<RawClient>> idle;
+    QElapsedTimer timer;
+    timer.start();
+    while (idle.size() < 1000 && timer.elapsed() < 10'000) {
+        auto client = std::make_unique<RawClient>(name);
+        if (client->isConnected())
+            idle.push_back(std::move(client));
+        QCoreApplication::processEvents(); // the listener accepts on this thread
+    }
+    ASSERT_EQ(idle.size(), 1000u);
+
+    const QString link = QStringLiteral("velto://auth?code=C&state=S");
+    EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto"), link}, name));
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return urls.count() == 1; }));
+    EXPECT_EQ(urls.at(0).at(0).toUrl(), QUrl(link));
+    EXPECT_TRUE(running.isListening());
+}
+
+TEST_F(InstanceChannelTest, AListenerThatFailedToAcceptListensAgain)
+{
+    InstanceChannel running(name);
+    ASSERT_TRUE(running.listen());
+    {
+        // With no descriptor left, accepting the next client fails and Qt
+        // closes the listener and removes its socket.
+        const int next = lowestFreeDescriptor();
+        RawClient client(name);
+        ASSERT_TRUE(client.isConnected());
+        FileLimit limit(rlim_t(next + 1));
+        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !QFileInfo::exists(name) || !running.isListening(); }));
+    }
+    EXPECT_TRUE(Velto::Testing::waitUntil([&] { return running.isListening() && QFileInfo::exists(name); }));
+    EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto")}, name));
+}
+
+// ---- links the channel can't carry ----
+
+TEST_F(InstanceChannelTest, ALinkTooLongForTheChannelIsRefusedNotCutOff)
+{
+    InstanceChannel running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy urls(&running, &InstanceChannel::urlReceived);
+
+    const QString longLink = QStringLiteral("velto://auth?state=S&code=") + QString(InstanceChannel::kMaxMessage, u'a');
+    EXPECT_EQ(forwardResult({QStringLiteral("velto"), longLink}, name), InstanceChannel::Forwarded::Refused);
+
+    // A client that sends the over-long line anyway is refused as a whole:
+    // the first kMaxMessage bytes alone would read as a valid link.
+    RawClient raw(name);
+    ASSERT_TRUE(raw.isConnected());
+    raw.send("open " + longLink.toUtf8() + "\n");
+    QByteArray answer;
+    bool closed = false;
+    EXPECT_TRUE(Velto::Testing::waitUntil([&] {
+        answer += raw.received(&closed);
+        return closed;
+    }));
+    EXPECT_EQ(answer, "refused\n");
+    EXPECT_EQ(urls.count(), 0);
+
+    // The longest line that fits still goes through.
+    const QString fits = QStringLiteral("velto://auth?state=S&code=")
+                         + QString(InstanceChannel::kMaxMessage - 6 - 26, u'b');
+    EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto"), fits}, name));
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return urls.count() == 1; }));
+    EXPECT_EQ(urls.at(0).at(0).toUrl(), QUrl(fits));
+}
+
+TEST(InstanceChannelMessages, OnlyAWholeLineWithinTheLimitCounts)
+{
+    using Kind = InstanceChannel::Message::Kind;
+    const QByteArray max(InstanceChannel::kMaxMessage - 1, 'x');
+    struct Row {
+        QByteArray bytes;
+        Kind kind;
+    };
+    const Row rows[] = {
+        {"", Kind::Incomplete},
+        {"open velto://auth?code=C", Kind::Incomplete},
+        {"reopen\n", Kind::Reopen},
+        {"reopen\r\nmore", Kind::Reopen},
+        {"open velto://auth?code=C\n", Kind::Open},
+        {"open https://example.org\n", Kind::Refused},
+        {"open velto://a b\n", Kind::Refused},
+        {"hello\n", Kind::Refused},
+        {"open velto://auth?code=" + max + "\n", Kind::Refused},
+        {"open velto://auth?code=" + max, Kind::Refused},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(InstanceChannel::parseMessage(row.bytes).kind, row.kind) << row.bytes.left(40).constData();
 }
