@@ -211,7 +211,8 @@ QCoro::Task<> SessionStore::handle(QUrl url)
 
     const std::optional<QString> code = queryValue(url, QStringLiteral("code"));
     const std::optional<QString> returned = queryValue(url, QStringLiteral("state"));
-    const bool accepted = code && returned && m_pendingState && *returned == *m_pendingState;
+    // An empty code is no code: the service could only refuse it.
+    const bool accepted = code && !code->isEmpty() && returned && m_pendingState && *returned == *m_pendingState;
     if (!accepted) {
         if (m_state == State::WaitingForBrowser) {
             setError(kWrongLink);

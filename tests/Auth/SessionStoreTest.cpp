@@ -238,6 +238,7 @@ TEST_P(SessionRejectedLinks, AreRefusedWhileWaitingAndIgnoredOtherwise)
     EXPECT_EQ(store->state(), State::SignedOut) << GetParam().name;
     EXPECT_EQ(store->error(), kWrongLink);
     EXPECT_FALSE(store->pendingState().has_value());
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/api/auth/desktop/exchange")).isEmpty());
 
     // Signed in, the same kind of link changes nothing.
     keychain.item = "tok";
@@ -254,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SessionRejectedLinks,
                          ::testing::Values(RejectCase{"no code", QStringLiteral("state=%S")},
                                            RejectCase{"no state", QStringLiteral("code=C")},
                                            RejectCase{"code without value", QStringLiteral("code&state=%S")},
+                                           RejectCase{"empty code", QStringLiteral("code=&state=%S")},
                                            RejectCase{"other state", QStringLiteral("code=C&state=nope")},
                                            RejectCase{"first state counts", QStringLiteral("code=C&state=x&state=%S")},
                                            RejectCase{"names are exact", QStringLiteral("Code=C&state=%S")}));
