@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include "Core/Json/JsonDecode.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -44,8 +46,13 @@ QJsonObject encode(const DefaultsValue &value)
         value);
 }
 
+// Reads one entry strictly: exactly one wrapper key of a known kind holding
+// a value of that kind. Anything else is not understood (nullopt), so it is
+// never coerced into something else and written back.
 std::optional<DefaultsValue> decode(const QJsonValue &json)
 {
+    if (!json.isObject())
+        return std::nullopt;
     const QJsonObject o = json.toObject();
     if (o.size() != 1)
         return std::nullopt;
@@ -53,9 +60,13 @@ std::optional<DefaultsValue> decode(const QJsonValue &json)
     const QJsonValue v = o.begin().value();
     if (kind == u"bool" && v.isBool())
         return DefaultsValue(v.toBool());
-    if (kind == u"int" && v.isDouble())
-        return DefaultsValue(qint64(v.toInteger()));
-    if (kind == u"double" && v.isDouble())
+    if (kind == u"int") {
+        // Whole numbers within qint64 only: 1.5 or 1e30 is no integer.
+        if (const auto i = Json::Codec<qint64>::decode(v))
+            return DefaultsValue(*i);
+        return std::nullopt;
+    }
+    if (kind == u"double" && v.isDouble() && std::isfinite(v.toDouble()))
         return DefaultsValue(v.toDouble());
     if (kind == u"string" && v.isString())
         return DefaultsValue(v.toString());
@@ -78,9 +89,120 @@ std::optional<DefaultsValue> decode(const QJsonValue &json)
         }
         return DefaultsValue(map);
     }
-    if (kind == u"data" && v.isString())
-        return DefaultsValue(QByteArray::fromBase64(v.toString().toLatin1()));
+    if (kind == u"data" && v.isString()) {
+        // Canonical base64 only: what is read must be what would be written.
+        const QByteArray text = v.toString().toLatin1();
+        auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != text)
+            return std::nullopt;
+        return DefaultsValue(decoded.decoded);
+    }
     return std::nullopt;
+}
+
+QByteArray encodedText(const DefaultsValue &value)
+{
+    return QJsonDocument(encode(value)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The members of a JSON object as they are written in `text`: each key with
+// the exact bytes of its value, so entries can be written back unchanged.
+// `text` must already be known to be a valid JSON object. A repeated key
+// keeps its last value, as QJsonDocument does.
+std::optional<QList<QPair<QString, QByteArray>>> rawMembers(const QByteArray &text)
+{
+    QList<QPair<QString, QByteArray>> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skipSpace = [&] {
+        while (i < n && isJsonSpace(text[i]))
+            ++i;
+    };
+    // Past the string that starts at i (its opening quote).
+    auto skipString = [&]() -> bool {
+        ++i;
+        while (i < n) {
+            if (text[i] == '\\')
+                i += 2;
+            else if (text[i++] == '"')
+                return true;
+        }
+        return false;
+    };
+    if (text.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    skipSpace();
+    if (i >= n || text[i] != '{')
+        return std::nullopt;
+    ++i;
+    for (;;) {
+        skipSpace();
+        if (i < n && text[i] == '}')
+            return out;
+        if (i >= n || text[i] != '"')
+            return std::nullopt;
+        const qsizetype keyStart = i;
+        if (!skipString())
+            return std::nullopt;
+        const QJsonDocument key = QJsonDocument::fromJson('[' + text.mid(keyStart, i - keyStart) + ']');
+        if (!key.isArray() || !key.array().at(0).isString())
+            return std::nullopt;
+        skipSpace();
+        if (i >= n || text[i] != ':')
+            return std::nullopt;
+        ++i;
+        skipSpace();
+        const qsizetype valueStart = i;
+        int depth = 0;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString())
+                    return std::nullopt;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+            ++i;
+        }
+        if (i >= n)
+            return std::nullopt;
+        qsizetype valueEnd = i;
+        while (valueEnd > valueStart && isJsonSpace(text[valueEnd - 1]))
+            --valueEnd;
+        if (valueEnd == valueStart)
+            return std::nullopt;
+        out.append({key.array().at(0).toString(), text.mid(valueStart, valueEnd - valueStart)});
+        if (text[i] == ',')
+            ++i;
+    }
+}
+
+// The first free name for a corrupt copy: "<path>.bad", "<path>.bad-2", ...
+QString freeCorruptName(const QString &path)
+{
+    QString name = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".bad-%1").arg(n);
+    return name;
 }
 
 // The integer a string starts with ("12", "-3 apples"), as the platform's
@@ -118,26 +240,46 @@ void UserDefaults::load()
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
-    if (!file.exists())
+    if (!file.exists() && !QFileInfo(m_path).isSymLink())
         return;
+    // A file that is there but cannot be read (permissions, a folder in its
+    // place, a read error) is never written over: this run keeps its
+    // changes in memory.
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults) << "cannot read" << m_path << file.errorString();
+        qCWarning(lcDefaults) << "cannot read" << m_path << file.errorString() << "- it will not be written";
+        m_writable = false;
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) {
-        // Keep the unreadable file for inspection rather than overwrite it on the next write.
-        qCWarning(lcDefaults) << "unreadable defaults file, starting empty" << m_path;
-        QFile::remove(m_path + QStringLiteral(".bad"));
-        QFile::rename(m_path, m_path + QStringLiteral(".bad"));
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcDefaults) << "cannot read" << m_path << file.errorString() << "- it will not be written";
+        m_writable = false;
         return;
     }
-    const QJsonObject root = doc.object();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        if (auto value = decode(it.value()))
-            m_values.insert(it.key(), *value);
+    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    const auto members = doc.isObject() ? rawMembers(text) : std::nullopt;
+    if (!members) {
+        // Keep the unreadable file for inspection, each one under its own
+        // name, rather than overwrite it on the next write.
+        const QString aside = freeCorruptName(m_path);
+        qCWarning(lcDefaults) << "unreadable defaults file, starting empty; kept as" << aside;
+        if (!QFile::rename(m_path, aside)) {
+            qCWarning(lcDefaults) << "cannot set the unreadable file aside; it will not be written";
+            m_writable = false;
+        }
+        return;
+    }
+    for (const auto &[key, raw] : *members) {
+        // Every entry is kept as written, understood or not, so a rewrite
+        // changes only the keys this app set.
+        m_text.insert(key, raw);
+        m_values.remove(key);
+        const QJsonDocument entry = QJsonDocument::fromJson('[' + raw + ']');
+        if (auto value = decode(entry.array().at(0)))
+            m_values.insert(key, *value);
         else
-            qCWarning(lcDefaults) << "skipping unreadable value of" << it.key();
+            qCWarning(lcDefaults) << "keeping an entry this version does not read:" << key;
     }
 }
 
@@ -145,12 +287,19 @@ void UserDefaults::save()
 {
     if (m_path.isEmpty())
         return;
-    QJsonObject root;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        root.insert(it.key(), encode(it.value()));
+    if (!m_writable) {
+        m_lastWriteOk = false;
+        return;
+    }
+    QByteArray out = "{";
+    for (auto it = m_text.cbegin(); it != m_text.cend(); ++it) {
+        out += it == m_text.cbegin() ? "\n    " : ",\n    ";
+        out += jsonString(it.key()) + ": " + it.value();
+    }
+    out += m_text.isEmpty() ? "}\n" : "\n}\n";
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    m_lastWriteOk = file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(root).toJson()) >= 0 && file.commit();
+    m_lastWriteOk = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit();
     if (!m_lastWriteOk)
         qCWarning(lcDefaults) << "cannot write" << m_path << file.errorString();
 }
@@ -193,8 +342,12 @@ qint64 UserDefaults::integerValue(const QString &key) const
         return *b ? 1 : 0;
     if (auto i = std::get_if<qint64>(&*v))
         return *i;
-    if (auto d = std::get_if<double>(&*v))
-        return std::isfinite(*d) ? qint64(std::trunc(*d)) : 0;
+    if (auto d = std::get_if<double>(&*v)) {
+        // Only doubles within qint64's range have an integer; converting
+        // any other is undefined.
+        constexpr double kTwo63 = 9223372036854775808.0;
+        return std::isfinite(*d) && *d > -kTwo63 && *d < kTwo63 ? qint64(std::trunc(*d)) : 0;
+    }
     if (auto s = std::get_if<QString>(&*v))
         return leadingInteger(*s).value_or(0);
     return 0;
@@ -234,13 +387,15 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const { re
 void UserDefaults::set(const QString &key, const DefaultsValue &value)
 {
     m_values.insert(key, value);
+    m_text.insert(key, encodedText(value));
     save();
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    if (m_values.remove(key) == 0)
+    const bool understood = m_values.remove(key) > 0;
+    if (m_text.remove(key) == 0 && !understood)
         return;
     save();
     emit changed(key);

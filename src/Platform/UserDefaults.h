@@ -23,6 +23,13 @@ using DefaultsValue = std::variant<bool, qint64, double, QString, QStringList, S
 ///
 /// File format: {"key": {"<kind>": value}} with kind one of bool, int,
 /// double, string, strings, map, data (base64).
+///
+/// Reading is strict: an entry of another kind, a value of the wrong type
+/// (`{"int": 1.5}`, base64 that is not canonical) or a wrapper with more
+/// keys is absent to the reader, and a rewrite keeps it, like every entry no
+/// key was set for, byte for byte. A file that is not a JSON object is set
+/// aside under a name of its own (".bad", ".bad-2", ...) and the store starts
+/// empty; a file that is there but cannot be read is never written over.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +44,9 @@ public:
     /// "yes" (any case) or starts with a non-zero integer ("1", "7 days");
     /// any other kind is false.
     bool boolValue(const QString &key) const;
-    /// Integer reading: a number (a floating one truncated toward zero), a
-    /// Bool as 0 or 1, or a string that starts with an integer; else 0.
+    /// Integer reading: a number (a floating one truncated toward zero; 0
+    /// when it lies beyond qint64), a Bool as 0 or 1, or a string that
+    /// starts with an integer; else 0.
     qint64 integerValue(const QString &key) const;
     /// Floating reading: like integerValue but keeps fractions; else 0.
     double doubleValue(const QString &key) const;
@@ -73,7 +81,12 @@ private:
     void save();
 
     QString m_path;
+    /// The entries this version reads.
     QMap<QString, DefaultsValue> m_values;
+    /// Every entry's JSON text as it will be written: as read from the file,
+    /// or encoded when the key was set.
+    QMap<QString, QByteArray> m_text;
+    bool m_writable = true;
     bool m_lastWriteOk = true;
 };
 

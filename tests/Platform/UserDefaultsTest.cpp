@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Velto::Platform;
 
@@ -84,4 +89,142 @@ TEST(UserDefaults, WritesAtomicallyAndSetsAsideAnUnreadableFile)
     blocked.set(QStringLiteral("x"), 1);
     EXPECT_FALSE(blocked.lastWriteSucceeded());
     EXPECT_EQ(blocked.integerValue(QStringLiteral("x")), 1);
+}
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+// Entries this version does not read, or reads as something else, survive a
+// rewrite exactly as they were written, and are absent to the reader.
+TEST(UserDefaults, KeepsEveryEntryItDoesNotReadByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    struct Entry {
+        const char *key;
+        QByteArray raw;
+    };
+    const Entry strange[] = {
+        {"futureKind", R"({"date": "2024-01-01"})"},
+        {"wrongType", R"({"int":"12"})"},
+        {"extraKeys", R"({"bool":true,"note":"x"})"},
+        {"fraction", R"({"int":1.5})"},
+        {"huge", R"({"int": 9223372036854775808})"},
+        {"badBase64", R"({"data":"!!not base64"})"},
+        {"unpadded", R"({"data":"QQ"})"},
+        {"quotedDouble", R"({"double": "1.5"})"},
+        {"bare", R"("just a string")"},
+        {"mixedList", R"({"strings":["a",1]})"},
+    };
+    QByteArray file = "{\n";
+    for (const Entry &e : strange)
+        file += "  \"" + QByteArray(e.key) + "\" :  " + e.raw + ",\n";
+    file += "  \"known\": { \"bool\" : true }\n}\n";
+    writeFile(path, file);
+
+    UserDefaults d(path);
+    for (const Entry &e : strange) {
+        const QString key = QString::fromLatin1(e.key);
+        EXPECT_FALSE(d.object(key).has_value()) << e.key;
+        EXPECT_FALSE(d.contains(key)) << e.key;
+    }
+    EXPECT_FALSE(d.boolValue(QStringLiteral("fraction")));
+    EXPECT_EQ(d.integerValue(QStringLiteral("fraction")), 0);
+    EXPECT_EQ(d.object(QStringLiteral("known")), DefaultsValue(true));
+
+    d.set(QStringLiteral("added"), 3);
+    ASSERT_TRUE(d.lastWriteSucceeded());
+    const QByteArray written = readFile(path);
+    for (const Entry &e : strange)
+        EXPECT_TRUE(written.contains("\"" + QByteArray(e.key) + "\": " + e.raw)) << e.key << "\n" << written.constData();
+    EXPECT_TRUE(written.contains(R"("known": { "bool" : true })")) << written.constData();
+
+    UserDefaults again(path);
+    EXPECT_EQ(again.integerValue(QStringLiteral("added")), 3);
+    EXPECT_EQ(again.object(QStringLiteral("known")), DefaultsValue(true));
+    EXPECT_FALSE(again.object(QStringLiteral("fraction")).has_value());
+    // Setting a key replaces what was there, read or not.
+    again.set(QStringLiteral("fraction"), 2.5);
+    EXPECT_EQ(UserDefaults(path).object(QStringLiteral("fraction")), DefaultsValue(2.5));
+}
+
+TEST(UserDefaults, EachCorruptFileIsKeptUnderItsOwnName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QByteArray corrupt[] = {"{not json", "[1, 2]", "{\"a\": {\"bool\": tru"};
+    for (const QByteArray &bytes : corrupt) {
+        writeFile(path, bytes);
+        UserDefaults d(path);
+        EXPECT_FALSE(d.contains(QStringLiteral("a")));
+        d.set(QStringLiteral("x"), 1);
+    }
+    EXPECT_EQ(readFile(path + QStringLiteral(".bad")), corrupt[0]);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bad-2")), corrupt[1]);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bad-3")), corrupt[2]);
+}
+
+// Permission checks apply to root only through a file-system uid of another
+// user; this thread takes one for as long as it lives.
+class AsAnotherUser {
+public:
+    AsAnotherUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(65534);
+            m_active = true;
+        }
+    }
+    ~AsAnotherUser()
+    {
+        if (m_active)
+            ::setfsuid(0);
+    }
+    bool deniesUnreadable(const QString &path) const { return !QFile(path).open(QIODevice::ReadOnly); }
+
+private:
+    bool m_active = false;
+};
+
+TEST(UserDefaults, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QByteArray original = R"({"keep": {"string": "mine"}})";
+    writeFile(path, original);
+    ::chmod(QFile::encodeName(path).constData(), 0);
+    {
+        AsAnotherUser other;
+        ASSERT_TRUE(other.deniesUnreadable(path)) << "this system lets the file be read";
+        UserDefaults d(path);
+        d.set(QStringLiteral("x"), 1);
+        EXPECT_FALSE(d.lastWriteSucceeded());
+        EXPECT_EQ(d.integerValue(QStringLiteral("x")), 1) << "kept in memory";
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    EXPECT_EQ(readFile(path), original);
+}
+
+TEST(UserDefaults, AFarOutDoubleReadAsAnIntegerIsZero)
+{
+    UserDefaults d;
+    for (double far : {1e30, -1e30, 9223372036854775808.0}) {
+        d.set(QStringLiteral("n"), far);
+        EXPECT_EQ(d.integerValue(QStringLiteral("n")), 0) << far;
+    }
+    d.set(QStringLiteral("n"), -9223372036854774784.0);
+    EXPECT_EQ(d.integerValue(QStringLiteral("n")), -9223372036854774784LL);
 }
