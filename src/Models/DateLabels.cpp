@@ -1,5 +1,7 @@
 #include "Models/DateLabels.h"
 
+#include <QtCore/QtNumeric>
+
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 #include <unicode/ustring.h>
@@ -132,7 +134,11 @@ QString stampLabel(const QDateTime &date, const Context &context)
 QString agoLabel(const QDateTime &date, const Context &context)
 {
     // Truncated toward zero; dates in the future read as "just now".
-    const qint64 elapsedMs = context.now.toMSecsSinceEpoch() - date.toMSecsSinceEpoch();
+    // A date near the far end of QDateTime's range has an age past qint64:
+    // that is old enough for the day label.
+    qint64 elapsedMs = 0;
+    if (qSubOverflow(context.now.toMSecsSinceEpoch(), date.toMSecsSinceEpoch(), &elapsedMs))
+        return dayLabel(date, context);
     const qint64 elapsed = elapsedMs / 1000;
     if (elapsed < 60)
         return QStringLiteral("just now");

@@ -10,6 +10,8 @@ namespace Velto {
 
 namespace {
 
+constexpr double kMaxMilliseconds = 8.64e15;
+
 bool isHorizontalSpace(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -19,8 +21,15 @@ bool isHorizontalSpace(QChar c)
 
 ServerDate ServerDate::fromJsonValue(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return ServerDate{value.toDouble() / 1000.0};
+    if (value.isDouble()) {
+        // Milliseconds within a hundred million days of the epoch (the range
+        // JavaScript dates have); anything further is no calendar date and
+        // would overflow the conversions to milliseconds.
+        const double ms = value.toDouble();
+        if (!std::isfinite(ms) || std::fabs(ms) > kMaxMilliseconds)
+            return ServerDate{};
+        return ServerDate{ms / 1000.0};
+    }
     if (value.isString())
         return ServerDate{parseText(value.toString())};
     return ServerDate{};
@@ -42,12 +51,14 @@ std::optional<double> ServerDate::parseText(const QString &raw)
     if (f.hasMatch())
         text.remove(f.capturedStart(), f.capturedLength());
 
-    static const QRegularExpression offsetAtEnd(QStringLiteral("[+-]\\d{2}:?\\d{2}$"));
+    // \z, not $: $ also matches before a final line feed, which would let
+    // "...+02:00\n" through.
+    static const QRegularExpression offsetAtEnd(QStringLiteral("[+-]\\d{2}:?\\d{2}\\z"));
     if (!text.endsWith(u'Z') && !offsetAtEnd.match(text).hasMatch())
         text += u'Z'; // no zone: UTC
 
     static const QRegularExpression internetDate(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|([+-])([0-9]{2}):?([0-9]{2}))$"));
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|([+-])([0-9]{2}):?([0-9]{2}))\\z"));
     const QRegularExpressionMatch m = internetDate.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -69,7 +80,7 @@ std::optional<double> ServerDate::parseText(const QString &raw)
 
 QDateTime ServerDate::date() const
 {
-    if (!seconds || !std::isfinite(*seconds))
+    if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds * 1000.0) > kMaxMilliseconds)
         return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*seconds * 1000.0)), Qt::UTC);
 }

@@ -12,7 +12,8 @@ namespace Velto {
 /// A timestamp as the service sends it: milliseconds since the epoch, an ISO
 /// 8601 text (with or without fractions or zone), or null. Reading never
 /// fails; what cannot be read is an absent date, so the record around it
-/// still decodes.
+/// still decodes. Numbers further than 8.64e15 ms (a hundred million days)
+/// from the epoch are no date either.
 struct ServerDate {
     /// Seconds since 1970-01-01T00:00:00Z, with fractions.
     std::optional<double> seconds;

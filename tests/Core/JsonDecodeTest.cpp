@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Velto::Json;
 
 namespace {
@@ -90,6 +92,21 @@ TEST(JsonDecode, LargeIntegersKeepEveryDigit)
     EXPECT_EQ(decode<qint64>("-9007199254740993"), -9007199254740993LL);
     EXPECT_EQ(decode<QString>(R"("plain")"), QStringLiteral("plain"));
     EXPECT_THROW(decode<qint64>("null"), DecodingError);
+}
+
+// Integers past the range of the target are decoding errors, never a number
+// wrapped around to the other end.
+TEST(JsonDecode, IntegersOutOfRangeFail)
+{
+    EXPECT_EQ(decode<qint64>("9223372036854775807"), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(decode<qint64>("-9223372036854775807"), std::numeric_limits<qint64>::min() + 1);
+    for (const char *body : {"9223372036854775808", "18446744073709551616", "-9223372036854775809",
+                             "-9223372036854776000", "1e30", "-1e30", "1e308", "[1e19]"}) {
+        EXPECT_THROW(decode<qint64>(body), DecodingError) << body;
+        EXPECT_THROW(decode<int>(body), DecodingError) << body;
+    }
+    EXPECT_THROW(decode<int>("2147483648"), DecodingError);
+    EXPECT_EQ(decode<int>("-2147483648"), std::numeric_limits<int>::min());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Velto;
 using namespace Velto::DateLabels;
 
@@ -36,6 +38,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, AgoLabel,
                                            AgoCase{86400, QStringLiteral("Yesterday")},
                                            AgoCase{3 * 86400, QStringLiteral("Tuesday")},
                                            AgoCase{20 * 86400, QStringLiteral("Feb 24")}));
+
+// The age of a date at the far end of the range does not fit in qint64; it
+// must read as old, not wrap around to "just now".
+TEST(DateLabels, AgeOfADateNearTheMinimumIsTheDayLabel)
+{
+    const QDateTime ancient = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() + 1000, Qt::UTC);
+    ASSERT_TRUE(ancient.isValid());
+    EXPECT_EQ(agoLabel(ancient, at(kNow)), dayLabel(ancient, at(kNow)));
+    EXPECT_NE(agoLabel(ancient, at(kNow)), QStringLiteral("just now"));
+}
 
 TEST(DateLabels, DayLabelUsesTheTimeZoneAndTheLocaleOrder)
 {

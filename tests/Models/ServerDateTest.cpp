@@ -40,6 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"\"2023-12-31T19:00:00.5-05:00\"", k2024},
                       DateCase{"\" \\t2024-01-01T00:00:00Z\\u00a0\"", k2024},
                       DateCase{"\"2024-01-01T00:00:00Z\\n\"", std::nullopt},
+                      // A line feed after the zone fails whatever the zone's form.
+                      DateCase{"\"2024-01-01T02:00:00+02:00\\n\"", std::nullopt},
+                      DateCase{"\"2024-01-01T02:00:00+0200\\n\"", std::nullopt},
+                      DateCase{"\"2024-01-01T00:00:00\\n\"", std::nullopt},
+                      DateCase{"\"2024-01-01T00:00:00.5+02:00\\n\"", std::nullopt},
+                      // Far outside any calendar: absent, not an overflowed conversion.
+                      DateCase{"8.64e15", 8.64e12}, DateCase{"-8.64e15", -8.64e12},
+                      DateCase{"8.64e15001", std::nullopt}, DateCase{"1e300", std::nullopt},
+                      DateCase{"-1e300", std::nullopt}, DateCase{"9223372036854775808", std::nullopt},
                       DateCase{"\"2024-01-01T00:00:00z\"", std::nullopt}, DateCase{"\"2024-01-01\"", std::nullopt},
                       DateCase{"\"2024-01-01T00:00Z\"", std::nullopt}, DateCase{"\"2024-02-30T00:00:00Z\"", std::nullopt},
                       DateCase{"true", std::nullopt}, DateCase{"false", std::nullopt}, DateCase{"{}", std::nullopt},
@@ -64,6 +73,13 @@ TEST(ServerDateInRecords, AnUnreadableDateNeverFailsTheRecord)
     EXPECT_FALSE(Json::decode<Stamped>(R"({"id":"a","createdAt":null})").createdAt.has_value());
     const Stamped good = Json::decode<Stamped>(R"({"id":"a","createdAt":"2024-01-01T00:00:00Z"})");
     EXPECT_EQ(good.createdAt->date(), QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+}
+
+TEST(ServerDateRange, AFarOutValueHasNoDate)
+{
+    EXPECT_FALSE(ServerDate{1e300}.date().isValid());
+    EXPECT_FALSE(ServerDate{-9.3e15}.date().isValid());
+    EXPECT_EQ(ServerDate{-8.64e12}.date(), QDateTime::fromMSecsSinceEpoch(qint64(-8.64e15), Qt::UTC));
 }
 
 TEST(ServerDateEquality, AbsentEqualsAbsentOnly)

@@ -32,8 +32,20 @@ std::optional<Int> integral(const QJsonValue &v)
     const double d = v.toDouble();
     if (!std::isfinite(d) || std::trunc(d) != d)
         return std::nullopt;
-    // Values stored as integers keep every bit; the double is only the check.
-    const qint64 i = v.toInteger(static_cast<qint64>(d));
+    // A value that fits comes back whole whatever the fallback; 2^63 and
+    // beyond (1e30, or 9223372036854775808, which the parser keeps as a
+    // double) has no qint64, and the two fallbacks then differ. Converting
+    // it here would be undefined, and in practice wraps to a negative
+    // number.
+    const qint64 i = v.toInteger(0);
+    if (i != v.toInteger(1))
+        return std::nullopt;
+    // The parser reads an integer past qint64 as a double and keeps it as an
+    // integer again when that double fits: anything down to 1024 below -2^63
+    // comes back as -2^63. So -2^63 can't be told from a number out of
+    // range, and is refused.
+    if (i == std::numeric_limits<qint64>::min())
+        return std::nullopt;
     if (i < std::numeric_limits<Int>::min() || i > std::numeric_limits<Int>::max())
         return std::nullopt;
     return static_cast<Int>(i);

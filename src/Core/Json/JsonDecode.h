@@ -7,7 +7,8 @@
 //   record, and the error names the key;
 // - an optional key that is absent or null is absent; present with the wrong
 //   type it fails the record;
-// - integers must be integral numbers within the target type's range.
+// - integers must be integral numbers within the target type's range
+//   (-2^63 is refused too: the parser rounds numbers below it up to it).
 // A record type decodes itself with `static T fromJson(const QJsonObject &)`.
 
 #include <QtCore/QByteArray>
