@@ -1,0 +1,6 @@
+#include "FuzzCheck.h"
+
+namespace Velto::Fuzz {
+std::vector<uint8_t> *currentInput = nullptr;
+const char *harnessName = "harness";
+} // namespace Velto::Fuzz
