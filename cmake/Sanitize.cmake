@@ -4,9 +4,12 @@
 #                                          float-cast-overflow: out-of-range
 #                                          doubles turned into integers)
 #   -DVELTO_SANITIZE=thread               ThreadSanitizer (not with address)
+#   -DVELTO_SANITIZE="fuzzer;address"     clang only: coverage for libFuzzer
+#                                          everywhere; tools/fuzz then links
+#                                          libFuzzer instead of its own driver
 # Use a build folder of its own (build-asan, build-tsan).
 
-set(VELTO_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined or thread")
+set(VELTO_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined, thread, or fuzzer;address")
 
 if(VELTO_SANITIZE)
     set(_velto_flags "")
@@ -17,8 +20,13 @@ if(VELTO_SANITIZE)
             list(APPEND _velto_flags -fsanitize=undefined -fsanitize=float-cast-overflow)
         elseif(_s STREQUAL "thread")
             list(APPEND _velto_flags -fsanitize=thread)
+        elseif(_s STREQUAL "fuzzer")
+            if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+                message(FATAL_ERROR "VELTO_SANITIZE: fuzzer needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+            endif()
+            list(APPEND _velto_flags -fsanitize=fuzzer-no-link)
         else()
-            message(FATAL_ERROR "VELTO_SANITIZE: unknown sanitizer '${_s}' (address, undefined, thread)")
+            message(FATAL_ERROR "VELTO_SANITIZE: unknown sanitizer '${_s}' (address, undefined, thread, fuzzer)")
         endif()
     endforeach()
     if("address" IN_LIST VELTO_SANITIZE AND "thread" IN_LIST VELTO_SANITIZE)
