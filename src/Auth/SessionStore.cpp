@@ -17,7 +17,7 @@ namespace Velto {
 namespace {
 
 const QString kExchangeFailed = QStringLiteral("Sign-in didn't finish. Try again.");
-const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this Mac. Try again.");
+const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this computer. Try again.");
 
 /// The first item of that exact name: nullopt when missing or without "=".
 std::optional<QString> queryValue(const QUrl &url, const QString &name)

@@ -125,7 +125,7 @@ TEST(MenuBarMenu, OffersThePermissionThatIsMissing)
     };
     for (const auto &r : rows)
         EXPECT_EQ(MenuBarMenu::permissionFix(r.recording, int(r.watch), r.ax), r.fix) << int(r.watch) << r.recording;
-    EXPECT_EQ(MenuBarMenu::defaultSpotterShortcut(), QStringLiteral("⌘\\"));
+    EXPECT_EQ(MenuBarMenu::defaultSpotterShortcut(), QStringLiteral("Super+\\"));
 }
 
 class MenuBarMenuTest : public Testing::ShellFixture {

@@ -22,7 +22,7 @@ using Velto::Testing::runTask;
 
 namespace {
 
-const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this Mac. Try again.");
+const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this computer. Try again.");
 const QString kNotFinished = QStringLiteral("Sign-in didn't finish. Try again.");
 
 Reply userReply(const char *email = "ada@example.com")

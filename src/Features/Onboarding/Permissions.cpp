@@ -2,10 +2,25 @@
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/Keys/SessionKind.h"
 
 namespace Velto {
 
-Permissions::Permissions(Platform::MicPermission *mic, QObject *parent) : QObject(parent), m_mic(mic) {}
+namespace {
+
+bool openDesktopPanel(Permissions::Panel panel)
+{
+    using Platform::Keys::SettingsPanel;
+    return Platform::Keys::openDesktopSettings(panel == Permissions::Panel::microphone ? SettingsPanel::microphone
+                                                                                        : SettingsPanel::accessibility);
+}
+
+} // namespace
+
+Permissions::Permissions(Platform::MicPermission *mic, Opener opener, QObject *parent)
+    : QObject(parent), m_mic(mic), m_opener(opener ? std::move(opener) : Opener(openDesktopPanel))
+{
+}
 
 void Permissions::requestMicrophone()
 {
@@ -16,6 +31,36 @@ void Permissions::requestMicrophone()
     openSettings(QStringLiteral("Privacy_Microphone"));
 }
 
-void Permissions::openSettings(const QString &pane) { emit settingsRequested(pane); }
+bool Permissions::openSettings(const QString &pane)
+{
+    if (pane == QLatin1String("Privacy_Microphone")) {
+        if (m_opener(Panel::microphone)) {
+            setHelp({});
+            return true;
+        }
+        setHelp(QStringLiteral("Open your desktop's Settings and allow the microphone under Privacy, "
+                               "then check that it isn't muted in the sound settings."));
+        return false;
+    }
+    if (pane == QLatin1String("Privacy_Accessibility")) {
+        if (m_opener(Panel::accessibility)) {
+            setHelp({});
+            return true;
+        }
+        setHelp(QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as the "
+                               "screen reader, so Velto can read other applications."));
+        return false;
+    }
+    setHelp(QStringLiteral("Open your desktop's Settings to allow this."));
+    return false;
+}
+
+void Permissions::setHelp(const QString &help)
+{
+    if (m_help == help)
+        return;
+    m_help = help;
+    emit helpChanged();
+}
 
 } // namespace Velto

@@ -3,31 +3,49 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+
 namespace Velto {
 
 namespace Platform {
 class MicPermission;
 }
 
-/// The system permissions the first-run flow and the menu ask for. A
-/// desktop session has no privacy panes of its own to open, so a request
-/// for one is handed to whatever view listens (settingsRequested).
+/// The system permissions the first-run flow and the menu ask for. The
+/// panes that grant them elsewhere become the desktop's own settings here:
+/// a request opens the matching panel, and where no settings program could
+/// be started `help` says what to do by hand.
 class Permissions : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString help READ help NOTIFY helpChanged)
 public:
-    explicit Permissions(Platform::MicPermission *mic, QObject *parent = nullptr);
+    enum class Panel { microphone, accessibility };
+    /// Opens a panel of the desktop's settings; false when none started.
+    using Opener = std::function<bool(Panel)>;
+
+    /// `opener` defaults to the desktop's settings programs.
+    explicit Permissions(Platform::MicPermission *mic, Opener opener = {}, QObject *parent = nullptr);
 
     /// Asks for the microphone while the user has not decided; otherwise
-    /// asks for the microphone's settings.
+    /// opens the microphone's settings.
     Q_INVOKABLE void requestMicrophone();
-    /// Asks for the settings pane named `pane` ("Privacy_Accessibility").
-    Q_INVOKABLE void openSettings(const QString &pane);
+    /// Opens the settings for `pane` ("Privacy_Accessibility",
+    /// "Privacy_Microphone"); false when only `help` can be offered.
+    Q_INVOKABLE bool openSettings(const QString &pane);
+
+    /// What to do by hand after a request no settings program could
+    /// answer; empty otherwise.
+    QString help() const { return m_help; }
 
 signals:
-    void settingsRequested(const QString &pane);
+    void helpChanged();
 
 private:
+    void setHelp(const QString &help);
+
     Platform::MicPermission *m_mic = nullptr;
+    Opener m_opener;
+    QString m_help;
 };
 
 } // namespace Velto

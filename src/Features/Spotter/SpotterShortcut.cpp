@@ -1,19 +1,47 @@
 #include "Features/Spotter/SpotterShortcut.h"
 
+#include <QtGui/QKeySequence>
+
 namespace Velto {
+
+namespace {
+
+// The Qt key a shortcut's key text stands for, or Key_unknown. The text is
+// the key's symbol: a character, a key name Qt knows ("F5"), or the
+// Return arrow.
+Qt::Key qtKey(const QString &text)
+{
+    if (text == QStringLiteral("\u21A9"))
+        return Qt::Key_Return;
+    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].keyboardModifiers() != Qt::NoModifier)
+        return Qt::Key_unknown;
+    return sequence[0].key();
+}
+
+} // namespace
 
 QString SpotterShortcut::label() const
 {
-    QString out;
+    Qt::KeyboardModifiers qtModifiers;
     if (modifiers & control)
-        out += QChar(0x2303);
+        qtModifiers |= Qt::ControlModifier;
     if (modifiers & option)
-        out += QChar(0x2325);
+        qtModifiers |= Qt::AltModifier;
     if (modifiers & shift)
-        out += QChar(0x21E7);
-    if (modifiers & command)
-        out += QChar(0x2318);
-    return out + key;
+        qtModifiers |= Qt::ShiftModifier;
+    // Qt names the command key Meta and writes it first; desktops call it
+    // Super, the modifier of system-wide shortcuts.
+    const QString super = (modifiers & command) ? QStringLiteral("Super+") : QString();
+    const Qt::Key k = qtKey(key);
+    if (k == Qt::Key_unknown) {
+        const QString held = qtModifiers ? QKeySequence(QKeyCombination(qtModifiers, Qt::Key_A))
+                                               .toString(QKeySequence::NativeText)
+                                               .chopped(1)
+                                         : QString();
+        return super + held + key;
+    }
+    return super + QKeySequence(QKeyCombination(qtModifiers, k)).toString(QKeySequence::NativeText);
 }
 
 SpotterKeyMap::SpotterKeyMap(QObject *parent) : QObject(parent) {}

@@ -20,8 +20,8 @@ struct SpotterShortcut {
     quint32 modifiers = 0;
     QString key;
 
-    /// The modifier symbols in the order ⌃ ⌥ ⇧ ⌘, each when its bit is set,
-    /// then the key: "⇧⌘\".
+    /// The shortcut in the desktop's key names, command written Super:
+    /// "Super+Shift+\\", "Super+Ctrl+Alt+Shift+R", "Ctrl+Alt+Return".
     QString label() const;
     bool operator==(const SpotterShortcut &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Environment.h"
 #include "Platform/Keys/PortalChord.h"
+#include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
 
 #include <QtCore/QProcess>
@@ -25,22 +26,42 @@ bool isWaylandSession(const Environment &environment)
                             environment.variable(QStringLiteral("WAYLAND_DISPLAY")));
 }
 
-std::unique_ptr<KeySource> systemKeySource(const Environment &environment)
+SystemKeys systemKeys(const Environment &environment, const Clock &clock)
 {
-    if (isWaylandSession(environment))
-        return std::make_unique<WaylandKeySource>();
-    return std::make_unique<X11KeySource>();
+    SystemKeys keys;
+    keys.posted = std::make_unique<PostedKeys>(clock);
+    const bool wayland = isWaylandSession(environment);
+    if (wayland)
+        keys.source = std::make_unique<WaylandKeySource>();
+    else
+        keys.source = std::make_unique<X11KeySource>(*keys.posted);
+    keys.poster = std::make_unique<X11KeyPoster>(*keys.posted, X11KeyPoster::Options{{}, wayland});
+    return keys;
 }
 
-bool openKeyboardSettings()
+bool openDesktopSettings(SettingsPanel panel)
 {
-    // Fixed programs and arguments, no shell: the first desktop's panel found wins.
-    const std::pair<const char *, const char *> panels[] = {
-        {"gnome-control-center", "keyboard"},
-        {"systemsettings", "kcm_keyboard"},
-        {"xfce4-keyboard-settings", nullptr},
+    struct Program {
+        const char *program;
+        const char *argument;
     };
-    for (const auto &[program, argument] : panels) {
+    // Fixed programs and arguments, no shell: the first desktop's panel found wins.
+    QList<Program> programs;
+    switch (panel) {
+    case SettingsPanel::keyboard:
+        programs = {{"gnome-control-center", "keyboard"}, {"systemsettings", "kcm_keyboard"},
+                    {"xfce4-keyboard-settings", nullptr}};
+        break;
+    case SettingsPanel::microphone:
+        programs = {{"gnome-control-center", "microphone"}, {"systemsettings", "kcm_pulseaudio"},
+                    {"pavucontrol", "--tab=4"}};
+        break;
+    case SettingsPanel::accessibility:
+        programs = {{"gnome-control-center", "universal-access"}, {"systemsettings", "kcm_access"},
+                    {"xfce4-accessibility-settings", nullptr}};
+        break;
+    }
+    for (const auto &[program, argument] : programs) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
         if (path.isEmpty())
             continue;
@@ -51,6 +72,11 @@ bool openKeyboardSettings()
             return true;
     }
     return false;
+}
+
+bool openKeyboardSettings()
+{
+    return openDesktopSettings(SettingsPanel::keyboard);
 }
 
 } // namespace Velto::Platform::Keys

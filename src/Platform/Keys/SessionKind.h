@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Platform/Keys/KeyPoster.h"
 #include "Platform/Keys/KeySource.h"
+#include "Platform/Keys/PostedKeys.h"
 
 #include <QtCore/QString>
 
@@ -8,6 +10,7 @@
 #include <optional>
 
 namespace Velto::Platform {
+class Clock;
 class Environment;
 }
 
@@ -19,10 +22,23 @@ namespace Velto::Platform::Keys {
 bool isWaylandSession(const std::optional<QString> &sessionType, const std::optional<QString> &waylandDisplay);
 bool isWaylandSession(const Environment &environment);
 
-/// The key source of this machine: X11 global keys, or on Wayland no tap
-/// and the chord through the desktop portal.
-std::unique_ptr<KeySource> systemKeySource(const Environment &environment);
+/// The keys of this session: where global keys come from and how keys are
+/// posted. Both share `posted`, so the source never takes the program's
+/// own keys for the user's; members are destroyed poster first.
+struct SystemKeys {
+    std::unique_ptr<PostedKeys> posted;
+    /// X11 global keys, or on Wayland no tap and the chord through the portal.
+    std::unique_ptr<KeySource> source;
+    /// XTest on X11; on Wayland it posts nothing.
+    std::unique_ptr<KeyPoster> poster;
+};
+SystemKeys systemKeys(const Environment &environment, const Clock &clock);
 
+/// Panels of the desktop's settings the app sends the user to.
+enum class SettingsPanel { keyboard, microphone, accessibility };
+/// Opens `panel` in the desktop's settings (GNOME, KDE or Xfce, whichever
+/// is installed); false when none could be started.
+bool openDesktopSettings(SettingsPanel panel);
 /// Opens the desktop's keyboard settings; false when none could be started.
 bool openKeyboardSettings();
 

@@ -60,12 +60,13 @@ public:
     xcb_window_t root() const { return m_root; }
     bool lost() const { return m_lost; }
 
-    int macCode(int keycode) const { return m_macCodes.value(keycode, KeyCode::otherBase + keycode); }
-    QList<int> keycodesOf(int macCode) const
+    // The key logic's code (KeyEvent.h) of an X key code, and back.
+    int appCode(int keycode) const { return m_appCodes.value(keycode, KeyCode::otherBase + keycode); }
+    QList<int> keycodesOf(int appCode) const
     {
         QList<int> out;
-        for (auto it = m_macCodes.cbegin(); it != m_macCodes.cend(); ++it)
-            if (it.value() == macCode)
+        for (auto it = m_appCodes.cbegin(); it != m_appCodes.cend(); ++it)
+            if (it.value() == appCode)
                 out << it.key();
         return out;
     }
@@ -106,13 +107,13 @@ private:
         xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(m_c, cookie, nullptr);
         if (!reply)
             return;
-        m_macCodes.clear();
+        m_appCodes.clear();
         const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
         const int per = reply->keysyms_per_keycode;
         for (int i = 0; i < count && per > 0; ++i) {
-            const int mac = keyCodeOfKeysym(syms[i * per]);
-            if (mac >= 0)
-                m_macCodes.insert(first + i, mac);
+            const int code = keyCodeOfKeysym(syms[i * per]);
+            if (code >= 0)
+                m_appCodes.insert(first + i, code);
         }
         std::free(reply);
     }
@@ -147,7 +148,7 @@ private:
     xcb_connection_t *m_c;
     xcb_window_t m_root;
     QSocketNotifier *m_notifier = nullptr;
-    QHash<int, int> m_macCodes;
+    QHash<int, int> m_appCodes;
     bool m_lost = false;
 };
 
@@ -178,8 +179,10 @@ bool grabKeys(Connection &conn, const QList<int> &keycodes, bool grab, bool opti
 
 class X11Tap final : public KeyTap {
 public:
-    X11Tap(std::unique_ptr<Connection> conn, KeySource::TapCallback callback, quint8 xiOpcode, QSet<int> injectors)
-        : m_conn(std::move(conn)), m_callback(std::move(callback)), m_xiOpcode(xiOpcode), m_injectors(std::move(injectors))
+    X11Tap(std::unique_ptr<Connection> conn, KeySource::TapCallback callback, quint8 xiOpcode, QSet<int> injectors,
+           PostedKeys &posted)
+        : m_conn(std::move(conn)), m_callback(std::move(callback)), m_xiOpcode(xiOpcode),
+          m_injectors(std::move(injectors)), m_posted(posted)
     {
         m_conn->onEvent = [this](const xcb_generic_event_t *e, const xcb_generic_event_t *) { onEvent(e); };
         m_conn->onLost = [this] {
@@ -230,7 +233,7 @@ private:
     {
         quint64 flags = 0;
         for (int keycode : m_held)
-            flags |= flagsOfModifier(m_conn->macCode(keycode));
+            flags |= flagsOfModifier(m_conn->appCode(keycode));
         return flags;
     }
 
@@ -239,9 +242,11 @@ private:
         const int type = e->response_type & 0x7f;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
             // While one of our grabs is active the server sends us the core
-            // events of the keyboard instead of raw ones.
+            // events of the keyboard instead of raw ones. They do not name
+            // their device, so a posted key still waiting is taken as this
+            // one; its raw twin, if any came first, already used it up.
             const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
-            onKey(key->detail, type == XCB_KEY_PRESS, key->time, m_syntheticHeld.contains(key->detail));
+            onKey(key->detail, type == XCB_KEY_PRESS, key->time, Road::core, true);
             return;
         }
         if (e->response_type != XCB_GE_GENERIC)
@@ -250,44 +255,46 @@ private:
         if (ge->extension != m_xiOpcode)
             return;
         const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(e);
-        const bool synthetic = m_injectors.contains(raw->sourceid);
         switch (ge->event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
             if (raw->detail == 1)
-                deliver(RawKeyEvent{EventType::LeftMouseDown, 0, heldFlags(), synthetic});
+                deliver(RawKeyEvent{EventType::LeftMouseDown, 0, heldFlags()});
             return;
         case XCB_INPUT_RAW_KEY_PRESS:
         case XCB_INPUT_RAW_KEY_RELEASE:
-            onKey(int(raw->detail), ge->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time, synthetic);
+            onKey(int(raw->detail), ge->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time, Road::raw,
+                  m_injectors.contains(raw->sourceid));
             return;
         default:
             return;
         }
     }
 
-    void onKey(int keycode, bool press, quint32 time, bool synthetic)
+    enum class Road { raw, core };
+
+    void onKey(int keycode, bool press, quint32 time, Road road, bool mayBePosted)
     {
         // The same press can come both raw and as a core event of a grab;
-        // it carries the same server time on both roads.
-        auto &seen = press ? m_pressTimes : m_releaseTimes;
-        if (const auto it = seen.constFind(keycode); it != seen.cend() && *it == time)
+        // it carries the same server time on both roads. Two presses on
+        // one road are two presses, even within the same millisecond (as
+        // posted keys can be).
+        Seen &seen = (press ? m_pressSeen : m_releaseSeen)[keycode];
+        if (seen.valid && !seen.paired && seen.time == time && seen.road != road) {
+            seen.paired = true;
             return;
-        seen.insert(keycode, time);
+        }
+        seen = {true, false, time, road};
+        // The program's own keys are left out altogether, as if never typed.
+        if (mayBePosted && m_posted.claim(keycode, press))
+            return;
 
         const bool wasHeld = m_held.contains(keycode);
-        if (press) {
+        if (press)
             m_held.insert(keycode);
-            if (synthetic)
-                m_syntheticHeld.insert(keycode);
-            else
-                m_syntheticHeld.remove(keycode);
-        } else {
+        else
             m_held.remove(keycode);
-            m_syntheticHeld.remove(keycode);
-        }
         RawKeyEvent out;
-        out.synthetic = synthetic;
-        out.keyCode = m_conn->macCode(keycode);
+        out.keyCode = m_conn->appCode(keycode);
         out.flags = heldFlags();
         if (isModifierCode(out.keyCode)) {
             if (press && wasHeld)
@@ -310,10 +317,17 @@ private:
     KeySource::TapCallback m_callback;
     quint8 m_xiOpcode;
     QSet<int> m_injectors;
+    PostedKeys &m_posted;
     QSet<int> m_held;
-    QSet<int> m_syntheticHeld;
-    QHash<int, quint32> m_pressTimes;
-    QHash<int, quint32> m_releaseTimes;
+    // The last event of each key and direction, to tell its twin.
+    struct Seen {
+        bool valid = false;
+        bool paired = false;
+        quint32 time = 0;
+        Road road = Road::raw;
+    };
+    QHash<int, Seen> m_pressSeen;
+    QHash<int, Seen> m_releaseSeen;
     bool m_enabled = true;
     Swallow m_wanted;
     Swallow m_grabbed;
@@ -341,7 +355,7 @@ private:
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return;
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
-        if (m_conn->macCode(key->detail) != KeyCode::space)
+        if (m_conn->appCode(key->detail) != KeyCode::space)
             return;
         if (type == XCB_KEY_RELEASE && next && (next->response_type & 0x7f) == XCB_KEY_PRESS) {
             // Auto-repeat arrives as a release and a press with the same time.
@@ -359,8 +373,9 @@ private:
 
 } // namespace
 
-X11KeySource::X11KeySource() : X11KeySource(Options{}) {}
-X11KeySource::X11KeySource(Options options) : m_options(std::move(options)) {}
+X11KeySource::X11KeySource(PostedKeys &posted) : X11KeySource(posted, Options{}) {}
+
+X11KeySource::X11KeySource(PostedKeys &posted, Options options) : m_posted(posted), m_options(std::move(options)) {}
 
 bool X11KeySource::globalKeysAllowed() const
 {
@@ -386,18 +401,17 @@ std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
     if (!recent)
         return nullptr;
 
+    // The XTest devices, where the poster's keys come from.
     QSet<int> injectors;
-    if (m_options.injectedIsSynthetic) {
-        xcb_input_xi_query_device_reply_t *devices =
-            xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
-        if (devices) {
-            for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
-                const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
-                if (name.contains("XTEST"))
-                    injectors.insert(it.data->deviceid);
-            }
-            std::free(devices);
+    xcb_input_xi_query_device_reply_t *devices =
+        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (devices) {
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it)) {
+            const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+            if (name.contains("XTEST"))
+                injectors.insert(it.data->deviceid);
         }
+        std::free(devices);
     }
 
     struct {
@@ -409,7 +423,7 @@ std::unique_ptr<KeyTap> X11KeySource::createTap(TapCallback callback)
     if (!conn->check(xcb_input_xi_select_events_checked(c, conn->root(), 1, &selection.head)))
         return nullptr;
     const quint8 opcode = ext->major_opcode;
-    return std::make_unique<X11Tap>(std::move(conn), std::move(callback), opcode, std::move(injectors));
+    return std::make_unique<X11Tap>(std::move(conn), std::move(callback), opcode, std::move(injectors), m_posted);
 }
 
 std::unique_ptr<ChordHotKey> X11KeySource::registerChord(ChordCallback callback)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keys/KeySource.h"
+#include "Platform/Keys/PostedKeys.h"
 
 #include <QtCore/QByteArray>
 
@@ -8,17 +9,19 @@ namespace Velto::Platform::Keys {
 
 /// Global keys on an X11 display: XInput2 raw events on the root window,
 /// read on the main thread through a private connection. Raw events cannot
-/// be dropped, so swallowing grabs the declared keys instead. Events from
-/// the XTest devices (what this program posts) are marked synthetic.
+/// be dropped, so swallowing grabs the declared keys instead. The keys
+/// this program posted (those `posted` holds) are left out when they come
+/// back from the XTest devices; every other event is the user's, XTest
+/// keys of other tools included.
 class X11KeySource final : public KeySource {
 public:
     struct Options {
-        QByteArray display;         ///< empty: $DISPLAY
-        bool wayland = false;       ///< a Wayland session: no tap, no chord
-        bool injectedIsSynthetic = true;
+        QByteArray display;   ///< empty: $DISPLAY
+        bool wayland = false; ///< a Wayland session: no tap, no chord
     };
-    X11KeySource();
-    explicit X11KeySource(Options options);
+    /// `posted` is the record of the display's key poster and outlives this.
+    explicit X11KeySource(PostedKeys &posted);
+    X11KeySource(PostedKeys &posted, Options options);
 
     bool globalKeysAllowed() const override;
     std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
@@ -26,6 +29,7 @@ public:
     bool secureInputEnabled() const override { return false; }
 
 private:
+    PostedKeys &m_posted;
     Options m_options;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -32,6 +33,13 @@ public:
     std::optional<QString> unregisterItem() override;
 
     QString entryPath() const;
+
+    /// `arguments` as the value of a desktop entry's Exec key: an argument
+    /// with a reserved character is quoted, with `"`, `` ` ``, `$` and `\`
+    /// escaped inside; `%` is written `%%`; then the value's own string
+    /// escapes apply (each backslash doubled again, line breaks and tabs
+    /// written as `\n`, `\r`, `\t`).
+    static QString execValue(const QStringList &arguments);
 
 private:
     QString m_dir;

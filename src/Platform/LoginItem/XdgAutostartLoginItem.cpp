@@ -5,6 +5,8 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
+#include <algorithm>
+
 namespace Velto::Platform {
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDir, QString command)
@@ -36,16 +38,50 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     return Status::enabled;
 }
 
+QString XdgAutostartLoginItem::execValue(const QStringList &arguments)
+{
+    // The characters that make the Exec rules ask for quotes.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QStringList parts;
+    for (const QString &argument : arguments) {
+        QString part = argument;
+        const bool quote = part.isEmpty() || std::any_of(part.cbegin(), part.cend(), [](QChar c) {
+                               return reserved.contains(c) || c == u'\r';
+                           });
+        if (quote) {
+            QString escaped;
+            for (QChar c : part) {
+                if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                    escaped += u'\\';
+                escaped += c;
+            }
+            part = u'"' + escaped + u'"';
+        }
+        part.replace(u'%', QStringLiteral("%%"));
+        parts << part;
+    }
+    // The string escapes of every value, applied last.
+    QString value;
+    for (QChar c : parts.join(u' ')) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
 std::optional<QString> XdgAutostartLoginItem::registerItem()
 {
     if (!QDir().mkpath(m_dir))
         return QStringLiteral("The folder %1 can't be created.").arg(m_dir);
-    // The command is quoted for the desktop entry's Exec rules, so a path
-    // with spaces or quotes runs as the one program it names.
-    QString quoted = m_command;
-    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'`', QStringLiteral("\\`")).replace(u'$', QStringLiteral("\\$"));
-    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Velto\nExec=\"" + quoted.toUtf8()
-                             + "\"\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
+    // Quoted for the Exec rules, so a path with spaces, quotes or line
+    // breaks runs as the one program it names and adds no lines of its own.
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Velto\nExec=" + execValue({m_command}).toUtf8()
+                             + "\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
         return file.errorString();

@@ -15,7 +15,7 @@ struct LabelCase {
 
 class SpotterShortcutLabel : public ::testing::TestWithParam<LabelCase> {};
 
-TEST_P(SpotterShortcutLabel, PutsTheModifierSymbolsInTheirFixedOrder)
+TEST_P(SpotterShortcutLabel, WritesTheDesktopsKeyNamesWithCommandAsSuper)
 {
     const SpotterShortcut s{42, GetParam().modifiers, QString::fromUtf8(GetParam().key)};
     EXPECT_EQ(s.label(), QString::fromUtf8(GetParam().label));
@@ -23,9 +23,10 @@ TEST_P(SpotterShortcutLabel, PutsTheModifierSymbolsInTheirFixedOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, SpotterShortcutLabel,
-    ::testing::Values(LabelCase{0x100, "\\", "⌘\\"}, LabelCase{0x300, "\\", "⇧⌘\\"},
-                      LabelCase{0x1000 | 0x800 | 0x200 | 0x100, "R", "⌃⌥⇧⌘R"}, LabelCase{0, "F5", "F5"},
-                      LabelCase{0x1000 | 0x800, "↩", "⌃⌥↩"}));
+    ::testing::Values(LabelCase{0x100, "\\", "Super+\\"}, LabelCase{0x300, "\\", "Super+Shift+\\"},
+                      LabelCase{0x1000 | 0x800 | 0x200 | 0x100, "R", "Super+Ctrl+Alt+Shift+R"},
+                      LabelCase{0, "F5", "F5"}, LabelCase{0x1000 | 0x800, "↩", "Ctrl+Alt+Return"},
+                      LabelCase{0x800, "Nokey", "Alt+Nokey"}));
 
 TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
 {

@@ -1,6 +1,10 @@
-// The real X11 key source in a private Xvfb display, driven through XTest.
+// The real X11 key source in a private Xvfb display, driven through XTest
+// by a second client (the user, as far as the source knows) and by the
+// program's own poster.
 
+#include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
+#include "Platform/Sim/FakeClock.h"
 #include "XvfbDisplay.h"
 
 #include "Support/RunTask.h"
@@ -9,13 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Velto;
 using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
 
 namespace {
 
-constexpr quint32 xkAltR = 0xffea, xkAltL = 0xffe9, xkEscape = 0xff1b, xkSpace = 0x20, xkA = 0x61;
+constexpr quint32 xkAltR = 0xffea, xkAltL = 0xffe9, xkEscape = 0xff1b, xkSpace = 0x20, xkA = 0x61, xkB = 0x62;
 
 class X11KeySourceTest : public ::testing::Test {
 protected:
@@ -28,13 +34,8 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
     }
 
-    X11KeySource source(bool injectedIsSynthetic = true)
-    {
-        X11KeySource::Options options;
-        options.display = xvfb.name();
-        options.injectedIsSynthetic = injectedIsSynthetic;
-        return X11KeySource(options);
-    }
+    X11KeySource source() { return X11KeySource(posted, {xvfb.name()}); }
+    X11KeyPoster poster() { return X11KeyPoster(posted, {xvfb.name()}); }
 
     std::unique_ptr<KeyTap> recordingTap(X11KeySource &src)
     {
@@ -44,38 +45,53 @@ protected:
         });
     }
 
-    // The sentinel key proves every earlier event was delivered.
+    // The sentinel key (A) proves every earlier event was delivered.
     bool typeSentinel()
     {
+        const int code = KeyCode::otherBase + client->keycode(xkA);
+        auto releases = [&] {
+            return std::count_if(events.cbegin(), events.cend(),
+                                 [&](const RawKeyEvent &e) { return e.type == EventType::KeyUp && e.keyCode == code; });
+        };
+        const auto before = releases();
         client->key(xkA, true);
         client->key(xkA, false);
-        return waitUntil([&] { return !events.isEmpty() && events.last().type == EventType::KeyUp; });
+        return waitUntil([&] { return releases() > before; });
+    }
+
+    // The key codes of the user's key events, in order.
+    QList<int> userKeys() const
+    {
+        QList<int> out;
+        for (const RawKeyEvent &e : events)
+            out << (e.type == EventType::KeyUp ? -e.keyCode : e.keyCode);
+        return out;
     }
 
     Testing::XvfbDisplay xvfb;
     std::unique_ptr<Testing::XClient> client;
+    Platform::Sim::FakeClock clock;
+    PostedKeys posted{clock};
     QList<RawKeyEvent> events;
 };
 
 TEST_F(X11KeySourceTest, SeesRightAltPressedAndReleased)
 {
-    for (bool injectedIsSynthetic : {true, false}) {
-        auto src = source(injectedIsSynthetic);
-        EXPECT_TRUE(src.globalKeysAllowed());
-        auto tap = recordingTap(src);
-        ASSERT_TRUE(tap);
-        EXPECT_TRUE(tap->isEnabled());
-        events.clear();
-        client->key(xkAltR, true);
-        ASSERT_TRUE(waitUntil([&] { return events.size() >= 1; }));
-        client->key(xkAltR, false);
-        ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
-        const QList<RawKeyEvent> expected{
-            {EventType::FlagsChanged, KeyCode::rightOption, Flag::option | Flag::rightOption, injectedIsSynthetic},
-            {EventType::FlagsChanged, KeyCode::rightOption, 0, injectedIsSynthetic},
-        };
-        EXPECT_EQ(events, expected) << "synthetic " << injectedIsSynthetic;
-    }
+    auto src = source();
+    EXPECT_TRUE(src.globalKeysAllowed());
+    auto tap = recordingTap(src);
+    ASSERT_TRUE(tap);
+    EXPECT_TRUE(tap->isEnabled());
+    client->key(xkAltR, true);
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 1; }));
+    client->key(xkAltR, false);
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+    // Another program's XTest keys are the user's.
+    const QList<RawKeyEvent> expected{
+        {EventType::FlagsChanged, KeyCode::rightOption, Flag::option | Flag::rightOption, false},
+        {EventType::FlagsChanged, KeyCode::rightOption, 0, false},
+    };
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(X11KeySourceTest, KeysCarryTheModifiersHeldAroundThem)
@@ -90,9 +106,77 @@ TEST_F(X11KeySourceTest, KeysCarryTheModifiersHeldAroundThem)
     ASSERT_TRUE(typeSentinel());
     ASSERT_GE(events.size(), 4);
     EXPECT_EQ(events[0].keyCode, KeyCode::leftOption);
-    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, Flag::option | Flag::leftOption, true}));
-    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, Flag::option | Flag::leftOption, true}));
-    EXPECT_EQ(events[3], (RawKeyEvent{EventType::FlagsChanged, KeyCode::leftOption, 0, true}));
+    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, Flag::option | Flag::leftOption}));
+    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, Flag::option | Flag::leftOption}));
+    EXPECT_EQ(events[3], (RawKeyEvent{EventType::FlagsChanged, KeyCode::leftOption, 0}));
+}
+
+TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)
+{
+    auto src = source();
+    auto tap = recordingTap(src);
+    ASSERT_TRUE(tap);
+    auto own = poster();
+    ASSERT_TRUE(own.canPost());
+    const int letterA = KeyCode::otherBase + client->keycode(xkA);
+    const int letterB = KeyCode::otherBase + client->keycode(xkB);
+
+    // Ctrl+B from the poster, then the other client's B and its sentinel:
+    // only the other client's keys arrive, without the poster's Ctrl. The
+    // server serves the two connections in no fixed order, so the client
+    // waits until the poster's keys were seen.
+    ASSERT_TRUE(own.chord({PostKey::sym(Keysym::controlL)}, PostKey::sym(xkB)));
+    ASSERT_TRUE(waitUntil([&] { return posted.pending() == 0; })) << "each posted key was seen once";
+    client->key(xkB, true);
+    client->key(xkB, false);
+    ASSERT_TRUE(typeSentinel());
+    EXPECT_EQ(userKeys(), (QList<int>{letterB, -letterB, letterA, -letterA}));
+    for (const RawKeyEvent &e : events)
+        EXPECT_EQ(e.flags, 0u);
+
+    // While Escape is grabbed it comes as core events, which name no
+    // device; the poster's are still left out.
+    tap->setSwallow({.escape = true});
+    events.clear();
+    ASSERT_TRUE(own.tap(PostKey::sym(Keysym::escape)));
+    ASSERT_TRUE(waitUntil([&] { return posted.pending() == 0; }));
+    client->key(xkEscape, true);
+    client->key(xkEscape, false);
+    ASSERT_TRUE(typeSentinel());
+    EXPECT_EQ(userKeys(), (QList<int>{KeyCode::escape, -KeyCode::escape, letterA, -letterA}));
+}
+
+TEST_F(X11KeySourceTest, ARecordedKeyMatchesOnceAndOnlyWithinItsLifetime)
+{
+    auto src = source();
+    auto tap = recordingTap(src);
+    ASSERT_TRUE(tap);
+    const int letterA = KeyCode::otherBase + client->keycode(xkA);
+    const int letterB = KeyCode::otherBase + client->keycode(xkB);
+    // A press of B is recorded as posted, then the other client types B twice.
+    const struct {
+        const char *name;
+        qint64 ageMs;
+        QList<int> expected;
+    } cases[] = {
+        {"fresh: the first press is taken as posted, the rest is the user's", 0,
+         {-letterB, letterB, -letterB, letterA, -letterA}},
+        {"just under a second old", PostedKeys::lifetimeMs - 1, {-letterB, letterB, -letterB, letterA, -letterA}},
+        {"a second old: forgotten", PostedKeys::lifetimeMs,
+         {letterB, -letterB, letterB, -letterB, letterA, -letterA}},
+    };
+    for (const auto &c : cases) {
+        events.clear();
+        posted.record(client->keycode(xkB), true);
+        clock.advance(std::chrono::milliseconds(c.ageMs));
+        for (int i = 0; i < 2; ++i) {
+            client->key(xkB, true);
+            client->key(xkB, false);
+        }
+        ASSERT_TRUE(typeSentinel()) << c.name;
+        EXPECT_EQ(userKeys(), c.expected) << c.name;
+        clock.advance(std::chrono::milliseconds(PostedKeys::lifetimeMs));
+    }
 }
 
 TEST_F(X11KeySourceTest, GrabsEscapeOnlyWhileAsked)
@@ -151,7 +235,9 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     auto src = source();
     auto tap = recordingTap(src);
     ASSERT_TRUE(tap);
-    client.reset(); // an Xlib client ends the process when its server goes
+    auto own = poster();
+    ASSERT_TRUE(own.canPost());
+    client.reset(); // a plain Xlib client ends the process when its server goes
     xvfb.kill();
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
     EXPECT_EQ(events.last().type, EventType::TapDisabledByUserInput);
@@ -159,17 +245,24 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     tap->setEnabled(true);
     EXPECT_FALSE(tap->isEnabled());
     EXPECT_FALSE(src.createTap([](const RawKeyEvent &) { return true; }));
+    // The poster stops posting, and the process lives on.
+    EXPECT_FALSE(own.tap(PostKey::sym(xkA)));
+    EXPECT_FALSE(own.canPost());
 }
 
-TEST(X11KeySource, WaylandSessionsGetNoTapAndNoChord)
+TEST(X11KeySource, WaylandSessionsGetNoTapNoChordAndPostNothing)
 {
-    X11KeySource::Options options;
-    options.wayland = true;
-    X11KeySource src(options);
+    Platform::Sim::FakeClock clock;
+    PostedKeys posted(clock);
+    X11KeySource src(posted, {.wayland = true});
     EXPECT_FALSE(src.globalKeysAllowed());
     EXPECT_FALSE(src.createTap([](const RawKeyEvent &) { return true; }));
     EXPECT_FALSE(src.registerChord([](bool) {}));
     EXPECT_FALSE(src.secureInputEnabled());
+    X11KeyPoster poster(posted, {.wayland = true});
+    EXPECT_FALSE(poster.canPost());
+    EXPECT_FALSE(poster.tap(PostKey::sym(Keysym::space)));
+    EXPECT_EQ(posted.pending(), 0);
 }
 
 } // namespace

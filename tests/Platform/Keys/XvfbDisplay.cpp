@@ -75,6 +75,11 @@ void XClient::key(quint32 keysym, bool press)
     XSync(d->dpy, False);
 }
 
+int XClient::keycode(quint32 keysym) const
+{
+    return XKeysymToKeycode(d->dpy, keysym);
+}
+
 bool XClient::focusWindow()
 {
     d->window = XCreateSimpleWindow(d->dpy, DefaultRootWindow(d->dpy), 0, 0, 100, 100, 0, 0, 0);

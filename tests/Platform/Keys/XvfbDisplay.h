@@ -36,6 +36,8 @@ public:
     bool ok() const;
     /// Presses or releases the key that carries `keysym`.
     void key(quint32 keysym, bool press);
+    /// The X key code of the key that carries `keysym`.
+    int keycode(quint32 keysym) const;
     /// Maps a window and gives it the keyboard focus.
     bool focusWindow();
     /// Keysyms of the key presses that reached the window so far.

@@ -2,18 +2,22 @@
 
 #include "Platform/Keys/SessionKind.h"
 
+#include <QtGui/QKeySequence>
+
 namespace Velto::DictationKeys {
 
 using namespace Platform::Keys;
 
 namespace {
 
+enum class Side { none, left, right };
+
 struct KeyInfo {
     DictationKey key;
     const char *raw;
     int code;
     quint64 flag;
-    const char16_t *label;
+    Side side;
     const char *symbol;
 };
 
@@ -21,13 +25,18 @@ struct KeyInfo {
 // keys: with the generic bit, releasing right option while left option is
 // held would read as still down.
 const KeyInfo infos[] = {
-    {DictationKey::fn, "fn", KeyCode::function, Flag::function, u"fn", "globe"},
-    {DictationKey::rightOption, "rightOption", KeyCode::rightOption, Flag::rightOption, u"\u2325", "option"},
-    {DictationKey::rightCommand, "rightCommand", KeyCode::rightCommand, Flag::rightCommand, u"\u2318", "command"},
-    {DictationKey::leftOption, "leftOption", KeyCode::leftOption, Flag::leftOption, u"left \u2325", "option"},
-    {DictationKey::leftCommand, "leftCommand", KeyCode::leftCommand, Flag::leftCommand, u"left \u2318", "command"},
-    {DictationKey::optionSpace, "optionSpace", KeyCode::space, Flag::option, u"\u2325 space", ""},
+    {DictationKey::fn, "fn", KeyCode::function, Flag::function, Side::none, "globe"},
+    {DictationKey::rightOption, "rightOption", KeyCode::rightOption, Flag::rightOption, Side::right, "option"},
+    {DictationKey::rightCommand, "rightCommand", KeyCode::rightCommand, Flag::rightCommand, Side::right, "command"},
+    {DictationKey::leftOption, "leftOption", KeyCode::leftOption, Flag::leftOption, Side::left, "option"},
+    {DictationKey::leftCommand, "leftCommand", KeyCode::leftCommand, Flag::leftCommand, Side::left, "command"},
+    {DictationKey::optionSpace, "optionSpace", KeyCode::space, Flag::option, Side::none, ""},
 };
+
+QString nativeText(QKeyCombination keys)
+{
+    return QKeySequence(keys).toString(QKeySequence::NativeText);
+}
 
 const KeyInfo &info(DictationKey key)
 {
@@ -64,7 +73,18 @@ DictationKey platformDefault()
 
 QString label(DictationKey key)
 {
-    return QString::fromUtf16(info(key).label);
+    const KeyInfo &i = info(key);
+    QString name;
+    switch (key) {
+    case DictationKey::fn: return QStringLiteral("fn");
+    case DictationKey::optionSpace: return nativeText(Qt::AltModifier | Qt::Key_Space);
+    case DictationKey::rightOption:
+    case DictationKey::leftOption: name = nativeText(Qt::Key_Alt); break;
+    // Qt calls this key Meta; keyboards and desktops call it Super.
+    case DictationKey::rightCommand:
+    case DictationKey::leftCommand: name = QStringLiteral("Super"); break;
+    }
+    return (i.side == Side::right ? QStringLiteral("Right ") : QStringLiteral("Left ")) + name;
 }
 
 QString symbol(DictationKey key)

@@ -25,7 +25,8 @@ std::optional<DictationKey> fromRawValue(const QString &raw);
 /// invisible to most Linux keyboards.
 DictationKey platformDefault();
 
-/// The legend on the keycap: "fn", "⌥", "⌘", "left ⌥", "left ⌘", "⌥ space".
+/// The legend on the keycap, in the desktop's key names: "fn", "Right Alt",
+/// "Right Super", "Left Alt", "Left Super", "Alt+Space".
 QString label(DictationKey key);
 /// The name of the keycap's symbol ("globe", "option", "command"), empty for
 /// option space.

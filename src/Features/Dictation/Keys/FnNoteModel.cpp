@@ -6,6 +6,14 @@ namespace Velto {
 
 using Usage = FnKeyUsage::Usage;
 
+namespace {
+// The button that moves dictation to right option, named as the keycap is.
+QString useDefaultKey()
+{
+    return QStringLiteral("Use ") + DictationKeys::label(DictationKey::rightOption);
+}
+} // namespace
+
 FnNoteModel::FnNoteModel(QObject *parent) : QObject(parent) {}
 
 bool FnNoteModel::shows(const FnKeyUsage &usage, DictationKey key)
@@ -58,17 +66,17 @@ QString FnNoteModel::text() const
     const QString m = mode();
     if (m == QLatin1String("held")) {
         switch (*m_usage->heldFrom()) {
-        case Usage::inputSource: return QStringLiteral("macOS's input source switch on fn is off while fn dictates.");
-        case Usage::emoji: return QStringLiteral("macOS's Emoji & Symbols on fn is off while fn dictates.");
-        case Usage::appleDictation: return QStringLiteral("Apple's dictation on fn is off while fn dictates.");
+        case Usage::inputSource: return QStringLiteral("The system's input source switch on fn is off while fn dictates.");
+        case Usage::emoji: return QStringLiteral("The system's emoji picker on fn is off while fn dictates.");
+        case Usage::appleDictation: return QStringLiteral("The system's own dictation on fn is off while fn dictates.");
         case Usage::nothing: return QString();
         }
     }
     if (m == QLatin1String("conflict")) {
         switch (m_usage->current()) {
-        case Usage::inputSource: return QStringLiteral("macOS uses fn to change the input source.");
-        case Usage::emoji: return QStringLiteral("macOS uses fn for Emoji & Symbols.");
-        case Usage::appleDictation: return QStringLiteral("macOS uses fn for Apple's dictation.");
+        case Usage::inputSource: return QStringLiteral("The system uses fn to change the input source.");
+        case Usage::emoji: return QStringLiteral("The system uses fn for its emoji picker.");
+        case Usage::appleDictation: return QStringLiteral("The system uses fn for its own dictation.");
         case Usage::nothing: break;
         }
     }
@@ -79,7 +87,7 @@ QString FnNoteModel::firstButton() const
 {
     if (mode() != QLatin1String("conflict"))
         return QString();
-    return m_usage->canWrite() ? QStringLiteral("Turn it off") : QStringLiteral("Use right option");
+    return m_usage->canWrite() ? QStringLiteral("Turn it off") : useDefaultKey();
 }
 
 QString FnNoteModel::firstVariant() const
@@ -91,7 +99,7 @@ QString FnNoteModel::secondButton() const
 {
     if (mode() != QLatin1String("conflict"))
         return QString();
-    return m_usage->canWrite() ? QStringLiteral("Use right option") : QStringLiteral("Keyboard settings");
+    return m_usage->canWrite() ? useDefaultKey() : QStringLiteral("Keyboard settings");
 }
 
 QString FnNoteModel::secondVariant() const

@@ -46,7 +46,7 @@ public:
     Q_INVOKABLE void pressFirst();
     Q_INVOKABLE void pressSecond();
 
-    /// Sets the dictation key ("Use right option"); KeyPicker's default sink
+    /// Sets the dictation key ("Use Right Alt"); KeyPicker's default sink
     /// when unset.
     std::function<void(DictationKey)> setKey;
     /// Opens the keyboard settings ("Keyboard settings").

@@ -18,13 +18,9 @@ QString KeyCaps::label(const QString &key) const
 
 QString KeyCaps::symbolGlyph(const QString &key) const
 {
-    const QString symbol = DictationKeys::symbol(keyOf(key));
-    if (symbol == QLatin1String("globe"))
+    // Alt and Super have no symbol of their own here: the legend names them.
+    if (DictationKeys::symbol(keyOf(key)) == QLatin1String("globe"))
         return QStringLiteral("\U0001F310");
-    if (symbol == QLatin1String("option"))
-        return QStringLiteral("\u2325");
-    if (symbol == QLatin1String("command"))
-        return QStringLiteral("\u2318");
     return QString();
 }
 

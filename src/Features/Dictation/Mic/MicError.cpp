@@ -6,7 +6,7 @@ QString MicError::description() const
 {
     switch (m_kind) {
     case Kind::notAllowed:
-        return QStringLiteral("Velto needs the microphone. Allow it in System Settings, Privacy, Microphone.");
+        return QStringLiteral("Velto needs the microphone. Allow it in Settings, Privacy, Microphone.");
     case Kind::noInput:
         break;
     }

@@ -29,35 +29,32 @@ TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
     EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightOption);
 }
 
-TEST(DictationKey, KeycapTexts)
+TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
 {
     const struct {
         DictationKey key;
-        const char16_t *label;
+        const char *label;
         const char *symbol;
+        const char16_t *glyph;
     } rows[] = {
-        {DictationKey::fn, u"fn", "globe"},
-        {DictationKey::rightOption, u"\u2325", "option"},
-        {DictationKey::rightCommand, u"\u2318", "command"},
-        {DictationKey::leftOption, u"left \u2325", "option"},
-        {DictationKey::leftCommand, u"left \u2318", "command"},
-        {DictationKey::optionSpace, u"\u2325 space", ""},
+        {DictationKey::fn, "fn", "globe", u"\U0001F310"},
+        {DictationKey::rightOption, "Right Alt", "option", u""},
+        {DictationKey::rightCommand, "Right Super", "command", u""},
+        {DictationKey::leftOption, "Left Alt", "option", u""},
+        {DictationKey::leftCommand, "Left Super", "command", u""},
+        {DictationKey::optionSpace, "Alt+Space", "", u""},
     };
-    for (const auto &row : rows) {
-        EXPECT_EQ(DictationKeys::label(row.key), QString::fromUtf16(row.label));
-        EXPECT_EQ(DictationKeys::symbol(row.key), QString::fromLatin1(row.symbol));
-    }
     KeyCaps caps;
-    EXPECT_EQ(caps.label("optionSpace"), QString::fromUtf16(u"\u2325 space"));
-    EXPECT_EQ(caps.symbolGlyph("optionSpace"), QString());
-    EXPECT_EQ(caps.label("nonsense"), QString::fromUtf16(u"\u2325")) << "unknown reads as the default key";
-    EXPECT_EQ(caps.legend("optionSpace", false), QString::fromUtf16(u"\u2325 space"));
-    EXPECT_EQ(caps.glyph("optionSpace", false), QString());
-    EXPECT_EQ(caps.glyph("leftCommand", false), QString::fromUtf16(u"\u2318"));
-    for (DictationKey k : DictationKeys::allCases()) {
-        EXPECT_EQ(caps.legend(DictationKeys::rawValue(k), true), QString::fromUtf16(u"\u2026"));
-        EXPECT_EQ(caps.glyph(DictationKeys::rawValue(k), true), QString());
+    for (const auto &row : rows) {
+        const QString raw = DictationKeys::rawValue(row.key);
+        EXPECT_EQ(DictationKeys::label(row.key), QString::fromLatin1(row.label));
+        EXPECT_EQ(DictationKeys::symbol(row.key), QString::fromLatin1(row.symbol));
+        EXPECT_EQ(caps.legend(raw, false), QString::fromLatin1(row.label));
+        EXPECT_EQ(caps.glyph(raw, false), QString::fromUtf16(row.glyph)) << row.label;
+        EXPECT_EQ(caps.legend(raw, true), QString::fromUtf16(u"\u2026"));
+        EXPECT_EQ(caps.glyph(raw, true), QString());
     }
+    EXPECT_EQ(caps.label("nonsense"), QStringLiteral("Right Alt")) << "unknown reads as the default key";
 }
 
 struct HoldCase {

@@ -158,12 +158,12 @@ TEST_F(FnKeyUsageTest, NoteTextsAndButtons)
     } rows[] = {
         {2, true, false, "rightOption", "none", "", "", ""},
         {0, true, false, "fn", "none", "", "", ""},
-        {1, true, false, "fn", "conflict", "macOS uses fn to change the input source.", "Turn it off", "Use right option"},
-        {2, false, false, "fn", "conflict", "macOS uses fn for Emoji & Symbols.", "Use right option", "Keyboard settings"},
-        {3, true, false, "fn", "conflict", "macOS uses fn for Apple's dictation.", "Turn it off", "Use right option"},
-        {1, true, true, "fn", "held", "macOS's input source switch on fn is off while fn dictates.", "", ""},
-        {2, true, true, "fn", "held", "macOS's Emoji & Symbols on fn is off while fn dictates.", "", ""},
-        {3, true, true, "fn", "held", "Apple's dictation on fn is off while fn dictates.", "", ""},
+        {1, true, false, "fn", "conflict", "The system uses fn to change the input source.", "Turn it off", "Use Right Alt"},
+        {2, false, false, "fn", "conflict", "The system uses fn for its emoji picker.", "Use Right Alt", "Keyboard settings"},
+        {3, true, false, "fn", "conflict", "The system uses fn for its own dictation.", "Turn it off", "Use Right Alt"},
+        {1, true, true, "fn", "held", "The system's input source switch on fn is off while fn dictates.", "", ""},
+        {2, true, true, "fn", "held", "The system's emoji picker on fn is off while fn dictates.", "", ""},
+        {3, true, true, "fn", "held", "The system's own dictation on fn is off while fn dictates.", "", ""},
     };
     for (const auto &row : rows) {
         Platform::UserDefaults fresh;

@@ -4,9 +4,9 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
-#include "Platform/Keys/FakeKeySource.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
 
 #include "Support/RunTask.h"
 
@@ -70,7 +70,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeKeySource source;
+    Platform::Sim::FakeKeySource source;
     Platform::Sim::FakeClock clock;
     KeySensor sensor{source, clock};
     QStringList signals_;

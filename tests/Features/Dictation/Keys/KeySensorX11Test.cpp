@@ -2,6 +2,8 @@
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Sim/FakeClock.h"
 #include "XvfbDisplay.h"
@@ -36,12 +38,9 @@ protected:
         DictationFiles::setPaths(Platform::Paths::under(dir.path()));
     }
 
-    std::unique_ptr<KeySensor> sensor(bool injectedIsSynthetic)
+    std::unique_ptr<KeySensor> sensor()
     {
-        X11KeySource::Options options;
-        options.display = xvfb.name();
-        options.injectedIsSynthetic = injectedIsSynthetic;
-        source = std::make_unique<X11KeySource>(options);
+        source = std::make_unique<X11KeySource>(posted, X11KeySource::Options{xvfb.name()});
         auto s = std::make_unique<KeySensor>(*source, clock);
         s->onSignal = [this](const SensorSignal &signal) { signals_ << signal.toString(); };
         return s;
@@ -56,14 +55,15 @@ protected:
     QTemporaryDir dir;
     Testing::XvfbDisplay xvfb;
     std::unique_ptr<Testing::XClient> client;
-    std::unique_ptr<X11KeySource> source;
     Platform::Sim::FakeClock clock;
+    PostedKeys posted{clock};
+    std::unique_ptr<X11KeySource> source;
     QStringList signals_;
 };
 
 TEST_F(KeySensorX11Test, RightAltIsTheDictationKey)
 {
-    auto s = sensor(false);
+    auto s = sensor();
     s->arm(DictationKey::rightOption);
     ASSERT_TRUE(s->holdMode());
     client->key(xkAltR, true);
@@ -73,25 +73,29 @@ TEST_F(KeySensorX11Test, RightAltIsTheDictationKey)
     EXPECT_EQ(signals_, (QStringList{"key(down)", "key(up)"}));
 }
 
-TEST_F(KeySensorX11Test, InjectedKeysAreOurOwnAndPassUnread)
+TEST_F(KeySensorX11Test, KeysThePosterPostsAreNotTheUsersButAnotherClientsAre)
 {
-    auto s = sensor(true);
+    auto s = sensor();
     s->arm(DictationKey::rightOption);
     s->setWatchingTyping(true);
-    bool seenA = false;
-    auto watcher = source->createTap([&](const RawKeyEvent &e) {
-        seenA = seenA || (e.type == EventType::KeyUp && e.keyCode != KeyCode::rightOption);
-        return true;
-    });
+    X11KeyPoster poster(posted, {xvfb.name()});
+    ASSERT_TRUE(poster.canPost());
+
+    // The poster's keys come first (the client waits until they were
+    // seen); had the sensor taken them for the user's they would lead the
+    // signals.
+    ASSERT_TRUE(poster.tap(PostKey::sym(xkAltR)));
+    ASSERT_TRUE(poster.tap(PostKey::sym(xkA)));
+    ASSERT_TRUE(waitUntil([&] { return posted.pending() == 0; }));
     tap(xkAltR);
     tap(xkA);
-    ASSERT_TRUE(waitUntil([&] { return seenA; }));
-    EXPECT_TRUE(signals_.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return signals_.size() >= 3; }));
+    EXPECT_EQ(signals_, (QStringList{"key(down)", "key(up)", "userTouched"}));
 }
 
 TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLive)
 {
-    auto s = sensor(false);
+    auto s = sensor();
     s->arm(DictationKey::rightOption);
     ASSERT_TRUE(client->focusWindow());
     QList<quint32> got;

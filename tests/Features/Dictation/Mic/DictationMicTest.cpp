@@ -71,7 +71,7 @@ TEST_F(DictationMicTest, PermissionDecidesWhetherTheEngineStarts)
     } catch (const MicError &e) {
         EXPECT_EQ(e.kind(), MicError::Kind::notAllowed);
         EXPECT_EQ(e.description(),
-                  QStringLiteral("Velto needs the microphone. Allow it in System Settings, Privacy, Microphone."));
+                  QStringLiteral("Velto needs the microphone. Allow it in Settings, Privacy, Microphone."));
     }
     EXPECT_EQ(capture.enginesMade(), 0);
     EXPECT_FALSE(mic->isWarm());

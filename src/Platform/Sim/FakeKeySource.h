@@ -4,11 +4,11 @@
 
 #include <optional>
 
-namespace Velto::Platform::Keys {
+namespace Velto::Platform::Sim {
 
 /// A scripted key source for tests: the test sends events through the tap,
 /// presses the chord, disables the tap, and makes creation fail.
-class FakeKeySource final : public KeySource {
+class FakeKeySource final : public Keys::KeySource {
 public:
     FakeKeySource();
     ~FakeKeySource() override;
@@ -19,23 +19,23 @@ public:
     bool secure = false;
 
     bool globalKeysAllowed() const override { return allowed; }
-    std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
-    std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
+    std::unique_ptr<Keys::KeyTap> createTap(TapCallback callback) override;
+    std::unique_ptr<Keys::ChordHotKey> registerChord(ChordCallback callback) override;
     bool secureInputEnabled() const override { return secure; }
 
     /// Delivers `event` to the live, enabled tap; its answer (true passes),
     /// or nullopt when there is no such tap.
-    std::optional<bool> send(const RawKeyEvent &event);
+    std::optional<bool> send(const Keys::RawKeyEvent &event);
     /// The system turned the tap off: it stops delivering, and the notice
     /// reaches the callback (as it does even for a disabled tap).
-    void disableTap(EventType notice = EventType::TapDisabledByTimeout, bool staysDisabled = true);
+    void disableTap(Keys::EventType notice = Keys::EventType::TapDisabledByTimeout, bool staysDisabled = true);
     /// Presses or releases the registered chord; false when none is registered.
     bool chord(bool pressed);
 
     bool hasTap() const { return m_tap != nullptr; }
     bool tapEnabled() const;
     bool hasChord() const { return m_chord != nullptr; }
-    Swallow swallow() const;
+    Keys::Swallow swallow() const;
     int tapsCreated() const { return m_tapsCreated; }
 
 private:
@@ -46,4 +46,4 @@ private:
     int m_tapsCreated = 0;
 };
 
-} // namespace Velto::Platform::Keys
+} // namespace Velto::Platform::Sim

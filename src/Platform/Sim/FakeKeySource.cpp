@@ -1,6 +1,8 @@
-#include "Platform/Keys/FakeKeySource.h"
+#include "Platform/Sim/FakeKeySource.h"
 
-namespace Velto::Platform::Keys {
+namespace Velto::Platform::Sim {
+
+using namespace Keys;
 
 struct FakeKeySource::Tap final : KeyTap {
     FakeKeySource *owner;
@@ -105,4 +107,4 @@ Swallow FakeKeySource::swallow() const
     return m_tap ? m_tap->swallow : Swallow{};
 }
 
-} // namespace Velto::Platform::Keys
+} // namespace Velto::Platform::Sim

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QtGlobal>
+
+namespace Velto::Platform::Keys {
+
+/// A key to post: the first key of the keyboard that types `keysym`, or
+/// the X key code `keycode` as it is.
+struct PostKey {
+    quint32 keysym = 0;
+    int keycode = 0;
+
+    static PostKey sym(quint32 keysym) { return {keysym, 0}; }
+    static PostKey code(int keycode) { return {0, keycode}; }
+    friend bool operator==(const PostKey &, const PostKey &) = default;
+};
+
+/// Keysyms of the keys the app posts by name.
+namespace Keysym {
+constexpr quint32 shiftL = 0xffe1;
+constexpr quint32 controlL = 0xffe3;
+constexpr quint32 altL = 0xffe9;
+constexpr quint32 altR = 0xffea;
+constexpr quint32 superL = 0xffeb;
+constexpr quint32 escape = 0xff1b;
+constexpr quint32 returnKey = 0xff0d;
+constexpr quint32 space = 0x20;
+} // namespace Keysym
+
+/// Posts key events into the desktop as if typed, for inserting text and
+/// pressing keys on the user's behalf. Every key it posts is known to the
+/// key source of the same display as the program's own, never the user's.
+/// Main thread only.
+class KeyPoster {
+public:
+    virtual ~KeyPoster() = default;
+
+    /// Whether keys can be posted in this session (not on Wayland, nor on a
+    /// display without XTest).
+    virtual bool canPost() = 0;
+    /// Presses (`press`) or releases `key`; false when it could not be
+    /// posted (no display, or no key of the keyboard types the keysym).
+    virtual bool post(PostKey key, bool press) = 0;
+
+    /// Presses and releases `key`.
+    bool tap(PostKey key);
+    /// Holds `modifiers` down in order, taps `key` and lets the modifiers go
+    /// in reverse order: Ctrl+A is chord({sym(controlL)}, sym('a')). False
+    /// when a key could not be posted; whatever went down is released.
+    bool chord(const QList<PostKey> &modifiers, PostKey key);
+};
+
+} // namespace Velto::Platform::Keys

@@ -1,0 +1,163 @@
+#include "Platform/Keys/X11KeyPoster.h"
+
+#include "Platform/Keys/PostedKeys.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcKeyPoster, "velto.keys.poster")
+
+namespace Velto::Platform::Keys {
+
+namespace {
+
+// The XTEST extension's FakeInput request, written out here because the
+// build has no xcb-xtest binding; the layout is the protocol's.
+xcb_extension_t xtestExtension = {"XTEST", 0};
+constexpr uint8_t fakeInputOpcode = 2;
+struct FakeInputRequest {
+    uint8_t majorOpcode; // the first four bytes are filled in by xcb
+    uint8_t minorOpcode;
+    uint16_t length;
+    uint8_t type;
+    uint8_t detail;
+    uint8_t pad0[2];
+    uint32_t time;
+    xcb_window_t root;
+    uint8_t pad1[8];
+    int16_t rootX;
+    int16_t rootY;
+    uint8_t pad2[7];
+    uint8_t deviceid;
+};
+static_assert(sizeof(FakeInputRequest) == 36);
+
+} // namespace
+
+struct X11KeyPoster::Display {
+    xcb_connection_t *c = nullptr;
+    int minKeycode = 0;
+    int maxKeycode = 0;
+    QHash<quint32, int> keycodes; // keysym -> the first key that types it
+
+    ~Display()
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+
+    bool lost() const { return xcb_connection_has_error(c) != 0; }
+
+    // The key of a keysym as Xlib picks it: the first key with the keysym
+    // in its first column, else in its second, and so on.
+    void loadKeymap()
+    {
+        keycodes.clear();
+        const int count = maxKeycode - minKeycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(c, xcb_keycode_t(minKeycode), quint8(count));
+        xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(c, cookie, nullptr);
+        if (!reply)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int per = reply->keysyms_per_keycode;
+        for (int column = 0; column < per; ++column)
+            for (int i = 0; i < count; ++i)
+                if (const xcb_keysym_t sym = syms[i * per + column]; sym != 0 && !keycodes.contains(sym))
+                    keycodes.insert(sym, minKeycode + i);
+        std::free(reply);
+    }
+
+    // The connection reads no events of its own but keymap changes (and
+    // the errors of requests nobody checks), which come all the same.
+    void readEvents()
+    {
+        bool changed = false;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            changed = changed || (e->response_type & 0x7f) == XCB_MAPPING_NOTIFY;
+            std::free(e);
+        }
+        if (changed)
+            loadKeymap();
+    }
+
+    void fakeKey(int keycode, bool press)
+    {
+        FakeInputRequest request{};
+        request.type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        request.detail = uint8_t(keycode);
+        request.time = XCB_CURRENT_TIME;
+        request.root = XCB_NONE;
+        const xcb_protocol_request_t info = {2, &xtestExtension, fakeInputOpcode, 1};
+        iovec parts[4] = {};
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof(request);
+        parts[3].iov_base = nullptr;
+        parts[3].iov_len = 0;
+        xcb_send_request(c, 0, parts + 2, &info);
+        xcb_flush(c);
+    }
+};
+
+X11KeyPoster::X11KeyPoster(PostedKeys &posted) : X11KeyPoster(posted, Options{}) {}
+
+X11KeyPoster::X11KeyPoster(PostedKeys &posted, Options options) : m_posted(posted), m_options(std::move(options)) {}
+
+X11KeyPoster::~X11KeyPoster() = default;
+
+bool X11KeyPoster::open()
+{
+    if (m_opened)
+        return m_display && !m_display->lost();
+    m_opened = true;
+    if (m_options.wayland)
+        return false;
+    auto display = std::make_unique<Display>();
+    display->c = xcb_connect(m_options.display.isEmpty() ? nullptr : m_options.display.constData(), nullptr);
+    if (display->lost()) {
+        qCWarning(lcKeyPoster) << "no X display to post keys to";
+        return false;
+    }
+    const xcb_query_extension_reply_t *xtest = xcb_get_extension_data(display->c, &xtestExtension);
+    if (!xtest || !xtest->present) {
+        qCWarning(lcKeyPoster) << "the X display has no XTest";
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(display->c);
+    display->minKeycode = setup->min_keycode;
+    display->maxKeycode = setup->max_keycode;
+    display->loadKeymap();
+    m_display = std::move(display);
+    return true;
+}
+
+bool X11KeyPoster::canPost()
+{
+    return open();
+}
+
+bool X11KeyPoster::post(PostKey key, bool press)
+{
+    if (!open())
+        return false;
+    Display &d = *m_display;
+    d.readEvents();
+    const int keycode = key.keysym != 0 ? d.keycodes.value(key.keysym, 0) : key.keycode;
+    if (keycode < d.minKeycode || keycode > d.maxKeycode)
+        return false;
+    m_posted.record(keycode, press);
+    d.fakeKey(keycode, press);
+    if (d.lost()) {
+        qCWarning(lcKeyPoster) << "display connection lost";
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velto::Platform::Keys

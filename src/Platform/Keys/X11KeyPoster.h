@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Keys/KeyPoster.h"
+
+#include <QtCore/QByteArray>
+
+#include <memory>
+
+namespace Velto::Platform::Keys {
+
+class PostedKeys;
+
+/// Posts keys through XTest on an X11 display, over a private connection
+/// opened on first use. Each key is written to `posted` (shared with the
+/// display's X11KeySource) just before it is sent.
+class X11KeyPoster final : public KeyPoster {
+public:
+    struct Options {
+        QByteArray display;   ///< empty: $DISPLAY
+        bool wayland = false; ///< a Wayland session: nothing can be posted
+    };
+    explicit X11KeyPoster(PostedKeys &posted);
+    X11KeyPoster(PostedKeys &posted, Options options);
+    ~X11KeyPoster() override;
+
+    bool canPost() override;
+    bool post(PostKey key, bool press) override;
+
+private:
+    struct Display;
+    bool open();
+
+    PostedKeys &m_posted;
+    Options m_options;
+    std::unique_ptr<Display> m_display;
+    bool m_opened = false;
+};
+
+} // namespace Velto::Platform::Keys
