@@ -192,21 +192,14 @@ void AppModel::sessionTurn()
 {
     const auto user = m_session->user();
     if (m_session->state() != SessionStore::State::SignedIn || !user) {
-        m_signedInAs.reset();
-        m_onboarding->reset();
-        m_uploads->gate().setSignedIn(false);
-        if (m_dictationController->armed())
-            m_dictationController->stop();
-        m_spotter->signedOut();
-        m_workspace->reset();
-        m_integrations->reset();
-        m_tasks->reset();
-        m_shapes->reset();
-        if (Pages::isWorkspacePage(m_page))
-            setPage(Page::notes);
+        signedOutSteps();
         return;
     }
     if (m_signedInAs != user->id) {
+        // Another user signed in with no signed-out turn between (both
+        // changes came within one turn): the last user's state goes first.
+        if (m_signedInAs)
+            signedOutSteps();
         m_signedInAs = user->id;
         m_dictationController->start();
         spawn(m_spotter->signedIn());
@@ -222,6 +215,38 @@ void AppModel::sessionTurn()
         m_onboarding->unsent.completed = true;
         m_onboarding->flush();
     }
+}
+
+void AppModel::signedOutSteps()
+{
+    if (m_signedInAs)
+        forgetUser();
+    m_signedInAs.reset();
+    m_onboarding->reset();
+    m_uploads->gate().setSignedIn(false);
+    if (m_dictationController->armed())
+        m_dictationController->stop();
+    m_spotter->signedOut();
+    m_workspace->reset();
+    m_integrations->reset();
+    m_tasks->reset();
+    m_shapes->reset();
+    if (Pages::isWorkspacePage(m_page))
+        setPage(Page::notes);
+}
+
+void AppModel::forgetUser()
+{
+    // What only a signed-in user's session fills. Cleared when leaving that
+    // user rather than on every signed-out turn, so that a notes refresh or
+    // a ready-note watch begun while the session is still being restored
+    // survives the restore.
+    m_notes->reset();
+    m_command->reset();
+    m_noteReady->watching.clear();
+    m_noteReady->setShowing(std::nullopt);
+    setOpenNoteID(std::nullopt);
+    setNoteRequest(std::nullopt);
 }
 
 void AppModel::updateTurn()

@@ -137,6 +137,10 @@ private:
     void wire();
     void launch(Platform::Services &services);
     void sessionTurn();
+    /// Every store back to signed out; what the last user left goes too.
+    void signedOutSteps();
+    /// Empties what only a signed-in user fills (notes, palette, open note).
+    void forgetUser();
     void updateTurn();
     void notesTurn();
     void callOpenMain() const;

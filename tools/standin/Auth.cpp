@@ -2,6 +2,7 @@
 
 #include "StandinServer.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
@@ -13,10 +14,30 @@ namespace Velto::Standin {
 
 namespace {
 
-struct AuthState {
-    QJsonObject user;
-    QSet<QString> codes;
+std::optional<QString> bearer(const RecordedRequest &request);
+
+struct AuthState final : Accounts {
+    QList<QJsonObject> users;
+    /// Live one-time codes and minted tokens, each with its user's index.
+    QHash<QString, qsizetype> codes;
+    QHash<QString, qsizetype> tokens;
     QSet<QString> revoked;
+
+    std::optional<qsizetype> indexOf(const QString &id) const
+    {
+        for (qsizetype i = 0; i < users.size(); ++i)
+            if (users.at(i).value(QStringLiteral("id")).toString() == id)
+                return i;
+        return std::nullopt;
+    }
+
+    std::optional<QJsonObject> userFor(const RecordedRequest &request) const override
+    {
+        const auto token = bearer(request);
+        if (!token || !token->startsWith(QStringLiteral("standin_")) || revoked.contains(*token) || users.isEmpty())
+            return std::nullopt;
+        return users.at(tokens.value(*token, 0));
+    }
 };
 
 QString randomText()
@@ -61,17 +82,21 @@ QJsonObject demoUser()
     };
 }
 
-void installAuth(StandinServer &server, const QJsonObject &user)
+std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users)
 {
     auto state = std::make_shared<AuthState>();
-    state->user = user;
+    state->users = users;
 
     server.on("GET", QStringLiteral("/desktop/sign-in"), [state](const RecordedRequest &request) {
         const QString returned = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         if (returned.isEmpty())
             return page(QStringLiteral("Velto"), QStringLiteral("<p>This sign-in link is missing its state.</p>"));
+        const QString account = request.query.queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
+        const std::optional<qsizetype> user = account.isEmpty() ? std::optional<qsizetype>(0) : state->indexOf(account);
+        if (!user || state->users.isEmpty())
+            return page(QStringLiteral("Velto"), QStringLiteral("<p>There is no such account here.</p>"));
         const QString code = QStringLiteral("code_") + randomText();
-        state->codes.insert(code);
+        state->codes.insert(code, *user);
         QUrl link(QStringLiteral("velto://auth"));
         const QByteArray safe = "-._~";
         link.setQuery(QStringLiteral("code=") + QString::fromLatin1(QUrl::toPercentEncoding(code, safe))
@@ -100,10 +125,12 @@ void installAuth(StandinServer &server, const QJsonObject &user)
         const QString code = body.value(QStringLiteral("code")).toString();
         if (request.hasHeader("Authorization"))
             return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("unexpected_token")}}, 400);
-        if (code.isEmpty() || !state->codes.remove(code))
+        if (code.isEmpty() || !state->codes.contains(code))
             return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("invalid_code")}}, 400);
+        const qsizetype user = state->codes.take(code);
         const QString token = QStringLiteral("standin_") + randomText();
-        return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->user}});
+        state->tokens.insert(token, user);
+        return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->users.at(user)}});
     });
 
     server.on("POST", QStringLiteral("/api/auth/sign-out"), [state](const RecordedRequest &request) {
@@ -113,11 +140,10 @@ void installAuth(StandinServer &server, const QJsonObject &user)
     });
 
     server.on("GET", QStringLiteral("/v1/users/me"), [state](const RecordedRequest &request) {
-        const auto token = bearer(request);
-        if (!token || !token->startsWith(QStringLiteral("standin_")) || state->revoked.contains(*token))
-            return unauthorized();
-        return Reply::json(state->user);
+        const auto user = state->userFor(request);
+        return user ? Reply::json(*user) : unauthorized();
     });
+    return state;
 }
 
 void installEventDemo(StandinServer &server)

@@ -1,25 +1,42 @@
 #pragma once
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QString>
+
+#include <memory>
+#include <optional>
 
 namespace Velto::Standin {
 
 class StandinServer;
+struct RecordedRequest;
 
-/// The account the stand-in signs in.
+/// The account the stand-in signs in when no other is asked for.
 QJsonObject demoUser();
 
-/// The web sign-in the desktop app drives, as the service runs it:
-/// - GET /desktop/sign-in?state=S: a page that sends the browser on to
-///   velto://auth?code=C&state=S with a fresh one-time code C;
+/// The accounts of a stand-in and which one each minted token belongs to.
+class Accounts {
+public:
+    virtual ~Accounts() = default;
+    /// The user whose live token `request` bears, or nullopt (no token, not
+    /// minted here, or signed out).
+    virtual std::optional<QJsonObject> userFor(const RecordedRequest &request) const = 0;
+};
+
+/// The web sign-in the desktop app drives, as the service runs it, for the
+/// accounts `users` (the first one unless the page is asked for another):
+/// - GET /desktop/sign-in?state=S[&account=ID]: a page that sends the browser
+///   on to velto://auth?code=C&state=S with a fresh one-time code C for the
+///   user whose "id" is ID (the first user without it);
 /// - GET /sign-up?next=P: a page that leads on to the sign-in page P;
 /// - POST /api/auth/desktop/exchange {"code"}: {"token", "user"} once per code;
 /// - POST /api/auth/sign-out: forgets the bearer token;
-/// - GET /v1/users/me: the user for a live token, else 401.
+/// - GET /v1/users/me: the user of a live token, else 401.
 /// Tokens the stand-in minted ("standin_...") stay live until signed out, also
-/// across restarts of the stand-in, so a hand-run app stays signed in.
-void installAuth(StandinServer &server, const QJsonObject &user = demoUser());
+/// across restarts of the stand-in, so a hand-run app stays signed in; one it
+/// did not mint in this run belongs to the first user.
+std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users = {demoUser()});
 
 /// GET /v1/standin/events: a short event stream in several chunks, for trying
 /// stream readers by hand.

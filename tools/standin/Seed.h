@@ -1,10 +1,30 @@
 #pragma once
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+
 namespace Velto::Standin {
 
 class StandinServer;
 
-/// Scripts a small, believable account for running the app by hand.
+/// One account of the demo data set: its user record and what the service
+/// holds for it. No two accounts share an id, a name or a note.
+struct SeedAccount {
+    QJsonObject user;
+    /// The answer of GET /v1/workspaces/current.
+    QJsonObject workspace;
+    /// The items of GET /v1/notes, newest first.
+    QJsonArray notes;
+};
+
+/// The demo accounts: Ada (demoUser(), signed in by default) and Grace.
+QList<SeedAccount> seedAccounts();
+
+/// Scripts a small, believable data set for running the app by hand: the
+/// sign-in of every seed account (pick one with the sign-in page's
+/// "account" parameter), and each account's workspace and notes, answered
+/// by the bearer token's account (401 without a live token).
 void seed(StandinServer &server);
 
 } // namespace Velto::Standin

@@ -209,7 +209,7 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     QPointer<QTcpSocket> guard(socket);
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
-            if (guard)
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
                 send(guard, reply);
             else
                 ++m_abandoned;

@@ -22,6 +22,14 @@ void CommandStore::close()
     setOpen(false);
 }
 
+void CommandStore::reset()
+{
+    close();
+    setQuery(QString());
+    setSelection(0);
+    setSearchError(QString());
+}
+
 void CommandStore::setQuery(const QString &query)
 {
     if (m_query == query)

@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE void open();
     /// Closes and stops searching; does nothing when already closed.
     Q_INVOKABLE void close();
+    /// Closes and forgets the query, the selection and the error (sign-out,
+    /// change of user).
+    void reset();
 
 signals:
     void isOpenChanged();

@@ -36,11 +36,15 @@ QCoro::Task<> NotesStore::refresh()
     setLoading(true);
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
+    const CancelToken token = m_work.token();
     std::optional<NotesList> page;
     std::optional<QString> failure;
     bool unauthorized = false;
     try {
-        page = co_await api.send(firstPage());
+        page = co_await api.send(firstPage(), token);
+    } catch (const Cancelled &) {
+        // reset() already put the loading flag and the list right.
+        throw;
     } catch (const APIError &e) {
         unauthorized = e.kind() == APIError::Kind::Unauthorized;
         failure = e.description();
@@ -49,6 +53,8 @@ QCoro::Task<> NotesStore::refresh()
     }
     if (!self)
         co_return;
+    // An answer that lands in the same turn as a reset belongs to the last user.
+    token.throwIfCancelled();
     if (page) {
         QList<NoteSummary> heard;
         QSet<QString> unheard = self->m_unheard;
@@ -79,6 +85,25 @@ QCoro::Task<> NotesStore::refresh()
         self->setError(*failure);
     }
     self->setLoading(false);
+}
+
+void NotesStore::reset()
+{
+    m_work = TaskHandle(CancelSource{});
+    if (!m_notes.isEmpty()) {
+        m_notes.clear();
+        emit notesChanged();
+    }
+    if (!m_unheard.isEmpty()) {
+        m_unheard.clear();
+        emit unheardChanged();
+    }
+    if (m_loaded) {
+        m_loaded = false;
+        emit loadedChanged();
+    }
+    setError(QString());
+    setLoading(false);
 }
 
 void NotesStore::setLoading(bool loading)

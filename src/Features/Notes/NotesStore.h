@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Notes/NoteSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +29,8 @@ public:
 
     QList<NoteSummary> notes() const { return m_notes; }
     int count() const { return int(m_notes.size()); }
-    /// Notes found to have heard nothing since start; never shrinks.
+    /// Notes found to have heard nothing since the user signed in; only
+    /// reset() shrinks it.
     QSet<QString> unheard() const { return m_unheard; }
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
@@ -37,8 +39,12 @@ public:
     /// Loads the first page and replaces the list. Does nothing while a
     /// refresh is under way. A failure keeps the list; its sentence shows
     /// only while no list was loaded, except an ended session, which always
-    /// shows.
+    /// shows. Runs under the store's work handle: a reset() while it waits
+    /// makes it throw Cancelled and change nothing.
     QCoro::Task<> refresh();
+    /// Cancels the store's work and forgets the list, the silent notes, the
+    /// loaded flag and the error (sign-out, change of user).
+    void reset();
 
 signals:
     void notesChanged();
@@ -57,6 +63,8 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     QString m_error;
+    /// The current user's work; reset() replaces it, which cancels it.
+    TaskHandle m_work{CancelSource{}};
 };
 
 } // namespace Velto

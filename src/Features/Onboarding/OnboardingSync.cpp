@@ -53,10 +53,14 @@ QCoro::Task<> OnboardingSync::send(OnboardingBody body)
 {
     QPointer<OnboardingSync> self(this);
     const APIClient api = m_api;
+    const CancelToken token = m_work.token();
     enum class Outcome { delivered, refused, unauthorized, failed } outcome = Outcome::failed;
     try {
-        co_await api.send(Endpoints::updateOnboarding(body));
+        co_await api.send(Endpoints::updateOnboarding(body), token);
         outcome = Outcome::delivered;
+    } catch (const Cancelled &) {
+        // reset() already cleared the flight; the answer is the last user's.
+        throw;
     } catch (const APIError &e) {
         if (e.kind() == APIError::Kind::Unauthorized)
             outcome = Outcome::unauthorized;
@@ -66,6 +70,7 @@ QCoro::Task<> OnboardingSync::send(OnboardingBody body)
     }
     if (!self)
         co_return;
+    token.throwIfCancelled();
     self->m_inFlight = false;
     switch (outcome) {
     case Outcome::delivered:
@@ -120,6 +125,8 @@ void OnboardingSync::reset()
     unsent = OnboardingBody{};
     m_retries = 0;
     m_retry = TaskHandle();
+    m_work = TaskHandle(CancelSource{});
+    m_inFlight = false;
 }
 
 } // namespace Velto

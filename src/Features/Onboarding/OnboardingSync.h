@@ -50,7 +50,8 @@ public:
     /// Once per user and run: marks onboarding complete and sends it. With
     /// no user id it is marked and sent every time.
     void markCompleted(const std::optional<QString> &userId);
-    /// Sign-out: forgets the answers, the unsent body and the retries.
+    /// Sign-out, change of user: cancels the send under way and the pending
+    /// retry, and forgets the answers, the unsent body and the retries.
     void reset();
 
     /// The wait before retry number `attempt` (1 to 5).
@@ -74,6 +75,8 @@ private:
     bool m_inFlight = false;
     int m_retries = 0;
     TaskHandle m_retry;
+    /// The current user's sends; reset() replaces it, which cancels them.
+    TaskHandle m_work{CancelSource{}};
 };
 
 } // namespace Velto

@@ -24,6 +24,11 @@ QCoro::Task<> SpotterController::signedIn() { co_return; }
 
 void SpotterController::signedOut()
 {
+    // Access is the account's; the next user's sign-in asks again.
+    if (m_allowed) {
+        m_allowed = false;
+        emit allowedChanged();
+    }
     setLearn(std::nullopt);
     hide();
 }

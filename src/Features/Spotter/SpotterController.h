@@ -52,7 +52,7 @@ public:
 
     /// On sign-in: refreshes Spotter's access.
     QCoro::Task<> signedIn();
-    /// On sign-out: ends the tour and hides the panel.
+    /// On sign-out: withdraws access, ends the tour and hides the panel.
     void signedOut();
 
     Q_INVOKABLE void show();

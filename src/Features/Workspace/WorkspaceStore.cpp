@@ -10,18 +10,23 @@ QCoro::Task<> WorkspaceStore::load()
 {
     QPointer<WorkspaceStore> self(this);
     const APIClient api = m_api;
+    const CancelToken token = m_work.token();
     Endpoint<Workspace> endpoint(HTTPMethod::Get, QStringLiteral("/v1/workspaces/current"), Backend::Host::Api, {},
                                  std::nullopt, true);
     std::optional<Workspace> answer;
     bool none = false;
     try {
-        answer = co_await api.send(endpoint);
+        answer = co_await api.send(endpoint, token);
+    } catch (const Cancelled &) {
+        throw;
     } catch (const APIError &e) {
         none = e.kind() == APIError::Kind::Server && (e.status() == 403 || (e.status() == 404 && e.message()));
     } catch (const std::exception &) {
     }
     if (!self)
         co_return;
+    // An answer that lands in the same turn as a reset belongs to the last user.
+    token.throwIfCancelled();
     if (answer) {
         self->setCurrent(answer);
         self->setLoaded(true);
@@ -33,6 +38,7 @@ QCoro::Task<> WorkspaceStore::load()
 
 void WorkspaceStore::reset()
 {
+    m_work = TaskHandle(CancelSource{});
     setCurrent(std::nullopt);
     setLoaded(false);
 }

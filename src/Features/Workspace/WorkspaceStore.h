@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Workspace/Workspace.h"
 
 #include <QCoro/QCoroTask>
@@ -28,9 +29,12 @@ public:
     bool loaded() const { return m_loaded; }
 
     /// Asks which workspace the user is in. A 403, or a 404 with the
-    /// service's message, means none; other failures change nothing.
+    /// service's message, means none; other failures change nothing. Runs
+    /// under the store's work handle: a reset() while it waits makes it throw
+    /// Cancelled and change nothing.
     QCoro::Task<> load();
-    /// Forgets the workspace (sign-out).
+    /// Cancels the store's work and forgets the workspace (sign-out, change
+    /// of user).
     void reset();
 
 signals:
@@ -44,6 +48,8 @@ private:
     APIClient m_api;
     std::optional<Workspace> m_current;
     bool m_loaded = false;
+    /// The current user's work; reset() replaces it, which cancels it.
+    TaskHandle m_work{CancelSource{}};
 };
 
 } // namespace Velto

@@ -109,6 +109,41 @@ TEST_F(NotesStoreTest, ARefreshUnderWayIsNotDoubled)
     EXPECT_EQ(server.requests("GET", "/v1/notes").size(), 1);
 }
 
+TEST_F(NotesStoreTest, AResetCancelsTheRefreshUnderWayAndForgetsEverything)
+{
+    NotesStore store(api());
+    server.once("GET", "/v1/notes",
+                Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready"),
+                                                             note("s", "failed", {{"failureReason", "no_speech"}})}}}));
+    runTask(store.refresh());
+    ASSERT_EQ(store.count(), 1);
+    ASSERT_EQ(store.unheard().size(), 1);
+
+    Reply held = Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready")}}});
+    held.delayMs = 300;
+    server.once("GET", "/v1/notes", held);
+    auto pending = store.refresh();
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.requests("GET", "/v1/notes").size() == 2; }));
+    QSignalSpy notes(&store, &NotesStore::notesChanged);
+    store.reset();
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(store.unheard().isEmpty());
+    EXPECT_FALSE(store.loaded());
+    EXPECT_FALSE(store.loading()) << "the next user's refresh is not held up";
+    EXPECT_THROW(runTask(std::move(pending)), Cancelled);
+
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.abandonedConnections() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.count(), 0) << "the cancelled answer wrote nothing";
+    EXPECT_FALSE(store.loaded());
+
+    server.once("GET", "/v1/notes", Reply::json(QJsonObject{{"items", QJsonArray{note("b", "ready")}}}));
+    runTask(store.refresh());
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_EQ(store.notes().at(0).id, QStringLiteral("b"));
+}
+
 TEST(ShapesStore, KeepsAWeakLinkToTheNotes)
 {
     ShapesStore shapes{APIClient()};

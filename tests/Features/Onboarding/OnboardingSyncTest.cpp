@@ -133,3 +133,28 @@ TEST_F(OnboardingSyncTest, ResetDropsThePendingRetry)
     QCoreApplication::processEvents();
     EXPECT_EQ(sent(), 1);
 }
+
+TEST_F(OnboardingSyncTest, ResetDropsTheSendUnderWaySoTheNextUsersAnswersGoAtOnce)
+{
+    Reply held = Reply::json(QJsonObject{}, 503);
+    held.delayMs = 500;
+    server.once("PATCH", kPath, held);
+    sync.unsent.role = QStringLiteral("engineer");
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sent() == 1; }));
+
+    sync.reset();
+    EXPECT_FALSE(sync.inFlight());
+    server.on("PATCH", kPath, onboarded());
+    sync.unsent.completed = true;
+    sync.flush();
+    ASSERT_TRUE(waitUntil([&] { return sent() == 2 && !sync.inFlight(); }));
+    EXPECT_EQ(lastBody(), (QJsonObject{{"completed", true}}));
+    EXPECT_EQ(sync.unsent, OnboardingBody{});
+
+    // The dropped send's failure comes due and arms no retry.
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sync.retryPending());
+    EXPECT_EQ(sync.retries(), 0);
+}

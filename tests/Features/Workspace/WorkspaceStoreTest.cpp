@@ -62,3 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"member", 200, QJsonObject{{"orgId", "o2"}, {"name", "B"}, {"role", "member"}}, true,
                                true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WorkspaceReset, CancelsALoadUnderWaySoItsAnswerWritesNothing)
+{
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+    Platform::QtHttpTransport transport;
+    WorkspaceStore store(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
+    Reply held = Reply::json(QJsonObject{{"orgId", "o1"}, {"name", "Acme"}, {"role", "admin"}});
+    held.delayMs = 300;
+    server.once("GET", "/v1/workspaces/current", held);
+    auto load = store.load();
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.requests().size() == 1; }));
+
+    store.reset();
+    EXPECT_THROW(runTask(std::move(load)), Cancelled);
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return server.abandonedConnections() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.inWorkspace());
+    EXPECT_FALSE(store.loaded());
+
+    // The next load is the next user's and works as before.
+    server.once("GET", "/v1/workspaces/current",
+                Reply::json(QJsonObject{{"orgId", "o2"}, {"name", "B"}, {"role", "member"}}));
+    runTask(store.load());
+    EXPECT_EQ(store.role(), QStringLiteral("member"));
+}

@@ -1,0 +1,286 @@
+// Nothing of a user outlives their session: a load under way at sign-out
+// writes nothing when its answer comes, and the next user finds no trace of
+// the last one in any store. Runs the whole app against the seeded stand-in.
+
+#include "App/AppModel.h"
+
+#include "App/NoteReadyNotifier.h"
+#include "Auth/SessionStore.h"
+#include "Backend/Backend.h"
+#include "Features/Command/CommandStore.h"
+#include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Notes/ShapesStore.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Tasks/TasksStore.h"
+#include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/Http/HttpTransport.h"
+#include "Platform/LoginItem/SimLoginItem.h"
+#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/SimServices.h"
+#include "Seed.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+
+#include <functional>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+using Standin::Reply;
+using Testing::runTask;
+using Testing::waitUntil;
+
+namespace {
+
+const QString ada = QStringLiteral("usr_demo");
+const QString grace = QStringLiteral("usr_grace");
+
+Standin::SeedAccount account(const QString &id)
+{
+    for (const Standin::SeedAccount &a : Standin::seedAccounts())
+        if (a.user.value(QStringLiteral("id")).toString() == id)
+            return a;
+    return {};
+}
+
+/// Long enough that the sign-out always comes first, even on a busy machine.
+constexpr int holdMs = 1500;
+
+Reply held(Reply reply)
+{
+    reply.delayMs = holdMs;
+    return reply;
+}
+
+QStringList noteIds(const NotesStore &notes)
+{
+    QStringList ids;
+    for (const NoteSummary &note : notes.notes())
+        ids << note.id;
+    return ids;
+}
+
+class SignOutFixture {
+protected:
+    void setUpApp()
+    {
+        ASSERT_NE(server.start(), 0);
+        Standin::seed(server);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        services = Platform::Sim::makeServices(dir.path());
+        model = std::make_unique<AppModel>(services, notifications, loginItem);
+        ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() >= 1; }));
+    }
+
+    QByteArray fetch(Platform::HttpRequest request) { return runTask(services.http->send(std::move(request))).body; }
+
+    /// The sign-in page for `state` as `id`, followed to its velto://auth link.
+    QUrl followSignIn(QUrl page, const QString &id)
+    {
+        QUrlQuery query(page);
+        query.addQueryItem(QStringLiteral("account"), id);
+        page.setQuery(query);
+        Platform::HttpRequest request;
+        request.url = page;
+        const QString html = QString::fromUtf8(fetch(request));
+        static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
+        const QRegularExpressionMatch m = link.match(html);
+        EXPECT_TRUE(m.hasMatch()) << html.toStdString();
+        return QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+    }
+
+    /// The browser sign-in the user goes through, as `id`.
+    void signInAs(const QString &id)
+    {
+        auto *opener = Platform::Sim::recordingOpener(services);
+        const qsizetype before = opener->opened.size();
+        runTask(model->session()->beginBrowserSignIn(SessionStore::Intent::SignIn));
+        ASSERT_EQ(opener->opened.size(), before + 1);
+        runTask(model->session()->handle(followSignIn(opener->opened.last(), id)));
+        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+        ASSERT_EQ(model->session()->user()->id, id);
+    }
+
+    /// A live token of `id`, minted as another machine's sign-in would be.
+    QByteArray tokenOf(const QString &id)
+    {
+        QUrl page = server.baseUrl().resolved(QUrl(QStringLiteral("/desktop/sign-in")));
+        page.setQuery(QStringLiteral("state=elsewhere"));
+        const QString code = QUrlQuery(followSignIn(page, id)).queryItemValue(QStringLiteral("code"));
+        Platform::HttpRequest exchange;
+        exchange.method = "POST";
+        exchange.url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/desktop/exchange")));
+        exchange.headers = {{"Content-Type", "application/json"}};
+        exchange.body = QJsonDocument(QJsonObject{{QStringLiteral("code"), code}}).toJson(QJsonDocument::Compact);
+        return QJsonDocument::fromJson(fetch(exchange)).object().value(QStringLiteral("token")).toString().toUtf8();
+    }
+
+    QTemporaryDir dir;
+    Standin::StandinServer server;
+    Platform::Services services;
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace
+
+// ---- a load under way at sign-out ----
+
+struct LoadCase {
+    const char *name;
+    QByteArray method;
+    QString path;
+    /// The answer the stand-in holds back: the signed-in user's own data.
+    std::function<Reply()> answer;
+    /// Starts the load (the workspace's starts with the sign-in itself).
+    std::function<void(AppModel &)> begin;
+    /// The store holds nothing of any user.
+    std::function<bool(AppModel &)> empty;
+};
+
+class SignOutDuringLoad : public SignOutFixture, public ::testing::TestWithParam<LoadCase> {
+protected:
+    void SetUp() override { setUpApp(); }
+};
+
+TEST_P(SignOutDuringLoad, TheAnswerThatComesAfterwardsWritesNothing)
+{
+    const LoadCase &c = GetParam();
+    server.once(c.method, c.path, held(c.answer()));
+    signInAs(ada);
+    c.begin(*model);
+    ASSERT_TRUE(waitUntil([&] { return server.requests(c.method, c.path).size() == 1; })) << "the load went out";
+
+    runTask(model->session()->signOut());
+    EXPECT_TRUE(waitUntil([&] { return c.empty(*model); })) << "signing out empties the store";
+
+    // The held answer comes due and finds the request withdrawn.
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1; }, std::chrono::milliseconds(holdMs) + 10s));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.empty(*model)) << "the load of the signed-out user wrote after all";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SignOutDuringLoad,
+    ::testing::Values(
+        LoadCase{"workspace", "GET", QStringLiteral("/v1/workspaces/current"),
+                 [] { return Reply::json(account(ada).workspace); }, [](AppModel &) {},
+                 [](AppModel &m) { return !m.workspace()->inWorkspace() && !m.workspace()->loaded(); }},
+        LoadCase{"notes", "GET", QStringLiteral("/v1/notes"),
+                 [] { return Reply::json(QJsonObject{{QStringLiteral("items"), account(ada).notes}}); },
+                 [](AppModel &m) { spawn(m.notes()->refresh()); },
+                 [](AppModel &m) {
+                     return m.notes()->count() == 0 && !m.notes()->loaded() && !m.notes()->loading()
+                            && m.notes()->unheard().isEmpty() && m.notes()->error().isEmpty();
+                 }},
+        // A failure would arm a retry: that too is writing.
+        LoadCase{"onboarding", "PATCH", QStringLiteral("/v1/users/me/onboarding"),
+                 [] { return Reply::json(QJsonObject{}, 500); },
+                 [](AppModel &m) {
+                     m.onboarding()->unsent.role = QStringLiteral("engineering");
+                     m.onboarding()->flush();
+                 },
+                 [](AppModel &m) {
+                     return !m.onboarding()->inFlight() && m.onboarding()->retries() == 0
+                            && !m.onboarding()->retryPending() && m.onboarding()->unsent == OnboardingBody{};
+                 }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the next user ----
+
+enum class Handover { signOutThenIn, otherUserWithoutSignOut };
+
+class SecondUser : public SignOutFixture, public ::testing::TestWithParam<Handover> {
+protected:
+    void SetUp() override { setUpApp(); }
+};
+
+TEST_P(SecondUser, FindsNothingOfTheFirst)
+{
+    const Standin::SeedAccount first = account(ada);
+    const Standin::SeedAccount second = account(grace);
+    ASSERT_NE(first.workspace, second.workspace);
+
+    signInAs(ada);
+    ASSERT_TRUE(waitUntil([&] { return model->workspace()->loaded(); }));
+    ASSERT_EQ(model->workspace()->current()->orgId, first.workspace.value(QStringLiteral("orgId")).toString());
+    runTask(model->notes()->refresh());
+    ASSERT_EQ(noteIds(*model->notes()).size(), first.notes.size());
+    // What the first user was doing.
+    model->setPage(Page::members);
+    model->setOpenNoteID(noteIds(*model->notes()).at(0));
+    model->setNoteRequest(NoteRequest{noteIds(*model->notes()).at(1), std::nullopt, std::nullopt});
+    model->noteReady()->watching.insert(noteIds(*model->notes()).at(0));
+    model->command()->open();
+    model->command()->setQuery(QStringLiteral("Bernoulli"));
+    model->onboarding()->setRole(QStringLiteral("engineering"));
+    model->onboarding()->unsent.role = QStringLiteral("engineering");
+    // And a refresh of the first user's notes still under way at the handover.
+    server.once("GET", QStringLiteral("/v1/notes"),
+                held(Reply::json(QJsonObject{{QStringLiteral("items"), first.notes}})));
+    spawn(model->notes()->refresh());
+    ASSERT_TRUE(waitUntil([&] { return server.requests("GET", QStringLiteral("/v1/notes")).size() == 2; }));
+
+    const int turns = model->sessionLoopRuns();
+    if (GetParam() == Handover::signOutThenIn) {
+        runTask(model->session()->signOut());
+        signInAs(grace);
+    } else {
+        // Another account's token turns up (say, signed in on another
+        // machine's keychain sync) and the next check of the user finds it.
+        Platform::Sim::memoryKeychain(services)->item = tokenOf(grace);
+        runTask(model->session()->refreshUser());
+        ASSERT_EQ(model->session()->user()->id, grace);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return model->workspace()->loaded() && model->workspace()->current()
+               && model->workspace()->current()->orgId == second.workspace.value(QStringLiteral("orgId")).toString();
+    })) << "the second user's workspace loads";
+    if (GetParam() == Handover::otherUserWithoutSignOut) {
+        EXPECT_EQ(model->sessionLoopRuns(), turns + 1) << "no signed-out turn came between";
+    }
+
+    EXPECT_EQ(model->notes()->count(), 0);
+    EXPECT_FALSE(model->notes()->loaded());
+    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_FALSE(model->openNoteID());
+    EXPECT_FALSE(model->noteRequest());
+    EXPECT_TRUE(model->noteReady()->watching.isEmpty());
+    EXPECT_FALSE(model->command()->isOpen());
+    EXPECT_TRUE(model->command()->query().isEmpty());
+    EXPECT_FALSE(model->onboarding()->role());
+    EXPECT_EQ(model->onboarding()->unsent, OnboardingBody{});
+    EXPECT_FALSE(model->tasks()->loaded());
+    EXPECT_TRUE(model->tasks()->tasks().isEmpty());
+    EXPECT_FALSE(model->integrations()->loaded());
+    EXPECT_FALSE(model->shapes()->hasLibrary());
+    EXPECT_FALSE(model->spotter()->learning());
+
+    // The first user's refresh comes due and is dropped; the second user's
+    // own list is all there is.
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1; }, std::chrono::milliseconds(holdMs) + 10s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->notes()->count(), 0);
+    runTask(model->notes()->refresh());
+    QStringList expected;
+    for (const QJsonValue &note : second.notes)
+        expected << note.toObject().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(noteIds(*model->notes()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handovers, SecondUser,
+                         ::testing::Values(Handover::signOutThenIn, Handover::otherUserWithoutSignOut),
+                         [](const auto &info) {
+                             return std::string(info.param == Handover::signOutThenIn ? "SignOutThenIn"
+                                                                                      : "OtherUserWithoutSignOut");
+                         });
