@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Installs Velto's desktop entry for the current user, so the desktop hands
-# velto:// links (the browser sign-in's callback) to it. With a path, the
+# Installs Velto's desktop entry and icon for the current user, so the desktop
+# hands velto:// links (the browser sign-in's callback) to it. With a path, the
 # entry starts that binary (a development build); otherwise `velto` on PATH.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 binary="${1:-velto}"
-apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-mkdir -p "$apps"
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+apps="$data/applications"
+icons="$data/icons/hicolor/scalable/apps"
+mkdir -p "$apps" "$icons"
+
+# xdg-open without a desktop environment (xdg-utils 1.1) takes the Exec line's
+# first word as the program, quotes included, and splits the rest at spaces;
+# so the program is written bare, and one whose path would need quoting is
+# reached through a link at a plain path.
+plain='^[A-Za-z0-9_./+-]+$'
 if [ "$binary" != "velto" ]; then
     binary="$(realpath -m "$binary")"
+    if [[ ! "$binary" =~ $plain ]]; then
+        link="$data/velto/bin/velto"
+        mkdir -p "$(dirname "$link")"
+        ln -sfn "$binary" "$link"
+        binary="$link"
+    fi
+    if [[ ! "$binary" =~ $plain ]]; then
+        echo "Can't install the desktop entry: $binary has characters the desktop can't start." >&2
+        exit 1
+    fi
 fi
-# Quote the path for the Exec key: it may hold spaces.
-escaped=$(printf '%s' "$binary" | sed 's/\\/\\\\\\\\/g; s/"/\\\\"/g')
-sed "s|^Exec=velto %u$|Exec=\"${escaped}\" %u|" "$here/app.velto.Velto.desktop" > "$apps/app.velto.Velto.desktop"
+
+sed "s|^Exec=velto %u$|Exec=${binary} %u|" "$here/app.velto.Velto.desktop" > "$apps/app.velto.Velto.desktop"
+install -m 644 "$here/velto.svg" "$icons/velto.svg"
 if command -v update-desktop-database >/dev/null; then
     update-desktop-database "$apps" || true
+fi
+if command -v gtk-update-icon-cache >/dev/null && [ -f "$data/icons/hicolor/index.theme" ]; then
+    gtk-update-icon-cache -q "$data/icons/hicolor" || true
 fi
 echo "Installed $apps/app.velto.Velto.desktop (Exec: $binary)"

@@ -65,10 +65,22 @@ Item {
             }
 
             RecordFab {
+                id: recordFab
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
                 app: root.app
+            }
+
+            // A refused recording says why, at the bottom of the page.
+            NoticeLine {
+                objectName: "recordNotice"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 20
+                line: recordFab.model.notice !== "" ? recordFab.model.notice : null
+                isError: true
+                onClear: recordFab.model.clearNotice()
             }
         }
     }
@@ -110,6 +122,12 @@ Item {
     Shortcut { sequence: "Ctrl+,"; onActivated: root.shell.goTo(7) }
     Shortcut { sequence: "Ctrl+\\"; onActivated: root.shell.toggleSidebar() }
     Shortcut { sequence: "Ctrl+K"; onActivated: root.shell.togglePalette() }
+    // Escape closes the open palette wherever the focus is.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.shell.paletteOpen
+        onActivated: root.shell.togglePalette()
+    }
     Shortcut { sequence: "Ctrl+J"; onActivated: root.shell.focusAsk() }
     Shortcut { sequence: "Ctrl+Shift+O"; onActivated: root.shell.newChat() }
 }

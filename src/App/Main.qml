@@ -11,6 +11,10 @@ Window {
     property var app: null
     /// The legacy variant: no default size; a small window is enlarged once.
     property bool legacy: false
+    /// The keys that quit, as the tray menu shows them; set by the app.
+    property string quitKeys: ""
+    /// The quit keys were pressed: the app quits as its tray's Quit does.
+    signal quitRequested()
     /// No part of the window can be seen; thinking orbs stop meanwhile.
     readonly property bool orbsPaused: !visible || visibility === Window.Minimized || visibility === Window.Hidden
 
@@ -22,6 +26,9 @@ Window {
     minimumWidth: 900
     minimumHeight: 640
     color: legacy ? Qt.rgba(14 / 255, 14 / 255, 18 / 255, 1) : "transparent"
+    // Tooltips on the dark look, not the desktop's light default.
+    palette.toolTipBase: Theme.dialogFill
+    palette.toolTipText: Theme.text
 
     Component.onCompleted: {
         if (legacy && (width < 1000 || height < 700)) {
@@ -57,13 +64,22 @@ Window {
             app: window.app
         }
 
-        // Inside the sidebar's top corner, above its brand.
+        // Inside the sidebar's top corner, above its brand; closer together
+        // over the narrow collapsed sidebar, so all three stay on it.
         WindowControls {
-            x: 26
+            objectName: "windowControls"
+            compact: window.app ? window.app.settings.sidebarCollapsed : false
+            x: compact ? 18 : 26
             y: 24
             onCloseRequested: window.close()
             onMinimizeRequested: window.showMinimized()
             onZoomRequested: window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()
+        }
+
+        Shortcut {
+            sequence: window.quitKeys
+            enabled: window.quitKeys !== ""
+            onActivated: window.quitRequested()
         }
 
         // Edges that resize the window, which has no frame of its own.

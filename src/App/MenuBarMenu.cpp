@@ -16,6 +16,8 @@
 #include "Platform/Clock.h"
 #include "Platform/LoginItem/LoginItem.h"
 
+#include <QtGui/QWindow>
+
 #include <chrono>
 
 namespace Velto {
@@ -66,14 +68,16 @@ QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
         if (!in.spotterLearned)
             out << button(QStringLiteral("Learn Velto Spotter"), Action::learnSpotter);
     }
-    out << button(QStringLiteral("Open Velto"), Action::open, QStringLiteral("Ctrl+Shift+O"));
+    // No key beside "Open Velto": none reaches the app from outside its
+    // window, and inside it Ctrl+Shift+O starts a new chat.
+    out << button(QStringLiteral("Open Velto"), Action::open);
     if (in.alternateHeld)
         out << button(QStringLiteral("Show a test call card"), Action::testCallCard)
             << button(QStringLiteral("Check dictation here"), Action::checkDictation);
     out << separator() << toggle(QStringLiteral("Notice calls"), Action::noticeCalls, in.noticeCalls)
         << toggle(QStringLiteral("Record without asking"), Action::recordWithoutAsking, in.recordWithoutAsking)
         << toggle(QStringLiteral("Open at login"), Action::openAtLogin, in.openAtLogin) << separator()
-        << button(QStringLiteral("Quit Velto"), Action::quit, QStringLiteral("Ctrl+Q"));
+        << button(QStringLiteral("Quit Velto"), Action::quit, keyLabel(quitKeys()));
     return out;
 }
 
@@ -91,7 +95,38 @@ std::optional<QString> MenuBarMenu::permissionFix(bool recording, int watch, boo
 
 QString MenuBarMenu::defaultSpotterShortcut()
 {
-    return SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")}.label();
+    return spotterLabel(SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")});
+}
+
+QKeySequence MenuBarMenu::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+
+QString MenuBarMenu::keyLabel(const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); }
+
+QString MenuBarMenu::spotterLabel(const SpotterShortcut &shortcut)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (shortcut.modifiers & SpotterShortcut::control)
+        modifiers |= Qt::ControlModifier;
+    if (shortcut.modifiers & SpotterShortcut::option)
+        modifiers |= Qt::AltModifier;
+    if (shortcut.modifiers & SpotterShortcut::shift)
+        modifiers |= Qt::ShiftModifier;
+    if (shortcut.modifiers & SpotterShortcut::command)
+        modifiers |= Qt::MetaModifier;
+    const QKeySequence key = QKeySequence::fromString(shortcut.key, QKeySequence::PortableText);
+    QString label;
+    if (key.count() == 1 && key[0].keyboardModifiers() == Qt::NoModifier) {
+        label = keyLabel(QKeySequence(QKeyCombination(modifiers, key[0].key())));
+    } else {
+        // A key Qt has no name for: the modifiers' names, then the key as stored.
+        label = keyLabel(QKeySequence(QKeyCombination(modifiers, Qt::Key_A)));
+        label.chop(1);
+        label += shortcut.key;
+    }
+    // Qt calls the logo key Meta; desktops here call it Super.
+    if (modifiers & Qt::MetaModifier)
+        label.replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
+    return label;
 }
 
 MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
@@ -124,7 +159,7 @@ MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
     in.spotterLearned = spotter->learned();
     const auto keys = spotter->keys()->keys();
     const auto toggle = keys.constFind(SpotterAction::toggle);
-    in.spotterShortcut = toggle != keys.constEnd() ? toggle->label() : defaultSpotterShortcut();
+    in.spotterShortcut = toggle != keys.constEnd() ? spotterLabel(*toggle) : defaultSpotterShortcut();
 
     in.noticeCalls = m_app->settings()->noticeCalls();
     in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();
@@ -159,6 +194,10 @@ void MenuBarMenu::choose(MenuItem::Action action)
         return;
     case Action::recordNow:
         m_app->startRecording();
+        // A start refused at once (this build can't record) says why in the
+        // main window, so the sentence reaches the screen from the tray too.
+        if (!m_app->capture()->active() && !m_app->capture()->error().isEmpty() && open)
+            open();
         return;
     case Action::togglePause:
         m_app->capture()->togglePause();
@@ -209,6 +248,18 @@ void MenuBarMenu::choose(MenuItem::Action action)
         return;
     }
 }
+
+void MenuBarMenu::bindKeys(QWindow *window)
+{
+    if (!window)
+        return;
+    // The window's own Shortcut: Qt Quick's keys are matched there, not by
+    // widget shortcuts.
+    window->setProperty("quitKeys", quitKeys().toString(QKeySequence::PortableText));
+    connect(window, SIGNAL(quitRequested()), this, SLOT(quitFromWindow()));
+}
+
+void MenuBarMenu::quitFromWindow() { choose(Action::quit); }
 
 void MenuBarMenu::checkDictation()
 {

@@ -4,14 +4,18 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtGui/QKeySequence>
 
 #include <functional>
 #include <optional>
+
+class QWindow;
 
 namespace Velto {
 
 class AppModel;
 class Permissions;
+struct SpotterShortcut;
 
 namespace Platform {
 class Clock;
@@ -44,7 +48,7 @@ struct MenuItem {
     QString title;
     Action action = Action::none;
     bool checked = false;
-    QString shortcut; ///< shown beside the title, never bound ("Ctrl+Q")
+    QString shortcut; ///< shown beside the title ("Ctrl+Q"); the main window binds it
 
     bool operator==(const MenuItem &) const = default;
 };
@@ -87,6 +91,13 @@ public:
     static std::optional<QString> permissionFix(bool recording, int watch, bool axTrusted);
     /// The toggle shortcut's label when Spotter has none stored.
     static QString defaultSpotterShortcut();
+    /// A Spotter shortcut as this desktop writes it: its command key is
+    /// Super, control Ctrl, option Alt ("Super+\\").
+    static QString spotterLabel(const SpotterShortcut &shortcut);
+    /// Quit's keys, shown beside "Quit Velto" and bound in the main window.
+    static QKeySequence quitKeys();
+    /// Keys as this desktop writes them ("Ctrl+Q").
+    static QString keyLabel(const QKeySequence &keys);
 
     /// The inputs read from the app now; `alternateHeld` as given.
     MenuInputs inputs(bool alternateHeld) const;
@@ -94,11 +105,17 @@ public:
 
     /// Carries out the item's action.
     void choose(MenuItem::Action action);
+    /// Makes the keys the menu shows work in the main window `window` (Quit's
+    /// Ctrl+Q): a desktop without a tray otherwise leaves no way to quit.
+    void bindKeys(QWindow *window);
 
     /// Brings the main window forward ("Open Velto").
     std::function<void()> open;
     /// Asks the app to quit, through the check that guards a recording.
     std::function<void()> quit;
+
+private slots:
+    void quitFromWindow();
 
 private:
     void checkDictation();

@@ -3,8 +3,9 @@ import Velto.Design
 import Velto.App
 import Velto.Shell
 
-// What the window shows: a spinner while a known Mac restores its session,
-// the first-run flow, or the shell for the signed-in user.
+// What the window shows: a spinner while a known computer restores its
+// session (why it can't yet, while the check is retried), the first-run
+// flow, or the shell for the signed-in user.
 Item {
     id: root
     property var app: null
@@ -16,9 +17,25 @@ Item {
 
     Spinner {
         anchors.centerIn: parent
-        visible: root.model.showsProgress
+        visible: root.model.spins
         size: 22
         color: Theme.secondary
+    }
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 64)
+        visible: root.model.progressLine !== ""
+        spacing: 14
+        VeltoMark { anchors.horizontalCenter: parent.horizontalCenter; size: 32; color: Theme.secondary }
+        Text {
+            objectName: "progressLine"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: root.model.progressLine
+            font: Theme.vtBody
+            color: Theme.secondary
+        }
     }
 
     Loader {
@@ -28,6 +45,10 @@ Item {
             sessionState: root.model.sessionState
             userEmail: root.model.userEmail
             error: root.model.sessionError
+            waitingLine: root.model.waitingLine
+            signInAddress: root.model.signInAddress
+            addressCopied: root.model.addressCopied
+            onCopyAddress: root.model.copySignInAddress()
             onSignIn: root.model.signIn(false)
             onCancelSignIn: root.model.cancelSignIn()
             onFinish: noteId => root.model.finish(noteId)

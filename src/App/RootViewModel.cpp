@@ -5,6 +5,9 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Platform/UserDefaults.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 namespace Velto {
 
 namespace {
@@ -46,6 +49,12 @@ void RootViewModel::setApp(QObject *app)
             refresh();
         });
         connect(model->session(), &SessionStore::errorChanged, this, &RootViewModel::sessionChanged);
+        connect(model->session(), &SessionStore::intentChanged, this, &RootViewModel::sessionChanged);
+        // A new page (or its browser opening after all) forgets an earlier copy.
+        connect(model->session(), &SessionStore::browserChanged, this, [this] {
+            m_copied = false;
+            emit sessionChanged();
+        });
         if (model->defaults())
             connect(model->defaults(), &Platform::UserDefaults::changed, this, [this](const QString &key) {
                 if (key == kOnboardingDone)
@@ -84,6 +93,43 @@ QString RootViewModel::userName() const
 QString RootViewModel::userEmail() const { const auto u = user(); return u ? u->email : QString(); }
 QString RootViewModel::userInitials() const { const auto u = user(); return u ? u->initials() : QString(); }
 
+bool RootViewModel::spins() const { return showsProgress() && sessionError().isEmpty(); }
+
+QString RootViewModel::progressLine() const { return showsProgress() ? sessionError() : QString(); }
+
+QString RootViewModel::waitingInBrowser() { return QStringLiteral("Finish signing in in your browser."); }
+
+QString RootViewModel::browserDidNotOpen()
+{
+    return QStringLiteral("Velto couldn't open your browser. Open this address in a browser to finish signing in.");
+}
+
+QString RootViewModel::waitingLine() const
+{
+    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser)
+        return {};
+    return m_app->session()->browserFailed() ? browserDidNotOpen() : waitingInBrowser();
+}
+
+QString RootViewModel::signInAddress() const
+{
+    if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser ||
+        !m_app->session()->browserFailed())
+        return {};
+    return m_app->session()->signInPage().toString(QUrl::FullyEncoded);
+}
+
+void RootViewModel::copySignInAddress()
+{
+    const QString address = signInAddress();
+    if (address.isEmpty())
+        return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(address);
+    m_copied = true;
+    emit sessionChanged();
+}
+
 void RootViewModel::refresh()
 {
     const Shown next = m_app ? choose(m_app->session()->state(), onboardingDone()) : Shown::progress;
@@ -91,6 +137,7 @@ void RootViewModel::refresh()
         return;
     m_shown = next;
     emit shownChanged();
+    emit sessionChanged(); // the progress screen's spinner and line follow what is shown
 }
 
 void RootViewModel::finish(const QVariant &noteId)

@@ -11,10 +11,11 @@ namespace Velto {
 
 class AppModel;
 
-/// What the main window shows: a spinner while a Mac that finished the
-/// first run restores its session, the first-run flow while nobody is
-/// signed in or the flow was never finished, else the shell. Also carries
-/// out what finishing the flow does.
+/// What the main window shows: a spinner while a computer that finished the
+/// first run restores its session (the check's failure in its place while
+/// it is retried), the first-run flow while nobody is signed in or the flow
+/// was never finished, else the shell. Also carries out what finishing the
+/// flow does, and what the browser sign-in says while it waits.
 class RootViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,15 @@ class RootViewModel : public QObject {
     Q_PROPERTY(QString userName READ userName NOTIFY sessionChanged)
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY sessionChanged)
     Q_PROPERTY(QString userInitials READ userInitials NOTIFY sessionChanged)
+    /// The progress screen turns its spinner only while no failure is shown.
+    Q_PROPERTY(bool spins READ spins NOTIFY sessionChanged)
+    /// The progress screen's sentence: why the saved session isn't back yet.
+    Q_PROPERTY(QString progressLine READ progressLine NOTIFY sessionChanged)
+    /// While waiting for the browser: what the flow says.
+    Q_PROPERTY(QString waitingLine READ waitingLine NOTIFY sessionChanged)
+    /// The sign-in page's address, shown to copy when no browser opened it.
+    Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY sessionChanged)
+    Q_PROPERTY(bool addressCopied READ addressCopied NOTIFY sessionChanged)
 public:
     enum class Shown { progress, onboarding, shell };
     Q_ENUM(Shown)
@@ -51,6 +61,14 @@ public:
     QString userName() const;
     QString userEmail() const;
     QString userInitials() const;
+    bool spins() const;
+    QString progressLine() const;
+    QString waitingLine() const;
+    QString signInAddress() const;
+    bool addressCopied() const { return m_copied; }
+
+    static QString waitingInBrowser();
+    static QString browserDidNotOpen();
 
     /// The first-run flow is complete; `noteId` is the note its test
     /// recording made, or null/empty.
@@ -58,6 +76,8 @@ public:
     /// Starts the browser sign-in (or sign-up), and cancels a waiting one.
     Q_INVOKABLE void signIn(bool signUp = false);
     Q_INVOKABLE void cancelSignIn();
+    /// Puts the sign-in page's address on the clipboard.
+    Q_INVOKABLE void copySignInAddress();
 
 signals:
     void appChanged();
@@ -70,6 +90,7 @@ private:
 
     QPointer<AppModel> m_app;
     Shown m_shown = Shown::progress;
+    bool m_copied = false;
 };
 
 } // namespace Velto

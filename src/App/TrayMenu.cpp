@@ -73,8 +73,8 @@ void TrayMenu::rebuild()
             m_menu->addSeparator();
             continue;
         }
-        // Shown after a tab, the way menus show a key equivalent, but never
-        // registered: the window's own Ctrl+Shift+O must stay unambiguous.
+        // Shown after a tab, the way menus show a key equivalent; not
+        // registered here: the main window binds them (MenuBarMenu::bindKeys).
         const QString title = item.shortcut.isEmpty() ? item.title : item.title + u'\t' + item.shortcut;
         QAction *action = m_menu->addAction(title);
         action->setEnabled(item.kind != MenuItem::Kind::text);

@@ -21,7 +21,7 @@ QIcon image();
 
 /// The tray icon and its menu, rebuilt from `MenuBarMenu` each time it
 /// opens. Shortcuts are only shown beside their items: the main window owns
-/// the keys.
+/// the keys, and binds each one shown here.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:

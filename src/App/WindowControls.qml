@@ -9,8 +9,10 @@ Row {
     signal closeRequested()
     signal minimizeRequested()
     signal zoomRequested()
+    /// Over the collapsed sidebar: the dots sit closer.
+    property bool compact: false
 
-    spacing: 8
+    spacing: compact ? 6 : 8
 
     Repeater {
         model: [

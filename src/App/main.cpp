@@ -110,6 +110,7 @@ int main(int argc, char **argv)
     MenuBarMenu menuModel(&model, &permissions, services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
+    menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);
     tray.show();
 

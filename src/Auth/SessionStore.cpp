@@ -55,7 +55,17 @@ void SessionStore::setState(State state, std::optional<User> user)
     m_user = state == State::SignedIn ? std::move(user) : std::nullopt;
     if (state != State::Restoring)
         m_retry.cancel();
+    if (state != State::WaitingForBrowser)
+        setBrowserFailed(false);
     emit stateChanged();
+}
+
+void SessionStore::setBrowserFailed(bool failed)
+{
+    if (m_browserFailed == failed)
+        return;
+    m_browserFailed = failed;
+    emit browserChanged();
 }
 
 void SessionStore::setIntent(Intent intent)
@@ -76,7 +86,10 @@ void SessionStore::setError(std::optional<QString> error)
 
 void SessionStore::setPendingState(std::optional<QString> value)
 {
+    if (m_pendingState == value)
+        return;
     m_pendingState = std::move(value);
+    emit browserChanged();
 }
 
 QString SessionStore::randomState(Platform::SecureRandom &random)
@@ -104,6 +117,7 @@ QCoro::Task<> SessionStore::restore(CancelToken cancel)
         if (!self)
             co_return;
         m_retryDelay = kFirstRetry;
+        setError(std::nullopt);
         setState(State::SignedIn, std::move(user));
         co_return;
     } catch (const Cancelled &) {
@@ -111,13 +125,19 @@ QCoro::Task<> SessionStore::restore(CancelToken cancel)
         co_return;
     } catch (const APIError &e) {
         refused = e.kind() == APIError::Kind::Unauthorized;
-        if (!refused)
+        if (!refused) {
             qCInfo(lcSession) << "session check failed:" << e.what();
+            // The window waits on this check: it says why while retrying.
+            if (self && m_state == State::Restoring)
+                setError(e.description());
+        }
     }
     if (refused) {
         co_await keychain.deleteToken();
-        if (self)
+        if (self) {
+            setError(std::nullopt);
             setState(State::SignedOut);
+        }
         co_return;
     }
     // The service or the network failed us, not the token: keep the session,
@@ -175,6 +195,21 @@ QUrl SessionStore::pageUrl() const
     return m_intent == Intent::SignIn ? Backend::desktopSignInURL(state) : Backend::desktopSignUpURL(state);
 }
 
+QUrl SessionStore::signInPage() const
+{
+    return m_pendingState ? pageUrl() : QUrl();
+}
+
+void SessionStore::openPage()
+{
+    // Without a browser the sign-in can still finish: the view shows the
+    // page's address to open by hand.
+    const bool opened = m_opener.open(pageUrl());
+    if (!opened)
+        qCInfo(lcSession) << "the sign-in page could not be opened";
+    setBrowserFailed(!opened);
+}
+
 QCoro::Task<> SessionStore::beginBrowserSignIn(Intent intent)
 {
     setError(std::nullopt);
@@ -185,14 +220,14 @@ QCoro::Task<> SessionStore::beginBrowserSignIn(Intent intent)
     setPendingState(randomState(m_random));
     setIntent(intent);
     setState(State::WaitingForBrowser);
-    m_opener.open(pageUrl());
+    openPage();
 }
 
 void SessionStore::reopenBrowser()
 {
     if (!m_pendingState)
         return;
-    m_opener.open(pageUrl());
+    openPage();
 }
 
 void SessionStore::cancelBrowserSignIn()

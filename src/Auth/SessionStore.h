@@ -30,6 +30,8 @@ class SessionStore : public QObject {
     Q_PROPERTY(Velto::User user READ currentUser NOTIFY stateChanged)
     Q_PROPERTY(Intent intent READ intent NOTIFY intentChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool browserFailed READ browserFailed NOTIFY browserChanged)
+    Q_PROPERTY(QUrl signInPage READ signInPage NOTIFY browserChanged)
 
 public:
     enum class State { SignedIn, Restoring, SignedOut, WaitingForBrowser };
@@ -52,10 +54,16 @@ public:
     QString error() const { return m_error.value_or(QString()); }
     bool hasError() const { return m_error.has_value(); }
     std::optional<QString> pendingState() const { return m_pendingState; }
+    /// While waiting for the browser: the desktop could not open the
+    /// sign-in page, so the user has to open its address by hand.
+    bool browserFailed() const { return m_browserFailed; }
+    /// The page of the sign-in under way; empty when none is.
+    QUrl signInPage() const;
 
     /// The launch check of the stored token. Only a refused token (401) signs
     /// out and removes it; any other failure, or `cancel`, keeps the session
-    /// as it is, and while still restoring the check is tried again later.
+    /// as it is, and while still restoring the check is tried again later,
+    /// with the failure's sentence as `error` until a check gets an answer.
     QCoro::Task<> restore(CancelToken cancel = {});
     /// Fetches the signed-in user again; failures change nothing.
     QCoro::Task<> refreshUser(CancelToken cancel = {});
@@ -86,6 +94,8 @@ signals:
     void stateChanged();
     void intentChanged();
     void errorChanged();
+    /// `browserFailed` or the sign-in page changed.
+    void browserChanged();
     /// A velto://auth link arrived: the app should come to the front.
     void activationRequested();
 
@@ -96,6 +106,8 @@ private:
     void setPendingState(std::optional<QString> value);
     QCoro::Task<> claimLinkScheme();
     QUrl pageUrl() const;
+    void openPage();
+    void setBrowserFailed(bool failed);
     void scheduleRestoreRetry();
 
     APIClient m_api;
@@ -110,6 +122,7 @@ private:
     Intent m_intent = Intent::SignIn;
     std::optional<QString> m_error;
     std::optional<QString> m_pendingState;
+    bool m_browserFailed = false;
 
     std::chrono::milliseconds m_retryDelay = kFirstRetry;
     TaskHandle m_retry;

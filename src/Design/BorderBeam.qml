@@ -40,6 +40,7 @@ Item {
 
     FrameAnimation {
         running: root.active && !root.reduceMotion && root.visible
+                 && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
         onTriggered: {
             const t = Theme.referenceSeconds()
             beam.angle = Theme.beamAngle(t, root.period)

@@ -29,11 +29,14 @@ Item {
         }
     }
 
+    // Turns only while it can be seen, so a hidden or minimised window
+    // draws nothing.
     RotationAnimator on rotation {
         from: 0
         to: 360
         duration: 900
         loops: Animation.Infinite
-        running: root.visible
+        running: root.visible && root.Window.visibility !== Window.Minimized
+                 && root.Window.visibility !== Window.Hidden
     }
 }

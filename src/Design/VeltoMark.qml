@@ -22,8 +22,10 @@ Item {
         rotation: 0
     }
 
+    // A mark out of sight does not turn (a hidden or minimised window).
     FrameAnimation {
-        running: root.spinning
+        running: root.spinning && root.visible && root.Window.visibility !== Window.Minimized
+                 && root.Window.visibility !== Window.Hidden
         onTriggered: shape.rotation = Theme.markAngle(Theme.referenceSeconds())
     }
 

@@ -2,8 +2,10 @@
 
 #include "App/Settings.h"
 #include "App/TrayMenu.h"
+#include "Features/Capture/CaptureStore.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Update/UpdateStore.h"
 #include "ShellFixture.h"
 
@@ -31,7 +33,7 @@ QStringList lines(const QList<MenuItem> &items)
     return out;
 }
 
-const QStringList kTail{QStringLiteral("Open Velto\tCtrl+Shift+O"), QStringLiteral("-")};
+const QStringList kTail{QStringLiteral("Open Velto"), QStringLiteral("-")};
 QStringList toggles(bool notice, bool without, bool login)
 {
     auto t = [](bool on, const char *title) { return (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::fromUtf8(title); };
@@ -67,7 +69,7 @@ TEST(MenuBarMenu, ListsItsItemsPerState)
 
     MenuInputs spotter = idle;
     spotter.signedIn = spotter.spotterAllowed = spotter.spotterOn = true;
-    spotter.spotterShortcut = QStringLiteral("⌘\\");
+    spotter.spotterShortcut = QStringLiteral("Super+\\");
     MenuInputs spotterShown = spotter;
     spotterShown.spotterVisible = spotterShown.spotterLearned = true;
     MenuInputs spotterOff = spotter;
@@ -93,12 +95,12 @@ TEST(MenuBarMenu, ListsItsItemsPerState)
         {"installing",
          installing,
          {"(text) Watching for calls", "-", "Record now", "-", "(text) Installing Velto, 40%", "-"},
-         QStringList{QStringLiteral("Open Velto\tCtrl+Shift+O"), QStringLiteral("Show a test call card"),
+         QStringList{QStringLiteral("Open Velto"), QStringLiteral("Show a test call card"),
                      QStringLiteral("Check dictation here"), QStringLiteral("-")} +
              toggles(true, false, false)},
-        {"spotter", spotter, {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (⌘\\)", "Learn Velto Spotter"},
+        {"spotter", spotter, {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (Super+\\)", "Learn Velto Spotter"},
          kTail + toggles(true, false, false)},
-        {"spotter shown", spotterShown, {"(text) Watching for calls", "-", "Record now", "-", "Hide Velto Spotter (⌘\\)"},
+        {"spotter shown", spotterShown, {"(text) Watching for calls", "-", "Record now", "-", "Hide Velto Spotter (Super+\\)"},
          kTail + toggles(true, false, false)},
         {"spotter off", spotterOff, {"(text) Watching for calls", "-", "Record now", "-"}, kTail + toggles(true, false, false)},
     };
@@ -126,6 +128,36 @@ TEST(MenuBarMenu, OffersThePermissionThatIsMissing)
     for (const auto &r : rows)
         EXPECT_EQ(MenuBarMenu::permissionFix(r.recording, int(r.watch), r.ax), r.fix) << int(r.watch) << r.recording;
     EXPECT_EQ(MenuBarMenu::defaultSpotterShortcut(), QStringLiteral("Super+\\"));
+}
+
+// Keys shown in the menu are written the way this desktop writes them.
+TEST(MenuBarMenu, WritesKeysTheLinuxWay)
+{
+    EXPECT_EQ(MenuBarMenu::keyLabel(MenuBarMenu::quitKeys()), QStringLiteral("Ctrl+Q"));
+    const struct {
+        quint32 modifiers;
+        const char *key;
+        const char *label;
+    } rows[] = {
+        {SpotterShortcut::command, "\\", "Super+\\"},
+        {SpotterShortcut::command | SpotterShortcut::shift, "K", "Super+Shift+K"},
+        {SpotterShortcut::control | SpotterShortcut::option, "Space", "Ctrl+Alt+Space"},
+        {SpotterShortcut::option, "/", "Alt+/"},
+        {SpotterShortcut::command, "§", "Super+§"},
+    };
+    for (const auto &r : rows) {
+        const QString label =
+            MenuBarMenu::spotterLabel(SpotterShortcut{std::nullopt, r.modifiers, QString::fromUtf8(r.key)});
+        EXPECT_EQ(label, QString::fromUtf8(r.label)) << r.key;
+        EXPECT_FALSE(label.contains(QChar(0x2318)) || label.contains(QChar(0x2325)) || label.contains(QChar(0x2303)) ||
+                     label.contains(QChar(0x21E7)))
+            << r.key;
+    }
+    // No key beside an item the app can't answer from outside the window.
+    MenuInputs in;
+    for (const MenuItem &item : MenuBarMenu::build(in))
+        if (item.action == Action::open)
+            EXPECT_TRUE(item.shortcut.isEmpty());
 }
 
 class MenuBarMenuTest : public Testing::ShellFixture {
@@ -179,6 +211,11 @@ TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(quits, 1);
 
+    // A recording refused at once brings the window forward to say why.
+    menu->choose(Action::recordNow);
+    EXPECT_FALSE(model->capture()->error().isEmpty());
+    EXPECT_EQ(opened, 3);
+
     menu->choose(Action::spotter);
     EXPECT_TRUE(model->spotter()->visible());
     menu->choose(Action::spotter);
@@ -211,13 +248,14 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
         if (a->text().startsWith(QStringLiteral("Watching")) || a->text().startsWith(QStringLiteral("Not ")))
             EXPECT_FALSE(a->isEnabled()) << "the status line cannot be chosen";
     }
-    EXPECT_TRUE(titles().contains(QStringLiteral("Open Velto\tCtrl+Shift+O")));
+    EXPECT_TRUE(titles().contains(QStringLiteral("Open Velto")));
+    EXPECT_TRUE(titles().contains(QStringLiteral("Quit Velto\tCtrl+Q")));
 
     // Opening again with Alt held adds the diagnostics after "Open Velto".
     alternate = true;
     emit tray.menu()->aboutToShow();
     const QStringList now = titles();
-    const qsizetype open = now.indexOf(QStringLiteral("Open Velto\tCtrl+Shift+O"));
+    const qsizetype open = now.indexOf(QStringLiteral("Open Velto"));
     ASSERT_GE(open, 0);
     EXPECT_EQ(now.mid(open + 1, 2), (QStringList{QStringLiteral("Show a test call card"), QStringLiteral("Check dictation here")}));
 

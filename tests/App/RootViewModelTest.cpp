@@ -3,6 +3,8 @@
 #include "Features/Onboarding/OnboardingSync.h"
 #include "ShellFixture.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -102,4 +104,55 @@ TEST_F(RootViewTest, FinishingWhileSignedOutMarksAndSendsWithoutAUser)
     const QByteArray body = server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).constFirst().body;
     EXPECT_TRUE(body.contains("\"completed\":true")) << body.toStdString();
     EXPECT_TRUE(view.showsOnboarding());
+}
+
+// A failed check of the saved session is said in the spinner's place while
+// it is retried; the spinner turns only while nothing went wrong.
+TEST_F(RootViewTest, TheProgressScreenSaysWhyTheSessionIsNotBackYet)
+{
+    setOnboardingDone(true);
+    view.setApp(model.get());
+    ASSERT_TRUE(view.showsProgress());
+    EXPECT_TRUE(view.spins());
+    EXPECT_EQ(view.progressLine(), QString());
+
+    server.on("GET", QStringLiteral("/v1/users/me"), Standin::Reply::raw(503, "{}"));
+    Platform::Sim::memoryKeychain(services)->item = QByteArray("token-u1");
+    QSignalSpy changed(&view, &RootViewModel::sessionChanged);
+    Testing::runTask(model->session()->restore());
+    ASSERT_TRUE(view.showsProgress());
+    EXPECT_FALSE(view.spins());
+    EXPECT_FALSE(view.progressLine().isEmpty());
+    EXPECT_EQ(view.progressLine(), model->session()->error());
+    EXPECT_GE(changed.count(), 1);
+
+    setOnboardingDone(false); // the flow shows the sentence itself
+    EXPECT_EQ(view.progressLine(), QString());
+}
+
+TEST_F(RootViewTest, WithoutABrowserTheFlowShowsTheAddressToCopy)
+{
+    view.setApp(model.get());
+    Testing::runTask(model->session()->signOut());
+    Platform::Sim::recordingOpener(services)->succeeds = false;
+    view.signIn(false);
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->session()->state() == State::WaitingForBrowser; }));
+    EXPECT_EQ(view.waitingLine(), RootViewModel::browserDidNotOpen());
+    const QString page = model->session()->signInPage().toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(page.startsWith(server.baseUrl().toString())) << page.toStdString();
+    EXPECT_EQ(view.signInAddress(), page);
+    EXPECT_FALSE(view.addressCopied());
+    view.copySignInAddress();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page);
+    EXPECT_TRUE(view.addressCopied());
+
+    // The browser opens after all: the usual sentence, no address.
+    Platform::Sim::recordingOpener(services)->succeeds = true;
+    model->session()->reopenBrowser();
+    EXPECT_EQ(view.waitingLine(), RootViewModel::waitingInBrowser());
+    EXPECT_EQ(view.signInAddress(), QString());
+    EXPECT_FALSE(view.addressCopied());
+
+    view.cancelSignIn();
+    EXPECT_EQ(view.waitingLine(), QString());
 }

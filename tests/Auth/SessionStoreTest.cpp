@@ -12,6 +12,7 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -110,9 +111,11 @@ TEST_P(SessionRestoreTransient, KeepsTheTokenAndChecksAgain)
     runTask(store->restore());
     EXPECT_EQ(store->state(), State::Restoring) << GetParam().name;
     EXPECT_TRUE(keychain.item.has_value());
+    EXPECT_FALSE(store->error().isEmpty()) << GetParam().name << ": the waiting window says why";
     ASSERT_TRUE(Testing::waitUntil([&] { return clock.pendingSleeps() == 1; }));
     clock.advance(SessionStore::kFirstRetry);
     EXPECT_TRUE(Testing::waitUntil([&] { return store->state() == State::SignedIn; })) << GetParam().name;
+    EXPECT_TRUE(store->error().isEmpty()) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SessionRestoreTransient,
@@ -167,6 +170,44 @@ TEST_F(SessionStoreTest, BeginOpensTheRightPageWithAFreshState)
 
     store->reopenBrowser();
     EXPECT_EQ(opener.opened.at(2), opener.opened.at(1));
+}
+
+TEST_F(SessionStoreTest, AnUnreachableServiceIsSaidWhileTheCheckIsRetried)
+{
+    keychain.item = "tok";
+    QTcpServer probe; // a loopback port where nothing listens
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+    probe.close();
+    Backend::setBaseUrls(dead, dead);
+    runTask(store->restore());
+    EXPECT_EQ(store->state(), State::Restoring);
+    EXPECT_EQ(store->error(), QStringLiteral("Can't reach Velto. Check your connection."));
+}
+
+// Without a browser the sign-in waits all the same, and says which page to
+// open; a later opening that works, or the end of the wait, forgets it.
+TEST_F(SessionStoreTest, APageNoBrowserOpenedIsKeptToShow)
+{
+    QSignalSpy changes(store.get(), &SessionStore::browserChanged);
+    opener.succeeds = false;
+    runTask(store->beginBrowserSignIn(SessionStore::Intent::SignUp));
+    EXPECT_EQ(store->state(), State::WaitingForBrowser);
+    EXPECT_TRUE(store->browserFailed());
+    EXPECT_EQ(store->signInPage(), Backend::desktopSignUpURL(pending(*store)));
+    EXPECT_EQ(store->signInPage(), opener.opened.at(0));
+    EXPECT_GE(changes.count(), 1);
+
+    opener.succeeds = true;
+    store->reopenBrowser();
+    EXPECT_FALSE(store->browserFailed());
+    opener.succeeds = false;
+    store->reopenBrowser();
+    EXPECT_TRUE(store->browserFailed());
+
+    store->cancelBrowserSignIn();
+    EXPECT_FALSE(store->browserFailed());
+    EXPECT_TRUE(store->signInPage().isEmpty());
 }
 
 TEST_F(SessionStoreTest, RandomStateIsUrlSafe)

@@ -36,6 +36,7 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
     Q_UNUSED(appBundleID);
     if (m_state != State::idle)
         co_return;
+    setError(QString()); // a start that begins forgets the last failure
     setError(unavailableMessage());
 }
 

@@ -29,7 +29,7 @@ class CaptureStore : public QObject {
     Q_PROPERTY(bool active READ active NOTIFY stateChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
-    /// The sentence of the last failure, empty when none.
+    /// The sentence of the last failed start; cleared when a start begins.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     /// The id of the recording saved last, empty when none.
     Q_PROPERTY(QString lastSaved READ lastSaved NOTIFY lastSavedChanged)

@@ -15,8 +15,11 @@ void RecordButtonModel::setCapture(QObject *capture)
     if (store) {
         connect(store, &CaptureStore::stateChanged, this, &RecordButtonModel::refresh);
         connect(store, &CaptureStore::elapsedSecondsChanged, this, &RecordButtonModel::refresh);
+        connect(store, &CaptureStore::errorChanged, this, &RecordButtonModel::takeError);
     }
     refresh();
+    // An older failure is not news to a view that appears later.
+    setNotice(QString());
     emit captureChanged();
 }
 
@@ -31,6 +34,23 @@ void RecordButtonModel::refresh()
 {
     apply(m_capture ? RecordButtonForm::of(m_capture->state(), m_capture->elapsedSeconds())
                     : RecordButtonForm::of(CaptureStore::State::idle, 0));
+}
+
+void RecordButtonModel::takeError()
+{
+    // The store clears its sentence when a start begins and sets it again
+    // when the start is refused: each refused press shows it anew.
+    setNotice(m_capture && !m_capture->active() ? m_capture->error() : QString());
+}
+
+void RecordButtonModel::clearNotice() { setNotice(QString()); }
+
+void RecordButtonModel::setNotice(const QString &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
 }
 
 void RecordButtonModel::apply(const RecordButtonForm &form)

@@ -9,7 +9,8 @@
 namespace Velto {
 
 /// The record button's values, following a capture store's state and
-/// elapsed time. Without a store it shows the idle form.
+/// elapsed time. Without a store it shows the idle form. A start the store
+/// refused leaves its sentence as `notice` until the view clears it.
 class RecordButtonModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +24,8 @@ class RecordButtonModel : public QObject {
     /// 0 none, 1 live dot, 2 dim dot.
     Q_PROPERTY(int marker READ marker NOTIFY formChanged)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY formChanged)
+    /// The sentence of the last refused start, for the page's notice; empty when none.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 public:
     explicit RecordButtonModel(QObject *parent = nullptr);
 
@@ -38,6 +41,9 @@ public:
     QString text() const { return m_form.text; }
     int marker() const { return int(m_form.marker); }
     QString tooltip() const { return m_form.tooltip; }
+    QString notice() const { return m_notice; }
+    /// The notice was seen (its time is up, or the user dismissed it).
+    Q_INVOKABLE void clearNotice();
 
     /// Shows the form of `state` at `elapsedSeconds` until the store next
     /// changes (pictures of the button in states a build cannot reach).
@@ -46,13 +52,17 @@ public:
 signals:
     void captureChanged();
     void formChanged();
+    void noticeChanged();
 
 private:
     void refresh();
     void apply(const RecordButtonForm &form);
+    void takeError();
+    void setNotice(const QString &notice);
 
     QPointer<CaptureStore> m_capture;
     RecordButtonForm m_form = RecordButtonForm::of(CaptureStore::State::idle, 0);
+    QString m_notice;
 };
 
 } // namespace Velto

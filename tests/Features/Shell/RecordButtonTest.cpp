@@ -1,4 +1,5 @@
 #include "Features/Shell/RecordButtonModel.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,27 @@ TEST(RecordButtonModel, ShowsTheIdleFormWithoutAStoreAndFollowsOne)
     model.setCapture(&store);
     EXPECT_FALSE(model.recording());
     EXPECT_EQ(model.capture(), &store);
+}
+
+// A refused start reaches the page's notice; every refused press shows it
+// again, even with the same sentence, and a failure from before the view
+// was bound is old news.
+TEST(RecordButtonModel, ARefusedStartIsNoticedEachTime)
+{
+    CaptureStore store;
+    Testing::runTask(store.start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
+    ASSERT_FALSE(store.error().isEmpty());
+
+    RecordButtonModel model;
+    model.setCapture(&store);
+    EXPECT_EQ(model.notice(), QString());
+
+    QSignalSpy notices(&model, &RecordButtonModel::noticeChanged);
+    for (int press = 1; press <= 2; ++press) {
+        Testing::runTask(store.start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
+        EXPECT_EQ(model.notice(), CaptureStore::unavailableMessage()) << press;
+        model.clearNotice();
+        EXPECT_EQ(model.notice(), QString()) << press;
+    }
+    EXPECT_GE(notices.count(), 4);
 }

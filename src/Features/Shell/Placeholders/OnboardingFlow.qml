@@ -10,8 +10,14 @@ Item {
     property int sessionState: 2
     property string userEmail: ""
     property string error: ""
+    /// While waiting for the browser: what to say.
+    property string waitingLine: "Finish signing in in your browser."
+    /// The sign-in page's address when no browser could open it, else empty.
+    property string signInAddress: ""
+    property bool addressCopied: false
 
     signal signIn()
+    signal copyAddress()
     signal cancelSignIn()
     /// The flow is complete; `noteId` is the note its test recording made, or null.
     signal finish(var noteId)
@@ -36,11 +42,46 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.sessionState === 0 ? "Signed in as " + root.userEmail
-                : root.sessionState === 3 ? "Finish signing in in your browser."
+                : root.sessionState === 3 ? root.waitingLine
                 : root.sessionState === 1 ? "Checking your sign-in…"
                 : "Sign in to record your calls and dictate anywhere."
             font: Theme.vtBody
             color: Theme.secondary
+        }
+        // Without a browser: the page's address, to open anywhere.
+        Rectangle {
+            visible: root.signInAddress !== ""
+            Layout.fillWidth: true
+            implicitHeight: addressRow.implicitHeight + 16
+            radius: 10
+            color: Theme.fill
+            border.color: Theme.hairline
+            RowLayout {
+                id: addressRow
+                anchors.fill: parent
+                anchors.margins: 8
+                anchors.leftMargin: 12
+                spacing: 8
+                TextEdit {
+                    objectName: "signInAddress"
+                    Layout.fillWidth: true
+                    text: root.signInAddress
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    font: Theme.vtMono
+                    color: Theme.text
+                    selectionColor: Theme.alpha(Theme.primary, 0.5)
+                }
+                VeltoButton {
+                    objectName: "copySignInAddress"
+                    Layout.alignment: Qt.AlignVCenter
+                    variant: ButtonLook.Secondary
+                    size: ButtonLook.Small
+                    text: root.addressCopied ? "Copied" : "Copy"
+                    onClicked: root.copyAddress()
+                }
+            }
         }
         Text {
             visible: root.error !== ""

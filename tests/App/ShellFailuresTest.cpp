@@ -1,0 +1,203 @@
+// Every failure reaches the window, and the window keeps what the tray
+// promises: pictures of the failures (shell-shots/ in the build folder), the
+// keys the menus show, the palette's Escape, the window controls over the
+// collapsed sidebar and the tooltips' look.
+
+#include "App/MenuBarMenu.h"
+#include "App/Settings.h"
+#include "Features/Command/CommandStore.h"
+#include "Features/Shell/RecordButtonModel.h"
+#include "MainWindowFixture.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimServices.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtNetwork/QTcpServer>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A loopback address where nothing listens.
+QUrl deadAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+QString textOf(const QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
+
+class ShellFailuresTest : public Testing::MainWindowFixture {
+protected:
+    void openSignedIn()
+    {
+        setOnboardingDone(true);
+        open();
+        signIn(QStringLiteral("ada"));
+        ASSERT_TRUE(find("appShell"));
+    }
+};
+
+} // namespace
+
+TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
+{
+    Backend::setBaseUrls(deadAddress(), deadAddress());
+    Platform::Sim::memoryKeychain(services)->item = QByteArray("token-ada");
+    setOnboardingDone(true);
+    open();
+    Testing::runTask(model->session()->restore());
+    ASSERT_EQ(model->session()->state(), SessionStore::State::Restoring);
+
+    auto *line = find("progressLine");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(Testing::waitUntil([&] { return line->isVisible(); }));
+    EXPECT_EQ(textOf(line), QStringLiteral("Can't reach Velto. Check your connection."));
+    shoot(QStringLiteral("session-unreachable"));
+
+    // The next check reaches the service: the sentence gives way to the shell.
+    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+    server.on("GET", QStringLiteral("/v1/users/me"),
+              Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
+                                               {QStringLiteral("email"), QStringLiteral("ada@example.com")}}));
+    auto *clock = Platform::Sim::fakeClock(services);
+    ASSERT_TRUE(Testing::waitUntil([&] { return clock->pendingSleeps() == 1; }));
+    clock->advance(SessionStore::kFirstRetry);
+    EXPECT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    EXPECT_TRUE(model->session()->error().isEmpty());
+}
+
+TEST_F(ShellFailuresTest, ARefusedRecordingSaysWhyFromTheButtonAndFromTheTray)
+{
+    openSignedIn();
+    auto *notice = find("recordNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+
+    auto *record = find("recordIconButton");
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(settle());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(record).center().toPoint());
+    EXPECT_TRUE(Testing::waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->property("line").toString(), CaptureStore::unavailableMessage());
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("record-refused"));
+
+    // Seen and gone, then asked again from the tray: it comes back, and the
+    // window comes forward to show it.
+    auto *button = find<RecordButtonModel>("recordButtonModel");
+    button->clearNotice();
+    EXPECT_FALSE(notice->isVisible());
+    MenuBarMenu menu(model.get(), nullptr, nullptr, nullptr);
+    int opened = 0;
+    menu.open = [&] { ++opened; };
+    menu.choose(MenuItem::Action::recordNow);
+    EXPECT_TRUE(Testing::waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("record-refused-from-tray"));
+}
+
+TEST_F(ShellFailuresTest, WithoutABrowserTheSignInShowsItsAddressToCopy)
+{
+    Platform::Sim::recordingOpener(services)->succeeds = false;
+    open();
+    Testing::runTask(model->session()->signOut());
+    auto *primary = find("onboardingPrimary");
+    ASSERT_TRUE(primary);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(primary).center().toPoint());
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->session()->browserFailed(); }));
+
+    auto *address = find("signInAddress");
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(Testing::waitUntil([&] { return address->isVisible(); }));
+    const QString page = model->session()->signInPage().toString(QUrl::FullyEncoded);
+    EXPECT_FALSE(page.isEmpty());
+    EXPECT_EQ(textOf(address), page);
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("sign-in-without-browser"));
+
+    auto *copy = find("copySignInAddress");
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(copy).center().toPoint());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page);
+    EXPECT_TRUE(Testing::waitUntil([&] { return textOf(copy) == QStringLiteral("Copied"); }));
+}
+
+TEST_F(ShellFailuresTest, CtrlQInTheWindowQuitsAsTheTraysQuitDoes)
+{
+    openSignedIn();
+    MenuBarMenu menu(model.get(), nullptr, nullptr, nullptr);
+    int quits = 0;
+    menu.quit = [&] { ++quits; };
+    menu.bindKeys(window.get());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    // The key the menu shows is the one bound.
+    const QList<MenuItem> items = menu.items(false);
+    const auto quitItem = std::find_if(items.begin(), items.end(),
+                                       [](const MenuItem &i) { return i.action == MenuItem::Action::quit; });
+    ASSERT_NE(quitItem, items.end());
+    EXPECT_EQ(QKeySequence::fromString(quitItem->shortcut, QKeySequence::NativeText), MenuBarMenu::quitKeys());
+}
+
+TEST_F(ShellFailuresTest, EscapeClosesThePaletteCtrlKOpened)
+{
+    openSignedIn();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(model->command()->isOpen());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(model->command()->isOpen());
+    // Escape with the palette closed is nobody's business here.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(model->command()->isOpen());
+}
+
+TEST_F(ShellFailuresTest, TheWindowControlsStayOnTheSidebarInBothForms)
+{
+    openSignedIn();
+    for (bool collapsed : {false, true}) {
+        model->settings()->setSidebarCollapsed(collapsed);
+        ASSERT_TRUE(settle());
+        const QRectF controls = onWindow(find("windowControls"));
+        const QRectF sidebar = onWindow(find("sidebar"));
+        EXPECT_GE(controls.left(), sidebar.left() + 4) << collapsed;
+        EXPECT_LE(controls.right(), sidebar.right() - 4) << collapsed;
+    }
+    shoot(QStringLiteral("window-controls-collapsed"));
+}
+
+TEST_F(ShellFailuresTest, TooltipsAreDark)
+{
+    openSignedIn();
+    auto *record = find("recordIconButton");
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(settle());
+    QTest::mouseMove(window.get(), onWindow(record).center().toPoint());
+    // The attached tooltip's item is shown in the window's overlay.
+    QQuickItem *tip = nullptr;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        for (QQuickItem *layer : window->contentItem()->childItems())
+            if (QByteArray(layer->metaObject()->className()) == "QQuickOverlay")
+                for (QQuickItem *item : layer->childItems())
+                    if (item->isVisible() && item->opacity() == 1.0)
+                        tip = item;
+        return tip != nullptr;
+    })) << "the tooltip never showed";
+    ASSERT_TRUE(settle());
+    const QImage shot = window->grabWindow();
+    const QRectF area = onWindow(tip);
+    const QColor fill = shot.pixelColor((area.topLeft() + QPointF(3, 3)).toPoint() * shot.devicePixelRatio());
+    EXPECT_LT(fill.lightnessF(), 0.3) << fill.name().toStdString();
+    shoot(QStringLiteral("tooltip"));
+}
