@@ -95,39 +95,12 @@ std::optional<QString> MenuBarMenu::permissionFix(bool recording, int watch, boo
 
 QString MenuBarMenu::defaultSpotterShortcut()
 {
-    return spotterLabel(SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")});
+    return SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")}.label();
 }
 
 QKeySequence MenuBarMenu::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
 QString MenuBarMenu::keyLabel(const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); }
-
-QString MenuBarMenu::spotterLabel(const SpotterShortcut &shortcut)
-{
-    Qt::KeyboardModifiers modifiers;
-    if (shortcut.modifiers & SpotterShortcut::control)
-        modifiers |= Qt::ControlModifier;
-    if (shortcut.modifiers & SpotterShortcut::option)
-        modifiers |= Qt::AltModifier;
-    if (shortcut.modifiers & SpotterShortcut::shift)
-        modifiers |= Qt::ShiftModifier;
-    if (shortcut.modifiers & SpotterShortcut::command)
-        modifiers |= Qt::MetaModifier;
-    const QKeySequence key = QKeySequence::fromString(shortcut.key, QKeySequence::PortableText);
-    QString label;
-    if (key.count() == 1 && key[0].keyboardModifiers() == Qt::NoModifier) {
-        label = keyLabel(QKeySequence(QKeyCombination(modifiers, key[0].key())));
-    } else {
-        // A key Qt has no name for: the modifiers' names, then the key as stored.
-        label = keyLabel(QKeySequence(QKeyCombination(modifiers, Qt::Key_A)));
-        label.chop(1);
-        label += shortcut.key;
-    }
-    // Qt calls the logo key Meta; desktops here call it Super.
-    if (modifiers & Qt::MetaModifier)
-        label.replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
-    return label;
-}
 
 MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
 {
@@ -159,7 +132,7 @@ MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
     in.spotterLearned = spotter->learned();
     const auto keys = spotter->keys()->keys();
     const auto toggle = keys.constFind(SpotterAction::toggle);
-    in.spotterShortcut = toggle != keys.constEnd() ? spotterLabel(*toggle) : defaultSpotterShortcut();
+    in.spotterShortcut = toggle != keys.constEnd() ? toggle->label() : defaultSpotterShortcut();
 
     in.noticeCalls = m_app->settings()->noticeCalls();
     in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();

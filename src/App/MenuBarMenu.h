@@ -91,9 +91,6 @@ public:
     static std::optional<QString> permissionFix(bool recording, int watch, bool axTrusted);
     /// The toggle shortcut's label when Spotter has none stored.
     static QString defaultSpotterShortcut();
-    /// A Spotter shortcut as this desktop writes it: its command key is
-    /// Super, control Ctrl, option Alt ("Super+\\").
-    static QString spotterLabel(const SpotterShortcut &shortcut);
     /// Quit's keys, shown beside "Quit Velto" and bound in the main window.
     static QKeySequence quitKeys();
     /// Keys as this desktop writes them ("Ctrl+Q").

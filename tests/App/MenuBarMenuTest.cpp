@@ -147,7 +147,7 @@ TEST(MenuBarMenu, WritesKeysTheLinuxWay)
     };
     for (const auto &r : rows) {
         const QString label =
-            MenuBarMenu::spotterLabel(SpotterShortcut{std::nullopt, r.modifiers, QString::fromUtf8(r.key)});
+            SpotterShortcut{std::nullopt, r.modifiers, QString::fromUtf8(r.key)}.label();
         EXPECT_EQ(label, QString::fromUtf8(r.label)) << r.key;
         EXPECT_FALSE(label.contains(QChar(0x2318)) || label.contains(QChar(0x2325)) || label.contains(QChar(0x2303)) ||
                      label.contains(QChar(0x21E7)))
