@@ -56,7 +56,9 @@ struct RawKeyEvent {
     EventType type = EventType::KeyDown;
     int keyCode = 0;
     quint64 flags = 0;
-    bool synthetic = false;  ///< posted by this program (or another input injector)
+    /// Posted by this program, for a source that reports its own keys; the
+    /// X11 source leaves them out instead (PostedKeys).
+    bool synthetic = false;
     bool autoRepeat = false; ///< a key-down of a key that is already down
 
     friend bool operator==(const RawKeyEvent &, const RawKeyEvent &) = default;

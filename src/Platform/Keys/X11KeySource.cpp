@@ -127,7 +127,10 @@ private:
         for (size_t i = 0; i < events.size(); ++i) {
             const xcb_generic_event_t *e = events[i].get();
             if ((e->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+                // Reading the new keymap's reply queues the events that
+                // came with it, which the socket will not announce again.
                 loadKeymap();
+                drainSoon();
                 continue;
             }
             if (onEvent)

@@ -14,7 +14,9 @@ Item {
     readonly property color primary: Theme.primary
     readonly property real corner: compact ? 10 : 12
 
-    implicitWidth: compact ? 76 : 96
+    // Wide enough for the longest key names ("Right Super").
+    implicitWidth: Math.max(compact ? 76 : 96,
+                            legend.implicitWidth + glyph.implicitWidth + 2 * (compact ? 10 : 12) + 6)
     implicitHeight: compact ? 50 : 64
     scale: held ? 0.97 : 1
 
