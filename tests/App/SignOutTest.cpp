@@ -164,10 +164,13 @@ TEST_P(SignOutDuringLoad, TheAnswerThatComesAfterwardsWritesNothing)
     runTask(model->session()->signOut());
     EXPECT_TRUE(waitUntil([&] { return c.empty(*model); })) << "signing out empties the store";
 
-    // The held answer comes due and finds the request withdrawn.
-    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1; }, std::chrono::milliseconds(holdMs) + 10s));
+    // The held answer comes due: it finds the request withdrawn, or, were
+    // the load not cancelled, it lands and fills the store.
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1 || !c.empty(*model); },
+                          std::chrono::milliseconds(holdMs) + 10s));
     QCoreApplication::processEvents();
     EXPECT_TRUE(c.empty(*model)) << "the load of the signed-out user wrote after all";
+    EXPECT_EQ(server.abandonedConnections(), 1) << "the request was withdrawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +234,10 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     spawn(model->notes()->refresh());
     ASSERT_TRUE(waitUntil([&] { return server.requests("GET", QStringLiteral("/v1/notes")).size() == 2; }));
 
-    const int turns = model->sessionLoopRuns();
+    bool leftSignedIn = false;
+    QObject::connect(model->session(), &SessionStore::stateChanged, model.get(), [&] {
+        leftSignedIn = leftSignedIn || model->session()->state() != SessionStore::State::SignedIn;
+    });
     if (GetParam() == Handover::signOutThenIn) {
         runTask(model->session()->signOut());
         signInAs(grace);
@@ -246,9 +252,7 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
         return model->workspace()->loaded() && model->workspace()->current()
                && model->workspace()->current()->orgId == second.workspace.value(QStringLiteral("orgId")).toString();
     })) << "the second user's workspace loads";
-    if (GetParam() == Handover::otherUserWithoutSignOut) {
-        EXPECT_EQ(model->sessionLoopRuns(), turns + 1) << "no signed-out turn came between";
-    }
+    EXPECT_EQ(leftSignedIn, GetParam() == Handover::signOutThenIn) << "how the second user came";
 
     EXPECT_EQ(model->notes()->count(), 0);
     EXPECT_FALSE(model->notes()->loaded());
@@ -268,9 +272,10 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
 
     // The first user's refresh comes due and is dropped; the second user's
     // own list is all there is.
-    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1; }, std::chrono::milliseconds(holdMs) + 10s));
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == 1 || model->notes()->count() > 0; },
+                          std::chrono::milliseconds(holdMs) + 10s));
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->notes()->count(), 0);
+    EXPECT_EQ(model->notes()->count(), 0) << "the first user's notes came back";
     runTask(model->notes()->refresh());
     QStringList expected;
     for (const QJsonValue &note : second.notes)
