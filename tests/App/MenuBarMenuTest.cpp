@@ -1,8 +1,8 @@
 #include "App/MenuBarMenu.h"
 
-#include "App/Settings.h"
 #include "App/TrayMenu.h"
 #include "Features/Meetings/MeetingDetector.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Update/UpdateStore.h"
 #include "ShellFixture.h"
