@@ -77,7 +77,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
     UpdateReceipt::take(services.paths);
-    m_dictationController = std::make_unique<DictationController>(dictationFiles, m_settings.get(), m_ask.get(), m_session.get());
+    m_dictationController =
+        std::make_unique<DictationController>(dictationFiles, m_settings.get(), m_ask.get(), m_session.get());
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 
@@ -139,7 +140,8 @@ void AppModel::launch(Platform::Services &services)
 {
     // The call-source index is read from every recording's metadata: off the
     // main thread, at low priority.
-    QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); }, -1);
+    QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); },
+                                         -1);
 
     QPointer<AppModel> self(this);
     const int keepDays = m_keepDays;

@@ -4,7 +4,8 @@ namespace Velto {
 
 DictationController::DictationController(DictationFiles files, Settings *settings, AskStore *ask,
                                          SessionStore *session, QObject *parent)
-    : QObject(parent), m_files(std::move(files)), m_settings(settings), m_ask(ask), m_session(session), m_widget(new DictationWidget(this))
+    : QObject(parent), m_files(std::move(files)), m_settings(settings), m_ask(ask), m_session(session),
+      m_widget(new DictationWidget(this))
 {
 }
 
