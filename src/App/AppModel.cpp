@@ -3,7 +3,6 @@
 #include "App/Capabilities.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
-#include "App/Settings.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
 #include "Features/Ask/AskStore.h"
@@ -16,6 +15,7 @@
 #include "Features/Capture/UploadGate.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationSamples.h"
@@ -28,6 +28,7 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Features/Update/UpdateIslandController.h"
@@ -48,8 +49,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                    QObject *parent)
     : QObject(parent), m_defaults(services.defaults.get())
 {
-    DictationFiles::setPaths(services.paths);
-    RecordingFiles::setPaths(services.paths);
+    const DictationFiles dictationFiles(services.paths);
+    DictationLog::setFile(dictationFiles.log());
+    const RecordingFiles recordingFiles(services.paths);
 
     // Every store gets a client of its own; each reads the token from the
     // keychain for every request.
@@ -70,12 +72,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api());
     m_shapes = std::make_unique<ShapesStore>(api());
-    m_capture = std::make_unique<CaptureStore>();
-    m_uploads = std::make_unique<UploadCenter>(RecordingFiles::root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
+    m_capture = std::make_unique<CaptureStore>(m_settings.get());
+    m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
     UpdateReceipt::take(services.paths);
-    m_dictationController = std::make_unique<DictationController>(m_settings.get(), m_ask.get(), m_session.get());
+    m_dictationController =
+        std::make_unique<DictationController>(dictationFiles, m_settings.get(), m_ask.get(), m_session.get());
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 
@@ -98,7 +101,6 @@ void AppModel::wire()
     m_command->setModel(this);
     m_ask->setModel(this);
     m_shapes->setNotes(m_notes.get());
-    m_capture->setSettings(m_settings.get());
     m_capture->handle()->setCapture(m_capture.get());
     m_meetings->bind(m_settings.get(), m_session.get(), m_capture.get());
     m_meetings->start();
@@ -128,7 +130,7 @@ void AppModel::wire()
     };
     m_keepDays = m_settings->keepDays();
     // The key picker (settings page, fn note) writes the chosen key here.
-    KeyPicker::setDefaultSink([self](DictationKey key) {
+    m_keyTarget = std::make_unique<KeyPickerTarget>([self](DictationKey key) {
         if (self)
             self->m_settings->setDictationKey(key);
     });
@@ -138,7 +140,8 @@ void AppModel::launch(Platform::Services &services)
 {
     // The call-source index is read from every recording's metadata: off the
     // main thread, at low priority.
-    QThreadPool::globalInstance()->start([] { CallSource::Index::shared().reload(); }, -1);
+    QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); },
+                                         -1);
 
     QPointer<AppModel> self(this);
     const int keepDays = m_keepDays;

@@ -20,6 +20,7 @@ class CommandStore;
 class DictationController;
 class DictationStore;
 class IntegrationsStore;
+class KeyPickerTarget;
 class MeetingDetector;
 class NoteReadyNotifier;
 class NotesStore;
@@ -58,13 +59,16 @@ struct NoteRequest {
 class AppModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("Auth/SessionStore.h")
-    Q_MOC_INCLUDE("App/Settings.h")
+    Q_MOC_INCLUDE("Features/Settings/Store/Settings.h")
     Q_MOC_INCLUDE("Features/Notes/NotesStore.h")
     Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
+    Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
     Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
     Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
+    /// Where key pickers write the chosen dictation key.
+    Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -94,6 +98,7 @@ public:
     SpotterController *spotter() const { return m_spotter.get(); }
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
+    KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
 
@@ -169,6 +174,7 @@ private:
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
+    std::unique_ptr<KeyPickerTarget> m_keyTarget;
 
     std::function<void()> m_openMain;
     Page m_page = Page::notes;

@@ -1,7 +1,6 @@
 #include "App/MenuBarMenu.h"
 
 #include "App/AppModel.h"
-#include "App/Settings.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
@@ -10,6 +9,7 @@
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Onboarding/Permissions.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Update/UpdateStore.h"

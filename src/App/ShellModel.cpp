@@ -1,9 +1,9 @@
 #include "App/ShellModel.h"
 
 #include "App/AppModel.h"
-#include "App/Settings.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Command/CommandStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
 

@@ -2,10 +2,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
-#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -22,30 +18,14 @@ std::optional<QImage> readImage(const QString &path)
         return std::nullopt;
     return img;
 }
-
-std::optional<QImage> themeIcon(const QString &icon)
-{
-    if (icon.isEmpty())
-        return std::nullopt;
-    QIcon qi = QFileInfo(icon).isAbsolute() ? QIcon(icon) : QIcon::fromTheme(icon);
-    if (qi.isNull())
-        return std::nullopt;
-    const QImage img = qi.pixmap(128, 128).toImage();
-    if (img.isNull())
-        return std::nullopt;
-    return img;
-}
 } // namespace
 
-bool SystemPictureLoader::isSafeAppId(const QString &appId)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    return plain.match(appId).hasMatch() && !appId.startsWith(u'.');
-}
+SystemPictureLoader::SystemPictureLoader(std::unique_ptr<Platform::Apps::AppIcons> apps) : m_apps(std::move(apps)) {}
 
 std::optional<QImage> SystemPictureLoader::resource(const QString &name)
 {
-    if (!isSafeAppId(name))
+    // Picture names come from service data too: plain names only.
+    if (!Platform::Apps::isSafeAppId(name))
         return std::nullopt;
     return readImage(QStringLiteral(":/qt/qml/Velto/Design/Platforms/") + name + QStringLiteral(".png"));
 }
@@ -59,14 +39,7 @@ std::optional<QImage> SystemPictureLoader::fileIcon(const QString &path)
 
 std::optional<QImage> SystemPictureLoader::appIcon(const QString &appId)
 {
-    if (!isSafeAppId(appId))
-        return std::nullopt;
-    const QString desktop = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                   QStringLiteral("applications/") + appId + QStringLiteral(".desktop"));
-    if (desktop.isEmpty())
-        return std::nullopt;
-    QSettings entry(desktop, QSettings::IniFormat);
-    return themeIcon(entry.value(QStringLiteral("Desktop Entry/Icon")).toString());
+    return m_apps ? m_apps->icon(appId) : std::nullopt;
 }
 
 PlatformIcons::PlatformIcons(std::unique_ptr<PictureLoader> loader) : m_loader(std::move(loader)) {}

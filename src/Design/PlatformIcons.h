@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Apps/AppIcons.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtGui/QImage>
@@ -24,17 +26,18 @@ public:
     virtual std::optional<QImage> appIcon(const QString &appId) = 0;
 };
 
-/// Linux: resource pictures from the Qt resources; application icons from
-/// the application's .desktop entry and the icon theme.
+/// Resource pictures from the Qt resources; application icons from the
+/// platform (on Linux, desktop entries and the icon theme).
 class SystemPictureLoader final : public PictureLoader {
 public:
+    explicit SystemPictureLoader(std::unique_ptr<Platform::Apps::AppIcons> apps =
+                                     std::make_unique<Platform::Apps::DesktopEntryIcons>());
     std::optional<QImage> resource(const QString &name) override;
     std::optional<QImage> fileIcon(const QString &path) override;
     std::optional<QImage> appIcon(const QString &appId) override;
 
-    /// Application ids come from service data: only plain names may reach
-    /// a file lookup.
-    static bool isSafeAppId(const QString &appId);
+private:
+    std::unique_ptr<Platform::Apps::AppIcons> m_apps;
 };
 
 /// Pictures of meeting services, applications and integrations, each looked

@@ -1,19 +1,9 @@
 #include "Design/ScreenCapture.h"
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/QWindow>
-
 namespace Velto::Design {
 
-QList<QObject *> LinuxWindowSharingLayer::windows() const
-{
-    QList<QObject *> out;
-    if (!QGuiApplication::instance())
-        return out;
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        out.append(w);
-    return out;
-}
+using Platform::SharingType;
+using Platform::WindowSharingLayer;
 
 namespace ScreenShareVisibility {
 
@@ -25,7 +15,7 @@ WindowSharingLayer *g_layer = nullptr;
 
 WindowSharingLayer &layer()
 {
-    static LinuxWindowSharingLayer system;
+    static Platform::LinuxWindowSharingLayer system;
     return g_layer ? *g_layer : system;
 }
 } // namespace

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QtCore/QList>
+#include "Platform/Windows/WindowSharing.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickWindow>
-
-class QObject;
 
 namespace Velto::Design {
 
@@ -15,30 +14,6 @@ public:
     virtual ~ShareAware() = default;
     /// True when the window is to be kept out of screen shares.
     virtual bool hiddenInShares() const = 0;
-};
-
-/// How other processes may capture a window's pixels.
-enum class SharingType { none = 0, readOnly = 1, readWrite = 2 };
-
-/// The windowing system's side of screen-share hiding.
-class WindowSharingLayer {
-public:
-    virtual ~WindowSharingLayer() = default;
-    /// Whether the windowing system can keep a window out of captures at all.
-    virtual bool supported() const = 0;
-    /// The application's open windows, in the windowing system's order.
-    virtual QList<QObject *> windows() const = 0;
-    virtual void setSharingType(QObject *window, SharingType type) = 0;
-};
-
-/// Linux: neither X11 nor Wayland lets a client keep its window out of other
-/// clients' captures, so this layer lists the windows and changes nothing,
-/// and says so through `supported()`.
-class LinuxWindowSharingLayer final : public WindowSharingLayer {
-public:
-    bool supported() const override { return false; }
-    QList<QObject *> windows() const override;
-    void setSharingType(QObject *, SharingType) override {}
 };
 
 /// The two process-wide switches the settings store sets, and the rule that
@@ -54,7 +29,7 @@ extern bool circleHidden;
 /// to be hidden, read-only otherwise. Other windows (the main window among
 /// them) are never touched, and read-write is never set.
 void apply();
-void apply(WindowSharingLayer &layer);
+void apply(Platform::WindowSharingLayer &layer);
 
 /// Sets one window's sharing type from its switch, as a share-aware window
 /// does when it is created (so one made after the last `apply()` is right).
@@ -66,7 +41,7 @@ bool supported();
 
 /// The layer `apply()` uses; tests put a double in its place (nullptr
 /// restores the system's).
-void setLayer(WindowSharingLayer *layer);
+void setLayer(Platform::WindowSharingLayer *layer);
 
 } // namespace ScreenShareVisibility
 

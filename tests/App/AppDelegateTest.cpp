@@ -3,7 +3,7 @@
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Platform/Lifecycle/SimApplicationHost.h"
+#include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
@@ -47,14 +47,14 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         delegate.setRecording(&recording);
         delegate.didFinishLaunching({QStringLiteral("velto")});
     }
     QString log()
     {
         DictationLog::flush();
-        QFile f(DictationFiles::log());
+        QFile f(DictationLog::file());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     QTemporaryDir dir;
@@ -150,7 +150,7 @@ TEST(ClickDiagnostics, KeysThatTypeACharacterAreLoggedWithoutTheirCode)
 TEST(ClickDiagnostics, TheHeartbeatDescribesTheWindowsEveryThirtySeconds)
 {
     QTemporaryDir dir;
-    DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+    DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
     Platform::Sim::SimApplicationHost host;
     Platform::Sim::FakeClock clock;
     host.openWindows = {mainWindow, {QStringLiteral("Panel"), QString(), false, false}};
@@ -160,7 +160,7 @@ TEST(ClickDiagnostics, TheHeartbeatDescribesTheWindowsEveryThirtySeconds)
     diagnostics.start({QStringLiteral("velto"), QStringLiteral("--diagnose-events")});
     clock.advance(59s);
     DictationLog::flush();
-    QFile f(DictationFiles::log());
+    QFile f(DictationLog::file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_EQ(text.count(QStringLiteral("heartbeat ")), 1);

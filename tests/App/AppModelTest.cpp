@@ -1,7 +1,6 @@
 #include "App/AppModel.h"
 
 #include "App/NoteReadyNotifier.h"
-#include "App/Settings.h"
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
 #include "Features/Ask/AskStore.h"
@@ -18,14 +17,15 @@
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/ShapesStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Update/UpdateReceipt.h"
 #include "Features/Workspace/WorkspaceStore.h"
-#include "Platform/LoginItem/SimLoginItem.h"
-#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
@@ -37,6 +37,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -95,10 +96,12 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
     receipt.close();
     Platform::Sim::SimNotifications notifications;
     Platform::Sim::SimLoginItem loginItem;
+    QPointer<CaptureStore> capture;
     {
         AppModel model(services, notifications, loginItem);
+        capture = model.capture();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
-        EXPECT_EQ(CaptureStore::current(), model.capture());
+        EXPECT_EQ(model.capture()->settings(), model.settings()) << "the capture store is given the settings";
         const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
                                        model.player(), model.command(), model.ask(), model.workspace(),
                                        model.onboarding(), model.noteReady(), model.integrations(), model.tasks(),
@@ -111,7 +114,7 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         EXPECT_EQ(model.settingsTab(), SettingsTab::general);
         EXPECT_FALSE(model.noteRequest());
     }
-    EXPECT_EQ(CaptureStore::current(), nullptr) << "the stores go with the root object";
+    EXPECT_EQ(capture, nullptr) << "the stores go with the root object";
 }
 
 TEST_F(AppModelTest, LoopsRunOnceAfterConstructionAndCoalesceChanges)
@@ -219,7 +222,7 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     model->setPage(Page::tasks);
     EXPECT_FALSE(model->noteReady()->isOpen(QStringLiteral("n9")));
 
-    KeyPicker::defaultSink()(DictationKey::leftCommand);
+    model->keyTarget()->take(DictationKey::leftCommand);
     EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftCommand) << "the key picker writes the setting";
 
     const bool collapsed = model->settings()->sidebarCollapsed();

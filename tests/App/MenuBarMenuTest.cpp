@@ -1,9 +1,9 @@
 #include "App/MenuBarMenu.h"
 
-#include "App/Settings.h"
 #include "App/TrayMenu.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Meetings/MeetingDetector.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Update/UpdateStore.h"

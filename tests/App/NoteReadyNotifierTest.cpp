@@ -1,6 +1,6 @@
 #include "App/NoteReadyNotifier.h"
 
-#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/SimNotifications.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // on its own and, where it takes the root object, with the app's root object.
 
 #include "App/AppModel.h"
-#include "Platform/LoginItem/SimLoginItem.h"
-#include "Platform/Notifications/SimNotifications.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimNotifications.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/QmlLoadCheck.h"
 

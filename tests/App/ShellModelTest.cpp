@@ -1,7 +1,7 @@
 #include "App/ShellModel.h"
 
-#include "App/Settings.h"
 #include "Features/Command/CommandStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
 #include "ShellFixture.h"
 

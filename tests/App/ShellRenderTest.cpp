@@ -2,8 +2,8 @@
 // the real window file over a root object, to look at in the build folder
 // (shell-shots/). Each state must build without a single warning.
 
-#include "App/Settings.h"
 #include "Features/Command/CommandStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "ShellFixture.h"

@@ -87,14 +87,11 @@ TEST(PlatformIcons, ConcurrentFirstRequestsLoadOnce)
     EXPECT_EQ(counts->resources, 1);
 }
 
-TEST(SystemPictureLoader, OnlyPlainApplicationIdsReachAFileLookup)
+TEST(SystemPictureLoader, NamesThatAreNotPlainNeverReachALookup)
 {
-    const struct { const char *id; bool ok; } cases[] = {
-        {"org.gnome.Nautilus", true}, {"firefox-esr", true}, {"../../etc/passwd", false},
-        {"a/b", false},               {"", false},           {"..", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(SystemPictureLoader::isSafeAppId(QString::fromLatin1(c.id)), c.ok) << c.id;
-    SystemPictureLoader loader;
-    EXPECT_FALSE(loader.appIcon(QStringLiteral("../../x")));
+    for (const char *name : {"../../x", "a/b", ""}) {
+        SystemPictureLoader loader;
+        EXPECT_FALSE(loader.appIcon(QString::fromLatin1(name))) << name;
+        EXPECT_FALSE(loader.resource(QString::fromLatin1(name))) << name;
+    }
 }

@@ -4,6 +4,7 @@
 #include "Design/ScreenCapture.h"
 #include "Design/Springs.h"
 #include "Design/Theme.h"
+#include "Platform/Sim/SimWindowSharing.h"
 
 #include <gtest/gtest.h>
 
@@ -126,14 +127,8 @@ private:
     const bool *m_source;
 };
 
-class FakeLayer : public WindowSharingLayer {
-public:
-    QList<QObject *> list;
-    QList<std::pair<QObject *, SharingType>> calls;
-    bool supported() const override { return true; }
-    QList<QObject *> windows() const override { return list; }
-    void setSharingType(QObject *w, SharingType t) override { calls.append({w, t}); }
-};
+using FakeLayer = Velto::Platform::Sim::SimWindowSharing;
+using Velto::Platform::SharingType;
 } // namespace
 
 TEST(ScreenShare, ApplySetsOnlyShareAwareWindowsFromTheirSwitch)

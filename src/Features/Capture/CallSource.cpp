@@ -1,7 +1,5 @@
 #include "Features/Capture/CallSource.h"
 
-#include "Features/Capture/RecordingFiles.h"
-
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -40,21 +38,23 @@ QHash<QString, CallSource::Source> CallSource::scan(const QString &root)
 
 void CallSource::Index::load(const QString &root)
 {
+    {
+        QMutexLocker lock(&m_lock);
+        m_root = root;
+    }
     QHash<QString, Source> table = scan(root);
     QMutexLocker lock(&m_lock);
     m_table = std::move(table);
     m_loaded = true;
 }
 
-void CallSource::Index::load() { load(RecordingFiles::root()); }
-
-void CallSource::Index::reload()
+void CallSource::Index::reload(const QString &root)
 {
     {
         QMutexLocker lock(&m_lock);
         m_table.clear();
     }
-    load();
+    load(root);
 }
 
 bool CallSource::Index::isLoaded() const
@@ -65,8 +65,14 @@ bool CallSource::Index::isLoaded() const
 
 std::optional<CallSource::Source> CallSource::Index::source(const QString &noteId)
 {
-    if (!isLoaded())
-        load();
+    QString root;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_loaded)
+            root = m_root;
+    }
+    if (!root.isEmpty())
+        load(root);
     QMutexLocker lock(&m_lock);
     const auto it = m_table.constFind(noteId);
     if (it == m_table.constEnd())

@@ -28,19 +28,21 @@ public:
 
         /// Reads the metadata of every recording under `root` that was
         /// uploaded as a note, then replaces the table and marks it read.
+        /// `root` is kept for source()'s first read.
         void load(const QString &root);
-        /// load() with the recordings folder.
-        void load();
-        /// Empties the table and reads it again (the launch reload).
-        void reload();
+        /// Empties the table and reads it again from `root` (the launch
+        /// reload, given the recordings folder by the root object).
+        void reload(const QString &root);
 
         bool isLoaded() const;
-        /// The source of `noteId`; reads the table on first use.
+        /// The source of `noteId`; reads the table on first use once a
+        /// folder is known, and finds nothing before.
         std::optional<Source> source(const QString &noteId);
 
     private:
         mutable QMutex m_lock;
         QHash<QString, Source> m_table;
+        QString m_root;
         bool m_loaded = false;
     };
 

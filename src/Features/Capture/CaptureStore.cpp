@@ -1,30 +1,21 @@
 #include "Features/Capture/CaptureStore.h"
 
 #include "Features/Capture/HandleController.h"
+#include "Features/Settings/Store/Settings.h"
 
 namespace Velto {
-
-namespace {
-QPointer<CaptureStore> &currentStore()
-{
-    static QPointer<CaptureStore> store;
-    return store;
-}
-} // namespace
 
 QString CaptureStore::unavailableMessage()
 {
     return QStringLiteral("Velto can't record on this computer yet.");
 }
 
-CaptureStore::CaptureStore(QObject *parent) : QObject(parent), m_handle(new HandleController(this))
+CaptureStore::CaptureStore(Settings *settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_handle(new HandleController(this))
 {
-    currentStore() = this;
 }
 
 CaptureStore::~CaptureStore() = default;
-
-CaptureStore *CaptureStore::current() { return currentStore(); }
 
 QCoro::Task<> CaptureStore::recoverAtLaunch() { co_return; }
 

@@ -42,11 +42,10 @@ public:
     /// The sentence shown when a recording can't start in this build.
     static QString unavailableMessage();
 
-    explicit CaptureStore(QObject *parent = nullptr);
+    /// `settings` are the user's recording preferences (null in tests that
+    /// need none); the root object passes its own.
+    explicit CaptureStore(Settings *settings = nullptr, QObject *parent = nullptr);
     ~CaptureStore() override;
-
-    /// The one capture store, once made; null before and after its life.
-    static CaptureStore *current();
 
     State state() const { return m_state; }
     bool active() const { return m_state != State::idle; }
@@ -55,9 +54,8 @@ public:
     QString error() const { return m_error; }
     QString lastSaved() const { return m_lastSaved; }
 
-    /// The user settings; set once by the root object after construction.
+    /// The user settings the store was made with.
     Settings *settings() const { return m_settings; }
-    void setSettings(Settings *settings) { m_settings = settings; }
 
     /// The recording's edge handle, fixed for the store's life.
     HandleController *handle() const { return m_handle; }

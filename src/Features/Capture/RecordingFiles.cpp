@@ -1,32 +1,10 @@
 #include "Features/Capture/RecordingFiles.h"
 
-#include <QtCore/QMutex>
-
-#include <optional>
-
 namespace Velto {
 
-namespace {
-QMutex pathsLock;
-std::optional<Platform::Paths> &paths()
+QString RecordingFiles::root() const
 {
-    static std::optional<Platform::Paths> value;
-    return value;
-}
-} // namespace
-
-void RecordingFiles::setPaths(const Platform::Paths &p)
-{
-    QMutexLocker lock(&pathsLock);
-    paths() = p;
-}
-
-QString RecordingFiles::root()
-{
-    QMutexLocker lock(&pathsLock);
-    if (!paths())
-        paths() = Platform::Paths::system();
-    return paths()->dataDir + QStringLiteral("/Recordings");
+    return m_paths.dataDir + QStringLiteral("/Recordings");
 }
 
 QString RecordingFiles::clock(qint64 ms)

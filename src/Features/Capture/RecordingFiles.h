@@ -6,19 +6,22 @@
 
 namespace Velto {
 
-/// Where recordings live and how their lengths are written.
+/// Where recordings live, under the platform folders its owner is given
+/// (the root object passes the app's; tests a temporary folder's), and how
+/// their lengths are written.
 class RecordingFiles {
 public:
-    /// The platform folders to work under; set once at start-up (tests set a
-    /// temporary folder). Until then the user's own folders are used.
-    static void setPaths(const Platform::Paths &paths);
+    explicit RecordingFiles(Platform::Paths paths) : m_paths(std::move(paths)) {}
 
     /// The recordings folder: "<data>/Recordings". Reading it creates nothing.
-    static QString root();
+    QString root() const;
 
     /// A duration in milliseconds as "mm:ss" below an hour and "h:mm:ss" from
     /// an hour on. A negative duration reads as zero.
     static QString clock(qint64 ms);
+
+private:
+    Platform::Paths m_paths;
 };
 
 } // namespace Velto

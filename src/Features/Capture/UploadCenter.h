@@ -49,8 +49,9 @@ public:
 
     /// Runs the queue in a task of its own; returns at once.
     void kick();
-    /// At launch: rescans the recordings, prunes uploaded ones older than
-    /// `keepDays` days, then runs the queue.
+    /// At launch: runs the queue once. `keepDays` is how long uploaded
+    /// recordings are to be kept; no recordings are saved in this build, so
+    /// there is nothing to rescan or prune and it is not used yet.
     QCoro::Task<> launch(int keepDays);
 
     /// Called on the main thread with the id of the note made from an

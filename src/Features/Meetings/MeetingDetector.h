@@ -34,7 +34,8 @@ public:
     explicit MeetingDetector(QObject *parent = nullptr);
 
     void bind(Settings *settings, SessionStore *session, CaptureStore *capture);
-    /// Starts the once-a-second probe loop; a second call changes nothing.
+    /// Marks the detector started; a second call changes nothing. This build
+    /// has no call sensors, so no probe loop runs and `watch` stays off.
     void start();
     bool started() const { return m_started; }
 

@@ -1,11 +1,12 @@
 #include "Features/Spotter/SpotterController.h"
 
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Platform/UserDefaults.h"
 
 namespace Velto {
 
-SpotterController::SpotterController(QObject *settings, CaptureStore *capture, APIClient api,
+SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
                                      Platform::UserDefaults *defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
       m_keys(new SpotterKeyMap(this))
@@ -45,9 +46,7 @@ void SpotterController::open(bool focus)
 
 void SpotterController::offerGuide()
 {
-    // Settings is read through its property, so this library need not
-    // depend on the app's settings type.
-    const bool switchedOn = m_settings && m_settings->property("spotterOn").toBool();
+    const bool switchedOn = m_settings && m_settings->spotterOn();
     const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
     if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
         return;

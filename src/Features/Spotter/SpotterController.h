@@ -13,6 +13,7 @@
 namespace Velto {
 
 class CaptureStore;
+class Settings;
 namespace Platform {
 class UserDefaults;
 }
@@ -35,8 +36,8 @@ class SpotterController : public QObject {
     Q_PROPERTY(bool learned READ learned NOTIFY learnedChanged)
     Q_PROPERTY(bool learning READ learning NOTIFY learnChanged)
 public:
-    /// `settings` is the app's Settings; its "spotterOn" property is read.
-    SpotterController(QObject *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
+    /// `settings` says whether Spotter is switched on.
+    SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
                       QObject *parent = nullptr);
 
     /// Called when the user asks for Spotter's settings; set by the root object.
@@ -73,7 +74,7 @@ signals:
 private:
     void setVisible(bool visible);
 
-    QPointer<QObject> m_settings;
+    QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;
     APIClient m_api;
     Platform::UserDefaults *m_defaults = nullptr;

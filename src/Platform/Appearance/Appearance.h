@@ -50,12 +50,4 @@ private:
     void apply(const QVariant &enableAnimations);
 };
 
-/// A preference the test sets.
-class SimAppearance final : public Appearance {
-    Q_OBJECT
-public:
-    using Appearance::Appearance;
-    using Appearance::setReduceMotion;
-};
-
 } // namespace Velto::Platform

@@ -36,29 +36,4 @@ private:
     bool m_filtering = false;
 };
 
-/// A local monitor for tests: the test sends events to the installed handlers.
-class FakeLocalKeyMonitor final : public LocalKeyMonitor {
-public:
-    int install(Handler handler) override
-    {
-        m_handlers.insert(m_next, std::move(handler));
-        return m_next++;
-    }
-    void remove(int token) override { m_handlers.remove(token); }
-    int installed() const { return int(m_handlers.size()); }
-    /// The handlers' verdict (true passes); true when none is installed.
-    bool send(const RawKeyEvent &event)
-    {
-        bool pass = true;
-        const auto handlers = m_handlers;
-        for (const auto &h : handlers)
-            pass = h(event) && pass;
-        return pass;
-    }
-
-private:
-    QMap<int, Handler> m_handlers;
-    int m_next = 1;
-};
-
 } // namespace Velto::Platform::Keys

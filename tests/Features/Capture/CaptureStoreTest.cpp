@@ -14,16 +14,12 @@
 
 using namespace Velto;
 
-TEST(CaptureStore, IsTheCurrentStoreWhileItLives)
+TEST(CaptureStore, TheHandleFollowsTheStoreItIsGiven)
 {
-    {
-        CaptureStore store;
-        EXPECT_EQ(CaptureStore::current(), &store);
-        EXPECT_EQ(store.handle()->capture(), nullptr);
-        store.handle()->setCapture(&store);
-        EXPECT_EQ(store.handle()->capture(), &store);
-    }
-    EXPECT_EQ(CaptureStore::current(), nullptr);
+    CaptureStore store;
+    EXPECT_EQ(store.handle()->capture(), nullptr);
+    store.handle()->setCapture(&store);
+    EXPECT_EQ(store.handle()->capture(), &store);
 }
 
 TEST(CaptureStore, AStartThatCannotRecordStaysIdleAndSaysWhy)

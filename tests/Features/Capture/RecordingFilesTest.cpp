@@ -24,6 +24,6 @@ INSTANTIATE_TEST_SUITE_P(Durations, RecordingClock,
 
 TEST(RecordingFiles, RootIsTheRecordingsFolderUnderTheDataFolder)
 {
-    RecordingFiles::setPaths(Platform::Paths::under(QStringLiteral("/tmp/velto-root")));
-    EXPECT_EQ(RecordingFiles::root(), Platform::Paths::under(QStringLiteral("/tmp/velto-root")).dataDir + "/Recordings");
+    const RecordingFiles files(Platform::Paths::under(QStringLiteral("/tmp/velto-root")));
+    EXPECT_EQ(files.root(), Platform::Paths::under(QStringLiteral("/tmp/velto-root")).dataDir + "/Recordings");
 }

@@ -1,5 +1,7 @@
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 
@@ -32,8 +34,9 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
 {
     Platform::UserDefaults defaults;
     defaults.set(QStringLiteral("onboardingDone"), true);
-    QObject settings;
-    settings.setProperty("spotterOn", true);
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    settings.setSpotterOn(true);
     CaptureStore capture;
     SpotterController spotter(&settings, &capture, APIClient(), &defaults);
 

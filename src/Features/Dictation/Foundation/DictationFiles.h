@@ -8,27 +8,29 @@
 
 namespace Velto {
 
-/// Where dictation keeps its files: the data folder and the dictation log.
-/// The folders come from the platform paths set once at start-up (tests set
-/// them to a temporary folder).
+/// Where dictation keeps its files: the data folder and the dictation log,
+/// under the platform folders its owner is given (the root object passes the
+/// app's; tests pass a temporary folder's).
 class DictationFiles {
 public:
-    /// The platform folders to work under; set before the first use.
-    static void setPaths(const Platform::Paths &paths);
+    /// `root`, when given, is the data folder in place of "<data>/Dictation".
+    explicit DictationFiles(Platform::Paths paths, std::optional<QString> root = std::nullopt)
+        : m_paths(std::move(paths)), m_root(std::move(root))
+    {
+    }
 
-    /// The data folder: the override when set, else "<data>/Dictation".
-    /// Reading it creates nothing.
-    static QString root();
-    /// The dictation log: "<logs>/dictation.log". In a test process
-    /// (VELTO_UNDER_TEST set) whose folders were never set, it lies in
-    /// "<tmp>/VeltoTests/Logs" instead, away from the user's log.
-    static QString log();
-
-    static std::optional<QString> rootOverride();
-    static void setRootOverride(std::optional<QString> folder);
+    /// The data folder: the one given, else "<data>/Dictation". Reading it
+    /// creates nothing.
+    QString root() const;
+    /// The dictation log: "<logs>/dictation.log".
+    QString log() const;
 
     /// Creates the data folder and the log's folder; failures are ignored.
-    static void ensureRoot();
+    void ensureRoot() const;
+
+private:
+    Platform::Paths m_paths;
+    std::optional<QString> m_root;
 };
 
 } // namespace Velto

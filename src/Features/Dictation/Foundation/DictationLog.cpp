@@ -4,6 +4,7 @@
 #include "Platform/LogWriter.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QMutex>
 
 #include <map>
@@ -15,7 +16,17 @@ namespace {
 struct Writers {
     QMutex mutex;
     std::map<QString, std::unique_ptr<Platform::LogWriter>> byFile;
+    QString file;
 };
+
+// A test run that never chose its log must not write into the user's own:
+// the test main sets VELTO_UNDER_TEST.
+QString defaultFile()
+{
+    if (!qEnvironmentVariableIsEmpty("VELTO_UNDER_TEST"))
+        return QDir::tempPath() + QStringLiteral("/VeltoTests/Logs/dictation.log");
+    return DictationFiles(Platform::Paths::system()).log();
+}
 
 Writers &writers()
 {
@@ -31,9 +42,23 @@ QString DictationLog::stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+void DictationLog::setFile(const QString &file)
+{
+    QMutexLocker lock(&writers().mutex);
+    writers().file = file;
+}
+
+QString DictationLog::file()
+{
+    QMutexLocker lock(&writers().mutex);
+    if (writers().file.isEmpty())
+        writers().file = defaultFile();
+    return writers().file;
+}
+
 void DictationLog::write(const QString &text)
 {
-    write(text, DictationFiles::log());
+    write(text, file());
 }
 
 void DictationLog::write(const QString &text, const QString &file)

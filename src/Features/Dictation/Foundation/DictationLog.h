@@ -18,6 +18,15 @@ public:
     static void write(const QString &text);
     static void write(const QString &text, const QString &file);
 
+    /// The file write(text) appends to. Lines come from many libraries and
+    /// threads with no owner in common, so the log is the one process-wide
+    /// destination: the root object points it at its DictationFiles' log.
+    /// Until then it is the user's "<state>/Velto/logs/dictation.log", or,
+    /// in a test process (VELTO_UNDER_TEST set), "<tmp>/VeltoTests/Logs/
+    /// dictation.log", away from the user's log.
+    static void setFile(const QString &file);
+    static QString file();
+
     /// The stamp of the current local time, as written in front of each line.
     static QString stamp();
 

@@ -109,9 +109,8 @@ QString FnNoteModel::secondVariant() const
 
 void FnNoteModel::useRightOption()
 {
-    const auto &sink = setKey ? setKey : KeyPicker::defaultSink();
-    if (sink)
-        sink(DictationKey::rightOption);
+    if (setKey)
+        setKey(DictationKey::rightOption);
 }
 
 void FnNoteModel::pressFirst()

@@ -46,8 +46,7 @@ public:
     Q_INVOKABLE void pressFirst();
     Q_INVOKABLE void pressSecond();
 
-    /// Sets the dictation key ("Use Right Alt"); KeyPicker's default sink
-    /// when unset.
+    /// Sets the dictation key ("Use Right Alt"); its owner sets it.
     std::function<void(DictationKey)> setKey;
     /// Opens the keyboard settings ("Keyboard settings").
     std::function<void()> openSettings = [] { DictationKeys::openKeyboardSettings(); };

@@ -11,12 +11,6 @@ using namespace Platform::Keys;
 namespace {
 int s_active = 0;
 
-KeyPicker::Sink &sinkStore()
-{
-    static KeyPicker::Sink sink;
-    return sink;
-}
-
 void setActive(int value)
 {
     value = std::max(0, value);
@@ -47,14 +41,12 @@ KeyPickerActivity &KeyPicker::activity()
     return activity;
 }
 
-void KeyPicker::setDefaultSink(Sink sink)
+void KeyPicker::setTarget(KeyPickerTarget *target)
 {
-    sinkStore() = std::move(sink);
-}
-
-const KeyPicker::Sink &KeyPicker::defaultSink()
-{
-    return sinkStore();
+    if (m_target == target)
+        return;
+    m_target = target;
+    emit targetChanged();
 }
 
 LocalKeyMonitor &KeyPicker::monitor()
@@ -66,7 +58,10 @@ LocalKeyMonitor &KeyPicker::monitor()
 
 void KeyPicker::start()
 {
-    start(defaultSink());
+    start([target = m_target](DictationKey key) {
+        if (target)
+            target->take(key);
+    });
 }
 
 void KeyPicker::start(Sink into)

@@ -3,6 +3,7 @@
 #include "Features/Dictation/Keys/DictationKey.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,6 +22,26 @@ signals:
     void activeChanged(int active);
 };
 
+/// Where a picker writes the key it records. The root object makes the one
+/// over the dictation key setting and hands it to the views that place a
+/// picker (KeyPicker.target).
+class KeyPickerTarget : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root object makes the key picker target.")
+public:
+    using Sink = std::function<void(DictationKey)>;
+    explicit KeyPickerTarget(Sink sink, QObject *parent = nullptr) : QObject(parent), m_sink(std::move(sink)) {}
+    void take(DictationKey key) const
+    {
+        if (m_sink)
+            m_sink(key);
+    }
+
+private:
+    Sink m_sink;
+};
+
 /// Records the next key pressed inside the application as the dictation
 /// key. While any picker records, the key sensor yields (see active()), so
 /// pressing the current dictation key here does not start a dictation.
@@ -29,8 +50,11 @@ class KeyPicker : public QObject {
     QML_ELEMENT
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY hintChanged)
+    /// Where start() without a sink writes the chosen key; none writes
+    /// nothing (the choice is still announced by `chosen`).
+    Q_PROPERTY(Velto::KeyPickerTarget *target READ target WRITE setTarget NOTIFY targetChanged)
 public:
-    using Sink = std::function<void(DictationKey)>;
+    using Sink = KeyPickerTarget::Sink;
 
     static inline const QString typingHint = QStringLiteral("Shift and control stay free for typing. Try fn, option or command.");
     static inline const QString oneKeyHint = QStringLiteral("One key to hold: fn, option or command. Or option space.");
@@ -44,10 +68,8 @@ public:
     /// How many pickers are recording now.
     static int active();
     static KeyPickerActivity &activity();
-    /// Where start() without a target writes the chosen key (the dictation
-    /// key setting); set once by the application.
-    static void setDefaultSink(Sink sink);
-    static const Sink &defaultSink();
+    KeyPickerTarget *target() const { return m_target; }
+    void setTarget(KeyPickerTarget *target);
 
     bool recording() const { return m_recording; }
     /// A guidance line while recording; empty for none.
@@ -61,6 +83,7 @@ public:
 signals:
     void recordingChanged();
     void hintChanged();
+    void targetChanged();
     /// A key was chosen (its raw value), after it was written.
     void chosen(const QString &key);
 
@@ -71,6 +94,7 @@ private:
 
     Platform::Keys::LocalKeyMonitor *m_monitor = nullptr;
     Sink m_sink;
+    QPointer<KeyPickerTarget> m_target;
     bool m_recording = false;
     QString m_hint;
     int m_token = 0;

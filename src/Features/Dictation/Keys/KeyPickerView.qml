@@ -9,11 +9,14 @@ Column {
 
     property string keyName: "rightOption"
     property bool compact: false
+    // Where the chosen key goes (AppModel.keyTarget); none writes nothing.
+    property KeyPickerTarget target: null
 
     spacing: 8
 
     KeyPicker {
         id: picker
+        target: root.target
     }
 
     GlassKey {

@@ -1,11 +1,11 @@
 #include "Features/Dictation/Session/DictationController.h"
 
-#include "Features/Dictation/Foundation/DictationFiles.h"
-
 namespace Velto {
 
-DictationController::DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent)
-    : QObject(parent), m_settings(settings), m_ask(ask), m_session(session), m_widget(new DictationWidget(this))
+DictationController::DictationController(DictationFiles files, Settings *settings, AskStore *ask,
+                                         SessionStore *session, QObject *parent)
+    : QObject(parent), m_files(std::move(files)), m_settings(settings), m_ask(ask), m_session(session),
+      m_widget(new DictationWidget(this))
 {
 }
 
@@ -13,7 +13,7 @@ void DictationController::start()
 {
     if (m_armed)
         return;
-    DictationFiles::ensureRoot();
+    m_files.ensureRoot();
     setArmed(true);
 }
 

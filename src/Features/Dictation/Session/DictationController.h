@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 
 #include <QtCore/QObject>
@@ -20,11 +21,15 @@ class DictationController : public QObject {
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(DictationWidget *widget READ widget CONSTANT)
 public:
-    DictationController(Settings *settings, AskStore *ask, SessionStore *session, QObject *parent = nullptr);
+    /// `files` says where dictation keeps its data.
+    DictationController(DictationFiles files, Settings *settings, AskStore *ask, SessionStore *session,
+                        QObject *parent = nullptr);
 
     bool armed() const { return m_armed; }
     /// The HUD, fixed for the controller's life.
     DictationWidget *widget() const { return m_widget; }
+
+    DictationFiles files() const { return m_files; }
 
     /// Arms dictation; does nothing when already armed.
     void start();
@@ -37,6 +42,7 @@ signals:
 private:
     void setArmed(bool armed);
 
+    DictationFiles m_files;
     Settings *m_settings = nullptr;
     AskStore *m_ask = nullptr;
     SessionStore *m_session = nullptr;

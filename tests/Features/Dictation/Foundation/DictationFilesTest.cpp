@@ -12,8 +12,8 @@ using namespace Velto;
 TEST(DictationFiles, SelfTestLogsRotateBesideTheDictationLog)
 {
     QTemporaryDir dir;
-    DictationFiles::setPaths(Platform::Paths::under(dir.path()));
-    const QString folder = QFileInfo(DictationFiles::log()).path();
+    const DictationFiles files(Platform::Paths::under(dir.path()));
+    const QString folder = QFileInfo(files.log()).path();
     const QString selftest = folder + QStringLiteral("/dictation-selftest.log");
     QDir().mkpath(folder);
     {
@@ -33,11 +33,9 @@ TEST(DictationFiles, SelfTestLogsRotateBesideTheDictationLog)
 TEST(DictationFiles, EnsureRootIsQuietOnExistingFolders)
 {
     QTemporaryDir dir;
-    DictationFiles::setPaths(Platform::Paths::under(dir.path()));
-    DictationFiles::setRootOverride(dir.path() + QStringLiteral("/a/b/c"));
-    DictationFiles::ensureRoot();
-    DictationFiles::ensureRoot();
+    const DictationFiles files(Platform::Paths::under(dir.path()), dir.path() + QStringLiteral("/a/b/c"));
+    files.ensureRoot();
+    files.ensureRoot();
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/a/b/c")).exists());
-    EXPECT_TRUE(QDir(QFileInfo(DictationFiles::log()).path()).exists());
-    DictationFiles::setRootOverride(std::nullopt);
+    EXPECT_TRUE(QDir(QFileInfo(files.log()).path()).exists());
 }

@@ -12,27 +12,24 @@ using namespace Velto;
 
 class DictationLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
-        DictationFiles::setRootOverride(std::nullopt);
-    }
+    void SetUp() override { DictationLog::setFile(files.log()); }
     static QByteArray read(const QString &path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QTemporaryDir dir;
+    DictationFiles files{Platform::Paths::under(dir.path())};
 };
 
 TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
 {
-    EXPECT_EQ(DictationFiles::log(), dir.path() + QStringLiteral("/state/Velto/logs/dictation.log"));
-    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/state/Velto/logs")).exists() && QFile::exists(DictationFiles::log()));
+    EXPECT_EQ(files.log(), dir.path() + QStringLiteral("/state/Velto/logs/dictation.log"));
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/state/Velto/logs")).exists() && QFile::exists(files.log()));
     DictationLog::write(QStringLiteral("session 1 start"));
     DictationLog::write(QStringLiteral("two\nlines"));
     DictationLog::flush();
-    const QString text = QString::fromUtf8(read(DictationFiles::log()));
+    const QString text = QString::fromUtf8(read(files.log()));
     static const QRegularExpression line(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} session 1 start\\n"
                        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} two\\nlines\\n$"));
@@ -41,7 +38,7 @@ TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
 
 TEST_F(DictationLogTest, RotatesPastFiveMillionBytes)
 {
-    const QString log = DictationFiles::log();
+    const QString log = files.log();
     QDir().mkpath(QFileInfo(log).path());
     {
         QFile f(log);
@@ -61,11 +58,11 @@ TEST_F(DictationLogTest, RotatesPastFiveMillionBytes)
 
 TEST_F(DictationLogTest, RootFollowsTheOverrideExactly)
 {
-    EXPECT_EQ(DictationFiles::root(), dir.path() + QStringLiteral("/data/Velto/Dictation"));
-    EXPECT_FALSE(QDir(DictationFiles::root()).exists());
-    DictationFiles::ensureRoot();
-    EXPECT_TRUE(QDir(DictationFiles::root()).exists());
-    DictationFiles::setRootOverride(dir.path() + QStringLiteral("/elsewhere"));
-    EXPECT_EQ(DictationFiles::root(), dir.path() + QStringLiteral("/elsewhere"));
-    DictationFiles::setRootOverride(std::nullopt);
+    EXPECT_EQ(files.root(), dir.path() + QStringLiteral("/data/Velto/Dictation"));
+    EXPECT_FALSE(QDir(files.root()).exists());
+    files.ensureRoot();
+    EXPECT_TRUE(QDir(files.root()).exists());
+    const DictationFiles elsewhere(Platform::Paths::under(dir.path()), dir.path() + QStringLiteral("/elsewhere"));
+    EXPECT_EQ(elsewhere.root(), dir.path() + QStringLiteral("/elsewhere"));
+    EXPECT_EQ(elsewhere.log(), files.log()) << "the log stays where it was";
 }

@@ -18,7 +18,7 @@ namespace {
 
 class FnKeyUsageTest : public ::testing::Test {
 protected:
-    void SetUp() override { DictationFiles::setPaths(Platform::Paths::under(dir.path())); }
+    void SetUp() override { DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log()); }
 
     FnKeyUsage::System system(bool writable = true)
     {
@@ -32,7 +32,7 @@ protected:
     QStringList logLines()
     {
         DictationLog::flush();
-        QFile f(DictationFiles::log());
+        QFile f(DictationLog::file());
         QStringList lines;
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray &line : f.readAll().split('\n'))

@@ -2,6 +2,7 @@
 
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -141,3 +142,27 @@ TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
 }
 
 } // namespace
+
+TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
+{
+    KeyPicker picker(monitor);
+    QSignalSpy announced(&picker, &KeyPicker::chosen);
+    picker.start(); // no target: recorded and announced, written nowhere
+    monitor.send(flagsEvent(KeyCode::leftOption, true));
+    EXPECT_EQ(announced.count(), 1);
+    EXPECT_FALSE(chosen);
+
+    {
+        KeyPickerTarget target([this](DictationKey k) { chosen = k; });
+        picker.setTarget(&target);
+        picker.start();
+        monitor.send(flagsEvent(KeyCode::rightCommand, true));
+        EXPECT_EQ(chosen, DictationKey::rightCommand);
+        picker.start(); // the target goes away while the picker records
+    }
+    chosen.reset();
+    EXPECT_EQ(picker.target(), nullptr);
+    monitor.send(flagsEvent(KeyCode::leftOption, true));
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(picker.recording());
+}

@@ -4,7 +4,7 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
-#include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
 
@@ -42,7 +42,7 @@ class KeySensorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         sensor.onSignal = [this](const SensorSignal &s) { signals_ << s.toString(); };
     }
 
@@ -59,7 +59,7 @@ protected:
     QStringList logLines()
     {
         DictationLog::flush();
-        QFile f(DictationFiles::log());
+        QFile f(DictationLog::file());
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;

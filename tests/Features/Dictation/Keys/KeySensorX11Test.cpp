@@ -1,6 +1,7 @@
 // The key sensor over the real X11 source, in a private Xvfb display.
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeyPoster.h"
@@ -35,7 +36,7 @@ protected:
         client = std::make_unique<Testing::XClient>(xvfb.name());
         if (!client->ok())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
-        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
     }
 
     std::unique_ptr<KeySensor> sensor()

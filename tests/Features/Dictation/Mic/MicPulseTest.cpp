@@ -19,7 +19,7 @@ TEST(MicOnPulseAudio, DeliversTheToneThatIsPlaying)
     if (const QString why = server.start(); !why.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     QTemporaryDir dir;
-    DictationFiles::setPaths(Platform::Paths::under(dir.path()));
+    DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
 
     Platform::PulseCaptureBackend capture;
     Platform::PulseInputReader reader;

@@ -6,7 +6,7 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Mic/DictationMic.h"
-#include "Platform/Audio/SimAudio.h"
+#include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,7 @@ class MicFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationFiles::setPaths(Platform::Paths::under(dir.path()));
-        DictationFiles::setRootOverride(std::nullopt);
+        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         mic = std::make_unique<DictationMic>(
             DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock});
     }
@@ -70,7 +69,7 @@ protected:
     QStringList logLines()
     {
         DictationLog::flush();
-        QFile f(DictationFiles::log());
+        QFile f(DictationLog::file());
         QStringList out;
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray &line : f.readAll().split('\n'))

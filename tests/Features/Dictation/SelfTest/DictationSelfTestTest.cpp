@@ -14,15 +14,16 @@ TEST(DictationSelfTest, EachEntryPointLogsThatItCannotRun)
 {
     QTemporaryDir dir;
     const auto paths = Platform::Paths::under(dir.path());
-    DictationFiles::setPaths(paths);
-    DictationFiles::ensureRoot();
+    const DictationFiles files(paths);
+    files.ensureRoot();
+    DictationLog::setFile(files.log());
 
     Testing::runTask(DictationSelfTest::run(nullptr));
     Testing::runTask(LiveWordsSelfTest::run(nullptr));
     Testing::runTask(DictationSelfTest::dumpWindows());
     DictationLog::flush();
 
-    QFile log(DictationFiles::log());
+    QFile log(DictationLog::file());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);

@@ -12,8 +12,8 @@ using namespace Velto;
 TEST(DictationController, StartArmsOnceAndMakesTheFolderAndStopDisarms)
 {
     QTemporaryDir dir;
-    DictationFiles::setRootOverride(dir.path() + "/Dictation");
-    DictationController controller(nullptr, nullptr, nullptr);
+    DictationController controller(DictationFiles(Platform::Paths::under(dir.path()), dir.path() + "/Dictation"),
+                                   nullptr, nullptr, nullptr);
     QSignalSpy armed(&controller, &DictationController::armedChanged);
     ASSERT_NE(controller.widget(), nullptr);
     EXPECT_TRUE(controller.widget()->isIdle());
@@ -27,5 +27,4 @@ TEST(DictationController, StartArmsOnceAndMakesTheFolderAndStopDisarms)
     controller.stop();
     EXPECT_FALSE(controller.armed());
     EXPECT_EQ(armed.count(), 2);
-    DictationFiles::setRootOverride(std::nullopt);
 }

@@ -1,4 +1,4 @@
-#include "Platform/Audio/SimAudio.h"
+#include "Platform/Sim/SimAudio.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>

@@ -1,7 +1,8 @@
-#include "App/Settings.h"
+#include "Features/Settings/Store/Settings.h"
 
 #include "Design/ScreenCapture.h"
-#include "Platform/LoginItem/SimLoginItem.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimWindowSharing.h"
 #include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,6 @@ public:
 
 private:
     QStringList m_written;
-};
-
-/// Records each screen-share application.
-class RecordingLayer : public Design::WindowSharingLayer {
-public:
-    int applied = 0;
-    bool supported() const override { return true; }
-    QList<QObject *> windows() const override
-    {
-        ++const_cast<RecordingLayer *>(this)->applied;
-        return {};
-    }
-    void setSharingType(QObject *, Design::SharingType) override {}
 };
 
 } // namespace
@@ -147,12 +135,12 @@ TEST_F(SettingsTest, EverySetWritesButOnlyChangesNotify)
 
 TEST_F(SettingsTest, ScreenShareSwitchesApplyOnEverySet)
 {
-    RecordingLayer layer;
+    Platform::Sim::SimWindowSharing layer;
     Design::ScreenShareVisibility::setLayer(&layer);
     auto s = make();
-    const int atStart = layer.applied;
+    const int atStart = layer.listings;
     s->setHideMeetingPanels(true); // unchanged, still applied
-    EXPECT_GT(layer.applied, atStart);
+    EXPECT_GT(layer.listings, atStart);
     s->setHideCircle(false);
     EXPECT_FALSE(Design::ScreenShareVisibility::circleHidden);
     Design::ScreenShareVisibility::setLayer(nullptr);

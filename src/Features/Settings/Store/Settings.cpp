@@ -1,4 +1,4 @@
-#include "App/Settings.h"
+#include "Features/Settings/Store/Settings.h"
 
 #include "Design/ScreenCapture.h"
 #include "Features/Dictation/Format/OutputRuleStore.h"
