@@ -108,7 +108,8 @@ QString RootViewModel::waitingLine() const
 {
     if (!m_app || m_app->session()->state() != SessionStore::State::WaitingForBrowser)
         return {};
-    return m_app->session()->browserFailed() ? browserDidNotOpen() : waitingInBrowser();
+    // Once the link is back the address is gone, and so is the failure.
+    return signInAddress().isEmpty() ? waitingInBrowser() : browserDidNotOpen();
 }
 
 QString RootViewModel::signInAddress() const

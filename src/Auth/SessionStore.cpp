@@ -200,11 +200,15 @@ QUrl SessionStore::signInPage() const
     return m_pendingState ? pageUrl() : QUrl();
 }
 
-void SessionStore::openPage()
+QCoro::Task<> SessionStore::openPage()
 {
     // Without a browser the sign-in can still finish: the view shows the
     // page's address to open by hand.
-    const bool opened = m_opener.open(pageUrl());
+    QPointer<SessionStore> self(this);
+    const int opening = ++m_pageOpenings;
+    const bool opened = co_await m_opener.openChecked(pageUrl());
+    if (!self || opening != m_pageOpenings || m_state != State::WaitingForBrowser)
+        co_return;
     if (!opened)
         qCInfo(lcSession) << "the sign-in page could not be opened";
     setBrowserFailed(!opened);
@@ -220,14 +224,14 @@ QCoro::Task<> SessionStore::beginBrowserSignIn(Intent intent)
     setPendingState(randomState(m_random));
     setIntent(intent);
     setState(State::WaitingForBrowser);
-    openPage();
+    co_await openPage();
 }
 
 void SessionStore::reopenBrowser()
 {
     if (!m_pendingState)
         return;
-    openPage();
+    Velto::spawn(openPage());
 }
 
 void SessionStore::cancelBrowserSignIn()

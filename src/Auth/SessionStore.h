@@ -106,7 +106,7 @@ private:
     void setPendingState(std::optional<QString> value);
     QCoro::Task<> claimLinkScheme();
     QUrl pageUrl() const;
-    void openPage();
+    QCoro::Task<> openPage();
     void setBrowserFailed(bool failed);
     void scheduleRestoreRetry();
 
@@ -123,6 +123,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_pendingState;
     bool m_browserFailed = false;
+    int m_pageOpenings = 0; // only the latest opening's answer counts
 
     std::chrono::milliseconds m_retryDelay = kFirstRetry;
     TaskHandle m_retry;

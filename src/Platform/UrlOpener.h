@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QUrl>
+
+#include <chrono>
 
 namespace Velto::Platform {
 
@@ -10,11 +13,21 @@ public:
     virtual ~UrlOpener() = default;
     /// Hands the URL to the desktop; false when nothing could open it.
     virtual bool open(const QUrl &url) = 0;
+    /// Hands the URL to the desktop and answers once the desktop has said
+    /// whether anything opened it; by default, open()'s answer.
+    virtual QCoro::Task<bool> openChecked(QUrl url) { co_return open(url); }
 };
 
+/// The desktop's opener, xdg-open. Its start alone says nothing (it fails
+/// later when no browser is there), so openChecked() waits for its answer.
 class DesktopUrlOpener final : public UrlOpener {
 public:
+    /// An xdg-open still running after this has handed the page to a
+    /// browser that stays in the foreground.
+    static constexpr std::chrono::milliseconds kAnswerWait{8000};
+
     bool open(const QUrl &url) override;
+    QCoro::Task<bool> openChecked(QUrl url) override;
 };
 
 } // namespace Velto::Platform

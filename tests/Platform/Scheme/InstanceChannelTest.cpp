@@ -7,6 +7,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -278,8 +279,19 @@ TEST_F(InstanceChannelTest, AListenerThatFailedToAcceptListensAgain)
         const int next = lowestFreeDescriptor();
         RawClient client(name);
         ASSERT_TRUE(client.isConnected());
-        FileLimit limit(rlim_t(next + 1));
-        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !QFileInfo::exists(name) || !running.isListening(); }));
+        bool closed = false;
+        {
+            FileLimit limit(rlim_t(next + 1));
+            // Plain event processing while no descriptor is left: nothing
+            // here may need one (sanitizer runtimes open pipes for checks).
+            QElapsedTimer timer;
+            timer.start();
+            while (!closed && timer.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                closed = !running.isListening();
+            }
+        }
+        ASSERT_TRUE(closed);
     }
     EXPECT_TRUE(Velto::Testing::waitUntil([&] { return running.isListening() && QFileInfo::exists(name); }));
     EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto")}, name));
