@@ -4,7 +4,7 @@
 // collapsed sidebar and the tooltips' look.
 
 #include "App/MenuBarMenu.h"
-#include "App/Settings.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "MainWindowFixture.h"
