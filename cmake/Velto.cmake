@@ -70,6 +70,8 @@ function(velto_test name)
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
     if(ARG_QML)
         velto_link_qml_plugins(${name})
+        # Support/Animations.h reads the QML animation timer.
+        target_link_libraries(${name} PRIVATE Qt6::QmlPrivate)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
