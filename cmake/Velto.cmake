@@ -2,6 +2,8 @@
 
 set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)
+
 # velto_library(<name> SOURCES ... [DEPS ...])
 # A static library with the project's warnings and include root (src/).
 function(velto_library name)
@@ -10,6 +12,7 @@ function(velto_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    velto_use_pch(${name} core)
 endfunction()
 
 # velto_qml_module(<library> URI <uri> QML_FILES ... [RESOURCES ...])
@@ -26,6 +29,7 @@ function(velto_qml_module target)
         QML_FILES ${ARG_QML_FILES}
         RESOURCES ${ARG_RESOURCES}
         NO_LINT)
+    velto_use_pch(${target} qml)
     string(REPLACE "." "_" plugin_class "${ARG_URI}")
     set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGINS "${target}plugin")
     set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGIN_CLASSES "${plugin_class}Plugin")
@@ -57,7 +61,21 @@ function(velto_finish_qml_plugins)
     foreach(t ${consumers})
         target_include_directories(${t} PRIVATE ${PROJECT_BINARY_DIR}/generated)
         target_link_libraries(${t} PRIVATE ${plugins})
-        target_compile_definitions(${t} PRIVATE VELTO_QML_FILE_LIST="${PROJECT_BINARY_DIR}/generated/qml-files.txt")
+        # Only the files that read the list get its (absolute) path: a path in
+        # a target's flags would tie every object of it to this build folder
+        # in the compiler cache.
+        get_target_property(target_sources ${t} SOURCES)
+        get_target_property(target_dir ${t} SOURCE_DIR)
+        foreach(src ${target_sources})
+            get_filename_component(src_path ${src} ABSOLUTE BASE_DIR ${target_dir})
+            if(src_path MATCHES "\\.cpp$" AND EXISTS ${src_path})
+                file(STRINGS ${src_path} uses REGEX "VELTO_QML_FILE_LIST" LIMIT_COUNT 1)
+                if(uses)
+                    set_property(SOURCE ${src_path} TARGET_DIRECTORY ${t} APPEND PROPERTY COMPILE_DEFINITIONS
+                        VELTO_QML_FILE_LIST="${PROJECT_BINARY_DIR}/generated/qml-files.txt")
+                endif()
+            endif()
+        endforeach()
     endforeach()
 endfunction()
 
@@ -70,7 +88,10 @@ function(velto_test name)
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
     if(ARG_QML)
         velto_link_qml_plugins(${name})
+        # Support/Animations.h reads the QML animation timer.
+        target_link_libraries(${name} PRIVATE Qt6::QmlPrivate)
     endif()
+    velto_use_pch(${name} test)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES

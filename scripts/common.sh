@@ -5,10 +5,17 @@ VELTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELTO_BUILD="${VELTO_BUILD:-$VELTO_ROOT/build}"
 
 velto_install_packages() {
-    local wanted missing=()
+    local wanted p missing=()
+    local -A installed=()
     wanted=$(grep -v '^#' "$VELTO_ROOT/scripts/packages.txt" | tr -s ' \n' ' ')
+    # One query for every package: each dpkg-query start reads the whole
+    # status database, which cost seconds when asked once per package.
+    # Names dpkg has never heard of are reported on stderr and left out.
+    while read -r p status; do
+        [ "$status" = installed ] && installed[$p]=1
+    done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' $wanted 2>/dev/null || true)
     for p in $wanted; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        [ -n "${installed[$p]:-}" ] || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"

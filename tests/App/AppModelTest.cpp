@@ -170,9 +170,13 @@ TEST_F(AppModelTest, TheFinishedFirstRunIsReportedOncePerUser)
     signIn(QStringLiteral("u2"), false);
     ASSERT_TRUE(waitUntil([&] { return server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size() == 1; }));
     EXPECT_TRUE(model->onboarding()->completedFor.contains(QStringLiteral("u2")));
+    ASSERT_TRUE(waitUntil([&] { return !model->onboarding()->inFlight(); }));
+    // The refreshed user passes through the session's turn, where a second
+    // report would start (and be in flight) if it were sent.
+    const int turns = model->sessionLoopRuns();
     runTask(model->session()->refreshUser());
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() > turns; }));
+    EXPECT_FALSE(model->onboarding()->inFlight());
     EXPECT_EQ(server.requests("PATCH", QStringLiteral("/v1/users/me/onboarding")).size(), 1);
 }
 

@@ -83,11 +83,13 @@ TEST_F(RootViewTest, FinishingStoresTheFlagReportsOncePerUserAndOpensTheNote)
     ASSERT_TRUE(Testing::waitUntil([&] { return onboardingSends() == 1; }));
 
     // Again as the same user: nothing is marked or sent, and without a note
-    // the page and request stay.
+    // the page and request stay. A send would be in flight from finish() on.
+    ASSERT_TRUE(Testing::waitUntil([&] { return !model->onboarding()->inFlight(); }));
     const auto request = model->noteRequest();
     model->setPage(Page::ask);
     view.finish(QVariant());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->onboarding()->inFlight());
     EXPECT_EQ(onboardingSends(), 1);
     EXPECT_EQ(model->page(), Page::ask);
     EXPECT_EQ(model->noteRequest(), request);
@@ -96,8 +98,10 @@ TEST_F(RootViewTest, FinishingStoresTheFlagReportsOncePerUserAndOpensTheNote)
 TEST_F(RootViewTest, FinishingWhileSignedOutMarksAndSendsWithoutAUser)
 {
     view.setApp(model.get());
+    const int turns = model->sessionLoopRuns();
     Testing::runTask(model->session()->signOut());
-    QTest::qWait(20); // the sign-out steps run first
+    // The sign-out steps run first, in the session's next turn.
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->sessionLoopRuns() > turns; }));
     view.finish(QVariant());
     EXPECT_TRUE(model->onboarding()->completedFor.isEmpty());
     ASSERT_TRUE(Testing::waitUntil([&] { return onboardingSends() == 1; }));

@@ -7,6 +7,7 @@
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "ShellFixture.h"
+#include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
 
 #include <VeltoQmlPlugins.h>
@@ -49,10 +50,11 @@ protected:
 
     QQuickItem *find(const char *name) const { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); }
 
-    /// Lets animations settle, saves the picture and checks it drew something.
+    /// Waits for the transitions to end, saves the picture and checks it
+    /// came without warnings.
     void shoot(const QString &name)
     {
-        QTest::qWait(350);
+        ASSERT_TRUE(Testing::waitForAnimations(window.get())) << name.toStdString();
         const QImage shot = window->grabWindow();
         ASSERT_FALSE(shot.isNull()) << name.toStdString();
         EXPECT_EQ(shot.size(), QSize(1200, 800) * shot.devicePixelRatio());
@@ -78,8 +80,7 @@ TEST_F(ShellRenderTest, SignedOutShowsTheFirstRunFlow)
 {
     open();
     Testing::runTask(model->session()->signOut());
-    QTest::qWait(20);
-    EXPECT_TRUE(find("OnboardingFlow"));
+    EXPECT_TRUE(Testing::waitUntil([&] { return find("OnboardingFlow") != nullptr; }));
     EXPECT_FALSE(find("appShell"));
     shoot(QStringLiteral("signed-out"));
 }
@@ -106,13 +107,12 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
 
     model->setPage(Page::notes);
     model->toggleSidebar();
-    QTest::qWait(300);
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
     EXPECT_LT(find("sidebar")->width(), 100);
     shoot(QStringLiteral("sidebar-collapsed"));
 
     model->command()->open();
-    QTest::qWait(50);
-    EXPECT_TRUE(find("CommandPalette"));
+    EXPECT_TRUE(Testing::waitUntil([&] { return find("CommandPalette") != nullptr; }));
     shoot(QStringLiteral("palette-open"));
 }
 

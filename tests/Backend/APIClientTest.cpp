@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonObject>
-#include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+
+#include <time.h>
 
 using namespace Velto;
 using Velto::Standin::Reply;
@@ -211,7 +212,13 @@ TEST_F(APIClientTest, ApiRequestsStampWarmthEvenWhenTheyFailAndWebOnesDoNot)
     server.on("POST", QStringLiteral("/api/auth/sign-out"), Reply::noContent());
     APIWarmth::stamp();
     const auto before = APIWarmth::lastMs();
-    QThread::msleep(5);
+    // Stamps are in milliseconds of the monotonic clock: let it pass the
+    // first one, so a later stamp is told apart.
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000 > *before;
+    }));
     runTask(client().send(Endpoints::signOut()));
     EXPECT_EQ(APIWarmth::lastMs(), before);
     EXPECT_TRUE(failureOf(getUser())); // 404

@@ -1,12 +1,15 @@
 // Components wired in QML: text binding, notices, tabs, pickers, flow layout.
 
 #include "QuickScene.h"
+#include "Support/Animations.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
 
 using Velto::Testing::QuickScene;
+using Velto::Testing::waitUntil;
 
 TEST(NativeTextView, TypingWritesBackAndOutsideChangesReplaceTheText)
 {
@@ -25,10 +28,10 @@ Item {
         focusOnAppear: true
     }
 })"));
-    QTest::qWait(30);
     QQuickItem *textArea = scene.findItem([](QQuickItem *i) { return i->inherits("QQuickTextArea"); });
     ASSERT_TRUE(textArea);
-    EXPECT_TRUE(textArea->hasActiveFocus()) << "focus on appear";
+    // The view takes focus one turn after it appears.
+    EXPECT_TRUE(waitUntil([&] { return textArea->hasActiveFocus(); })) << "focus on appear";
     textArea->setProperty("cursorPosition", 2);
     for (const char ch : std::string(" there"))
         QTest::keyClick(scene.window(), ch);
@@ -69,7 +72,8 @@ Item {
         }
     }
 })"));
-    QTest::qWait(250);
+    // The capsule slides in; a click must land where it comes to rest.
+    ASSERT_TRUE(Velto::Testing::waitForAnimations(scene.window()));
     QQuickItem *ok = scene.findItem([](QQuickItem *i) {
         return i->inherits("QQuickAbstractButton") && i->property("text").toString() == u"OK";
     });
@@ -77,7 +81,8 @@ Item {
     QTest::mouseClick(scene.window(), Qt::LeftButton, {}, QuickScene::centre(ok));
     EXPECT_EQ(scene.root()->property("clears").toInt(), 1);
     scene.root()->setProperty("showNotice", false); // the page closes while the wait runs
-    QTest::qWait(10);
+    // The line is destroyed on a later turn, and says goodbye then.
+    EXPECT_TRUE(waitUntil([&] { return scene.root()->property("clears").toInt() >= 2; }));
     EXPECT_EQ(scene.root()->property("clears").toInt(), 2);
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }
@@ -154,7 +159,7 @@ Item {
         Rectangle { objectName: "c"; implicitWidth: 40; implicitHeight: 20 }
     }
 })"));
-    QTest::qWait(10);
+    ASSERT_TRUE(Velto::Testing::nextFrame(scene.window())) << "the row lays out when polished";
     EXPECT_EQ(scene.find("b")->position(), QPointF(48, 0));
     EXPECT_EQ(scene.find("c")->position(), QPointF(0, 28));
     EXPECT_EQ(scene.find("flow")->implicitHeight(), 48);

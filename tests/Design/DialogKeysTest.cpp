@@ -1,6 +1,8 @@
 // Dialog card, confirmation and side panel: the ways in and out by key and click.
 
 #include "QuickScene.h"
+#include "Support/Frames.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +112,13 @@ TEST_P(DialogGestures, CloseAndConfirmInTheRightOrder)
     QuickScene scene;
     ASSERT_TRUE(scene.load(*GetParam().page)) << scene.warnings().join(u'\n').toStdString();
     perform(scene, GetParam().gesture);
-    QTest::qWait(20);
+    // Gestures answer at once; whatever is left runs by the next frame, so
+    // a second close or action shows up before the check.
+    const QString expected = QString::fromLatin1(GetParam().events);
+    if (!expected.isEmpty()) {
+        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return scene.root()->property("events").toString() == expected; }));
+    }
+    ASSERT_TRUE(Velto::Testing::nextFrame(scene.window()));
     EXPECT_EQ(scene.root()->property("events").toString(), QString::fromLatin1(GetParam().events));
     EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }

@@ -2,11 +2,16 @@
 // component into the build folder (gallery/), for a person to look at.
 
 #include "QuickScene.h"
+#include "Support/Animations.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QSet>
 #include <QtTest/QTest>
+
+#include <functional>
 
 using Velto::Testing::QuickScene;
 
@@ -138,14 +143,57 @@ bool hasDrawing(const QImage &img)
     return false;
 }
 
-void render(const char *name, const QByteArray &qml, QSize size)
+/// The area of `item` in the picture, inset by `margin` (rounded corners,
+/// border), in the picture's pixels.
+QRect areaOf(QQuickItem *item, const QImage &shot, qreal margin)
+{
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                         .adjusted(margin, margin, -margin, -margin);
+    const qreal dpr = shot.devicePixelRatio();
+    return QRect(QPointF(r.topLeft() * dpr).toPoint(), QPointF(r.bottomRight() * dpr).toPoint()) & shot.rect();
+}
+
+/// Whether `area` of the picture shows a card with something written on it:
+/// a fill of its own, unlike the picture's corner (the dimmed page), and
+/// many colours on it (text edges) where a plain fill has one.
+bool showsContent(const QImage &shot, QRect area)
+{
+    if (area.width() < 8 || area.height() < 8)
+        return false;
+    QHash<QRgb, int> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++colours[shot.pixel(x, y)];
+    QRgb fill = 0;
+    int most = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            fill = it.key();
+        }
+    return fill != shot.pixel(0, 0) && colours.size() >= 8;
+}
+
+/// Renders `qml`, checks it drew without warnings and saves the picture.
+/// `content` names the item (a dialog's card, a panel) whose own area must
+/// show something; `ready` is what to wait for before taking the picture.
+void render(const char *name, const QByteArray &qml, QSize size, const char *content = nullptr,
+            const std::function<bool(QuickScene &)> &ready = {})
 {
     QuickScene scene;
     ASSERT_TRUE(scene.load(qml, size)) << name << ": " << scene.warnings().join(u'\n').toStdString();
-    QTest::qWait(120); // let animations and frame-driven decorations run a little
+    if (ready) {
+        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return ready(scene); })) << name;
+    }
+    ASSERT_TRUE(Velto::Testing::waitForAnimations(scene.window())) << name;
     const QImage shot = scene.window()->grabWindow();
     ASSERT_FALSE(shot.isNull()) << name;
     EXPECT_TRUE(hasDrawing(shot)) << name;
+    if (content) {
+        QQuickItem *item = scene.findItem([&](QQuickItem *i) { return i->objectName() == QLatin1String(content); });
+        ASSERT_TRUE(item) << name << ": no " << content;
+        EXPECT_TRUE(showsContent(shot, areaOf(item, shot, 20))) << name << ": the " << content << " shows nothing";
+    }
     QDir().mkpath(QStringLiteral(VELTO_GALLERY_DIR));
     EXPECT_TRUE(shot.save(QStringLiteral(VELTO_GALLERY_DIR "/%1.png").arg(QString::fromLatin1(name))));
     EXPECT_TRUE(scene.warnings().isEmpty()) << name << ":\n" << scene.warnings().join(u'\n').toStdString();
@@ -175,8 +223,41 @@ INSTANTIATE_TEST_SUITE_P(Components, Gallery, ::testing::ValuesIn(kPages), [](co
 
 TEST(Gallery, DialogAndPanelRender)
 {
-    render("confirm-dialog", kConfirm, {640, 420});
-    render("side-panel", kPanel, {640, 420});
+    render("confirm-dialog", kConfirm, {640, 420}, "card");
+    render("side-panel", kPanel, {640, 420}, "panel");
+}
+
+TEST(Gallery, TheContentCheckFailsOnAnEmptyCardOrTheBareBackdrop)
+{
+    // The same page and dimmed backdrop, with nothing (or nothing drawn) on top.
+    const QByteArray emptyCard = R"(
+import QtQuick
+import Velto.Design
+Item {
+    Rectangle { anchors.fill: parent; color: "#222"; Text { x: 20; y: 20; text: "The page"; color: "white" } }
+    DialogCard { anchors.fill: parent }
+})";
+    const QByteArray hiddenCard = R"(
+import QtQuick
+import Velto.Design
+Item {
+    Rectangle { anchors.fill: parent; color: "#222"; Text { x: 20; y: 20; text: "The page"; color: "white" } }
+    ConfirmDialog {
+        anchors.fill: parent
+        opacity: 0
+        ask: Looks.confirmation("Delete this note?", "Gone for good.", "Delete", function() {})
+    }
+})";
+    for (const QByteArray *qml : {&emptyCard, &hiddenCard}) {
+        QuickScene scene;
+        ASSERT_TRUE(scene.load(*qml, {640, 420})) << scene.warnings().join(u'\n').toStdString();
+        ASSERT_TRUE(Velto::Testing::waitForAnimations(scene.window()));
+        const QImage shot = scene.window()->grabWindow();
+        QQuickItem *card = scene.find("card");
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(hasDrawing(shot)) << "the page alone passes the old check";
+        EXPECT_FALSE(showsContent(shot, areaOf(card, shot, 20)));
+    }
 }
 
 TEST(Gallery, PopUpMenuRenders)
@@ -194,5 +275,10 @@ Item {
         PopUp.separator(),
         PopUp.item("Copy link", "link", false, function() {})
     ], anchorItem) }
-})", {320, 260});
+})", {320, 260}, nullptr, [](QuickScene &scene) {
+        for (QObject *child : scene.window()->contentItem()->children())
+            if (child->inherits("QQuickMenu") && child->property("opened").toBool())
+                return true;
+        return false;
+    });
 }

@@ -3,9 +3,11 @@
 
 #include "Design/PopUp.h"
 #include "QuickScene.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 
 using namespace Velto::Design;
@@ -75,6 +77,7 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
             if (child->inherits("QQuickMenu"))
                 menu = child;
         ASSERT_TRUE(menu);
+        const QPointer<QObject> alive(menu);
         EXPECT_EQ(menu->property("count").toInt(), 4);
         if (choose) {
             QQuickItem *item = nullptr;
@@ -84,7 +87,8 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
         } else {
             QMetaObject::invokeMethod(menu, "close");
         }
-        QTest::qWait(20);
+        // Either way the menu closes and is destroyed: nothing may run after.
+        ASSERT_TRUE(Velto::Testing::waitUntil([&] { return alive.isNull(); })) << "the menu is destroyed once closed";
         EXPECT_EQ(scene.root()->property("events").toString(), choose ? QStringLiteral("second;") : QString());
         EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
     }

@@ -4,6 +4,7 @@
 #include "ThinkingOrbs/OrbPainter.h"
 #include "ThinkingOrbs/ThinkingOrb.h"
 
+#include "Support/Frames.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,14 @@ TEST_F(OrbViewClock, TicksInAShownWindowAndFreezesWhenPaused)
         EXPECT_FALSE(orb.ticking());
         const double frozen = orb.currentTime();
         now += 5;
-        QTest::qWait(60);
+        // The ticker is stopped (above); a frame drawn meanwhile must not
+        // move the picture either. A hidden window draws none: its pending
+        // events run instead.
+        if (window.isVisible()) {
+            ASSERT_TRUE(Velto::Testing::nextFrame(&window));
+        } else {
+            QCoreApplication::processEvents();
+        }
         EXPECT_EQ(orb.currentTime(), frozen);
         pause(false);
         ASSERT_TRUE(waitUntil([&] { return orb.ticking(); }));
@@ -173,11 +181,12 @@ TEST_F(OrbViewClock, StartsPausedOnTheFigureOfTheCurrentTime)
     orb.setOrbState(ThinkingOrbCanvas::Shaping);
     orb.setPaused(true);
     window.show();
-    QTest::qWait(40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Velto::Testing::nextFrame(&window));
     EXPECT_FALSE(orb.ticking());
     EXPECT_DOUBLE_EQ(orb.currentTime(), 2.405 * 3);
     now += 1;
-    QTest::qWait(40);
+    ASSERT_TRUE(Velto::Testing::nextFrame(&window));
     EXPECT_DOUBLE_EQ(orb.currentTime(), 2.405 * 3);
 }
 
@@ -188,7 +197,8 @@ TEST_F(OrbViewClock, ReduceMotionShowsTheFixedPose)
     orb.setReduceMotion(true);
     orb.setSpeed(4);
     window.show();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Velto::Testing::nextFrame(&window));
     EXPECT_FALSE(orb.ticking());
     EXPECT_EQ(orb.currentTime(), 0.6);
     EXPECT_EQ(orb.currentFrame(), ThinkingOrbEngine::frame(OrbState::working, OrbSize::px64, 0.6));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusMessage>
 #include <QtTest/QSignalSpy>
 
@@ -127,7 +128,10 @@ TEST_F(PulseBackend, EngineHandsSixteenKilohertzBuffersToItsTapAndReportsNewInpu
 
     engine.removeTap();
     const int before = buffers.load();
-    QThread::msleep(200);
+    // Capture goes on (a new tap sees buffers); none reach the removed one.
+    std::atomic<int> later{0};
+    engine.installTap(1024, [&](const AudioBuffer &) { ++later; });
+    ASSERT_TRUE(waitUntil([&] { return later.load() >= 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(buffers.load(), before);
     engine.stop();
 }
@@ -149,6 +153,13 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
         LogindSleepWatch watch(watched);
         ASSERT_TRUE(watch.isWatching());
         QSignalSpy sleeping(&watch, &SleepWatch::willSleep);
+        // A marker signal of the test's own follows both: the bus keeps their
+        // order, so once the marker is in (it starts the timer) the watch
+        // has seen the other two.
+        QTimer marker;
+        marker.setInterval(std::chrono::hours(1));
+        ASSERT_TRUE(watched.connect(QString(), QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.velto.Test"),
+                                    QStringLiteral("Marker"), &marker, SLOT(start())));
         for (bool going : {false, true}) {
             auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                      QStringLiteral("org.freedesktop.login1.Manager"),
@@ -156,9 +167,9 @@ TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)
             signal << going;
             logind.send(signal);
         }
-        EXPECT_TRUE(waitUntil([&] { return sleeping.count() == 1; }));
-        QThread::msleep(50);
-        QCoreApplication::processEvents();
+        logind.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.velto.Test"),
+                                               QStringLiteral("Marker")));
+        ASSERT_TRUE(waitUntil([&] { return marker.isActive(); }));
         EXPECT_EQ(sleeping.count(), 1);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("velto-watch"));

@@ -14,6 +14,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 
 using namespace std::chrono_literals;
 using Velto::Platform::SecretServiceKeychain;
@@ -50,7 +52,30 @@ public:
             return QStringLiteral("gnome-keyring-daemon did not start");
         m_keyring.write("test-password");
         m_keyring.closeWriteChannel();
+        // Nothing may ask for the secret service before this keyring owns
+        // its name: the bus would start another keyring through D-Bus
+        // activation (locked, no password), and this one would then give up
+        // with "another secret service is running".
+        QDBusConnection probe = QDBusConnection::connectToBus(m_address, QStringLiteral("velto-keyring-probe"));
+        const bool owned = Velto::Testing::waitUntil(
+            [&] {
+                return m_keyring.state() != QProcess::Running
+                    || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+            },
+            10s);
+        QDBusConnection::disconnectFromBus(QStringLiteral("velto-keyring-probe"));
+        if (m_keyring.state() != QProcess::Running || !owned)
+            return QStringLiteral("gnome-keyring-daemon did not take the secret service: ") + output();
         return {};
+    }
+
+    /// What the keyring printed, for a failure's reason.
+    QString output()
+    {
+        return QString::fromLocal8Bit(m_keyring.readAllStandardOutput() + m_keyring.readAllStandardError()).trimmed()
+            + QStringLiteral(" (keyring ")
+            + (m_keyring.state() == QProcess::Running ? QStringLiteral("running)")
+                                                      : QStringLiteral("exited with %1)").arg(m_keyring.exitCode()));
     }
 
     bool lockAll()
@@ -109,7 +134,7 @@ TEST(SecretServiceKeychain, SavesReplacesReadsAndRemovesTheOneToken)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     SecretServiceKeychain keychain;
     if (!waitForKeyring(keychain))
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up");
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up: " + keyring.output().toStdString());
 
     runTask(keychain.saveToken(QStringLiteral("first")));
     runTask(keychain.saveToken(QStringLiteral("second \u00e9")));
@@ -128,7 +153,7 @@ TEST(SecretServiceKeychain, ALockedKeyringReadsAsNoTokenWithoutAPrompt)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     SecretServiceKeychain keychain;
     if (!waitForKeyring(keychain))
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up");
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private keyring did not come up: " + keyring.output().toStdString());
     runTask(keychain.saveToken(QStringLiteral("tok")));
     ASSERT_TRUE(keyring.lockAll());
     QElapsedTimer timer;

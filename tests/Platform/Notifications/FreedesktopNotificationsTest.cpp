@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
-#include <QtTest/QTest>
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusAbstractAdaptor>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 using namespace Velto::Platform;
 
@@ -85,8 +85,10 @@ TEST(FreedesktopNotifications, PostsOverTheBusAndReportsTheClick)
 
     QVariantMap clicked;
     QObject::connect(&notifications, &Notifications::received, [&](const QVariantMap &info) { clicked = info; });
-    // Give the client a moment to learn its notification's id before the click.
-    QTest::qWait(100);
+    // The click names the notification by the id the server returned: wait
+    // until the client has taken every reply (each post's watcher is gone).
+    ASSERT_TRUE(Velto::Testing::waitUntil(
+        [&] { return notifications.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                      QStringLiteral("org.freedesktop.Notifications"),
                                                      QStringLiteral("ActionInvoked"));

@@ -1,0 +1,143 @@
+# What keeps a cold build short: a compiler cache that hits from any clone's
+# folder. Precompiled headers for the Qt, QCoro, GoogleTest and standard
+# headers nearly every file parses are here too, but off: with GCC 12 and
+# -O2 -g the headers come to 160-400 MB each, and mapping them into every
+# compile cost as much as parsing saved (a sample of 300 build steps: 1,276
+# CPU-seconds with them against 1,218 without, and no faster by the clock).
+# Try again with -DVELTO_PCH=ON when the compiler or the flags change.
+
+option(VELTO_PCH "Precompile the headers every library and test shares" OFF)
+
+# The compiler cache. CI builds a fresh clone in a folder of its own, so
+# nothing may tie a cached result to the folder: paths under the source root
+# are hashed relative to it, the working folder is left out of the hash, and
+# the objects name files relative to the root (debug info and __FILE__).
+# The sloppiness lets a fresh clone hit although its generated headers (moc,
+# QML registrations, a precompiled header) were written moments before the
+# compile that reads them; no file uses __DATE__ or __TIME__.
+# Set here rather than in a script so a plain `cmake --build` gets it too.
+if(CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        env
+        "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
+        CCACHE_NOHASHDIR=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        "${CCACHE_PROGRAM}")
+endif()
+# QtTest hands every test target its own folders as -D values (only
+# QFINDTESTDATA reads them, and no test uses it): they would keep every test's
+# objects out of the cache of another clone, and its precompiled header from
+# the other tests.
+get_target_property(_velto_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _velto_test_defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_velto_test_defs}")
+
+# The build folder usually sits inside the source root; both map to ".",
+# so a debugger started at the root finds the sources.
+add_compile_options(
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+
+# Precompiled headers. GCC takes a precompiled header only from a compile
+# with the same options, so three owners are built once each and every
+# library and test reuses one of them:
+#   core: the standard library, QtCore and QCoro (every library);
+#   qml:  core with QtGui, QtQml and QtQuick (libraries that are QML modules,
+#         whose generated QML code includes the QML engine's headers);
+#   test: qml with GoogleTest and QtTest (an executable, as tests are).
+# Only headers of modules a library already links go into its owner, so a
+# layer can't start using a module it does not link by accident.
+set(VELTO_PCH_CORE
+    <algorithm> <chrono> <functional> <memory> <optional> <string> <utility> <vector>
+    <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QHash> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+    <QtCore/QJsonObject> <QtCore/QList> <QtCore/QObject> <QtCore/QPointer> <QtCore/QSet> <QtCore/QString>
+    <QtCore/QStringList> <QtCore/QTimer> <QtCore/QUrl> <QtCore/QVariant>
+    <QCoro/QCoroTask>)
+set(VELTO_PCH_QML
+    ${VELTO_PCH_CORE}
+    <QtGui/QColor> <QtGui/QImage>
+    <QtQml/qqml.h> <QtQml/qqmlprivate.h> <QtQml/QQmlEngine> <QtQml/QJSValue>
+    <QtQuick/QQuickItem> <QtQuick/QQuickWindow>)
+set(VELTO_PCH_TEST
+    ${VELTO_PCH_QML}
+    <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtTest/QSignalSpy>)
+
+# Builds the owner of one kind on first use; "<kind>_pthread" is the same
+# compiled with -pthread.
+function(_velto_pch_owner kind out)
+    set(owner velto_pch_${kind})
+    set(${out} ${owner} PARENT_SCOPE)
+    if(TARGET ${owner})
+        return()
+    endif()
+    if(kind MATCHES "^(.*)_pthread$")
+        _velto_pch_owner(${CMAKE_MATCH_1} base)
+        get_target_property(type ${base} TYPE)
+        get_target_property(stub_sources ${base} SOURCES)
+        get_target_property(base_links ${base} LINK_LIBRARIES)
+        get_target_property(base_headers ${base} PRECOMPILE_HEADERS)
+        add_library(${owner} OBJECT ${stub_sources})
+        set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+        target_link_libraries(${owner} PRIVATE ${base_links})
+        target_precompile_headers(${owner} PRIVATE ${base_headers})
+        target_compile_options(${owner} PRIVATE ${VELTO_WARNINGS} -pthread)
+        return()
+    endif()
+    set(stub ${PROJECT_BINARY_DIR}/pch/${kind}.cpp)
+    if(kind STREQUAL "test")
+        file(GENERATE OUTPUT ${stub} CONTENT "int main() { return 0; }\n")
+        add_executable(${owner} EXCLUDE_FROM_ALL ${stub})
+        target_link_libraries(${owner} PRIVATE velto_test_support Qt6::Quick QCoro6::Core)
+        target_precompile_headers(${owner} PRIVATE ${VELTO_PCH_TEST})
+    else()
+        file(GENERATE OUTPUT ${stub} CONTENT "// Owns the ${kind} precompiled header.\n")
+        add_library(${owner} OBJECT ${stub})
+        set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        if(kind STREQUAL "qml")
+            target_link_libraries(${owner} PRIVATE Qt6::Quick Qt6::Qml Qt6::Gui Qt6::Core QCoro6::Core)
+            target_precompile_headers(${owner} PRIVATE ${VELTO_PCH_QML})
+        else()
+            target_link_libraries(${owner} PRIVATE Qt6::Core QCoro6::Core)
+            target_precompile_headers(${owner} PRIVATE ${VELTO_PCH_CORE})
+        endif()
+    endif()
+    set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+    target_compile_options(${owner} PRIVATE ${VELTO_WARNINGS})
+endfunction()
+
+# velto_use_pch(<target> <core|qml|test>): the target's sources include the
+# precompiled header of that kind.
+function(velto_use_pch target kind)
+    if(NOT VELTO_PCH)
+        return()
+    endif()
+    _velto_pch_owner(${kind} owner)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${owner})
+    add_dependencies(${target} ${owner})
+    # Links are added after the target is declared: look at the end of its
+    # folder, where they are all in and its imported targets are visible.
+    # (A deferred call reads its variables when it runs: pass the name as is.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_pch_check [[${target}]])")
+endfunction()
+
+# A library linked with -pthread (glib's flags, through pkg-config) defines
+# _REENTRANT, which GCC won't mix with a header precompiled without it: such
+# a target takes the header of an owner compiled with -pthread.
+function(_velto_pch_check target)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    foreach(lib ${links})
+        if(TARGET ${lib})
+            get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+            if(options AND "-pthread" IN_LIST options)
+                get_target_property(owner ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+                if(NOT owner MATCHES "_pthread$")
+                    string(REGEX REPLACE "^velto_pch_" "" kind ${owner})
+                    _velto_pch_owner(${kind}_pthread threaded)
+                    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${threaded})
+                    add_dependencies(${target} ${threaded})
+                endif()
+                return()
+            endif()
+        endif()
+    endforeach()
+endfunction()
