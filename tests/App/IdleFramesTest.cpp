@@ -15,19 +15,6 @@ namespace {
 
 class IdleFramesTest : public Testing::MainWindowFixture {
 protected:
-    /// Signed in as a workspace owner, every page reachable, window shown.
-    void openSignedIn()
-    {
-        server.on("GET", QStringLiteral("/v1/workspaces/current"),
-                  Standin::Reply::json(QJsonObject{{QStringLiteral("orgId"), QStringLiteral("o1")},
-                                                   {QStringLiteral("name"), QStringLiteral("Analytical Engines")},
-                                                   {QStringLiteral("role"), QStringLiteral("owner")}}));
-        setOnboardingDone(true);
-        open();
-        signIn(QStringLiteral("ada"));
-        ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->current().has_value(); }));
-        ASSERT_TRUE(find("appShell"));
-    }
     QObject *pulse() const { return window->findChild<QObject *>(QStringLiteral("liveDotPulse")); }
 };
 
@@ -35,7 +22,7 @@ protected:
 
 TEST_F(IdleFramesTest, NoPageDrawsAtRest)
 {
-    openSignedIn();
+    openSignedInAsOwner();
     for (Page page : Pages::allCases()) {
         model->setPage(page);
         ASSERT_TRUE(settle()) << Pages::rawValue(page).toStdString() << " never stops drawing";
@@ -50,7 +37,7 @@ TEST_F(IdleFramesTest, NoPageDrawsAtRest)
 
 TEST_F(IdleFramesTest, TheLiveDotPulsesOnlyWhileItCanBeSeen)
 {
-    openSignedIn();
+    openSignedInAsOwner();
     ASSERT_TRUE(settle());
     ASSERT_TRUE(pulse());
     EXPECT_FALSE(pulse()->property("running").toBool()) << "the idle button hides the dot";

@@ -3,11 +3,15 @@
 // The real main window file over a root object on simulated services, shown
 // offscreen, for tests of what it draws and how it answers keys.
 
+#include "Features/Workspace/WorkspaceStore.h"
 #include "ShellFixture.h"
+#include "Support/RunTask.h"
 #include "Support/QmlLoadCheck.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonObject>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -41,6 +45,20 @@ protected:
         ASSERT_TRUE(window);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    /// Signed in as a workspace owner, every page reachable, window shown.
+    void openSignedInAsOwner()
+    {
+        server.on("GET", QStringLiteral("/v1/workspaces/current"),
+                  Standin::Reply::json(QJsonObject{{QStringLiteral("orgId"), QStringLiteral("o1")},
+                                                   {QStringLiteral("name"), QStringLiteral("Analytical Engines")},
+                                                   {QStringLiteral("role"), QStringLiteral("owner")}}));
+        setOnboardingDone(true);
+        open();
+        signIn(QStringLiteral("ada"));
+        ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->current().has_value(); }));
+        ASSERT_TRUE(find("appShell"));
     }
 
     template<typename T = QQuickItem>
@@ -80,14 +98,15 @@ protected:
         return false;
     }
 
-    /// Saves the window's picture in the build folder (shell-shots/) and
-    /// checks the state drew without a warning.
+    /// Saves the window's picture beside the test program (shell-shots/)
+    /// and checks the state drew without a warning.
     void shoot(const QString &name)
     {
         const QImage shot = window->grabWindow();
         ASSERT_FALSE(shot.isNull()) << name.toStdString();
-        QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
-        EXPECT_TRUE(shot.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/shell-shots");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/%1.png").arg(name)));
         EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.text().toStdString();
         messages.clear();
     }

@@ -6,9 +6,8 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
-#include "ShellFixture.h"
+#include "MainWindowFixture.h"
 #include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -22,46 +21,15 @@
 
 using namespace Velto;
 
-class ShellRenderTest : public Testing::ShellFixture {
+class ShellRenderTest : public Testing::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        messages.watch(engine);
-    }
-    void TearDown() override
-    {
-        window.reset();
-    }
-
-    /// Opens the main window as the app does, with the root object given.
-    void open()
-    {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject *made = component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}});
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    QQuickItem *find(const char *name) const { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); }
-
-    /// Waits for the transitions to end, saves the picture and checks it
-    /// came without warnings.
+    /// Waits for the transitions to end, then saves the picture at the
+    /// window's full size.
     void shoot(const QString &name)
     {
         ASSERT_TRUE(Testing::waitForAnimations(window.get())) << name.toStdString();
-        const QImage shot = window->grabWindow();
-        ASSERT_FALSE(shot.isNull()) << name.toStdString();
-        EXPECT_EQ(shot.size(), QSize(1200, 800) * shot.devicePixelRatio());
-        QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
-        EXPECT_TRUE(shot.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
-        EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.text().toStdString();
-        messages.clear();
+        EXPECT_EQ(window->grabWindow().size(), QSize(1200, 800) * window->devicePixelRatio());
+        MainWindowFixture::shoot(name);
     }
 
     QString loadedPage() const
@@ -70,10 +38,6 @@ protected:
         auto *item = view ? view->property("item").value<QQuickItem *>() : nullptr;
         return item ? item->objectName() : QString();
     }
-
-    Testing::QmlMessages messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(ShellRenderTest, SignedOutShowsTheFirstRunFlow)
@@ -87,15 +51,7 @@ TEST_F(ShellRenderTest, SignedOutShowsTheFirstRunFlow)
 
 TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
 {
-    server.on("GET", QStringLiteral("/v1/workspaces/current"),
-              Standin::Reply::json(QJsonObject{{QStringLiteral("orgId"), QStringLiteral("o1")},
-                                               {QStringLiteral("name"), QStringLiteral("Analytical Engines")},
-                                               {QStringLiteral("role"), QStringLiteral("owner")}}));
-    setOnboardingDone(true);
-    open();
-    signIn(QStringLiteral("ada"));
-    ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->current().has_value(); }));
-    ASSERT_TRUE(find("appShell"));
+    openSignedInAsOwner();
 
     const char *names[] = {"NotesPage", "AskPage", "DictationPage", "TasksPage", "MembersPage", "AdminDashboard",
                            "IntegrationsPage", "SettingsPage"};
