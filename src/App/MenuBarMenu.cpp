@@ -159,6 +159,10 @@ void MenuBarMenu::choose(MenuItem::Action action)
             m_permissions->requestMicrophone();
         else
             m_permissions->openSettings(QStringLiteral("Privacy_Accessibility"));
+        // No settings program answered: say what to do by hand, where the
+        // menu's other reports appear.
+        if (!m_permissions->help().isEmpty())
+            m_app->dictationController()->widget()->set(WidgetState::Error{m_permissions->help(), std::nullopt});
         return;
     }
     case Action::recordOffer:
