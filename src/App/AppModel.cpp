@@ -24,6 +24,7 @@
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Meetings/MeetingDetector.h"
+#include "Features/Meetings/MeetingLog.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
@@ -52,6 +53,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     const DictationFiles dictationFiles(services.paths);
     DictationLog::setFile(dictationFiles.log());
     const RecordingFiles recordingFiles(services.paths);
+    m_meetingLog = std::make_unique<MeetingLog>(services.paths);
 
     // Every store gets a client of its own; each reads the token from the
     // keychain for every request.

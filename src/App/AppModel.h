@@ -22,6 +22,7 @@ class DictationStore;
 class IntegrationsStore;
 class KeyPickerTarget;
 class MeetingDetector;
+class MeetingLog;
 class NoteReadyNotifier;
 class NotesStore;
 class ObservationLoop;
@@ -92,6 +93,7 @@ public:
     TasksStore *tasks() const { return m_tasks.get(); }
     ShapesStore *shapes() const { return m_shapes.get(); }
     CaptureStore *capture() const { return m_capture.get(); }
+    MeetingLog *meetingLog() const { return m_meetingLog.get(); }
     UploadCenter *uploads() const { return m_uploads.get(); }
     MeetingDetector *meetings() const { return m_meetings.get(); }
     DictationController *dictationController() const { return m_dictationController.get(); }
@@ -154,6 +156,8 @@ private:
 
     // Built in the constructor body in a fixed order; declared so that they
     // are destroyed in reverse.
+    // Declared first so it outlives every store that writes into it.
+    std::unique_ptr<MeetingLog> m_meetingLog;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<NotesStore> m_notes;
