@@ -131,6 +131,18 @@ QString stampLabel(const QDateTime &date, const Context &context)
     return dayAndMonth(date, context) + QStringLiteral(", ") + clockLabel(date, context);
 }
 
+QString dayAndMonthLabel(const QDateTime &date, const Context &context)
+{
+    return dayAndMonth(date, context);
+}
+
+QString shortWeekdayLabel(const QDateTime &date, const Context &context)
+{
+    // The field alone needs no ordering from the pattern generator, which
+    // would pick the stand-alone form ("So" rather than "So.").
+    return format(date, context, QStringLiteral("EEE"));
+}
+
 QString agoLabel(const QDateTime &date, const Context &context)
 {
     // Truncated toward zero; dates in the future read as "just now".

@@ -24,6 +24,10 @@ QString clockLabel(const QDateTime &date, const Context &context = {});
 QString dayLabel(const QDateTime &date, const Context &context = {});
 /// Day and short month in the locale's order, ", ", then the clock label.
 QString stampLabel(const QDateTime &date, const Context &context = {});
+/// Day of the month and the short month name in the locale's order ("Mar 5").
+QString dayAndMonthLabel(const QDateTime &date, const Context &context = {});
+/// The short weekday name in the locale ("Wed").
+QString shortWeekdayLabel(const QDateTime &date, const Context &context = {});
 /// "just now", "<n> min ago", "<n> h ago", else the day label.
 QString agoLabel(const QDateTime &date, const Context &context = {});
 

@@ -1,0 +1,159 @@
+#include "Models/ActiveSummary.h"
+
+#include "Core/Json/JsonDecode.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+
+namespace Velto {
+
+namespace {
+
+// Tolerant reads: a wrong type is the same as absent.
+template <typename T>
+std::optional<T> tolerant(const QJsonObject &object, const QString &key)
+{
+    try {
+        return Json::Codec<T>::decode(object.value(key));
+    } catch (const Json::DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+QList<std::optional<qint64>> tolerantStarts(const QJsonValue &value)
+{
+    QList<std::optional<qint64>> out;
+    if (!value.isArray())
+        return out;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &element : array) {
+        if (element.isNull()) {
+            out << std::nullopt;
+            continue;
+        }
+        std::optional<qint64> start = Json::Codec<qint64>::decode(element);
+        if (!start)
+            return {};
+        out << start;
+    }
+    return out;
+}
+
+bool isCellBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimCell(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isCellBlank(text.at(start)))
+        ++start;
+    while (end > start && isCellBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+namespace SummaryMarkers {
+std::optional<qint64> firstMoment(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("\\{\\{t:(\\d+)\\}\\}"));
+    const QRegularExpressionMatch match = marker.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 ms = match.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return ms;
+}
+
+QString strip(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("\\{\\{t:(\\d+|null)\\}\\}"));
+    QString out = text;
+    out.remove(marker);
+    return out;
+}
+} // namespace SummaryMarkers
+
+ShapeBadge ShapeBadge::fromJson(const QJsonObject &object)
+{
+    ShapeBadge badge;
+    badge.ref = tolerant<QString>(object, QStringLiteral("ref")).value_or(QString());
+    badge.name = tolerant<QString>(object, QStringLiteral("name")).value_or(QStringLiteral("Summary"));
+    badge.icon = tolerant<QString>(object, QStringLiteral("icon"));
+    badge.color = tolerant<QString>(object, QStringLiteral("color"));
+    return badge;
+}
+
+SummaryBlock SummaryBlock::table(QStringList columns, QList<QStringList> rows, QList<std::optional<qint64>> rowStarts)
+{
+    SummaryBlock block;
+    block.kind = Kind::table;
+    block.columns = std::move(columns);
+    rowStarts.resize(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (QString &cell : rows[r]) {
+            if (!rowStarts[r])
+                rowStarts[r] = SummaryMarkers::firstMoment(cell);
+            cell = trimCell(SummaryMarkers::strip(cell));
+        }
+    }
+    block.rows = std::move(rows);
+    block.rowStarts = std::move(rowStarts);
+    return block;
+}
+
+SummaryBlock SummaryBlock::fromJson(const QJsonObject &object)
+{
+    const QString kind = tolerant<QString>(object, QStringLiteral("kind")).value_or(QStringLiteral("bullet"));
+    SummaryBlock block;
+    block.text = tolerant<QString>(object, QStringLiteral("text")).value_or(QString());
+    block.startMs = tolerant<qint64>(object, QStringLiteral("startMs"));
+    if (kind == u"paragraph") {
+        block.kind = Kind::paragraph;
+    } else if (kind == u"quote") {
+        block.kind = Kind::quote;
+        block.speaker = tolerant<QString>(object, QStringLiteral("speaker"));
+    } else if (kind == u"table") {
+        const QStringList columns = tolerant<QStringList>(object, QStringLiteral("columns")).value_or(QStringList());
+        const QList<QStringList> rows =
+            tolerant<QList<QStringList>>(object, QStringLiteral("rows")).value_or(QList<QStringList>());
+        return table(columns, rows, tolerantStarts(object.value(QStringLiteral("rowStarts"))));
+    }
+    return block;
+}
+
+SummarySectionBody SummarySectionBody::fromJson(const QJsonObject &object)
+{
+    SummarySectionBody section;
+    section.title = tolerant<QString>(object, QStringLiteral("title")).value_or(QString());
+    section.key = tolerant<QString>(object, QStringLiteral("key")).value_or(section.title);
+    section.format = tolerant<QString>(object, QStringLiteral("format")).value_or(QStringLiteral("bullets"));
+    section.blocks = tolerant<QList<SummaryBlock>>(object, QStringLiteral("blocks")).value_or(QList<SummaryBlock>());
+    section.empty = tolerant<bool>(object, QStringLiteral("empty")).value_or(false);
+    return section;
+}
+
+RenderedSummary RenderedSummary::fromJson(const QJsonObject &object)
+{
+    return RenderedSummary{Json::required<QList<SummarySectionBody>>(object, QStringLiteral("sections"))};
+}
+
+ActiveSummary ActiveSummary::fromJson(const QJsonObject &object)
+{
+    ActiveSummary summary;
+    summary.id = Json::required<QString>(object, QStringLiteral("id"));
+    summary.shape = Json::required<ShapeBadge>(object, QStringLiteral("shape"));
+    summary.content = Json::optional<RenderedSummary>(object, QStringLiteral("content"));
+    summary.markdown = Json::optional<QString>(object, QStringLiteral("markdown"));
+    // A server date never fails: text it cannot read is a date-less stamp.
+    summary.createdAt = Json::optional<ServerDate>(object, QStringLiteral("createdAt"));
+    return summary;
+}
+
+} // namespace Velto

@@ -1,0 +1,77 @@
+#include "Models/TextUnits.h"
+
+#include <QtCore/QTextBoundaryFinder>
+
+namespace Velto::TextUnits {
+
+namespace {
+bool isBlank(QChar c)
+{
+    // Every space separator lies in the BMP, so one UTF-16 unit is enough.
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Offset just past the first `count` graphemes.
+qsizetype graphemeEnd(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype position = 0;
+    while ((position = finder.toNextBoundary()) != -1) {
+        if (++seen == count)
+            return position;
+    }
+    return text.size();
+}
+} // namespace
+
+QStringList graphemes(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qsizetype position = 0;
+    while ((position = finder.toNextBoundary()) != -1) {
+        if (position > start)
+            out << text.mid(start, position - start);
+        start = position;
+    }
+    return out;
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    qsizetype position = 0;
+    while ((position = finder.toNextBoundary()) != -1)
+        if (position > 0)
+            ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString &text, qsizetype count)
+{
+    return text.left(graphemeEnd(text, count));
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString upperFirst(const QString &text)
+{
+    const qsizetype end = graphemeEnd(text, 1);
+    return text.left(end).toUpper() + text.mid(end);
+}
+
+} // namespace Velto::TextUnits

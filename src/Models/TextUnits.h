@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// Text rules shared by the note's labels and its exported texts. A
+// "character" here is what the user sees as one: a grapheme cluster, so an
+// emoji with modifiers or a letter with combining marks counts once.
+namespace Velto::TextUnits {
+
+/// The grapheme clusters of `text`, in order.
+QStringList graphemes(const QString &text);
+qsizetype graphemeCount(const QString &text);
+/// The first `count` grapheme clusters (all of them when fewer).
+QString graphemePrefix(const QString &text, qsizetype count);
+
+/// Trims tabs and space separators (U+0020, U+00A0, U+2000..U+200A, U+3000
+/// and the rest of category Zs) from both ends; line breaks stay.
+QString trimBlanks(const QString &text);
+
+/// The first grapheme upper-cased with the full Unicode mapping ("ß" gives
+/// "SS"), the rest unchanged. Independent of the user's locale.
+QString upperFirst(const QString &text);
+
+} // namespace Velto::TextUnits
