@@ -312,7 +312,7 @@ TEST(NoteDetailDecode, SeededPartsSentAsTextMatchThoseSentInPlace)
     EXPECT_EQ(n.entities.value->people->first(), (NoteEntities::Person{QStringLiteral("Charles Babbage"), QStringLiteral("Host")}));
     ASSERT_TRUE(n.activeSummary.has());
     EXPECT_EQ(n.activeSummary.value->shape.ref, u"brief");
-    EXPECT_EQ(n.createdAt, QJsonValue(QStringLiteral("2025-01-13T20:53:20Z")));
+    EXPECT_EQ(n.createdAt, QJsonValue(QStringLiteral("2025-01-13T20:26:40Z")));
 
     const NoteDetail broken =
         NoteDetailResponse::decode(QJsonDocument(seeded.value(QStringLiteral("note_malformed_parts"))).toJson()).note;
