@@ -195,9 +195,9 @@ std::optional<MeetingRoom> room(const QString &text)
     if (!address.contains(QStringLiteral("://")))
         address.prepend(QStringLiteral("https://"));
 
-    // Strict parsing refuses what a browser would never report as an address
-    // (spaces, stray percent signs) instead of guessing at it.
-    const QUrl url(address, QUrl::StrictMode);
+    // Tolerant, as browsers are: a stray space or percent sign is encoded
+    // rather than failing the whole address.
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid())
         return std::nullopt;
     const QString host = url.host(QUrl::FullyDecoded).toLower();

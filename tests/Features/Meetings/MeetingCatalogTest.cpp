@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"https://facetime.apple.com/join#v=1&p=AbC", MeetingPlatform::facetime, "facetime.apple.com/join",
                  "facetime.apple.com"},
         RoomCase{"https://facetime.apple.com/", none, "", ""},
-        RoomCase{"https://facetime.apple.com", none, "", ""}));
+        RoomCase{"https://facetime.apple.com", none, "", ""},
+        RoomCase{"https://facetime.apple.com/join here", MeetingPlatform::facetime, "facetime.apple.com/join here",
+                 "facetime.apple.com"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Other, MeetingAddress,

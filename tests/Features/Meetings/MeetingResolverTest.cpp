@@ -46,6 +46,23 @@ TEST(AudioFolding, FoldsProcessesIntoTheirApplicationsInFirstSeenOrder)
     EXPECT_EQ(AudioFolding::byApp(s.processes, s.apps), expected);
 }
 
+TEST(MeetingCandidate, ComparesEveryFieldEvidenceAndStartIncluded)
+{
+    Detection d;
+    const auto a = d.tick(Snap(0).app(zoom).in(zoom));
+    ASSERT_TRUE(a);
+    MeetingCandidate b = *a;
+    EXPECT_EQ(*a, b);
+    b.evidence.insert(E::cameraActive);
+    EXPECT_NE(*a, b);
+    b = *a;
+    b.startedAt += 1;
+    EXPECT_NE(*a, b);
+    b = *a;
+    b.suppressionID += u'x';
+    EXPECT_NE(*a, b);
+}
+
 TEST(MeetingResolver, ZoomHoldingInputIsOneSessionWhileItLasts)
 {
     Detection d;
