@@ -1,6 +1,42 @@
 #include "Features/Meetings/MeetingCandidate.h"
 
+#include "Features/Meetings/MeetingCatalog.h"
+
+#include <QtCore/QStringList>
+
 namespace Velto {
+
+QString rawValue(MeetingEvidence evidence)
+{
+    switch (evidence) {
+    case MeetingEvidence::audioProcess: return QStringLiteral("audioProcess");
+    case MeetingEvidence::browserURL: return QStringLiteral("browserURL");
+    case MeetingEvidence::cameraActive: return QStringLiteral("cameraActive");
+    case MeetingEvidence::dedicatedApp: return QStringLiteral("dedicatedApp");
+    case MeetingEvidence::foregroundApp: return QStringLiteral("foregroundApp");
+    case MeetingEvidence::micActive: return QStringLiteral("micActive");
+    case MeetingEvidence::micDwell: return QStringLiteral("micDwell");
+    case MeetingEvidence::stillPlaying: return QStringLiteral("stillPlaying");
+    case MeetingEvidence::twoWayAudio: return QStringLiteral("twoWayAudio");
+    }
+    return {};
+}
+
+std::optional<MeetingEvidence> meetingEvidenceFromRaw(const QString &raw)
+{
+    for (auto e : {MeetingEvidence::audioProcess, MeetingEvidence::browserURL, MeetingEvidence::cameraActive,
+                   MeetingEvidence::dedicatedApp, MeetingEvidence::foregroundApp, MeetingEvidence::micActive,
+                   MeetingEvidence::micDwell, MeetingEvidence::stillPlaying, MeetingEvidence::twoWayAudio}) {
+        if (rawValue(e) == raw)
+            return e;
+    }
+    return std::nullopt;
+}
+
+bool MeetingCandidate::isBrowser() const
+{
+    return sourceBundleID && MeetingCatalog::isBrowser(*sourceBundleID);
+}
 
 QString MeetingCandidate::recordLabel() const
 {
@@ -36,6 +72,27 @@ QString MeetingCandidate::recordingTitle() const
     if (const auto name = displayName(platform))
         return *name + QStringLiteral(" call");
     return QStringLiteral("Call in ") + appName;
+}
+
+QString describe(const std::optional<MeetingCandidate> &candidate)
+{
+    if (!candidate)
+        return QStringLiteral("none");
+
+    QString id = candidate->id;
+    // An empty url would match between every character; it names nothing.
+    if (candidate->url && !candidate->url->isEmpty()) {
+        const QStringList parts = candidate->url->split(u'/', Qt::SkipEmptyParts);
+        id.replace(*candidate->url, parts.isEmpty() ? QStringLiteral("-") : parts.first());
+    }
+
+    QStringList names;
+    for (MeetingEvidence e : candidate->evidence)
+        names.append(rawValue(e));
+    names.sort(); // by the names as text, whatever order the cases have
+
+    return rawValue(candidate->platform) + QStringLiteral(" in ") + candidate->appName + QStringLiteral(" id=") + id
+        + QStringLiteral(" evidence=") + names.join(u',');
 }
 
 } // namespace Velto

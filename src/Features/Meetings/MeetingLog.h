@@ -17,6 +17,9 @@ namespace Velto {
 ///
 /// The root object owns one and hands it to the capture store, the recording
 /// engine and the meeting detector; a null log writes nothing.
+///
+/// Meeting detection's lines print candidates and snapshots with describe(),
+/// which lives beside those types so this log stays below the capture store.
 class MeetingLog {
 public:
     static constexpr qint64 limitBytes = 2'000'000;
