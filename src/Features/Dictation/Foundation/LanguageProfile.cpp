@@ -318,3 +318,42 @@ qsizetype LanguageProfile::countWords(const QString &text) const
 }
 
 } // namespace Velto
+
+namespace Velto::DictationLanguages {
+
+QList<LanguageProfile> Selection::profiles() const
+{
+    QList<LanguageProfile> found;
+    const auto &table = LanguageProfile::byCode();
+    for (const QString &code : codes) {
+        const auto it = table.constFind(code);
+        if (it != table.constEnd())
+            found.push_back(*it);
+    }
+    return found;
+}
+
+Json::OrderedObject Selection::toJson() const
+{
+    QStringList scriptCodes = scripts.keys();
+    std::sort(scriptCodes.begin(), scriptCodes.end());
+    Json::OrderedObject letters;
+    for (const QString &code : std::as_const(scriptCodes))
+        letters.insert(code, scripts.value(code));
+    Json::OrderedObject o;
+    o.insert(QStringLiteral("codes"), codes);
+    o.insert(QStringLiteral("scripts"), letters);
+    return o;
+}
+
+Selection Selection::fromJson(const QJsonObject &object)
+{
+    Selection s;
+    s.codes = Json::required<QStringList>(object, QStringLiteral("codes"));
+    const QJsonObject letters = Json::required<QJsonObject>(object, QStringLiteral("scripts"));
+    for (auto it = letters.begin(); it != letters.end(); ++it)
+        s.scripts.insert(it.key(), Json::value<QString>(it.value(), QStringLiteral("scripts.") + it.key()));
+    return s;
+}
+
+} // namespace Velto::DictationLanguages
