@@ -305,10 +305,13 @@ qsizetype LanguageProfile::countWords(const QString &text) const
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        // By scalar, not by UTF-16 unit: the halves of a surrogate pair (Han
+        // beyond the first plane) are no letters on their own.
         bool letterOrNumber = false;
-        for (qsizetype i = start; i < end && !letterOrNumber; ++i)
-            letterOrNumber = text.at(i).isLetterOrNumber();
-        hasLetter = hasLetter || letterOrNumber;
+        for (char32_t c : QStringView(text).mid(start, end - start).toUcs4()) {
+            hasLetter = hasLetter || ScriptFamilies::isAlphabetic(c);
+            letterOrNumber = letterOrNumber || QChar::isLetterOrNumber(c) || ScriptFamilies::isAlphabetic(c);
+        }
         if (letterOrNumber)
             ++words;
     }
