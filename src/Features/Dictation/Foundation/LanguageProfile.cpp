@@ -305,10 +305,13 @@ qsizetype LanguageProfile::countWords(const QString &text) const
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        // By scalar, not by UTF-16 unit: the halves of a surrogate pair (Han
+        // beyond the first plane) are no letters on their own.
         bool letterOrNumber = false;
-        for (qsizetype i = start; i < end && !letterOrNumber; ++i)
-            letterOrNumber = text.at(i).isLetterOrNumber();
-        hasLetter = hasLetter || letterOrNumber;
+        for (char32_t c : QStringView(text).mid(start, end - start).toUcs4()) {
+            hasLetter = hasLetter || ScriptFamilies::isAlphabetic(c);
+            letterOrNumber = letterOrNumber || QChar::isLetterOrNumber(c) || ScriptFamilies::isAlphabetic(c);
+        }
         if (letterOrNumber)
             ++words;
     }
@@ -318,3 +321,42 @@ qsizetype LanguageProfile::countWords(const QString &text) const
 }
 
 } // namespace Velto
+
+namespace Velto::DictationLanguages {
+
+QList<LanguageProfile> Selection::profiles() const
+{
+    QList<LanguageProfile> found;
+    const auto &table = LanguageProfile::byCode();
+    for (const QString &code : codes) {
+        const auto it = table.constFind(code);
+        if (it != table.constEnd())
+            found.push_back(*it);
+    }
+    return found;
+}
+
+Json::OrderedObject Selection::toJson() const
+{
+    QStringList scriptCodes = scripts.keys();
+    std::sort(scriptCodes.begin(), scriptCodes.end());
+    Json::OrderedObject letters;
+    for (const QString &code : std::as_const(scriptCodes))
+        letters.insert(code, scripts.value(code));
+    Json::OrderedObject o;
+    o.insert(QStringLiteral("codes"), codes);
+    o.insert(QStringLiteral("scripts"), letters);
+    return o;
+}
+
+Selection Selection::fromJson(const QJsonObject &object)
+{
+    Selection s;
+    s.codes = Json::required<QStringList>(object, QStringLiteral("codes"));
+    const QJsonObject letters = Json::required<QJsonObject>(object, QStringLiteral("scripts"));
+    for (auto it = letters.begin(); it != letters.end(); ++it)
+        s.scripts.insert(it.key(), Json::value<QString>(it.value(), QStringLiteral("scripts.") + it.key()));
+    return s;
+}
+
+} // namespace Velto::DictationLanguages

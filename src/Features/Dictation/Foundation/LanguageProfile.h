@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Core/Json/JsonDecode.h"
+#include "Core/Json/JsonEncode.h"
 #include "Features/Dictation/Foundation/ScriptGuard.h"
+
+#include <QtCore/QJsonObject>
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -61,9 +65,20 @@ struct LanguageProfile {
 namespace Velto::DictationLanguages {
 
 /// The chosen dictation languages and, per language code, "latin" or "native".
+/// A code without a script entry is written in its own letters.
 struct Selection {
-    QStringList codes;
-    QHash<QString, QString> scripts;
+    QStringList codes;               ///< most preferred first
+    QHash<QString, QString> scripts; ///< code to "latin" or "native"
+
+    /// The profiles of `codes`, in order; codes that name no profile
+    /// exactly are skipped.
+    QList<LanguageProfile> profiles() const;
+
+    /// {"codes": [...], "scripts": {...}}, script entries by code.
+    Json::OrderedObject toJson() const;
+    /// Both keys are required; a script that is not a string fails.
+    static Selection fromJson(const QJsonObject &object);
+
     bool operator==(const Selection &) const = default;
 };
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+
 namespace Velto {
 
 namespace {
@@ -39,31 +41,6 @@ constexpr Range ranges[] = {
     {0xF900, 0xFAFF, ScriptFamily::cjk},        {0x20000, 0x2FA1F, ScriptFamily::cjk},
 };
 
-// Unicode's Alphabetic property, as near as Qt's character data gets: letters,
-// letter numbers and the vowel signs of other scripts, but not the generic
-// combining accents (decomposed Latin text must stay Latin).
-bool alphabetic(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_Letter:
-    case QChar::Mark_SpacingCombining:
-        return true;
-    case QChar::Mark_NonSpacing: {
-        const bool genericAccent = (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF)
-            || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F)
-            || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
-        return !genericAccent;
-    }
-    default:
-        return false;
-    }
-}
-
 bool lessByRaw(ScriptFamily a, ScriptFamily b) { return rawValue(a) < rawValue(b); }
 } // namespace
 
@@ -82,9 +59,17 @@ std::optional<ScriptFamily> ScriptFamilies::of(char32_t scalar)
     for (const Range &r : ranges)
         if (scalar >= r.from && scalar <= r.to)
             return r.family;
-    if (alphabetic(scalar))
+    if (isAlphabetic(scalar))
         return ScriptFamily::other;
     return std::nullopt;
+}
+
+bool ScriptFamilies::isAlphabetic(char32_t scalar)
+{
+    // Qt's character data has no Alphabetic property (its letter categories
+    // miss the vowel signs of Indic scripts and count viramas and nuktas as
+    // marks like any other), so ask ICU.
+    return scalar <= 0x10FFFF && u_hasBinaryProperty(UChar32(scalar), UCHAR_ALPHABETIC);
 }
 
 QSet<ScriptFamily> ScriptFamilies::in(const QString &text)

@@ -23,6 +23,10 @@ namespace ScriptFamilies {
 /// The family of one Unicode scalar; none for digits, spaces, ASCII
 /// punctuation, symbols and emoji.
 std::optional<ScriptFamily> of(char32_t scalar);
+/// Unicode's Alphabetic property: letters, letter numbers and the vowel
+/// signs and other marks that spell sounds, but not plain combining accents,
+/// viramas or nuktas.
+bool isAlphabetic(char32_t scalar);
 /// The families of every scalar of a text.
 QSet<ScriptFamily> in(const QString &text);
 /// Raw values joined by "," (for log lines).

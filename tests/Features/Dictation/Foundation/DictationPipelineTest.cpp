@@ -231,4 +231,7 @@ TEST(LanguageProfile, CodesAndWordCounts)
     EXPECT_EQ(english.countWords(QStringLiteral("a  b\nc")), 3);
     EXPECT_EQ(japanese.countWords(QStringLiteral("。！")), 0);
     EXPECT_GE(japanese.countWords(QStringLiteral("abc")), 1);
+    // Han beyond the first plane is letters too, not two surrogate halves.
+    EXPECT_GE(japanese.countWords(QString::fromUcs4(U"\U00020000\U00020001")), 1);
+    EXPECT_GE(LanguageProfile::byCode().value(QStringLiteral("zh")).countWords(QString::fromUcs4(U"\U0002A6A5")), 1);
 }
