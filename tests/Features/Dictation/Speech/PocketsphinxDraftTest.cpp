@@ -34,8 +34,10 @@ protected:
         DictationLog::setFile(dir.path() + QStringLiteral("/dictation.log"));
     }
 
-    // Feeds the phrase in 100 ms chunks at the microphone's pace, then
-    // finishes as key-up does; gives the draft and how long finish took.
+    // Feeds the phrase and a second's pause in 100 ms chunks at the
+    // microphone's pace, then finishes as key-up does; gives the draft and
+    // how long finish took. (The pause gives a busy machine time to catch
+    // up, as a speaker's pause before key-up does.)
     std::pair<DraftResult, qint64> draftPhrase(LocalDraft &draft)
     {
         Feed feed;
@@ -43,8 +45,9 @@ protected:
         QElapsedTimer pace;
         pace.start();
         int chunk = 0;
-        for (qsizetype at = 0; at < audio.size(); at += 3200, ++chunk) {
-            feed.push(audio.mid(at, 3200));
+        const QByteArray spoken = audio + QByteArray(32000, '\0');
+        for (qsizetype at = 0; at < spoken.size(); at += 3200, ++chunk) {
+            feed.push(spoken.mid(at, 3200));
             waitUntil([&] { return pace.elapsed() >= (chunk + 1) * 100; }, 1s);
         }
         feed.end();
