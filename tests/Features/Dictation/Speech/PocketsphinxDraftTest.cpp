@@ -1,0 +1,125 @@
+// Both draft engines over the real recogniser (pocketsphinx and its English
+// model), drafting a recorded phrase.
+
+#include "Features/Dictation/Speech/LocalDraft.h"
+
+#include "Platform/Speech/PocketsphinxRecognizer.h"
+#include "SpeechTestSupport.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+
+using namespace Velto;
+using namespace Velto::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// "go forward ten meters", 16 kHz 16-bit mono, from pocketsphinx-testdata.
+const QString kPhrase = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+
+class PocketsphinxDraft : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!recognizer.modelInstalled())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the pocketsphinx-en-us model is not installed");
+        QFile f(kPhrase);
+        if (!f.open(QIODevice::ReadOnly))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("pocketsphinx-testdata is not installed");
+        audio = f.readAll();
+        DictationLog::setFile(dir.path() + QStringLiteral("/dictation.log"));
+    }
+
+    // Feeds the phrase and a second's pause in 100 ms chunks at the
+    // microphone's pace, then finishes as key-up does; gives the draft and
+    // how long finish took. (The pause gives a busy machine time to catch
+    // up, as a speaker's pause before key-up does.)
+    std::pair<DraftResult, qint64> draftPhrase(LocalDraft &draft)
+    {
+        Feed feed;
+        runTask(draft.start(feed.stream()));
+        QElapsedTimer pace;
+        pace.start();
+        int chunk = 0;
+        const QByteArray spoken = audio + QByteArray(32000, '\0');
+        for (qsizetype at = 0; at < spoken.size(); at += 3200, ++chunk) {
+            feed.push(spoken.mid(at, 3200));
+            waitUntil([&] { return pace.elapsed() >= (chunk + 1) * 100; }, 1s);
+        }
+        feed.end();
+        QElapsedTimer finishing;
+        finishing.start();
+        DraftResult result = runTask(draft.finish());
+        return {result, finishing.elapsed()};
+    }
+
+    void expectSound(const DraftResult &result)
+    {
+        const qint64 audioMs = audio.size() / 32;
+        EXPECT_FALSE(result.text.isEmpty());
+        ASSERT_FALSE(result.words.isEmpty()) << result.text.toStdString();
+        QStringList words;
+        qint64 last = 0;
+        for (const WordTiming &w : result.words) {
+            words.append(w.word);
+            EXPECT_GE(w.startMs, last) << w.word.toStdString();
+            EXPECT_GE(w.endMs, w.startMs) << w.word.toStdString();
+            EXPECT_LE(w.endMs, audioMs + 400) << w.word.toStdString();
+            last = w.startMs;
+        }
+        // The words are the text's, in its order (no punctuation is added).
+        EXPECT_EQ(words.join(QLatin1Char(' ')), result.text);
+    }
+
+    QTemporaryDir dir;
+    Platform::PocketsphinxRecognizer recognizer;
+    Platform::SystemClock clock;
+    QByteArray audio;
+};
+
+} // namespace
+
+TEST_P(PocketsphinxDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
+{
+    const bool legacy = GetParam();
+    LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("en_GB"); }});
+    EXPECT_EQ(runTask(draft.supportedLocale(QStringLiteral("English"))), QStringLiteral("en_US"));
+    runTask(draft.prepare(QStringLiteral("en_GB"), {QStringLiteral("forward"), QStringLiteral("Veltoish")}), 30s);
+    ASSERT_TRUE(draft.isReady()) << draft.unavailableReason().value_or(QString()).toStdString();
+    EXPECT_FALSE(draft.downloading());
+
+    Stream<QString> live = draft.volatileText();
+    const auto [first, firstMs] = draftPhrase(draft);
+    expectSound(first);
+    const auto shown = live.tryNext();
+    EXPECT_TRUE(shown && !shown->isEmpty());
+    // Key-up waits at most the feeder and finalising caps (plus scheduling).
+    EXPECT_LT(firstMs, legacy ? 1620 + 500 : 370 + 500);
+
+    // The engine is ready again for the next press, and drafts it as well.
+    ASSERT_TRUE(waitUntil([&] { return draft.isReady(); }, 10s));
+    const auto [second, secondMs] = draftPhrase(draft);
+    expectSound(second);
+    EXPECT_LT(secondMs, legacy ? 1620 + 500 : 370 + 500);
+}
+
+TEST_P(PocketsphinxDraft, GermanHasNoModel)
+{
+    const bool legacy = GetParam();
+    LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("de_DE"); }});
+    EXPECT_EQ(draft.wanted(QStringLiteral("German")), QStringLiteral("de_DE"));
+    EXPECT_EQ(runTask(draft.supportedLocale(QStringLiteral("German"))), std::nullopt);
+    runTask(draft.prepare(QStringLiteral("de_DE"), {}));
+    EXPECT_FALSE(draft.isReady());
+    EXPECT_EQ(draft.unavailableReason(),
+              legacy ? QStringLiteral("To dictate on this computer, install an on-device speech model for your language. "
+                                      "Until then the words come from the cloud.")
+                     : QStringLiteral("No on-device model for German (Germany). The cloud pass still works."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PocketsphinxDraft, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? std::string("Legacy") : std::string("Analyser"); });
