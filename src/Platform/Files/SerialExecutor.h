@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace Velto::Platform {
+
+/// Runs blocking jobs one at a time, in the order they were submitted, on a
+/// thread of its own. Awaiting the returned future (QCoro) resumes the
+/// caller on its own thread. Destroying the executor waits for the jobs
+/// already submitted, so no queued line is lost.
+class SerialExecutor {
+public:
+    SerialExecutor()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.setExpiryTimeout(-1);
+    }
+    ~SerialExecutor() { m_pool.waitForDone(); }
+    SerialExecutor(const SerialExecutor &) = delete;
+    SerialExecutor &operator=(const SerialExecutor &) = delete;
+
+    /// Not a coroutine: the job is queued before this returns.
+    template <typename F>
+    QFuture<std::invoke_result_t<F>> submit(F job)
+    {
+        using R = std::invoke_result_t<F>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        m_pool.start([promise, job = std::move(job)]() mutable {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                promise->addResult(job());
+            promise->finish();
+        });
+        return future;
+    }
+
+    /// Blocks until every job submitted so far has run (tests, shut-down).
+    void drain() { m_pool.waitForDone(); }
+
+private:
+    QThreadPool m_pool;
+};
+
+} // namespace Velto::Platform
