@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QtCore/QThreadPool>
@@ -49,5 +51,27 @@ public:
 private:
     QThreadPool m_pool;
 };
+
+namespace detail {
+// The coroutine's only parameter is a plain pointer: GCC 12 may destroy a
+// class-type parameter of a coroutine twice.
+template <typename T>
+QCoro::Task<T> awaitOwned(QFuture<T> *future)
+{
+    std::unique_ptr<QFuture<T>> owned(future);
+    if constexpr (std::is_void_v<T>)
+        co_await *owned;
+    else
+        co_return co_await *owned;
+}
+} // namespace detail
+
+/// A task that ends with `future`'s result. Not a coroutine itself, so the
+/// functions that return it aren't either.
+template <typename T>
+QCoro::Task<T> awaited(QFuture<T> future)
+{
+    return detail::awaitOwned(new QFuture<T>(std::move(future)));
+}
 
 } // namespace Velto::Platform

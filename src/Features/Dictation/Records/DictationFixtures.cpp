@@ -3,7 +3,6 @@
 #include "Core/Json/JsonDecode.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 
-#include <QCoro/QCoroFuture>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -103,7 +102,7 @@ std::optional<QString> DictationFixtureStore::appendNow(const DictationFixture &
 
 QCoro::Task<std::optional<QString>> DictationFixtureStore::append(DictationFixture fixture)
 {
-    co_return co_await m_executor.submit([this, fixture] { return appendNow(fixture); });
+    return Platform::awaited(m_executor.submit([this, fixture = std::move(fixture)] { return appendNow(fixture); }));
 }
 
 } // namespace Velto

@@ -3,7 +3,6 @@
 #include "Core/Json/JsonDecode.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 
-#include <QCoro/QCoroFuture>
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
 
@@ -71,16 +70,16 @@ void DictationHistory::appendNow(const HistoryLine &line)
 
 QCoro::Task<> DictationHistory::append(HistoryLine line)
 {
-    co_await m_executor.submit([this, line] { appendNow(line); });
+    return Platform::awaited(m_executor.submit([this, line = std::move(line)] { appendNow(line); }));
 }
 
 QCoro::Task<> DictationHistory::markEdited(QString clientKey)
 {
     HistoryLine line;
     line.ts = QDateTime::currentMSecsSinceEpoch();
-    line.kind = QString::fromUtf8("edited");
-    line.clientKey = clientKey;
-    co_await m_executor.submit([this, line] { appendNow(line); });
+    line.kind = QStringLiteral("edited");
+    line.clientKey = std::move(clientKey);
+    return append(std::move(line));
 }
 
 QList<HistoryLine> DictationHistory::recentNow(int limit)
@@ -117,9 +116,7 @@ QList<HistoryLine> DictationHistory::recentNow(int limit)
 
 QCoro::Task<QList<HistoryLine>> DictationHistory::recent(int limit)
 {
-    if (limit < 1)
-        co_return QList<HistoryLine>{};
-    co_return co_await m_executor.submit([this, limit] { return recentNow(limit); });
+    return Platform::awaited(m_executor.submit([this, limit] { return recentNow(limit); }));
 }
 
 DictationHistory::Rewritten DictationHistory::rewritten(const QByteArray &bytes, qint64 offset,
@@ -184,12 +181,13 @@ qint64 DictationHistory::rewriteNow(qint64 offset, const Transform &transform)
 
 QCoro::Task<qint64> DictationHistory::rewrite(qint64 offset, Transform transform)
 {
-    co_return co_await m_executor.submit([this, offset, transform] { return rewriteNow(offset, transform); });
+    return Platform::awaited(m_executor.submit(
+        [this, offset, transform = std::move(transform)] { return rewriteNow(offset, transform); }));
 }
 
 QCoro::Task<> DictationHistory::erase()
 {
-    co_await m_executor.submit([this] { m_io->remove(m_path); });
+    return Platform::awaited(m_executor.submit([this] { m_io->remove(m_path); }));
 }
 
 } // namespace Velto

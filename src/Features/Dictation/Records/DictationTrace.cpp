@@ -3,7 +3,6 @@
 #include "Core/Json/JsonDecode.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 
-#include <QCoro/QCoroFuture>
 #include <QtCore/QJsonDocument>
 
 namespace Velto {
@@ -298,35 +297,35 @@ void DictationTrace::rewriteNow(const Transform &transform)
 
 QCoro::Task<> DictationTrace::append(TraceLine line, bool keepText)
 {
-    co_await m_executor.submit([this, line, keepText] { appendNow(line, keepText); });
+    return Platform::awaited(m_executor.submit([this, line = std::move(line), keepText] { appendNow(line, keepText); }));
 }
 
 QCoro::Task<QList<TraceLine>> DictationTrace::lines()
 {
-    co_return co_await m_executor.submit([this] { return linesNow(); });
+    return Platform::awaited(m_executor.submit([this] { return linesNow(); }));
 }
 
 QCoro::Task<std::optional<QString>> DictationTrace::lastPretty()
 {
-    co_return co_await m_executor.submit([this]() -> std::optional<QString> {
+    return Platform::awaited(m_executor.submit([this]() -> std::optional<QString> {
         const QList<TraceLine> all = linesNow();
         if (all.isEmpty())
             return std::nullopt;
         return QString::fromUtf8(QJsonDocument(all.last().toJson()).toJson(QJsonDocument::Indented));
-    });
+    }));
 }
 
 QCoro::Task<> DictationTrace::rewrite(Transform transform)
 {
-    co_await m_executor.submit([this, transform] { rewriteNow(transform); });
+    return Platform::awaited(m_executor.submit([this, transform = std::move(transform)] { rewriteNow(transform); }));
 }
 
 QCoro::Task<> DictationTrace::erase()
 {
-    co_await m_executor.submit([this] {
+    return Platform::awaited(m_executor.submit([this] {
         m_io->remove(m_path);
         m_count = 0;
-    });
+    }));
 }
 
 DictationTrace::Transform DictationTrace::forgetTextBefore(qint64 cutoffMs)
