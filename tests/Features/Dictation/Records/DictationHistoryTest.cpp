@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -127,6 +128,60 @@ TEST(DictationHistory, EncodesSlashesEscapedAndLeavesAbsentKeysOut)
     EXPECT_EQ(*DictationHistory::encode(l),
               R"({"ts":1000,"kind":"inserted","clientKey":"k","windowTitle":"a\/b","chars":5,"words":1,"durationMs":0,"captures":0,"correctedChars":0})");
     EXPECT_EQ(DictationHistory::decode(*DictationHistory::encode(l)), l);
+}
+
+TEST(DictationHistory, WritesStringsAsTheJsonWriterDoes)
+{
+    HistoryLine l = line(QStringLiteral("k"));
+    for (const QString &text : {QStringLiteral("quote \" back \\ tab \t nl \n cr \r bell \a del \x7f"),
+                                QStringLiteral("caf\u00e9 \u65e5\u672c \U0001F600 a/b"), QString(QChar(0xD800)) + u'x',
+                                QString(QChar(0xDC00)), QStringLiteral("\b\f\x01\x1f")}) {
+        l.text = text;
+        l.windowTitle = text;
+        EXPECT_EQ(*DictationHistory::encode(l), escapeSlashes(l.toJson().toJson())) << text.toStdString();
+    }
+}
+
+// The quick reader must agree with the general one on every line.
+TEST(DictationHistory, ReadsLinesAsTheGeneralReaderDoes)
+{
+    const auto general = [](const QByteArray &b) -> std::optional<HistoryLine> {
+        const QJsonDocument doc = QJsonDocument::fromJson(b);
+        if (!doc.isObject())
+            return std::nullopt;
+        try {
+            return HistoryLine::fromJson(doc.object());
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    const QByteArray counts = R"("chars":1,"words":2,"durationMs":3,"captures":0,"correctedChars":0)";
+    const QList<QByteArray> lines{
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"( { "ts" : 1 , "kind":"inserted","clientKey":"k",)" + counts + R"(,"text":"a\/b \"q\" \\ \n\t\u00e9\ud83d\ude00"} )",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + R"(,"text":null,"app":null})",
+        R"({"ts":null,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":1,"kind":"inserted",)" + counts + "}",
+        R"({"ts":"1","kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":1.0,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":1.5,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":1e3,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":01,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":12345678901234567890,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + R"(,"app":true})",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + R"(,"extra":{"a":[1,2]},"more":false})",
+        R"({"ts":1,"kind":"inserted","kind":"draft","clientKey":"k",)" + counts + "}",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + "} x",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts + ",}",
+        R"({"ts":1,"kind":"in)" + QByteArray("\xff\xfe") + R"(","clientKey":"k",)" + counts + "}",
+        R"({"ts":1,"kind":"café","clientKey":"k",)" + counts + "}",
+        R"({"ts":-5,"kind":"inserted","clientKey":"k",)" + counts + "}",
+        "{}",
+        "[]",
+        "not json",
+        R"({"ts":1,"kind":"inserted","clientKey":"k",)" + counts};
+    for (const QByteArray &l : lines)
+        EXPECT_EQ(DictationHistory::decode(l), general(l)) << l.toStdString();
 }
 
 TEST(DictationHistory, ClientKeysAreTimeAndSixHexDigits)
