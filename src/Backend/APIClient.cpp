@@ -79,7 +79,7 @@ APIClient APIClient::withToken(std::optional<QString> token) const
 QUrl APIClient::url(const EndpointBase &endpoint)
 {
     QByteArray text = Backend::baseUrl(endpoint.host).toEncoded();
-    text += QUrl::toPercentEncoding(endpoint.path, kPathSafe);
+    text += endpoint.pathEncoded ? endpoint.path.toLatin1() : QUrl::toPercentEncoding(endpoint.path, kPathSafe);
     if (!endpoint.query.isEmpty())
         text += '?' + encodedQuery(endpoint.query);
     return QUrl::fromEncoded(text, QUrl::StrictMode);

@@ -1,5 +1,9 @@
 #include "Backend/Endpoint.h"
 
+#include <QtCore/QUrl>
+
+#include <stdexcept>
+
 namespace Velto {
 
 QByteArray rawValue(HTTPMethod method)
@@ -20,6 +24,14 @@ std::optional<HTTPMethod> httpMethod(const QByteArray &raw)
         if (rawValue(m) == raw)
             return m;
     return std::nullopt;
+}
+
+QString pathSegment(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw std::invalid_argument("not a path segment");
+    // Only the unreserved characters stay as they are.
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 } // namespace Velto

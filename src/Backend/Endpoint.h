@@ -38,7 +38,15 @@ struct EndpointBase {
     QList<QueryItem> query;
     std::optional<Json::OrderedObject> body; ///< absent: no body at all
     bool sendsToken = true;
+    /// The path is already percent-encoded (it holds ids made with
+    /// pathSegment()); the client sends it as it is.
+    bool pathEncoded = false;
 };
+
+/// `id` percent-encoded as exactly one path segment ("/", "?", "#" and "%"
+/// included). Throws std::invalid_argument for "", "." and "..", which
+/// would name another resource.
+QString pathSegment(const QString &id);
 
 /// An endpoint whose answer decodes as `Response`.
 template <typename Response>

@@ -116,7 +116,112 @@ Endpoint<Empty> setMeetingsAutoJoin(bool enabled)
     return Endpoint<Empty>(api(HTTPMethod::Patch, QStringLiteral("/v1/meetings/auto-join"), EnabledBody{enabled}.toJson()));
 }
 
+namespace {
+// A path made of fixed ASCII parts and encoded ids, sent as it is.
+EndpointBase encodedPath(HTTPMethod method, QString path)
+{
+    EndpointBase e = api(method, std::move(path));
+    e.pathEncoded = true;
+    return e;
+}
+
+Json::OrderedObject termsBody(const Json::OrderedObject &terms)
+{
+    return terms;
+}
+} // namespace
+
+Endpoint<Empty> syncDictationEdits(const Json::OrderedObject &editMarkers)
+{
+    return Endpoint<Empty>(api(HTTPMethod::Post, QStringLiteral("/v1/dictation/sessions/edits"), editMarkers));
+}
+
+Endpoint<Empty> deleteDictationSession(const QString &session)
+{
+    return Endpoint<Empty>(encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/sessions/") + pathSegment(session)));
+}
+
+Endpoint<Empty> deleteAllDictationSessions()
+{
+    return Endpoint<Empty>(api(HTTPMethod::Delete, QStringLiteral("/v1/dictation/sessions")));
+}
+
+Endpoint<Empty> removeDictionaryTerm(const QString &term)
+{
+    return Endpoint<Empty>(encodedPath(HTTPMethod::Delete, QStringLiteral("/v1/dictation/dictionary/") + pathSegment(term)));
+}
+
+Endpoint<Empty> reportDictionaryUsage(const Json::OrderedObject &terms)
+{
+    return Endpoint<Empty>(api(HTTPMethod::Post, QStringLiteral("/v1/dictation/dictionary/usage"), termsBody(terms)));
+}
+
+Endpoint<Empty> reportCommandUsage(const Json::OrderedObject &terms)
+{
+    return Endpoint<Empty>(api(HTTPMethod::Post, QStringLiteral("/v1/dictation/commands/usage"), termsBody(terms)));
+}
+
 namespace detail {
+
+EndpointBase dictationSettings()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/dictation/settings"));
+}
+
+EndpointBase dictationTranscribe(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/operator/dictation-transcribe"), body);
+}
+
+EndpointBase dictationPolish(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/operator/dictation-polish"), body);
+}
+
+EndpointBase registerDictationDevice(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/dictation/devices"), body);
+}
+
+EndpointBase syncDictationSessions(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/dictation/sessions"), body);
+}
+
+EndpointBase dictationSessions(qint64 limit, std::optional<qint64> before)
+{
+    EndpointBase e = api(HTTPMethod::Get, QStringLiteral("/v1/dictation/sessions"));
+    e.query.append({QStringLiteral("limit"), QString::number(limit)});
+    if (before)
+        e.query.append({QStringLiteral("before"), QString::number(*before)});
+    return e;
+}
+
+EndpointBase dictationStats(const QString &range)
+{
+    EndpointBase e = api(HTTPMethod::Get, QStringLiteral("/v1/dictation/stats"));
+    e.query.append({QStringLiteral("range"), range});
+    return e;
+}
+
+EndpointBase dictionary()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/dictation/dictionary"));
+}
+
+EndpointBase addDictionaryTerm(const QString &term, const std::optional<QString> &replacement)
+{
+    Json::OrderedObject body;
+    body.insert(QStringLiteral("term"), term);
+    body.insertIfPresent(QStringLiteral("replacement"), replacement);
+    body.insert(QStringLiteral("starred"), false);
+    return api(HTTPMethod::Post, QStringLiteral("/v1/dictation/dictionary"), body);
+}
+
+EndpointBase learnDictionaryTerms(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/dictation/dictionary/learn"), body);
+}
 
 EndpointBase sttToken()
 {

@@ -45,7 +45,26 @@ Endpoint<Empty> refreshIntegration(const QString &integration);
 Endpoint<Empty> updateIntegration(const QString &integration, const QMap<QString, QString> &config);
 Endpoint<Empty> setMeetingsAutoJoin(bool enabled);
 
+// Dictation. Answers and bodies are the dictation records; bodies are passed
+// as records with toJson().
+Endpoint<Empty> syncDictationEdits(const Json::OrderedObject &editMarkers);
+Endpoint<Empty> deleteDictationSession(const QString &session);
+Endpoint<Empty> deleteAllDictationSessions();
+Endpoint<Empty> removeDictionaryTerm(const QString &term);
+Endpoint<Empty> reportDictionaryUsage(const Json::OrderedObject &terms);
+Endpoint<Empty> reportCommandUsage(const Json::OrderedObject &terms);
+
 namespace detail {
+EndpointBase dictationSettings();
+EndpointBase dictationTranscribe(const Json::OrderedObject &body);
+EndpointBase dictationPolish(const Json::OrderedObject &body);
+EndpointBase registerDictationDevice(const Json::OrderedObject &body);
+EndpointBase syncDictationSessions(const Json::OrderedObject &body);
+EndpointBase dictationSessions(qint64 limit, std::optional<qint64> before);
+EndpointBase dictationStats(const QString &range);
+EndpointBase dictionary();
+EndpointBase addDictionaryTerm(const QString &term, const std::optional<QString> &replacement);
+EndpointBase learnDictionaryTerms(const Json::OrderedObject &body);
 EndpointBase sttToken();
 EndpointBase presignUpload(const QString &note);
 EndpointBase chatAttachmentUploaded(const QString &attachment);
@@ -104,6 +123,40 @@ Endpoint<R> connectIntegration(const QString &integration, const QStringList &fe
 template <typename R> Endpoint<R> setGoogleFeature(const QString &integration, const QString &feature, bool enabled)
 {
     return Endpoint<R>(detail::setGoogleFeature(integration, feature, enabled));
+}
+
+// Dictation, answered by the records of Models/Dictation.
+template <typename R> Endpoint<R> dictationSettings() { return Endpoint<R>(detail::dictationSettings()); }
+template <typename R, typename Body> Endpoint<R> dictationTranscribe(const Body &body)
+{
+    return Endpoint<R>(detail::dictationTranscribe(body.toJson()));
+}
+template <typename R, typename Body> Endpoint<R> dictationPolish(const Body &body)
+{
+    return Endpoint<R>(detail::dictationPolish(body.toJson()));
+}
+template <typename R, typename Body> Endpoint<R> registerDictationDevice(const Body &body)
+{
+    return Endpoint<R>(detail::registerDictationDevice(body.toJson()));
+}
+template <typename R, typename Body> Endpoint<R> syncDictationSessions(const Body &body)
+{
+    return Endpoint<R>(detail::syncDictationSessions(body.toJson()));
+}
+template <typename R> Endpoint<R> dictationSessions(qint64 limit, std::optional<qint64> before = std::nullopt)
+{
+    return Endpoint<R>(detail::dictationSessions(limit, before));
+}
+template <typename R> Endpoint<R> dictationStats(const QString &range) { return Endpoint<R>(detail::dictationStats(range)); }
+template <typename R> Endpoint<R> dictionary() { return Endpoint<R>(detail::dictionary()); }
+template <typename R>
+Endpoint<R> addDictionaryTerm(const QString &term, const std::optional<QString> &replacement = std::nullopt)
+{
+    return Endpoint<R>(detail::addDictionaryTerm(term, replacement));
+}
+template <typename R, typename Body> Endpoint<R> learnDictionaryTerms(const Body &body)
+{
+    return Endpoint<R>(detail::learnDictionaryTerms(body.toJson()));
 }
 
 } // namespace Velto::Endpoints

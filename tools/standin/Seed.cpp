@@ -1,6 +1,7 @@
 #include "Seed.h"
 
 #include "Auth.h"
+#include "DictationService.h"
 #include "StandinServer.h"
 
 #include <functional>
@@ -74,6 +75,7 @@ void seed(StandinServer &server)
         return QJsonValue(QJsonObject{{QStringLiteral("items"), account.notes}});
     });
     installEventDemo(server);
+    installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
 }
 
 } // namespace Velto::Standin

@@ -199,6 +199,7 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
     recorded.path = request.url().path();
+    recorded.rawPath = request.url().path(QUrl::FullyEncoded);
     recorded.query = request.query();
     recorded.headers = request.headers();
     recorded.body = request.body();

@@ -23,6 +23,8 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 struct RecordedRequest {
     QByteArray method;
     QString path;
+    /// The path as sent, percent-encoding kept ("%2F" inside one segment).
+    QString rawPath;
     QUrlQuery query;
     Headers headers;
     QByteArray body;

@@ -1,0 +1,414 @@
+#include "DictationService.h"
+
+#include "Auth.h"
+#include "StandinServer.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+#include <QtCore/QTimeZone>
+#include <QtCore/QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Velto::Standin {
+
+namespace {
+
+Reply detail(int status, const QString &message)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("detail"), message}}, status);
+}
+
+std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QString uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+
+} // namespace
+
+DictationService::Authorize bearerToken(const QByteArray &token)
+{
+    return [token](const RecordedRequest &request) { return request.header("Authorization") == "Bearer " + token; };
+}
+
+DictationService::Authorize liveAccount(std::shared_ptr<const Accounts> accounts)
+{
+    return [accounts](const RecordedRequest &request) { return accounts->userFor(request).has_value(); };
+}
+
+DictationService::DictationService(StandinServer &server, Authorize authorize)
+    : m_authorize(std::move(authorize)),
+      m_learnRule([](const QJsonObject &item) -> std::optional<QString> {
+          if (item.value(QStringLiteral("typed")).toString() == item.value(QStringLiteral("kept")).toString())
+              return QStringLiteral("unchanged");
+          return std::nullopt;
+      }),
+      m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_settings{{QStringLiteral("enabled"), true},
+                 {QStringLiteral("keepText"), true},
+                 {QStringLiteral("onDeviceOnly"), false},
+                 {QStringLiteral("retentionDays"), 30},
+                 {QStringLiteral("autoLearn"), true}}
+{
+    install(server);
+}
+
+QString DictationService::addSession(qint64 startedAt, const QString &kind, qint64 words, const QString &text,
+                                     const QString &app, qint64 durationMs)
+{
+    QJsonObject s{{QStringLiteral("id"), uuid()},
+                  {QStringLiteral("startedAt"), startedAt},
+                  {QStringLiteral("kind"), kind},
+                  {QStringLiteral("words"), words},
+                  {QStringLiteral("durationMs"), durationMs}};
+    if (!text.isEmpty())
+        s.insert(QStringLiteral("text"), text);
+    if (!app.isEmpty())
+        s.insert(QStringLiteral("app"), app);
+    // Newest first.
+    qsizetype at = 0;
+    while (at < m_sessions.size() && m_sessions.at(at).toObject().value(QStringLiteral("startedAt")).toInteger() > startedAt)
+        ++at;
+    m_sessions.insert(at, s);
+    return s.value(QStringLiteral("id")).toString();
+}
+
+QString DictationService::addWord(const QString &term, const std::optional<QString> &replacement, bool starred)
+{
+    QJsonObject w{{QStringLiteral("id"), uuid()}, {QStringLiteral("term"), term}, {QStringLiteral("starred"), starred}};
+    if (replacement)
+        w.insert(QStringLiteral("replacement"), *replacement);
+    m_dictionary.append(w);
+    return w.value(QStringLiteral("id")).toString();
+}
+
+void DictationService::seedDemo(const QDateTime &now)
+{
+    const qint64 day = 86'400'000;
+    const qint64 end = now.toMSecsSinceEpoch();
+    const QStringList apps{QStringLiteral("Firefox"), QStringLiteral("Thunderbird"), QStringLiteral("Kate"),
+                           QStringLiteral("Slack")};
+    const QStringList texts{QStringLiteral("Let's move the review to Thursday afternoon."),
+                            QStringLiteral("Thanks, the numbers look right to me."),
+                            QStringLiteral("Remember to attach the punched card layouts."),
+                            QStringLiteral("Can you send the Bernoulli table before lunch?")};
+    // A run of recent days (a streak) and a scattering further back.
+    for (int d = 0; d < 40; ++d) {
+        if (d > 9 && d % 3 != 0)
+            continue;
+        for (int i = 0; i < 1 + d % 3; ++i) {
+            const int n = d * 3 + i;
+            const QString text = texts.at(n % texts.size());
+            addSession(end - d * day - (i + 1) * 3'600'000, QStringLiteral("inserted"),
+                       text.split(u' ').size(), text, apps.at(n % apps.size()), 4000 + 700 * (n % 5));
+        }
+    }
+    addWord(QStringLiteral("Velto"), std::nullopt, true);
+    addWord(QStringLiteral("Bernoulli"));
+    addWord(QStringLiteral("Lovelace"), QStringLiteral("Lovelace"));
+    addWord(QStringLiteral("analytical engine"), QStringLiteral("Analytical Engine"));
+}
+
+QJsonObject DictationService::stats(const QString &range) const
+{
+    const QDateTime now = m_now().toUTC();
+    const int span = range == QLatin1String("year") ? 365 : 7;
+    const QDate today = now.date();
+    const QDate first = today.addDays(-(span - 1));
+    QMap<QString, QPair<qint64, qint64>> byDay; // sessions, words
+    qint64 sessions = 0, words = 0, duration = 0;
+    QList<double> wpms;
+    QSet<QDate> active;
+    for (const QJsonValue &v : m_sessions) {
+        const QJsonObject s = v.toObject();
+        const QDate date = QDateTime::fromMSecsSinceEpoch(s.value(QStringLiteral("startedAt")).toInteger(), Qt::UTC).date();
+        active.insert(date);
+        if (date < first || date > today)
+            continue;
+        const qint64 w = s.value(QStringLiteral("words")).toInteger();
+        const qint64 ms = s.value(QStringLiteral("durationMs")).toInteger();
+        auto &entry = byDay[date.toString(Qt::ISODate)];
+        entry.first += 1;
+        entry.second += w;
+        ++sessions;
+        words += w;
+        duration += ms;
+        if (ms > 0)
+            wpms.append(double(w) * 60000.0 / double(ms));
+    }
+    QJsonArray days;
+    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
+        days.append(QJsonObject{{QStringLiteral("date"), it.key()},
+                                {QStringLiteral("sessions"), it.value().first},
+                                {QStringLiteral("words"), it.value().second}});
+    std::sort(wpms.begin(), wpms.end());
+    const qint64 median = wpms.isEmpty() ? 0 : qRound64(wpms.at(wpms.size() / 2));
+    // Typing at 40 words a minute against speaking them.
+    const double saved = std::max(0.0, double(words) / 40.0 - double(duration) / 60000.0);
+    qint64 current = 0;
+    for (QDate d = active.contains(today) ? today : today.addDays(-1); active.contains(d); d = d.addDays(-1))
+        ++current;
+    qint64 longest = 0;
+    for (const QDate &d : active) {
+        if (active.contains(d.addDays(-1)))
+            continue;
+        qint64 run = 0;
+        for (QDate x = d; active.contains(x); x = x.addDays(1))
+            ++run;
+        longest = std::max(longest, run);
+    }
+    return {{QStringLiteral("range"), range},
+            {QStringLiteral("totals"),
+             QJsonObject{{QStringLiteral("sessions"), sessions},
+                         {QStringLiteral("words"), words},
+                         {QStringLiteral("durationMs"), duration},
+                         {QStringLiteral("savedMinutes"), std::round(saved * 10.0) / 10.0},
+                         {QStringLiteral("medianWpm"), median}}},
+            {QStringLiteral("days"), days},
+            {QStringLiteral("streak"), QJsonObject{{QStringLiteral("current"), current}, {QStringLiteral("longest"), longest}}}};
+}
+
+void DictationService::install(StandinServer &server)
+{
+    // Every handler checks the token first; `this` outlives the server's
+    // handlers because the shared owner keeps both for the test or the run.
+    auto route = [this, &server](const QByteArray &method, const QString &path,
+                                 std::function<Reply(const RecordedRequest &)> handler) {
+        server.on(method, path, [this, handler](const RecordedRequest &request) {
+            if (!m_authorize(request))
+                return detail(401, QStringLiteral("Not authenticated"));
+            return handler(request);
+        });
+    };
+    auto prefix = [this, &server](const QByteArray &method, const QString &path,
+                                  std::function<Reply(const RecordedRequest &, const QString &)> handler) {
+        server.onPrefix(method, path, [this, path, handler](const RecordedRequest &request) {
+            if (!m_authorize(request))
+                return detail(401, QStringLiteral("Not authenticated"));
+            // One segment: the id is what follows, percent-decoded once.
+            const QString rest = request.rawPath.mid(path.size());
+            if (rest.isEmpty() || rest.contains(u'/'))
+                return detail(404, QStringLiteral("Not Found"));
+            return handler(request, QUrl::fromPercentEncoding(rest.toUtf8()));
+        });
+    };
+
+    route("GET", QStringLiteral("/v1/dictation/settings"), [this](const RecordedRequest &) {
+        return Reply::json(m_settings);
+    });
+    route("POST", QStringLiteral("/v1/operator/stt-token"), [this](const RecordedRequest &) {
+        QJsonArray terms, replacements;
+        for (const QJsonValue &v : m_dictionary) {
+            const QJsonObject w = v.toObject();
+            terms.append(w.value(QStringLiteral("term")));
+            if (w.contains(QStringLiteral("replacement")))
+                replacements.append(QJsonObject{{QStringLiteral("from"), w.value(QStringLiteral("term"))},
+                                                {QStringLiteral("to"), w.value(QStringLiteral("replacement"))}});
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("token"), QStringLiteral("standin-stt-") + uuid()},
+                                       {QStringLiteral("expiresIn"), 60},
+                                       {QStringLiteral("onDeviceOnly"), m_settings.value(QStringLiteral("onDeviceOnly"))},
+                                       {QStringLiteral("keyterms"), terms},
+                                       {QStringLiteral("replacements"), replacements},
+                                       {QStringLiteral("modes"), QJsonArray{}},
+                                       {QStringLiteral("commands"), QJsonArray{}}});
+    });
+    route("POST", QStringLiteral("/v1/operator/dictation-transcribe"), [](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("audio")).isString())
+            return detail(400, QStringLiteral("audio is required"));
+        const QByteArray audio = QByteArray::fromBase64(body->value(QStringLiteral("audio")).toString().toLatin1());
+        return Reply::json(QJsonObject{{QStringLiteral("text"), audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in.")},
+                                       {QStringLiteral("provider"), QStringLiteral("standin")},
+                                       {QStringLiteral("model"), QStringLiteral("standin-1")},
+                                       {QStringLiteral("ms"), 12}});
+    });
+    route("POST", QStringLiteral("/v1/operator/dictation-polish"), [](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("text")).isString())
+            return detail(400, QStringLiteral("text is required"));
+        QString text = body->value(QStringLiteral("text")).toString().simplified();
+        if (!text.isEmpty()) {
+            text[0] = text.at(0).toUpper();
+            if (!text.endsWith(u'.') && !text.endsWith(u'?') && !text.endsWith(u'!'))
+                text += u'.';
+        }
+        const bool changed = text != body->value(QStringLiteral("text")).toString();
+        return Reply::json(QJsonObject{{QStringLiteral("text"), text},
+                                       {QStringLiteral("polished"), changed},
+                                       {QStringLiteral("model"), QStringLiteral("standin-polish")},
+                                       {QStringLiteral("ms"), 5},
+                                       {QStringLiteral("reason"), changed ? QStringLiteral("ok") : QStringLiteral("unchanged")}});
+    });
+    route("POST", QStringLiteral("/v1/dictation/devices"), [this](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("installId")).isString())
+            return detail(400, QStringLiteral("installId is required"));
+        const QString install = body->value(QStringLiteral("installId")).toString();
+        return Reply::json(QJsonObject{
+            {QStringLiteral("device"), QJsonObject{{QStringLiteral("id"), QStringLiteral("dev_") + install.left(8)},
+                                                   {QStringLiteral("installId"), install}}},
+            {QStringLiteral("keepText"), m_settings.value(QStringLiteral("keepText"))},
+            {QStringLiteral("enabled"), m_settings.value(QStringLiteral("enabled"))}});
+    });
+    route("POST", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("items")).isArray())
+            return detail(400, QStringLiteral("items is required"));
+        const QJsonArray items = body->value(QStringLiteral("items")).toArray();
+        QSet<QString> known;
+        for (const QJsonValue &v : m_sessions)
+            known.insert(v.toObject().value(QStringLiteral("clientKey")).toString());
+        const bool keep = m_settings.value(QStringLiteral("keepText")).toBool(true);
+        qint64 stored = 0;
+        for (const QJsonValue &v : items) {
+            const QJsonObject item = v.toObject();
+            const QString key = item.value(QStringLiteral("clientKey")).toString();
+            if (key.isEmpty() || known.contains(key))
+                continue;
+            known.insert(key);
+            const QString id = addSession(
+                item.value(QStringLiteral("startedAt")).toInteger(), item.value(QStringLiteral("kind")).toString(),
+                item.value(QStringLiteral("words")).toInteger(),
+                keep ? item.value(QStringLiteral("text")).toString() : QString(), item.value(QStringLiteral("app")).toString(),
+                item.value(QStringLiteral("durationMs")).toInteger());
+            // Remember the client key so a resent batch stores nothing twice.
+            for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+                QJsonObject s = m_sessions.at(i).toObject();
+                if (s.value(QStringLiteral("id")).toString() == id) {
+                    s.insert(QStringLiteral("clientKey"), key);
+                    m_sessions.replace(i, s);
+                    break;
+                }
+            }
+            ++stored;
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("received"), items.size()},
+                                       {QStringLiteral("stored"), stored},
+                                       {QStringLiteral("keepText"), keep}});
+    });
+    route("POST", QStringLiteral("/v1/dictation/sessions/edits"), [this](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("clientKeys")).isArray())
+            return detail(400, QStringLiteral("clientKeys is required"));
+        for (const QJsonValue &v : body->value(QStringLiteral("clientKeys")).toArray())
+            m_edited.append(v.toString());
+        return Reply::json(QJsonObject{});
+    });
+    route("GET", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &request) {
+        bool ok = false;
+        const int limit = std::clamp(request.query.queryItemValue(QStringLiteral("limit")).toInt(&ok), 1, 200);
+        const QString beforeText = request.query.queryItemValue(QStringLiteral("before"));
+        const qint64 before = beforeText.isEmpty() ? std::numeric_limits<qint64>::max() : beforeText.toLongLong();
+        QJsonArray items;
+        for (const QJsonValue &v : m_sessions) {
+            QJsonObject s = v.toObject();
+            if (s.value(QStringLiteral("startedAt")).toInteger() >= before)
+                continue;
+            if (items.size() >= (ok ? limit : 50))
+                break;
+            s.remove(QStringLiteral("clientKey"));
+            s.remove(QStringLiteral("durationMs"));
+            items.append(s);
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("total"), m_sessions.size()}});
+    });
+    prefix("DELETE", QStringLiteral("/v1/dictation/sessions/"), [this](const RecordedRequest &, const QString &id) {
+        for (qsizetype i = 0; i < m_sessions.size(); ++i)
+            if (m_sessions.at(i).toObject().value(QStringLiteral("id")).toString() == id) {
+                m_sessions.removeAt(i);
+                return Reply::noContent();
+            }
+        return detail(404, QStringLiteral("No such dictation"));
+    });
+    route("DELETE", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &) {
+        m_sessions = QJsonArray{};
+        return Reply::noContent();
+    });
+    route("GET", QStringLiteral("/v1/dictation/stats"), [this](const RecordedRequest &request) {
+        const QString range = request.query.queryItemValue(QStringLiteral("range"));
+        if (range != QLatin1String("7d") && range != QLatin1String("year"))
+            return detail(400, QStringLiteral("range must be 7d or year"));
+        return Reply::json(stats(range));
+    });
+    route("GET", QStringLiteral("/v1/dictation/dictionary"), [this](const RecordedRequest &) {
+        return Reply::json(QJsonObject{{QStringLiteral("items"), m_dictionary}});
+    });
+    route("POST", QStringLiteral("/v1/dictation/dictionary"), [this](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        const QString term = body ? body->value(QStringLiteral("term")).toString().trimmed() : QString();
+        if (term.isEmpty())
+            return detail(400, QStringLiteral("term is required"));
+        if (m_dictionary.size() >= maxWords)
+            return detail(400, QStringLiteral("The list is full (200 words)."));
+        for (const QJsonValue &v : m_dictionary)
+            if (v.toObject().value(QStringLiteral("term")).toString().compare(term, Qt::CaseInsensitive) == 0)
+                return detail(409, QStringLiteral("That word is already in your dictionary."));
+        std::optional<QString> replacement;
+        if (body->value(QStringLiteral("replacement")).isString())
+            replacement = body->value(QStringLiteral("replacement")).toString();
+        addWord(term, replacement, body->value(QStringLiteral("starred")).toBool());
+        return Reply::json(m_dictionary.last().toObject());
+    });
+    prefix("DELETE", QStringLiteral("/v1/dictation/dictionary/"), [this](const RecordedRequest &, const QString &id) {
+        for (qsizetype i = 0; i < m_dictionary.size(); ++i)
+            if (m_dictionary.at(i).toObject().value(QStringLiteral("id")).toString() == id) {
+                m_dictionary.removeAt(i);
+                return Reply::noContent();
+            }
+        return detail(404, QStringLiteral("No such word"));
+    });
+    for (const QString &path : {QStringLiteral("/v1/dictation/dictionary/usage"), QStringLiteral("/v1/dictation/commands/usage")}) {
+        route("POST", path, [](const RecordedRequest &request) {
+            const auto body = bodyObject(request);
+            if (!body || !body->value(QStringLiteral("terms")).isArray())
+                return detail(400, QStringLiteral("terms is required"));
+            return Reply::json(QJsonObject{});
+        });
+    }
+    route("POST", QStringLiteral("/v1/dictation/dictionary/learn"), [this](const RecordedRequest &request) {
+        const auto body = bodyObject(request);
+        if (!body || !body->value(QStringLiteral("items")).isArray())
+            return detail(400, QStringLiteral("items is required"));
+        QJsonArray accepted, rejected;
+        for (const QJsonValue &v : body->value(QStringLiteral("items")).toArray()) {
+            const QJsonObject item = v.toObject();
+            const QJsonValue typed = item.value(QStringLiteral("typed"));
+            const QJsonValue kept = item.value(QStringLiteral("kept"));
+            if (const std::optional<QString> reason = m_learnRule(item)) {
+                rejected.append(QJsonObject{{QStringLiteral("typed"), typed}, {QStringLiteral("kept"), kept},
+                                            {QStringLiteral("reason"), *reason}});
+                continue;
+            }
+            const bool pair = item.value(QStringLiteral("hint")).toString() == QLatin1String("pair");
+            accepted.append(QJsonObject{{QStringLiteral("typed"), typed},
+                                        {QStringLiteral("kept"), kept},
+                                        {QStringLiteral("action"), pair ? QStringLiteral("pair") : QStringLiteral("word")},
+                                        {QStringLiteral("id"), uuid()}});
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("accepted"), accepted}, {QStringLiteral("rejected"), rejected}});
+    });
+}
+
+std::shared_ptr<DictationService> installDictation(StandinServer &server, DictationService::Authorize authorize)
+{
+    auto service = std::make_shared<DictationService>(server, std::move(authorize));
+    // The routes use the service for as long as the server answers.
+    QObject::connect(&server, &QObject::destroyed, [service] {});
+    return service;
+}
+
+} // namespace Velto::Standin

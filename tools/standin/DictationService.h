@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto::Standin {
+
+class StandinServer;
+class Accounts;
+struct RecordedRequest;
+
+/// The dictation part of the service, kept in memory: settings, speech
+/// token, second hearing and polish, device registration, history uploads
+/// and edit markers, past dictations (UUID ids, newest first), the numbers
+/// for "7d" and "year" computed from the stored dictations, the dictionary
+/// (at most 200 words, no duplicates), both usage reports and learning.
+/// Every route answers 401 without a bearer token the service accepts.
+/// Tests script other answers per route with StandinServer::once (statuses,
+/// delays, bad bodies) and read what was sent with requests().
+class DictationService {
+public:
+    using Authorize = std::function<bool(const RecordedRequest &)>;
+    /// Decides one lesson: nullopt accepts it, a text rejects it with that
+    /// reason. The default accepts every lesson whose kept text differs.
+    using LearnRule = std::function<std::optional<QString>(const QJsonObject &item)>;
+
+    static constexpr int maxWords = 200;
+
+    DictationService(StandinServer &server, Authorize authorize);
+
+    /// A few weeks of believable dictations and words, up to `now`.
+    void seedDemo(const QDateTime &now);
+    void setLearnRule(LearnRule rule) { m_learnRule = std::move(rule); }
+    /// The clock the numbers are computed against (default: the real one).
+    void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setSettings(const QJsonObject &settings) { m_settings = settings; }
+
+    /// What the service holds now, newest first.
+    QJsonArray sessions() const { return m_sessions; }
+    QJsonArray dictionary() const { return m_dictionary; }
+    QStringList editedKeys() const { return m_edited; }
+
+    /// Adds one stored dictation directly (tests, the demo data).
+    QString addSession(qint64 startedAt, const QString &kind, qint64 words, const QString &text = {},
+                       const QString &app = {}, qint64 durationMs = 0);
+    QString addWord(const QString &term, const std::optional<QString> &replacement = std::nullopt,
+                    bool starred = false);
+
+private:
+    void install(StandinServer &server);
+    QJsonObject stats(const QString &range) const;
+
+    Authorize m_authorize;
+    LearnRule m_learnRule;
+    std::function<QDateTime()> m_now;
+    QJsonObject m_settings;
+    QJsonArray m_sessions; // newest first
+    QJsonArray m_dictionary;
+    QStringList m_edited;
+};
+
+/// Accepts requests bearing exactly "Bearer <token>".
+DictationService::Authorize bearerToken(const QByteArray &token);
+/// Accepts requests bearing a live token of `accounts`.
+DictationService::Authorize liveAccount(std::shared_ptr<const Accounts> accounts);
+
+/// Installs the dictation routes on `server`.
+std::shared_ptr<DictationService> installDictation(StandinServer &server, DictationService::Authorize authorize);
+
+} // namespace Velto::Standin
