@@ -60,6 +60,7 @@ struct AtspiDesktop::Private {
     QDBusConnection bus{QString()};
     std::unique_ptr<AtspiReader> reader;
     OwnReader own;
+    X11Front x11;
     QElapsedTimer sinceAttempt;
     qint32 ownPid = qint32(::getpid());
 
@@ -114,7 +115,7 @@ AtspiDesktop::~AtspiDesktop()
 
 std::optional<Frontmost> AtspiDesktop::frontmost()
 {
-    if (auto front = x11Frontmost())
+    if (auto front = d->x11.read())
         return front;
     if (QGuiApplication::platformName() != QLatin1String("wayland") || !trusted())
         return std::nullopt;

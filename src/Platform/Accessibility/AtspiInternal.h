@@ -10,6 +10,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
+#include <memory>
+
 namespace Velto::Platform::Accessibility::Internal {
 
 /// Every accessibility call waits at most this long.
@@ -20,7 +22,12 @@ constexpr int callLimitMs = 250;
 class FocusTracker final : public QObject {
     Q_OBJECT
 public:
+    /// The element of the last focus event.
     std::optional<ElementRef> last() const;
+    /// The focus last found by searching an application (bus name), for a
+    /// cheap re-check before the next search.
+    std::optional<ElementRef> found(const QString &busName) const;
+    void remember(const ElementRef &element);
 
 public Q_SLOTS:
     void onStateChanged(const QDBusMessage &message);
@@ -29,12 +36,13 @@ public Q_SLOTS:
 private:
     mutable QMutex m_mutex;
     std::optional<ElementRef> m_last;
+    QHash<QString, ElementRef> m_found;
 };
 
 /// AT-SPI over the accessibility bus.
 class AtspiReader final : public Reader {
 public:
-    AtspiReader(QDBusConnection bus, const FocusTracker &tracker) : m_bus(std::move(bus)), m_tracker(tracker) {}
+    AtspiReader(QDBusConnection bus, FocusTracker &tracker) : m_bus(std::move(bus)), m_tracker(tracker) {}
 
     std::optional<ElementRef> applicationElement(qint32 pid) override;
     std::optional<ElementRef> focusedWindow(const ElementRef &app) override;
@@ -59,11 +67,13 @@ private:
                                      const QVariantList &args = {});
     std::optional<QVariant> property(const ElementRef &element, const char *interface, const char *name);
     std::optional<QString> textRange(const ElementRef &element, qint64 startCp, qint64 endCp);
+    std::optional<QStringList> interfaces(const ElementRef &element);
 
     QDBusConnection m_bus;
-    const FocusTracker &m_tracker;
-    QMutex m_pidMutex;
-    QHash<QString, qint32> m_pids;
+    FocusTracker &m_tracker;
+    QMutex m_cacheMutex;
+    QHash<QString, qint32> m_pids;                      // bus name to process
+    QHash<QString, QStringList> m_interfaces;           // "bus path" to interfaces, which never change
 };
 
 /// This process's own windows, through QAccessible; main thread only.
@@ -82,7 +92,17 @@ public:
     std::optional<QString> stringForRange(const ElementRef &element, TextRange range) override;
 };
 
-/// The front application from the X server; none without X11.
-std::optional<Frontmost> x11Frontmost();
+/// The front application from the X server; none without X11. Keeps one
+/// connection of its own; main thread.
+class X11Front {
+public:
+    X11Front();
+    ~X11Front();
+    std::optional<Frontmost> read();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 } // namespace Velto::Platform::Accessibility::Internal

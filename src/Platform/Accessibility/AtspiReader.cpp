@@ -19,7 +19,6 @@ constexpr int stateActive = 1;
 constexpr int stateEditable = 7;
 constexpr int stateFocused = 12;
 constexpr int stateMultiLine = 17;
-constexpr int stateSingleLine = 26;
 
 // Above this many characters offsets are not converted (the text before an
 // offset would have to be fetched whole); they count code points there.
@@ -66,6 +65,22 @@ std::optional<ElementRef> FocusTracker::last() const
     return m_last;
 }
 
+std::optional<ElementRef> FocusTracker::found(const QString &busName) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (auto it = m_found.constFind(busName); it != m_found.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void FocusTracker::remember(const ElementRef &element)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_found.size() > 64)
+        m_found.clear();
+    m_found.insert(element.busName, element);
+}
+
 void FocusTracker::onStateChanged(const QDBusMessage &message)
 {
     const QVariantList args = message.arguments();
@@ -107,7 +122,7 @@ std::optional<QVariant> AtspiReader::property(const ElementRef &element, const c
 std::optional<qint32> AtspiReader::pidOf(const QString &busName)
 {
     {
-        QMutexLocker lock(&m_pidMutex);
+        QMutexLocker lock(&m_cacheMutex);
         if (auto it = m_pids.constFind(busName); it != m_pids.constEnd())
             return *it;
     }
@@ -119,7 +134,7 @@ std::optional<qint32> AtspiReader::pidOf(const QString &busName)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const qint32 pid = qint32(reply.arguments().constFirst().toUInt());
-    QMutexLocker lock(&m_pidMutex);
+    QMutexLocker lock(&m_cacheMutex);
     m_pids.insert(busName, pid); // unique names are never reused
     return pid;
 }
@@ -196,6 +211,9 @@ std::optional<ElementRef> AtspiReader::focusedElementOf(const ElementRef &app)
 {
     if (auto last = focusedElement(); last && last->busName == app.busName)
         return last;
+    if (auto earlier = m_tracker.found(app.busName))
+        if (auto s = state(*earlier); s && has(*s, stateFocused))
+            return earlier;
     const auto window = focusedWindow(app);
     if (!window)
         return std::nullopt;
@@ -207,8 +225,10 @@ std::optional<ElementRef> AtspiReader::focusedElementOf(const ElementRef &app)
         const ElementRef next = queue.takeFirst();
         ++visited;
         const auto s = state(next);
-        if (s && has(*s, stateFocused) && next != *window)
+        if (s && has(*s, stateFocused) && next != *window) {
+            m_tracker.remember(next);
             return next;
+        }
         if (auto kids = children(next))
             queue += *kids;
     }
@@ -243,9 +263,10 @@ std::optional<QString> AtspiReader::text(const ElementRef &element, Attribute at
             return std::nullopt;
         const quint32 role = reply->arguments().constFirst().toUInt();
         QString name = roleName(role);
-        // Plain text serves single- and multi-line fields alike.
+        // Plain text serves single- and multi-line fields alike; only
+        // multi-line ones say so (Qt sets no single-line state).
         if (role == 61 /* TEXT */)
-            if (auto s = state(element); s && has(*s, stateSingleLine) && !has(*s, stateMultiLine))
+            if (auto s = state(element); s && !has(*s, stateMultiLine))
                 name = QStringLiteral("AXTextField");
         return name;
     }
@@ -339,12 +360,31 @@ std::optional<TextRange> AtspiReader::selectedRange(const ElementRef &element)
     return TextRange{from, unitsOf(*prefix, end) - from};
 }
 
-bool AtspiReader::isSettable(const ElementRef &element, Settable what)
+std::optional<QStringList> AtspiReader::interfaces(const ElementRef &element)
 {
+    const QString key = element.busName + u' ' + element.objectPath;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        if (auto it = m_interfaces.constFind(key); it != m_interfaces.constEnd())
+            return *it;
+    }
     auto reply = call(element, accessibleIface, "GetInterfaces");
     if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    const QStringList list = reply->arguments().constFirst().toStringList();
+    QMutexLocker lock(&m_cacheMutex);
+    if (m_interfaces.size() > 512)
+        m_interfaces.clear();
+    m_interfaces.insert(key, list);
+    return list;
+}
+
+bool AtspiReader::isSettable(const ElementRef &element, Settable what)
+{
+    const auto found = interfaces(element);
+    if (!found)
         return false;
-    const QStringList interfaces = reply->arguments().constFirst().toStringList();
+    const QStringList &interfaces = *found;
     if (what == Settable::selectedRange)
         return interfaces.contains(QLatin1String(textIface));
     if (!interfaces.contains(QLatin1String("org.a11y.atspi.EditableText")))

@@ -54,49 +54,82 @@ QString flatpakId(qint32 pid)
 
 } // namespace
 
-std::optional<Frontmost> x11Frontmost()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        return std::nullopt;
-    // A connection of our own: short, and safe off Qt's own X connection.
-    int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> c(xcb_connect(display.constData(), &screenNumber),
-                                                                      xcb_disconnect);
-    if (!c || xcb_connection_has_error(c.get()))
-        return std::nullopt;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return std::nullopt;
-    const xcb_window_t root = it.data->root;
+struct X11Front::Private {
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, gtkId = XCB_ATOM_NONE, kdeId = XCB_ATOM_NONE,
+               utf8 = XCB_ATOM_NONE, name = XCB_ATOM_NONE;
 
-    const xcb_atom_t activeAtom = atom(c.get(), "_NET_ACTIVE_WINDOW");
-    const xcb_atom_t pidAtom = atom(c.get(), "_NET_WM_PID");
-    const xcb_atom_t gtkIdAtom = atom(c.get(), "_GTK_APPLICATION_ID");
-    const xcb_atom_t kdeIdAtom = atom(c.get(), "_KDE_NET_WM_DESKTOP_FILE");
-    const xcb_atom_t utf8 = atom(c.get(), "UTF8_STRING");
-    const xcb_atom_t nameAtom = atom(c.get(), "_NET_WM_NAME");
+    void close()
+    {
+        if (c)
+            xcb_disconnect(c);
+        c = nullptr;
+    }
+
+    // A connection of our own, kept between reads; made again after an error.
+    bool open()
+    {
+        if (c && !xcb_connection_has_error(c))
+            return true;
+        close();
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            return false;
+        int screenNumber = 0;
+        c = xcb_connect(display.constData(), &screenNumber);
+        if (!c || xcb_connection_has_error(c)) {
+            close();
+            return false;
+        }
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem) {
+            close();
+            return false;
+        }
+        root = it.data->root;
+        active = atom(c, "_NET_ACTIVE_WINDOW");
+        pid = atom(c, "_NET_WM_PID");
+        gtkId = atom(c, "_GTK_APPLICATION_ID");
+        kdeId = atom(c, "_KDE_NET_WM_DESKTOP_FILE");
+        utf8 = atom(c, "UTF8_STRING");
+        name = atom(c, "_NET_WM_NAME");
+        return true;
+    }
+};
+
+X11Front::X11Front() : d(std::make_unique<Private>()) {}
+
+X11Front::~X11Front() { d->close(); }
+
+std::optional<Frontmost> X11Front::read()
+{
+    if (!d->open())
+        return std::nullopt;
+    xcb_connection_t *c = d->c;
+    const xcb_window_t root = d->root;
 
     xcb_window_t window = XCB_WINDOW_NONE;
-    const QByteArray active = property(c.get(), root, activeAtom, XCB_ATOM_WINDOW);
+    const QByteArray active = property(c, root, d->active, XCB_ATOM_WINDOW);
     if (active.size() >= 4)
         window = *reinterpret_cast<const xcb_window_t *>(active.constData());
     if (window == XCB_WINDOW_NONE) {
         // No window manager: the top-level that holds the input focus.
-        Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
-        if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == root || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == root
+            || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
             return std::nullopt;
         window = focus->focus;
     }
     // Walk up to the window that names its application.
     QByteArray pidBytes;
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE && window != root; ++depth) {
-        pidBytes = property(c.get(), window, pidAtom, XCB_ATOM_CARDINAL);
-        if (pidBytes.size() >= 4 || !property(c.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).isEmpty())
+        pidBytes = property(c, window, d->pid, XCB_ATOM_CARDINAL);
+        if (pidBytes.size() >= 4 || !property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).isEmpty())
             break;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), window), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree)
             return std::nullopt;
         window = tree->parent;
@@ -107,18 +140,18 @@ std::optional<Frontmost> x11Frontmost()
     Frontmost front;
     if (pidBytes.size() >= 4)
         front.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
-    const QList<QByteArray> wmClass = property(c.get(), window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    const QList<QByteArray> wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
     const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
     const QString cls = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
     QString desktopId = front.pid > 0 ? flatpakId(front.pid) : QString();
     if (desktopId.isEmpty())
-        desktopId = QString::fromUtf8(property(c.get(), window, gtkIdAtom, utf8));
+        desktopId = QString::fromUtf8(property(c, window, d->gtkId, d->utf8));
     if (desktopId.isEmpty())
-        desktopId = QString::fromUtf8(property(c.get(), window, kdeIdAtom, utf8));
+        desktopId = QString::fromUtf8(property(c, window, d->kdeId, d->utf8));
     const QString executable =
         front.pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(front.pid)).symLinkTarget() : QString();
     front.bundleId = Apps::identityFor(desktopId, instance, cls, executable);
-    front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c.get(), window, nameAtom, utf8));
+    front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, d->name, d->utf8));
     return front;
 }
 

@@ -88,6 +88,7 @@ DesktopSession::DesktopSession() : m_display(std::make_unique<XvfbDisplay>())
     // service file, which starts the accessibility bus and its registry.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display->name()));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     m_bus.setProcessEnvironment(env);
     m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                          QStringLiteral("--print-address=1")});
@@ -126,7 +127,7 @@ QProcessEnvironment DesktopSession::environment() const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Qt's bridge otherwise waits for a screen reader before it exposes a tree.
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir::tempPath());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     return env;
 }
 

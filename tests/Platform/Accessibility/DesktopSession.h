@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 
 #include <memory>
 
@@ -53,6 +54,7 @@ public:
 
 private:
     std::unique_ptr<XvfbDisplay> m_display;
+    QTemporaryDir m_runtime; // XDG_RUNTIME_DIR of the session, private (0700)
     QProcess m_bus;
     QByteArray m_busAddress;
     QString m_failure;

@@ -8,9 +8,12 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
+# Before GTK starts, so the window's WM_CLASS carries it.
 GLib.set_prgname("gtk-entry-fixture")
+from gi.repository import Gtk  # noqa: E402
+
 window = Gtk.Window(title="GTK entry")
 entry = Gtk.Entry()
 window.add(entry)
@@ -26,7 +29,8 @@ def on_input(channel, condition):
     if command == "activate":
         window.present_with_time(0)
         window.get_window().focus(0)
-        entry.grab_focus()
+        entry.grab_focus_without_selecting()
+        entry.set_position(-1)
     elif command == "text":
         entry.set_text(rest)
         entry.set_position(-1)

@@ -82,8 +82,14 @@ QCoro::Task<bool> FocusProbe::sameTarget(FocusTarget target)
     if (!front || front->pid != target.app.pid)
         co_return false;
     const auto element = target.element;
-    auto work = [element](Reader &reader) {
-        const auto focused = reader.focusedElement();
+    const qint32 pid = front->pid;
+    auto work = [element, pid](Reader &reader) {
+        auto focused = reader.focusedElement();
+        // Without a focus event to go by, the focus inside the front
+        // application stands in for the desktop's.
+        if (!focused)
+            if (auto app = reader.applicationElement(pid))
+                focused = reader.focusedElementOf(*app);
         if (!focused || !element)
             return !focused && !element;
         return *focused == FocusReading::refOf(*element);
