@@ -68,6 +68,8 @@ private:
     std::optional<QVariant> property(const ElementRef &element, const char *interface, const char *name);
     std::optional<QString> textRange(const ElementRef &element, qint64 startCp, qint64 endCp);
     std::optional<QStringList> interfaces(const ElementRef &element);
+    /// The focused element under a window by the Collection interface.
+    std::optional<ElementRef> collectionSearch(const ElementRef &window);
 
     QDBusConnection m_bus;
     FocusTracker &m_tracker;

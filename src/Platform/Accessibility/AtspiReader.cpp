@@ -207,6 +207,35 @@ std::optional<ElementRef> AtspiReader::focusedElement()
     return std::nullopt;
 }
 
+std::optional<ElementRef> AtspiReader::collectionSearch(const ElementRef &window)
+{
+    // MatchRule (aiia{ss}iaiiasib): the focused state, everything else left
+    // open; match type 1 is "all", sort order 1 "canonical".
+    constexpr int matchAll = 1;
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<int>{int(1u << stateFocused), 0} << matchAll;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << matchAll << QList<int>() << matchAll << QStringList() << matchAll << false;
+    rule.endStructure();
+    auto reply = call(window, "org.a11y.atspi.Collection", "GetMatches",
+                      {QVariant::fromValue(rule), uint(1), 1, true});
+    if (!reply || reply->arguments().isEmpty())
+        return std::nullopt;
+    const QVariant v = reply->arguments().constFirst();
+    if (v.userType() != qMetaTypeId<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    std::optional<ElementRef> first;
+    arg.beginArray();
+    while (!arg.atEnd())
+        if (auto ref = refFrom(arg); ref && !first && *ref != window)
+            first = ref;
+    arg.endArray();
+    return first;
+}
+
 std::optional<ElementRef> AtspiReader::focusedElementOf(const ElementRef &app)
 {
     if (auto last = focusedElement(); last && last->busName == app.busName)
@@ -217,8 +246,12 @@ std::optional<ElementRef> AtspiReader::focusedElementOf(const ElementRef &app)
     const auto window = focusedWindow(app);
     if (!window)
         return std::nullopt;
-    // Breadth-first through the active window, bounded; toolkits without a
-    // Collection interface (Qt's) are searched the same way.
+    if (auto match = collectionSearch(*window)) {
+        m_tracker.remember(*match);
+        return match;
+    }
+    // Toolkits without a Collection interface (Qt's): breadth-first through
+    // the active window, bounded.
     QList<ElementRef> queue{*window};
     int visited = 0;
     while (!queue.isEmpty() && visited < searchLimit) {
