@@ -89,13 +89,18 @@ struct AtspiDesktop::Private {
         bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"),
                     &tracker, SLOT(onFocus(QDBusMessage)));
         // Toolkits send focus events only while someone listens for them.
-        QDBusMessage listen = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        listen << QStringLiteral("object:state-changed:focused") << QStringList() << bus.baseService();
-        if (bus.call(listen, QDBus::Block, callLimitMs).type() != QDBusMessage::ReplyMessage) {
-            listen.setArguments({QStringLiteral("object:state-changed:focused")});
-            bus.call(listen, QDBus::Block, callLimitMs);
+        // GTK's bridge reads the event name in the lower-case form, Qt's in
+        // the D-Bus form, so both are registered.
+        for (const QString &event : {QStringLiteral("object:state-changed:focused"),
+                                     QStringLiteral("Object:StateChanged:Focused")}) {
+            QDBusMessage listen = QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            listen << event << QStringList() << bus.baseService();
+            if (bus.call(listen, QDBus::Block, callLimitMs).type() != QDBusMessage::ReplyMessage) {
+                listen.setArguments({event});
+                bus.call(listen, QDBus::Block, callLimitMs);
+            }
         }
     }
 };
