@@ -19,9 +19,11 @@ namespace {
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
 
-// The bus launcher may need a moment to start the accessibility bus.
-constexpr int addressLimitMs = 1000;
-constexpr qint64 retryAfterMs = 5000;
+// The bus launcher may need a moment to start the accessibility bus at the
+// first try; later tries sit on the key-down path, so they get the usual
+// limit and come at most every 30 seconds.
+constexpr int firstAddressLimitMs = 1000;
+constexpr qint64 retryAfterMs = 30000;
 
 std::optional<bool> statusFlag(const char *name)
 {
@@ -64,12 +66,12 @@ struct AtspiDesktop::Private {
     QElapsedTimer sinceAttempt;
     qint32 ownPid = qint32(::getpid());
 
-    void connect()
+    void connect(int limitMs)
     {
         sinceAttempt.restart();
         QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, QStringLiteral("org.a11y.Bus"),
                                                               QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, addressLimitMs);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, limitMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return;
         const QString address = reply.arguments().constFirst().toString();
@@ -82,7 +84,11 @@ struct AtspiDesktop::Private {
             return;
         }
         bus = connection;
-        reader = std::make_unique<AtspiReader>(bus, tracker);
+        // The reader stays the same object: the probe's worker may hold it.
+        if (reader)
+            reader->setBus(bus);
+        else
+            reader = std::make_unique<AtspiReader>(bus, tracker);
         const QString objectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
         bus.connect(QString(), QString(), objectEvents, QStringLiteral("StateChanged"), &tracker,
                     SLOT(onStateChanged(QDBusMessage)));
@@ -107,7 +113,7 @@ struct AtspiDesktop::Private {
 
 AtspiDesktop::AtspiDesktop(QObject *parent) : QObject(parent), d(std::make_unique<Private>())
 {
-    d->connect();
+    d->connect(firstAddressLimitMs);
     if (!d->reader)
         d->reader = std::make_unique<AtspiReader>(d->bus, d->tracker);
 }
@@ -146,7 +152,7 @@ std::optional<Frontmost> AtspiDesktop::frontmost()
 bool AtspiDesktop::trusted()
 {
     if (!d->bus.isConnected() && d->sinceAttempt.elapsed() > retryAfterMs) {
-        d->connect();
+        d->connect(callLimitMs);
         if (!d->reader)
             d->reader = std::make_unique<AtspiReader>(d->bus, d->tracker);
     }

@@ -43,6 +43,9 @@ private:
 class AtspiReader final : public Reader {
 public:
     AtspiReader(QDBusConnection bus, FocusTracker &tracker) : m_bus(std::move(bus)), m_tracker(tracker) {}
+    /// A new connection after the accessibility bus came (back); calls in
+    /// flight finish on the old one.
+    void setBus(const QDBusConnection &bus);
 
     std::optional<ElementRef> applicationElement(qint32 pid) override;
     std::optional<ElementRef> focusedWindow(const ElementRef &app) override;
@@ -71,6 +74,9 @@ private:
     /// The focused element under a window by the Collection interface.
     std::optional<ElementRef> collectionSearch(const ElementRef &window);
 
+    QDBusConnection bus() const;
+
+    mutable QMutex m_busMutex;
     QDBusConnection m_bus;
     FocusTracker &m_tracker;
     QMutex m_cacheMutex;

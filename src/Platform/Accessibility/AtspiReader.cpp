@@ -96,6 +96,18 @@ void FocusTracker::onFocus(const QDBusMessage &message)
     m_last = ElementRef{message.service(), message.path()};
 }
 
+void AtspiReader::setBus(const QDBusConnection &bus)
+{
+    QMutexLocker lock(&m_busMutex);
+    m_bus = bus;
+}
+
+QDBusConnection AtspiReader::bus() const
+{
+    QMutexLocker lock(&m_busMutex);
+    return m_bus;
+}
+
 std::optional<QDBusMessage> AtspiReader::call(const ElementRef &element, const char *interface, const char *method,
                                               const QVariantList &args)
 {
@@ -104,7 +116,7 @@ std::optional<QDBusMessage> AtspiReader::call(const ElementRef &element, const c
     QDBusMessage message = QDBusMessage::createMethodCall(element.busName, element.objectPath,
                                                           QString::fromLatin1(interface), QString::fromLatin1(method));
     message.setArguments(args);
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callLimitMs);
+    const QDBusMessage reply = bus().call(message, QDBus::Block, callLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;
     return reply;
@@ -130,7 +142,7 @@ std::optional<qint32> AtspiReader::pidOf(const QString &busName)
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     message << busName;
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callLimitMs);
+    const QDBusMessage reply = bus().call(message, QDBus::Block, callLimitMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const qint32 pid = qint32(reply.arguments().constFirst().toUInt());
