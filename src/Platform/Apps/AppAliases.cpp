@@ -128,4 +128,17 @@ std::optional<QString> bundleIdFor(const QStringList &identities)
     return std::nullopt;
 }
 
+QString identityFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
+                    const QString &executable)
+{
+    if (auto known = bundleIdFor(QStringList{desktopId, wmInstance, wmClass, executable}))
+        return *known;
+    QString id = desktopId.trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    if (!id.isEmpty())
+        return id;
+    return wmClass.isEmpty() ? wmInstance : wmClass;
+}
+
 } // namespace Velto::Platform::Apps

@@ -24,4 +24,11 @@ std::optional<QString> bundleIdFor(const QString &linuxId);
 /// desktop-file id, the WM_CLASS pair and the executable, best first).
 std::optional<QString> bundleIdFor(const QStringList &identities);
 
+/// The identifier a window's application is known by: the alias table's
+/// bundle identifier when it knows the application, else its desktop-file
+/// id (or Flatpak id), else its WM_CLASS class (else instance). Unknown
+/// applications so keep a stable key for rules and style memory.
+QString identityFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
+                    const QString &executable);
+
 } // namespace Velto::Platform::Apps

@@ -3,9 +3,11 @@
 // The vocabulary of where dictated text goes, shared by the focus reader,
 // the formatter and the clean-up request.
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <optional>
 
@@ -20,6 +22,44 @@ enum class DictationSurface {
 QString rawValue(DictationSurface surface);
 std::optional<DictationSurface> dictationSurfaceFromRaw(const QString &raw);
 QList<DictationSurface> allDictationSurfaces();
+inline size_t qHash(DictationSurface s, size_t seed = 0) { return ::qHash(int(s), seed); }
+
+/// Which inline markers a field understands.
+enum class MarkupSyntax { none, whatsapp, markdown };
+/// "none", "whatsapp", "markdown".
+QString rawValue(MarkupSyntax syntax);
+std::optional<MarkupSyntax> markupSyntaxFromRaw(const QString &raw);
+QList<MarkupSyntax> allMarkupSyntaxes();
+inline size_t qHash(MarkupSyntax s, size_t seed = 0) { return ::qHash(int(s), seed); }
+
+/// Whether developer grammar may write markdown there (markdown, agent
+/// prompts, pull requests).
+bool takesMarkdown(DictationSurface surface);
+/// Whether the place takes one line only (terminals and code panes): the
+/// formatter then writes no line breaks.
+bool isOneLine(DictationSurface surface);
+/// The markup a surface understands when neither its site nor its
+/// application says otherwise.
+MarkupSyntax defaultMarkup(DictationSurface surface);
+
+/// Which surface and markup a place gets from its application or web site.
+/// The tables are fixed; hosts match exactly or as any sub-domain, without
+/// regard to case.
+namespace Surfaces {
+/// Application bundle identifier to surface (26 rows).
+const QHash<QString, DictationSurface> &byBundle();
+/// Bundle identifiers whose fields read markdown (4 rows).
+const QHash<QString, MarkupSyntax> &syntaxByBundle();
+/// The surface of a web page, from its host (and, for code hosts, its path).
+std::optional<DictationSurface> byHost(const QString &host, const QString &path);
+/// The markup of a web page's host, when it differs from its surface's.
+std::optional<MarkupSyntax> syntaxByHost(const QString &host);
+/// True when the text before the caret shows a commit message being typed:
+/// it ends with COMMIT_EDITMSG, or with `git commit ... -m "`.
+bool isCommitPrompt(const std::optional<QString> &text);
+/// The markup to render for a surface in an application or on a page.
+MarkupSyntax markup(DictationSurface surface, const QString &bundleId, const std::optional<QUrl> &url);
+} // namespace Surfaces
 
 namespace SurfaceRenderer {
 
@@ -45,6 +85,11 @@ Style style(DictationSurface surface);
 
 /// Which pane of a code editor has the focus.
 enum class EditorPane { editor, terminal, commit, agentChat, unknown };
+/// "editor", "terminal", "commit", "agent_chat", "unknown".
+QString rawValue(EditorPane pane);
+/// Exact match; "agentChat" is no raw value.
+std::optional<EditorPane> editorPaneFromRaw(const QString &raw);
+QList<EditorPane> allEditorPanes();
 
 /// One node of the focused element's ancestor chain.
 struct PaneNode {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Accessibility/Accessibility.h"
+
+#include <QtCore/QObject>
+
+#include <memory>
+
+namespace Velto::Platform::Accessibility {
+
+/// The desktop on Linux: the front application from X11 (the active window
+/// by EWMH, else the top-level holding the input focus; on Wayland the
+/// accessibility frame marked active), other applications over AT-SPI on
+/// the accessibility bus, and this process's windows through QAccessible.
+///
+/// The focused element comes from focus events, kept and re-checked on
+/// every read, with a search of the active window as the fallback. AT-SPI
+/// counts characters (code points); answers are converted to UTF-16 units.
+class AtspiDesktop final : public QObject, public Desktop {
+    Q_OBJECT
+public:
+    explicit AtspiDesktop(QObject *parent = nullptr);
+    ~AtspiDesktop() override;
+
+    std::optional<Frontmost> frontmost() override;
+    bool trusted() override;
+    bool secureInput() override { return false; }
+    qint32 ownPid() const override;
+    Reader &reader() override;
+    Reader &ownReader() override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/// org.a11y.Status on the session bus (IsEnabled, ScreenReaderEnabled).
+class StatusSwitches final : public A11ySwitches {
+public:
+    std::optional<bool> isEnabled() override;
+    void setEnabled(bool on) override;
+    std::optional<bool> screenReaderEnabled() override;
+    void setScreenReaderEnabled(bool on) override;
+};
+
+} // namespace Velto::Platform::Accessibility

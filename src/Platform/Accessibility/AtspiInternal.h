@@ -1,0 +1,116 @@
+#pragma once
+
+// Pieces of the Linux desktop, private to this library.
+
+#include "Platform/Accessibility/Accessibility.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QObject>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+
+#include <memory>
+
+namespace Velto::Platform::Accessibility::Internal {
+
+/// Every accessibility call waits at most this long.
+constexpr int callLimitMs = 250;
+
+/// Keeps the element that last reported gaining the focus. Lives on the
+/// main thread; read from any.
+class FocusTracker final : public QObject {
+    Q_OBJECT
+public:
+    /// The element of the last focus event.
+    std::optional<ElementRef> last() const;
+    /// The focus last found by searching an application (bus name), for a
+    /// cheap re-check before the next search.
+    std::optional<ElementRef> found(const QString &busName) const;
+    void remember(const ElementRef &element);
+
+public Q_SLOTS:
+    void onStateChanged(const QDBusMessage &message);
+    void onFocus(const QDBusMessage &message);
+
+private:
+    mutable QMutex m_mutex;
+    std::optional<ElementRef> m_last;
+    QHash<QString, ElementRef> m_found;
+};
+
+/// AT-SPI over the accessibility bus.
+class AtspiReader final : public Reader {
+public:
+    AtspiReader(QDBusConnection bus, FocusTracker &tracker) : m_bus(std::move(bus)), m_tracker(tracker) {}
+    /// A new connection after the accessibility bus came (back); calls in
+    /// flight finish on the old one.
+    void setBus(const QDBusConnection &bus);
+
+    std::optional<ElementRef> applicationElement(qint32 pid) override;
+    std::optional<ElementRef> focusedWindow(const ElementRef &app) override;
+    std::optional<ElementRef> focusedElement() override;
+    std::optional<ElementRef> focusedElementOf(const ElementRef &app) override;
+    std::optional<QString> text(const ElementRef &element, Attribute attribute) override;
+    QStringList domClassList(const ElementRef &element) override;
+    std::optional<ElementRef> parent(const ElementRef &element) override;
+    std::optional<TextRange> selectedRange(const ElementRef &element) override;
+    bool isSettable(const ElementRef &element, Settable what) override;
+    std::optional<qint64> characterCount(const ElementRef &element) override;
+    std::optional<QString> stringForRange(const ElementRef &element, TextRange range) override;
+
+    /// The process behind a bus name.
+    std::optional<qint32> pidOf(const QString &busName);
+    /// The state bits of an element (two 32-bit words).
+    std::optional<quint64> state(const ElementRef &element);
+    std::optional<QList<ElementRef>> children(const ElementRef &element);
+
+private:
+    std::optional<QDBusMessage> call(const ElementRef &element, const char *interface, const char *method,
+                                     const QVariantList &args = {});
+    std::optional<QVariant> property(const ElementRef &element, const char *interface, const char *name);
+    std::optional<QString> textRange(const ElementRef &element, qint64 startCp, qint64 endCp);
+    std::optional<QStringList> interfaces(const ElementRef &element);
+    /// The focused element under a window by the Collection interface.
+    std::optional<ElementRef> collectionSearch(const ElementRef &window);
+
+    QDBusConnection bus() const;
+
+    mutable QMutex m_busMutex;
+    QDBusConnection m_bus;
+    FocusTracker &m_tracker;
+    QMutex m_cacheMutex;
+    QHash<QString, qint32> m_pids;                      // bus name to process
+    QHash<QString, QStringList> m_interfaces;           // "bus path" to interfaces, which never change
+};
+
+/// This process's own windows, through QAccessible; main thread only.
+class OwnReader final : public Reader {
+public:
+    std::optional<ElementRef> applicationElement(qint32 pid) override;
+    std::optional<ElementRef> focusedWindow(const ElementRef &app) override;
+    std::optional<ElementRef> focusedElement() override;
+    std::optional<ElementRef> focusedElementOf(const ElementRef &app) override;
+    std::optional<QString> text(const ElementRef &element, Attribute attribute) override;
+    QStringList domClassList(const ElementRef &) override { return {}; }
+    std::optional<ElementRef> parent(const ElementRef &element) override;
+    std::optional<TextRange> selectedRange(const ElementRef &element) override;
+    bool isSettable(const ElementRef &element, Settable what) override;
+    std::optional<qint64> characterCount(const ElementRef &element) override;
+    std::optional<QString> stringForRange(const ElementRef &element, TextRange range) override;
+};
+
+/// The front application from the X server; none without X11. Keeps one
+/// connection of its own; main thread.
+class X11Front {
+public:
+    X11Front();
+    ~X11Front();
+    std::optional<Frontmost> read();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Velto::Platform::Accessibility::Internal

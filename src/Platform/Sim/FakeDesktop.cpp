@@ -1,0 +1,227 @@
+#include "Platform/Sim/FakeDesktop.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace Velto::Platform::Sim {
+
+using Accessibility::ElementRef;
+using Accessibility::TextRange;
+
+namespace {
+const QString fakeBus = QStringLiteral(":fake");
+constexpr int answerLimitMs = 250;
+} // namespace
+
+FakeDesktop::FakeDesktop()
+    : m_mainThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread())
+{
+}
+
+void FakeDesktop::addApp(const Accessibility::Frontmost &info)
+{
+    QMutexLocker lock(&m_mutex);
+    m_apps[info.pid].info = info;
+}
+
+FakeDesktop::App &FakeDesktop::app(qint32 pid) { return m_apps[pid]; }
+
+FakeDesktop::Element &FakeDesktop::add(Element element)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString id = element.id;
+    return m_elements[id] = std::move(element);
+}
+
+FakeDesktop::Element &FakeDesktop::element(const QString &id) { return m_elements.at(id); }
+
+void FakeDesktop::setFrontmost(std::optional<qint32> pid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_front = pid;
+}
+
+void FakeDesktop::setFocus(const QString &elementId, bool systemWideVisible)
+{
+    QMutexLocker lock(&m_mutex);
+    m_focus = elementId;
+    m_focusVisible = systemWideVisible;
+    if (auto it = m_elements.find(elementId); it != m_elements.end())
+        m_apps[it->second.pid].focusedElement = elementId;
+}
+
+void FakeDesktop::setWoken(bool woken)
+{
+    QMutexLocker lock(&m_mutex);
+    m_woken = woken;
+}
+
+QList<FakeDesktop::Call> FakeDesktop::calls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_calls;
+}
+
+void FakeDesktop::clearCalls()
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.clear();
+}
+
+int FakeDesktop::callCount(const QString &what) const
+{
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const Call &call : m_calls)
+        n += call.what == what ? 1 : 0;
+    return n;
+}
+
+std::optional<Accessibility::Frontmost> FakeDesktop::frontmost()
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.push_back({QStringLiteral("frontmost"), {}, QThread::currentThread() == m_mainThread});
+    if (!m_front)
+        return std::nullopt;
+    auto it = m_apps.find(*m_front);
+    if (it == m_apps.end())
+        return std::nullopt;
+    return it->second.info;
+}
+
+ElementRef FakeDesktop::refOf(const QString &id) const { return ElementRef{fakeBus, id}; }
+
+const FakeDesktop::Element *FakeDesktop::visit(const QString &what, const ElementRef &ref)
+{
+    int delay = 0;
+    const Element *found = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_calls.push_back({what, ref.objectPath, QThread::currentThread() == m_mainThread});
+        if (auto it = m_elements.find(ref.objectPath); it != m_elements.end()) {
+            found = &it->second;
+            delay = found->delayMs;
+        }
+    }
+    if (delay > 0) {
+        // A slow application: the answer comes late, or not within the limit.
+        QThread::msleep(std::min(delay, answerLimitMs));
+        if (delay > answerLimitMs)
+            return nullptr;
+    }
+    return found;
+}
+
+std::optional<ElementRef> FakeDesktop::TreeReader::applicationElement(qint32 pid)
+{
+    QMutexLocker lock(&m_desktop.m_mutex);
+    m_desktop.m_calls.push_back({QStringLiteral("applicationElement"), QString::number(pid),
+                                 QThread::currentThread() == m_desktop.m_mainThread});
+    if (m_desktop.m_apps.find(pid) == m_desktop.m_apps.end())
+        return std::nullopt;
+    return ElementRef{fakeBus, QStringLiteral("app:") + QString::number(pid)};
+}
+
+std::optional<ElementRef> FakeDesktop::TreeReader::focusedWindow(const ElementRef &app)
+{
+    QMutexLocker lock(&m_desktop.m_mutex);
+    m_desktop.m_calls.push_back(
+        {QStringLiteral("focusedWindow"), app.objectPath, QThread::currentThread() == m_desktop.m_mainThread});
+    const qint32 pid = app.objectPath.mid(4).toInt();
+    auto it = m_desktop.m_apps.find(pid);
+    if (it == m_desktop.m_apps.end() || it->second.focusedWindow.isEmpty())
+        return std::nullopt;
+    return m_desktop.refOf(it->second.focusedWindow);
+}
+
+std::optional<ElementRef> FakeDesktop::TreeReader::focusedElement()
+{
+    QMutexLocker lock(&m_desktop.m_mutex);
+    m_desktop.m_calls.push_back(
+        {QStringLiteral("focusedElement"), {}, QThread::currentThread() == m_desktop.m_mainThread});
+    if (m_desktop.m_focus.isEmpty() || !m_desktop.m_focusVisible
+        || (m_desktop.m_focusNeedsWake && !m_desktop.m_woken))
+        return std::nullopt;
+    return m_desktop.refOf(m_desktop.m_focus);
+}
+
+std::optional<ElementRef> FakeDesktop::TreeReader::focusedElementOf(const ElementRef &app)
+{
+    QMutexLocker lock(&m_desktop.m_mutex);
+    m_desktop.m_calls.push_back(
+        {QStringLiteral("focusedElementOf"), app.objectPath, QThread::currentThread() == m_desktop.m_mainThread});
+    const qint32 pid = app.objectPath.mid(4).toInt();
+    auto it = m_desktop.m_apps.find(pid);
+    if (it == m_desktop.m_apps.end() || it->second.focusedElement.isEmpty()
+        || (m_desktop.m_focusNeedsWake && !m_desktop.m_woken))
+        return std::nullopt;
+    return m_desktop.refOf(it->second.focusedElement);
+}
+
+std::optional<QString> FakeDesktop::TreeReader::text(const ElementRef &ref, Attribute attribute)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("text:") + QString::number(int(attribute)), ref);
+    if (!e)
+        return std::nullopt;
+    if (attribute == Attribute::value) {
+        if (e->valueFails || !e->text)
+            return std::nullopt;
+        return e->text;
+    }
+    if (auto it = e->attributes.constFind(attribute); it != e->attributes.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+QStringList FakeDesktop::TreeReader::domClassList(const ElementRef &ref)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("domClassList"), ref);
+    return e ? e->domClasses : QStringList{};
+}
+
+std::optional<ElementRef> FakeDesktop::TreeReader::parent(const ElementRef &ref)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("parent"), ref);
+    if (!e || e->parent.isEmpty())
+        return std::nullopt;
+    return m_desktop.refOf(e->parent);
+}
+
+std::optional<TextRange> FakeDesktop::TreeReader::selectedRange(const ElementRef &ref)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("selectedRange"), ref);
+    if (!e)
+        return std::nullopt;
+    return e->selection;
+}
+
+bool FakeDesktop::TreeReader::isSettable(const ElementRef &ref, Accessibility::Settable what)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("isSettable"), ref);
+    if (!e)
+        return false;
+    return what == Accessibility::Settable::selectedRange ? e->rangeSettable : e->selectedTextSettable;
+}
+
+std::optional<qint64> FakeDesktop::TreeReader::characterCount(const ElementRef &ref)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("characterCount"), ref);
+    if (!e)
+        return std::nullopt;
+    if (e->reportedCount)
+        return e->reportedCount;
+    if (!e->text)
+        return std::nullopt;
+    return e->text->size();
+}
+
+std::optional<QString> FakeDesktop::TreeReader::stringForRange(const ElementRef &ref, TextRange range)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("stringForRange"), ref);
+    if (!e || e->stringForRangeFails || !e->text)
+        return std::nullopt;
+    if (range.location < 0 || range.length < 0 || range.location > e->text->size())
+        return std::nullopt;
+    return e->text->mid(range.location, range.length);
+}
+
+} // namespace Velto::Platform::Sim

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Platform/Accessibility/Accessibility.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
+
+#include <map>
+
+namespace Velto::Platform::Sim {
+
+/// A desktop of applications and elements that tests script: roles, text,
+/// caret and selection, reported counts, attributes that fail or answer
+/// late, web areas and ancestor chains. Both readers (other applications
+/// and this process) read the same tree; every call is logged with the
+/// thread it came on, so tests can tell what was asked and where.
+class FakeDesktop final : public Accessibility::Desktop {
+public:
+    using Attribute = Accessibility::Attribute;
+    using ElementRef = Accessibility::ElementRef;
+
+    /// One element. Its text is `text`; the selection is in UTF-16 units.
+    struct Element {
+        QString id;
+        qint32 pid = 0;
+        QString parent;                         ///< "" at the top
+        QHash<Attribute, QString> attributes;   ///< role, subrole, title, url, ...
+        QStringList domClasses;
+        std::optional<QString> text;            ///< the field's text; absent for non-text elements
+        std::optional<Accessibility::TextRange> selection;
+        std::optional<qint64> reportedCount;    ///< overrides the text's length
+        bool rangeSettable = true;
+        bool selectedTextSettable = true;
+        bool stringForRangeFails = false;
+        bool valueFails = false;
+        int delayMs = 0;                        ///< every answer comes this late (over 250 ms: none)
+    };
+
+    struct App {
+        Accessibility::Frontmost info;
+        QString focusedWindow;  ///< element id
+        QString focusedElement; ///< element id, inside the app
+    };
+
+    /// One call the probe made.
+    struct Call {
+        QString what;
+        QString element;
+        bool mainThread = false;
+    };
+
+    FakeDesktop();
+
+    // Scripting. Tests set these before (or between) reads.
+    void addApp(const Accessibility::Frontmost &info);
+    App &app(qint32 pid);
+    Element &add(Element element);
+    Element &element(const QString &id);
+    void setFrontmost(std::optional<qint32> pid);
+    /// The desktop-wide focus; "" for none. A hidden focus is only found
+    /// inside its application (as before a focus event arrived).
+    void setFocus(const QString &elementId, bool systemWideVisible = true);
+    void setTrusted(bool trusted) { m_trusted = trusted; }
+    void setSecureInput(bool on) { m_secure = on; }
+    void setOwnPid(qint32 pid) { m_ownPid = pid; }
+    /// The focus only shows once the tree was woken (an application that
+    /// exposes nothing before accessibility is switched on).
+    void setFocusNeedsWake(bool needs) { m_focusNeedsWake = needs; }
+    void setWoken(bool woken);
+
+    QList<Call> calls() const;
+    void clearCalls();
+    int callCount(const QString &what) const;
+
+    // Accessibility::Desktop
+    std::optional<Accessibility::Frontmost> frontmost() override;
+    bool trusted() override { return m_trusted; }
+    bool secureInput() override { return m_secure; }
+    qint32 ownPid() const override { return m_ownPid; }
+    Accessibility::Reader &reader() override { return m_other; }
+    Accessibility::Reader &ownReader() override { return m_own; }
+
+private:
+    class TreeReader final : public Accessibility::Reader {
+    public:
+        explicit TreeReader(FakeDesktop &desktop) : m_desktop(desktop) {}
+        std::optional<ElementRef> applicationElement(qint32 pid) override;
+        std::optional<ElementRef> focusedWindow(const ElementRef &app) override;
+        std::optional<ElementRef> focusedElement() override;
+        std::optional<ElementRef> focusedElementOf(const ElementRef &app) override;
+        std::optional<QString> text(const ElementRef &element, Attribute attribute) override;
+        QStringList domClassList(const ElementRef &element) override;
+        std::optional<ElementRef> parent(const ElementRef &element) override;
+        std::optional<Accessibility::TextRange> selectedRange(const ElementRef &element) override;
+        bool isSettable(const ElementRef &element, Accessibility::Settable what) override;
+        std::optional<qint64> characterCount(const ElementRef &element) override;
+        std::optional<QString> stringForRange(const ElementRef &element, Accessibility::TextRange range) override;
+
+    private:
+        FakeDesktop &m_desktop;
+    };
+
+    // Logs the call and answers the element, or none when it is missing or
+    // too slow.
+    const Element *visit(const QString &what, const ElementRef &ref);
+    ElementRef refOf(const QString &id) const;
+
+    mutable QMutex m_mutex;
+    std::map<qint32, App> m_apps;
+    std::map<QString, Element> m_elements;
+    std::optional<qint32> m_front;
+    QString m_focus;
+    bool m_focusVisible = true;
+    bool m_trusted = true;
+    bool m_secure = false;
+    bool m_focusNeedsWake = false;
+    bool m_woken = false;
+    qint32 m_ownPid = 1;
+    QList<Call> m_calls;
+    TreeReader m_other{*this};
+    TreeReader m_own{*this};
+    QThread *m_mainThread = nullptr;
+};
+
+/// The session's accessibility switches, with the history of writes.
+class FakeA11ySwitches final : public Accessibility::A11ySwitches {
+public:
+    std::optional<bool> isEnabled() override { return m_enabled; }
+    void setEnabled(bool on) override
+    {
+        m_enabled = on;
+        writes.push_back(on ? QStringLiteral("enabled=on") : QStringLiteral("enabled=off"));
+        if (desktop)
+            desktop->setWoken(on);
+    }
+    std::optional<bool> screenReaderEnabled() override { return m_reader; }
+    void setScreenReaderEnabled(bool on) override
+    {
+        m_reader = on;
+        writes.push_back(on ? QStringLiteral("reader=on") : QStringLiteral("reader=off"));
+    }
+
+    /// Sets the state without logging a write (someone else did it).
+    void preset(bool enabled, bool reader)
+    {
+        m_enabled = enabled;
+        m_reader = reader;
+    }
+
+    QStringList writes;
+    FakeDesktop *desktop = nullptr; ///< told when the tree wakes
+
+private:
+    bool m_enabled = false;
+    bool m_reader = false;
+};
+
+} // namespace Velto::Platform::Sim

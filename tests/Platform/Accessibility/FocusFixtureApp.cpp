@@ -1,0 +1,106 @@
+// A Qt Widgets window with a one-line, a multi-line and a password field,
+// driven line by line on stdin, for tests that read it over AT-SPI.
+//   focus <field>                 give the field the keyboard focus
+//   text <field> <text>           set its text ("\n" and "\u" escapes)
+//   select <field> <from> <to>    select UTF-16 units [from, to) (caret at `to`)
+// Each command is answered "ok"; "ready" comes once the window is shown.
+
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTextStream>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString unescape(const QString &in)
+{
+    QString out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != u'\\' || i + 1 >= in.size()) {
+            out += in[i];
+            continue;
+        }
+        const QChar next = in[++i];
+        if (next == u'n') {
+            out += u'\n';
+        } else if (next == u'U' && i + 8 < in.size()) {
+            const char32_t cp = in.mid(i + 1, 8).toUInt(nullptr, 16);
+            out += QString::fromUcs4(&cp, 1);
+            i += 8;
+        } else {
+            out += next;
+        }
+    }
+    return out;
+}
+
+void answer(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("gedit"));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Focus fixture"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *oneLine = new QLineEdit(&window);
+    oneLine->setObjectName(QStringLiteral("one"));
+    auto *multi = new QPlainTextEdit(&window);
+    multi->setObjectName(QStringLiteral("multi"));
+    auto *password = new QLineEdit(&window);
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(oneLine);
+    layout->addWidget(multi);
+    layout->addWidget(password);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            app.quit();
+            return;
+        }
+        const QString line = QString::fromUtf8(buffer).chopped(1);
+        const QStringList parts = line.split(u' ');
+        QWidget *field = parts.size() > 1 ? window.findChild<QWidget *>(parts[1]) : nullptr;
+        if (parts[0] == QLatin1String("focus") && field) {
+            window.activateWindow();
+            field->setFocus();
+        } else if (parts[0] == QLatin1String("text") && field) {
+            const QString text = unescape(line.section(u' ', 2));
+            if (auto *edit = qobject_cast<QLineEdit *>(field))
+                edit->setText(text);
+            else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+                plain->setPlainText(text);
+        } else if (parts[0] == QLatin1String("select") && field && parts.size() == 4) {
+            const int from = parts[2].toInt(), to = parts[3].toInt();
+            if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+                edit->setSelection(from, to - from);
+            } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+                QTextCursor cursor = plain->textCursor();
+                cursor.setPosition(from);
+                cursor.setPosition(to, QTextCursor::KeepAnchor);
+                plain->setTextCursor(cursor);
+            }
+        }
+        answer("ok");
+    });
+    answer("ready");
+    return app.exec();
+}
