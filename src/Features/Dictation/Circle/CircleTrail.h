@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Circle/CircleDetector.h"
+#include "Features/Dictation/Circle/InkView.h"
 
 #include "Platform/Clock.h"
 #include "Platform/Screen/Screens.h"
@@ -15,7 +16,6 @@
 namespace Velto::Circle {
 
 class InkPanel;
-class InkView;
 
 /// Follows the pointer while a dictation listens: samples it every 16 ms,
 /// draws its trace on an overlay over the pointer's screen, finds circles and
