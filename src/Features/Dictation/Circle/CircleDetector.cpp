@@ -63,9 +63,32 @@ std::optional<CircleHit> CircleDetector::scan() const
     const Sample *base = m_samples.data() + m_head;
     const std::size_t n = m_samples.size() - m_head;
     const Sample &p = base[n - 1];
-    // Windows all end at the newest sample, shortest first.
+    // Windows all end at the newest sample, shortest first. The box grows
+    // with the window, so the size, aspect and a bound on the closure are
+    // checked for every window at no cost, and only windows that pass them
+    // get the full test (which decides alone; these checks only skip windows
+    // it would refuse).
+    double minX = p.x, maxX = p.x, minY = p.y, maxY = p.y;
+    for (std::size_t i = n - minSamples + 1; i < n; ++i) {
+        minX = std::min(minX, base[i].x);
+        maxX = std::max(maxX, base[i].x);
+        minY = std::min(minY, base[i].y);
+        maxY = std::max(maxY, base[i].y);
+    }
     for (std::size_t start = n - minSamples + 1; start-- > 0;) {
-        if (std::hypot(base[start].x - p.x, base[start].y - p.y) > maxStartDistance)
+        const Sample &s = base[start];
+        minX = std::min(minX, s.x);
+        maxX = std::max(maxX, s.x);
+        minY = std::min(minY, s.y);
+        maxY = std::max(maxY, s.y);
+        const double gap = std::hypot(s.x - p.x, s.y - p.y);
+        if (gap > maxStartDistance)
+            continue;
+        const double w = maxX - minX, h = maxY - minY;
+        if (w < 28 || h < 28 || !(w / h > 0.34 && w / h < 2.9))
+            continue;
+        // The mean radius is at most half the box's diagonal.
+        if (gap >= std::max(0.65 * std::hypot(w, h) / 2, 20.0))
             continue;
         if (auto hit = validate(base + start, n - start))
             return hit;
