@@ -53,6 +53,9 @@ int main(int argc, char **argv)
             }
         }
     }
+    // Listing the tests, or no display: Qt still starts, offscreen.
+    if (g_setup.display.isEmpty() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int rc = 0;
     {
         QGuiApplication app(argc, argv);

@@ -6,6 +6,7 @@
 
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimWindowSharing.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,23 @@ TEST_F(TrailTest, OverlayIsAnOverlay)
     EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(trail.panel()->hiddenInShares() == Design::ScreenShareVisibility::circleHidden);
+}
+
+TEST_F(TrailTest, OverlayFollowsTheHideCircleSwitch)
+{
+    Platform::Sim::SimWindowSharing sharing;
+    Design::ScreenShareVisibility::setLayer(&sharing);
+    Design::ScreenShareVisibility::circleHidden = true;
+    startTrail();
+    QObject *panel = trail.panel();
+    ASSERT_FALSE(sharing.calls.isEmpty());
+    EXPECT_EQ(sharing.calls.last(), std::make_pair(panel, Platform::SharingType::none));
+    sharing.list = {panel};
+    Design::ScreenShareVisibility::circleHidden = false;
+    Design::ScreenShareVisibility::apply();
+    EXPECT_EQ(sharing.calls.last(), std::make_pair(panel, Platform::SharingType::readOnly));
+    Design::ScreenShareVisibility::circleHidden = true;
+    Design::ScreenShareVisibility::setLayer(nullptr);
 }
 
 } // namespace
