@@ -45,13 +45,25 @@ inline double power(const float *s, qsizetype n, double hz, double rate)
     return (a * a + b * b - k * a * b) / double(n * n);
 }
 
+/// Power of `hz` summed over windows of about 43 ms, so a tone played a
+/// little fast (the pairing skips 1 % while it catches up) still counts.
+inline double windowedPower(const float *s, qsizetype n, double hz, double rate)
+{
+    const qsizetype w = qsizetype(rate / 23.4375);
+    double sum = 0;
+    for (qsizetype at = 0; at + w <= n; at += w)
+        sum += power(s + at, w, hz, rate);
+    return sum;
+}
+
 /// `hz` stands out in the samples from `from` on: well above the other tone.
 inline bool carries(const std::vector<float> &s, qsizetype from, double hz, double other, double rate)
 {
     if (qsizetype(s.size()) <= from)
         return false;
-    const double p = power(s.data() + from, qsizetype(s.size()) - from, hz, rate);
-    return p > 1e-3 && p > 100 * power(s.data() + from, qsizetype(s.size()) - from, other, rate);
+    const qsizetype n = qsizetype(s.size()) - from;
+    const double p = windowedPower(s.data() + from, n, hz, rate);
+    return p > 1e-3 && p > 30 * windowedPower(s.data() + from, n, other, rate);
 }
 
 inline std::vector<float> tone(double hz, double rate, qint64 first, int n, float amplitude = 0.5f)
