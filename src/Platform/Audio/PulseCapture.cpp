@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 
@@ -288,9 +289,13 @@ QCoro::Task<> PulseCaptureEngine::prepare()
         co_return;
     QPointer<PulseCaptureEngine> self(this);
     auto impl = d;
-    // A server that does not answer leaves the format unknown (rate 0).
-    auto answer = QtConcurrent::run([impl] { return impl->readFormat(); });
-    co_await answer;
+    // A server that does not answer within the time leaves the format as
+    // it was (unknown before the first answer: rate 0).
+    QFuture<QString> answer = QtConcurrent::run([impl] { return impl->readFormat(); });
+    auto watcher = std::make_unique<QFutureWatcher<QString>>();
+    watcher->setFuture(answer);
+    if (!answer.isFinished())
+        co_await qCoro(watcher.get(), &QFutureWatcherBase::finished, std::chrono::seconds(5));
     if (!self)
         throw CaptureError("the capture engine went away while starting");
 }

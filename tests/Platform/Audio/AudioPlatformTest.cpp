@@ -162,6 +162,22 @@ TEST_F(PulseBackend, ARecordingTakesTheDefaultSourceAsItIsInFloat)
     EXPECT_FALSE(engine.isRunning());
 }
 
+TEST_F(PulseBackend, ASourceAtARateAacCannotCarryIsRecordedAt48Kilohertz)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=odd"), QStringLiteral("rate=50000")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("odd.monitor")}));
+    PulseCaptureEngine engine(PulseCaptureEngine::Mode::native);
+    runTask(engine.prepare());
+    EXPECT_EQ(engine.outputFormat().sampleRate, 48000);
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=cd"), QStringLiteral("rate=44100")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("cd.monitor")}));
+    runTask(engine.prepare());
+    EXPECT_EQ(engine.outputFormat().sampleRate, 44100) << "a rate AAC takes is kept";
+}
+
 TEST_F(PulseBackend, SystemAudioIsTheDefaultOutputsMonitorInSmallCycles)
 {
     auto tone = server.playTone(1000, 3, PulseTestServer::othersSinkName);
