@@ -1,8 +1,11 @@
 // The recording's threads under load: the capture thread and the system
 // tap's thread push all the time while the main thread pauses, holds,
 // resumes and stops. Built with -DVELTO_SANITIZE=thread this is the race
-// check of the writer's design; in the ordinary build it checks that
-// nothing is lost, doubled or deadlocked.
+// check of the writer's design (run it with
+// TSAN_OPTIONS=suppressions=<source>/tests/Features/Capture/tsan.supp, which
+// waives only the internals of Qt and libpulse, neither built with the
+// sanitizer); in the ordinary build it checks that nothing is lost, doubled
+// or deadlocked.
 
 #include "Features/Capture/RecordingEngine.h"
 #include "Platform/Clock.h"
