@@ -121,6 +121,10 @@ TEST_F(PulseRecording, AKilledRecordingLeavesALastPieceThatDecodesAndJoins)
     }
     recorder.kill(SIGKILL);
     ASSERT_FALSE(recorder.running());
+    // Ticks it printed before the kill that were not read yet.
+    for (QByteArray line; !(line = recorder.readLine(200)).isEmpty();)
+        if (line.startsWith("ms "))
+            lastMs = std::max(lastMs, line.mid(3).toLongLong());
 
     const QStringList names = QDir(folder).entryList({QStringLiteral("seg-*.m4a")}, QDir::Files, QDir::Name);
     ASSERT_EQ(names, QStringList{QStringLiteral("seg-0001.m4a")});
