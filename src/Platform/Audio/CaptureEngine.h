@@ -39,9 +39,15 @@ public:
     /// Once this returns the tap is never called again.
     virtual void removeTap() = 0;
 
+    /// Reads the input's current format, which outputFormat() answers
+    /// afterwards (a rate of 0 when there is no input). Never blocks the
+    /// caller's thread. Engines whose format is fixed do nothing.
+    virtual QCoro::Task<> prepare() { co_return; }
     /// Starts capturing; throws CaptureError. Never blocks the caller's thread.
     virtual QCoro::Task<> start() = 0;
     virtual void stop() = 0;
+    /// Whether buffers are flowing (started, and the input not gone).
+    virtual bool isRunning() const { return false; }
 
 signals:
     /// The input changed under the engine (a device plugged or unplugged,

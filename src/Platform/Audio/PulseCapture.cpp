@@ -1,10 +1,13 @@
 #include "Platform/Audio/PulseCapture.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 
-#include <pulse/pulseaudio.h>
+#include "Platform/Audio/PulseConnection.h"
 
 #include <future>
 #include <mutex>
@@ -17,82 +20,17 @@ namespace {
 
 constexpr AudioFormat serverFormat{16000, 1, SampleType::Int16};
 
-QString paError(pa_context *ctx)
+// Sample rates an AAC file can carry; a source at another rate is recorded
+// at 48 kHz and the server resamples.
+constexpr int aacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+
+int recordableRate(int rate)
 {
-    return QString::fromUtf8(pa_strerror(ctx ? pa_context_errno(ctx) : PA_ERR_UNKNOWN));
+    for (int r : aacRates)
+        if (r == rate)
+            return rate;
+    return 48000;
 }
-
-// A connection to the sound server, driven by its own thread. open() blocks
-// until the server answers or refuses, so callers run it off the main thread.
-struct Connection {
-    pa_threaded_mainloop *loop = nullptr;
-    pa_context *ctx = nullptr;
-
-    ~Connection() { close(); }
-
-    QString open(const char *name)
-    {
-        loop = pa_threaded_mainloop_new();
-        if (!loop)
-            return QStringLiteral("no sound server loop");
-        ctx = pa_context_new(pa_threaded_mainloop_get_api(loop), name);
-        if (!ctx)
-            return QStringLiteral("no sound server context");
-        pa_context_set_state_callback(
-            ctx, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
-            loop);
-        if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return QStringLiteral("sound server: ") + paError(ctx);
-        pa_threaded_mainloop_lock(loop);
-        if (pa_threaded_mainloop_start(loop) < 0) {
-            pa_threaded_mainloop_unlock(loop);
-            return QStringLiteral("sound server loop did not start");
-        }
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(ctx);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                const QString e = QStringLiteral("sound server: ") + paError(ctx);
-                pa_threaded_mainloop_unlock(loop);
-                return e;
-            }
-            pa_threaded_mainloop_wait(loop);
-        }
-        pa_threaded_mainloop_unlock(loop);
-        return {};
-    }
-
-    bool isOpen() const { return ctx && pa_context_get_state(ctx) == PA_CONTEXT_READY; }
-
-    void close()
-    {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
-        if (ctx) {
-            pa_context_disconnect(ctx);
-            pa_context_unref(ctx);
-            ctx = nullptr;
-        }
-        if (loop) {
-            pa_threaded_mainloop_free(loop);
-            loop = nullptr;
-        }
-    }
-
-    // Runs `op` under the loop lock and waits for `done` to be set by its
-    // callback (which must signal the loop).
-    template <typename Op>
-    void waitFor(bool &done, Op op)
-    {
-        pa_operation *o = op();
-        if (!o)
-            return;
-        while (!done && pa_operation_get_state(o) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        pa_operation_unref(o);
-    }
-};
 
 } // namespace
 
@@ -100,15 +38,23 @@ struct Connection {
 
 struct PulseCaptureEngine::Impl {
     PulseCaptureEngine *owner = nullptr;
-    Connection conn;
+    PulseConnection conn;
     pa_stream *stream = nullptr;
     std::thread starter;
+
+    // Recordings take the default source as it is, in float; dictation asks
+    // the server for 16 kHz mono 16-bit.
+    bool native = false;
 
     std::mutex tapLock;
     Tap tap;
     int tapFrames = 1024;
+    AudioFormat format = serverFormat; // under tapLock
+    int sourceRate = 0;                // under tapLock: the source's own rate
 
-    // Touched on the connection's thread only.
+    // Touched on the connection's thread only (or under the loop lock).
+    AudioFormat streamFormat = serverFormat;
+    int streamSourceRate = 0;
     std::vector<char> pending;
     QByteArray defaultSource;
     bool knowsDefault = false;
@@ -129,16 +75,32 @@ struct PulseCaptureEngine::Impl {
             d->notifyChanged();
     }
 
-    static void onEvent(pa_context *ctx, pa_subscription_event_type_t t, uint32_t, void *u)
+    static void onEvent(pa_context *ctx, pa_subscription_event_type_t t, uint32_t idx, void *u)
     {
         auto *d = static_cast<Impl *>(u);
         const auto facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
         if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && type != PA_SUBSCRIPTION_EVENT_CHANGE)
             d->notifyChanged();
-        else if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+        else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && d->native && d->stream) {
+            // The source in use may have been re-rated.
+            if (pa_operation *o = pa_context_get_source_info_by_index(ctx, idx, &Impl::onSourceInfo, d))
+                pa_operation_unref(o);
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
             if (pa_operation *o = pa_context_get_server_info(ctx, &Impl::onServerInfo, d))
                 pa_operation_unref(o);
+        }
+    }
+
+    static void onSourceInfo(pa_context *, const pa_source_info *info, int, void *u)
+    {
+        auto *d = static_cast<Impl *>(u);
+        if (!info || !d->stream || d->streamSourceRate <= 0)
+            return;
+        if (pa_stream_get_device_index(d->stream) == info->index && int(info->sample_spec.rate) != d->streamSourceRate) {
+            d->streamSourceRate = int(info->sample_spec.rate);
+            d->notifyChanged();
+        }
     }
 
     static void onRead(pa_stream *s, size_t, void *u)
@@ -153,23 +115,25 @@ struct PulseCaptureEngine::Impl {
                 d->pending.insert(d->pending.end(), static_cast<const char *>(data), static_cast<const char *>(data) + n);
             pa_stream_drop(s);
         }
-        const size_t bytes = size_t(d->tapFrames) * 2;
+        const AudioFormat f = d->streamFormat;
+        const size_t frameBytes = size_t(f.channels) * (f.type == SampleType::Float32 ? 4 : 2);
         size_t at = 0;
         {
             std::lock_guard guard(d->tapLock);
+            const size_t bytes = size_t(d->tapFrames) * frameBytes;
             for (; d->pending.size() - at >= bytes; at += bytes)
                 if (d->tap)
-                    d->tap(AudioBuffer{d->pending.data() + at, d->tapFrames, serverFormat});
+                    d->tap(AudioBuffer{d->pending.data() + at, d->tapFrames, f});
         }
         d->pending.erase(d->pending.begin(), d->pending.begin() + qsizetype(at));
     }
 
-    // On the starter thread.
-    QString openAndRecord()
+    // Off the main thread.
+    QString ensureOpen()
     {
         if (!conn.isOpen()) {
             conn.close();
-            if (QString e = conn.open("Velto dictation"); !e.isEmpty())
+            if (QString e = conn.open(native ? "Velto recording" : "Velto dictation"); !e.isEmpty())
                 return e;
             pa_threaded_mainloop_lock(conn.loop);
             pa_context_set_subscribe_callback(conn.ctx, &Impl::onEvent, this);
@@ -180,11 +144,53 @@ struct PulseCaptureEngine::Impl {
                 pa_operation_unref(o);
             pa_threaded_mainloop_unlock(conn.loop);
         }
+        return {};
+    }
+
+    // Off the main thread: reads the default source's own format.
+    QString readFormat()
+    {
+        if (QString e = ensureOpen(); !e.isEmpty())
+            return e;
         pa_threaded_mainloop_lock(conn.loop);
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
-        stream = pa_stream_new(conn.ctx, "Dictation", &spec, nullptr);
+        std::optional<PulseDeviceSpec> spec;
+        if (const QByteArray name = pulseDefaultName(conn, false); !name.isEmpty())
+            spec = pulseDeviceSpec(conn, name, false);
+        pa_threaded_mainloop_unlock(conn.loop);
+        std::lock_guard guard(tapLock);
+        if (!spec || spec->rate <= 0 || spec->channels <= 0) {
+            format = AudioFormat{0, 0, SampleType::Float32};
+            sourceRate = 0;
+            return QStringLiteral("no default input");
+        }
+        format = AudioFormat{double(recordableRate(spec->rate)), spec->channels, SampleType::Float32};
+        sourceRate = spec->rate;
+        return {};
+    }
+
+    // On the starter thread.
+    QString openAndRecord()
+    {
+        if (QString e = ensureOpen(); !e.isEmpty())
+            return e;
+        if (native && format.sampleRate <= 0)
+            if (QString e = readFormat(); !e.isEmpty())
+                return e;
+        pa_threaded_mainloop_lock(conn.loop);
+        {
+            std::lock_guard guard(tapLock);
+            streamFormat = native ? format : serverFormat;
+            streamSourceRate = native ? sourceRate : 0;
+        }
+        const pa_sample_spec spec{streamFormat.type == SampleType::Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE,
+                                  uint32_t(streamFormat.sampleRate), uint8_t(streamFormat.channels)};
+        if (!pa_sample_spec_valid(&spec)) {
+            pa_threaded_mainloop_unlock(conn.loop);
+            return QStringLiteral("capture stream: the input's format cannot be recorded");
+        }
+        stream = pa_stream_new(conn.ctx, native ? "Recording" : "Dictation", &spec, nullptr);
         if (!stream) {
-            const QString e = QStringLiteral("capture stream: ") + paError(conn.ctx);
+            const QString e = QStringLiteral("capture stream: ") + pulseError(conn.ctx);
             pa_threaded_mainloop_unlock(conn.loop);
             return e;
         }
@@ -195,17 +201,17 @@ struct PulseCaptureEngine::Impl {
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-        attr.fragsize = uint32_t(tapFrames * 2);
+        attr.fragsize = uint32_t(tapFrames * pa_frame_size(&spec));
         QString error;
         if (pa_stream_connect_record(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-            error = QStringLiteral("capture stream: ") + paError(conn.ctx);
+            error = QStringLiteral("capture stream: ") + pulseError(conn.ctx);
         } else {
             for (;;) {
                 const pa_stream_state_t state = pa_stream_get_state(stream);
                 if (state == PA_STREAM_READY)
                     break;
                 if (!PA_STREAM_IS_GOOD(state)) {
-                    error = QStringLiteral("capture stream: ") + paError(conn.ctx);
+                    error = QStringLiteral("capture stream: ") + pulseError(conn.ctx);
                     break;
                 }
                 pa_threaded_mainloop_wait(conn.loop);
@@ -241,9 +247,14 @@ struct PulseCaptureEngine::Impl {
     }
 };
 
-PulseCaptureEngine::PulseCaptureEngine(QObject *parent) : CaptureEngine(parent), d(std::make_shared<Impl>())
+PulseCaptureEngine::PulseCaptureEngine(QObject *parent) : PulseCaptureEngine(Mode::dictation, parent) {}
+
+PulseCaptureEngine::PulseCaptureEngine(Mode mode, QObject *parent) : CaptureEngine(parent), d(std::make_shared<Impl>())
 {
     d->owner = this;
+    d->native = mode == Mode::native;
+    if (d->native)
+        d->format = AudioFormat{0, 0, SampleType::Float32};
 }
 
 PulseCaptureEngine::~PulseCaptureEngine()
@@ -254,8 +265,40 @@ PulseCaptureEngine::~PulseCaptureEngine()
     d->conn.close();
 }
 
-AudioFormat PulseCaptureEngine::outputFormat() const { return serverFormat; }
-AudioFormat PulseCaptureEngine::inputFormat() const { return serverFormat; }
+AudioFormat PulseCaptureEngine::outputFormat() const
+{
+    std::lock_guard guard(d->tapLock);
+    return d->format;
+}
+
+AudioFormat PulseCaptureEngine::inputFormat() const { return outputFormat(); }
+
+bool PulseCaptureEngine::isRunning() const
+{
+    if (!d->conn.loop)
+        return false;
+    pa_threaded_mainloop_lock(d->conn.loop);
+    const bool running = d->stream && pa_stream_get_state(d->stream) == PA_STREAM_READY;
+    pa_threaded_mainloop_unlock(d->conn.loop);
+    return running;
+}
+
+QCoro::Task<> PulseCaptureEngine::prepare()
+{
+    if (!d->native)
+        co_return;
+    QPointer<PulseCaptureEngine> self(this);
+    auto impl = d;
+    // A server that does not answer within the time leaves the format as
+    // it was (unknown before the first answer: rate 0).
+    QFuture<QString> answer = QtConcurrent::run([impl] { return impl->readFormat(); });
+    auto watcher = std::make_unique<QFutureWatcher<QString>>();
+    watcher->setFuture(answer);
+    if (!answer.isFinished())
+        co_await qCoro(watcher.get(), &QFutureWatcherBase::finished, std::chrono::seconds(5));
+    if (!self)
+        throw CaptureError("the capture engine went away while starting");
+}
 
 void PulseCaptureEngine::installTap(int frames, Tap tap)
 {
@@ -304,7 +347,7 @@ struct Query {
 
 std::optional<InputDevice> queryDefaultInput()
 {
-    Connection conn;
+    PulseConnection conn;
     if (!conn.open("Velto input reader").isEmpty())
         return std::nullopt;
     Query q;

@@ -51,6 +51,14 @@ void SimCaptureEngine::pushSamples(const std::vector<qint16> &samples)
     push(AudioBuffer{samples.data(), int(samples.size()) / channels, m_script.output});
 }
 
+void SimCaptureEngine::pushFloats(const std::vector<float> &samples)
+{
+    const int channels = std::max(m_script.output.channels, 1);
+    AudioFormat f = m_script.output;
+    f.type = SampleType::Float32;
+    push(AudioBuffer{samples.data(), int(samples.size()) / channels, f});
+}
+
 std::unique_ptr<CaptureEngine> SimCaptureBackend::freshEngine()
 {
     auto engine = std::make_unique<SimCaptureEngine>(script);

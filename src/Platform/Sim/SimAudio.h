@@ -25,6 +25,8 @@ public:
         bool voiceProcessing = false;
         /// When true, start() waits for finishStart().
         bool slowStart = false;
+        /// When set, turning voice processing off throws this text.
+        std::optional<QString> voiceProcessingError;
     };
 
     explicit SimCaptureEngine(Script script, QObject *parent = nullptr) : CaptureEngine(parent), m_script(std::move(script)) {}
@@ -32,13 +34,28 @@ public:
     AudioFormat outputFormat() const override { return m_script.output; }
     AudioFormat inputFormat() const override { return m_script.input; }
     bool voiceProcessingEnabled() const override { return m_script.voiceProcessing; }
-    void setVoiceProcessingEnabled(bool on) override { m_script.voiceProcessing = on; }
+    void setVoiceProcessingEnabled(bool on) override
+    {
+        if (!on && m_script.voiceProcessingError)
+            throw CaptureError(m_script.voiceProcessingError->toStdString());
+        m_script.voiceProcessing = on;
+    }
     void installTap(int frames, Tap tap) override;
     void removeTap() override;
     QCoro::Task<> start() override;
     void stop() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
 
-    bool isRunning() const { return m_running; }
+    /// The input now has this format (both sides); prepare() reads it.
+    void setFormat(AudioFormat format)
+    {
+        m_script.output = format;
+        m_script.input = format;
+    }
+    /// The next start() fails with `error` (none: succeeds).
+    void setStartError(std::optional<QString> error) { m_script.startError = std::move(error); }
+    /// The input went away under a running engine.
+    void lose() { m_running = false; }
     bool hasTap() const;
     int tapFrames() const { return m_tapFrames; }
 
@@ -46,6 +63,8 @@ public:
     void push(const AudioBuffer &buffer);
     /// Hands 16-bit samples of the output format to the tap.
     void pushSamples(const std::vector<qint16> &samples);
+    /// Hands interleaved float samples of the output format to the tap.
+    void pushFloats(const std::vector<float> &samples);
     /// The input changed under the engine.
     void changeConfiguration() { emit configurationChanged(); }
     /// Lets a slow start() end.

@@ -1,4 +1,6 @@
 #include "Platform/Audio/InputDevice.h"
+#include "Platform/Audio/MeetingSensors.h"
+#include "Platform/Audio/SystemAudio.h"
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/SleepWatch.h"
 #include "Platform/Audio/PulseTestServer.h"
@@ -134,6 +136,118 @@ TEST_F(PulseBackend, EngineHandsSixteenKilohertzBuffersToItsTapAndReportsNewInpu
     ASSERT_TRUE(waitUntil([&] { return later.load() >= 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(buffers.load(), before);
     engine.stop();
+}
+
+TEST_F(PulseBackend, ARecordingTakesTheDefaultSourceAsItIsInFloat)
+{
+    PulseCaptureEngine engine(PulseCaptureEngine::Mode::native);
+    EXPECT_EQ(engine.outputFormat().sampleRate, 0) << "unknown before prepare()";
+    runTask(engine.prepare());
+    const AudioFormat f = engine.outputFormat();
+    EXPECT_GT(f.sampleRate, 0);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.type, SampleType::Float32);
+    std::atomic<int> buffers{0};
+    std::atomic<bool> formatsAgree{true};
+    engine.installTap(2048, [&](const AudioBuffer &b) {
+        if (b.frames != 2048 || !(b.format == f))
+            formatsAgree = false;
+        ++buffers;
+    });
+    runTask(engine.start());
+    EXPECT_TRUE(engine.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return buffers.load() >= 3; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(formatsAgree.load());
+    engine.stop();
+    EXPECT_FALSE(engine.isRunning());
+}
+
+TEST_F(PulseBackend, ASourceAtARateAacCannotCarryIsRecordedAt48Kilohertz)
+{
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=odd"), QStringLiteral("rate=50000")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("odd.monitor")}));
+    PulseCaptureEngine engine(PulseCaptureEngine::Mode::native);
+    runTask(engine.prepare());
+    EXPECT_EQ(engine.outputFormat().sampleRate, 48000);
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=cd"), QStringLiteral("rate=44100")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("cd.monitor")}));
+    runTask(engine.prepare());
+    EXPECT_EQ(engine.outputFormat().sampleRate, 44100) << "a rate AAC takes is kept";
+}
+
+TEST_F(PulseBackend, SystemAudioIsTheDefaultOutputsMonitorInSmallCycles)
+{
+    auto tone = server.playTone(1000, 3, PulseTestServer::othersSinkName);
+    ASSERT_TRUE(tone);
+    PulseSystemAudioBackend backend;
+    auto stream = backend.freshStream();
+    std::mutex lock;
+    std::vector<qsizetype> sizes;
+    float peak = 0;
+    const SystemAudioLayout layout = stream->start([&](const std::vector<SystemAudioBuffer> &buffers) {
+        std::lock_guard g(lock);
+        for (const auto &b : buffers) {
+            sizes.push_back(b.data.size());
+            const auto *s = reinterpret_cast<const float *>(b.data.constData());
+            for (qsizetype i = 0; i < b.data.size() / 4; ++i)
+                peak = std::max(peak, std::abs(s[i]));
+        }
+    });
+    EXPECT_EQ(layout.sampleRate, 48000) << "the output's own rate";
+    EXPECT_EQ(layout.channelsPerFrame, 2);
+    EXPECT_TRUE(layout.isFloat && layout.linearPcm && !layout.nonInterleaved);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard g(lock);
+            return sizes.size() >= 20 && peak > 0.3f;
+        },
+        std::chrono::seconds(5)));
+    stream->stop();
+    std::lock_guard g(lock);
+    const qsizetype cycle = 48000 * 2 * 4 / 50; // 20 ms
+    EXPECT_LE(*std::max_element(sizes.begin() + 5, sizes.end()), 3 * cycle) << "no backlogs of seconds";
+}
+
+TEST_F(PulseBackend, AudioProcessesAreTheServersPlayingClientsByPid)
+{
+    PulseMeetingSensors sensors;
+    auto tone = server.playTone(440, 3, PulseTestServer::othersSinkName);
+    ASSERT_TRUE(tone);
+    std::vector<SensedProcess> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = sensors.audioProcesses();
+        return std::any_of(now.begin(), now.end(), [](const SensedProcess &p) { return p.output; });
+    }));
+    const auto playing = std::find_if(now.begin(), now.end(), [](const SensedProcess &p) { return p.output; });
+    EXPECT_GT(playing->pid, 0);
+    EXPECT_NE(playing->pid, qint32(getpid()));
+    EXPECT_FALSE(playing->input);
+    EXPECT_FALSE(playing->bundleID.isEmpty());
+
+    tone.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        now = sensors.audioProcesses();
+        return std::none_of(now.begin(), now.end(), [](const SensedProcess &p) { return p.output; });
+    }));
+}
+
+TEST(PulseMeetingSensors, WithoutAServerThereAreNoProcesses)
+{
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.path() + "/none").toUtf8());
+    EXPECT_TRUE(PulseMeetingSensors().audioProcesses().empty());
+    try {
+        PulseSystemAudioBackend().freshStream()->start([](const std::vector<SystemAudioBuffer> &) {});
+        ADD_FAILURE() << "started without a server";
+    } catch (const SystemAudioFailure &e) {
+        EXPECT_EQ(e.stage, SystemAudioFailure::Stage::capture);
+        EXPECT_NE(e.status, 0);
+    }
+    qputenv("PULSE_SERVER", old);
 }
 
 TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)

@@ -130,12 +130,21 @@ public:
         return WEXITSTATUS(*m_status);
     }
 
+    /// Sends `sig` (SIGKILL, ...) and waits up to `timeoutMs` for the end.
+    void kill(int sig, int timeoutMs = 3000)
+    {
+        if (running())
+            ::kill(m_pid, sig);
+        for (int waited = 0; running() && waited < timeoutMs; waited += 10)
+            usleep(10'000);
+    }
+
     void stop()
     {
         if (running()) {
-            kill(m_pid, SIGTERM);
+            ::kill(m_pid, SIGTERM);
             if (!wait(3000)) {
-                kill(m_pid, SIGKILL);
+                ::kill(m_pid, SIGKILL);
                 wait(1000);
             }
         }

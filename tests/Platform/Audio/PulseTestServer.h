@@ -1,8 +1,9 @@
 #pragma once
 
-// A private PulseAudio server for one test: a null sink whose monitor is the
-// default source, reached through a socket in a temporary folder. Tests skip
-// when the server can't be started here.
+// A private PulseAudio server for one test, reached through a socket in a
+// temporary folder: two null sinks, one whose monitor is the default source
+// (what a "microphone" hears) and one that is the default sink (what the
+// computer plays, at 48 kHz). Tests skip when the server can't start here.
 
 #include "Platform/Audio/ChildProcess.h"
 
@@ -19,6 +20,7 @@ namespace Velto::Testing {
 class PulseTestServer {
 public:
     static constexpr const char *sinkName = "velto_test";
+    static constexpr const char *othersSinkName = "velto_others";
 
     ~PulseTestServer()
     {
@@ -49,6 +51,10 @@ public:
                              QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=VeltoTest")
                                  .arg(QLatin1String(sinkName)),
                              QStringLiteral("-L"),
+                             QStringLiteral("module-null-sink sink_name=%1 rate=48000 "
+                                            "sink_properties=device.description=VeltoOthers")
+                                 .arg(QLatin1String(othersSinkName)),
+                             QStringLiteral("-L"),
                              QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)},
                             env))
             return QStringLiteral("pulseaudio did not start");
@@ -59,8 +65,12 @@ public:
         for (int i = 0; i < 100; ++i) {
             if (!m_daemon.running())
                 return QStringLiteral("pulseaudio exited at once");
-            if (pactl({QStringLiteral("info")}))
+            if (pactl({QStringLiteral("info")})) {
+                if (!pactl({QStringLiteral("set-default-source"), QLatin1String(sinkName) + QStringLiteral(".monitor")})
+                    || !pactl({QStringLiteral("set-default-sink"), QLatin1String(othersSinkName)}))
+                    return QStringLiteral("pulseaudio refused the default devices");
                 return {};
+            }
             QThread::msleep(50);
         }
         return QStringLiteral("pulseaudio did not answer");
@@ -73,9 +83,13 @@ public:
         return p.start(QStringLiteral("pactl"), args, clientEnvironment()) && p.wait(5000) == 0;
     }
 
-    /// Plays `seconds` of a sine tone at half scale into the null sink; it
-    /// stops when the returned process is dropped.
-    std::unique_ptr<ChildProcess> playTone(double hz, int seconds) const
+    /// The address clients use, for child processes.
+    QString address() const { return m_server; }
+
+    /// Plays `seconds` of a sine tone at half scale into `sink` (by default
+    /// the one the default source listens to); it stops when the returned
+    /// process is dropped.
+    std::unique_ptr<ChildProcess> playTone(double hz, int seconds, const char *sink = sinkName) const
     {
         QByteArray pcm(seconds * 16000 * 2, Qt::Uninitialized);
         auto *s = reinterpret_cast<qint16 *>(pcm.data());
@@ -84,7 +98,7 @@ public:
         auto p = std::make_unique<ChildProcess>();
         if (!p->start(QStringLiteral("pacat"),
                       {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                       QStringLiteral("--device=%1").arg(QLatin1String(sinkName)), QStringLiteral("--format=s16le"),
+                       QStringLiteral("--device=%1").arg(QLatin1String(sink)), QStringLiteral("--format=s16le"),
                        QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")},
                       clientEnvironment(), pcm))
             return nullptr;
