@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Meetings/MeetingCatalog.h"
+#include "Platform/Audio/MeetingSensors.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -19,16 +20,10 @@ struct SensedApp {
     bool operator==(const SensedApp &) const = default;
 };
 
-/// A process running audio input or output. Its `bundleID` falls back to
-/// "proc:<name>" and then "pid:<n>" when the process has no identifier.
-struct SensedProcess {
-    qint32 pid = 0;
-    QString bundleID;
-    bool input = false;
-    bool output = false;
-
-    bool operator==(const SensedProcess &) const = default;
-};
+/// A process running audio input or output, as the sound server reports it.
+/// Its `bundleID` falls back to "proc:<name>" and then "pid:<n>" when the
+/// process has no identifier.
+using SensedProcess = Platform::SensedProcess;
 
 /// A meeting room open in a browser window.
 struct SensedRoom {

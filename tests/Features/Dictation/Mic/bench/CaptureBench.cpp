@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 
 #include <atomic>
@@ -130,12 +129,3 @@ void BM_HandOffToWaitingListener(benchmark::State &state)
 BENCHMARK(BM_CapturePath_Server16kMono)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(BM_CapturePath_Float48kStereo)->Arg(1)->Arg(3);
 BENCHMARK(BM_HandOffToWaitingListener)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -92,12 +91,3 @@ void BM_Recent200(benchmark::State &state)
 BENCHMARK(BM_Recent200)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
