@@ -1,5 +1,6 @@
 #include "Features/Notes/NoteText.h"
 
+#include "Backend/Endpoint.h"
 #include "Models/TextUnits.h"
 #include "Platform/Dialogs/SaveDialog.h"
 
@@ -68,10 +69,9 @@ QUrl webURL(const QString &id, const QUrl &webBase)
         return QUrl();
     QUrl url = webBase;
     const QString base = url.path(QUrl::FullyEncoded);
-    // Every character outside the unreserved set is encoded, "/" included,
-    // so the id stays one segment whatever it holds.
-    url.setPath(base + QStringLiteral("/dashboard/notes/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
-                QUrl::StrictMode);
+    // The id stays one segment whatever it holds ("", "." and ".." are
+    // turned away above).
+    url.setPath(base + QStringLiteral("/dashboard/notes/") + pathSegment(id), QUrl::StrictMode);
     return url;
 }
 
