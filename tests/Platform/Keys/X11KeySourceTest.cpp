@@ -245,8 +245,10 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     tap->setEnabled(true);
     EXPECT_FALSE(tap->isEnabled());
     EXPECT_FALSE(src.createTap([](const RawKeyEvent &) { return true; }));
-    // The poster stops posting, and the process lives on.
-    EXPECT_FALSE(own.tap(PostKey::sym(xkA)));
+    // The poster stops posting, and the process lives on. Its own connection
+    // may learn of the loss a moment after the source's: the first write into
+    // a socket the server just closed can still succeed.
+    EXPECT_TRUE(waitUntil([&] { return !own.tap(PostKey::sym(xkA)); }));
     EXPECT_FALSE(own.canPost());
 }
 
