@@ -221,7 +221,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         writeLog(followsLine(given, target));
 
     // The effective ladder.
-    QList<InsertStrategy> ladder = m_ladder.active(target.appClass, target.hasField);
+    QList<InsertStrategy> ladder = m_only ? *m_only : m_ladder.active(target.appClass, target.hasField);
     if (target.app.pid == ownPid)
         for (InsertStrategy &s : ladder)
             if (s == InsertStrategy::ax)

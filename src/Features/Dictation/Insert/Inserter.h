@@ -82,6 +82,9 @@ public:
     InsertLadder &ladder() { return m_ladder; }
     std::optional<InsertMethod> lastMethod() const { return m_lastMethod; }
     std::optional<InsertStrategy> lastStrategy() const { return m_lastStrategy; }
+    /// Tries only these ways, in order, whatever the class (the dictation
+    /// self-test checks each way on its own); none: the ladder.
+    void onlyTry(std::optional<QList<InsertStrategy>> strategies) { m_only = std::move(strategies); }
     /// Whether a restore of the user's clipboard is still owed.
     bool restorePending() const { return m_pending.has_value(); }
 
@@ -113,6 +116,7 @@ private:
     InsertLadder m_ladder;
     std::optional<Pending> m_pending;
     TaskHandle m_restoreTask;
+    std::optional<QList<InsertStrategy>> m_only;
     std::optional<InsertMethod> m_lastMethod;
     std::optional<InsertStrategy> m_lastStrategy;
     bool m_askedForPostEvents = false;
