@@ -26,6 +26,19 @@ constexpr quint32 superL = 0xffeb;
 constexpr quint32 escape = 0xff1b;
 constexpr quint32 returnKey = 0xff0d;
 constexpr quint32 space = 0x20;
+constexpr quint32 tab = 0xff09;
+constexpr quint32 backSpace = 0xff08;
+constexpr quint32 left = 0xff51;
+constexpr quint32 right = 0xff53;
+constexpr quint32 v = 0x76;
+
+/// The keysym that types a Unicode scalar: Latin-1 is its own code, the
+/// rest 0x01000000 plus the code point.
+constexpr quint32 ofScalar(char32_t scalar)
+{
+    return (scalar >= 0x20 && scalar <= 0x7e) || (scalar >= 0xa0 && scalar <= 0xff) ? quint32(scalar)
+                                                                                    : 0x01000000u + quint32(scalar);
+}
 } // namespace Keysym
 
 /// Posts key events into the desktop as if typed, for inserting text and
@@ -42,6 +55,13 @@ public:
     /// Presses (`press`) or releases `key`; false when it could not be
     /// posted (no display, or no key of the keyboard types the keysym).
     virtual bool post(PostKey key, bool press) = 0;
+    /// Types one Unicode scalar as one key press and release. A character
+    /// no key types without modifiers goes through a spare key bound to it
+    /// for the moment; false when it could not be posted.
+    virtual bool typeScalar(char32_t scalar) = 0;
+    /// Gives the spare keys back to the keyboard, once the target has read
+    /// what they typed.
+    virtual void releaseSpares() = 0;
 
     /// Presses and releases `key`.
     bool tap(PostKey key);

@@ -10,6 +10,7 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcKeyPoster, "velto.keys.poster")
@@ -46,6 +47,10 @@ struct X11KeyPoster::Display {
     int minKeycode = 0;
     int maxKeycode = 0;
     QHash<quint32, int> keycodes; // keysym -> the first key that types it
+    QHash<quint32, int> plain;    // keysym -> a key that types it without modifiers
+    int perKeycode = 0;
+    QList<int> spares;            // keys the keymap leaves empty
+    QList<std::pair<int, quint32>> bound; // spare -> keysym, oldest first
 
     ~Display()
     {
@@ -67,6 +72,21 @@ struct X11KeyPoster::Display {
             return;
         const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
         const int per = reply->keysyms_per_keycode;
+        perKeycode = per;
+        plain.clear();
+        for (int i = 0; i < count; ++i) {
+            const int keycode = minKeycode + i;
+            bool empty = true;
+            for (int column = 0; column < per; ++column)
+                empty = empty && syms[i * per + column] == 0;
+            // A spare stays a spare while we bind it; one never seen empty
+            // is the keyboard's.
+            const bool ours = std::any_of(bound.cbegin(), bound.cend(), [&](const auto &b) { return b.first == keycode; });
+            if (empty && !spares.contains(keycode) && keycode > 8)
+                spares.append(keycode);
+            if (!ours && syms[i * per] != 0 && !plain.contains(syms[i * per]))
+                plain.insert(syms[i * per], keycode);
+        }
         for (int column = 0; column < per; ++column)
             for (int i = 0; i < count; ++i)
                 if (const xcb_keysym_t sym = syms[i * per + column]; sym != 0 && !keycodes.contains(sym))
@@ -85,6 +105,15 @@ struct X11KeyPoster::Display {
         }
         if (changed)
             loadKeymap();
+    }
+
+    void bind(int keycode, quint32 keysym)
+    {
+        QList<xcb_keysym_t> syms(qMax(perKeycode, 2), 0);
+        syms[0] = keysym;
+        syms[1] = keysym;
+        xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(keycode), quint8(syms.size()), syms.constData());
+        xcb_flush(c);
     }
 
     void fakeKey(int keycode, bool press)
@@ -158,6 +187,57 @@ bool X11KeyPoster::post(PostKey key, bool press)
         return false;
     }
     return true;
+}
+
+} // namespace Velto::Platform::Keys
+
+namespace Velto::Platform::Keys {
+
+bool X11KeyPoster::typeScalar(char32_t scalar)
+{
+    if (!open())
+        return false;
+    Display &d = *m_display;
+    d.readEvents();
+    const quint32 keysym = Keysym::ofScalar(scalar);
+    int keycode = d.plain.value(keysym, 0);
+    if (keycode == 0) {
+        for (const auto &[spare, sym] : std::as_const(d.bound))
+            if (sym == keysym)
+                keycode = spare;
+    }
+    if (keycode == 0) {
+        if (d.spares.isEmpty())
+            return false;
+        // The least recently bound spare; its earlier character was read
+        // before this mapping change reaches the target, as X keeps order.
+        if (d.bound.size() < d.spares.size()) {
+            for (int spare : std::as_const(d.spares))
+                if (std::none_of(d.bound.cbegin(), d.bound.cend(), [&](const auto &b) { return b.first == spare; })) {
+                    keycode = spare;
+                    break;
+                }
+        } else {
+            keycode = d.bound.takeFirst().first;
+        }
+        d.bound.append({keycode, keysym});
+        d.bind(keycode, keysym);
+    }
+    m_posted.record(keycode, true);
+    d.fakeKey(keycode, true);
+    m_posted.record(keycode, false);
+    d.fakeKey(keycode, false);
+    return !d.lost();
+}
+
+void X11KeyPoster::releaseSpares()
+{
+    if (!m_display || m_display->lost())
+        return;
+    Display &d = *m_display;
+    for (const auto &b : std::as_const(d.bound))
+        d.bind(b.first, 0);
+    d.bound.clear();
 }
 
 } // namespace Velto::Platform::Keys

@@ -25,6 +25,8 @@ public:
 
     bool canPost() override;
     bool post(PostKey key, bool press) override;
+    bool typeScalar(char32_t scalar) override;
+    void releaseSpares() override;
 
 private:
     struct Display;

@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
+
 namespace Velto::Platform::Sim {
 
 using Accessibility::ElementRef;
@@ -191,6 +193,19 @@ std::optional<TextRange> FakeDesktop::TreeReader::selectedRange(const ElementRef
     const Element *e = m_desktop.visit(QStringLiteral("selectedRange"), ref);
     if (!e)
         return std::nullopt;
+    {
+        // A slow application shows a write only after a few readings.
+        QMutexLocker lock(&m_desktop.m_mutex);
+        for (qsizetype i = 0; i < m_desktop.m_pending.size();) {
+            FakeDesktop::Pending &p = m_desktop.m_pending[i];
+            if (p.id == ref.objectPath && --p.reads <= 0) {
+                m_desktop.applyLocked(m_desktop.m_elements.at(p.id), p.text);
+                m_desktop.m_pending.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+    }
     return e->selection;
 }
 
@@ -222,6 +237,115 @@ std::optional<QString> FakeDesktop::TreeReader::stringForRange(const ElementRef 
     if (range.location < 0 || range.length < 0 || range.location > e->text->size())
         return std::nullopt;
     return e->text->mid(range.location, range.length);
+}
+
+} // namespace Velto::Platform::Sim
+
+namespace Velto::Platform::Sim {
+
+QString FakeDesktop::focusedId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_focus;
+}
+
+void FakeDesktop::applyLocked(Element &e, const QString &text)
+{
+    QString value = e.text.value_or(QString());
+    const TextRange sel = e.selection.value_or(TextRange{value.size(), 0});
+    const qint64 at = std::clamp<qint64>(sel.location, 0, value.size());
+    const qint64 length = std::clamp<qint64>(sel.length, 0, value.size() - at);
+    value.replace(at, length, text);
+    e.text = value;
+    e.selection = TextRange{at + text.size(), 0};
+}
+
+bool FakeDesktop::deliverTo(const QString &elementId, const QString &text, bool accessibility)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.push_back({QStringLiteral("deliver"), elementId, QThread::currentThread() == m_mainThread});
+    auto it = m_elements.find(elementId);
+    if (it == m_elements.end() || !it->second.text)
+        return false;
+    Element &e = it->second;
+    switch (accessibility && e.axWrite ? *e.axWrite : e.write) {
+    case Write::refuse:
+        return false;
+    case Write::ignore:
+        return true;
+    case Write::reformat:
+        applyLocked(e, text.toUpper());
+        return true;
+    case Write::accept:
+        break;
+    }
+    if (e.writeLagReads > 0)
+        m_pending.append({elementId, text, e.writeLagReads});
+    else
+        applyLocked(e, text);
+    return true;
+}
+
+bool FakeDesktop::deliver(const QString &text)
+{
+    return deliverTo(focusedId(), text);
+}
+
+bool FakeDesktop::backspace()
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_elements.find(m_focus);
+    if (it == m_elements.end() || !it->second.text)
+        return false;
+    Element &e = it->second;
+    if (e.write != Write::accept)
+        return e.write != Write::refuse;
+    const qint64 caret = e.selection ? e.selection->location : e.text->size();
+    if (caret <= 0)
+        return true;
+    const qsizetype n = caret >= 2 && e.text->at(caret - 1).isLowSurrogate() ? 2 : 1;
+    e.text->remove(caret - n, n);
+    e.selection = TextRange{caret - n, 0};
+    return true;
+}
+
+bool FakeDesktop::TreeWriter::setSelectedText(const ElementRef &ref, const QString &text)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("setSelectedText"), ref);
+    if (!e || !e->selectedTextSettable)
+        return false;
+    return m_desktop.deliverTo(ref.objectPath, text, true);
+}
+
+bool FakeDesktop::TreeWriter::setSelectedRange(const ElementRef &ref, TextRange range)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("setSelectedRange"), ref);
+    if (!e || !e->rangeSettable || !e->text || range.location < 0 || range.length < 0
+        || range.location + range.length > e->text->size())
+        return false;
+    QMutexLocker lock(&m_desktop.m_mutex);
+    m_desktop.m_elements.at(ref.objectPath).selection = range;
+    return true;
+}
+
+bool FakeDesktop::TreeWriter::pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline)
+{
+    int took = 0;
+    {
+        QMutexLocker lock(&m_desktop.m_mutex);
+        m_desktop.m_calls.push_back({QStringLiteral("pressPasteMenuItem"), QString::number(pid),
+                                     QThread::currentThread() == m_desktop.m_mainThread});
+        auto it = m_desktop.m_apps.find(pid);
+        if (it == m_desktop.m_apps.end() || !it->second.pasteMenu)
+            return false;
+        took = it->second.pasteMenuMs;
+    }
+    if (took >= deadline.count())
+        return false;
+    if (!m_desktop.pasteSource)
+        return false;
+    const std::optional<QString> text = m_desktop.pasteSource();
+    return text && m_desktop.deliver(*text);
 }
 
 } // namespace Velto::Platform::Sim

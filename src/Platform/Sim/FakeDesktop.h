@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/Writer.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -8,6 +9,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QThread>
 
+#include <functional>
 #include <map>
 
 namespace Velto::Platform::Sim {
@@ -21,6 +23,10 @@ class FakeDesktop final : public Accessibility::Desktop {
 public:
     using Attribute = Accessibility::Attribute;
     using ElementRef = Accessibility::ElementRef;
+
+    /// How a field takes a write: it shows the text, accepts the call and
+    /// shows nothing, shows it changed (upper-cased), or refuses the call.
+    enum class Write { accept, ignore, reformat, refuse };
 
     /// One element. Its text is `text`; the selection is in UTF-16 units.
     struct Element {
@@ -37,12 +43,23 @@ public:
         bool stringForRangeFails = false;
         bool valueFails = false;
         int delayMs = 0;                        ///< every answer comes this late (over 250 ms: none)
+        /// What the field makes of text written into it (by accessibility,
+        /// a paste or keys).
+        Write write = Write::accept;
+        /// Overrides `write` for accessibility writes alone.
+        std::optional<Write> axWrite;
+        /// The written text shows only after this many selection reads.
+        int writeLagReads = 0;
     };
 
     struct App {
         Accessibility::Frontmost info;
         QString focusedWindow;  ///< element id
         QString focusedElement; ///< element id, inside the app
+        /// The menu bar has an Edit > Paste item bound to Ctrl+V.
+        bool pasteMenu = false;
+        /// Pressing it takes this long (past the deadline: not pressed).
+        int pasteMenuMs = 0;
     };
 
     /// One call the probe made.
@@ -70,6 +87,20 @@ public:
     /// exposes nothing before accessibility is switched on).
     void setFocusNeedsWake(bool needs) { m_focusNeedsWake = needs; }
     void setWoken(bool woken);
+
+    /// The desktop-wide focus ("" for none).
+    QString focusedId() const;
+    /// Writes `text` at the focused field's selection as its application
+    /// would (see Write); false when nothing is focused or the field
+    /// refuses. Used by the writers, the key sink and the paste menu.
+    bool deliver(const QString &text);
+    bool deliverTo(const QString &elementId, const QString &text, bool accessibility = false);
+    /// Removes the character before the caret of the focused field.
+    bool backspace();
+    /// The clipboard a paste reads (its fetch counts), when set.
+    std::function<std::optional<QString>()> pasteSource;
+    /// Writers for other applications and for this process's windows.
+    Accessibility::Writer &writer() { return m_writer; }
 
     QList<Call> calls() const;
     void clearCalls();
@@ -120,6 +151,25 @@ private:
     bool m_woken = false;
     qint32 m_ownPid = 1;
     QList<Call> m_calls;
+    class TreeWriter final : public Accessibility::Writer {
+    public:
+        explicit TreeWriter(FakeDesktop &desktop) : m_desktop(desktop) {}
+        bool setSelectedText(const ElementRef &element, const QString &text) override;
+        bool setSelectedRange(const ElementRef &element, Accessibility::TextRange range) override;
+        bool pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline) override;
+
+    private:
+        FakeDesktop &m_desktop;
+    };
+    struct Pending {
+        QString id;
+        QString text;
+        int reads;
+    };
+    void applyLocked(Element &e, const QString &text);
+
+    QList<Pending> m_pending;
+    TreeWriter m_writer{*this};
     TreeReader m_other{*this};
     TreeReader m_own{*this};
     QThread *m_mainThread = nullptr;

@@ -20,6 +20,9 @@ public:
     bool refuse = false;
     QList<Keys::PostKey> missing;
     QList<Stroke> strokes;
+    /// The characters typed with typeScalar, in order.
+    QString typed;
+    int spareReleases = 0;
 
     bool canPost() override { return !refuse; }
     bool post(Keys::PostKey key, bool press) override
@@ -29,6 +32,14 @@ public:
         strokes.append({key, press});
         return true;
     }
+    bool typeScalar(char32_t scalar) override
+    {
+        if (refuse)
+            return false;
+        typed += QString::fromUcs4(&scalar, 1);
+        return true;
+    }
+    void releaseSpares() override { ++spareReleases; }
 };
 
 } // namespace Velto::Platform::Sim

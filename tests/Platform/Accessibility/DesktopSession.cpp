@@ -43,7 +43,7 @@ FixtureApp::~FixtureApp()
     }
 }
 
-bool FixtureApp::waitForLine(const QByteArray &expected, int ms)
+bool FixtureApp::waitForLine(const QByteArray &expected, int ms, bool serve)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
@@ -57,7 +57,9 @@ bool FixtureApp::waitForLine(const QByteArray &expected, int ms)
         }
         if (m_process.state() != QProcess::Running)
             return false;
-        m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (serve)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_process.waitForReadyRead(serve ? 5 : int(std::max<qint64>(1, deadline.remainingTime())));
         m_out += m_process.readAllStandardOutput();
     }
     return false;
@@ -67,6 +69,12 @@ bool FixtureApp::command(const QString &line)
 {
     m_process.write(line.toUtf8() + '\n');
     return waitForLine("ok", 10000);
+}
+
+bool FixtureApp::commandServing(const QString &line)
+{
+    m_process.write(line.toUtf8() + '\n');
+    return waitForLine("ok", 10000, true);
 }
 
 DesktopSession::DesktopSession() : m_display(std::make_unique<XvfbDisplay>())

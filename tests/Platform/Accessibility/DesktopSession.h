@@ -25,9 +25,12 @@ public:
     qint64 pid() const { return m_process.processId(); }
     /// Sends one command line and waits for its "ok".
     bool command(const QString &line);
+    /// The same, serving this process's events while it waits (the command
+    /// may ask this process for something, such as the clipboard's data).
+    bool commandServing(const QString &line);
 
 private:
-    bool waitForLine(const QByteArray &expected, int ms);
+    bool waitForLine(const QByteArray &expected, int ms, bool serve = false);
     QProcess m_process;
     QByteArray m_out;
     bool m_ready = false;

@@ -3,11 +3,18 @@
 //   focus <field>                 give the field the keyboard focus
 //   text <field> <text>           set its text ("\n" and "\u" escapes)
 //   select <field> <from> <to>    select UTF-16 units [from, to) (caret at `to`)
+//   copy <text>                   put the text on the clipboard, as a user's copy
+//   clipboard-is <text>           "ok" when the clipboard's text is that, else "bad"
+//   value <field> <text>          "ok" when the field's whole text is that, else "bad"
 // Each command is answered "ok"; "ready" comes once the window is shown.
+// The window has an Edit menu whose Paste (Ctrl+V) pastes into the focused
+// field.
 
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
+#include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -62,6 +69,18 @@ int main(int argc, char **argv)
     auto *password = new QLineEdit(&window);
     password->setObjectName(QStringLiteral("password"));
     password->setEchoMode(QLineEdit::Password);
+    auto *bar = new QMenuBar(&window);
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    QAction *paste = edit->addAction(QStringLiteral("&Paste"));
+    paste->setShortcut(QKeySequence(QKeySequence::Paste));
+    QObject::connect(paste, &QAction::triggered, [] {
+        QWidget *focused = QApplication::focusWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(focused))
+            line->paste();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(focused))
+            plain->paste();
+    });
+    layout->setMenuBar(bar);
     layout->addWidget(oneLine);
     layout->addWidget(multi);
     layout->addWidget(password);
@@ -98,6 +117,20 @@ int main(int argc, char **argv)
                 cursor.setPosition(to, QTextCursor::KeepAnchor);
                 plain->setTextCursor(cursor);
             }
+        }
+        if (parts[0] == QLatin1String("copy")) {
+            QApplication::clipboard()->setText(unescape(line.section(u' ', 1)));
+        } else if (parts[0] == QLatin1String("clipboard-is")) {
+            answer(QApplication::clipboard()->text() == unescape(line.section(u' ', 1)) ? "ok" : "bad");
+            return;
+        } else if (parts[0] == QLatin1String("value") && field) {
+            QString now;
+            if (auto *e = qobject_cast<QLineEdit *>(field))
+                now = e->text();
+            else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+                now = plain->toPlainText();
+            answer(now == unescape(line.section(u' ', 2)) ? "ok" : "bad");
+            return;
         }
         answer("ok");
     });

@@ -2,6 +2,7 @@
 # A GTK 3 window with one entry, driven line by line on stdin:
 #   activate      take the keyboard focus
 #   text <text>   set the entry's text
+#   value <text>  "ok" when the entry's text is that ("\n" and "\U" escapes), else "bad"
 # Each command is answered "ok"; "ready" comes once the window is shown.
 import sys
 
@@ -34,6 +35,10 @@ def on_input(channel, condition):
     elif command == "text":
         entry.set_text(rest)
         entry.set_position(-1)
+    elif command == "value":
+        expected = rest.encode("ascii", "backslashreplace").decode("unicode_escape") if "\\" in rest else rest
+        print("ok" if entry.get_text() == expected else "bad", flush=True)
+        return True
     print("ok", flush=True)
     return True
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Features/Dictation/Insert/LineBreakPolicy.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+namespace Velto {
+namespace Platform {
+class Clock;
+namespace Keys {
+class KeyPoster;
+}
+} // namespace Platform
+
+/// The key-level ways of acting on another application, over the one key
+/// poster. They decide nothing; the inserter does. Main thread (the poster
+/// is).
+namespace InsertStrategies {
+
+/// One synthetic keystroke: a piece of text, or a key by keysym with
+/// Shift and Alt (the option key) held around it.
+struct KeyStroke {
+    enum class Kind { unicode, key };
+    Kind kind = Kind::unicode;
+    QString text;
+    quint32 keysym = 0;
+    bool shift = false;
+    bool option = false;
+
+    static KeyStroke unicode(const QString &t) { return {Kind::unicode, t, 0, false, false}; }
+    static KeyStroke key(quint32 sym, bool shift = false, bool option = false)
+    {
+        return {Kind::key, {}, sym, shift, option};
+    }
+    bool operator==(const KeyStroke &o) const
+    {
+        return kind == o.kind && (kind == Kind::unicode ? text == o.text
+                                                        : keysym == o.keysym && shift == o.shift && option == o.option);
+    }
+};
+
+/// The keystrokes that type `text` with `rule`, one per character: line
+/// breaks by the rule's key, tabs as Tab (a space on a one-line field), a
+/// character of up to 20 UTF-16 units whole, a longer one per scalar.
+QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule);
+
+/// Types `text`: a key stroke is held 8 ms and followed by 2 ms, a text
+/// stroke sends one key per scalar and is followed by 2 ms. True when every
+/// stroke was posted; false without posting for an empty text.
+QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
+                              LineBreakRule rule);
+/// Ctrl+V held 8 ms; Ctrl+Shift+V where the target is a terminal.
+QCoro::Task<bool> pasteViaHID(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, bool terminal);
+/// Presses `keysym` (Left, Right, BackSpace) `count` times, each held 4 ms;
+/// only 1 to 120 presses, else false before anything is posted.
+QCoro::Task<bool> presses(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, quint32 keysym, int count);
+
+} // namespace InsertStrategies
+} // namespace Velto

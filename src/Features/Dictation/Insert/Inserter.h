@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Insert/InsertLadder.h"
+#include "Features/Dictation/Insert/LineBreakPolicy.h"
+#include "Features/Dictation/Insert/RichPaste.h"
+#include "Core/Async/Tasks.h"
+#include "Platform/Clipboard/Clipboard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+namespace Platform {
+class Clock;
+namespace Accessibility {
+class Writer;
+}
+namespace Keys {
+class KeyPoster;
+}
+} // namespace Platform
+
+/// The one door through which dictated text reaches another application:
+/// it re-reads the focus, walks the strategy ladder (accessibility write,
+/// paste by keys or by the Edit menu, typed keys), reads the field back to
+/// see whether the text arrived, demotes a way that failed silently, keeps
+/// the user's clipboard and writes one log line per insert (never the
+/// words).
+///
+/// Main thread. Writes to other applications run on its worker thread, one
+/// at a time; writes to this process's own windows on the main thread.
+class Inserter final : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        FocusProbe &probe;
+        Platform::Accessibility::Desktop &desktop;  ///< secure input, own pid
+        Platform::Accessibility::Writer &writer;    ///< other applications
+        Platform::Accessibility::Writer &ownWriter; ///< this process's windows
+        Platform::Keys::KeyPoster &keys;
+        Platform::Clipboard &clipboard;
+        Platform::Clock &clock;
+        QString sourceId;                           ///< the source marker of staged text
+        std::function<void(const QString &)> log;   ///< empty: the dictation log
+    };
+
+    /// How long each way's result is watched for, in ms.
+    static constexpr int pasteBudgetMs = 500;
+    static constexpr int keysBudgetMs = 300;
+    static constexpr int axBudgetMs = 200;
+    static constexpr int pollMs = 25;
+    /// The user's clipboard comes back this long after a paste whose
+    /// arrival could not be seen (unless the target fetched it earlier).
+    static constexpr int restoreGraceMs = 1200;
+    static constexpr int menuDeadlineMs = 350;
+
+    explicit Inserter(Services services, QObject *parent = nullptr);
+    ~Inserter() override;
+
+    /// Types `text` into the focused field (or `target`'s, when the focus
+    /// moved within its application to something that takes no text).
+    /// Never throws; every failure is an outcome.
+    QCoro::Task<InsertResult> insert(QString text, FocusTarget target, std::optional<RichPaste> rich = {});
+    /// Pastes what is on the clipboard into `target`: the Edit menu first
+    /// for Chromium, else (or failing that) Ctrl+V.
+    QCoro::Task<bool> paste(FocusTarget target);
+
+    /// NFC; curly quotes straight; no-break, figure and narrow no-break
+    /// spaces plain; one trailing space dropped.
+    static QString normalise(const QString &text);
+
+    const InsertLadder &ladder() const { return m_ladder; }
+    InsertLadder &ladder() { return m_ladder; }
+    std::optional<InsertMethod> lastMethod() const { return m_lastMethod; }
+    std::optional<InsertStrategy> lastStrategy() const { return m_lastStrategy; }
+    /// Tries only these ways, in order, whatever the class (the dictation
+    /// self-test checks each way on its own); none: the ladder.
+    void onlyTry(std::optional<QList<InsertStrategy>> strategies) { m_only = std::move(strategies); }
+    /// Whether a restore of the user's clipboard is still owed.
+    bool restorePending() const { return m_pending.has_value(); }
+
+    enum class Verdict { confirmed, untouched, unclear };
+
+private:
+    struct Pending {
+        Platform::ClipboardSnapshot snapshot;
+        int changeCount = 0;
+    };
+
+    QCoro::Task<Verdict> verify(QString sent, FieldRead before, FocusTarget target, int budgetMs);
+    QCoro::Task<bool> writeSelectedText(FocusTarget target, QString text);
+    QCoro::Task<bool> pressPasteMenu(qint32 pid);
+    template <typename T, typename F>
+    QCoro::Task<T> onTarget(qint32 pid, F work);
+
+    // The user's clipboard around our pastes.
+    Platform::ClipboardSnapshot snapshotForWrite();
+    Pending stage(const QString &text, const std::optional<RichPaste> &rich);
+    void restoreNow(const Pending &pending);
+    void scheduleRestore(const Pending &pending, int delayMs);
+    void fireRestore(int expected);
+
+    void writeLog(const QString &line);
+    QString outcomeLine(const FocusTarget &target, const QString &word, bool verified, qint64 startMs) const;
+
+    Services m_s;
+    InsertLadder m_ladder;
+    std::optional<Pending> m_pending;
+    TaskHandle m_restoreTask;
+    std::optional<QList<InsertStrategy>> m_only;
+    std::optional<InsertMethod> m_lastMethod;
+    std::optional<InsertStrategy> m_lastStrategy;
+    bool m_askedForPostEvents = false;
+    QThreadPool m_worker;
+};
+
+} // namespace Velto

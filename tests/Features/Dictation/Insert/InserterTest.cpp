@@ -1,0 +1,486 @@
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Insert/Inserter.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeDesktop.h"
+#include "Platform/Sim/FakeDesktopKeys.h"
+#include "Platform/Sim/SimClipboard.h"
+#include "Support/RunTask.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+using Platform::Accessibility::Attribute;
+using Platform::Accessibility::TextRange;
+using Platform::Sim::FakeDesktop;
+using Write = FakeDesktop::Write;
+
+namespace {
+
+constexpr qint32 notesPid = 100;
+constexpr qint32 otherPid = 200;
+constexpr qint32 ownPid = 42;
+
+// Runs a task on the fake clock: time moves, 1 ms at a time, only while
+// something sleeps on it and nothing else is left to do.
+template <typename T>
+T runOnClock(QCoro::Task<T> task, Platform::Sim::FakeClock &clock)
+{
+    auto state = std::make_shared<Testing::detail::RunState<T>>();
+    Testing::detail::drive<T>(std::move(task), state);
+    QElapsedTimer real;
+    real.start();
+    while (!state->done && real.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(200);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!state->done && clock.pendingSleeps() > 0)
+            clock.advance(1ms);
+    }
+    if (!state->done)
+        throw Testing::TaskTimedOut();
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->value);
+}
+
+// The log line without its elapsed milliseconds.
+QString withoutMs(const QString &line)
+{
+    QString out = line;
+    out.replace(QRegularExpression(QStringLiteral(" ms=\\d+$")), QString());
+    return out;
+}
+
+class InserterTest : public ::testing::Test {
+protected:
+    InserterTest()
+    {
+        desktop.setOwnPid(ownPid);
+        desktop.pasteSource = [this] { return clipboard.fetch(); };
+        addApp(notesPid, "org.example.Notes");
+        clipboard.foreignCopy(QStringLiteral("the user's own"));
+    }
+
+    void addApp(qint32 pid, const char *bundle)
+    {
+        desktop.addApp({pid, QString::fromLatin1(bundle), QString::fromLatin1(bundle), std::nullopt});
+        const QString window = QStringLiteral("window-") + QString::number(pid);
+        desktop.app(pid).focusedWindow = window;
+        FakeDesktop::Element w;
+        w.id = window;
+        w.pid = pid;
+        w.attributes = {{Attribute::role, QStringLiteral("AXWindow")}};
+        desktop.add(w);
+    }
+
+    // A focused field of `pid` holding `text` with the caret at its end.
+    FakeDesktop::Element &field(qint32 pid, const QString &text, const char *role = "AXTextArea",
+                                const QString &id = QStringLiteral("field"))
+    {
+        FakeDesktop::Element e;
+        e.id = id;
+        e.pid = pid;
+        e.parent = QStringLiteral("window-") + QString::number(pid);
+        e.attributes = {{Attribute::role, QString::fromLatin1(role)}};
+        e.text = text;
+        e.selection = TextRange{text.size(), 0};
+        FakeDesktop::Element &added = desktop.add(e);
+        focus(pid, id);
+        return added;
+    }
+
+    void focus(qint32 pid, const QString &id)
+    {
+        desktop.setFrontmost(pid);
+        desktop.app(pid).focusedElement = id;
+        desktop.setFocus(id);
+    }
+
+    FocusTarget read() { return Testing::runTask(probe.read()); }
+    InsertResult insert(const QString &text, const FocusTarget &target, std::optional<RichPaste> rich = {})
+    {
+        return runOnClock(inserter.insert(text, target, rich), clock);
+    }
+    QString fieldText(const QString &id = QStringLiteral("field")) { return desktop.element(id).text.value_or(QString()); }
+    void settle(std::chrono::milliseconds by)
+    {
+        for (auto left = by; left > 0ms; left -= 1ms) {
+            clock.advance(1ms);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    FakeDesktop desktop;
+    Platform::Sim::FakeClock clock;
+    Platform::Sim::SimClipboard clipboard;
+    Platform::Sim::FakeDesktopKeys keys{desktop};
+    FocusProbe probe{desktop, nullptr};
+    QStringList lines;
+    Inserter inserter{{probe, desktop, desktop.writer(), desktop.writer(), keys, clipboard, clock,
+                       QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
+};
+
+using Landed = InsertOutcome::Landed;
+using NotTyped = InsertOutcome::NotTyped;
+
+} // namespace
+
+TEST(InserterNormalise, FoldsWhatApplicationsChange)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("it\u2019s \u201Cfine\u201D"), QStringLiteral("it's \"fine\"")},
+        {QStringLiteral("\u201A\u201B\u201E\u201F\u2018"), QStringLiteral("''\"\"'")},
+        {QStringLiteral("a\u00a0b\u2007c\u202Fd\u2009e"), QStringLiteral("a b c d\u2009e")},
+        {QStringLiteral("e\u0301"), QStringLiteral("\u00e9")},
+        {QStringLiteral("end "), QStringLiteral("end")},
+        {QStringLiteral("end  "), QStringLiteral("end ")},
+        {QStringLiteral(" "), QString()},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(Inserter::normalise(in), out) << in.toStdString();
+}
+
+TEST_F(InserterTest, AnEmptyTextReadsNothingAndLogsNothing)
+{
+    field(notesPid, QStringLiteral("x"));
+    const FocusTarget target = read();
+    desktop.clearCalls();
+    const InsertResult r = insert(QString(), target);
+    EXPECT_EQ(r.outcome, InsertOutcome(InsertOutcome::Failed{QStringLiteral("empty")}));
+    EXPECT_EQ(r.target, target);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(desktop.calls().isEmpty());
+}
+
+TEST_F(InserterTest, AFieldThatTakesTheAccessibilityWriteIsConfirmedAtOnce)
+{
+    field(notesPid, QStringLiteral("Dear "));
+    const InsertResult r = insert(QStringLiteral("Ana,\nthanks \u00e9\U0001F600"), read());
+    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::ax, true}));
+    EXPECT_EQ(fieldText(), QStringLiteral("Dear Ana,\nthanks \u00e9\U0001F600"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=true ms=0")});
+    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::ax);
+    EXPECT_EQ(clipboard.writes, 0);
+}
+
+TEST_F(InserterTest, VerificationGivesThreeVerdictsOnTheClock)
+{
+    struct Case {
+        Write write;
+        int lagReads;
+        InsertOutcome outcome;
+        QString line;
+        bool demoted;
+    };
+    const QList<Case> cases = {
+        // Shows after a few readings: confirmed within the 200 ms budget.
+        {Write::accept, 3, Landed{InsertMethod::ax, true},
+         QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=true ms=50"), false},
+        // Reformatted: the field changed but does not end with the text.
+        {Write::reformat, 0, Landed{InsertMethod::ax, false},
+         QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=false ms=200"), false},
+        // Ignored: untouched for 200 ms, demoted, and the paste lands.
+        {Write::ignore, 0, Landed{InsertMethod::paste, true},
+         QStringLiteral("insert bundle=org.example.Notes class=native strategy=pasteHID verified=true ms=208"), true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        lines.clear();
+        FakeDesktop::Element &e = field(notesPid, QStringLiteral("Hi "), "AXTextArea", QStringLiteral("f%1").arg(++n));
+        e.axWrite = c.write;
+        e.writeLagReads = c.lagReads;
+        Inserter fresh{{probe, desktop, desktop.writer(), desktop.writer(), keys, clipboard, clock,
+                        QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
+        const InsertResult r = runOnClock(fresh.insert(QStringLiteral("there"), read(), {}), clock);
+        EXPECT_EQ(r.outcome, c.outcome) << c.line.toStdString();
+        EXPECT_EQ(lines, QStringList{c.line});
+        EXPECT_EQ(fresh.ladder().demoted().contains(QStringLiteral("native:ax")), c.demoted);
+    }
+}
+
+TEST_F(InserterTest, ADemotedWayIsSkippedByTheNextInsertIntoTheClass)
+{
+    field(notesPid, QStringLiteral("")).axWrite = Write::ignore;
+    EXPECT_EQ(insert(QStringLiteral("one"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
+    desktop.clearCalls();
+    lines.clear();
+    EXPECT_EQ(insert(QStringLiteral(" two"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
+    EXPECT_EQ(desktop.callCount(QStringLiteral("setSelectedText")), 0);
+    EXPECT_EQ(fieldText(), QStringLiteral("one two"));
+    EXPECT_EQ(withoutMs(lines.value(0)), QStringLiteral("insert bundle=org.example.Notes class=native strategy=pasteHID verified=true"));
+    // The user's clipboard came back once the paste was seen.
+    EXPECT_EQ(clipboard.text, QStringLiteral("the user's own"));
+    EXPECT_FALSE(inserter.restorePending());
+}
+
+TEST_F(InserterTest, EachEndingWritesItsOneLine)
+{
+    struct Case {
+        const char *name;
+        std::function<FocusTarget()> setUp;
+        InsertOutcome outcome;
+        QStringList lines;
+    };
+    const QList<Case> cases = {
+        {"secure input",
+         [this] {
+             field(notesPid, QStringLiteral("pw"));
+             const FocusTarget t = read();
+             desktop.setSecureInput(true);
+             return t;
+         },
+         InsertOutcome::RefusedSecure{},
+         {QStringLiteral("insert bundle=org.example.Notes class=native strategy=refused verified=false")}},
+        {"own window without a field",
+         [this] {
+             addApp(ownPid, "org.velto.Velto");
+             FakeDesktop::Element b;
+             b.id = QStringLiteral("button");
+             b.pid = ownPid;
+             b.parent = QStringLiteral("window-42");
+             b.attributes = {{Attribute::role, QStringLiteral("AXButton")}};
+             b.selectedTextSettable = false;
+             b.rangeSettable = false;
+             desktop.add(b);
+             focus(ownPid, QStringLiteral("button"));
+             return read();
+         },
+         NotTyped{NotTypedReason::refused},
+         {QStringLiteral("insert bundle=org.velto.Velto class=unknown strategy=own-no-field verified=false")}},
+        {"no posting, ax ignored",
+         [this] {
+             keys.refuse = true;
+             field(notesPid, QStringLiteral("a")).axWrite = Write::ignore;
+             return read();
+         },
+         NotTyped{NotTypedReason::needsPermission},
+         {QStringLiteral("insert bundle=org.example.Notes class=native strategy=no-post-events verified=false")}},
+        {"everything ignored",
+         [this] {
+             addApp(otherPid, "com.microsoft.Word");
+             field(otherPid, QStringLiteral("a"), "AXTextArea", QStringLiteral("doc")).write = Write::ignore;
+             desktop.pasteSource = [] { return std::optional<QString>(); };
+             return read();
+         },
+         NotTyped{NotTypedReason::refused},
+         {QStringLiteral("insert bundle=com.microsoft.Word class=office strategy=exhausted verified=false")}},
+    };
+    for (const Case &c : cases) {
+        lines.clear();
+        keys.refuse = false;
+        desktop.setSecureInput(false);
+        desktop.pasteSource = [this] { return clipboard.fetch(); };
+        const FocusTarget target = c.setUp();
+        const InsertResult r = insert(QStringLiteral("words"), target);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_FALSE(r.sent) << c.name;
+        QStringList bare;
+        for (const QString &l : std::as_const(lines))
+            bare << withoutMs(l);
+        EXPECT_EQ(bare, c.lines) << c.name;
+        EXPECT_FALSE(inserter.lastStrategy()) << c.name;
+    }
+}
+
+TEST_F(InserterTest, FollowsTheCursorToAnotherApplication)
+{
+    field(notesPid, QStringLiteral(""));
+    const FocusTarget began = read();
+    addApp(otherPid, "com.apple.Terminal");
+    FakeDesktop::Element &term = field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
+    const InsertResult r = insert(QStringLiteral("echo one\necho two"), began);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("insert follows the cursor: org.example.Notes to com.apple.Terminal"));
+    EXPECT_EQ(withoutMs(lines[1]), QStringLiteral("insert bundle=com.apple.Terminal class=terminal strategy=pasteHID verified=true"));
+    // A terminal takes one line, pasted with Ctrl+Shift+V.
+    EXPECT_EQ(r.sent, QStringLiteral("echo one echo two"));
+    EXPECT_EQ(term.text, QStringLiteral("$ echo one echo two"));
+    EXPECT_EQ(keys.presses, QStringList{QStringLiteral("ctrl+shift+v")});
+}
+
+TEST_F(InserterTest, WithinTheSameApplicationAFocusOffTheFieldKeepsTheField)
+{
+    field(notesPid, QStringLiteral("x"));
+    const FocusTarget began = read();
+    FakeDesktop::Element b;
+    b.id = QStringLiteral("button");
+    b.pid = notesPid;
+    b.parent = QStringLiteral("window-100");
+    b.attributes = {{Attribute::role, QStringLiteral("AXButton")}};
+    b.selectedTextSettable = false;
+    b.rangeSettable = false;
+    desktop.add(b);
+    focus(notesPid, QStringLiteral("button"));
+    const InsertResult r = insert(QStringLiteral("y"), began);
+    EXPECT_EQ(r.target, began);
+    EXPECT_EQ(fieldText(), QStringLiteral("xy"));
+}
+
+TEST_F(InserterTest, AnotherApplicationWithoutAFieldGetsTypedKeys)
+{
+    field(notesPid, QStringLiteral(""));
+    const FocusTarget began = read();
+    addApp(otherPid, "org.example.Player");
+    FakeDesktop::Element b;
+    b.id = QStringLiteral("canvas");
+    b.pid = otherPid;
+    b.parent = QStringLiteral("window-200");
+    b.attributes = {{Attribute::role, QStringLiteral("AXGroup")}};
+    b.selectedTextSettable = false;
+    b.rangeSettable = false;
+    desktop.add(b);
+    focus(otherPid, QStringLiteral("canvas"));
+    const InsertResult r = insert(QStringLiteral("a\tb"), began);
+    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, false}));
+    EXPECT_EQ(keys.typed, QStringLiteral("ab"));
+    EXPECT_EQ(keys.presses, QStringList{QStringLiteral("Tab")});
+    EXPECT_EQ(withoutMs(lines.last()), QStringLiteral("insert bundle=org.example.Player class=unknown strategy=keys verified=false"));
+}
+
+TEST_F(InserterTest, KeysTypeLineBreaksWithTheApplicationsKey)
+{
+    // Chromium, its menu paste and key paste both silently dropped: keys.
+    addApp(otherPid, "com.google.Chrome");
+    desktop.app(otherPid).pasteMenu = true;
+    desktop.pasteSource = [] { return std::optional<QString>(); };
+    field(otherPid, QStringLiteral(""), "AXTextArea", QStringLiteral("box"));
+    const InsertResult r = insert(QStringLiteral("caf\u00e9\nok \U0001F44D"), read());
+    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, true}));
+    EXPECT_EQ(fieldText(QStringLiteral("box")), QStringLiteral("caf\u00e9\nok \U0001F44D"));
+    EXPECT_EQ(keys.presses, (QStringList{QStringLiteral("ctrl+v"), QStringLiteral("shift+Return")}));
+    EXPECT_EQ(withoutMs(lines.last()), QStringLiteral("insert bundle=com.google.Chrome class=chromium strategy=keys verified=true"));
+    // A menu press that fails says so: passed over, not demoted.
+    EXPECT_EQ(inserter.ladder().demoted(), QSet<QString>{QStringLiteral("chromium:pasteHID")});
+    EXPECT_GE(keys.spareReleases, 1);
+}
+
+TEST_F(InserterTest, TheEditMenuPastesWithinItsDeadline)
+{
+    addApp(otherPid, "com.google.Chrome");
+    desktop.app(otherPid).pasteMenu = true;
+    field(otherPid, QStringLiteral(""), "AXTextArea", QStringLiteral("box"));
+    EXPECT_EQ(insert(QStringLiteral("menu"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
+    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::pasteMenu);
+    EXPECT_TRUE(keys.presses.isEmpty());
+    // Too slow a menu is not pressed; the key chord takes over.
+    desktop.app(otherPid).pasteMenuMs = 400;
+    EXPECT_EQ(insert(QStringLiteral(" keys"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
+    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::pasteHID);
+    EXPECT_EQ(fieldText(QStringLiteral("box")), QStringLiteral("menu keys"));
+}
+
+TEST_F(InserterTest, APasteTheTargetFetchedIsDeliveredEvenWhenTheFieldShowsNothing)
+{
+    // The field takes the paste but shows it only later (or reads back
+    // stale): the fetch says it arrived, so it is neither demoted nor
+    // typed a second time.
+    addApp(otherPid, "com.tinyspeck.slackmacgap");
+    FakeDesktop::Element &box = field(otherPid, QStringLiteral(""), "AXTextArea", QStringLiteral("box"));
+    box.write = Write::ignore;
+    const InsertResult r = insert(QStringLiteral("once"), read());
+    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::paste, false}));
+    EXPECT_TRUE(inserter.ladder().demoted().isEmpty());
+    EXPECT_TRUE(keys.typed.isEmpty());
+    EXPECT_EQ(clipboard.text, QStringLiteral("the user's own"));
+}
+
+TEST_F(InserterTest, AnUnfetchedPasteKeepsTheTextOnTheClipboardForTheGracePeriod)
+{
+    addApp(otherPid, "com.microsoft.Word");
+    field(otherPid, QStringLiteral(""), "AXTextArea", QStringLiteral("doc")).write = Write::ignore;
+    desktop.pasteSource = [] { return std::optional<QString>(); }; // the chord is not handled yet
+    insert(QStringLiteral("late"), read());
+    // A late paste still finds the dictated text, not the user's.
+    EXPECT_EQ(clipboard.text, QStringLiteral("late"));
+    settle(std::chrono::milliseconds(Inserter::restoreGraceMs));
+    EXPECT_EQ(clipboard.text, QStringLiteral("the user's own"));
+}
+
+TEST_F(InserterTest, PastesInARowRestoreTheUsersClipboardOnce)
+{
+    // A field that can't be read: every paste lands unverified and its
+    // restore waits 1,200 ms.
+    addApp(otherPid, "com.apple.Safari");
+    FakeDesktop::Element &f = field(otherPid, QStringLiteral("x"), "AXTextArea", QStringLiteral("web"));
+    f.stringForRangeFails = true;
+    f.valueFails = true;
+    FocusTarget t = read();
+    ASSERT_FALSE(t.readable);
+    EXPECT_EQ(insert(QStringLiteral("one"), t).outcome, InsertOutcome(Landed{InsertMethod::paste, false}));
+    settle(500ms);
+    EXPECT_EQ(insert(QStringLiteral(" two"), t).outcome, InsertOutcome(Landed{InsertMethod::paste, false}));
+    EXPECT_EQ(fieldText(QStringLiteral("web")), QStringLiteral("xone two"));
+    const int writesBefore = clipboard.writes;
+    settle(1199ms);
+    EXPECT_EQ(clipboard.text, QStringLiteral(" two"));
+    settle(1ms);
+    EXPECT_EQ(clipboard.text, QStringLiteral("the user's own"));
+    settle(2000ms);
+    EXPECT_EQ(clipboard.writes, writesBefore + 1);
+}
+
+TEST_F(InserterTest, AUserCopyBetweenPastesWins)
+{
+    addApp(otherPid, "com.apple.Safari");
+    FakeDesktop::Element &f = field(otherPid, QStringLiteral("x"), "AXTextArea", QStringLiteral("web"));
+    f.stringForRangeFails = true;
+    f.valueFails = true;
+    const FocusTarget t = read();
+    insert(QStringLiteral("one"), t);
+    settle(300ms);
+    clipboard.foreignCopy(QStringLiteral("copied meanwhile"));
+    settle(2000ms);
+    EXPECT_EQ(clipboard.text, QStringLiteral("copied meanwhile"));
+    // The next paste saves the new copy and puts it back.
+    insert(QStringLiteral(" two"), t);
+    settle(1200ms);
+    EXPECT_EQ(clipboard.text, QStringLiteral("copied meanwhile"));
+}
+
+TEST_F(InserterTest, AnEmptyClipboardComesBackEmpty)
+{
+    clipboard.foreignWrite({});
+    addApp(otherPid, "com.apple.Safari");
+    FakeDesktop::Element &f = field(otherPid, QStringLiteral("x"), "AXTextArea", QStringLiteral("web"));
+    f.stringForRangeFails = true;
+    f.valueFails = true;
+    insert(QStringLiteral("x"), read());
+    settle(1200ms);
+    EXPECT_TRUE(clipboard.item.isEmpty());
+    EXPECT_FALSE(clipboard.text);
+}
+
+TEST_F(InserterTest, TheRichFormTravelsWithAPasteOnlyWhenTheTextIsUnchanged)
+{
+    std::optional<QList<Platform::ClipboardFlavor>> staged;
+    clipboard.onWrite = [&] {
+        if (!staged)
+            staged = clipboard.item;
+    };
+    field(notesPid, QStringLiteral("")).axWrite = Write::refuse;
+    const RichPaste rich{QStringLiteral("<p><strong>Hi</strong></p>"), QByteArrayLiteral("{\\rtf1 Hi}")};
+    insert(QStringLiteral("Hi"), read(), rich);
+    ASSERT_TRUE(staged);
+    QStringList types;
+    for (const auto &f : *staged)
+        types << f.type;
+    EXPECT_EQ(types, (QStringList{QStringLiteral("text/rtf"), QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                  QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("org.nspasteboard.TransientType"),
+                                  QStringLiteral("org.nspasteboard.ConcealedType"),
+                                  QStringLiteral("org.nspasteboard.AutoGeneratedType"), QStringLiteral("org.nspasteboard.source")}));
+    EXPECT_EQ(staged->last().data, QByteArrayLiteral("org.velto.Velto"));
+
+    // A one-line field flattens the text: plain text alone.
+    staged.reset();
+    addApp(otherPid, "com.apple.Terminal");
+    field(otherPid, QStringLiteral(""), "AXTextArea", QStringLiteral("term"));
+    insert(QStringLiteral("Hi\nthere"), read(), rich);
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->first().type, QStringLiteral("text/plain"));
+}
