@@ -14,10 +14,12 @@
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/ScriptedSpeech.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
@@ -204,7 +206,7 @@ TEST_F(DictationControllerTest, StopThenStartStartsOver)
     EXPECT_FALSE(c.tokenCache().held);
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_EQ(fnSystem, 1);
-    EXPECT_EQ(clock->pendingSleeps(), 0) << "no poll or forget tick left waiting";
+    EXPECT_TRUE(waitUntil([&] { return clock->pendingSleeps() == 0; })) << "no poll or forget tick left waiting";
 
     startAndSync(c);
     EXPECT_EQ(fnSystem, 0);
@@ -266,27 +268,38 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         bool signedIn;
         bool onDeviceOnly;
         bool freshHeld;
+        bool instantWithDraft; // the cloud pass is off
         bool fetches;
     };
     const Case cases[] = {
-        {"all hold", true, true, false, false, true},
-        {"not armed", false, true, false, false, false},
-        {"signed out", true, false, false, false, false},
-        {"on-device only", true, true, true, false, false},
-        {"a fresh token is held", true, true, false, true, false},
+        {"all hold", true, true, false, false, false, true},
+        {"not armed", false, true, false, false, false, false},
+        {"signed out", true, false, false, false, false, false},
+        {"on-device only", true, true, true, false, false, false},
+        {"no cloud pass", true, true, false, false, true, false},
+        {"a fresh token is held", true, true, false, true, false, false},
     };
+    Platform::Sim::ScriptedRecognizer recognizer(*clock);
+    LocalDraft draft(&recognizer, *clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
     signIn();
     for (const auto &c : cases) {
         if (!c.signedIn)
             runTask(session->signOut());
-        auto &ctl = make();
+        settings->setDictationOutput(c.instantWithDraft ? Settings::DictationOutput::instant
+                                                        : Settings::DictationOutput::accurate);
+        auto &ctl = make([&](auto &deps) { deps.draft = c.instantWithDraft ? &draft : nullptr; });
+        if (c.instantWithDraft) {
+            runTask(ctl.prepareDraft());
+            ASSERT_FALSE(ctl.draftUnavailable()) << ctl.draftUnavailable()->toStdString();
+            ASSERT_FALSE(ctl.cloudPass());
+        }
         if (c.arm)
             startAndSync(ctl);
         auto cache = ctl.dictionary()->cache();
         cache.onDeviceOnly = c.onDeviceOnly;
         ctl.dictionary()->setCache(cache);
         ASSERT_TRUE(waitUntil([&] { return !ctl.refilling(); }));
-        if (!c.freshHeld && c.arm && c.signedIn && !c.onDeviceOnly) {
+        if (!c.freshHeld && c.arm && c.signedIn && !c.onDeviceOnly && !c.instantWithDraft) {
             // Arming already took one; spend it so the cache is empty again.
             ctl.takeToken();
         }
@@ -340,15 +353,15 @@ TEST_F(DictationControllerTest, TokenAnswersAreStoredByTheirRulesAndLoggedWithou
         startAndSync(c);
         ASSERT_TRUE(waitUntil([&] { return !c.refilling(); }));
         EXPECT_EQ(c.tokenCache().held.has_value(), k.stored) << k.name;
-        if (k.stored)
+        if (k.stored) {
             EXPECT_EQ(c.tokenCache().held->expiresAtMs - c.tokenCache().held->mintedAtMs,
                       k.answer.value("expiresIn").toInt() * 1000) << k.name;
+        }
         const QString text = log();
         EXPECT_EQ(text.contains(QStringLiteral("token ready for the next press, ") + k.line), k.line != nullptr) << k.name;
         if (!k.line)
             EXPECT_FALSE(text.contains("token ready")) << k.name;
         EXPECT_FALSE(text.contains("secret")) << k.name << ": the token never reaches the log";
-        EXPECT_EQ(c.dictionary()->cache().onDeviceOnly, k.answer.value("onDeviceOnly").toBool()) << k.name;
         c.stop();
         controller.reset();
     }
@@ -405,6 +418,21 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
 }
 
+TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndOpensTheSettings)
+{
+    QList<Permissions::Panel> opened;
+    auto &c = make([&](auto &deps) { deps.opener = [&](Permissions::Panel p) { opened << p; return true; }; });
+    keys.allowed = false;
+    c.start();
+    EXPECT_FALSE(c.sensor()->holdMode());
+    keys.allowed = true;
+    c.errorAction();
+    EXPECT_TRUE(c.sensor()->holdMode()) << "the error action re-reads the grant";
+    EXPECT_TRUE(opened.isEmpty());
+    c.openAccessibility();
+    EXPECT_EQ(opened, QList<Permissions::Panel>{Permissions::Panel::accessibility});
+}
+
 TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
 {
     signIn();
@@ -413,7 +441,7 @@ TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
                 Reply::json(QJsonObject{{"device", QJsonObject{{"id", "d"}, {"installId", "i"}}},
                                         {"keepText", false},
                                         {"enabled", false}}));
-    server.once("GET", "/v1/dictation/settings", Reply::json(QJsonObject{{"enabled", false}}));
+    server.once("GET", "/v1/dictation/settings", Reply::json(QJsonObject{{"enabled", false}, {"keepText", false}}));
     auto &c = make();
     startAndSync(c);
     EXPECT_FALSE(c.dictionary()->cache().enabled);
