@@ -126,8 +126,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     if (!m_deps.warmth)
         m_deps.warmth = [] { return APIWarmth::lastMs(); };
     m_sensor = std::make_unique<KeySensor>(*m_deps.keys, *m_deps.clock);
-    static Platform::UserDefaults scratch; // no defaults given: nothing is remembered
-    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, m_deps.defaults ? *m_deps.defaults : scratch);
+    if (!m_deps.defaults) {
+        // No defaults given: an empty store of its own, remembered nowhere.
+        m_ownDefaults = std::make_unique<Platform::UserDefaults>();
+        m_deps.defaults = m_ownDefaults.get();
+    }
+    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults);
     m_fnUsage->refresh();
     m_dictionary = std::make_unique<DictationDictionary>(m_deps.files);
     m_history = std::make_unique<DictationHistory>(m_deps.files);

@@ -179,6 +179,7 @@ private:
     static QCoro::Task<> runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
                                        QString capturesRoot, CancelToken token);
 
+    std::unique_ptr<Platform::UserDefaults> m_ownDefaults;
     Deps m_deps;
     Settings *m_settings = nullptr;
     AskStore *m_ask = nullptr;
