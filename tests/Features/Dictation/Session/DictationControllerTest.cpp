@@ -418,6 +418,27 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
 }
 
+TEST_F(DictationControllerTest, ChangingTheKeyReArmsMovesTheFnActionAndRefreshesTheHint)
+{
+    auto &c = make();
+    c.start();
+    EXPECT_EQ(c.sensor()->key(), DictationKey::rightOption);
+
+    settings->setDictationKey(DictationKey::fn);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::fn);
+    EXPECT_TRUE(c.sensor()->holdMode());
+    EXPECT_EQ(fnSystem, 0);
+    EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
+
+    settings->setDictationKey(DictationKey::optionSpace);
+    EXPECT_EQ(fnSystem, 1);
+    EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate");
+
+    c.stop();
+    settings->setDictationKey(DictationKey::leftOption);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::optionSpace) << "a stopped controller does not follow the setting";
+}
+
 TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndOpensTheSettings)
 {
     QList<Permissions::Panel> opened;
