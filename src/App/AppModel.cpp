@@ -22,6 +22,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Meetings/MeetingLog.h"
@@ -38,7 +39,10 @@
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
+#include "Platform/Audio/MicPermission.h"
 #include "Platform/Environment.h"
+#include "Platform/Keys/SessionKind.h"
+#include "Platform/Speech/PocketsphinxRecognizer.h"
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
 
@@ -79,8 +83,22 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
     UpdateReceipt::take(services.paths);
-    m_dictationController =
-        std::make_unique<DictationController>(dictationFiles, m_settings.get(), m_ask.get(), m_session.get());
+    m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
+        Platform::Keys::systemKeys(*services.environment, *services.clock));
+    m_micPermission = std::make_unique<Platform::DesktopMicPermission>();
+    m_recognizer = std::make_unique<Platform::PocketsphinxRecognizer>();
+    m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
+                                                LocalDraft::Options{Capabilities::forceLegacy()});
+    DictationController::Deps dictationDeps{dictationFiles};
+    dictationDeps.clock = services.clock.get();
+    dictationDeps.keys = m_systemKeys->source.get();
+    dictationDeps.defaults = services.defaults.get();
+    dictationDeps.api = api();
+    dictationDeps.draft = m_localDraft.get();
+    dictationDeps.legacyDraft = Capabilities::forceLegacy();
+    dictationDeps.mic = m_micPermission.get();
+    m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
+                                                                  m_ask.get(), m_session.get());
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 

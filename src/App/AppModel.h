@@ -19,6 +19,7 @@ class CaptureStore;
 class CommandStore;
 class DictationController;
 class DictationStore;
+class LocalDraft;
 class IntegrationsStore;
 class KeyPickerTarget;
 class MeetingDetector;
@@ -39,6 +40,11 @@ class WorkspaceStore;
 
 namespace Platform {
 struct Services;
+class DesktopMicPermission;
+class SpeechRecognizer;
+namespace Keys {
+struct SystemKeys;
+}
 class LoginItem;
 class Notifications;
 class UserDefaults;
@@ -174,6 +180,12 @@ private:
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
     std::unique_ptr<MeetingDetector> m_meetings;
+    // What dictation is built on: this session's global keys, the
+    // on-device recogniser and its draft facade.
+    std::unique_ptr<Platform::Keys::SystemKeys> m_systemKeys;
+    std::unique_ptr<Platform::DesktopMicPermission> m_micPermission;
+    std::unique_ptr<Platform::SpeechRecognizer> m_recognizer;
+    std::unique_ptr<LocalDraft> m_localDraft;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;

@@ -99,6 +99,12 @@ void DictationService::seedDemo(const QDateTime &now)
 {
     const qint64 day = 86'400'000;
     const qint64 end = now.toMSecsSinceEpoch();
+    setTokenExtras({}, QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("command")},
+                                              {QStringLiteral("phrase"), QStringLiteral("send it")},
+                                              {QStringLiteral("action"), QStringLiteral("send")}},
+                                  QJsonObject{{QStringLiteral("kind"), QStringLiteral("snippet")},
+                                              {QStringLiteral("phrase"), QStringLiteral("my address")},
+                                              {QStringLiteral("body"), QStringLiteral("12 Analytical Row, London")}}});
     const QStringList apps{QStringLiteral("Firefox"), QStringLiteral("Thunderbird"), QStringLiteral("Kate"),
                            QStringLiteral("Slack")};
     const QStringList texts{QStringLiteral("Let's move the review to Thursday afternoon."),
@@ -223,8 +229,8 @@ void DictationService::install(StandinServer &server)
                                        {QStringLiteral("onDeviceOnly"), m_settings.value(QStringLiteral("onDeviceOnly"))},
                                        {QStringLiteral("keyterms"), terms},
                                        {QStringLiteral("replacements"), replacements},
-                                       {QStringLiteral("modes"), QJsonArray{}},
-                                       {QStringLiteral("commands"), QJsonArray{}}});
+                                       {QStringLiteral("modes"), m_tokenModes},
+                                       {QStringLiteral("commands"), m_tokenCommands}});
     });
     route("POST", QStringLiteral("/v1/operator/dictation-transcribe"), [](const RecordedRequest &request) {
         const auto body = bodyObject(request);

@@ -40,6 +40,13 @@ public:
     /// The clock the numbers are computed against (default: the real one).
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setSettings(const QJsonObject &settings) { m_settings = settings; }
+    /// The modes and voice commands the speech token answer carries (none
+    /// until set; the demo seeds a few).
+    void setTokenExtras(const QJsonArray &modes, const QJsonArray &commands)
+    {
+        m_tokenModes = modes;
+        m_tokenCommands = commands;
+    }
 
     /// What the service holds now, newest first.
     QJsonArray sessions() const { return m_sessions; }
@@ -60,6 +67,8 @@ private:
     LearnRule m_learnRule;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;
+    QJsonArray m_tokenModes;
+    QJsonArray m_tokenCommands;
     QJsonArray m_sessions; // newest first
     QJsonArray m_dictionary;
     QStringList m_edited;

@@ -55,6 +55,24 @@ bool Permissions::openSettings(const QString &pane)
     return false;
 }
 
+void Permissions::refresh()
+{
+    const auto read = [](const std::function<bool()> &check) { return check ? check() : false; };
+    m_microphone = m_mic && m_mic->status() == Platform::MicPermission::Status::authorised;
+    m_accessibility = read(m_checks.accessibility);
+    m_postEvents = read(m_checks.postEvents);
+    m_screenRecording = read(m_checks.screenRecording);
+    m_systemAudio = read(m_checks.systemAudio);
+}
+
+QList<std::pair<QString, bool>> Permissions::asDictionary() const
+{
+    return {{QStringLiteral("microphone"), m_microphone},
+            {QStringLiteral("accessibility"), m_accessibility},
+            {QStringLiteral("postEvents"), m_postEvents},
+            {QStringLiteral("screenRecording"), m_screenRecording}};
+}
+
 void Permissions::setHelp(const QString &help)
 {
     if (m_help == help)

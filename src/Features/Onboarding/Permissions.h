@@ -3,7 +3,10 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <QtCore/QList>
+
 #include <functional>
+#include <utility>
 
 namespace Velto {
 
@@ -23,6 +26,16 @@ public:
     /// Opens a panel of the desktop's settings; false when none started.
     using Opener = std::function<bool(Panel)>;
 
+    /// How the grants other than the microphone are read. On Linux they all
+    /// come down to whether this session lets the program see and post
+    /// keys system-wide (X11 yes, Wayland no); unset checks read false.
+    struct Checks {
+        std::function<bool()> accessibility;
+        std::function<bool()> postEvents;
+        std::function<bool()> screenRecording;
+        std::function<bool()> systemAudio;
+    };
+
     /// `opener` defaults to the desktop's settings programs.
     explicit Permissions(Platform::MicPermission *mic, Opener opener = {}, QObject *parent = nullptr);
 
@@ -32,6 +45,15 @@ public:
     /// Opens the settings for `pane` ("Privacy_Accessibility",
     /// "Privacy_Microphone"); false when only `help` can be offered.
     Q_INVOKABLE bool openSettings(const QString &pane);
+
+    void setChecks(Checks checks) { m_checks = std::move(checks); }
+    /// Re-reads every grant (microphone, accessibility, event posting,
+    /// screen recording, system audio).
+    Q_INVOKABLE void refresh();
+    /// The grants by name, in the order the service lists them:
+    /// "microphone", "accessibility", "postEvents", "screenRecording".
+    QList<std::pair<QString, bool>> asDictionary() const;
+    bool systemAudio() const { return m_systemAudio; }
 
     /// What to do by hand after a request no settings program could
     /// answer; empty otherwise.
@@ -46,6 +68,12 @@ private:
     Platform::MicPermission *m_mic = nullptr;
     Opener m_opener;
     QString m_help;
+    Checks m_checks;
+    bool m_microphone = false;
+    bool m_accessibility = false;
+    bool m_postEvents = false;
+    bool m_screenRecording = false;
+    bool m_systemAudio = false;
 };
 
 } // namespace Velto

@@ -32,11 +32,23 @@ std::optional<double> DictationWidget::linger(const WidgetState &state)
 void DictationWidget::set(const WidgetState &state)
 {
     m_linger.stop();
-    if (const auto *idle = state.as<WidgetState::Idle>())
+    if (const auto *idle = state.as<WidgetState::Idle>(); idle && idle->hint != m_hint) {
         m_hint = idle->hint;
+        emit hintChanged();
+    }
     apply(state);
     if (const auto seconds = linger(state))
         m_linger.start(int(std::lround(*seconds * lingerScale * 1000)));
+}
+
+void DictationWidget::setHint(const QString &hint)
+{
+    if (m_hint == hint)
+        return;
+    m_hint = hint;
+    emit hintChanged();
+    if (isIdle())
+        apply(WidgetState::Idle{m_hint});
 }
 
 void DictationWidget::apply(const WidgetState &state)

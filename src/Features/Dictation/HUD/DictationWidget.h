@@ -18,6 +18,8 @@ class DictationWidget : public QObject {
     /// The case's name: "idle", "listening" ...
     Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     Q_PROPERTY(bool idle READ isIdle NOTIFY stateChanged)
+    /// The idle hint, shown when the pointer rests on the idle island.
+    Q_PROPERTY(QString hint READ hint NOTIFY hintChanged)
 public:
     explicit DictationWidget(QObject *parent = nullptr);
 
@@ -28,6 +30,10 @@ public:
     /// Shows `state`, replacing any pending return to idle.
     void set(const WidgetState &state);
 
+    QString hint() const { return m_hint; }
+    /// Notifies only when the text changes; an idle HUD shows it at once.
+    void setHint(const QString &hint);
+
     /// Seconds `state` stays before idle; nullopt for states that stay.
     static std::optional<double> linger(const WidgetState &state);
     /// Factor on every linger (tests shorten them).
@@ -35,6 +41,7 @@ public:
 
 signals:
     void stateChanged();
+    void hintChanged();
 
 private:
     void apply(const WidgetState &state);

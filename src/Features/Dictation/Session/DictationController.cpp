@@ -1,23 +1,658 @@
 #include "Features/Dictation/Session/DictationController.h"
 
+#include "Auth/SessionStore.h"
+#include "Backend/APIWarmth.h"
+#include "Features/Dictation/Circle/CaptureFolders.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Records/DictationTrace.h"
+#include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/KeySource.h"
+#include "Platform/UserDefaults.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QtCore/QSysInfo>
+#include <QtCore/QThreadPool>
+#include <QtCore/QUuid>
+#include <QtGui/QGuiApplication>
+
 namespace Velto {
 
-DictationController::DictationController(DictationFiles files, Settings *settings, AskStore *ask,
-                                         SessionStore *session, QObject *parent)
-    : QObject(parent), m_files(std::move(files)), m_settings(settings), m_ask(ask), m_session(session),
+namespace {
+
+constexpr auto pollEvery = std::chrono::milliseconds(2000);
+constexpr auto forgetFirst = std::chrono::seconds(10);
+constexpr auto forgetEvery = std::chrono::hours(6);
+constexpr qint64 keepWordsMs = 604'800'000; // 7 days
+constexpr qint64 warmForMs = 20'000;
+
+const QString installIdKey = QStringLiteral("dictationInstallId");
+const QString syncOffsetKey = QStringLiteral("dictationSyncOffset");
+const QString keepTextKey = QStringLiteral("dictationKeepText");
+
+QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Log lines are built here, outside the coroutines (GCC 12 and
+// QStringLiteral inside coroutine bodies do not mix).
+QString tokenReadyLine(qint64 expiresIn)
+{
+    return QStringLiteral("token ready for the next press, good for %1s").arg(expiresIn);
+}
+
+QString registerLine(const DeviceRegisterResponse &answer)
+{
+    return QStringLiteral("sync register ok enabled=%1 keepText=%2").arg(yesNo(answer.enabled), yesNo(answer.keepText));
+}
+
+QString registerFailedLine(const QString &why) { return QStringLiteral("sync register failed: ") + why; }
+
+QString grantLine(bool trusted, DictationKey key)
+{
+    return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
+}
+
+QString capturesFolder(const DictationFiles &files) { return QDir(files.root()).filePath(QStringLiteral("Captures")); }
+
+QString installId(Platform::UserDefaults *defaults)
+{
+    if (!defaults)
+        return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (const auto stored = defaults->stringValue(installIdKey); stored && !stored->isEmpty())
+        return *stored;
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    defaults->set(installIdKey, fresh);
+    return fresh;
+}
+
+DeviceRegisterBody deviceBody(const QString &install, const QList<std::pair<QString, bool>> &permissions,
+                              const QList<std::pair<QString, QString>> &settings)
+{
+    DeviceRegisterBody body;
+    body.installId = install;
+    body.name = QSysInfo::machineHostName();
+    body.osVersion = QSysInfo::productVersion();
+    const QString app = QCoreApplication::applicationVersion();
+    if (!app.isEmpty())
+        body.appVersion = app;
+    for (const auto &[name, granted] : permissions)
+        body.permissions.insert(name, granted);
+    for (const auto &[name, value] : settings)
+        body.settings.insert(name, value);
+    return body;
+}
+
+std::optional<HistoryLine> withoutOldText(const HistoryLine &line, qint64 cutoffMs)
+{
+    if (line.ts < cutoffMs && line.text) {
+        HistoryLine copy = line;
+        copy.text.reset();
+        return copy;
+    }
+    return line;
+}
+
+QCoro::Task<> pruneCaptures(QString root, QDateTime now)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, root, now] {
+            Circle::CaptureFolders::prune(root, 7, 524'288'000, now);
+            promise->finish();
+        },
+        -1); // utility priority: below the app's own work
+    co_await future;
+}
+
+} // namespace
+
+DictationController::DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
+                                         QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_settings(settings), m_ask(ask), m_sessionStore(session),
       m_widget(new DictationWidget(this))
 {
+    Q_ASSERT(m_deps.clock && m_deps.keys);
+    if (!m_deps.warmth)
+        m_deps.warmth = [] { return APIWarmth::lastMs(); };
+    m_sensor = std::make_unique<KeySensor>(*m_deps.keys, *m_deps.clock);
+    if (!m_deps.defaults) {
+        // No defaults given: an empty store of its own, remembered nowhere.
+        m_ownDefaults = std::make_unique<Platform::UserDefaults>();
+        m_deps.defaults = m_ownDefaults.get();
+    }
+    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults);
+    m_fnUsage->refresh();
+    m_dictionary = std::make_unique<DictationDictionary>(m_deps.files);
+    m_history = std::make_unique<DictationHistory>(m_deps.files);
+    m_trace = std::make_unique<DictationTrace>(m_deps.files);
+    m_permissions = std::make_unique<Permissions>(m_deps.mic, m_deps.opener);
+    // On Linux the three grants all come down to whether this session lets
+    // the program watch and post keys system-wide.
+    auto keys = m_deps.keys;
+    const auto global = [keys] { return keys->globalKeysAllowed(); };
+    m_permissions->setChecks({global, global, global, [] { return true; }});
+    m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }
+
+DictationController::~DictationController()
+{
+    // The sensor's callback points back here.
+    if (m_sensor)
+        m_sensor->onSignal = nullptr;
+    QObject::disconnect(m_activation);
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+}
+
+// MARK: start and stop
 
 void DictationController::start()
 {
     if (m_armed)
         return;
-    m_files.ensureRoot();
+    m_deps.files.ensureRoot();
+    m_dictionary->load();
     setArmed(true);
+
+    QPointer<DictationController> self(this);
+    m_sensor->onSignal = [self](const SensorSignal &signal) {
+        if (self)
+            self->handle(signal);
+    };
+    m_sensor->yieldToAsk = [] { return KeyPicker::active() > 0; };
+    const DictationKey key = m_settings->dictationKey();
+    armSensor(key);
+    holdOrReleaseFn(key);
+    refreshHint();
+
+    // The key watch: a new key re-arms the sensor, a new language
+    // re-prepares the on-device draft.
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+    m_watchedKey = key;
+    m_keyWatch = {connect(m_settings, &Settings::dictationKeyChanged, this, &DictationController::keySettingChanged),
+                  connect(m_settings, &Settings::languageChanged, this, &DictationController::keySettingChanged)};
+    watchAccessibility();
+
+    spawn(prepareDraft());
+    spawn(startupSync());
+    refillToken();
+
+    QObject::disconnect(m_activation);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_activation = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                onActivated();
+        });
+    }
+    startForgetTick();
+
+    DictationLog::write(QStringLiteral("armed key=%1 hold=%2 ax=%3")
+                            .arg(DictationKeys::rawValue(key), yesNo(m_sensor->holdMode()),
+                                 yesNo(m_sensor->accessibilityGranted())));
 }
 
-void DictationController::stop() { setArmed(false); }
+void DictationController::stop()
+{
+    disarmSensor();
+    m_fnUsage->release();
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+    m_keyWatch.clear();
+    m_axWatch.cancel();
+    m_refill.cancel();
+    m_refilling = false;
+    ++m_refillGeneration;
+    m_forgetTick.cancel();
+    setTokenCache({});
+    QObject::disconnect(m_activation);
+    m_activation = {};
+    setArmed(false);
+}
+
+void DictationController::onActivated()
+{
+    // Queued as its own main-thread step, as the notification's task is.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refillToken();
+            m_fnUsage->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+// MARK: the key
+
+void DictationController::armSensor(DictationKey key)
+{
+    m_sensor->arm(key);
+    m_sensorArmed = true;
+}
+
+void DictationController::disarmSensor()
+{
+    m_sensor->disarm();
+    m_sensorArmed = false;
+}
+
+void DictationController::holdOrReleaseFn(DictationKey key)
+{
+    if (key == DictationKey::fn)
+        m_fnUsage->hold(false);
+    else
+        m_fnUsage->release();
+}
+
+void DictationController::refreshHint()
+{
+    m_widget->setHint(hint(m_settings->dictationKey(), m_sensor->holdMode()));
+}
+
+void DictationController::keySettingChanged()
+{
+    if (!m_armed)
+        return;
+    const DictationKey key = m_settings->dictationKey();
+    if (key != m_watchedKey) {
+        m_watchedKey = key;
+        // A key the service switched off stays off until it says otherwise.
+        if (m_dictionary->cache().enabled) {
+            armSensor(key);
+            holdOrReleaseFn(key);
+        }
+    }
+    refreshHint();
+    spawn(prepareDraft());
+}
+
+void DictationController::handle(const SensorSignal &signal)
+{
+    switch (signal.kind) {
+    case SensorSignal::Kind::tapLost:
+        m_widget->set(WidgetState::Error{QStringLiteral("The dictation key stopped answering. Trying again."),
+                                         std::nullopt});
+        break;
+    case SensorSignal::Kind::tapRestored:
+        refreshHint();
+        break;
+    default:
+        // Presses become sessions in the session stages; while the service
+        // has dictation switched off a key-down does nothing at all.
+        break;
+    }
+}
+
+QString DictationController::hint(DictationKey key, bool holdMode)
+{
+    if (key == DictationKey::optionSpace)
+        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(key));
+    const QString name = DictationKeys::label(key);
+    if (holdMode)
+        return QStringLiteral("Hold %1 to dictate").arg(name);
+    QString capital = name;
+    if (!capital.isEmpty())
+        capital[0] = capital[0].toUpper();
+    return capital + QStringLiteral(" needs Accessibility. %1 works for now.")
+                         .arg(DictationKeys::label(DictationKey::optionSpace));
+}
+
+// MARK: accessibility and the service's switch
+
+void DictationController::watchAccessibility()
+{
+    m_axWatch = Velto::start([self = QPointer<DictationController>(this), clock = m_deps.clock](CancelToken token) {
+        return pollAccessibility(self, clock, token);
+    });
+}
+
+QCoro::Task<> DictationController::pollAccessibility(QPointer<DictationController> self, Platform::Clock *clock,
+                                                     CancelToken token)
+{
+    for (;;) {
+        bool woken = false;
+        try {
+            co_await clock->sleep(pollEvery, token);
+        } catch (const Cancelled &) {
+            woken = true; // one more look, then the poll ends
+        }
+        if (!self || !self->m_armed)
+            co_return;
+        const bool trusted = self->m_deps.keys->globalKeysAllowed();
+        if (trusted != self->m_sensor->accessibilityGranted()) {
+            const DictationKey key = self->m_settings->dictationKey();
+            DictationLog::write(grantLine(trusted, key));
+            if (const auto watched = self->m_sensor->key(); watched && self->m_sensorArmed)
+                self->armSensor(*watched);
+            self->refreshHint();
+            spawn(self->registerDevice());
+        }
+        if (woken || token.isCancelled())
+            co_return;
+    }
+}
+
+void DictationController::grantsChanged()
+{
+    if (const auto watched = m_sensor->key(); watched && m_sensorArmed)
+        armSensor(*watched);
+    refreshHint();
+    spawn(registerDevice());
+}
+
+void DictationController::errorAction()
+{
+    // No prompt exists here: re-reading the grant is all that can be done.
+    m_permissions->refresh();
+    grantsChanged();
+}
+
+void DictationController::openAccessibility()
+{
+    errorAction();
+    m_permissions->openSettings(QStringLiteral("Privacy_Accessibility"));
+}
+
+QList<std::pair<QString, QString>> DictationController::settingsMap() const
+{
+    return {{QStringLiteral("key"), DictationKeys::rawValue(m_settings->dictationKey())},
+            {QStringLiteral("language"), m_settings->language()},
+            {QStringLiteral("handsFree"), m_settings->handsFree() ? QStringLiteral("on") : QStringLiteral("off")}};
+}
+
+QCoro::Task<> DictationController::registerDevice()
+{
+    if (!signedIn())
+        co_return;
+    m_permissions->refresh();
+    const DeviceRegisterBody body =
+        deviceBody(installId(m_deps.defaults), m_permissions->asDictionary(), settingsMap());
+    QPointer<DictationController> self(this);
+    const APIClient api = m_deps.api;
+    std::optional<DeviceRegisterResponse> answer;
+    try {
+        auto request = api.send(SpeechEndpoints::registerDevice(body));
+        answer = co_await std::move(request);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        DictationLog::write(registerFailedLine(QString::fromUtf8(e.what())));
+    }
+    if (!self || !answer)
+        co_return;
+    if (self->m_deps.defaults)
+        self->m_deps.defaults->set(keepTextKey, answer->keepText);
+    DictationLog::write(registerLine(*answer));
+    self->m_dictionary->update(answer->enabled, answer->keepText, std::nullopt, std::nullopt);
+    self->applyEnabled(answer->enabled);
+}
+
+void DictationController::applyEnabled(bool enabled)
+{
+    const DictationKey key = m_settings->dictationKey();
+    if (!enabled) {
+        disarmSensor();
+        m_fnUsage->release();
+        return;
+    }
+    if (!m_armed)
+        return; // signed out meanwhile: start() arms the key
+    if (!m_sensorArmed)
+        armSensor(key);
+    holdOrReleaseFn(key);
+}
+
+// MARK: policy
+
+bool DictationController::signedIn() const
+{
+    return m_sessionStore && m_sessionStore->state() == SessionStore::State::SignedIn;
+}
+
+bool DictationController::cloudAllowed() const { return signedIn() && !m_dictionary->cache().onDeviceOnly; }
+
+bool DictationController::cloudPass() const
+{
+    return cloudAllowed()
+        && (m_settings->dictationOutput() != Settings::DictationOutput::instant || m_draftUnavailable.has_value());
+}
+
+// MARK: the speech token
+
+void DictationController::refillToken()
+{
+    if (!m_armed || m_refilling || !signedIn() || m_dictionary->cache().onDeviceOnly || !cloudPass()
+        || !m_tokenCache.needsRefill(m_deps.clock->uptimeMs()))
+        return;
+    m_refilling = true;
+    const quint64 generation = ++m_refillGeneration;
+    m_refill = Velto::start([self = QPointer<DictationController>(this), api = m_deps.api, generation](CancelToken token) {
+        return runRefill(self, api, generation, token);
+    });
+}
+
+QCoro::Task<> DictationController::runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
+                                             CancelToken token)
+{
+    std::optional<SttToken> answer;
+    try {
+        auto request = api.send(SpeechEndpoints::sttToken(), token);
+        answer = co_await std::move(request);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        // Silent: the next arming, activation or session tries again. The
+        // error may quote the answer, which holds the token.
+    }
+    if (!self || self->m_refillGeneration != generation)
+        co_return;
+    if (answer) {
+        self->m_dictionary->update(*answer, self->m_deps.clock->now());
+        if (!answer->onDeviceOnly) {
+            SttTokenCache cache = self->m_tokenCache;
+            if (cache.store(*answer, self->m_deps.clock->uptimeMs()))
+                self->setTokenCache(cache);
+            DictationLog::write(tokenReadyLine(answer->expiresIn));
+        }
+    }
+    self->m_refilling = false;
+}
+
+std::optional<SttTokenCache::Held> DictationController::takeToken()
+{
+    SttTokenCache cache = m_tokenCache;
+    auto taken = cache.take(m_deps.clock->uptimeMs());
+    setTokenCache(cache);
+    return taken;
+}
+
+bool DictationController::shouldWarm(std::optional<qint64> lastMs, qint64 nowMs)
+{
+    return !lastMs || nowMs - *lastMs >= warmForMs;
+}
+
+void DictationController::warmTheConnection(const QString &clientKey)
+{
+    if (!shouldWarm(m_deps.warmth(), m_deps.clock->uptimeMs()))
+        return;
+    spawn([](APIClient api) -> QCoro::Task<> {
+        try {
+            auto request = api.send(SpeechEndpoints::settings());
+            co_await std::move(request);
+        } catch (const std::exception &) {
+            // Only the connection mattered.
+        }
+    }(m_deps.api));
+    DictationLog::write(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
+}
+
+void DictationController::setTokenCache(SttTokenCache cache)
+{
+    if (m_tokenCache == cache)
+        return;
+    m_tokenCache = std::move(cache);
+    emit tokenCacheChanged();
+}
+
+// MARK: start-up sync
+
+QCoro::Task<> DictationController::startupSync()
+{
+    QPointer<DictationController> self(this);
+    if (!signedIn()) {
+        emit startupSyncDone();
+        co_return;
+    }
+    co_await registerDevice();
+    if (!self)
+        co_return;
+    const APIClient api = self->m_deps.api;
+    try {
+        auto request = api.send(SpeechEndpoints::dictionary());
+        const DictionaryList list = co_await std::move(request);
+        if (self)
+            self->m_dictionary->update(list.items, self->m_deps.clock->now());
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        // The cached dictionary stays.
+    }
+    if (!self)
+        co_return;
+    try {
+        auto request = api.send(SpeechEndpoints::settings());
+        const DictationSettingsResponse settings = co_await std::move(request);
+        if (self) {
+            self->m_dictionary->update(settings.enabled, settings.keepText, settings.onDeviceOnly, settings.autoLearn);
+            self->applyEnabled(settings.enabled);
+        }
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        // The cached switches stay.
+    }
+    if (!self)
+        co_return;
+    if (auto drain = self->m_deps.drainHistory) {
+        try {
+            co_await drain();
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &) {
+        }
+    }
+    if (!self)
+        co_return;
+    if (auto backfill = self->m_deps.backfillLearned) {
+        try {
+            co_await backfill();
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &) {
+        }
+    }
+    if (self)
+        emit self->startupSyncDone();
+}
+
+// MARK: the on-device draft
+
+QString DictationController::noLocaleSentence(const QString &language, bool legacy)
+{
+    if (legacy)
+        return QStringLiteral("To dictate on this computer, install an on-device speech model for your language "
+                              "once. Until then the words come from the cloud.");
+    return QStringLiteral("No on-device model for %1 yet. Words come from the cloud.").arg(language);
+}
+
+QCoro::Task<> DictationController::prepareDraft()
+{
+    QPointer<DictationController> self(this);
+    const QString language = m_settings->language();
+    LocalDraft *draft = m_deps.draft;
+    std::optional<QString> locale;
+    if (draft) {
+        auto ask = draft->supportedLocale(language);
+        locale = co_await std::move(ask);
+    }
+    if (!self)
+        co_return;
+    if (!locale) {
+        self->setDraftUnavailable(noLocaleSentence(language, self->m_deps.legacyDraft));
+        co_return;
+    }
+    self->setDraftUnavailable(std::nullopt);
+    QStringList terms = self->m_dictionary->cache().keyterms;
+    terms += self->m_dictionary->cache().learnedTerms;
+    auto preparing = draft->prepare(*locale, terms);
+    co_await std::move(preparing);
+    if (!self)
+        co_return;
+    const auto reason = draft->unavailableReason();
+    if (reason && !draft->isReady())
+        self->setDraftUnavailable(reason);
+}
+
+void DictationController::setDraftUnavailable(std::optional<QString> text)
+{
+    if (m_draftUnavailable == text)
+        return;
+    m_draftUnavailable = std::move(text);
+    emit draftUnavailableChanged();
+}
+
+// MARK: forgetting old words
+
+void DictationController::startForgetTick()
+{
+    m_forgetTick = Velto::start([self = QPointer<DictationController>(this), clock = m_deps.clock,
+                          root = capturesFolder(m_deps.files)](CancelToken token) {
+        return runForgetTick(self, clock, root, token);
+    });
+}
+
+QCoro::Task<> DictationController::runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
+                                                 QString capturesRoot, CancelToken token)
+{
+    co_await clock->sleep(forgetFirst, token);
+    for (;;) {
+        token.throwIfCancelled();
+        co_await pruneCaptures(capturesRoot, clock->now());
+        if (!self)
+            co_return;
+        co_await self->forgetOldWords(clock->now());
+        co_await clock->sleep(forgetEvery, token);
+    }
+}
+
+QCoro::Task<> DictationController::forgetOldWords(QDateTime now)
+{
+    QPointer<DictationController> self(this);
+    const qint64 cutoff = now.toMSecsSinceEpoch() - keepWordsMs;
+    Platform::UserDefaults *defaults = m_deps.defaults;
+    const qint64 offset = defaults ? defaults->integerValue(syncOffsetKey) : 0;
+    auto rewrite = m_history->rewrite(offset, [cutoff](const HistoryLine &line) { return withoutOldText(line, cutoff); });
+    const qint64 moved = co_await std::move(rewrite);
+    if (!self)
+        co_return;
+    if (defaults && moved != offset)
+        defaults->set(syncOffsetKey, moved);
+    auto traceRewrite = self->m_trace->rewrite(DictationTrace::forgetTextBefore(cutoff));
+    co_await std::move(traceRewrite);
+    if (self)
+        emit self->forgotOldWords();
+}
 
 void DictationController::setArmed(bool armed)
 {

@@ -1,30 +1,505 @@
+// The dictation controller outside a session: arming, the start-up sync,
+// the speech token, the grant watch and forgetting old words, against the
+// stand-in over loopback and on the fake clock.
+
+#include "Auth/SessionStore.h"
+#include "Backend/APIClient.h"
+#include "Backend/Backend.h"
+#include "DictationService.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
+#include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/ScriptedSpeech.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimServices.h"
+#include "Platform/UserDefaults.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 
 using namespace Velto;
+using Velto::Standin::Reply;
+using Velto::Testing::runTask;
+using Velto::Testing::waitUntil;
+using namespace std::chrono_literals;
 
-TEST(DictationController, StartArmsOnceAndMakesTheFolderAndStopDisarms)
-{
+namespace {
+
+class DictationControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        service = Standin::installDictation(server, Standin::bearerToken("tok"));
+        server.on("GET", QStringLiteral("/v1/users/me"),
+                  Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
+        services = Platform::Sim::makeServices(dir.path());
+        clock = Platform::Sim::fakeClock(services);
+        logFile = dir.filePath("dictation.log");
+        DictationLog::setFile(logFile);
+        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings->setDictationKey(DictationKey::rightOption);
+        session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
+                                                 *services.clock, services.linkScheme.get());
+    }
+
+    APIClient api() const { return APIClient(services.http.get(), services.keychain.get()); }
+
+    void signIn()
+    {
+        Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
+        runTask(session->restore());
+        ASSERT_EQ(session->state(), SessionStore::State::SignedIn);
+        server.clearRequests();
+    }
+
+    DictationController &make(std::function<void(DictationController::Deps &)> adjust = {})
+    {
+        DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+        deps.clock = clock;
+        deps.keys = &keys;
+        deps.defaults = services.defaults.get();
+        deps.api = api();
+        deps.fnSystem = {[this] { return fnSystem; }, [this](int v) { fnSystem = v; }};
+        deps.warmth = [this] { return warmth; };
+        deps.drainHistory = [this]() -> QCoro::Task<> {
+            steps << "drain";
+            co_return;
+        };
+        deps.backfillLearned = [this]() -> QCoro::Task<> {
+            steps << "backfill";
+            co_return;
+        };
+        if (adjust)
+            adjust(deps);
+        controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
+        return *controller;
+    }
+
+    /// The paths the service was asked for, in order, without the token refill.
+    QStringList syncPaths() const
+    {
+        QStringList out;
+        for (const auto &r : server.requests())
+            if (r.path != QLatin1String("/v1/operator/stt-token"))
+                out << r.method + ' ' + r.path;
+        return out;
+    }
+    int count(const QByteArray &method, const QString &path) const { return int(server.requests(method, path).size()); }
+
+    QString log() const
+    {
+        DictationLog::flush();
+        QFile f(logFile);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void startAndSync(DictationController &c)
+    {
+        QSignalSpy done(&c, &DictationController::startupSyncDone);
+        c.start();
+        ASSERT_TRUE(done.count() || done.wait(5000));
+    }
+
     QTemporaryDir dir;
-    DictationController controller(DictationFiles(Platform::Paths::under(dir.path()), dir.path() + "/Dictation"),
-                                   nullptr, nullptr, nullptr);
-    QSignalSpy armed(&controller, &DictationController::armedChanged);
-    ASSERT_NE(controller.widget(), nullptr);
-    EXPECT_TRUE(controller.widget()->isIdle());
+    Standin::StandinServer server;
+    std::shared_ptr<Standin::DictationService> service;
+    Platform::Services services;
+    Platform::Sim::FakeClock *clock = nullptr;
+    Platform::Sim::FakeKeySource keys;
+    Platform::Sim::SimLoginItem loginItem;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SessionStore> session;
+    std::unique_ptr<DictationController> controller;
+    QString logFile;
+    QStringList steps;
+    int fnSystem = 1;
+    std::optional<qint64> warmth;
+};
 
-    controller.start();
-    controller.start();
-    EXPECT_TRUE(controller.armed());
+} // namespace
+
+TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures)
+{
+    signIn();
+    server.once("GET", QStringLiteral("/v1/dictation/dictionary"), Reply::json(QJsonObject{{"error", "down"}}, 500));
+    auto &c = make();
+    QSignalSpy armed(&c, &DictationController::armedChanged);
+    startAndSync(c);
+
+    EXPECT_TRUE(c.armed());
     EXPECT_EQ(armed.count(), 1);
-    EXPECT_TRUE(QDir(dir.path() + "/Dictation").exists());
+    EXPECT_TRUE(c.sensor()->holdMode());
+    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, true));
+    EXPECT_TRUE(log().contains("armed key=rightOption hold=true ax=true"));
+    EXPECT_EQ(syncPaths(), (QStringList{"POST /v1/dictation/devices", "GET /v1/dictation/dictionary",
+                                        "GET /v1/dictation/settings"}));
+    EXPECT_EQ(steps, (QStringList{"drain", "backfill"}));
 
-    controller.stop();
-    EXPECT_FALSE(controller.armed());
-    EXPECT_EQ(armed.count(), 2);
+    const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
+    EXPECT_EQ(body.value("platform").toString(), "mac");
+    EXPECT_EQ(body.value("settings").toObject(),
+              (QJsonObject{{"key", "rightOption"}, {"language", settings->language()}, {"handsFree", "off"}}));
+    EXPECT_EQ(body.value("permissions").toObject().keys(),
+              (QStringList{"accessibility", "microphone", "postEvents", "screenRecording"}));
+
+    // A second start changes nothing: no second sync, no second armed line.
+    c.start();
+    ASSERT_TRUE(waitUntil([&] { return !c.refilling(); }));
+    EXPECT_EQ(count("POST", "/v1/dictation/devices"), 1);
+    EXPECT_EQ(armed.count(), 1);
+    EXPECT_EQ(log().count("armed key="), 1);
+}
+
+TEST_F(DictationControllerTest, SignedOutArmsAndPreparesTheDraftButSendsNothing)
+{
+    auto &c = make();
+    startAndSync(c);
+    EXPECT_TRUE(c.armed());
+    EXPECT_TRUE(c.sensor()->holdMode());
+    ASSERT_TRUE(waitUntil([&] { return c.draftUnavailable().has_value(); }));
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
+{
+    for (const bool legacy : {false, true}) {
+        auto &c = make([legacy](auto &deps) { deps.legacyDraft = legacy; });
+        runTask(c.prepareDraft());
+        EXPECT_EQ(c.draftUnavailable(), DictationController::noLocaleSentence(settings->language(), legacy));
+    }
+    EXPECT_EQ(DictationController::noLocaleSentence("English", false),
+              "No on-device model for English yet. Words come from the cloud.");
+}
+
+TEST_F(DictationControllerTest, StopThenStartStartsOver)
+{
+    signIn();
+    settings->setDictationKey(DictationKey::fn);
+    auto &c = make();
+    startAndSync(c);
+    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+    EXPECT_EQ(fnSystem, 0) << "fn's own action is held while fn dictates";
+
+    c.stop();
+    EXPECT_FALSE(c.armed());
+    EXPECT_FALSE(c.tokenCache().held);
+    EXPECT_FALSE(c.sensor()->holdMode());
+    EXPECT_EQ(fnSystem, 1);
+    EXPECT_TRUE(waitUntil([&] { return clock->pendingSleeps() == 0; })) << "no poll or forget tick left waiting";
+
+    startAndSync(c);
+    EXPECT_EQ(fnSystem, 0);
+    EXPECT_EQ(count("POST", "/v1/dictation/devices"), 2);
+    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+}
+
+TEST_F(DictationControllerTest, TheForgetTickStripsOldWordsAfterTenSecondsAndEverySixHours)
+{
+    auto &c = make();
+    const qint64 now = clock->now().toMSecsSinceEpoch();
+    const qint64 cutoff = now + 10'000 - 604'800'000;
+    auto line = [](qint64 ts, const QString &key, std::optional<QString> text) {
+        HistoryLine l;
+        l.ts = ts;
+        l.kind = "inserted";
+        l.clientKey = key;
+        l.text = std::move(text);
+        return l;
+    };
+    runTask(c.history()->append(line(cutoff - 1, "old", "old words")));
+    runTask(c.history()->append(line(cutoff, "edge", "edge words")));
+    runTask(c.history()->append(line(cutoff - 5, "bare", std::nullopt)));
+    TraceLine t;
+    t.ts = cutoff - 1;
+    t.clientKey = "old";
+    t.text.draftRaw = "old words";
+    runTask(c.trace()->append(t, true));
+
+    QSignalSpy forgot(&c, &DictationController::forgotOldWords);
+    c.start();
+    clock->advance(9'999ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forgot.count(), 0);
+    clock->advance(1ms);
+    ASSERT_TRUE(forgot.wait(5000));
+
+    auto texts = [&] {
+        QMap<QString, std::optional<QString>> out;
+        for (const auto &l : runTask(c.history()->recent(10)))
+            out[l.clientKey] = l.text;
+        return out;
+    };
+    EXPECT_EQ(texts().value("old"), std::nullopt);
+    EXPECT_EQ(texts().value("edge"), "edge words") << "a line of exactly the cutoff keeps its text";
+    EXPECT_EQ(runTask(c.trace()->lines()).first().text.draftRaw, std::nullopt);
+
+    // Six hours on, the edge line has grown old too.
+    clock->advance(6h);
+    ASSERT_TRUE(forgot.wait(5000));
+    EXPECT_EQ(texts().value("edge"), std::nullopt);
+}
+
+TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
+{
+    struct Case {
+        const char *name;
+        bool arm;
+        bool signedIn;
+        bool onDeviceOnly;
+        bool freshHeld;
+        bool instantWithDraft; // the cloud pass is off
+        bool fetches;
+    };
+    const Case cases[] = {
+        {"all hold", true, true, false, false, false, true},
+        {"not armed", false, true, false, false, false, false},
+        {"signed out", true, false, false, false, false, false},
+        {"on-device only", true, true, true, false, false, false},
+        {"no cloud pass", true, true, false, false, true, false},
+        {"a fresh token is held", true, true, false, true, false, false},
+    };
+    Platform::Sim::ScriptedRecognizer recognizer(*clock);
+    LocalDraft draft(&recognizer, *clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    signIn();
+    for (const auto &c : cases) {
+        if (!c.signedIn)
+            runTask(session->signOut());
+        settings->setDictationOutput(c.instantWithDraft ? Settings::DictationOutput::instant
+                                                        : Settings::DictationOutput::accurate);
+        auto &ctl = make([&](auto &deps) { deps.draft = c.instantWithDraft ? &draft : nullptr; });
+        if (c.instantWithDraft) {
+            runTask(ctl.prepareDraft());
+            ASSERT_FALSE(ctl.draftUnavailable()) << ctl.draftUnavailable()->toStdString();
+            ASSERT_FALSE(ctl.cloudPass());
+        }
+        if (c.arm)
+            startAndSync(ctl);
+        auto cache = ctl.dictionary()->cache();
+        cache.onDeviceOnly = c.onDeviceOnly;
+        ctl.dictionary()->setCache(cache);
+        ASSERT_TRUE(waitUntil([&] { return !ctl.refilling(); }));
+        if (!c.freshHeld && c.arm && c.signedIn && !c.onDeviceOnly && !c.instantWithDraft) {
+            // Arming already took one; spend it so the cache is empty again.
+            ctl.takeToken();
+        }
+        server.clearRequests();
+        ctl.refillToken();
+        ASSERT_TRUE(waitUntil([&] { return !ctl.refilling(); }));
+        EXPECT_EQ(count("POST", "/v1/operator/stt-token"), c.fetches ? 1 : 0) << c.name;
+        ctl.stop();
+        controller.reset();
+        if (!c.signedIn)
+            signIn();
+    }
+}
+
+TEST_F(DictationControllerTest, TwoQuickTriggersSendOneRequest)
+{
+    signIn();
+    auto &c = make();
+    Reply slow = Reply::json(QJsonObject{{"token", "slow-token"}, {"expiresIn", 60}});
+    slow.delayMs = 300;
+    server.once("POST", "/v1/operator/stt-token", slow);
+    c.start();
+    c.refillToken(); // the activation, right after arming
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("POST", "/v1/operator/stt-token"), 1);
+}
+
+TEST_F(DictationControllerTest, TokenAnswersAreStoredByTheirRulesAndLoggedWithoutTheToken)
+{
+    struct Case {
+        const char *name;
+        QJsonObject answer;
+        bool stored;
+        const char *line; // nullptr: no line
+    };
+    const Case cases[] = {
+        {"60 s", {{"token", "secret-60"}, {"expiresIn", 60}}, true, "good for 60s"},
+        {"5 s", {{"token", "secret-5"}, {"expiresIn", 5}}, true, "good for 5s"},
+        {"4 s", {{"token", "secret-4"}, {"expiresIn", 4}}, false, "good for 4s"},
+        {"negative", {{"token", "secret-n"}, {"expiresIn", -2}}, false, "good for -2s"},
+        {"empty", {{"token", ""}, {"expiresIn", 60}}, false, "good for 60s"},
+        {"on-device only", {{"token", "secret-d"}, {"expiresIn", 60}, {"onDeviceOnly", true}}, false, nullptr},
+    };
+    signIn();
+    for (const auto &k : cases) {
+        QFile::remove(logFile);
+        server.once("POST", "/v1/operator/stt-token", Reply::json(k.answer));
+        auto &c = make();
+        startAndSync(c);
+        ASSERT_TRUE(waitUntil([&] { return !c.refilling(); }));
+        EXPECT_EQ(c.tokenCache().held.has_value(), k.stored) << k.name;
+        if (k.stored) {
+            EXPECT_EQ(c.tokenCache().held->expiresAtMs - c.tokenCache().held->mintedAtMs,
+                      k.answer.value("expiresIn").toInt() * 1000) << k.name;
+        }
+        const QString text = log();
+        EXPECT_EQ(text.contains(QStringLiteral("token ready for the next press, ") + k.line), k.line != nullptr) << k.name;
+        if (!k.line)
+            EXPECT_FALSE(text.contains("token ready")) << k.name;
+        EXPECT_FALSE(text.contains("secret")) << k.name << ": the token never reaches the log";
+        c.stop();
+        controller.reset();
+    }
+}
+
+TEST_F(DictationControllerTest, WarmingWaitsTwentySecondsAfterTheLastRequest)
+{
+    struct Case {
+        std::optional<qint64> last;
+        qint64 now;
+        bool warms;
+    };
+    const Case cases[] = {{std::nullopt, 5, true}, {0, 19'999, false}, {0, 20'000, true}, {100, 100, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DictationController::shouldWarm(c.last, c.now), c.warms) << c.now;
+
+    signIn();
+    auto &c = make();
+    warmth = clock->uptimeMs() - 19'999;
+    c.warmTheConnection("k1");
+    warmth = clock->uptimeMs() - 20'000;
+    c.warmTheConnection("k2");
+    ASSERT_TRUE(waitUntil([&] { return count("GET", "/v1/dictation/settings") == 1; }));
+    EXPECT_FALSE(log().contains("session k1 warming"));
+    EXPECT_TRUE(log().contains("session k2 warming the connection to Velto"));
+}
+
+TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegisterAgain)
+{
+    signIn();
+    keys.allowed = false;
+    auto &c = make();
+    startAndSync(c);
+    EXPECT_FALSE(c.sensor()->holdMode());
+    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, false));
+    EXPECT_TRUE(c.widget()->hint().endsWith("needs Accessibility. Alt+Space works for now."));
+
+    keys.allowed = true;
+    clock->advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
+    EXPECT_TRUE(c.sensor()->holdMode());
+    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, true));
+    EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
+
+    // Nothing changed: no line, no request.
+    clock->advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("POST", "/v1/dictation/devices"), 2);
+
+    keys.allowed = false;
+    clock->advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 3; }));
+    EXPECT_FALSE(c.sensor()->holdMode());
+    EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
+}
+
+TEST_F(DictationControllerTest, ChangingTheKeyReArmsMovesTheFnActionAndRefreshesTheHint)
+{
+    auto &c = make();
+    c.start();
+    EXPECT_EQ(c.sensor()->key(), DictationKey::rightOption);
+
+    settings->setDictationKey(DictationKey::fn);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::fn);
+    EXPECT_TRUE(c.sensor()->holdMode());
+    EXPECT_EQ(fnSystem, 0);
+    EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
+
+    settings->setDictationKey(DictationKey::optionSpace);
+    EXPECT_EQ(fnSystem, 1);
+    EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate");
+
+    c.stop();
+    settings->setDictationKey(DictationKey::leftOption);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::optionSpace) << "a stopped controller does not follow the setting";
+}
+
+TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndOpensTheSettings)
+{
+    QList<Permissions::Panel> opened;
+    auto &c = make([&](auto &deps) { deps.opener = [&](Permissions::Panel p) { opened << p; return true; }; });
+    keys.allowed = false;
+    c.start();
+    EXPECT_FALSE(c.sensor()->holdMode());
+    keys.allowed = true;
+    c.errorAction();
+    EXPECT_TRUE(c.sensor()->holdMode()) << "the error action re-reads the grant";
+    EXPECT_TRUE(opened.isEmpty());
+    c.openAccessibility();
+    EXPECT_EQ(opened, QList<Permissions::Panel>{Permissions::Panel::accessibility});
+}
+
+TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
+{
+    signIn();
+    settings->setDictationKey(DictationKey::fn);
+    server.once("POST", "/v1/dictation/devices",
+                Reply::json(QJsonObject{{"device", QJsonObject{{"id", "d"}, {"installId", "i"}}},
+                                        {"keepText", false},
+                                        {"enabled", false}}));
+    server.once("GET", "/v1/dictation/settings", Reply::json(QJsonObject{{"enabled", false}, {"keepText", false}}));
+    auto &c = make();
+    startAndSync(c);
+    EXPECT_FALSE(c.dictionary()->cache().enabled);
+    EXPECT_FALSE(c.dictionary()->cache().keepText);
+    EXPECT_FALSE(c.sensor()->holdMode());
+    EXPECT_FALSE(keys.hasTap());
+    EXPECT_EQ(fnSystem, 1) << "fn's own action is given back";
+
+    c.grantsChanged(); // answered by the standing "enabled": true
+    ASSERT_TRUE(waitUntil([&] { return c.sensor()->holdMode(); }));
+    EXPECT_TRUE(c.dictionary()->cache().enabled);
+    EXPECT_EQ(fnSystem, 0);
+}
+
+TEST(SpeechEndpoints, EncodeAsTheServiceExpects)
+{
+    struct Case {
+        EndpointBase endpoint;
+        HTTPMethod method;
+        QString path;
+        std::optional<QJsonObject> body;
+    };
+    const TranscribeBody transcribe{"AAAA", {"en"}, {"Velto"}};
+    const Case cases[] = {
+        {SpeechEndpoints::dictionary(), HTTPMethod::Get, "/v1/dictation/dictionary", std::nullopt},
+        {SpeechEndpoints::sttToken(), HTTPMethod::Post, "/v1/operator/stt-token", QJsonObject{}},
+        {SpeechEndpoints::dictationTranscribe(transcribe), HTTPMethod::Post, "/v1/operator/dictation-transcribe",
+         QJsonObject{{"audio", "AAAA"}, {"languages", QJsonArray{"en"}}, {"keyterms", QJsonArray{"Velto"}}}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.endpoint.method, c.method) << c.path.toStdString();
+        EXPECT_EQ(c.endpoint.path, c.path);
+        EXPECT_EQ(c.endpoint.host, Backend::Host::Api);
+        EXPECT_TRUE(c.endpoint.query.isEmpty());
+        EXPECT_TRUE(c.endpoint.sendsToken);
+        ASSERT_EQ(c.endpoint.body.has_value(), c.body.has_value()) << c.path.toStdString();
+        if (c.body)
+            EXPECT_EQ(QJsonDocument::fromJson(c.endpoint.body->toJson()).object(), *c.body) << c.path.toStdString();
+    }
 }
