@@ -37,6 +37,12 @@
 #include "Features/Update/UpdateReceipt.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/Audio/AudioFiles.h"
+#include "Platform/Audio/MeetingSensors.h"
+#include "Platform/Audio/MicPermission.h"
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/SleepWatch.h"
+#include "Platform/Audio/SystemAudio.h"
 #include "Platform/Clock.h"
 #include "Platform/Environment.h"
 #include "Platform/Services.h"
@@ -45,6 +51,15 @@
 #include <QtCore/QThreadPool>
 
 namespace Velto {
+
+struct AppModel::CaptureHardware {
+    Platform::PulseCaptureEngine mic{Platform::PulseCaptureEngine::Mode::native};
+    Platform::PulseSystemAudioBackend system;
+    Platform::FfmpegAudioFiles files;
+    Platform::DesktopMicPermission permission;
+    Platform::LogindSleepWatch sleep;
+    Platform::PulseMeetingSensors sensors;
+};
 
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
                    QObject *parent)
@@ -74,7 +89,19 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api());
     m_shapes = std::make_unique<ShapesStore>(api());
-    m_capture = std::make_unique<CaptureStore>(m_settings.get());
+    m_captureHardware = std::make_unique<CaptureHardware>();
+    {
+        CaptureStore::Deps deps;
+        deps.hardware = {&m_captureHardware->mic, &m_captureHardware->system, &m_captureHardware->files,
+                         services.clock.get(), m_meetingLog.get()};
+        deps.root = recordingFiles.root();
+        deps.clock = services.clock.get();
+        deps.mic = &m_captureHardware->permission;
+        deps.sleep = &m_captureHardware->sleep;
+        deps.sensors = &m_captureHardware->sensors;
+        deps.defaults = services.defaults.get();
+        m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
+    }
     m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
@@ -142,6 +169,7 @@ void AppModel::launch(Platform::Services &services)
 {
     // The call-source index is read from every recording's metadata: off the
     // main thread, at low priority.
+    CallSource::Index::shared().setRoot(m_uploads->root());
     QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); },
                                          -1);
 

@@ -171,6 +171,9 @@ private:
     std::unique_ptr<IntegrationsStore> m_integrations;
     std::unique_ptr<TasksStore> m_tasks;
     std::unique_ptr<ShapesStore> m_shapes;
+    /// The recording's sound server, files and sleep watch; outlives m_capture.
+    struct CaptureHardware;
+    std::unique_ptr<CaptureHardware> m_captureHardware;
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
     std::unique_ptr<MeetingDetector> m_meetings;
