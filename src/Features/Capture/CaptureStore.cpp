@@ -43,6 +43,8 @@ QString CaptureStore::CallEnded::line() const
     return QStringLiteral("The call ended. Saving in %1 s.").arg(seconds);
 }
 
+CaptureStore::CaptureStore() : CaptureStore(Deps{}) {}
+
 CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_files(m_deps.root), m_settings(settings),
       m_handle(new HandleController(this)), m_words(new LiveWords(LiveWords::Who::you, {}, this)),
@@ -62,6 +64,11 @@ CaptureStore::~CaptureStore()
     stopGrantWatch();
     if (m_deps.sleep)
         m_deps.sleep->releaseSleep();
+}
+
+QString CaptureStore::unavailableMessage()
+{
+    return QStringLiteral("Velto can't record on this computer yet.");
 }
 
 CaptureStore *CaptureStore::current() { return currentStore(); }
@@ -114,6 +121,11 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
     setLastSaved(std::nullopt);
     setTitle(title);
 
+    if (!m_deps.hardware.mic || !m_deps.hardware.files || !m_deps.hardware.clock || !m_deps.clock) {
+        setState(State::idle);
+        setError(unavailableMessage());
+        co_return;
+    }
     QPointer<CaptureStore> self(this);
     const bool allowed = co_await microphoneAllowed();
     if (!self)
@@ -491,6 +503,8 @@ void CaptureStore::say(const QString &text)
     if (m_warning)
         return;
     setWarning(text);
+    if (!m_deps.clock)
+        return;
     spawn([](QPointer<CaptureStore> self, Platform::Clock *clock, QString said) -> QCoro::Task<> {
         try {
             co_await clock->sleep(std::chrono::milliseconds(noticeMs));

@@ -106,7 +106,13 @@ public:
     static constexpr int grantWatchMs = 5000;
     static constexpr int noticeMs = 10'000;
 
+    /// Without a microphone, files and clocks in `deps` the store cannot
+    /// record: every start ends idle with unavailableMessage().
+    CaptureStore();
     explicit CaptureStore(Deps deps, Settings *settings = nullptr, QObject *parent = nullptr);
+
+    /// Why a store made without its hardware does not record.
+    static QString unavailableMessage();
     ~CaptureStore() override;
 
     /// The store made last (the quit question reads it).
