@@ -11,6 +11,7 @@
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/LiveUploadTransport.h"
 #include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/RecordingHardware.h"
 #include "Features/Capture/UploadCenter.h"
 #include "Features/Capture/UploadGate.h"
 #include "Features/Command/CommandStore.h"
@@ -37,12 +38,6 @@
 #include "Features/Update/UpdateReceipt.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
-#include "Platform/Audio/AudioFiles.h"
-#include "Platform/Audio/MeetingSensors.h"
-#include "Platform/Audio/MicPermission.h"
-#include "Platform/Audio/PulseCapture.h"
-#include "Platform/Audio/SleepWatch.h"
-#include "Platform/Audio/SystemAudio.h"
 #include "Platform/Clock.h"
 #include "Platform/Environment.h"
 #include "Platform/Services.h"
@@ -52,17 +47,8 @@
 
 namespace Velto {
 
-struct AppModel::CaptureHardware {
-    Platform::PulseCaptureEngine mic{Platform::PulseCaptureEngine::Mode::native};
-    Platform::PulseSystemAudioBackend system;
-    Platform::FfmpegAudioFiles files;
-    Platform::DesktopMicPermission permission;
-    Platform::LogindSleepWatch sleep;
-    Platform::PulseMeetingSensors sensors;
-};
-
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
-                   QObject *parent)
+                   RecordingHardware *recording, QObject *parent)
     : QObject(parent), m_defaults(services.defaults.get())
 {
     const DictationFiles dictationFiles(services.paths);
@@ -89,17 +75,21 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api());
     m_shapes = std::make_unique<ShapesStore>(api());
-    m_captureHardware = std::make_unique<CaptureHardware>();
     {
         CaptureStore::Deps deps;
-        deps.hardware = {&m_captureHardware->mic, &m_captureHardware->system, &m_captureHardware->files,
-                         services.clock.get(), m_meetingLog.get()};
         deps.root = recordingFiles.root();
         deps.clock = services.clock.get();
-        deps.mic = &m_captureHardware->permission;
-        deps.sleep = &m_captureHardware->sleep;
-        deps.sensors = &m_captureHardware->sensors;
         deps.defaults = services.defaults.get();
+        deps.hardware.clock = services.clock.get();
+        deps.hardware.log = m_meetingLog.get();
+        if (recording) {
+            deps.hardware.mic = &recording->mic;
+            deps.hardware.system = &recording->system;
+            deps.hardware.files = &recording->files;
+            deps.mic = &recording->permission;
+            deps.sleep = &recording->sleep;
+            deps.sensors = &recording->sensors;
+        }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
     m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));

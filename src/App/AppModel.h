@@ -16,6 +16,7 @@ namespace Velto {
 class AskStore;
 class AudioPlayer;
 class CaptureStore;
+struct RecordingHardware;
 class CommandStore;
 class DictationController;
 class DictationStore;
@@ -75,8 +76,10 @@ class AppModel : public QObject {
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
     Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
 public:
+    /// `recording` is what recordings run on (main's); without it the
+    /// capture store cannot record.
     AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
-             QObject *parent = nullptr);
+             RecordingHardware *recording = nullptr, QObject *parent = nullptr);
     ~AppModel() override;
 
     SessionStore *session() const { return m_session.get(); }
@@ -171,9 +174,6 @@ private:
     std::unique_ptr<IntegrationsStore> m_integrations;
     std::unique_ptr<TasksStore> m_tasks;
     std::unique_ptr<ShapesStore> m_shapes;
-    /// The recording's sound server, files and sleep watch; outlives m_capture.
-    struct CaptureHardware;
-    std::unique_ptr<CaptureHardware> m_captureHardware;
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
     std::unique_ptr<MeetingDetector> m_meetings;

@@ -84,9 +84,7 @@ TEST_F(ShellFailuresTest, ARefusedRecordingSaysWhyFromTheButtonAndFromTheTray)
     ASSERT_TRUE(settle());
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(record).center().toPoint());
     EXPECT_TRUE(Testing::waitUntil([&] { return notice->isVisible(); }));
-    // No sound server here: the store says why it could not start.
-    EXPECT_FALSE(model->capture()->error().isEmpty());
-    EXPECT_EQ(notice->property("line").toString(), model->capture()->error());
+    EXPECT_EQ(notice->property("line").toString(), CaptureStore::unavailableMessage());
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("record-refused"));
 

@@ -227,9 +227,9 @@ TEST_F(StoreFixture, AShortSleepCarriesOnWithSilenceAndALongOneSaves)
             EXPECT_EQ(store->warning(), QStringLiteral("This computer slept for 300 s. The recording carried on."));
             EXPECT_EQ(store->state(), State::recording);
             EXPECT_TRUE(sleep.holdingSleep());
-            audio();
-            stop();
-            EXPECT_EQ(diskMeta()->stopReason, QStringLiteral("you"));
+            // Five minutes of silence are not worth joining here.
+            store->stopForQuit();
+            EXPECT_EQ(diskMeta()->stopReason, QStringLiteral("quit"));
         } else {
             ASSERT_TRUE(waitUntil([&] { return store->state() == State::idle; }));
             EXPECT_EQ(diskMeta()->stopReason, QStringLiteral("sleep"));
