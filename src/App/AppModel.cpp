@@ -11,6 +11,7 @@
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/LiveUploadTransport.h"
 #include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/RecordingHardware.h"
 #include "Features/Capture/UploadCenter.h"
 #include "Features/Capture/UploadGate.h"
 #include "Features/Command/CommandStore.h"
@@ -51,7 +52,7 @@
 namespace Velto {
 
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
-                   QObject *parent)
+                   RecordingHardware *recording, QObject *parent)
     : QObject(parent), m_defaults(services.defaults.get())
 {
     const DictationFiles dictationFiles(services.paths);
@@ -78,7 +79,23 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api());
     m_shapes = std::make_unique<ShapesStore>(api());
-    m_capture = std::make_unique<CaptureStore>(m_settings.get());
+    {
+        CaptureStore::Deps deps;
+        deps.root = recordingFiles.root();
+        deps.clock = services.clock.get();
+        deps.defaults = services.defaults.get();
+        deps.hardware.clock = services.clock.get();
+        deps.hardware.log = m_meetingLog.get();
+        if (recording) {
+            deps.hardware.mic = &recording->mic;
+            deps.hardware.system = &recording->system;
+            deps.hardware.files = &recording->files;
+            deps.mic = &recording->permission;
+            deps.sleep = &recording->sleep;
+            deps.sensors = &recording->sensors;
+        }
+        m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
+    }
     m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
@@ -160,6 +177,7 @@ void AppModel::launch(Platform::Services &services)
 {
     // The call-source index is read from every recording's metadata: off the
     // main thread, at low priority.
+    CallSource::Index::shared().setRoot(m_uploads->root());
     QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); },
                                          -1);
 

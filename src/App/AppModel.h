@@ -16,6 +16,7 @@ namespace Velto {
 class AskStore;
 class AudioPlayer;
 class CaptureStore;
+struct RecordingHardware;
 class CommandStore;
 class DictationController;
 class DictationStore;
@@ -81,8 +82,10 @@ class AppModel : public QObject {
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
     Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
 public:
+    /// `recording` is what recordings run on (main's); without it the
+    /// capture store cannot record.
     AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
-             QObject *parent = nullptr);
+             RecordingHardware *recording = nullptr, QObject *parent = nullptr);
     ~AppModel() override;
 
     SessionStore *session() const { return m_session.get(); }

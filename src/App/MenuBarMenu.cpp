@@ -169,13 +169,28 @@ void MenuBarMenu::choose(MenuItem::Action action)
         if (const auto offer = m_app->meetings()->offer())
             m_app->meetings()->record(*offer, true);
         return;
-    case Action::recordNow:
+    case Action::recordNow: {
+        CaptureStore *capture = m_app->capture();
         m_app->startRecording();
-        // A start refused at once (this build can't record) says why in the
-        // main window, so the sentence reaches the screen from the tray too.
-        if (!m_app->capture()->active() && !m_app->capture()->error().isEmpty() && open)
-            open();
+        // A refused start says why in the main window, so the sentence
+        // reaches the screen from the tray too; the refusal may come at once
+        // or once the microphone has been tried.
+        auto refused = [capture] { return !capture->active() && !capture->error().isEmpty(); };
+        if (refused()) {
+            if (open)
+                open();
+        } else if (capture->state() == CaptureStore::State::starting) {
+            auto link = std::make_shared<QMetaObject::Connection>();
+            *link = connect(capture, &CaptureStore::stateChanged, this, [this, capture, link, refused] {
+                if (capture->state() == CaptureStore::State::starting)
+                    return;
+                disconnect(*link);
+                if (refused() && open)
+                    open();
+            });
+        }
         return;
+    }
     case Action::togglePause:
         m_app->capture()->togglePause();
         return;

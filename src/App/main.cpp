@@ -6,6 +6,7 @@
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/RecordingHardware.h"
 #include "Features/Onboarding/Permissions.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Design/Theme.h"
@@ -62,7 +63,9 @@ int main(int argc, char **argv)
                                               QCoreApplication::applicationFilePath());
     Platform::QtApplicationHost host;
 
-    AppModel model(services, notifications, loginItem);
+    // Outlives the model, whose capture store records with it.
+    RecordingHardware recordingHardware;
+    AppModel model(services, notifications, loginItem, &recordingHardware);
     AppDelegate delegate(&host, services.defaults.get(), services.clock.get());
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);

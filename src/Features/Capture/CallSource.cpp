@@ -1,83 +1,187 @@
 #include "Features/Capture/CallSource.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include "Features/Capture/RecordingFiles.h"
+#include "Features/Meetings/MeetingCatalog.h"
 
 namespace Velto {
 
-CallSource::Index &CallSource::Index::shared()
+NotePlatform notePlatform(MeetingPlatform platform)
+{
+    switch (platform) {
+    case MeetingPlatform::googleMeet: return NotePlatform::meet;
+    case MeetingPlatform::zoom: return NotePlatform::zoom;
+    case MeetingPlatform::teams: return NotePlatform::teams;
+    case MeetingPlatform::webex: return NotePlatform::webex;
+    case MeetingPlatform::facetime: return NotePlatform::facetime;
+    case MeetingPlatform::slack: return NotePlatform::slack;
+    case MeetingPlatform::whatsApp: return NotePlatform::whatsapp;
+    case MeetingPlatform::unknown: break;
+    }
+    return NotePlatform::mic;
+}
+
+namespace CallSource {
+
+namespace {
+
+// The names the meeting detector puts before " call", in its order.
+const QList<std::pair<QString, MeetingPlatform>> &titleNames()
+{
+    static const QList<std::pair<QString, MeetingPlatform>> names{
+        {QStringLiteral("Google Meet"), MeetingPlatform::googleMeet},
+        {QStringLiteral("Zoom"), MeetingPlatform::zoom},
+        {QStringLiteral("Teams"), MeetingPlatform::teams},
+        {QStringLiteral("Webex"), MeetingPlatform::webex},
+        {QStringLiteral("FaceTime"), MeetingPlatform::facetime},
+        {QStringLiteral("Slack"), MeetingPlatform::slack},
+        {QStringLiteral("WhatsApp"), MeetingPlatform::whatsApp},
+    };
+    return names;
+}
+
+QString trimBlanks(const QString &text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype from = 0, to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+std::optional<Source> fromTitle(const QString &title)
+{
+    const QString t = trimBlanks(title);
+    if (t == QLatin1String("Slack huddle"))
+        return Source{NotePlatform::slack, std::nullopt};
+    const QString callSuffix = QStringLiteral(" call");
+    if (t.endsWith(callSuffix)) {
+        const QString name = t.left(t.size() - callSuffix.size());
+        for (const auto &[display, platform] : titleNames())
+            if (display == name)
+                return Source{notePlatform(platform), std::nullopt};
+    }
+    const QString callIn = QStringLiteral("Call in ");
+    if (t.startsWith(callIn)) {
+        const QString name = t.mid(callIn.size());
+        const auto &browsers = MeetingCatalog::browsers();
+        // The catalog is a hash: take the smallest matching id so the answer
+        // never depends on hash order.
+        std::optional<QString> found;
+        for (auto it = browsers.constBegin(); it != browsers.constEnd(); ++it)
+            if (it.value() == name && (!found || it.key() < *found))
+                found = it.key();
+        if (found)
+            return Source{NotePlatform::mic, found};
+    }
+    return std::nullopt;
+}
+
+std::optional<Source> source(const RecordingMeta &meta)
+{
+    if (meta.platform) {
+        const NotePlatform p = platformFrom(meta.platform, std::nullopt);
+        if (p != NotePlatform::mic)
+            return Source{p, meta.appBundleID};
+    }
+    if (!meta.appBundleID)
+        return fromTitle(meta.title);
+    if (const auto app = MeetingCatalog::app(*meta.appBundleID); app && app->platform != MeetingPlatform::unknown)
+        return Source{notePlatform(app->platform), meta.appBundleID};
+    return Source{NotePlatform::mic, meta.appBundleID};
+}
+
+Index &Index::shared()
 {
     static Index index;
     return index;
 }
 
-QHash<QString, CallSource::Source> CallSource::scan(const QString &root)
+void Index::load()
 {
-    QHash<QString, Source> table;
-    const QDir dir(root);
-    const auto folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &folder : folders) {
-        QFile file(dir.filePath(folder + QStringLiteral("/meta.json")));
-        if (!file.open(QIODevice::ReadOnly))
+    m_read = true;
+    ++m_reads;
+    if (m_root.isEmpty())
+        return;
+    for (const RecordingFiles::Entry &e : RecordingFiles::all(m_root)) {
+        const auto note = e.meta.noteId();
+        if (!note)
             continue;
-        const QJsonObject meta = QJsonDocument::fromJson(file.readAll()).object();
-        const QString noteId = meta.value(QStringLiteral("upload")).toObject().value(QStringLiteral("noteId")).toString();
-        if (noteId.isEmpty())
-            continue;
-        Source source;
-        source.platform = meta.value(QStringLiteral("platform")).toString(QStringLiteral("mic"));
-        const QJsonValue app = meta.value(QStringLiteral("appBundleID"));
-        if (app.isString())
-            source.appBundleID = app.toString();
-        table.insert(noteId, source);
+        if (const auto s = source(e.meta))
+            m_byNote.insert(*note, *s); // a later recording of the note wins
     }
-    return table;
 }
 
-void CallSource::Index::load(const QString &root)
+void Index::reload(const QString &root)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        m_root = root;
-    }
-    QHash<QString, Source> table = scan(root);
-    QMutexLocker lock(&m_lock);
-    m_table = std::move(table);
-    m_loaded = true;
+    std::lock_guard guard(m_lock);
+    m_root = root;
+    m_byNote.clear();
+    load();
 }
 
-void CallSource::Index::reload(const QString &root)
+void Index::setRoot(const QString &root)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        m_table.clear();
-    }
-    load(root);
+    std::lock_guard guard(m_lock);
+    m_root = root;
 }
 
-bool CallSource::Index::isLoaded() const
+std::optional<Source> Index::known(const QString &noteId)
 {
-    QMutexLocker lock(&m_lock);
-    return m_loaded;
-}
-
-std::optional<CallSource::Source> CallSource::Index::source(const QString &noteId)
-{
-    QString root;
-    {
-        QMutexLocker lock(&m_lock);
-        if (!m_loaded)
-            root = m_root;
-    }
-    if (!root.isEmpty())
-        load(root);
-    QMutexLocker lock(&m_lock);
-    const auto it = m_table.constFind(noteId);
-    if (it == m_table.constEnd())
+    std::lock_guard guard(m_lock);
+    if (!m_read)
+        load();
+    const auto it = m_byNote.constFind(noteId);
+    if (it == m_byNote.constEnd())
         return std::nullopt;
     return *it;
 }
+
+void Index::remember(const RecordingMeta &meta, const QString &noteId)
+{
+    const auto s = source(meta);
+    if (!s)
+        return;
+    std::lock_guard guard(m_lock);
+    m_byNote.insert(noteId, *s);
+}
+
+bool Index::isRead() const
+{
+    std::lock_guard guard(m_lock);
+    return m_read;
+}
+
+int Index::reads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_reads;
+}
+
+TileSource tile(const QString &noteId, const std::optional<QString> &meetingPlatform,
+                const std::optional<QString> &source, const std::optional<QString> &title, Index &index)
+{
+    const NotePlatform service = platformFrom(meetingPlatform, source);
+    if (service != NotePlatform::mic)
+        return TileSource::of(service);
+    std::optional<Source> s = index.known(noteId);
+    if (!s) {
+        if (!title)
+            return TileSource::of(NotePlatform::mic);
+        s = fromTitle(*title);
+        if (!s)
+            return TileSource::of(NotePlatform::mic);
+    }
+    if (s->platform != NotePlatform::mic)
+        return TileSource::of(s->platform);
+    if (s->appBundleID)
+        return TileSource::app(*s->appBundleID);
+    return TileSource::of(NotePlatform::mic);
+}
+
+} // namespace CallSource
 
 } // namespace Velto

@@ -1,55 +1,86 @@
 #pragma once
 
+#include "Features/Capture/MeetingPlatform.h"
+#include "Features/Notes/NoteSummary.h"
+
 #include <QtCore/QHash>
-#include <QtCore/QMutex>
 #include <QtCore/QString>
 
+#include <mutex>
 #include <optional>
 
 namespace Velto {
 
-/// Where local recordings came from, by the note each one became.
-class CallSource {
-public:
-    /// One recording's origin: the platform word of the notes list ("zoom",
-    /// "mic" ...) and the application or browser that held the call.
-    struct Source {
-        QString platform;
-        std::optional<QString> appBundleID;
-        bool operator==(const Source &) const = default;
-    };
+struct RecordingMeta;
 
-    /// The process-wide table from note id to source, under its own lock.
-    /// Safe from any thread. The disk is read without holding the lock, so a
-    /// reload on a background thread never stalls readers on the main thread.
-    class Index {
-    public:
-        static Index &shared();
+/// A meeting platform's note platform (unknown is mic).
+NotePlatform notePlatform(MeetingPlatform platform);
 
-        /// Reads the metadata of every recording under `root` that was
-        /// uploaded as a note, then replaces the table and marks it read.
-        /// `root` is kept for source()'s first read.
-        void load(const QString &root);
-        /// Empties the table and reads it again from `root` (the launch
-        /// reload, given the recordings folder by the root object).
-        void reload(const QString &root);
+/// What a note's icon tile shows: a platform, or an application's icon.
+struct TileSource {
+    enum class Kind { platform, app };
+    Kind kind = Kind::platform;
+    NotePlatform platform = NotePlatform::mic;
+    QString bundleID; ///< for app
 
-        bool isLoaded() const;
-        /// The source of `noteId`; reads the table on first use once a
-        /// folder is known, and finds nothing before.
-        std::optional<Source> source(const QString &noteId);
-
-    private:
-        mutable QMutex m_lock;
-        QHash<QString, Source> m_table;
-        QString m_root;
-        bool m_loaded = false;
-    };
-
-    /// The sources found in the recordings under `root`: each subfolder's
-    /// "meta.json" with "upload.noteId", "platform" (default "mic") and
-    /// "appBundleID". Unreadable folders are skipped.
-    static QHash<QString, Source> scan(const QString &root);
+    static TileSource of(NotePlatform p) { return {Kind::platform, p, {}}; }
+    static TileSource app(const QString &bundleID) { return {Kind::app, NotePlatform::mic, bundleID}; }
+    bool operator==(const TileSource &) const = default;
 };
+
+/// Where a note's call was: from the service, the local recording's
+/// metadata, or the title the meeting detector gave it.
+namespace CallSource {
+
+struct Source {
+    NotePlatform platform = NotePlatform::mic;
+    std::optional<QString> appBundleID;
+    bool operator==(const Source &) const = default;
+};
+
+/// Reads the titles the meeting detector makes: "Slack huddle", a
+/// platform's display name and " call", "Call in " and a browser's name.
+/// Only spaces and tabs at the ends are trimmed; everything else is exact.
+std::optional<Source> fromTitle(const QString &title);
+/// A recording's source: its platform, else its application (a known call
+/// application's platform, else the application itself), else its title.
+std::optional<Source> source(const RecordingMeta &meta);
+
+/// Note id to source, filled from the recordings folder once per process
+/// and kept current by the upload queue. Safe from any thread: the folder
+/// is read under the lock, so a lookup during the fill waits for all of it.
+class Index {
+public:
+    static Index &shared();
+
+    /// Empties the table and fills it from `root` (the launch task).
+    void reload(const QString &root);
+    /// The folder a lookup before reload() fills the table from.
+    void setRoot(const QString &root);
+    /// The source of `noteId`; fills the table first if it never was.
+    std::optional<Source> known(const QString &noteId);
+    /// Enters `meta`'s source for `noteId`, replacing any entry.
+    void remember(const RecordingMeta &meta, const QString &noteId);
+    bool isRead() const;
+    /// How many times the folder was read (tests).
+    int reads() const;
+
+private:
+    void load(); // lock held
+
+    mutable std::mutex m_lock;
+    QHash<QString, Source> m_byNote;
+    QString m_root;
+    bool m_read = false;
+    int m_reads = 0;
+};
+
+/// The tile of a note: the service's platform when it names one, else what
+/// this computer knows of the note's recording, else its title, else mic.
+TileSource tile(const QString &noteId, const std::optional<QString> &meetingPlatform,
+                const std::optional<QString> &source, const std::optional<QString> &title,
+                Index &index = Index::shared());
+
+} // namespace CallSource
 
 } // namespace Velto

@@ -1,27 +1,61 @@
 #pragma once
 
+#include "Features/Capture/RecordingMeta.h"
 #include "Platform/Paths.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUuid>
+
+#include <optional>
 
 namespace Velto {
 
-/// Where recordings live, under the platform folders its owner is given
-/// (the root object passes the app's; tests a temporary folder's), and how
-/// their lengths are written.
+/// The recordings folder ("<data>/Recordings", $XDG_DATA_HOME/Velto/Recordings
+/// for the app; tests give a folder of their own), one folder per recording
+/// named by its id, each with its pieces, "recording.m4a" and "meta.json".
 class RecordingFiles {
 public:
-    explicit RecordingFiles(Platform::Paths paths) : m_paths(std::move(paths)) {}
+    explicit RecordingFiles(const Platform::Paths &paths);
+    /// Recordings directly under `root` (tests, and owners given the root).
+    explicit RecordingFiles(QString root) : m_root(std::move(root)) {}
 
-    /// The recordings folder: "<data>/Recordings". Reading it creates nothing.
-    QString root() const;
+    /// The recordings folder. Reading it creates nothing.
+    QString root() const { return m_root; }
+    /// The folder of recording `id`, or empty when `id` could name a place
+    /// outside the recordings folder (empty, ".", "..", a path separator).
+    QString folderOf(const QString &id) const;
 
-    /// A duration in milliseconds as "mm:ss" below an hour and "h:mm:ss" from
-    /// an hour on. A negative duration reads as zero.
+    /// Writes `meta` into the folder its id names. An id that is not a plain
+    /// folder name writes nothing.
+    bool writeMeta(const RecordingMeta &meta) const;
+    /// Replaces "<folder>/meta.json" atomically. Never creates the folder;
+    /// a failure leaves the older file and is only reported by the result.
+    static bool writeMeta(const RecordingMeta &meta, const QString &folder);
+    /// "<folder>/meta.json", when it reads and decodes.
+    static std::optional<RecordingMeta> readMeta(const QString &folder);
+
+    struct Entry {
+        QString folder; ///< the folder listed, whatever the id inside says
+        RecordingMeta meta;
+    };
+    /// Every folder of `root` (hidden ones left out) whose meta.json decodes,
+    /// in the listing's order. A root that can't be listed gives none.
+    static QList<Entry> all(const QString &root);
+
+    /// A duration in milliseconds as "mm:ss" below an hour and "h:mm:ss"
+    /// from an hour on. A negative duration reads as zero.
     static QString clock(qint64 ms);
 
+    /// A new recording id: the UTC start "yyyy-MM-ddTHH-mm-ss", a hyphen and
+    /// six lowercase hex digits of `uuid`; 26 characters that sort by time.
+    static QString newID(const QDateTime &now, const QUuid &uuid = QUuid::createUuid());
+
+    static bool isPlainName(const QString &name);
+
 private:
-    Platform::Paths m_paths;
+    QString m_root;
 };
 
 } // namespace Velto

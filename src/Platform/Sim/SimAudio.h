@@ -128,6 +128,13 @@ class SimSleepWatch final : public SleepWatch {
 public:
     using SleepWatch::SleepWatch;
     void fire() { emit willSleep(); }
+    void fireWake() { emit didWake(); }
+    void holdSleep() override { m_holding = true; }
+    void releaseSleep() override { m_holding = false; }
+    bool holdingSleep() const override { return m_holding; }
+
+private:
+    bool m_holding = false;
 };
 
 } // namespace Velto::Platform::Sim

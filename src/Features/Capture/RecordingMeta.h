@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include "Features/Capture/MeetingPlatform.h"
+
+#include <optional>
+
+namespace Velto {
+
+/// One line the user typed during a recording, stamped with recording time.
+struct StampedLine {
+    qint64 atMs = 0;
+    QString text;
+    bool operator==(const StampedLine &) const = default;
+};
+
+/// What is known of one recording, kept as "meta.json" in its folder.
+///
+/// The file is pretty-printed with sorted keys, dates are UTC to the whole
+/// second with a "Z", and absent members are left out (never null). Reading
+/// is strict: a missing required member, a wrong type, or a date with a
+/// fraction or without the "Z" makes the whole file unreadable.
+struct RecordingMeta {
+    QString id;
+    QString title;
+    QDateTime startedAt;
+    std::optional<QDateTime> endedAt;
+    double sampleRate = 0;
+    QStringList segments;
+    std::optional<QString> finalFile;
+    std::optional<QString> stopReason;
+    QList<StampedLine> notes;
+    QList<qint64> moments;
+    std::optional<qint64> durationMs;
+    std::optional<QString> platform;
+    std::optional<QString> appBundleID;
+    std::optional<QString> audioLayout;
+    /// The upload queue's state, kept as the queue wrote it.
+    std::optional<QJsonObject> upload;
+
+    /// The note this recording became, when the upload queue knows it.
+    std::optional<QString> noteId() const;
+
+    QByteArray encode() const;
+    static std::optional<RecordingMeta> decode(const QByteArray &json);
+
+    /// A date as stored: "yyyy-MM-ddTHH:mm:ssZ" in UTC, the fraction cut.
+    static QString dateText(const QDateTime &date);
+    /// Only that exact form reads; anything else is nullopt.
+    static std::optional<QDateTime> readDate(const QString &text);
+
+    bool operator==(const RecordingMeta &) const = default;
+};
+
+/// The `platform` text of a recording in a call of `platform`
+/// ("google_meet", "zoom" ...); none for unknown.
+std::optional<QString> noteValue(MeetingPlatform platform);
+
+} // namespace Velto

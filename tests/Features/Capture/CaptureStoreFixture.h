@@ -1,0 +1,102 @@
+#pragma once
+
+// A capture store over the engine's doubles: a scripted microphone and
+// system audio, in-memory pieces, a fake clock, and a temporary root.
+
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/LiveWords.h"
+#include "Features/Meetings/MeetingLog.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/MemoryAudioFiles.h"
+#include "Platform/Sim/SimAudio.h"
+#include "Platform/Sim/SimSystemAudio.h"
+#include "Platform/UserDefaults.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+namespace Velto::Testing {
+
+class StoreFixture : public ::testing::Test {
+protected:
+    StoreFixture()
+        : mic(Platform::Sim::SimCaptureEngine::Script{
+              Platform::AudioFormat{48000, 1, Platform::SampleType::Float32},
+              Platform::AudioFormat{48000, 1, Platform::SampleType::Float32}}),
+          log(dir.filePath(QStringLiteral("meetings.log"))), defaults(dir.filePath(QStringLiteral("defaults.json")))
+    {
+        CaptureStore::Deps deps;
+        deps.hardware = {&mic, &system, &files, &clock, &log};
+        deps.root = root();
+        deps.clock = &clock;
+        deps.mic = &permission;
+        deps.sleep = &sleep;
+        deps.sensors = &sensors;
+        deps.defaults = &defaults;
+        store = std::make_unique<CaptureStore>(std::move(deps));
+        store->onSaved = [this](const QString &id) { saved << id; };
+    }
+
+    QString root() const { return dir.filePath(QStringLiteral("Recordings")); }
+    QString folder() const { return store->files().folderOf(id); }
+
+    void start(std::optional<MeetingPlatform> platform = std::nullopt, std::optional<QString> app = std::nullopt)
+    {
+        runTask(store->start(QStringLiteral("Zoom call"), platform, app));
+        if (auto m = store->meta())
+            id = m->id;
+    }
+    void stop(CaptureStore::StopReason reason = CaptureStore::StopReason::you) { runTask(store->stop(reason)); }
+    /// Microphone audio, enough for the writer to open a piece.
+    void audio(int buffers = 4)
+    {
+        for (int i = 0; i < buffers; ++i)
+            mic.pushFloats(std::vector<float>(2048, 0.25f));
+    }
+    std::optional<RecordingMeta> diskMeta() const { return RecordingFiles::readMeta(folder()); }
+    QStringList logLines()
+    {
+        log.flush();
+        QFile f(log.file());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (l.size() > 24)
+                out << QString::fromUtf8(l.mid(24));
+        return out;
+    }
+    /// A writer report of `ms` with both sides at `level`.
+    static WriterTick tick(qint64 ms, float you = 0.5f, float others = 0.0f, qint64 heard = 0, bool ever = false)
+    {
+        return WriterTick{ms, you, others, heard, ever};
+    }
+    /// Runs what the ticks scheduled (automatic stops) to its end.
+    bool settle()
+    {
+        return waitUntil([this] {
+            return store->state() == CaptureStore::State::idle || store->state() == CaptureStore::State::recording
+                   || store->state() == CaptureStore::State::paused;
+        });
+    }
+
+    QTemporaryDir dir;
+    Platform::Sim::SimCaptureEngine mic;
+    Platform::Sim::SimSystemAudioBackend system;
+    Platform::Sim::MemoryAudioFiles files;
+    Platform::Sim::FakeClock clock;
+    Platform::Sim::SimMicPermission permission;
+    Platform::Sim::SimSleepWatch sleep;
+    Platform::Sim::SimMeetingSensors sensors;
+    MeetingLog log;
+    Platform::UserDefaults defaults;
+    std::unique_ptr<CaptureStore> store;
+    QStringList saved;
+    QString id;
+};
+
+} // namespace Velto::Testing

@@ -1,0 +1,119 @@
+#include "CaptureStoreFixture.h"
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+class Recovery : public StoreFixture {
+protected:
+    /// A recording folder with meta.json and pieces whose samples are `value`.
+    QString leave(const QString &name, RecordingMeta meta, const QList<std::pair<QString, float>> &pieces)
+    {
+        const QString f = root() + "/" + name;
+        QDir().mkpath(f);
+        RecordingFiles::writeMeta(meta, f);
+        for (const auto &[piece, value] : pieces) {
+            QFile(f + "/" + piece).open(QIODevice::WriteOnly); // what the listing sees
+            auto w = files.create(f + "/" + piece, Platform::AudioFiles::Spec{48000, 2, 128000});
+            const std::vector<float> s(100, value);
+            const float *planes[] = {s.data(), s.data()};
+            w->write(planes, 100);
+        }
+        return f;
+    }
+    RecordingMeta meta(const QString &id)
+    {
+        RecordingMeta m;
+        m.id = id;
+        m.title = QStringLiteral("Recording");
+        m.startedAt = clock.now().addSecs(-600);
+        m.sampleRate = 48000;
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(Recovery, JoinsCrashedAndQuitRecordingsInPieceOrderKeepingTheirReasons)
+{
+    const QString crashed = leave("2026-01-15T08-50-00-aaaaaa", meta("2026-01-15T08-50-00-aaaaaa"),
+                                  {{"seg-0010.m4a", 0.2f}, {"seg-0009.m4a", 0.1f}});
+    RecordingMeta quit = meta("2026-01-15T08-40-00-bbbbbb");
+    quit.endedAt = clock.now().addSecs(-300);
+    quit.stopReason = QStringLiteral("quit");
+    quit.durationMs = 1000;
+    const QString quitFolder = leave(quit.id, quit, {{"seg-0001.m4a", 0.3f}});
+
+    runTask(store->recoverAtLaunch());
+
+    auto a = RecordingFiles::readMeta(crashed);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->segments, (QStringList{"seg-0009.m4a", "seg-0010.m4a"}));
+    EXPECT_EQ(a->finalFile, QStringLiteral("recording.m4a"));
+    EXPECT_EQ(a->stopReason, QStringLiteral("crash"));
+    EXPECT_EQ(a->endedAt, RecordingMeta::readDate(RecordingMeta::dateText(clock.now())));
+    EXPECT_FALSE(a->durationMs);
+    auto joined = files.file(crashed + "/recording.m4a");
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->frames(), 200);
+    EXPECT_EQ(joined->planes[0].front(), 0.1f) << "seg-0009 before seg-0010";
+    EXPECT_EQ(joined->planes[0].back(), 0.2f);
+
+    auto b = RecordingFiles::readMeta(quitFolder);
+    EXPECT_EQ(b->stopReason, QStringLiteral("quit"));
+    EXPECT_EQ(b->endedAt, quit.endedAt->addMSecs(-quit.endedAt->time().msec()));
+    EXPECT_EQ(b->finalFile, QStringLiteral("recording.m4a"));
+    EXPECT_EQ(b->durationMs, 1000);
+}
+
+TEST_F(Recovery, LeavesSavedEmptyAndUnreadableFoldersAlone)
+{
+    RecordingMeta done = meta("done");
+    done.finalFile = QStringLiteral("recording.m4a");
+    const QString saved = leave("done", done, {{"seg-0001.m4a", 0.1f}});
+    const QString empty = leave("empty", meta("empty"), {});
+    QDir().mkpath(root() + "/bad");
+    QFile bad(root() + "/bad/meta.json");
+    bad.open(QIODevice::WriteOnly);
+    bad.write("{\"id\":\"bad\"}");
+    bad.close();
+    const auto before = [](const QString &f) {
+        QFile file(f + "/meta.json");
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    const QByteArray savedBytes = before(saved), emptyBytes = before(empty);
+
+    runTask(store->recoverAtLaunch());
+
+    EXPECT_EQ(before(saved), savedBytes);
+    EXPECT_FALSE(files.file(saved + "/recording.m4a")) << "a saved recording is not joined again";
+    EXPECT_EQ(before(empty), emptyBytes);
+    EXPECT_EQ(before(root() + "/bad"), QByteArray("{\"id\":\"bad\"}"));
+}
+
+TEST_F(Recovery, AFailedJoinIsTriedAgainAtTheNextLaunch)
+{
+    const QString f = leave("gone", meta("gone"), {});
+    QFile(f + "/seg-0001.m4a").open(QIODevice::WriteOnly); // on disk, but unreadable
+    runTask(store->recoverAtLaunch());
+    EXPECT_FALSE(RecordingFiles::readMeta(f)->finalFile);
+}
+
+TEST_F(Recovery, WritesIntoTheFolderItListedNotTheOneTheIdNames)
+{
+    // A folder renamed by hand: its meta.json still names the old id.
+    const QString renamed = leave("renamed", meta("original"), {{"seg-0001.m4a", 0.1f}});
+    QDir().mkpath(root() + "/original");
+    runTask(store->recoverAtLaunch());
+    EXPECT_EQ(RecordingFiles::readMeta(renamed)->finalFile, QStringLiteral("recording.m4a"));
+    EXPECT_FALSE(QFile::exists(root() + "/original/meta.json"));
+}
+
+TEST_F(Recovery, NoRecordingsFolderIsNothingToDo)
+{
+    EXPECT_FALSE(QDir(root()).exists());
+    runTask(store->recoverAtLaunch());
+    EXPECT_FALSE(QDir(root()).exists());
+}
