@@ -32,6 +32,12 @@ const Alias aliasRows[] = {
     {"com.brave.Browser", {"brave-browser", "brave", "com.brave.browser"}},
     {"com.microsoft.edgemac", {"microsoft-edge", "microsoft-edge-stable", "msedge", "com.microsoft.edge"}},
     {"com.vivaldi.Vivaldi", {"vivaldi-stable", "vivaldi", "com.vivaldi.vivaldi"}},
+    {"org.mozilla.firefox",
+     {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox", "firefox-developer-edition", "firefox-nightly"}},
+    {"com.operasoftware.Opera", {"opera", "opera-stable", "com.opera.opera"}},
+    // Call applications.
+    {"us.zoom.xos", {"zoom", "zoom.real", "zoomlauncher", "zoom-client", "us.zoom.zoom"}},
+    {"com.webex.meetingmanager", {"webex", "webexmta", "com.cisco.webex"}},
     // Chat.
     {"com.tinyspeck.slackmacgap", {"slack", "com.slack.slack"}},
     {"com.hnc.Discord", {"discord", "com.discordapp.discord"}},
@@ -39,7 +45,9 @@ const Alias aliasRows[] = {
     {"org.telegram.desktop", {"org.telegram.desktop", "telegram-desktop", "telegramdesktop", "telegram"}},
     {"net.whatsapp.WhatsApp",
      {"com.github.eneshecan.whatsappforlinux", "whatsapp-for-linux", "com.rtosta.zapzap", "zapzap"}},
-    {"com.microsoft.teams2", {"teams-for-linux", "com.github.ismaelmartinez.teams_for_linux"}},
+    {"com.microsoft.teams2",
+     {"teams-for-linux", "com.github.ismaelmartinez.teams_for_linux", "teams", "teams-insiders",
+      "com.microsoft.teams"}},
     // Code editors.
     {"com.microsoft.VSCode",
      {"code", "code-url-handler", "com.visualstudio.code", "code-oss", "codium", "vscodium", "com.vscodium.codium"}},
