@@ -3,6 +3,7 @@
 // started here.
 
 #include "Features/Meetings/MeetingSensing.h"
+#include "StandInBrowser.h"
 
 #include "DesktopSession.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
@@ -174,18 +175,26 @@ TEST_F(PulseSensing, APlayingBrowserIsOutputOnlyAndCapturesOfAMonitorAreNoInput)
                        server.address(), false);
     ASSERT_GT(browser.pid(), 0);
     ASSERT_GT(tap.pid(), 0);
+    // The tap records once the server lists its stream.
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        pactl.setProcessEnvironment(env);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+        pactl.waitForFinished(3000);
+        return pactl.readAllStandardOutput().contains(
+            QStringLiteral("application.process.id = \"%1\"").arg(tap.pid()).toUtf8());
+    }));
     std::vector<SensedProcess> all;
     ASSERT_TRUE(waitUntil([&] {
         all = audio.audioProcesses();
-        return std::count_if(all.begin(), all.end(), [&](const SensedProcess &p) {
-                   return p.pid == browser.pid() || p.pid == tap.pid();
-               }) == 2;
+        return std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.pid == browser.pid(); });
     }));
     for (const SensedProcess &p : all) {
         if (p.pid == browser.pid())
             EXPECT_EQ(p, (SensedProcess{browser.pid(), firefox, false, true}));
-        if (p.pid == tap.pid())
-            EXPECT_EQ(p, (SensedProcess{tap.pid(), QStringLiteral("proc:obs"), false, false}));
+        EXPECT_NE(p.pid, tap.pid()) << "recording what the computer plays is not input";
     }
     const MeetingSnapshot s = snap();
     ASSERT_NE(find(s, browser.pid()), nullptr) << "a known application's sound";
@@ -208,14 +217,32 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 
 } // namespace
 
-TEST(FrontApplication, TheActiveWindowsProcessAndClassNameTheFrontApp)
+// One desktop for the tests below: this process's session bus connection
+// can't be pointed at a second one.
+class Desktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new DesktopSession;
+    }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!session->failure().isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(session->failure().toStdString());
+        session->enter();
+    }
+    static inline DesktopSession *session = nullptr;
+};
+
+TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
 {
-    DesktopSession session;
-    if (!session.failure().isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE(session.failure().toStdString());
-    session.enter();
     int screenNumber = 0;
-    xcb_connection_t *c = xcb_connect(session.display().constData(), &screenNumber);
+    xcb_connection_t *c = xcb_connect(session->display().constData(), &screenNumber);
     ASSERT_FALSE(xcb_connection_has_error(c));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_window_t window = xcb_generate_id(c);
@@ -247,148 +274,9 @@ TEST(FrontApplication, TheActiveWindowsProcessAndClassNameTheFrontApp)
 // ---------------------------------------------------------------------------
 // A browser on the accessibility bus: a stand-in peer answering AT-SPI.
 
-namespace {
 
-// An AT-SPI object reference (so).
-struct AtspiRef {
-    QString bus;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &a, const AtspiRef &r)
+TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
 {
-    a.beginStructure();
-    a << r.bus << r.path;
-    a.endStructure();
-    return a;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &a, AtspiRef &r)
-{
-    a.beginStructure();
-    a >> r.bus >> r.path;
-    a.endStructure();
-    return a;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(AtspiRef)
-
-namespace {
-
-// Two windows: the first shows an ordinary page, the second (active) a
-// meeting; each window holds one web document.
-class StandInBrowser final : public QDBusVirtualObject {
-public:
-    StandInBrowser(QString busName, QString address) : m_bus(std::move(busName)), m_address(std::move(address)) {}
-    std::atomic<bool> stall{false};
-    std::atomic<bool> titleOnly{false}; // the meeting shows in the title alone
-    std::atomic<int> titleReads{0};
-
-    QString introspect(const QString &) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (stall)
-            return true; // takes the call and never answers
-        const QString path = message.path();
-        const QString member = message.member();
-        QDBusMessage reply;
-        if (member == QLatin1String("GetChildren")) {
-            QList<AtspiRef> refs;
-            if (path == QLatin1String("/org/a11y/atspi/accessible/root"))
-                refs = {{m_bus, QDBusObjectPath(QStringLiteral("/w/0"))}, {m_bus, QDBusObjectPath(QStringLiteral("/w/1"))}};
-            else if (!path.endsWith(QLatin1String("/doc")))
-                refs = {{m_bus, QDBusObjectPath(path + QStringLiteral("/doc"))}};
-            reply = message.createReply(QVariant::fromValue(refs));
-        } else if (member == QLatin1String("GetState")) {
-            const bool active = path == QLatin1String("/w/1");
-            reply = message.createReply(QVariant::fromValue(QList<uint>{active ? 2u : 0u, 0u}));
-        } else if (member == QLatin1String("GetRole")) {
-            reply = message.createReply(uint(path.endsWith(QLatin1String("/doc")) ? 95 : 23));
-        } else if (member == QLatin1String("GetAttributeValue") && path.endsWith(QLatin1String("/doc"))
-                   && message.arguments().value(0).toString() == QLatin1String("DocURL")) {
-            const bool meeting = path.startsWith(QLatin1String("/w/1")) && !titleOnly;
-            reply = message.createReply(meeting ? m_address : QStringLiteral("https://example.org/"));
-        } else {
-            if (member == QLatin1String("Get") || member == QLatin1String("GetName"))
-                ++titleReads;
-            reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
-        }
-        connection.send(reply);
-        return true;
-    }
-
-private:
-    QString m_bus;
-    QString m_address;
-};
-
-// The stand-in on a connection and thread of its own, embedded in the
-// accessibility registry like a toolkit's bridge.
-class StandInPeer {
-public:
-    explicit StandInPeer(const QString &meeting)
-    {
-        qDBusRegisterMetaType<AtspiRef>();
-        qDBusRegisterMetaType<QList<AtspiRef>>();
-        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return;
-        m_conn = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(reply.arguments().value(0).toString(), QStringLiteral("velto-standin")));
-        if (!m_conn->isConnected())
-            return;
-        m_thread.start();
-        browser = std::make_unique<StandInBrowser>(m_conn->baseService(), meeting);
-        browser->moveToThread(&m_thread);
-        m_conn->registerVirtualObject(QStringLiteral("/"), browser.get(), QDBusConnection::SubPath);
-        QDBusMessage embed = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"),
-            QStringLiteral("org.a11y.atspi.Socket"), QStringLiteral("Embed"));
-        embed << QVariant::fromValue(
-            AtspiRef{m_conn->baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))});
-        m_ok = m_conn->call(embed, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-    }
-    ~StandInPeer()
-    {
-        if (m_conn)
-            m_conn->unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        m_thread.quit();
-        m_thread.wait();
-        browser.reset();
-        m_conn.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("velto-standin"));
-    }
-    bool ok() const { return m_ok; }
-    std::unique_ptr<StandInBrowser> browser;
-
-private:
-    std::unique_ptr<QDBusConnection> m_conn;
-    QThread m_thread;
-    bool m_ok = false;
-};
-
-void setAccessibility(bool on)
-{
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Set"));
-    m << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(on));
-    QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
-}
-
-} // namespace
-
-TEST(BrowserRooms, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
-{
-    DesktopSession session;
-    if (!session.failure().isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE(session.failure().toStdString());
-    session.enter();
     setAccessibility(false);
 
     Platform::Accessibility::AtspiBrowserWindows windows;
