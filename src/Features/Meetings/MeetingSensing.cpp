@@ -30,7 +30,8 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
                                          bool probeBrowsers, double now)
 {
     const QSet<qint32> own = ownPIDs();
-    const std::vector<SensedProcess> all = m_audio.audioProcesses();
+    const Platform::MeetingSensors::Reading audio = m_audio.reading();
+    const std::vector<SensedProcess> &all = audio.processes;
 
     const bool weHoldInput =
         std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.input && own.contains(p.pid); });
@@ -49,7 +50,7 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
     }
     const bool othersHoldInput =
         std::any_of(s.processes.cbegin(), s.processes.cend(), [](const SensedProcess &p) { return p.input; });
-    s.micActive = m_audio.defaultInputRunning() && (othersHoldInput || !weHoldInput);
+    s.micActive = audio.defaultInputRunning && (othersHoldInput || !weHoldInput);
 
     if (probeBrowsers) {
         for (const SensedApp &app : apps) {

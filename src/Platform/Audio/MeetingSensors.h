@@ -31,6 +31,13 @@ public:
     /// The server's default source is running (someone records from the
     /// default input). False on any failure. Any thread.
     virtual bool defaultInputRunning() = 0;
+
+    struct Reading {
+        std::vector<SensedProcess> processes;
+        bool defaultInputRunning = false;
+    };
+    /// Both of the above, read together where the platform can.
+    virtual Reading reading() { return {audioProcesses(), defaultInputRunning()}; }
 };
 
 /// The key of an audio client: the first of `identities` (best first: the
@@ -51,6 +58,7 @@ public:
     ~PulseMeetingSensors() override;
     std::vector<SensedProcess> audioProcesses() override;
     bool defaultInputRunning() override;
+    Reading reading() override;
 
     struct Shared;
 

@@ -41,10 +41,7 @@ struct Client {
     bool output = false;
 };
 
-struct Reading {
-    std::vector<SensedProcess> processes;
-    bool defaultInputRunning = false;
-};
+using Reading = MeetingSensors::Reading;
 
 struct Listing {
     pa_threaded_mainloop *loop = nullptr;
@@ -201,5 +198,7 @@ PulseMeetingSensors::~PulseMeetingSensors() = default;
 std::vector<SensedProcess> PulseMeetingSensors::audioProcesses() { return bounded(d).processes; }
 
 bool PulseMeetingSensors::defaultInputRunning() { return bounded(d).defaultInputRunning; }
+
+MeetingSensors::Reading PulseMeetingSensors::reading() { return bounded(d); }
 
 } // namespace Velto::Platform

@@ -8,24 +8,61 @@
 
 #include <algorithm>
 
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Velto::Platform::Processes {
 
 namespace {
 
+// Plain system calls: a tick reads a few hundred of these files, and Qt's
+// file classes cost several times more per file.
 QByteArray readSmall(const QString &path, qint64 max = 4096)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return f.read(max);
+    QByteArray bytes(max, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, bytes.data(), size_t(max));
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    bytes.truncate(n);
+    return bytes;
+}
+
+// Whether a folder of fd links holds one to a video device.
+bool holdsVideo(const QByteArray &fdDir)
+{
+    DIR *dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return false; // another user's process, or gone
+    const int dirFd = ::dirfd(dir);
+    bool found = false;
+    char target[64];
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t n = ::readlinkat(dirFd, entry->d_name, target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = 0;
+            if (std::strncmp(target, "/dev/video", 10) == 0) {
+                found = true;
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 } // namespace
 
-ProcessTree::ProcessTree(QString root, qint32 selfPid)
-    : m_root(std::move(root)), m_self(selfPid > 0 ? selfPid : qint32(::getpid()))
+ProcessTree::ProcessTree(QString root, qint32 selfPid, QString devices)
+    : m_root(std::move(root)), m_devices(std::move(devices)), m_self(selfPid > 0 ? selfPid : qint32(::getpid()))
 {
 }
 
@@ -48,13 +85,16 @@ std::optional<qint32> ProcessTree::parentFromStat(const QByteArray &stat)
 QList<qint32> ProcessTree::pids() const
 {
     QList<qint32> out;
-    const QStringList entries = QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
+    DIR *dir = ::opendir(QFile::encodeName(m_root).constData());
+    if (!dir)
+        return out;
+    while (const dirent *entry = ::readdir(dir)) {
         bool ok = false;
-        const qint32 pid = entry.toInt(&ok);
+        const qint32 pid = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name))).toInt(&ok);
         if (ok && pid > 0)
             out.push_back(pid);
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -114,13 +154,23 @@ std::optional<QString> ProcessTree::executableName(qint32 pid) const
 
 bool ProcessTree::cameraInUse() const
 {
-    for (qint32 pid : pids()) {
-        QDir fds(m_root + u'/' + QString::number(pid) + QStringLiteral("/fd"));
-        const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &fd : entries)
-            if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(QLatin1String("/dev/video")))
-                return true;
+    // Scanning every process's descriptors is the dear part; a computer
+    // without a video device is spared it.
+    bool anyDevice = false;
+    if (DIR *dev = ::opendir(QFile::encodeName(m_devices).constData())) {
+        while (const dirent *entry = ::readdir(dev))
+            if (std::strncmp(entry->d_name, "video", 5) == 0) {
+                anyDevice = true;
+                break;
+            }
+        ::closedir(dev);
     }
+    if (!anyDevice)
+        return false;
+    const QByteArray root = QFile::encodeName(m_root);
+    for (qint32 pid : pids())
+        if (holdsVideo(root + '/' + QByteArray::number(pid) + "/fd"))
+            return true;
     return false;
 }
 

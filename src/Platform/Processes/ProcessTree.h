@@ -23,8 +23,9 @@ struct RunningApp {
 class ProcessTree {
 public:
     /// Reads `root` ("/proc" on a running system); `selfPid` is this
-    /// process (getpid() when 0).
-    explicit ProcessTree(QString root = QStringLiteral("/proc"), qint32 selfPid = 0);
+    /// process (getpid() when 0); `devices` is where video devices appear.
+    explicit ProcessTree(QString root = QStringLiteral("/proc"), qint32 selfPid = 0,
+                         QString devices = QStringLiteral("/dev"));
 
     qint32 selfPid() const { return m_self; }
     /// Every visible process by its parent. Processes whose stat can't be
@@ -41,7 +42,7 @@ public:
     /// Whether some process holds a video-capture device (/dev/video*) open.
     /// An approximation of "a camera runs": only processes whose fd folder
     /// this user may read are seen, and an app that opened a device without
-    /// streaming counts too.
+    /// streaming counts too. Without any video device nothing is scanned.
     bool cameraInUse() const;
     /// Processes whose executable or command name the alias table maps to
     /// an identifier, one per identifier (the lowest pid: the application's
@@ -58,6 +59,7 @@ public:
 
 private:
     QString m_root;
+    QString m_devices;
     qint32 m_self = 0;
 };
 

@@ -47,7 +47,8 @@ protected:
     MeetingSensing &sensing()
     {
         if (!m_sensing)
-            m_sensing.emplace(audio, ProcessTree(m_proc.path(), self), browsers, [this] { return m_now; });
+            m_sensing.emplace(audio, ProcessTree(m_proc.path(), self, m_proc.path() + QStringLiteral("/dev")), browsers,
+                              [this] { return m_now; });
         return *m_sensing;
     }
     MeetingSnapshot snap(const QList<SensedApp> &apps = {}, bool probe = false)
@@ -202,6 +203,8 @@ TEST_F(MeetingSensingTable, OwnProcessesAreWorkedOutAgainOnlyAfterFiveSeconds)
 
 TEST_F(MeetingSensingTable, TheCameraIsInUseWhileAProcessHoldsAVideoDevice)
 {
+    QDir().mkpath(m_proc.path() + QStringLiteral("/dev"));
+    QFile(m_proc.path() + QStringLiteral("/dev/video2")).open(QIODevice::WriteOnly);
     EXPECT_FALSE(snap().cameraActive);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/video2"), m_proc.path() + QStringLiteral("/200/fd/7")));
     EXPECT_TRUE(snap().cameraActive);

@@ -110,12 +110,15 @@ TEST(ProcessTree, DescendantsFollowTheChainWithinItsLimitAndSurviveLoops)
 TEST(ProcessTree, ACameraIsInUseWhileSomeProcessHoldsAVideoDeviceOpen)
 {
     FakeProc proc;
+    QTemporaryDir dev;
+    QFile(dev.filePath(QStringLiteral("video0"))).open(QIODevice::WriteOnly);
     proc.process(5, 1, "player");
     proc.openFile(5, 3, QStringLiteral("/dev/snd/pcmC0D0p"));
-    EXPECT_FALSE(ProcessTree(proc.root()).cameraInUse());
+    EXPECT_FALSE(ProcessTree(proc.root(), 0, dev.path()).cameraInUse());
     proc.process(6, 1, "zoom");
     proc.openFile(6, 9, QStringLiteral("/dev/video0"));
-    EXPECT_TRUE(ProcessTree(proc.root()).cameraInUse());
+    EXPECT_TRUE(ProcessTree(proc.root(), 0, dev.path()).cameraInUse());
+    EXPECT_FALSE(ProcessTree(proc.root(), 0, proc.root()).cameraInUse()) << "no video device, no scan";
 }
 
 TEST(ProcessTree, RunningAppsAreKnownIdentitiesOnePerApplication)
