@@ -1,6 +1,7 @@
 #include "Features/Meetings/MeetingSensing.h"
 
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Apps/AppAliases.h"
 #include "Platform/Audio/MeetingSensors.h"
 
 #include <algorithm>
@@ -73,10 +74,17 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
     return s;
 }
 
+std::optional<QString> MeetingSensing::frontIdentifier(const std::optional<Platform::Accessibility::Frontmost> &front)
+{
+    if (!front || front->bundleId.isEmpty())
+        return std::nullopt;
+    return Platform::Apps::meetingIdFor(front->bundleId).value_or(front->bundleId);
+}
+
 QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::RunningApp> &running,
                                              const std::optional<Platform::Accessibility::Frontmost> &front)
 {
-    const QString frontId = front ? front->bundleId : QString();
+    const QString frontId = frontIdentifier(front).value_or(QString());
     auto displayName = [](const QString &id, const QString &fallback) {
         if (auto app = MeetingCatalog::app(id))
             return app->name;

@@ -41,6 +41,10 @@ public:
     /// This process and its descendants, worked out again at most every 5 s.
     QSet<qint32> ownPIDs();
 
+    /// The front application's identifier as the catalog keys it (a Linux
+    /// identity mapped through the alias table); none without a front app.
+    static std::optional<QString> frontIdentifier(const std::optional<Platform::Accessibility::Frontmost> &front);
+
     /// The applications the detector watches: the running call apps and
     /// browsers, and the front application, never this application; the
     /// front one is active and carries the front window's process.

@@ -14,7 +14,7 @@ namespace Velto::Platform {
 
 QString clientIdentity(const QStringList &identities, qint32 pid)
 {
-    if (auto known = Apps::bundleIdFor(identities))
+    if (auto known = Apps::meetingIdFor(identities))
         return *known;
     for (const QString &id : identities)
         if (!id.trimmed().isEmpty())

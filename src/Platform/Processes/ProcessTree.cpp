@@ -186,7 +186,7 @@ QList<RunningApp> ProcessTree::runningApps() const
             identities << *exe;
         if (comm)
             identities << *comm;
-        const auto id = Apps::bundleIdFor(identities);
+        const auto id = Apps::meetingIdFor(identities);
         if (!id || seen.contains(*id))
             continue;
         seen.insert(*id);

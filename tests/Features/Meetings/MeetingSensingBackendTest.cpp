@@ -263,7 +263,7 @@ TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
     const auto front = desktop.frontmost();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->pid, 4242);
-    EXPECT_EQ(front->bundleId, zoom);
+    EXPECT_EQ(MeetingSensing::frontIdentifier(front), zoom);
     const QList<SensedApp> apps =
         MeetingSensing::watchedApps({{firefox, QStringLiteral("firefox"), 77}}, front);
     EXPECT_EQ(apps, (QList<SensedApp>{{firefox, QStringLiteral("Firefox"), 77, false},
