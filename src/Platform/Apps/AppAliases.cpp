@@ -69,6 +69,30 @@ const Alias aliasRows[] = {
     {"com.microsoft.Powerpoint", {"libreoffice-impress", "org.libreoffice.libreoffice.impress", "loimpress"}},
 };
 
+// Call applications and browsers that meeting detection knows and the
+// dictation tables have no row for; kept apart so dictation keys stay as
+// they are.
+const Alias meetingRows[] = {
+    {"org.mozilla.firefox",
+     {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox", "firefox-developer-edition", "firefox-nightly"}},
+    {"com.operasoftware.Opera", {"opera", "opera-stable", "com.opera.opera"}},
+    {"us.zoom.xos", {"zoom", "zoom.real", "zoomlauncher", "zoom-client", "us.zoom.zoom"}},
+    {"com.webex.meetingmanager", {"webex", "webexmta", "com.cisco.webex"}},
+    {"com.microsoft.teams2", {"teams", "teams-insiders", "com.microsoft.teams"}},
+};
+
+const QHash<QString, QString> &meetingMap()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const Alias &row : meetingRows)
+            for (const char *id : row.linuxIds)
+                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.bundleId));
+        return m;
+    }();
+    return map;
+}
+
 const QHash<QString, QString> &aliasMap()
 {
     static const QHash<QString, QString> map = [] {
@@ -125,6 +149,23 @@ std::optional<QString> bundleIdFor(const QStringList &identities)
     for (const QString &id : identities)
         if (auto bundleId = bundleIdFor(id))
             return bundleId;
+    return std::nullopt;
+}
+
+std::optional<QString> meetingIdFor(const QString &linuxId)
+{
+    if (auto known = bundleIdFor(linuxId))
+        return known;
+    if (auto it = meetingMap().constFind(normalised(linuxId)); it != meetingMap().constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+std::optional<QString> meetingIdFor(const QStringList &identities)
+{
+    for (const QString &id : identities)
+        if (auto known = meetingIdFor(id))
+            return known;
     return std::nullopt;
 }
 

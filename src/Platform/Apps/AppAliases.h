@@ -24,6 +24,13 @@ std::optional<QString> bundleIdFor(const QString &linuxId);
 /// desktop-file id, the WM_CLASS pair and the executable, best first).
 std::optional<QString> bundleIdFor(const QStringList &identities);
 
+/// The identifier meeting detection knows an application by: bundleIdFor()'s
+/// answer, else that of the call applications and browsers only meeting
+/// detection keys on (Firefox, Opera, Zoom, Webex, Teams).
+std::optional<QString> meetingIdFor(const QString &linuxId);
+/// The first identity of `identities` that maps, as above.
+std::optional<QString> meetingIdFor(const QStringList &identities);
+
 /// The identifier a window's application is known by: the alias table's
 /// bundle identifier when it knows the application, else its desktop-file
 /// id (or Flatpak id), else its WM_CLASS class (else instance). Unknown

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace Velto::Platform {
@@ -9,10 +11,10 @@ namespace Velto::Platform {
 /// A process the sound server knows as an audio client.
 struct SensedProcess {
     qint32 pid = 0;
-    /// The application's id as it names itself ("application.id"), else its
-    /// binary's name; empty when it gives neither.
+    /// The identifier the alias table gives the client's first identity it
+    /// knows (see clientIdentity()); else "proc:<name>", else "pid:<n>".
     QString bundleID;
-    /// It records from an input that is not paused.
+    /// It records from an input that is not paused and not a monitor.
     bool input = false;
     /// It plays into an output without being paused (corked).
     bool output = false;
@@ -26,12 +28,42 @@ public:
     /// The sound server's clients by process, one entry per pid. Callable
     /// from any thread; gives up (empty) after about a second.
     virtual std::vector<SensedProcess> audioProcesses() = 0;
+    /// The server's default source is running (someone records from the
+    /// default input). False on any failure. Any thread.
+    virtual bool defaultInputRunning() = 0;
+
+    struct Reading {
+        std::vector<SensedProcess> processes;
+        bool defaultInputRunning = false;
+    };
+    /// Both of the above, read together where the platform can.
+    virtual Reading reading() { return {audioProcesses(), defaultInputRunning()}; }
 };
 
-/// The sensors of this desktop session, over the sound server.
+/// The key of an audio client: the first of `identities` (best first: the
+/// process binary, the executable's name, the command name, the
+/// application id, the portal's app id) that the alias table maps; else
+/// "proc:" and the first non-empty name; else "pid:" and the number.
+QString clientIdentity(const QStringList &identities, qint32 pid);
+
+/// The sensors of this desktop session, over one connection to the sound
+/// server (PulseAudio or PipeWire's pulse service) kept between reads and
+/// made again after it broke. Captures of a monitor source record what the
+/// computer plays, not a microphone: they are not input.
 class PulseMeetingSensors final : public MeetingSensors {
 public:
+    /// `procRoot` is where the executables and command names of clients are
+    /// read ("/proc").
+    explicit PulseMeetingSensors(QString procRoot = QStringLiteral("/proc"));
+    ~PulseMeetingSensors() override;
     std::vector<SensedProcess> audioProcesses() override;
+    bool defaultInputRunning() override;
+    Reading reading() override;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> d;
 };
 
 } // namespace Velto::Platform

@@ -1,104 +1,204 @@
+#include "Platform/Apps/AppAliases.h"
 #include "Platform/Audio/MeetingSensors.h"
 #include "Platform/Audio/PulseConnection.h"
+#include "Platform/Processes/ProcessTree.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QSet>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 namespace Velto::Platform {
 
+QString clientIdentity(const QStringList &identities, qint32 pid)
+{
+    if (auto known = Apps::meetingIdFor(identities))
+        return *known;
+    for (const QString &id : identities)
+        if (!id.trimmed().isEmpty())
+            return QStringLiteral("proc:") + id.trimmed();
+    return QStringLiteral("pid:") + QString::number(pid);
+}
+
+struct PulseMeetingSensors::Shared {
+    // Held for one reading at a time; a reading stuck on a hung server makes
+    // later callers give up instead of queueing behind it.
+    std::timed_mutex lock;
+    PulseConnection conn;
+    QString procRoot;
+};
+
 namespace {
+
+constexpr int boundMs = 1000;
+
+struct Client {
+    qint32 pid = 0;
+    QString binary, appId, portalId;
+    bool input = false;
+    bool output = false;
+};
+
+using Reading = MeetingSensors::Reading;
 
 struct Listing {
     pa_threaded_mainloop *loop = nullptr;
-    bool inputsDone = false;
-    bool outputsDone = false;
-    QMap<qint32, SensedProcess> byPid;
+    bool done = false;
+    QSet<quint32> monitors; // indices of sources that record a sink
+    QByteArray defaultSource;
+    bool defaultRunning = false;
+    QMap<qint32, Client> byPid;
+
+    void finish()
+    {
+        done = true;
+        pa_threaded_mainloop_signal(loop, 0);
+    }
 
     template <typename Info>
-    void take(const Info *info, bool output)
+    Client *client(const Info *info)
     {
         const char *pidText = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
         bool ok = false;
         const qint32 pid = pidText ? QByteArray(pidText).toInt(&ok) : 0;
         if (!ok || pid <= 0)
-            return;
-        SensedProcess &p = byPid[pid];
-        p.pid = pid;
-        if (p.bundleID.isEmpty()) {
-            const char *id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_ID);
-            if (!id)
-                id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-            p.bundleID = id ? QString::fromUtf8(id) : QString();
+            return nullptr;
+        Client &c = byPid[pid];
+        if (c.pid == 0) {
+            c.pid = pid;
+            auto text = [&](const char *key) {
+                const char *v = pa_proplist_gets(info->proplist, key);
+                return v ? QString::fromUtf8(v) : QString();
+            };
+            c.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
+            c.appId = text(PA_PROP_APPLICATION_ID);
+            c.portalId = text("pipewire.access.portal.app_id");
         }
-        if (!info->corked)
-            (output ? p.output : p.input) = true;
+        return &c;
     }
 };
 
-std::vector<SensedProcess> listClients()
+// Under the loop lock.
+void list(PulseConnection &conn, Listing &l)
 {
-    PulseConnection conn;
-    if (!conn.open("Velto sensors").isEmpty())
-        return {};
-    Listing l;
-    l.loop = conn.loop;
-    pa_threaded_mainloop_lock(conn.loop);
-    conn.waitFor(l.outputsDone, [&] {
+    l.defaultSource = pulseDefaultName(conn, false);
+    l.done = false;
+    conn.waitFor(l.done, [&] {
+        return pa_context_get_source_info_list(
+            conn.ctx,
+            [](pa_context *, const pa_source_info *i, int eol, void *u) {
+                auto *l = static_cast<Listing *>(u);
+                if (i) {
+                    if (i->monitor_of_sink != PA_INVALID_INDEX)
+                        l->monitors.insert(i->index);
+                    if (i->name && l->defaultSource == i->name)
+                        l->defaultRunning = i->state == PA_SOURCE_RUNNING;
+                }
+                if (eol)
+                    l->finish();
+            },
+            &l);
+    });
+    l.done = false;
+    conn.waitFor(l.done, [&] {
         return pa_context_get_sink_input_info_list(
             conn.ctx,
             [](pa_context *, const pa_sink_input_info *i, int eol, void *u) {
                 auto *l = static_cast<Listing *>(u);
                 if (i)
-                    l->take(i, true);
-                if (eol) {
-                    l->outputsDone = true;
-                    pa_threaded_mainloop_signal(l->loop, 0);
-                }
+                    if (Client *c = l->client(i); c && !i->corked)
+                        c->output = true;
+                if (eol)
+                    l->finish();
             },
             &l);
     });
-    conn.waitFor(l.inputsDone, [&] {
+    l.done = false;
+    conn.waitFor(l.done, [&] {
         return pa_context_get_source_output_info_list(
             conn.ctx,
             [](pa_context *, const pa_source_output_info *i, int eol, void *u) {
                 auto *l = static_cast<Listing *>(u);
                 if (i)
-                    l->take(i, false);
-                if (eol) {
-                    l->inputsDone = true;
-                    pa_threaded_mainloop_signal(l->loop, 0);
-                }
+                    if (Client *c = l->client(i); c && !i->corked && !l->monitors.contains(i->source))
+                        c->input = true;
+                if (eol)
+                    l->finish();
             },
             &l);
     });
-    pa_threaded_mainloop_unlock(conn.loop);
-    const auto values = l.byPid.values();
-    return {values.begin(), values.end()};
+}
+
+Reading read(PulseMeetingSensors::Shared &s)
+{
+    std::unique_lock guard(s.lock, std::defer_lock);
+    if (!guard.try_lock_for(std::chrono::milliseconds(boundMs)))
+        return {};
+    if (!s.conn.isOpen()) {
+        s.conn.close();
+        if (!s.conn.open("Velto sensors").isEmpty()) {
+            s.conn.close();
+            return {};
+        }
+    }
+    Listing l;
+    l.loop = s.conn.loop;
+    pa_threaded_mainloop_lock(s.conn.loop);
+    list(s.conn, l);
+    const bool healthy = s.conn.isOpen();
+    pa_threaded_mainloop_unlock(s.conn.loop);
+    if (!healthy)
+        return {}; // the server went away mid-reading: a partial list is no list
+
+    Reading r;
+    r.defaultInputRunning = l.defaultRunning;
+    const Processes::ProcessTree procs(s.procRoot);
+    for (const Client &c : l.byPid) {
+        if (!c.input && !c.output)
+            continue;
+        const QStringList identities{c.binary, procs.executableName(c.pid).value_or(QString()),
+                                     procs.name(c.pid).value_or(QString()), c.appId, c.portalId};
+        r.processes.push_back(SensedProcess{c.pid, clientIdentity(identities, c.pid), c.input, c.output});
+    }
+    return r;
+}
+
+Reading bounded(const std::shared_ptr<PulseMeetingSensors::Shared> &shared)
+{
+    // The reading runs on a thread of its own, so a server that hangs costs
+    // the caller a second at most.
+    struct Answer {
+        std::mutex lock;
+        Reading reading;
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!runBounded(
+            [answer, shared] {
+                Reading r = read(*shared);
+                std::lock_guard g(answer->lock);
+                answer->reading = std::move(r);
+            },
+            boundMs + 200))
+        return {};
+    std::lock_guard g(answer->lock);
+    return answer->reading;
 }
 
 } // namespace
 
-std::vector<SensedProcess> PulseMeetingSensors::audioProcesses()
+PulseMeetingSensors::PulseMeetingSensors(QString procRoot) : d(std::make_shared<Shared>())
 {
-    // The answer comes from a thread of its own, so a server that hangs
-    // costs the caller a second at most.
-    struct Answer {
-        std::mutex lock;
-        std::vector<SensedProcess> processes;
-    };
-    auto answer = std::make_shared<Answer>();
-    if (!runBounded(
-            [answer] {
-                auto list = listClients();
-                std::lock_guard g(answer->lock);
-                answer->processes = std::move(list);
-            },
-            1000))
-        return {};
-    std::lock_guard g(answer->lock);
-    return answer->processes;
+    d->procRoot = std::move(procRoot);
 }
+
+PulseMeetingSensors::~PulseMeetingSensors() = default;
+
+std::vector<SensedProcess> PulseMeetingSensors::audioProcesses() { return bounded(d).processes; }
+
+bool PulseMeetingSensors::defaultInputRunning() { return bounded(d).defaultInputRunning; }
+
+MeetingSensors::Reading PulseMeetingSensors::reading() { return bounded(d); }
 
 } // namespace Velto::Platform

@@ -104,15 +104,26 @@ public:
         std::lock_guard g(m_lock);
         m_processes = std::move(processes);
     }
+    void setDefaultInputRunning(bool running)
+    {
+        std::lock_guard g(m_lock);
+        m_inputRunning = running;
+    }
     std::vector<SensedProcess> audioProcesses() override
     {
         std::lock_guard g(m_lock);
         return m_processes;
     }
+    bool defaultInputRunning() override
+    {
+        std::lock_guard g(m_lock);
+        return m_inputRunning;
+    }
 
 private:
     std::mutex m_lock;
     std::vector<SensedProcess> m_processes;
+    bool m_inputRunning = false;
 };
 
 } // namespace Velto::Platform::Sim

@@ -1,0 +1,110 @@
+#include "Features/Meetings/MeetingSensing.h"
+
+#include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Apps/AppAliases.h"
+#include "Platform/Audio/MeetingSensors.h"
+
+#include <algorithm>
+
+namespace Velto {
+
+MeetingSensing::MeetingSensing(Platform::MeetingSensors &audio, Platform::Processes::ProcessTree processes,
+                               Platform::Accessibility::BrowserWindows &browsers, Clock clock)
+    : m_audio(audio), m_processes(std::move(processes)), m_browsers(browsers), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return std::chrono::steady_clock::now(); };
+}
+
+QSet<qint32> MeetingSensing::ownPIDs()
+{
+    std::lock_guard g(m_lock);
+    const auto at = m_clock();
+    if (!m_selfPIDsAt || at - *m_selfPIDsAt > std::chrono::seconds(5)) {
+        m_selfPIDs = Platform::Processes::ProcessTree::descendants(m_processes.parentMap(), m_processes.selfPid());
+        m_selfPIDsAt = at;
+    }
+    return m_selfPIDs;
+}
+
+MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std::optional<QString> &foreground,
+                                         bool probeBrowsers, double now)
+{
+    const QSet<qint32> own = ownPIDs();
+    const Platform::MeetingSensors::Reading audio = m_audio.reading();
+    const std::vector<SensedProcess> &all = audio.processes;
+
+    const bool weHoldInput =
+        std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.input && own.contains(p.pid); });
+    QSet<QString> running;
+    for (const SensedApp &app : apps)
+        running.insert(app.bundleID);
+
+    MeetingSnapshot s;
+    for (const SensedProcess &p : all) {
+        if (own.contains(p.pid) || MeetingCatalog::isSelf(MeetingCatalog::owner(p.bundleID, {})))
+            continue;
+        // Output alone says little: only a known application's sound counts.
+        if (!p.input && !MeetingCatalog::known().contains(MeetingCatalog::owner(p.bundleID, running)))
+            continue;
+        s.processes.push_back(p);
+    }
+    const bool othersHoldInput =
+        std::any_of(s.processes.cbegin(), s.processes.cend(), [](const SensedProcess &p) { return p.input; });
+    s.micActive = audio.defaultInputRunning && (othersHoldInput || !weHoldInput);
+
+    if (probeBrowsers) {
+        for (const SensedApp &app : apps) {
+            const auto browserName = MeetingCatalog::browserName(app.bundleID);
+            if (!browserName || own.contains(app.pid))
+                continue;
+            std::optional<MeetingRoom> room;
+            m_browsers.firstDocument(app.pid, [&](const QString &address) {
+                room = MeetingURL::room(address);
+                return room.has_value();
+            });
+            if (room)
+                s.rooms.push_back(SensedRoom{app.bundleID, *browserName, app.pid, *room, app.isActive});
+        }
+    }
+    s.cameraActive = m_processes.cameraInUse();
+    s.foregroundBundleID = foreground;
+    s.apps = apps;
+    s.now = now;
+    return s;
+}
+
+std::optional<QString> MeetingSensing::frontIdentifier(const std::optional<Platform::Accessibility::Frontmost> &front)
+{
+    if (!front || front->bundleId.isEmpty())
+        return std::nullopt;
+    return Platform::Apps::meetingIdFor(front->bundleId).value_or(front->bundleId);
+}
+
+QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::RunningApp> &running,
+                                             const std::optional<Platform::Accessibility::Frontmost> &front)
+{
+    const QString frontId = frontIdentifier(front).value_or(QString());
+    auto displayName = [](const QString &id, const QString &fallback) {
+        if (auto app = MeetingCatalog::app(id))
+            return app->name;
+        if (auto browser = MeetingCatalog::browserName(id))
+            return *browser;
+        return fallback.isEmpty() ? id : fallback;
+    };
+    QList<SensedApp> out;
+    bool frontListed = false;
+    for (const auto &app : running) {
+        if (!MeetingCatalog::known().contains(app.bundleID) || MeetingCatalog::isSelf(app.bundleID))
+            continue;
+        const bool active = !frontId.isEmpty() && app.bundleID == frontId;
+        frontListed = frontListed || active;
+        const qint32 pid = active && front->pid > 0 ? front->pid : app.pid;
+        out.push_back(SensedApp{app.bundleID, displayName(app.bundleID, app.name), pid, active});
+    }
+    if (!frontListed && !frontId.isEmpty() && !MeetingCatalog::isSelf(frontId) && front->pid > 0)
+        out.push_back(SensedApp{frontId, displayName(frontId, front->name), front->pid, true});
+    return out;
+}
+
+} // namespace Velto

@@ -1,0 +1,339 @@
+// Meeting sensing against real services: a private PulseAudio server, an
+// Xvfb display and a private session bus with the accessibility bus, all
+// started here.
+
+#include "Features/Meetings/MeetingSensing.h"
+#include "StandInBrowser.h"
+
+#include "DesktopSession.h"
+#include "Platform/Accessibility/AtspiDesktop.h"
+#include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Audio/MeetingSensors.h"
+#include "Platform/Audio/PulseTestServer.h"
+#include "Platform/Sim/FakeBrowserWindows.h"
+#include "Platform/Sim/SimSystemAudio.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusVariant>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+const QString zoom = QStringLiteral("us.zoom.xos");
+const QString firefox = QStringLiteral("org.mozilla.firefox");
+
+// A client of the sound server that is no descendant of this test: the
+// launcher forks twice, so the client's parent is not us.
+class DetachedClient {
+public:
+    DetachedClient(const QString &program, const QStringList &args, const QString &server, bool feedSilence)
+    {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server);
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        if (feedSilence)
+            p.setStandardInputFile(QStringLiteral("/dev/zero"));
+        qint64 pid = 0;
+        if (p.startDetached(&pid))
+            m_pid = qint32(pid);
+    }
+    ~DetachedClient()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+    }
+    qint32 pid() const { return m_pid; }
+
+private:
+    qint32 m_pid = 0;
+};
+
+class PulseSensing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = server.start(); !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        // A null source as the microphone: the default source is no monitor.
+        if (!server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                           QStringLiteral("source_name=velto_mic")})
+            || !server.pactl({QStringLiteral("set-default-source"), QStringLiteral("velto_mic")}))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("pulseaudio refused the null source");
+        pacat = QStandardPaths::findExecutable(QStringLiteral("pacat"));
+        if (pacat.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("pacat is not installed");
+    }
+
+    // pacat under another name, so the server and /proc know it by that.
+    QString renamed(const QString &name)
+    {
+        const QString path = bin.path() + u'/' + name;
+        if (!QFile::exists(path)) {
+            EXPECT_TRUE(QFile::copy(pacat, path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return path;
+    }
+
+    MeetingSnapshot snap() { return sensing.snapshot({}, std::nullopt, false, 1); }
+
+    static const SensedProcess *find(const MeetingSnapshot &s, qint32 pid)
+    {
+        for (const SensedProcess &p : s.processes)
+            if (p.pid == pid)
+                return &p;
+        return nullptr;
+    }
+
+    PulseTestServer server;
+    QString pacat;
+    QTemporaryDir bin;
+    Platform::PulseMeetingSensors audio;
+    Platform::Sim::FakeBrowserWindows browsers;
+    MeetingSensing sensing{audio, Platform::Processes::ProcessTree(), browsers};
+};
+
+} // namespace
+
+TEST_F(PulseSensing, AMeetingAppRecordingIsInputAndMakesTheMicrophoneActive)
+{
+    EXPECT_FALSE(snap().micActive) << "nobody records yet";
+    DetachedClient zoomApp(renamed(QStringLiteral("zoom")),
+                           {QStringLiteral("--record"), QStringLiteral("--raw"), QStringLiteral("--device=velto_mic")},
+                           server.address(), false);
+    ASSERT_GT(zoomApp.pid(), 0);
+    MeetingSnapshot s;
+    ASSERT_TRUE(waitUntil([&] {
+        s = snap();
+        return find(s, zoomApp.pid()) && s.micActive;
+    })) << describe(s).toStdString();
+    EXPECT_EQ(*find(s, zoomApp.pid()), (SensedProcess{zoomApp.pid(), zoom, true, false}));
+}
+
+TEST_F(PulseSensing, OurOwnRecordingChildIsNeverListedAndLeavesTheMicrophoneIdle)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(renamed(QStringLiteral("zoom")),
+                {QStringLiteral("--record"), QStringLiteral("--raw"), QStringLiteral("--device=velto_mic")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint32 pid = qint32(child.processId());
+    // The server sees it record...
+    ASSERT_TRUE(waitUntil([&] {
+        const auto all = audio.audioProcesses();
+        return std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.pid == pid && p.input; })
+            && audio.defaultInputRunning();
+    }));
+    // ...but it is ours.
+    const MeetingSnapshot s = snap();
+    EXPECT_EQ(find(s, pid), nullptr);
+    EXPECT_FALSE(s.micActive);
+    child.kill();
+    child.waitForFinished();
+}
+
+TEST_F(PulseSensing, APlayingBrowserIsOutputOnlyAndCapturesOfAMonitorAreNoInput)
+{
+    DetachedClient browser(renamed(QStringLiteral("firefox")),
+                           {QStringLiteral("--playback"), QStringLiteral("--raw")}, server.address(), true);
+    DetachedClient tap(renamed(QStringLiteral("obs")),
+                       {QStringLiteral("--record"), QStringLiteral("--raw"),
+                        QStringLiteral("--device=%1.monitor").arg(QLatin1String(PulseTestServer::othersSinkName))},
+                       server.address(), false);
+    ASSERT_GT(browser.pid(), 0);
+    ASSERT_GT(tap.pid(), 0);
+    // The tap records once the server lists its stream.
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        pactl.setProcessEnvironment(env);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+        pactl.waitForFinished(3000);
+        return pactl.readAllStandardOutput().contains(
+            QStringLiteral("application.process.id = \"%1\"").arg(tap.pid()).toUtf8());
+    }));
+    std::vector<SensedProcess> all;
+    ASSERT_TRUE(waitUntil([&] {
+        all = audio.audioProcesses();
+        return std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.pid == browser.pid(); });
+    }));
+    for (const SensedProcess &p : all) {
+        if (p.pid == browser.pid())
+            EXPECT_EQ(p, (SensedProcess{browser.pid(), firefox, false, true}));
+        EXPECT_NE(p.pid, tap.pid()) << "recording what the computer plays is not input";
+    }
+    const MeetingSnapshot s = snap();
+    ASSERT_NE(find(s, browser.pid()), nullptr) << "a known application's sound";
+    EXPECT_EQ(find(s, tap.pid()), nullptr);
+    EXPECT_FALSE(s.micActive);
+}
+
+// ---------------------------------------------------------------------------
+// The front application under Xvfb.
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+} // namespace
+
+// One desktop for the tests below: this process's session bus connection
+// can't be pointed at a second one.
+class Desktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new DesktopSession;
+    }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!session->failure().isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(session->failure().toStdString());
+        session->enter();
+    }
+    static inline DesktopSession *session = nullptr;
+};
+
+TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
+{
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(session->display().constData(), &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 pid = 4242;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    const char wmClass[] = "zoom\0zoom";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof(wmClass),
+                        wmClass);
+    xcb_map_window(c, window);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &window);
+    xcb_flush(c);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip: the server has it all
+
+    Platform::Accessibility::AtspiDesktop desktop;
+    const auto front = desktop.frontmost();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->pid, 4242);
+    EXPECT_EQ(MeetingSensing::frontIdentifier(front), zoom);
+    const QList<SensedApp> apps =
+        MeetingSensing::watchedApps({{firefox, QStringLiteral("firefox"), 77}}, front);
+    EXPECT_EQ(apps, (QList<SensedApp>{{firefox, QStringLiteral("Firefox"), 77, false},
+                                      {zoom, QStringLiteral("Zoom"), 4242, true}}));
+    xcb_disconnect(c);
+}
+
+// ---------------------------------------------------------------------------
+// A browser on the accessibility bus: a stand-in peer answering AT-SPI.
+
+
+TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
+{
+    setAccessibility(false);
+
+    Platform::Accessibility::AtspiBrowserWindows windows;
+    EXPECT_FALSE(windows.trusted());
+    setAccessibility(true);
+    ASSERT_TRUE(waitUntil([&] { return windows.trusted(); })) << "the change is followed, not polled";
+
+    const QString meeting = QStringLiteral("https://meet.google.com/abc-defg-hij?authuser=0");
+    StandInPeer peer(meeting);
+    if (!peer.ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility registry did not take the stand-in");
+
+    // The stand-in answers for this process; the sensing is asked as for a
+    // browser of that process (the own-process rule is the snapshot's, and
+    // is tested against the doubles).
+    Platform::Sim::SimMeetingSensors audio;
+    const qint32 pid = qint32(::getpid());
+    struct Run {
+        MeetingSnapshot snapshot;
+        qint64 ms = 0;
+    };
+    auto probe = [&](const QString &browser) {
+        // Off the main thread, as the detector takes its snapshots.
+        Run run;
+        std::thread worker([&] {
+            // A table that knows no process: the stand-in lives in this
+            // process, which must not count as ours here.
+            MeetingSensing sensing(audio, Platform::Processes::ProcessTree(QStringLiteral("/nonexistent"), 999999),
+                                   windows);
+            QElapsedTimer t;
+            t.start();
+            run.snapshot = sensing.snapshot({{browser, QStringLiteral("Firefox"), pid, true}}, browser, true, 1);
+            run.ms = t.elapsed();
+        });
+        worker.join();
+        return run;
+    };
+
+    const Run found = probe(firefox);
+    ASSERT_EQ(found.snapshot.rooms.size(), 1) << describe(found.snapshot).toStdString();
+    EXPECT_EQ(found.snapshot.rooms[0].room.identity, QStringLiteral("meet.google.com/abc-defg-hij"));
+    EXPECT_TRUE(found.snapshot.rooms[0].isFocused);
+    EXPECT_EQ(found.snapshot.rooms[0].appName, QStringLiteral("Firefox"));
+    EXPECT_EQ(peer.browser->titleReads, 0) << "window titles are never read";
+    std::cout << "snapshot probing a browser: " << found.ms << " ms\n";
+
+    peer.browser->titleOnly = true;
+    EXPECT_TRUE(probe(firefox).snapshot.rooms.isEmpty());
+    peer.browser->titleOnly = false;
+
+    peer.browser->stall = true;
+    const Run stalled = probe(firefox);
+    EXPECT_TRUE(stalled.snapshot.rooms.isEmpty());
+    EXPECT_LT(stalled.ms, 1000) << "one call runs out, the browser is left";
+    peer.browser->stall = false;
+
+    setAccessibility(false);
+    ASSERT_TRUE(waitUntil([&] { return !windows.trusted(); }));
+    EXPECT_TRUE(probe(firefox).snapshot.rooms.isEmpty());
+}
