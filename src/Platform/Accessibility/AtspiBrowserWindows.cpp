@@ -45,12 +45,11 @@ std::optional<QString> BrowserWindows::firstDocument(qint32 pid, const std::func
 
 namespace {
 
-using Internal::callLimitMs;
+using namespace Internal;
+
 
 const QString a11yService = QStringLiteral("org.a11y.Bus");
 const QString a11yPath = QStringLiteral("/org/a11y/bus");
-const char *const accessibleIface = "org.a11y.atspi.Accessible";
-const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 
 // AtspiStateType and AtspiRole numbers.
 constexpr int stateActive = 1;
@@ -60,18 +59,6 @@ constexpr uint roleDocumentWeb = 95;
 // Collection interface.
 constexpr int searchDepth = 5;
 constexpr int searchNodes = 48;
-
-std::optional<ElementRef> refFrom(const QDBusArgument &arg)
-{
-    QString bus;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> bus >> path;
-    arg.endStructure();
-    if (bus.isEmpty() || path.path() == nullPath)
-        return std::nullopt;
-    return ElementRef{bus, path.path()};
-}
 
 QList<ElementRef> refsFrom(const QVariant &v)
 {

@@ -7,15 +7,28 @@
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
 #include <memory>
+#include <optional>
 
 namespace Velto::Platform::Accessibility::Internal {
 
 /// Every accessibility call waits at most this long.
 constexpr int callLimitMs = 250;
+
+inline constexpr const char *accessibleIface = "org.a11y.atspi.Accessible";
+inline constexpr const char *textIface = "org.a11y.atspi.Text";
+inline constexpr const char *editableIface = "org.a11y.atspi.EditableText";
+inline constexpr const char *actionIface = "org.a11y.atspi.Action";
+
+/// The element an AT-SPI (bus name, object path) structure names; none for
+/// the null object.
+std::optional<ElementRef> refFrom(const QDBusArgument &arg);
+/// The value inside a D-Bus variant, or `v` itself.
+QVariant unwrap(QVariant v);
 
 /// Keeps the element that last reported gaining the focus. Lives on the
 /// main thread; read from any.

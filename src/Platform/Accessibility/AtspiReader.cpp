@@ -10,9 +10,6 @@ namespace Velto::Platform::Accessibility::Internal {
 
 namespace {
 
-const char *const accessibleIface = "org.a11y.atspi.Accessible";
-const char *const textIface = "org.a11y.atspi.Text";
-const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 
 // AtspiStateType bits.
 constexpr int stateActive = 1;
@@ -27,25 +24,6 @@ constexpr qint64 convertLimit = 50000;
 constexpr int searchLimit = 2000;
 
 bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
-
-std::optional<ElementRef> refFrom(const QDBusArgument &arg)
-{
-    QString bus;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> bus >> path;
-    arg.endStructure();
-    if (bus.isEmpty() || path.path() == nullPath)
-        return std::nullopt;
-    return ElementRef{bus, path.path()};
-}
-
-QVariant unwrap(QVariant v)
-{
-    if (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
 
 // The UTF-16 length of the first `codePoints` code points of a text.
 qint64 unitsOf(const QString &text, qint64 codePoints)

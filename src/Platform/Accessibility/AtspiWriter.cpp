@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/AtspiWriter.h"
 
+#include "Platform/Accessibility/AtspiInternal.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -18,35 +20,12 @@ namespace Velto::Platform::Accessibility {
 
 namespace {
 
-constexpr int callLimitMs = 250;
+using namespace Internal;
+
 constexpr int menuCallLimitMs = 100;
 constexpr int menuDepth = 4;
 constexpr quint32 roleMenuBar = 34;
 constexpr quint32 roleMenuItem = 35;
-const char *const accessibleIface = "org.a11y.atspi.Accessible";
-const char *const textIface = "org.a11y.atspi.Text";
-const char *const editableIface = "org.a11y.atspi.EditableText";
-const char *const actionIface = "org.a11y.atspi.Action";
-const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
-
-std::optional<ElementRef> refFrom(const QDBusArgument &arg)
-{
-    QString bus;
-    QDBusObjectPath path;
-    arg.beginStructure();
-    arg >> bus >> path;
-    arg.endStructure();
-    if (bus.isEmpty() || path.path() == nullPath)
-        return std::nullopt;
-    return ElementRef{bus, path.path()};
-}
-
-QVariant unwrap(QVariant v)
-{
-    if (v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
 
 // Code points of the first `units` UTF-16 units of a text.
 qint64 codePointsOf(const QString &text, qint64 units)
