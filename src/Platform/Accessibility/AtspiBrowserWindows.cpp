@@ -60,20 +60,6 @@ constexpr uint roleDocumentWeb = 95;
 constexpr int searchDepth = 5;
 constexpr int searchNodes = 48;
 
-QList<ElementRef> refsFrom(const QVariant &v)
-{
-    QList<ElementRef> out;
-    if (v.userType() != qMetaTypeId<QDBusArgument>())
-        return out;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd())
-        if (auto ref = refFrom(arg))
-            out.push_back(*ref);
-    arg.endArray();
-    return out;
-}
-
 std::optional<bool> readEnabled()
 {
     QDBusMessage m = QDBusMessage::createMethodCall(a11yService, a11yPath,
@@ -146,7 +132,7 @@ struct AtspiBrowserWindows::Private {
         auto reply = call(e, accessibleIface, "GetChildren");
         if (!reply || reply->arguments().isEmpty())
             return {};
-        return refsFrom(reply->arguments().constFirst());
+        return refsFrom(reply->arguments().constFirst()).value_or(QList<ElementRef>{});
     }
 
     std::optional<qint32> pidOf(const QString &busName)
@@ -208,7 +194,7 @@ struct AtspiBrowserWindows::Private {
         if (auto reply = call(window, "org.a11y.atspi.Collection", "GetMatches",
                               {QVariant::fromValue(rule), uint(1), 1, true});
             reply && !reply->arguments().isEmpty()) {
-            const QList<ElementRef> found = refsFrom(reply->arguments().constFirst());
+            const QList<ElementRef> found = refsFrom(reply->arguments().constFirst()).value_or(QList<ElementRef>{});
             if (!found.isEmpty())
                 return found.constFirst();
         }

@@ -17,6 +17,20 @@ std::optional<ElementRef> refFrom(const QDBusArgument &arg)
     return ElementRef{bus, path.path()};
 }
 
+std::optional<QList<ElementRef>> refsFrom(const QVariant &v)
+{
+    if (v.userType() != qMetaTypeId<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    QList<ElementRef> out;
+    arg.beginArray();
+    while (!arg.atEnd())
+        if (auto ref = refFrom(arg))
+            out.push_back(*ref);
+    arg.endArray();
+    return out;
+}
+
 QVariant unwrap(QVariant v)
 {
     if (v.userType() == qMetaTypeId<QDBusVariant>())

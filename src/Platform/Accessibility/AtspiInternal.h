@@ -27,6 +27,9 @@ inline constexpr const char *actionIface = "org.a11y.atspi.Action";
 /// The element an AT-SPI (bus name, object path) structure names; none for
 /// the null object.
 std::optional<ElementRef> refFrom(const QDBusArgument &arg);
+/// The elements of an AT-SPI array of references (a reply's argument);
+/// none when `v` is not such an array. Null objects are left out.
+std::optional<QList<ElementRef>> refsFrom(const QVariant &v);
 /// The value inside a D-Bus variant, or `v` itself.
 QVariant unwrap(QVariant v);
 

@@ -150,17 +150,7 @@ std::optional<QList<ElementRef>> AtspiReader::children(const ElementRef &element
     auto reply = call(element, accessibleIface, "GetChildren");
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
-    const QVariant v = reply->arguments().constFirst();
-    if (v.userType() != qMetaTypeId<QDBusArgument>())
-        return std::nullopt;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    QList<ElementRef> out;
-    arg.beginArray();
-    while (!arg.atEnd())
-        if (auto ref = refFrom(arg))
-            out.push_back(*ref);
-    arg.endArray();
-    return out;
+    return refsFrom(reply->arguments().constFirst());
 }
 
 std::optional<ElementRef> AtspiReader::applicationElement(qint32 pid)
@@ -213,17 +203,13 @@ std::optional<ElementRef> AtspiReader::collectionSearch(const ElementRef &window
                       {QVariant::fromValue(rule), uint(1), 1, true});
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
-    const QVariant v = reply->arguments().constFirst();
-    if (v.userType() != qMetaTypeId<QDBusArgument>())
+    const auto matches = refsFrom(reply->arguments().constFirst());
+    if (!matches)
         return std::nullopt;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    std::optional<ElementRef> first;
-    arg.beginArray();
-    while (!arg.atEnd())
-        if (auto ref = refFrom(arg); ref && !first && *ref != window)
-            first = ref;
-    arg.endArray();
-    return first;
+    for (const ElementRef &ref : *matches)
+        if (ref != window)
+            return ref;
+    return std::nullopt;
 }
 
 std::optional<ElementRef> AtspiReader::focusedElementOf(const ElementRef &app)

@@ -122,17 +122,7 @@ struct AtspiWriter::Private {
         auto reply = call(e, accessibleIface, "GetChildren", {}, limitMs);
         if (!reply || reply->arguments().isEmpty())
             return std::nullopt;
-        const QVariant v = reply->arguments().constFirst();
-        if (v.userType() != qMetaTypeId<QDBusArgument>())
-            return std::nullopt;
-        const QDBusArgument arg = v.value<QDBusArgument>();
-        QList<ElementRef> out;
-        arg.beginArray();
-        while (!arg.atEnd())
-            if (auto ref = refFrom(arg))
-                out.push_back(*ref);
-        arg.endArray();
-        return out;
+        return refsFrom(reply->arguments().constFirst());
     }
 
     // The toolkit behind a bus name ("Qt", "GTK", "gail", ...), kept.
