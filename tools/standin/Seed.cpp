@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "DictationService.h"
+#include "NotesBook.h"
 #include "StandinServer.h"
 
 #include <functional>
@@ -63,7 +64,7 @@ QList<SeedAccount> seedAccounts()
     return {ada, grace};
 }
 
-void seed(StandinServer &server)
+Seeded seed(StandinServer &server)
 {
     QList<QJsonObject> users;
     for (const SeedAccount &account : seedAccounts())
@@ -71,11 +72,24 @@ void seed(StandinServer &server)
     const auto accounts = installAuth(server, users);
     perAccount(server, QStringLiteral("/v1/workspaces/current"), accounts,
                [](const SeedAccount &account) { return QJsonValue(account.workspace); });
-    perAccount(server, QStringLiteral("/v1/notes"), accounts, [](const SeedAccount &account) {
-        return QJsonValue(QJsonObject{{QStringLiteral("items"), account.notes}});
+    auto notes = std::make_shared<NotesBook>();
+    for (const SeedAccount &account : seedAccounts()) {
+        const QString owner = account.user.value(QStringLiteral("id")).toString();
+        for (const QJsonValue &item : account.notes)
+            notes->put(owner, item.toObject());
+    }
+    server.on("GET", QStringLiteral("/v1/notes"), [accounts, notes](const RecordedRequest &request) {
+        const auto user = accounts->userFor(request);
+        if (!user)
+            return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
+        QJsonArray items;
+        for (const QJsonObject &item : notes->items(user->value(QStringLiteral("id")).toString()))
+            items.append(item);
+        return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
     });
     installEventDemo(server);
     installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
+    return {accounts, notes};
 }
 
 } // namespace Velto::Standin

@@ -4,8 +4,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 
+#include <memory>
+
 namespace Velto::Standin {
 
+class Accounts;
+class NotesBook;
 class StandinServer;
 
 /// One account of the demo data set: its user record and what the service
@@ -21,10 +25,17 @@ struct SeedAccount {
 /// The demo accounts: Ada (demoUser(), signed in by default) and Grace.
 QList<SeedAccount> seedAccounts();
 
+/// What seed() installed, for routes added on top of it.
+struct Seeded {
+    std::shared_ptr<const Accounts> accounts;
+    /// Every account's notes; GET /v1/notes answers from it.
+    std::shared_ptr<NotesBook> notes;
+};
+
 /// Scripts a small, believable data set for running the app by hand: the
 /// sign-in of every seed account (pick one with the sign-in page's
 /// "account" parameter), and each account's workspace and notes, answered
 /// by the bearer token's account (401 without a live token).
-void seed(StandinServer &server);
+Seeded seed(StandinServer &server);
 
 } // namespace Velto::Standin
