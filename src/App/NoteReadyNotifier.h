@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Notes/NoteSummary.h"
+#include "Models/NoteSummary.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

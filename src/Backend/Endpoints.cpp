@@ -33,6 +33,17 @@ Endpoint<Empty> signOut()
                            EmptyBody{}.toJson(), true);
 }
 
+Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool includeFailed)
+{
+    EndpointBase base = api(HTTPMethod::Get, QStringLiteral("/v1/notes"));
+    base.query << QueryItem{QStringLiteral("limit"), QString::number(limit)};
+    if (cursor)
+        base.query << QueryItem{QStringLiteral("cursor"), *cursor};
+    base.query << QueryItem{QStringLiteral("includeFailed"),
+                            includeFailed ? QStringLiteral("true") : QStringLiteral("false")};
+    return Endpoint<NotesList>(std::move(base));
+}
+
 Endpoint<Empty> resummarize(const QString &note)
 {
     return Endpoint<Empty>(api(HTTPMethod::Post, notePath(note) + QStringLiteral("/resummarize"), EmptyBody{}.toJson()));

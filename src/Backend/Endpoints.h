@@ -6,6 +6,7 @@
 
 #include "Backend/Endpoint.h"
 #include "Models/Bodies.h"
+#include "Models/NoteSummary.h"
 #include "Models/User.h"
 
 #include <QtCore/QMap>
@@ -19,6 +20,8 @@ Endpoint<ExchangeResponse> exchangeDesktopCode(const QString &code);
 Endpoint<Empty> signOut();
 
 // Notes.
+/// GET /v1/notes?limit=N[&cursor=C]&includeFailed=true|false.
+Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool includeFailed);
 Endpoint<Empty> resummarize(const QString &note);
 Endpoint<Empty> noteUploaded(const QString &note);
 Endpoint<Empty> renameNote(const QString &note, const QString &title);

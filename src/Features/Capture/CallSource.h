@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Capture/MeetingPlatform.h"
-#include "Features/Notes/NoteSummary.h"
+#include "Models/NoteSummary.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>

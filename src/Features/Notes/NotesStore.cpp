@@ -1,5 +1,6 @@
 #include "Features/Notes/NotesStore.h"
 
+#include "Backend/Endpoints.h"
 #include "Core/Json/JsonDecode.h"
 
 #include <QtCore/QPointer>
@@ -7,23 +8,9 @@
 namespace Velto {
 
 namespace {
-/// One page of the notes list; one bad item fails the page.
-struct NotesList {
-    QList<NoteSummary> items;
-    std::optional<QString> nextCursor;
-    static NotesList fromJson(const QJsonObject &o)
-    {
-        return {Json::required<QList<NoteSummary>>(o, QStringLiteral("items")),
-                Json::optional<QString>(o, QStringLiteral("nextCursor"))};
-    }
-};
-
 Endpoint<NotesList> firstPage()
 {
-    return Endpoint<NotesList>(HTTPMethod::Get, QStringLiteral("/v1/notes"), Backend::Host::Api,
-                               {{QStringLiteral("limit"), QString::number(NotesStore::pageSize)},
-                                {QStringLiteral("includeFailed"), QStringLiteral("true")}},
-                               std::nullopt, true);
+    return Endpoints::notes(NotesStore::pageSize, std::nullopt, true);
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
-#include "Features/Notes/NoteSummary.h"
+#include "Models/NoteSummary.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>

@@ -56,4 +56,11 @@ struct NoteSummary {
     bool heardNothing() const;
 };
 
+/// One page of the notes list; one bad item fails the page.
+struct NotesList {
+    QList<NoteSummary> items;
+    std::optional<QString> nextCursor;
+    static NotesList fromJson(const QJsonObject &object);
+};
+
 } // namespace Velto

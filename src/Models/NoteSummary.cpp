@@ -1,4 +1,4 @@
-#include "Features/Notes/NoteSummary.h"
+#include "Models/NoteSummary.h"
 
 #include "Core/Json/JsonDecode.h"
 
@@ -136,6 +136,12 @@ QString NoteSummary::meta() const
 bool NoteSummary::heardNothing() const
 {
     return status == u"failed" && silentReasons().contains(failureReason.value_or(QString()));
+}
+
+NotesList NotesList::fromJson(const QJsonObject &object)
+{
+    return {Json::required<QList<NoteSummary>>(object, QStringLiteral("items")),
+            Json::optional<QString>(object, QStringLiteral("nextCursor"))};
 }
 
 } // namespace Velto

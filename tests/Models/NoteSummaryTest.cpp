@@ -1,4 +1,4 @@
-#include "Features/Notes/NoteSummary.h"
+#include "Models/NoteSummary.h"
 
 #include "Core/Json/JsonDecode.h"
 
