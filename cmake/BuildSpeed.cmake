@@ -8,6 +8,16 @@
 
 option(VELTO_PCH "Precompile the headers every library and test shares" OFF)
 
+# Debug information is about a sixth of the compile time and most of the link
+# time. CI never runs a debugger, so it builds without (-DVELTO_DEBUG_INFO=OFF,
+# set by .ci/run); the optimisation stays, so tests see the code users run.
+option(VELTO_DEBUG_INFO "Build with debug information" ON)
+if(NOT VELTO_DEBUG_INFO)
+    foreach(config RELWITHDEBINFO DEBUG)
+        string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+    endforeach()
+endif()
+
 # The compiler cache. CI builds a fresh clone in a folder of its own, so
 # nothing may tie a cached result to the folder: paths under the source root
 # are hashed relative to it, the working folder is left out of the hash, and

@@ -30,7 +30,9 @@ velto_build() {
     local type="${1:-RelWithDebInfo}"
     export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velto-ccache}"
     if [ ! -f "$VELTO_BUILD/build.ninja" ]; then
-        cmake -S "$VELTO_ROOT" -B "$VELTO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+        # VELTO_CMAKE_ARGS: more cache entries for a fresh build folder.
+        # shellcheck disable=SC2086
+        cmake -S "$VELTO_ROOT" -B "$VELTO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${VELTO_CMAKE_ARGS:-}
     fi
     cmake --build "$VELTO_BUILD" --parallel "$(nproc)"
 }
