@@ -486,6 +486,17 @@ TEST_F(NotesScenario, TheRecordingAddressIsCachedWhileItHasMoreThanAMinute)
     EXPECT_NE(second, first);
     EXPECT_EQ(cache.count(), 2);
 
+    // Only https, or http to this computer, goes to the player.
+    const qint64 later = clock.now().toMSecsSinceEpoch() + 3'600'000;
+    for (const char *url : {"file:///home/user/.ssh/id_rsa", "http://example.com/a.m4a"}) {
+        server.once("GET", "/v1/notes/c/audio", Standin::Reply::json(QJsonObject{{"url", url}, {"expiresAt", later}}));
+        EXPECT_FALSE(runTask(store.audioURL("c"))) << url;
+        store.reset();
+    }
+    server.once("GET", "/v1/notes/c/audio",
+                Standin::Reply::json(QJsonObject{{"url", "https://cdn.example.com/a.m4a?sig=1"}, {"expiresAt", later}}));
+    EXPECT_EQ(runTask(store.audioURL("c")), QUrl("https://cdn.example.com/a.m4a?sig=1"));
+
     service->fail(NotesService::Route::audio, NotesService::Failure::notFound);
     EXPECT_FALSE(runTask(store.audioURL("b")));
     EXPECT_EQ(store.lastError(), QStringLiteral("Could not fetch the recording: This needs a newer Velto server. "
