@@ -67,7 +67,22 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                *services.clock, services.linkScheme.get());
     m_settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-    m_notes = std::make_unique<NotesStore>(api());
+    {
+        // Where a note came from when the service names no platform: the
+        // local recording's source, else what its title names.
+        LocalOrigins origins;
+        origins.recording = [](const QString &id) -> std::optional<NotePlatform> {
+            if (const auto source = CallSource::Index::shared().known(id))
+                return source->platform;
+            return std::nullopt;
+        };
+        origins.title = [](const QString &title) -> std::optional<NotePlatform> {
+            if (const auto source = CallSource::fromTitle(title))
+                return source->platform;
+            return std::nullopt;
+        };
+        m_notes = std::make_unique<NotesStore>(api(), services.clock.get(), std::move(origins));
+    }
     m_dictation = std::make_unique<DictationStore>(
         Capabilities::sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt);
     m_player = std::make_unique<AudioPlayer>();

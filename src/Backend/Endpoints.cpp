@@ -10,9 +10,23 @@ EndpointBase api(HTTPMethod method, QString path, std::optional<Json::OrderedObj
     return EndpointBase{method, std::move(path), Host::Api, {}, std::move(body), true};
 }
 
+// "/v1/notes/" and the id as one encoded segment; throws for "." and "..".
 QString notePath(const QString &note)
 {
-    return QStringLiteral("/v1/notes/") + note;
+    return QStringLiteral("/v1/notes/") + pathSegment(note);
+}
+
+// A path of fixed ASCII parts and ids made with pathSegment(), sent as it is.
+EndpointBase encoded(HTTPMethod method, QString path, std::optional<Json::OrderedObject> body = std::nullopt)
+{
+    EndpointBase e = api(method, std::move(path), std::move(body));
+    e.pathEncoded = true;
+    return e;
+}
+
+QString taskPath(const QString &note, int index)
+{
+    return QStringLiteral("/v1/tasks/") + pathSegment(note) + u'/' + QString::number(index);
 }
 } // namespace
 
@@ -46,45 +60,61 @@ Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool 
 
 Endpoint<Empty> resummarize(const QString &note)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Post, notePath(note) + QStringLiteral("/resummarize"), EmptyBody{}.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/resummarize"), EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> noteUploaded(const QString &note)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Post, notePath(note) + QStringLiteral("/uploaded"), EmptyBody{}.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/uploaded"), EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> renameNote(const QString &note, const QString &title)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Patch, notePath(note), RenameNoteBody{title}.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, notePath(note), RenameNoteBody{title}.toJson()));
+}
+
+Endpoint<NoteDetailResponse> noteDetail(const QString &note)
+{
+    return Endpoint<NoteDetailResponse>(encoded(HTTPMethod::Get, notePath(note)));
+}
+
+Endpoint<Empty> deleteNote(const QString &note)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, notePath(note)));
+}
+
+Endpoint<NoteContext> setNoteContext(const QString &note, bool workspaceVisible)
+{
+    return Endpoint<NoteContext>(encoded(HTTPMethod::Patch, notePath(note) + QStringLiteral("/context"),
+                                         NoteContextBody{workspaceVisible}.toJson()));
 }
 
 Endpoint<Empty> setTask(const QString &note, int index, bool done)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Patch, QStringLiteral("/v1/tasks/%1/%2").arg(note, QString::number(index)),
-                               TaskStatusBody{done ? QStringLiteral("done") : QStringLiteral("open")}.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, taskPath(note, index),
+                                   TaskStatusBody{done ? QStringLiteral("done") : QStringLiteral("open")}.toJson()));
 }
 
 Endpoint<AudioURL> noteAudio(const QString &note)
 {
-    return Endpoint<AudioURL>(api(HTTPMethod::Get, notePath(note) + QStringLiteral("/audio")));
+    return Endpoint<AudioURL>(encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/audio")));
 }
 
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Patch, QStringLiteral("/v1/tasks/%1/%2").arg(note, QString::number(index)), edit.toJson()));
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, taskPath(note, index), edit.toJson()));
 }
 
 Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate)
 {
-    return Endpoint<EventStream>(api(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries"),
+    return Endpoint<EventStream>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries"),
                                      GenerateSummaryBody{shapeRef, regenerate}.toJson()));
 }
 
 Endpoint<Empty> updateSummary(const QString &note, const QString &summary, const SummaryChange &change)
 {
     return Endpoint<Empty>(
-        api(HTTPMethod::Patch, notePath(note) + QStringLiteral("/summaries/") + summary, change.toJson()));
+        encoded(HTTPMethod::Patch, notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary), change.toJson()));
 }
 
 Endpoint<OnboardingState> updateOnboarding(const OnboardingBody &body)
@@ -100,26 +130,26 @@ Endpoint<Empty> inviteMember(const QString &email, const QString &role)
 
 Endpoint<Empty> setMemberRole(const QString &member, const QString &role)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Patch, QStringLiteral("/v1/workspaces/members/%1/role").arg(member),
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, QStringLiteral("/v1/workspaces/members/") + pathSegment(member) + QStringLiteral("/role"),
                                RoleBody{role}.toJson()));
 }
 
 Endpoint<Empty> revokeInvitation(const QString &invitation)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Post, QStringLiteral("/v1/workspaces/invitations/%1/revoke").arg(invitation),
+    return Endpoint<Empty>(encoded(HTTPMethod::Post, QStringLiteral("/v1/workspaces/invitations/") + pathSegment(invitation) + QStringLiteral("/revoke"),
                                EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> refreshIntegration(const QString &integration)
 {
-    return Endpoint<Empty>(api(HTTPMethod::Post, QStringLiteral("/v1/integrations/%1/refresh-tools").arg(integration),
+    return Endpoint<Empty>(encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/refresh-tools"),
                                EmptyBody{}.toJson()));
 }
 
 Endpoint<Empty> updateIntegration(const QString &integration, const QMap<QString, QString> &config)
 {
     return Endpoint<Empty>(
-        api(HTTPMethod::Patch, QStringLiteral("/v1/integrations/") + integration, ConfigBody{config}.toJson()));
+        encoded(HTTPMethod::Patch, QStringLiteral("/v1/integrations/") + pathSegment(integration), ConfigBody{config}.toJson()));
 }
 
 Endpoint<Empty> setMeetingsAutoJoin(bool enabled)
@@ -241,29 +271,24 @@ EndpointBase sttToken()
 
 EndpointBase presignUpload(const QString &note)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/presigned"), EmptyBody{}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/presigned"), EmptyBody{}.toJson());
 }
 
 EndpointBase chatAttachmentUploaded(const QString &attachment)
 {
-    return api(HTTPMethod::Post, QStringLiteral("/v1/chat/attachments/%1/uploaded").arg(attachment),
+    return encoded(HTTPMethod::Post, QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment) + QStringLiteral("/uploaded"),
                EmptyBody{}.toJson());
 }
 
 EndpointBase activateSummary(const QString &note, const QString &summary)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries/%1/activate").arg(summary),
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries/") + pathSegment(summary) + QStringLiteral("/activate"),
                EmptyBody{}.toJson());
 }
 
 EndpointBase activateBrief(const QString &note)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/activate-brief"), EmptyBody{}.toJson());
-}
-
-EndpointBase setNoteContext(const QString &note, bool workspaceVisible)
-{
-    return api(HTTPMethod::Patch, notePath(note) + QStringLiteral("/context"), NoteContextBody{workspaceVisible}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/activate-brief"), EmptyBody{}.toJson());
 }
 
 EndpointBase createTask(const NewTaskBody &body)
@@ -273,29 +298,29 @@ EndpointBase createTask(const NewTaskBody &body)
 
 EndpointBase shareNote(const QString &note, bool includeAudio)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/share"), ShareBody{includeAudio}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/share"), ShareBody{includeAudio}.toJson());
 }
 
 EndpointBase grantNote(const QString &note, const QString &email)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/grants"), GrantBody{email}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/grants"), GrantBody{email}.toJson());
 }
 
 EndpointBase sendSummary(const QString &note, const QStringList &emails)
 {
-    return api(HTTPMethod::Post, notePath(note) + QStringLiteral("/send-summary"), SendSummaryBody{emails}.toJson());
+    return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/send-summary"), SendSummaryBody{emails}.toJson());
 }
 
 EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType)
 {
-    return api(HTTPMethod::Post, QStringLiteral("/v1/integrations/notes/%1/jira").arg(note),
+    return encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/jira"),
                JiraBody{projectKey, issueType}.toJson());
 }
 
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
                                 const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl)
 {
-    EndpointBase e = api(HTTPMethod::Post, QStringLiteral("/v1/integrations/%1/connect").arg(integration),
+    EndpointBase e = encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/connect"),
                          ConnectBody{apiKey, serverUrl}.toJson());
     if (!features.isEmpty())
         e.query.append(QueryItem{QStringLiteral("features"), features.join(u',')});
@@ -304,7 +329,7 @@ EndpointBase connectIntegration(const QString &integration, const QStringList &f
 
 EndpointBase setGoogleFeature(const QString &integration, const QString &feature, bool enabled)
 {
-    return api(HTTPMethod::Put, QStringLiteral("/v1/integrations/%1/features/%2").arg(integration, feature),
+    return encoded(HTTPMethod::Put, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/features/") + pathSegment(feature),
                EnabledBody{enabled}.toJson());
 }
 

@@ -6,6 +6,7 @@
 
 #include "Backend/Endpoint.h"
 #include "Models/Bodies.h"
+#include "Models/NoteDetail.h"
 #include "Models/NoteSummary.h"
 #include "Models/User.h"
 
@@ -19,14 +20,20 @@ Endpoint<User> currentUser();
 Endpoint<ExchangeResponse> exchangeDesktopCode(const QString &code);
 Endpoint<Empty> signOut();
 
-// Notes.
+// Notes. A note id is one percent-encoded path segment; "", "." and ".."
+// throw std::invalid_argument, so no request goes out for them.
 /// GET /v1/notes?limit=N[&cursor=C]&includeFailed=true|false.
 Endpoint<NotesList> notes(int limit, const std::optional<QString> &cursor, bool includeFailed);
+Endpoint<NoteDetailResponse> noteDetail(const QString &note);
 Endpoint<Empty> resummarize(const QString &note);
 Endpoint<Empty> noteUploaded(const QString &note);
 Endpoint<Empty> renameNote(const QString &note, const QString &title);
+Endpoint<Empty> deleteNote(const QString &note);
+/// PATCH /v1/tasks/{note}/{index} with "done" or "open".
 Endpoint<Empty> setTask(const QString &note, int index, bool done);
 Endpoint<AudioURL> noteAudio(const QString &note);
+/// PATCH /v1/notes/{note}/context; answers the visibility now in force.
+Endpoint<NoteContext> setNoteContext(const QString &note, bool workspaceVisible);
 
 // Tasks.
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit);
@@ -73,7 +80,6 @@ EndpointBase presignUpload(const QString &note);
 EndpointBase chatAttachmentUploaded(const QString &attachment);
 EndpointBase activateSummary(const QString &note, const QString &summary);
 EndpointBase activateBrief(const QString &note);
-EndpointBase setNoteContext(const QString &note, bool workspaceVisible);
 EndpointBase createTask(const NewTaskBody &body);
 EndpointBase shareNote(const QString &note, bool includeAudio);
 EndpointBase grantNote(const QString &note, const QString &email);
@@ -96,10 +102,6 @@ template <typename R> Endpoint<R> activateSummary(const QString &note, const QSt
     return Endpoint<R>(detail::activateSummary(note, summary));
 }
 template <typename R> Endpoint<R> activateBrief(const QString &note) { return Endpoint<R>(detail::activateBrief(note)); }
-template <typename R> Endpoint<R> setNoteContext(const QString &note, bool workspaceVisible)
-{
-    return Endpoint<R>(detail::setNoteContext(note, workspaceVisible));
-}
 template <typename R> Endpoint<R> createTask(const NewTaskBody &body) { return Endpoint<R>(detail::createTask(body)); }
 template <typename R> Endpoint<R> shareNote(const QString &note, bool includeAudio)
 {

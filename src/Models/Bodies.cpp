@@ -48,6 +48,11 @@ Json::OrderedObject NoteContextBody::toJson() const
     return Json::OrderedObject().insert(QStringLiteral("workspaceVisible"), workspaceVisible);
 }
 
+NoteContext NoteContext::fromJson(const QJsonObject &object)
+{
+    return {Json::required<bool>(object, QStringLiteral("workspaceVisible"))};
+}
+
 Json::OrderedObject TaskStatusBody::toJson() const
 {
     return Json::OrderedObject().insert(QStringLiteral("status"), status);

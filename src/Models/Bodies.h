@@ -60,6 +60,12 @@ struct NoteContextBody {
     Json::OrderedObject toJson() const;
 };
 
+/// The visibility a note has after a change: the service may keep another.
+struct NoteContext {
+    bool workspaceVisible = false;
+    static NoteContext fromJson(const QJsonObject &object);
+};
+
 /// A task's checkbox: "done" or "open".
 struct TaskStatusBody {
     QString status;

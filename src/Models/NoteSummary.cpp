@@ -21,6 +21,11 @@ QString trimSpacesAndTabs(const QString &text)
 }
 } // namespace
 
+QString rawValue(NoteStatus status)
+{
+    return QString::fromLatin1(statusNames[int(status)]);
+}
+
 std::optional<NoteStatus> noteStatusFromRaw(const QString &raw)
 {
     for (int i = 0; i < int(std::size(statusNames)); ++i)
@@ -38,6 +43,30 @@ const QSet<QString> &silentReasons()
 {
     static const QSet<QString> reasons{QStringLiteral("transcript_empty"), QStringLiteral("no_speech")};
     return reasons;
+}
+
+const QList<NotePlatform> &allPlatforms()
+{
+    static const QList<NotePlatform> all{NotePlatform::zoom,     NotePlatform::meet,     NotePlatform::slack,
+                                         NotePlatform::teams,    NotePlatform::whatsapp, NotePlatform::facetime,
+                                         NotePlatform::webex,    NotePlatform::dictation, NotePlatform::mic};
+    return all;
+}
+
+QString rawValue(NotePlatform platform)
+{
+    switch (platform) {
+    case NotePlatform::zoom: return QStringLiteral("zoom");
+    case NotePlatform::meet: return QStringLiteral("meet");
+    case NotePlatform::slack: return QStringLiteral("slack");
+    case NotePlatform::teams: return QStringLiteral("teams");
+    case NotePlatform::whatsapp: return QStringLiteral("whatsapp");
+    case NotePlatform::facetime: return QStringLiteral("facetime");
+    case NotePlatform::webex: return QStringLiteral("webex");
+    case NotePlatform::dictation: return QStringLiteral("dictation");
+    case NotePlatform::mic: return QStringLiteral("mic");
+    }
+    return QStringLiteral("mic");
 }
 
 QString label(NotePlatform platform)
@@ -105,11 +134,19 @@ NoteStatus NoteSummary::noteStatus() const
     return noteStatusFromRaw(status).value_or(NoteStatus::unknown);
 }
 
-NotePlatform NoteSummary::platform() const
+NotePlatform NoteSummary::platform(const LocalOrigins &origins) const
 {
-    // The local call-source index and title lookups join here once recordings
-    // keep their call sources.
-    return platformFrom(meetingPlatform, source);
+    const NotePlatform service = platformFrom(meetingPlatform, source);
+    if (service != NotePlatform::mic)
+        return service;
+    // The recording's own record wins, even when it says mic.
+    if (origins.recording)
+        if (const auto recorded = origins.recording(id))
+            return *recorded;
+    if (title && origins.title)
+        if (const auto named = origins.title(*title))
+            return *named;
+    return NotePlatform::mic;
 }
 
 QString NoteSummary::displayTitle() const
@@ -118,10 +155,10 @@ QString NoteSummary::displayTitle() const
     return trimmed.isEmpty() ? QStringLiteral("Untitled recording") : trimmed;
 }
 
-QString NoteSummary::meta() const
+QString NoteSummary::meta(const LocalOrigins &origins) const
 {
     QStringList parts;
-    const NotePlatform p = platform();
+    const NotePlatform p = platform(origins);
     if (p != NotePlatform::mic)
         parts << label(p);
     if (durationMs) {

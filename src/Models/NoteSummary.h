@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace Velto {
@@ -13,6 +14,8 @@ namespace Velto {
 /// A note's processing state as the service reports it.
 enum class NoteStatus { uploading, uploaded, transcribing, extracting, embedding, relating, ready, failed, unknown };
 
+/// The service's spelling of `status`.
+QString rawValue(NoteStatus status);
 /// The case whose raw value is exactly `raw`, or nullopt.
 std::optional<NoteStatus> noteStatusFromRaw(const QString &raw);
 /// Still being processed: every state but ready and failed.
@@ -23,9 +26,22 @@ const QSet<QString> &silentReasons();
 /// Where a note came from.
 enum class NotePlatform { zoom, meet, slack, teams, whatsapp, facetime, webex, dictation, mic };
 
+/// Every platform, in declaration order.
+const QList<NotePlatform> &allPlatforms();
+/// "zoom", "meet", ... "mic".
+QString rawValue(NotePlatform platform);
 QString label(NotePlatform platform);
 /// The service's meeting platform wins; else "dictation" as the source; else mic.
 NotePlatform platformFrom(const std::optional<QString> &meetingPlatform, const std::optional<QString> &source);
+
+/// What this computer knows of where a note came from when the service names
+/// no platform: the source of the local recording that became the note, else
+/// the platform its title names. The call-source index lives above the
+/// records, so its owner hands these in; an absent lookup knows nothing.
+struct LocalOrigins {
+    std::function<std::optional<NotePlatform>(const QString &noteId)> recording;
+    std::function<std::optional<NotePlatform>(const QString &title)> title;
+};
 
 /// One note of the notes list.
 struct NoteSummary {
@@ -48,11 +64,13 @@ struct NoteSummary {
 
     /// The status read as NoteStatus; an unknown string is `unknown`.
     NoteStatus noteStatus() const;
-    NotePlatform platform() const;
+    /// The service's platform; for mic, what `origins` know of the
+    /// recording, else of the title; else mic.
+    NotePlatform platform(const LocalOrigins &origins = {}) const;
     /// The title trimmed of spaces and tabs, or "Untitled recording".
     QString displayTitle() const;
     /// Platform and length joined by " · ", or "Recording".
-    QString meta() const;
+    QString meta(const LocalOrigins &origins = {}) const;
     bool heardNothing() const;
 };
 

@@ -74,3 +74,30 @@ TEST(DateLabels, StampJoinsDayMonthAndClock)
     EXPECT_EQ(stampLabel(when, at(kNow, "en_GB")), QStringLiteral("4 Jul, 09:07"));
     EXPECT_EQ(stampLabel(when, at(kNow, "en_US")), QStringLiteral("Jul 4, 09:07"));
 }
+
+struct DayCase {
+    qint64 secondsFromNow;
+    const char *locale;
+    const char *expected;
+    friend void PrintTo(const DayCase &c, std::ostream *os) { *os << c.secondsFromNow << "s " << c.locale; }
+};
+
+class DayLabel : public ::testing::TestWithParam<DayCase> {};
+
+TEST_P(DayLabel, FollowsCalendarDaysInTheLocale)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(dayLabel(kNow.addSecs(c.secondsFromNow), at(kNow, c.locale)), QString::fromUtf8(c.expected));
+}
+
+// kNow is Friday 15 March 2024, 15:05 UTC.
+INSTANTIATE_TEST_SUITE_P(Cases, DayLabel,
+                         ::testing::Values(DayCase{-60, "en_US", "Today"}, DayCase{-15 * 3600, "en_US", "Today"},
+                                           DayCase{-16 * 3600, "en_US", "Yesterday"},
+                                           DayCase{-(5 * 86400 + 23 * 3600), "en_US", "Saturday"},
+                                           DayCase{-(5 * 86400 + 23 * 3600), "de_DE", "Samstag"},
+                                           DayCase{-6 * 86400, "en_US", "Mar 9"},
+                                           DayCase{-7 * 86400, "en_US", "Mar 8"},
+                                           DayCase{-7 * 86400, "fr_FR", "8 mars"},
+                                           DayCase{86400, "en_US", "Saturday"},
+                                           DayCase{40 * 86400, "en_US", "Wednesday"}));

@@ -76,3 +76,96 @@ TEST(NoteSummary, HeardNothingOnlyForSilentFailures)
         EXPECT_EQ(n.heardNothing(), row.silent) << row.status;
     }
 }
+
+TEST(NoteSummary, StatusReadsOnlyExactSpellings)
+{
+    const struct {
+        const char *raw;
+        NoteStatus status;
+        bool inFlight;
+    } rows[] = {{"uploading", NoteStatus::uploading, true},   {"uploaded", NoteStatus::uploaded, true},
+                {"transcribing", NoteStatus::transcribing, true}, {"extracting", NoteStatus::extracting, true},
+                {"embedding", NoteStatus::embedding, true},   {"relating", NoteStatus::relating, true},
+                {"ready", NoteStatus::ready, false},          {"failed", NoteStatus::failed, false},
+                {"unknown", NoteStatus::unknown, true},       {"READY", NoteStatus::unknown, true},
+                {"archived", NoteStatus::unknown, true},      {"", NoteStatus::unknown, true}};
+    for (const auto &row : rows) {
+        NoteSummary n;
+        n.status = QString::fromLatin1(row.raw);
+        EXPECT_EQ(n.noteStatus(), row.status) << row.raw;
+        EXPECT_EQ(inFlight(n.noteStatus()), row.inFlight) << row.raw;
+        if (noteStatusFromRaw(n.status))
+            EXPECT_EQ(rawValue(*noteStatusFromRaw(n.status)), n.status);
+    }
+}
+
+TEST(NoteSummary, PlatformFromTheServiceThenTheRecordingThenTheTitle)
+{
+    using P = NotePlatform;
+    LocalOrigins origins;
+    origins.recording = [](const QString &id) -> std::optional<P> {
+        if (id == u"rec-mic")
+            return P::mic; // a known recording of no platform still decides
+        if (id == u"rec-slack")
+            return P::slack;
+        return std::nullopt;
+    };
+    origins.title = [](const QString &title) -> std::optional<P> {
+        return title == u"Zoom call" ? std::optional(P::zoom) : std::nullopt;
+    };
+    const struct {
+        const char *id;
+        std::optional<QString> platform;
+        std::optional<QString> source;
+        std::optional<QString> title;
+        P expected;
+    } rows[] = {
+        {"a", QStringLiteral("google_meet"), {}, {}, P::meet},
+        {"a", QStringLiteral("meet"), QStringLiteral("dictation"), {}, P::meet},
+        {"a", QStringLiteral("zoom"), QStringLiteral("dictation"), {}, P::zoom},
+        {"a", QStringLiteral("ms_teams"), {}, {}, P::teams},
+        {"a", QStringLiteral("teams"), {}, {}, P::teams},
+        {"a", QStringLiteral("webex"), {}, {}, P::webex},
+        {"a", QStringLiteral("whatsapp"), {}, {}, P::whatsapp},
+        {"a", QStringLiteral("slack"), {}, {}, P::slack},
+        {"a", QStringLiteral("facetime"), {}, {}, P::facetime},
+        {"a", QStringLiteral("Zoom"), QStringLiteral("dictation"), {}, P::dictation},
+        {"a", {}, QStringLiteral("dictation"), QStringLiteral("Zoom call"), P::dictation},
+        {"a", QStringLiteral("discord"), {}, {}, P::mic},
+        {"rec-slack", QStringLiteral("discord"), {}, QStringLiteral("Zoom call"), P::slack},
+        {"rec-mic", {}, {}, QStringLiteral("Zoom call"), P::mic},
+        {"a", {}, {}, QStringLiteral("Zoom call"), P::zoom},
+        {"a", {}, {}, QStringLiteral("Weekly"), P::mic},
+    };
+    for (const auto &row : rows) {
+        NoteSummary n;
+        n.id = QString::fromLatin1(row.id);
+        n.meetingPlatform = row.platform;
+        n.source = row.source;
+        n.title = row.title;
+        EXPECT_EQ(n.platform(origins), row.expected) << row.id << " " << row.platform.value_or("-").toStdString();
+    }
+    NoteSummary titled;
+    titled.id = QStringLiteral("a");
+    titled.title = QStringLiteral("Zoom call");
+    titled.durationMs = 754'000;
+    EXPECT_EQ(titled.meta(origins), QStringLiteral("Zoom · 12 min"));
+    EXPECT_EQ(titled.meta(), QStringLiteral("12 min")) << "no local knowledge: a plain recording";
+}
+
+TEST(NotesList, OneBadItemFailsThePage)
+{
+    const NotesList page = Json::decode<NotesList>(
+        R"({"items":[{"id":"a","status":"ready","createdAt":1},{"id":"b","status":"x","createdAt":2}],"nextCursor":"c2"})");
+    ASSERT_EQ(page.items.size(), 2);
+    EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
+    const char *bad[] = {
+        R"({"items":[{"id":"a","status":"ready","createdAt":1},{"id":"b","status":"ready","createdAt":"2026-01-15T09:00:00Z"}]})",
+        R"({"items":[{"id":"a","status":"ready","createdAt":1},{"id":"b","status":null,"createdAt":2}]})",
+        R"({"items":[{"id":"a","status":"ready","createdAt":1.5}]})",
+        R"({"items":[{"id":"a","status":"ready","createdAt":1,"durationMs":"12"}]})",
+        R"({"nextCursor":"c2"})",
+    };
+    for (const char *json : bad)
+        EXPECT_THROW(Json::decode<NotesList>(json), Json::DecodingError) << json;
+}

@@ -2,7 +2,9 @@
 
 #include "Auth.h"
 #include "DictationService.h"
+#include "NoteSeed.h"
 #include "NotesBook.h"
+#include "NotesService.h"
 #include "StandinServer.h"
 
 #include <functional>
@@ -61,7 +63,18 @@ QList<SeedAccount> seedAccounts()
                        {QStringLiteral("memberCount"), 12}},
                       {note(QStringLiteral("note_grace_1"), QStringLiteral("A-0 system stand-up"), 1736950000000,
                             900000, QStringLiteral("teams"))}};
-    return {ada, grace};
+    // About sixty notes of every kind (seeded by the notes service around
+    // the time the stand-in starts): sign in with account=usr_charles.
+    SeedAccount charles{{{QStringLiteral("id"), QStringLiteral("usr_charles")},
+                         {QStringLiteral("email"), QStringLiteral("charles@example.com")},
+                         {QStringLiteral("name"), QStringLiteral("Charles Babbage")},
+                         {QStringLiteral("onboarded"), true}},
+                        {{QStringLiteral("orgId"), QStringLiteral("org_difference")},
+                         {QStringLiteral("name"), QStringLiteral("Difference Engines")},
+                         {QStringLiteral("role"), QStringLiteral("owner")},
+                         {QStringLiteral("memberCount"), 7}},
+                        {}};
+    return {ada, grace, charles};
 }
 
 Seeded seed(StandinServer &server)
@@ -73,23 +86,19 @@ Seeded seed(StandinServer &server)
     perAccount(server, QStringLiteral("/v1/workspaces/current"), accounts,
                [](const SeedAccount &account) { return QJsonValue(account.workspace); });
     auto notes = std::make_shared<NotesBook>();
+    const QMap<QString, QJsonObject> details = seededNoteDetails();
     for (const SeedAccount &account : seedAccounts()) {
         const QString owner = account.user.value(QStringLiteral("id")).toString();
-        for (const QJsonValue &item : account.notes)
-            notes->put(owner, item.toObject());
+        for (const QJsonValue &item : account.notes) {
+            const QString id = item.toObject().value(QStringLiteral("id")).toString();
+            notes->put(owner, item.toObject(), details.value(id));
+        }
     }
-    server.on("GET", QStringLiteral("/v1/notes"), [accounts, notes](const RecordedRequest &request) {
-        const auto user = accounts->userFor(request);
-        if (!user)
-            return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
-        QJsonArray items;
-        for (const QJsonObject &item : notes->items(user->value(QStringLiteral("id")).toString()))
-            items.append(item);
-        return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
-    });
+    const auto notesService = installNotes(server, notes, accountOwner(accounts));
+    notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
     installEventDemo(server);
     installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
-    return {accounts, notes};
+    return {accounts, notes, notesService};
 }
 
 } // namespace Velto::Standin

@@ -10,6 +10,7 @@ namespace Velto::Standin {
 
 class Accounts;
 class NotesBook;
+class NotesService;
 class StandinServer;
 
 /// One account of the demo data set: its user record and what the service
@@ -22,14 +23,16 @@ struct SeedAccount {
     QJsonArray notes;
 };
 
-/// The demo accounts: Ada (demoUser(), signed in by default) and Grace.
+/// The demo accounts: Ada (demoUser(), signed in by default), Grace and
+/// Charles, whose notes the notes service seeds.
 QList<SeedAccount> seedAccounts();
 
 /// What seed() installed, for routes added on top of it.
 struct Seeded {
     std::shared_ptr<const Accounts> accounts;
-    /// Every account's notes; GET /v1/notes answers from it.
+    /// Every account's notes; the notes routes answer from it.
     std::shared_ptr<NotesBook> notes;
+    std::shared_ptr<NotesService> notesService;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

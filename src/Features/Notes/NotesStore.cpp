@@ -1,96 +1,763 @@
 #include "Features/Notes/NotesStore.h"
 
 #include "Backend/Endpoints.h"
-#include "Core/Json/JsonDecode.h"
+#include "Features/Notes/Flight.h"
+#include "Features/Notes/NoteSearch.h"
+#include "Platform/Clock.h"
 
 #include <QtCore/QPointer>
+
+#include <stdexcept>
 
 namespace Velto {
 
 namespace {
+
 Endpoint<NotesList> firstPage()
 {
     return Endpoints::notes(NotesStore::pageSize, std::nullopt, true);
 }
+
+NoteStatus statusOf(const QString &raw)
+{
+    return noteStatusFromRaw(raw).value_or(NoteStatus::unknown);
+}
+
+bool settled(const NoteDetail &detail)
+{
+    return !inFlight(statusOf(detail.status));
+}
+
+// The reason of a failure, for the sentences that begin "Could not ...".
+QString reasonOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &e) {
+        return e.description();
+    } catch (const std::invalid_argument &) {
+        // An id that would name another resource ("." or ".."): never sent.
+        return QStringLiteral("That note can't be found.");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+const APIError *apiError(const std::exception_ptr &failure, std::optional<APIError> &holder)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &e) {
+        holder = e;
+        return &*holder;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+bool isGone(const std::exception_ptr &failure)
+{
+    std::optional<APIError> holder;
+    const APIError *e = apiError(failure, holder);
+    return e && (e->kind() == APIError::Kind::NotDeployed || (e->kind() == APIError::Kind::Server && e->status() == 404));
+}
+
+bool isConflict(const std::exception_ptr &failure)
+{
+    std::optional<APIError> holder;
+    const APIError *e = apiError(failure, holder);
+    return e && e->kind() == APIError::Kind::Server && e->status() == 409;
+}
+
+QString extracting()
+{
+    return QStringLiteral("extracting");
+}
+
+// Signed recording addresses go to the media player: https only, or plain
+// http to this computer (the local stand-in of the service).
+std::optional<QUrl> playableURL(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (url.scheme() == u"https")
+        return url;
+    const QString host = url.host();
+    if (url.scheme() == u"http" && (host == u"127.0.0.1" || host == u"localhost" || host == u"::1"))
+        return url;
+    return std::nullopt;
+}
+
 } // namespace
 
-NotesStore::NotesStore(APIClient api, QObject *parent) : QObject(parent), m_api(std::move(api)) {}
+NotesStore::NotesStore(APIClient api, Platform::Clock *clock, LocalOrigins origins, QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_clock(clock), m_origins(std::move(origins))
+{
+    if (!m_clock) {
+        m_ownClock = std::make_unique<Platform::SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+}
+
+NotesStore::~NotesStore()
+{
+    // Stop the poll before the clock it sleeps on goes.
+    m_poller = TaskHandle();
+    m_work = TaskHandle();
+}
+
+// ---- the list ----
+
+bool NotesStore::anyInFlight() const
+{
+    for (const NoteSummary &note : m_notes)
+        if (inFlight(note.noteStatus()))
+            return true;
+    return false;
+}
 
 QCoro::Task<> NotesStore::refresh()
 {
-    if (m_loading)
+    if (m_refreshFlight && !m_refreshFlight->done()) {
+        // One request: wait for the one under way and see what it brought.
+        const std::shared_ptr<Flight> flight = m_refreshFlight;
+        co_await flight->join();
         co_return;
+    }
+    auto flight = std::make_shared<Flight>();
+    m_refreshFlight = flight;
+    co_await runRefresh(flight);
+}
+
+QCoro::Task<> NotesStore::runRefresh(std::shared_ptr<Flight> flight)
+{
     setLoading(true);
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
     std::optional<NotesList> page;
-    std::optional<QString> failure;
-    bool unauthorized = false;
+    std::exception_ptr failure;
+    bool cancelled = false;
     try {
         page = co_await api.send(firstPage(), token);
     } catch (const Cancelled &) {
-        // reset() already put the loading flag and the list right.
-        throw;
-    } catch (const APIError &e) {
-        unauthorized = e.kind() == APIError::Kind::Unauthorized;
-        failure = e.description();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    // An answer that lands in the same turn as a reset belongs to the last user.
-    token.throwIfCancelled();
+    // An answer that lands in the same turn as a reset belongs to the last
+    // user: reset() already put the flags and the list right.
+    if (cancelled || !self || token.isCancelled()) {
+        flight->finish(true);
+        throw Cancelled();
+    }
     if (page) {
         QList<NoteSummary> heard;
-        QSet<QString> unheard = self->m_unheard;
+        QStringList silent;
         for (const NoteSummary &note : page->items) {
-            if (note.platform() == NotePlatform::dictation)
+            if (note.platform(self->m_origins) == NotePlatform::dictation)
                 continue;
             if (note.heardNothing())
-                unheard.insert(note.id);
+                silent << note.id;
             else
                 heard << note;
         }
-        if (self->m_notes != heard) {
-            self->m_notes = heard;
-            emit self->notesChanged();
-        }
-        if (self->m_unheard != unheard) {
-            self->m_unheard = unheard;
-            emit self->unheardChanged();
-        }
-        if (!self->m_loaded) {
-            self->m_loaded = true;
-            emit self->loadedChanged();
-        }
+        self->setNotes(heard);
+        for (const QString &id : silent)
+            self->deleteUnheard(id);
+        self->setLoaded(true);
         self->setError(QString());
-    } else if (unauthorized) {
-        self->setError(QStringLiteral("Your session has ended. Sign in again."));
-    } else if (!self->m_loaded) {
-        self->setError(*failure);
+    } else {
+        std::optional<APIError> holder;
+        const APIError *e = apiError(failure, holder);
+        if (e && e->kind() == APIError::Kind::Unauthorized)
+            self->setError(e->description());
+        else if (!self->m_loaded)
+            self->setError(reasonOf(failure));
     }
+    self->schedulePoll();
     self->setLoading(false);
+    flight->finish();
+}
+
+void NotesStore::deleteUnheard(const QString &id)
+{
+    if (!m_unheard.contains(id)) {
+        QSet<QString> unheard = m_unheard;
+        unheard.insert(id);
+        setUnheard(unheard);
+    }
+    if (m_deletingUnheard.contains(id))
+        return; // its one deletion is under way
+    m_deletingUnheard.insert(id);
+    if (m_details.contains(id)) {
+        m_details.remove(id);
+        emit detailsChanged();
+    }
+    spawn(deleteOnService(id, m_work.token()));
+}
+
+QCoro::Task<> NotesStore::deleteOnService(QString id, CancelToken token)
+{
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    try {
+        Endpoint<Empty> endpoint = Endpoints::deleteNote(id);
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        co_return;
+    } catch (const std::exception &) {
+        // Not reported: the next refresh that still lists the note tries again.
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_deletingUnheard.remove(id);
+}
+
+void NotesStore::schedulePoll()
+{
+    m_poller.cancel();
+    bool busy = anyInFlight();
+    for (auto it = m_details.cbegin(); !busy && it != m_details.cend(); ++it)
+        busy = !settled(*it);
+    if (!busy) {
+        m_poller = TaskHandle();
+        return;
+    }
+    QPointer<NotesStore> self(this);
+    Platform::Clock *clock = m_clock;
+    m_poller = start([self, clock](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(pollInterval, token);
+        if (!self || token.isCancelled())
+            co_return;
+        co_await self->refresh();
+        // The refresh has scheduled the next poll, which cancelled this one;
+        // the reloads of notes still being processed belong to the user's
+        // work, not to this poll, so they still go out.
+        if (!self)
+            co_return;
+        const QStringList ids = self->m_details.keys();
+        for (const QString &id : ids) {
+            if (!self)
+                co_return;
+            const auto it = self->m_details.constFind(id);
+            if (it == self->m_details.cend() || settled(*it))
+                continue;
+            co_await self->loadDetail(id, false);
+        }
+    });
+}
+
+QList<NotesStore::Section> NotesStore::buckets(const QList<NoteSummary> &notes, const QDateTime &now,
+                                               const QTimeZone &zone)
+{
+    const QDate today = now.toTimeZone(zone).date();
+    Section recent{QStringLiteral("Today"), {}};
+    Section week{QStringLiteral("This week"), {}};
+    Section earlier{QStringLiteral("Earlier"), {}};
+    for (const NoteSummary &note : notes) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(note.createdAt, zone).date();
+        const qint64 days = day.isValid() && today.isValid() ? day.daysTo(today) : 0;
+        if (days < 1)
+            recent.notes << note;
+        else if (days <= 6)
+            week.notes << note;
+        else
+            earlier.notes << note;
+    }
+    QList<Section> out;
+    for (Section *s : {&recent, &week, &earlier})
+        if (!s->notes.isEmpty())
+            out << *s;
+    return out;
 }
 
 void NotesStore::reset()
 {
     m_work = TaskHandle(CancelSource{});
-    if (!m_notes.isEmpty()) {
-        m_notes.clear();
-        emit notesChanged();
-    }
-    if (!m_unheard.isEmpty()) {
-        m_unheard.clear();
-        emit unheardChanged();
-    }
-    if (m_loaded) {
-        m_loaded = false;
-        emit loadedChanged();
-    }
+    m_poller = TaskHandle();
+    m_refreshFlight.reset();
+    setNotes({});
+    setUnheard({});
+    m_deletingUnheard.clear();
+    setLoaded(false);
     setError(QString());
+    if (!m_details.isEmpty()) {
+        m_details.clear();
+        emit detailsChanged();
+    }
+    if (!m_speakers.isEmpty()) {
+        m_speakers.clear();
+        emit speakersChanged();
+    }
+    if (!m_attendees.isEmpty()) {
+        m_attendees.clear();
+        emit attendeesChanged();
+    }
+    if (!m_foreign.isEmpty()) {
+        m_foreign.clear();
+        emit foreignChanged();
+    }
+    if (!m_detailErrors.isEmpty()) {
+        m_detailErrors.clear();
+        emit detailErrorsChanged();
+    }
+    if (!m_detailFlights.isEmpty()) {
+        m_detailFlights.clear();
+        emit detailLoadingChanged();
+    }
+    if (!m_pendingTasks.isEmpty()) {
+        m_pendingTasks.clear();
+        emit pendingTasksChanged();
+    }
+    if (!m_taskErrors.isEmpty()) {
+        m_taskErrors.clear();
+        emit taskErrorsChanged();
+    }
+    if (!m_resummarizing.isEmpty()) {
+        m_resummarizing.clear();
+        emit resummarizingChanged();
+    }
+    setLastError(std::nullopt);
+    setNotice(std::nullopt);
+    if (!m_audioURLs.isEmpty()) {
+        m_audioURLs.clear();
+        emit audioURLsChanged();
+    }
     setLoading(false);
+}
+
+// ---- one note ----
+
+std::optional<NoteDetail> NotesStore::detail(const QString &id) const
+{
+    const auto it = m_details.constFind(id);
+    if (it == m_details.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString NotesStore::taskKey(const QString &note, int index)
+{
+    return note + u'/' + QString::number(index);
+}
+
+qsizetype NotesStore::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_notes.size(); ++i)
+        if (m_notes.at(i).id == id)
+            return i;
+    return -1;
+}
+
+QCoro::Task<> NotesStore::loadDetail(QString id, bool force)
+{
+    if (!force) {
+        const auto it = m_details.constFind(id);
+        if (it != m_details.cend() && settled(*it))
+            co_return;
+    }
+    if (const std::shared_ptr<Flight> under = m_detailFlights.value(id)) {
+        // Forced or not, one note never has two detail requests out.
+        co_await under->join();
+        co_return;
+    }
+    auto flight = std::make_shared<Flight>();
+    m_detailFlights.insert(id, flight);
+    emit detailLoadingChanged();
+    co_await runDetail(id, flight);
+}
+
+QCoro::Task<> NotesStore::runDetail(QString id, std::shared_ptr<Flight> flight)
+{
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::optional<NoteDetailResponse> answer;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        Endpoint<NoteDetailResponse> endpoint = Endpoints::noteDetail(id);
+        answer = co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        cancelled = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (cancelled || !self || token.isCancelled()) {
+        // A cancelled load records nothing.
+        flight->finish(true);
+        throw Cancelled();
+    }
+    if (answer) {
+        const NoteDetail loaded = answer->note;
+        self->putDetail(id, loaded);
+        self->setSpeakers(id, answer->speakers.value_or(QList<NoteSpeaker>()));
+        self->setAttendees(id, answer->meetingAttendees.value_or(QStringList()));
+        self->setDetailError(id, std::nullopt);
+        const qsizetype at = self->indexOf(id);
+        if (at >= 0) {
+            QList<NoteSummary> notes = self->m_notes;
+            NoteSummary &record = notes[at];
+            record.status = loaded.status;
+            record.failureReason = loaded.failureReason;
+            record.openItemsCount = loaded.openCount();
+            const bool silent = record.heardNothing();
+            if (silent)
+                notes.removeAt(at);
+            self->setNotes(notes);
+            if (silent)
+                self->deleteUnheard(id);
+        }
+    } else {
+        if (isGone(failure)) {
+            // The service no longer has the note: forget it, so a detail
+            // that was still being processed stops the poll.
+            self->dropDetail(id);
+        }
+        self->setDetailError(id, reasonOf(failure));
+    }
+    if (self->m_detailFlights.value(id) == flight) {
+        self->m_detailFlights.remove(id);
+        emit self->detailLoadingChanged();
+    }
+    flight->finish();
+}
+
+QCoro::Task<> NotesStore::setTask(QString note, int index, bool done)
+{
+    const auto it = m_details.constFind(note);
+    if (it == m_details.cend() || !it->actionItems.has() || index < 0 || index >= it->actionItems.value->size())
+        co_return;
+    const QString key = taskKey(note, index);
+    NoteDetail changed = *it;
+    const std::optional<QString> before = changed.actionItems.value->at(index).status;
+    (*changed.actionItems.value)[index].status = done ? QString::fromUtf8("done") : QString::fromUtf8("open");
+    putDetail(note, changed);
+    syncOpenCount(note);
+    setPendingTask(key, true);
+    setTaskError(key, std::nullopt);
+
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::exception_ptr failure;
+    try {
+        Endpoint<Empty> endpoint = Endpoints::setTask(note, index, done);
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    if (failure) {
+        // The detail may have been reloaded meanwhile: put the status back
+        // into what is there now.
+        const auto now = self->m_details.constFind(note);
+        if (now != self->m_details.cend() && now->actionItems.has() && index < now->actionItems.value->size()) {
+            NoteDetail restored = *now;
+            (*restored.actionItems.value)[index].status = before;
+            self->putDetail(note, restored);
+            self->syncOpenCount(note);
+        }
+        std::optional<APIError> holder;
+        const APIError *e = apiError(failure, holder);
+        self->setTaskError(key, e ? e->description() : QString::fromUtf8("Could not save."));
+    }
+    self->setPendingTask(key, false);
+}
+
+void NotesStore::clearTaskError(const QString &note, int index)
+{
+    setTaskError(taskKey(note, index), std::nullopt);
+}
+
+void NotesStore::syncOpenCount(const QString &id)
+{
+    const qsizetype at = indexOf(id);
+    const auto it = m_details.constFind(id);
+    if (at < 0 || it == m_details.cend())
+        return;
+    QList<NoteSummary> notes = m_notes;
+    notes[at].openItemsCount = it->openCount();
+    setNotes(notes);
+}
+
+QCoro::Task<> NotesStore::rename(QString id, QString title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    // What each place held before; the outer optional says whether the
+    // place existed at all.
+    std::optional<std::optional<QString>> listBefore;
+    std::optional<std::optional<QString>> detailBefore;
+    if (const qsizetype at = indexOf(id); at >= 0) {
+        listBefore = m_notes.at(at).title;
+        QList<NoteSummary> notes = m_notes;
+        notes[at].title = trimmed;
+        setNotes(notes);
+    }
+    if (const auto it = m_details.constFind(id); it != m_details.cend()) {
+        detailBefore = it->title;
+        NoteDetail changed = *it;
+        changed.title = trimmed;
+        putDetail(id, changed);
+    }
+
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::exception_ptr failure;
+    try {
+        Endpoint<Empty> endpoint = Endpoints::renameNote(id, trimmed);
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    if (!failure)
+        co_return;
+    if (const qsizetype at = self->indexOf(id); at >= 0 && listBefore) {
+        QList<NoteSummary> notes = self->m_notes;
+        notes[at].title = *listBefore;
+        self->setNotes(notes);
+    }
+    if (const auto it = self->m_details.constFind(id); it != self->m_details.cend() && detailBefore) {
+        NoteDetail restored = *it;
+        restored.title = *detailBefore;
+        self->putDetail(id, restored);
+    }
+    self->setLastError(QString::fromUtf8("Could not rename: ") + reasonOf(failure));
+}
+
+QCoro::Task<> NotesStore::resummarize(QString id)
+{
+    setResummarizing(id, true);
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::exception_ptr failure;
+    try {
+        Endpoint<Empty> endpoint = Endpoints::resummarize(id);
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    // 409: the service is already writing the note; follow it as if asked.
+    const bool conflict = failure && isConflict(failure);
+    if (!failure || conflict) {
+        if (const auto it = self->m_details.constFind(id); it != self->m_details.cend()) {
+            NoteDetail changed = *it;
+            changed.status = extracting();
+            self->putDetail(id, changed);
+        }
+        if (const qsizetype at = self->indexOf(id); at >= 0 && !conflict) {
+            QList<NoteSummary> notes = self->m_notes;
+            notes[at].status = extracting();
+            self->setNotes(notes);
+        }
+        self->schedulePoll();
+    } else {
+        self->setLastError(QString::fromUtf8("Could not try again: ") + reasonOf(failure));
+    }
+    self->setResummarizing(id, false);
+}
+
+QCoro::Task<> NotesStore::setWorkspaceVisible(QString id, bool visible)
+{
+    std::optional<std::optional<bool>> before;
+    if (const auto it = m_details.constFind(id); it != m_details.cend()) {
+        before = it->workspaceVisible;
+        NoteDetail changed = *it;
+        changed.workspaceVisible = visible;
+        putDetail(id, changed);
+    }
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::optional<NoteContext> answer;
+    std::exception_ptr failure;
+    try {
+        Endpoint<NoteContext> endpoint = Endpoints::setNoteContext(id, visible);
+        answer = co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    const auto it = self->m_details.constFind(id);
+    if (answer) {
+        if (it != self->m_details.cend()) {
+            NoteDetail changed = *it;
+            changed.workspaceVisible = answer->workspaceVisible;
+            self->putDetail(id, changed);
+        }
+        // The service's answer decides, not what was asked.
+        self->setNotice(answer->workspaceVisible ? QString::fromUtf8("Note is visible to workspace admins")
+                                                 : QString::fromUtf8("Note is now private to you"));
+        co_return;
+    }
+    if (it != self->m_details.cend() && before) {
+        NoteDetail restored = *it;
+        restored.workspaceVisible = *before;
+        self->putDetail(id, restored);
+    }
+    self->setLastError(words(failure, QString::fromUtf8("Couldn't change who can see this note")));
+}
+
+QCoro::Task<std::optional<QUrl>> NotesStore::audioURL(QString id)
+{
+    const qint64 now = m_clock->now().toMSecsSinceEpoch();
+    if (const auto it = m_audioURLs.constFind(id); it != m_audioURLs.cend() && it->expiresAt - now > audioMarginMs)
+        co_return playableURL(it->url);
+
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::optional<AudioURL> answer;
+    std::exception_ptr failure;
+    try {
+        Endpoint<AudioURL> endpoint = Endpoints::noteAudio(id);
+        answer = co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    if (!answer) {
+        self->setLastError(QString::fromUtf8("Could not fetch the recording: ") + reasonOf(failure));
+        co_return std::nullopt;
+    }
+    self->m_audioURLs.insert(id, *answer);
+    emit self->audioURLsChanged();
+    co_return playableURL(answer->url);
+}
+
+QCoro::Task<bool> NotesStore::remove(QString id)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        co_return false;
+    const NoteSummary record = m_notes.at(at);
+    QList<NoteSummary> notes = m_notes;
+    notes.removeAt(at);
+    setNotes(notes);
+    const std::optional<NoteDetail> detailBefore = detail(id);
+    if (detailBefore) {
+        m_details.remove(id);
+        emit detailsChanged();
+    }
+
+    QPointer<NotesStore> self(this);
+    const APIClient api = m_api;
+    const CancelToken token = m_work.token();
+    std::exception_ptr failure;
+    try {
+        Endpoint<Empty> endpoint = Endpoints::deleteNote(id);
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        throw Cancelled();
+    if (!failure) {
+        if (self->m_audioURLs.remove(id))
+            emit self->audioURLsChanged();
+        if (self->m_speakers.remove(id))
+            emit self->speakersChanged();
+        co_return true;
+    }
+    // Back where it was, unless a refresh listed it again meanwhile.
+    if (self->indexOf(id) < 0) {
+        QList<NoteSummary> now = self->m_notes;
+        now.insert(std::min(at, now.size()), record);
+        self->setNotes(now);
+    }
+    if (detailBefore)
+        self->putDetail(id, *detailBefore);
+    self->setLastError(QString::fromUtf8("Could not delete: ") + reasonOf(failure));
+    co_return false;
+}
+
+std::optional<NoteSummary> NotesStore::summary(const QString &id) const
+{
+    if (const qsizetype at = indexOf(id); at >= 0)
+        return m_notes.at(at);
+    const auto it = m_foreign.constFind(id);
+    if (it != m_foreign.cend())
+        return *it;
+    return std::nullopt;
+}
+
+void NotesStore::remember(const NoteSummary &note)
+{
+    if (indexOf(note.id) >= 0)
+        return;
+    const auto it = m_foreign.constFind(note.id);
+    if (it != m_foreign.cend() && *it == note)
+        return;
+    m_foreign.insert(note.id, note);
+    emit foreignChanged();
+}
+
+void NotesStore::setActiveSummary(const QString &id, const std::optional<ActiveSummary> &summary)
+{
+    const auto it = m_details.constFind(id);
+    if (it == m_details.cend())
+        return;
+    NoteDetail changed = *it;
+    changed.activeSummary.value = summary;
+    putDetail(id, changed);
+}
+
+// ---- search ----
+
+QList<NoteSummary> NotesStore::search(const QString &query) const
+{
+    return NoteSearch::search(m_notes, m_details, query);
+}
+
+std::optional<QString> NotesStore::matchLine(const NoteSummary &note, const QString &query) const
+{
+    const auto it = m_details.constFind(note.id);
+    return NoteSearch::matchLine(note, it == m_details.cend() ? nullptr : &*it, query);
+}
+
+// ---- setters: an equal value notifies nobody, except details ----
+
+void NotesStore::setNotes(const QList<NoteSummary> &notes)
+{
+    if (m_notes == notes)
+        return;
+    m_notes = notes;
+    emit notesChanged();
+}
+
+void NotesStore::setUnheard(const QSet<QString> &unheard)
+{
+    if (m_unheard == unheard)
+        return;
+    m_unheard = unheard;
+    emit unheardChanged();
 }
 
 void NotesStore::setLoading(bool loading)
@@ -101,12 +768,122 @@ void NotesStore::setLoading(bool loading)
     emit loadingChanged();
 }
 
+void NotesStore::setLoaded(bool loaded)
+{
+    if (m_loaded == loaded)
+        return;
+    m_loaded = loaded;
+    emit loadedChanged();
+}
+
 void NotesStore::setError(const QString &error)
 {
     if (m_error == error)
         return;
     m_error = error;
     emit errorChanged();
+}
+
+void NotesStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    emit lastErrorChanged();
+}
+
+void NotesStore::setNotice(const std::optional<QString> &text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit noticeChanged();
+}
+
+void NotesStore::putDetail(const QString &id, const NoteDetail &detail)
+{
+    m_details.insert(id, detail);
+    emit detailsChanged();
+}
+
+void NotesStore::dropDetail(const QString &id)
+{
+    if (m_details.remove(id))
+        emit detailsChanged();
+    if (m_speakers.remove(id))
+        emit speakersChanged();
+    if (m_attendees.remove(id))
+        emit attendeesChanged();
+}
+
+void NotesStore::setSpeakers(const QString &id, const QList<NoteSpeaker> &speakers)
+{
+    const auto it = m_speakers.constFind(id);
+    if (it != m_speakers.cend() && *it == speakers)
+        return;
+    m_speakers.insert(id, speakers);
+    emit speakersChanged();
+}
+
+void NotesStore::setAttendees(const QString &id, const QStringList &attendees)
+{
+    const auto it = m_attendees.constFind(id);
+    if (it != m_attendees.cend() && *it == attendees)
+        return;
+    m_attendees.insert(id, attendees);
+    emit attendeesChanged();
+}
+
+void NotesStore::setDetailError(const QString &id, const std::optional<QString> &error)
+{
+    const auto it = m_detailErrors.constFind(id);
+    if (!error) {
+        if (it == m_detailErrors.cend())
+            return;
+        m_detailErrors.remove(id);
+    } else {
+        if (it != m_detailErrors.cend() && *it == *error)
+            return;
+        m_detailErrors.insert(id, *error);
+    }
+    emit detailErrorsChanged();
+}
+
+void NotesStore::setPendingTask(const QString &key, bool pending)
+{
+    if (m_pendingTasks.contains(key) == pending)
+        return;
+    if (pending)
+        m_pendingTasks.insert(key);
+    else
+        m_pendingTasks.remove(key);
+    emit pendingTasksChanged();
+}
+
+void NotesStore::setTaskError(const QString &key, const std::optional<QString> &error)
+{
+    const auto it = m_taskErrors.constFind(key);
+    if (!error) {
+        if (it == m_taskErrors.cend())
+            return;
+        m_taskErrors.remove(key);
+    } else {
+        if (it != m_taskErrors.cend() && *it == *error)
+            return;
+        m_taskErrors.insert(key, *error);
+    }
+    emit taskErrorsChanged();
+}
+
+void NotesStore::setResummarizing(const QString &id, bool on)
+{
+    if (m_resummarizing.contains(id) == on)
+        return;
+    if (on)
+        m_resummarizing.insert(id);
+    else
+        m_resummarizing.remove(id);
+    emit resummarizingChanged();
 }
 
 } // namespace Velto
