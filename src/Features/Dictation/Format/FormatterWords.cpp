@@ -8,6 +8,8 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,9 +106,43 @@ bool contains(const std::u32string &hay, const std::u32string &needle)
     return hay.find(needle) != std::u32string::npos;
 }
 
+// A word's characters and how many fall in each of 32 buckets. Two words
+// can match at most as many characters as their buckets share, which bounds
+// their similarity from above without the full comparison.
+struct Coded {
+    std::u32string chars;
+    std::array<std::uint8_t, 32> buckets{};
+
+    explicit Coded(const std::u32string &c) : chars(c)
+    {
+        for (char32_t ch : chars)
+            if (buckets[ch % 32] < 255)
+                ++buckets[ch % 32];
+    }
+};
+
+// Whether Jaro-Winkler could reach `threshold`, from the shared buckets and
+// the common prefix; never false for a pair that reaches it.
+bool mayReach(const Coded &a, const Coded &b, double threshold)
+{
+    int shared = 0;
+    for (size_t k = 0; k < 32; ++k)
+        shared += std::min(a.buckets[k], b.buckets[k]);
+    const double la = double(a.chars.size()), lb = double(b.chars.size());
+    const double m = std::min({double(shared), la, lb});
+    if (m <= 0)
+        return false;
+    const double jaro = (m / la + m / lb + 1.0) / 3.0;
+    size_t prefix = 0;
+    while (prefix < 4 && prefix < a.chars.size() && prefix < b.chars.size() && a.chars[prefix] == b.chars[prefix])
+        ++prefix;
+    // A little slack so rounding never turns a reachable pair away.
+    return jaro + double(prefix) * 0.1 * (1.0 - jaro) >= threshold - 1e-9;
+}
+
 struct Prepared {
     TermEntry entry;
-    std::vector<std::u32string> tokenCodes;
+    std::vector<Coded> tokenCodes;
 };
 
 QString wordBoundPattern(const QString &literal)
@@ -221,7 +257,7 @@ QString applyDictionary(const QString &text, const QStringList &terms, QStringLi
         const qsizetype n = e->tokens.size();
         Prepared p{*e, {}};
         for (const QString &t : e->tokens)
-            p.tokenCodes.push_back(codes(t));
+            p.tokenCodes.emplace_back(codes(t));
         if (n == 1)
             singleWords.insert(e->phrase);
         phrases.insert(e->phrase);
@@ -262,21 +298,27 @@ QString applyDictionary(const QString &text, const QStringList &terms, QStringLi
                     blocked = blocked || singleWords.contains(w);
                 if (blocked)
                     continue;
-                std::vector<std::u32string> spokenCodes;
+                std::vector<Coded> spokenCodes;
                 for (const QString &w : words)
-                    spokenCodes.push_back(codes(w));
+                    spokenCodes.emplace_back(codes(w));
                 double best = -1;
                 for (const Prepared &p : groups[n]) {
                     double total = 0;
                     bool rejected = false;
                     for (qsizetype k = 0; k < n && !rejected; ++k) {
-                        const std::u32string &a = spokenCodes[size_t(k)];
-                        const std::u32string &b = p.tokenCodes[size_t(k)];
+                        const Coded &ca = spokenCodes[size_t(k)];
+                        const Coded &cb = p.tokenCodes[size_t(k)];
+                        const std::u32string &a = ca.chars;
+                        const std::u32string &b = cb.chars;
                         if (a == b) {
                             total += 1.0;
                             continue;
                         }
                         if (a.size() < 4 || b.size() < 4) {
+                            rejected = true;
+                            continue;
+                        }
+                        if (!mayReach(ca, cb, 0.85)) {
                             rejected = true;
                             continue;
                         }
