@@ -156,6 +156,10 @@ TEST(DictationFormatter, CaretAndRegister)
     c.charBefore = QStringLiteral("t");
     c.charAfter = QStringLiteral("w");
     EXPECT_EQ(run("Yesterday at noon", c).text, QStringLiteral(" yesterday at noon "));
+    // Any other case rule still gets sentence casing, but only "sentence"
+    // lets the caret change the first letter.
+    c.mode.rules.textCase = QStringLiteral("title");
+    EXPECT_EQ(run("yesterday at noon", c).text, QStringLiteral(" Yesterday at noon "));
 
     FormatContext learned = pinnedContext();
     learned.register_.dropsTrailingPeriod = true;
