@@ -114,10 +114,11 @@ struct PaneSignals {
 
 /// The writing style learned for one application.
 namespace StyleMemory {
+/// Each value is absent while nothing was learned either way.
 struct Preference {
-    bool dropsTrailingPeriod = false;
-    bool startsLowerCase = false;
-    bool avoidsExclamation = false;
+    std::optional<bool> dropsTrailingPeriod;
+    std::optional<bool> startsLowerCase;
+    std::optional<bool> avoidsExclamation;
     bool operator==(const Preference &) const = default;
 };
 } // namespace StyleMemory
