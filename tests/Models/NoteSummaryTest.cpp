@@ -94,8 +94,9 @@ TEST(NoteSummary, StatusReadsOnlyExactSpellings)
         n.status = QString::fromLatin1(row.raw);
         EXPECT_EQ(n.noteStatus(), row.status) << row.raw;
         EXPECT_EQ(inFlight(n.noteStatus()), row.inFlight) << row.raw;
-        if (noteStatusFromRaw(n.status))
+        if (noteStatusFromRaw(n.status)) {
             EXPECT_EQ(rawValue(*noteStatusFromRaw(n.status)), n.status);
+        }
     }
 }
 

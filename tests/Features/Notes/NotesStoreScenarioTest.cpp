@@ -540,7 +540,7 @@ TEST_F(NotesScenario, IdsGoIntoPathsAsOneSegmentAndDotsAreNeverSent)
     EXPECT_EQ(book->find("a/b?c#d%e")->item["title"].toString(), QStringLiteral("New"));
 
     const qsizetype before = server.requests().size();
-    for (const QString id : {QStringLiteral("."), QStringLiteral("..")}) {
+    for (const QString &id : {QStringLiteral("."), QStringLiteral("..")}) {
         runTask(store.loadDetail(id, true));
         EXPECT_TRUE(store.detailErrors().contains(id));
         runTask(store.rename(id, "x"));
@@ -600,8 +600,10 @@ TEST_F(NotesScenario, TheDemoAccountLoadsAndPollsToTheEnd)
         ASSERT_TRUE(waitUntil([&] { return sent("GET", "/v1/notes") > before && !store.loading(); }));
     }
     // Only the odd spelling the service never settles keeps it polling.
-    for (const NoteSummary &n : store.notes())
-        if (inFlight(n.noteStatus()))
+    for (const NoteSummary &n : store.notes()) {
+        if (inFlight(n.noteStatus())) {
             EXPECT_EQ(n.status, QStringLiteral("archived")) << n.id.toStdString();
+        }
+    }
     EXPECT_TRUE(store.polling());
 }
