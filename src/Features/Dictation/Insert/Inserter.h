@@ -129,6 +129,9 @@ public:
     /// Tries only these ways, in order, whatever the class (the dictation
     /// self-test checks each way on its own); none: the ladder.
     void onlyTry(std::optional<QList<InsertStrategy>> strategies) { m_only = std::move(strategies); }
+    /// Corrections of pasted or typed text skip the accessibility way (the
+    /// self-test checks the keys way on fields that take both).
+    void replaceOnlyByKeys(bool only) { m_replaceByKeys = only; }
     /// Whether a restore of the user's clipboard is still owed.
     bool restorePending() const { return m_pending.has_value(); }
 
@@ -175,6 +178,7 @@ private:
     std::optional<InsertMethod> m_lastMethod;
     std::optional<InsertStrategy> m_lastStrategy;
     bool m_askedForPostEvents = false;
+    bool m_replaceByKeys = false;
     QThreadPool m_worker;
 };
 

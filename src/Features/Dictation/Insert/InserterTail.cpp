@@ -123,7 +123,7 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
         co_return ReplaceOutcome::Skipped{*reason};
     const FocusTarget working = now.hasField ? now : target;
 
-    if (landedBy == InsertMethod::ax || working.rangeSettable) {
+    if (landedBy == InsertMethod::ax || (working.rangeSettable && !m_replaceByKeys)) {
         if (working.element) {
             auto axTask = replaceViaAX(r, working, landedBy);
             const AxReplace ax = co_await std::move(axTask);
