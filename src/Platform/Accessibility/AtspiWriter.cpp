@@ -197,6 +197,11 @@ bool AtspiWriter::setSelectedText(const ElementRef &element, const QString &text
     const bool qt = d->toolkitOf(element).compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0;
     const int length = qt ? int(text.size()) : int(text.toUcs4().size());
     const int sentLength = qt ? int(text.size()) : int(text.toUtf8().size());
+    if (text.isEmpty()) {
+        // Only deleting: the caret stands where the selection began.
+        d->call(element, textIface, "SetCaretOffset", {start});
+        return true;
+    }
     auto inserted = d->first(element, editableIface, "InsertText", {start, text, sentLength});
     if (!inserted || !inserted->toBool())
         return false;
@@ -217,8 +222,10 @@ bool AtspiWriter::setSelectedRange(const ElementRef &element, TextRange range)
     const QString text = whole->toString();
     if (range.location + range.length > text.size())
         return false;
-    const int start = int(codePointsOf(text, range.location));
-    const int end = int(codePointsOf(text, range.location + range.length));
+    // Qt counts its offsets in UTF-16 units, other toolkits in characters.
+    const bool qt = d->toolkitOf(element).compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0;
+    const int start = qt ? int(range.location) : int(codePointsOf(text, range.location));
+    const int end = qt ? int(range.location + range.length) : int(codePointsOf(text, range.location + range.length));
     if (end == start) {
         if (auto n = d->first(element, textIface, "GetNSelections"); n && n->toInt() > 0)
             d->call(element, textIface, "RemoveSelection", {0});
@@ -234,6 +241,28 @@ bool AtspiWriter::setSelectedRange(const ElementRef &element, TextRange range)
     }
     const auto back = d->selection(element);
     return back && back->first == start && back->second == end;
+}
+
+std::optional<TextRange> AtspiWriter::selectedRange(const ElementRef &element)
+{
+    QMutexLocker lock(&d->mutex);
+    const auto sel = d->selection(element);
+    if (!sel)
+        return std::nullopt;
+    if (d->toolkitOf(element).compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0)
+        return TextRange{sel->first, sel->second - sel->first};
+    auto prefix = d->first(element, textIface, "GetText", {0, sel->second});
+    if (!prefix || prefix->userType() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = prefix->toString();
+    auto units = [&](int codePoints) {
+        qint64 u = 0;
+        for (int cp = 0; cp < codePoints && u < text.size(); ++cp)
+            u += text.at(u).isHighSurrogate() && u + 1 < text.size() ? 2 : 1;
+        return u;
+    };
+    const qint64 from = units(sel->first);
+    return TextRange{from, units(sel->second) - from};
 }
 
 bool AtspiWriter::pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline)
@@ -360,6 +389,20 @@ bool OwnWriter::setSelectedRange(const ElementRef &element, TextRange range)
     if (t->selectionCount() > 0)
         t->selection(0, &a, &b);
     return a == start && b == end;
+}
+
+std::optional<TextRange> OwnWriter::selectedRange(const ElementRef &element)
+{
+    QAccessibleInterface *iface = ownIface(element);
+    QAccessibleTextInterface *t = iface ? iface->textInterface() : nullptr;
+    if (!t)
+        return std::nullopt;
+    int a = t->cursorPosition(), b = a;
+    if (t->selectionCount() > 0)
+        t->selection(0, &a, &b);
+    if (a > b)
+        std::swap(a, b);
+    return TextRange{a, b - a};
 }
 
 bool OwnWriter::pressPasteMenuItem(qint32, std::chrono::milliseconds)

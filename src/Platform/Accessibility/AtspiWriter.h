@@ -19,6 +19,7 @@ public:
 
     bool setSelectedText(const ElementRef &element, const QString &text) override;
     bool setSelectedRange(const ElementRef &element, TextRange range) override;
+    std::optional<TextRange> selectedRange(const ElementRef &element) override;
     bool pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline) override;
 
     /// Whether a key binding as toolkits spell it ("<Control>v", "Ctrl+V")
@@ -36,6 +37,7 @@ class OwnWriter final : public Writer {
 public:
     bool setSelectedText(const ElementRef &element, const QString &text) override;
     bool setSelectedRange(const ElementRef &element, TextRange range) override;
+    std::optional<TextRange> selectedRange(const ElementRef &element) override;
     bool pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline) override;
 };
 

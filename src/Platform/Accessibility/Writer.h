@@ -21,6 +21,9 @@ public:
     /// Selects `range` (UTF-16 units; an empty range places the caret) and
     /// confirms it by reading it back.
     virtual bool setSelectedRange(const ElementRef &element, TextRange range) = 0;
+    /// The selection (the caret as an empty one), in UTF-16 units, read
+    /// on the writer's own connection.
+    virtual std::optional<TextRange> selectedRange(const ElementRef &element) = 0;
     /// Presses the menu-bar item of the application `pid` whose key binding
     /// is Ctrl+V alone, searching at most four levels deep; each call is
     /// capped at 100 ms and the whole search ends at `deadline` from now.

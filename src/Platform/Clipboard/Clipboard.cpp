@@ -1,5 +1,11 @@
 #include "Platform/Clipboard/Clipboard.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtGui/QImageWriter>
+
 namespace Velto::Platform {
 
 QList<ClipboardFlavor> Clipboard::stagedFlavors(const StagedText &staged, const QString &sourceId)
@@ -34,6 +40,87 @@ bool Clipboard::restore(const ClipboardSnapshot &snapshot, int expectedCount)
     if (changeCount() != expectedCount || !ownsContents())
         return false;
     write(snapshot.flavors);
+    return true;
+}
+
+namespace {
+
+QByteArray uriList(const QStringList &files)
+{
+    QByteArray out;
+    for (const QString &file : files)
+        out += QUrl::fromLocalFile(file).toEncoded() + "\r\n";
+    return out;
+}
+
+std::optional<QByteArray> readPicture(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+QList<ClipboardFlavor> pictureForms(const QByteArray &png)
+{
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        return {};
+    QList<ClipboardFlavor> forms{{QStringLiteral("image/png"), png}};
+    static const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
+    if (tiff) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.save(&buffer, "TIFF") && !bytes.isEmpty())
+            forms.append({QStringLiteral("image/tiff"), bytes});
+    }
+    return forms;
+}
+
+} // namespace
+
+QList<ClipboardFlavor> Clipboard::imageFlavors(const QByteArray &png, const QString &file)
+{
+    QList<ClipboardFlavor> flavors = pictureForms(png);
+    if (!flavors.isEmpty() && !file.isEmpty())
+        flavors.append({QStringLiteral("text/uri-list"), uriList({file})});
+    return flavors;
+}
+
+QList<ClipboardFlavor> Clipboard::artifactFlavors(const QString &text, const QStringList &pictureFiles)
+{
+    QStringList readable;
+    QList<ClipboardFlavor> first;
+    for (const QString &file : pictureFiles) {
+        const auto bytes = readPicture(file);
+        if (!bytes)
+            continue;
+        QList<ClipboardFlavor> forms = pictureForms(*bytes);
+        if (forms.isEmpty())
+            continue;
+        readable.append(file);
+        if (first.isEmpty())
+            first = forms;
+    }
+    QList<ClipboardFlavor> flavors;
+    if (!readable.isEmpty())
+        flavors.append({QStringLiteral("text/uri-list"), uriList(readable)});
+    flavors += first;
+    if (!text.isEmpty())
+        flavors.append({QStringLiteral("text/plain"), text.toUtf8()});
+    return flavors;
+}
+
+bool Clipboard::writeArtifact(const QString &text, const QStringList &pictureFiles)
+{
+    const QList<ClipboardFlavor> flavors = artifactFlavors(text, pictureFiles);
+    if (flavors.isEmpty())
+        return false;
+    write(flavors);
     return true;
 }
 

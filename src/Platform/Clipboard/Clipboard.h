@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -76,8 +77,22 @@ public:
     /// `expectedCount`; an empty snapshot clears. Whether it restored.
     bool restore(const ClipboardSnapshot &snapshot, int expectedCount);
 
+    /// Leaves pictures and a text for the user to paste by hand (see
+    /// artifactFlavors); false, and the clipboard untouched, when there is
+    /// nothing to write.
+    bool writeArtifact(const QString &text, const QStringList &pictureFiles);
+
     /// The flavors of a staged write, in order.
     static QList<ClipboardFlavor> stagedFlavors(const StagedText &staged, const QString &sourceId);
+    /// One picture: PNG, then TIFF when the bytes decode and TIFF can be
+    /// written, then the file as a URI list. Empty when the bytes are no
+    /// picture.
+    static QList<ClipboardFlavor> imageFlavors(const QByteArray &png, const QString &file);
+    /// Pictures and a text as the one item an X11 clipboard holds: the URI
+    /// list of every readable picture, the first one as PNG (and TIFF), and
+    /// the text when it is not empty. A pasting application takes one of
+    /// these forms, not each picture in turn. Empty when nothing is left.
+    static QList<ClipboardFlavor> artifactFlavors(const QString &text, const QStringList &pictureFiles);
 };
 
 } // namespace Velto::Platform

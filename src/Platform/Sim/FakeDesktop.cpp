@@ -195,13 +195,25 @@ std::optional<TextRange> FakeDesktop::TreeReader::selectedRange(const ElementRef
         return std::nullopt;
     {
         // A slow application shows a write only after a few readings.
+        // In order: an entry waits for the ones before it.
         QMutexLocker lock(&m_desktop.m_mutex);
+        bool blocked = false;
         for (qsizetype i = 0; i < m_desktop.m_pending.size();) {
             FakeDesktop::Pending &p = m_desktop.m_pending[i];
-            if (p.id == ref.objectPath && --p.reads <= 0) {
-                m_desktop.applyLocked(m_desktop.m_elements.at(p.id), p.text);
+            if (p.id != ref.objectPath) {
+                ++i;
+                continue;
+            }
+            if (!blocked && --p.reads <= 0) {
+                Element &target = m_desktop.m_elements.at(p.id);
+                if (p.deletes > 0)
+                    for (int n = 0; n < p.deletes; ++n)
+                        m_desktop.deleteLocked(target);
+                else
+                    m_desktop.applyLocked(target, p.text);
                 m_desktop.m_pending.removeAt(i);
             } else {
+                blocked = true;
                 ++i;
             }
         }
@@ -279,8 +291,8 @@ bool FakeDesktop::deliverTo(const QString &elementId, const QString &text, bool 
     case Write::accept:
         break;
     }
-    if (e.writeLagReads > 0)
-        m_pending.append({elementId, text, e.writeLagReads});
+    if (e.writeLagReads > 0 || pendingFor(elementId))
+        m_pending.append({elementId, text, pendingFor(elementId) ? 0 : e.writeLagReads});
     else
         applyLocked(e, text);
     return true;
@@ -300,13 +312,86 @@ bool FakeDesktop::backspace()
     Element &e = it->second;
     if (e.write != Write::accept)
         return e.write != Write::refuse;
-    const qint64 caret = e.selection ? e.selection->location : e.text->size();
-    if (caret <= 0)
+    if (e.deletesNeverShow)
         return true;
+    if (e.deleteLagReads > 0 || pendingFor(m_focus)) {
+        const bool queued = pendingFor(m_focus);
+        if (queued && m_pending.last().id == m_focus && m_pending.last().deletes > 0)
+            ++m_pending.last().deletes;
+        else
+            m_pending.append({m_focus, {}, queued ? 0 : e.deleteLagReads, 1});
+        return true;
+    }
+    deleteLocked(e);
+    return true;
+}
+
+bool FakeDesktop::pendingFor(const QString &id) const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Pending &p) { return p.id == id; });
+}
+
+void FakeDesktop::deleteLocked(Element &e)
+{
+    const TextRange sel = e.selection.value_or(TextRange{e.text->size(), 0});
+    if (sel.length > 0) {
+        e.text->remove(sel.location, sel.length);
+        e.selection = TextRange{sel.location, 0};
+        return;
+    }
+    const qint64 caret = sel.location;
+    if (caret <= 0)
+        return;
     const qsizetype n = caret >= 2 && e.text->at(caret - 1).isLowSurrogate() ? 2 : 1;
     e.text->remove(caret - n, n);
     e.selection = TextRange{caret - n, 0};
+}
+
+bool FakeDesktop::moveCaret(int step)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_elements.find(m_focus);
+    if (it == m_elements.end() || !it->second.text)
+        return false;
+    Element &e = it->second;
+    const QString &text = *e.text;
+    const TextRange sel = e.selection.value_or(TextRange{text.size(), 0});
+    qint64 caret = step < 0 ? sel.location : sel.location + sel.length;
+    if (sel.length == 0) {
+        if (step < 0 && caret > 0)
+            caret -= caret >= 2 && text.at(caret - 1).isLowSurrogate() ? 2 : 1;
+        else if (step > 0 && caret < text.size())
+            caret += caret + 1 < text.size() && text.at(caret).isHighSurrogate() ? 2 : 1;
+    }
+    e.selection = TextRange{caret, 0};
     return true;
+}
+
+bool FakeDesktop::deliverPicture(const QByteArray &png)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.push_back({QStringLiteral("deliverPicture"), m_focus, QThread::currentThread() == m_mainThread});
+    auto it = m_elements.find(m_focus);
+    if (it == m_elements.end() || !it->second.text || !it->second.takesPictures)
+        return false;
+    it->second.pictures.append(png);
+    applyLocked(it->second, QStringLiteral("\uFFFC"));
+    return true;
+}
+
+void FakeDesktop::pressReturn()
+{
+    QMutexLocker lock(&m_mutex);
+    if (auto it = m_elements.find(m_focus); it != m_elements.end())
+        ++it->second.returns;
+}
+
+std::optional<TextRange> FakeDesktop::TreeWriter::selectedRange(const ElementRef &ref)
+{
+    const Element *e = m_desktop.visit(QStringLiteral("writer.selectedRange"), ref);
+    if (!e)
+        return std::nullopt;
+    return e->selection;
 }
 
 bool FakeDesktop::TreeWriter::setSelectedText(const ElementRef &ref, const QString &text)

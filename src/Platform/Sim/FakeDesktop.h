@@ -50,6 +50,17 @@ public:
         std::optional<Write> axWrite;
         /// The written text shows only after this many selection reads.
         int writeLagReads = 0;
+        /// Backspaces show only after this many selection reads (what is
+        /// typed later waits behind them, as an application's queue does).
+        int deleteLagReads = 0;
+        /// Backspaces never show.
+        bool deletesNeverShow = false;
+        /// A paste of a picture lands (as U+FFFC in the text, its bytes in
+        /// `pictures`); otherwise a picture paste changes nothing.
+        bool takesPictures = false;
+        QList<QByteArray> pictures;
+        /// Return presses that reached the field.
+        int returns = 0;
     };
 
     struct App {
@@ -97,6 +108,14 @@ public:
     bool deliverTo(const QString &elementId, const QString &text, bool accessibility = false);
     /// Removes the character before the caret of the focused field.
     bool backspace();
+    /// Moves the focused field's caret one character left (-1) or right (1).
+    bool moveCaret(int step);
+    /// Pastes a picture into the focused field, when it takes pictures.
+    bool deliverPicture(const QByteArray &png);
+    /// Counts a Return press on the focused field.
+    void pressReturn();
+    /// The picture a paste reads, when the clipboard holds one.
+    std::function<std::optional<QByteArray>()> pastePicture;
     /// The clipboard a paste reads (its fetch counts), when set.
     std::function<std::optional<QString>()> pasteSource;
     /// Writers for other applications and for this process's windows.
@@ -156,6 +175,7 @@ private:
         explicit TreeWriter(FakeDesktop &desktop) : m_desktop(desktop) {}
         bool setSelectedText(const ElementRef &element, const QString &text) override;
         bool setSelectedRange(const ElementRef &element, Accessibility::TextRange range) override;
+        std::optional<Accessibility::TextRange> selectedRange(const ElementRef &element) override;
         bool pressPasteMenuItem(qint32 pid, std::chrono::milliseconds deadline) override;
 
     private:
@@ -165,7 +185,10 @@ private:
         QString id;
         QString text;
         int reads;
+        int deletes = 0; ///< backspaces instead of text
     };
+    bool pendingFor(const QString &id) const;
+    void deleteLocked(Element &e);
     void applyLocked(Element &e, const QString &text);
 
     QList<Pending> m_pending;

@@ -13,12 +13,16 @@ namespace Velto::Platform::Sim {
 /// deletes, Ctrl+V and Ctrl+Shift+V paste the desktop's paste source. A
 /// key lands somewhere whether or not a field takes it, so posting
 /// succeeds unless `refuse` is set.
-/// `refuse` is a session where nothing can be posted (Wayland).
+/// `refuse` is a session where nothing can be posted (Wayland). Left and
+/// Right move the caret; a paste of a picture reaches a field that takes
+/// pictures.
 class FakeDesktopKeys final : public Keys::KeyPoster {
 public:
     explicit FakeDesktopKeys(FakeDesktop &desktop) : m_desktop(desktop) {}
 
     bool refuse = false;
+    /// Keys that fail to post alone (a paste that can't be made, say).
+    QList<quint32> missing;
     /// Each key press as "<modifiers+>name", e.g. "ctrl+v", "shift+Return".
     QStringList presses;
     QString typed;
@@ -47,8 +51,11 @@ public:
             prefix += QStringLiteral("shift+");
         if (m_held.contains(altL))
             prefix += QStringLiteral("alt+");
+        if (missing.contains(sym))
+            return false;
         if (sym == returnKey) {
             presses << prefix + QStringLiteral("Return");
+            m_desktop.pressReturn();
             m_desktop.deliver(QStringLiteral("\n"));
             return true;
         }
@@ -64,10 +71,16 @@ public:
         }
         if (sym == left || sym == right) {
             presses << prefix + (sym == left ? QStringLiteral("Left") : QStringLiteral("Right"));
+            m_desktop.moveCaret(sym == left ? -1 : 1);
             return true;
         }
         presses << prefix + QString(QChar(char16_t(sym)));
         if (sym == v && m_held.contains(controlL)) {
+            if (m_desktop.pastePicture)
+                if (const std::optional<QByteArray> png = m_desktop.pastePicture()) {
+                    m_desktop.deliverPicture(*png);
+                    return true;
+                }
             if (!m_desktop.pasteSource)
                 return true;
             const std::optional<QString> text = m_desktop.pasteSource();

@@ -55,6 +55,17 @@ public:
         return text;
     }
 
+    /// A target reads the item's picture for a paste, when it has one.
+    std::optional<QByteArray> fetchPicture()
+    {
+        for (const ClipboardFlavor &f : item)
+            if (f.type == QLatin1String("image/png")) {
+                ++m_fetches;
+                return f.data;
+            }
+        return std::nullopt;
+    }
+
 private:
     void set(const QList<ClipboardFlavor> &flavors)
     {

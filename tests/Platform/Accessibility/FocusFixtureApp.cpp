@@ -1,11 +1,16 @@
-// A Qt Widgets window with a one-line, a multi-line and a password field,
-// driven line by line on stdin, for tests that read it over AT-SPI.
+// A Qt Widgets window with a one-line, a multi-line, a password and a rich
+// field, driven line by line on stdin, for tests that read it over AT-SPI.
+// The rich field takes pasted HTML and pictures.
 //   focus <field>                 give the field the keyboard focus
 //   text <field> <text>           set its text ("\n" and "\u" escapes)
 //   select <field> <from> <to>    select UTF-16 units [from, to) (caret at `to`)
 //   copy <text>                   put the text on the clipboard, as a user's copy
 //   clipboard-is <text>           "ok" when the clipboard's text is that, else "bad"
 //   value <field> <text>          "ok" when the field's whole text is that, else "bad"
+//                                 (a picture in the rich field is U+FFFC)
+//   html-has <field> <fragment>   "ok" when the rich field's HTML holds the fragment
+//   images <field> <n>            "ok" when the rich field holds n decoded pictures
+//   returns <field> <n>           "ok" when Return was pressed n times in the one-line field
 // Each command is answered "ok"; "ready" comes once the window is shown.
 // The window has an Edit menu whose Paste (Ctrl+V) pastes into the focused
 // field.
@@ -16,7 +21,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QLineEdit>
+#include <QtCore/QMimeData>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
@@ -47,6 +56,49 @@ QString unescape(const QString &in)
     return out;
 }
 
+// A rich field that also takes pasted pictures.
+class RichField final : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+    int pictures() const
+    {
+        int n = 0;
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat()) {
+                    const QVariant image = document()->resource(QTextDocument::ImageResource,
+                                                                QUrl(f.toImageFormat().name()));
+                    n += image.canConvert<QImage>() && !image.value<QImage>().isNull() ? int(it.fragment().length()) : 0;
+                }
+            }
+        return n;
+    }
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(source->imageData());
+            if (!image.isNull()) {
+                const QString name = QStringLiteral("pasted-%1").arg(++m_pasted);
+                document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+                textCursor().insertImage(name);
+                return;
+            }
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    int m_pasted = 0;
+};
+
 void answer(const char *line)
 {
     std::printf("%s\n", line);
@@ -69,6 +121,10 @@ int main(int argc, char **argv)
     auto *password = new QLineEdit(&window);
     password->setObjectName(QStringLiteral("password"));
     password->setEchoMode(QLineEdit::Password);
+    auto *rich = new RichField(&window);
+    rich->setObjectName(QStringLiteral("rich"));
+    int returns = 0;
+    QObject::connect(oneLine, &QLineEdit::returnPressed, [&returns] { ++returns; });
     auto *bar = new QMenuBar(&window);
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     QAction *paste = edit->addAction(QStringLiteral("&Paste"));
@@ -79,12 +135,15 @@ int main(int argc, char **argv)
             line->paste();
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(focused))
             plain->paste();
+        else if (auto *richEdit = qobject_cast<QTextEdit *>(focused))
+            richEdit->paste();
     });
     layout->setMenuBar(bar);
     layout->addWidget(oneLine);
     layout->addWidget(multi);
     layout->addWidget(password);
-    window.resize(400, 300);
+    layout->addWidget(rich);
+    window.resize(400, 400);
     window.show();
     window.activateWindow();
 
@@ -107,6 +166,8 @@ int main(int argc, char **argv)
                 edit->setText(text);
             else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
                 plain->setPlainText(text);
+            else if (auto *richEdit = qobject_cast<QTextEdit *>(field))
+                richEdit->setPlainText(text);
         } else if (parts[0] == QLatin1String("select") && field && parts.size() == 4) {
             const int from = parts[2].toInt(), to = parts[3].toInt();
             if (auto *edit = qobject_cast<QLineEdit *>(field)) {
@@ -129,7 +190,21 @@ int main(int argc, char **argv)
                 now = e->text();
             else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
                 now = plain->toPlainText();
+            else if (auto *richEdit = qobject_cast<QTextEdit *>(field))
+                now = richEdit->toPlainText();
             answer(now == unescape(line.section(u' ', 2)) ? "ok" : "bad");
+            return;
+        }
+        if (parts[0] == QLatin1String("html-has") && field == rich) {
+            answer(rich->toHtml().contains(unescape(line.section(u' ', 2))) ? "ok" : "bad");
+            return;
+        }
+        if (parts[0] == QLatin1String("images") && field == rich && parts.size() == 3) {
+            answer(rich->pictures() == parts[2].toInt() ? "ok" : "bad");
+            return;
+        }
+        if (parts[0] == QLatin1String("returns") && field == oneLine && parts.size() == 3) {
+            answer(returns == parts[2].toInt() ? "ok" : "bad");
             return;
         }
         answer("ok");

@@ -127,6 +127,14 @@ QCoro::Task<bool> pasteViaHID(Platform::Keys::KeyPoster &keys, Platform::Clock &
     co_return ok;
 }
 
+QCoro::Task<bool> pressKey(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, quint32 keysym, int holdMs)
+{
+    if (!keys.canPost())
+        co_return false;
+    const bool ok = co_await holdKey(keys, clock, {}, keysym, std::chrono::milliseconds(holdMs));
+    co_return ok;
+}
+
 QCoro::Task<bool> presses(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, quint32 keysym, int count)
 {
     if (count < 1 || count > 120 || !keys.canPost())

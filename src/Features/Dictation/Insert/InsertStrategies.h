@@ -53,6 +53,9 @@ QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &
                               LineBreakRule rule);
 /// Ctrl+V held 8 ms; Ctrl+Shift+V where the target is a terminal.
 QCoro::Task<bool> pasteViaHID(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, bool terminal);
+/// Presses `keysym` once, held `holdMs`, without modifiers (Return for the
+/// send command); a key-down is always followed by its key-up.
+QCoro::Task<bool> pressKey(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, quint32 keysym, int holdMs);
 /// Presses `keysym` (Left, Right, BackSpace) `count` times, each held 4 ms;
 /// only 1 to 120 presses, else false before anything is posted.
 QCoro::Task<bool> presses(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, quint32 keysym, int count);

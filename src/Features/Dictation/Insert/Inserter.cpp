@@ -135,6 +135,25 @@ QCoro::Task<bool> Inserter::writeSelectedText(FocusTarget target, QString text)
     co_return ok;
 }
 
+QCoro::Task<bool> Inserter::selectRange(FocusTarget target, Platform::Accessibility::TextRange range)
+{
+    const auto ref = FocusReading::refOf(*target.element);
+    auto task = onTarget<bool>(target.app.pid, [ref, range](Platform::Accessibility::Writer &w) {
+        return w.setSelectedRange(ref, range);
+    });
+    const bool ok = co_await std::move(task);
+    co_return ok;
+}
+
+QCoro::Task<std::optional<Platform::Accessibility::TextRange>> Inserter::selectedRange(FocusTarget target)
+{
+    const auto ref = FocusReading::refOf(*target.element);
+    auto task = onTarget<std::optional<Platform::Accessibility::TextRange>>(
+        target.app.pid, [ref](Platform::Accessibility::Writer &w) { return w.selectedRange(ref); });
+    const std::optional<Platform::Accessibility::TextRange> range = co_await std::move(task);
+    co_return range;
+}
+
 QCoro::Task<bool> Inserter::pressPasteMenu(qint32 pid)
 {
     if (!m_s.desktop.trusted())

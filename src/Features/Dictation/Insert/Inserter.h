@@ -5,6 +5,7 @@
 #include "Features/Dictation/Insert/InsertLadder.h"
 #include "Features/Dictation/Insert/LineBreakPolicy.h"
 #include "Features/Dictation/Insert/RichPaste.h"
+#include "Features/Dictation/Insert/TailReplacement.h"
 #include "Core/Async/Tasks.h"
 #include "Platform/Clipboard/Clipboard.h"
 
@@ -74,6 +75,49 @@ public:
     /// for Chromium, else (or failing that) Ctrl+V.
     QCoro::Task<bool> paste(FocusTarget target);
 
+    /// Replaces the end of text typed into `target` (by `landedBy`): by
+    /// accessibility when the text landed that way or the field's selection
+    /// can be set, else by arrows, backspaces and typing or pasting. Once
+    /// the backspaces are out, the new text always follows (unverified
+    /// when the deletion never showed), and the deleted text is typed back
+    /// when the new text can't go in. Never throws.
+    QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target, InsertMethod landedBy);
+    /// Deletes a text just inserted.
+    QCoro::Task<ReplaceOutcome> undo(QString inserted, FocusTarget target, InsertMethod landedBy);
+    /// Pastes each picture file into the field after the words, following
+    /// the focus to another application; what can't be pasted is left on
+    /// the clipboard with `clipboardText`. Returns how many were pasted.
+    QCoro::Task<int> deliverPictures(QStringList files, FocusTarget target, QString clipboardText);
+    /// Copies `text` for the user; a pending restore no longer overwrites it.
+    void copyOnly(const QString &text);
+    /// Presses Return (held 8 ms, no modifier) when `target`'s application
+    /// takes actions, keys can be posted and it is still in front.
+    QCoro::Task<bool> pressReturn(FocusTarget target);
+
+    /// "secure" or "moved" when text typed into `target` can't be touched
+    /// now; none otherwise.
+    static std::optional<QString> replaceGuard(const FocusTarget &target, const FocusTarget &now, bool secureInput);
+    /// The UTF-16 range of the `deleteCount` characters that end
+    /// `keepSuffix` characters before the caret.
+    static std::optional<Platform::Accessibility::TextRange> tailRange(const QString &beforeCaret, qint64 caret,
+                                                                       int deleteCount, int keepSuffix);
+    /// "complex_script" when keys can't be trusted to delete and step over
+    /// the characters; none otherwise.
+    static std::optional<QString> keysPathRefusal(const TailReplacement &replacement,
+                                                  const std::optional<FieldRead> &before);
+    /// How many characters at the end of `field` are `typed` (one more or
+    /// one fewer for a trailing space); none when the user changed them.
+    static std::optional<int> ownTail(const QString &field, const QString &typed);
+
+    static constexpr int replaceKeysLimit = 120;
+    static constexpr int blindDeleteLimit = 40;
+    static constexpr int deletionCheckMs = 300;
+    static constexpr int blindPauseMs = 60;
+    static constexpr int firstPictureAfterAxMs = 120;
+    static constexpr int firstPictureMs = 250;
+    static constexpr int picturePauseMs = 320;
+    static constexpr int picturesRestoreMs = 3000;
+
     /// NFC; curly quotes straight; no-break, figure and narrow no-break
     /// spaces plain; one trailing space dropped.
     static QString normalise(const QString &text);
@@ -85,6 +129,9 @@ public:
     /// Tries only these ways, in order, whatever the class (the dictation
     /// self-test checks each way on its own); none: the ladder.
     void onlyTry(std::optional<QList<InsertStrategy>> strategies) { m_only = std::move(strategies); }
+    /// Corrections of pasted or typed text skip the accessibility way (the
+    /// self-test checks the keys way on fields that take both).
+    void replaceOnlyByKeys(bool only) { m_replaceByKeys = only; }
     /// Whether a restore of the user's clipboard is still owed.
     bool restorePending() const { return m_pending.has_value(); }
 
@@ -95,6 +142,17 @@ private:
         Platform::ClipboardSnapshot snapshot;
         int changeCount = 0;
     };
+
+    enum class AxAnswer { decided, fallBack };
+    struct AxReplace {
+        AxAnswer answer = AxAnswer::fallBack;
+        std::optional<ReplaceOutcome> outcome;
+    };
+    QCoro::Task<AxReplace> replaceViaAX(TailReplacement r, FocusTarget target, InsertMethod landedBy);
+    QCoro::Task<ReplaceOutcome> replaceViaKeys(TailReplacement r, FocusTarget target, InsertMethod landedBy);
+    QCoro::Task<bool> selectRange(FocusTarget target, Platform::Accessibility::TextRange range);
+    QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);
+    void leaveArtifact(const QString &text, const QStringList &files);
 
     QCoro::Task<Verdict> verify(QString sent, FieldRead before, FocusTarget target, int budgetMs);
     QCoro::Task<bool> writeSelectedText(FocusTarget target, QString text);
@@ -120,6 +178,7 @@ private:
     std::optional<InsertMethod> m_lastMethod;
     std::optional<InsertStrategy> m_lastStrategy;
     bool m_askedForPostEvents = false;
+    bool m_replaceByKeys = false;
     QThreadPool m_worker;
 };
 

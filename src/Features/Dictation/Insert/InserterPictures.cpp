@@ -1,0 +1,147 @@
+// Pictures after the words, a copy for the user and the Return press.
+
+#include "Features/Dictation/Insert/InsertStrategies.h"
+#include "Features/Dictation/Insert/Inserter.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/KeyPoster.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <chrono>
+
+namespace Velto {
+
+namespace {
+
+QString picturesLine(const FocusTarget &target, int pasted, qsizetype left)
+{
+    return QStringLiteral("pictures bundle=%1 class=%2 pasted=%3 left=%4")
+        .arg(target.app.bundleId, target.appClass.rawValue())
+        .arg(pasted)
+        .arg(left);
+}
+
+} // namespace
+
+void Inserter::leaveArtifact(const QString &text, const QStringList &files)
+{
+    const std::optional<Pending> pending = m_pending;
+    m_restoreTask.cancel();
+    m_pending.reset();
+    const bool wrote = m_s.clipboard.writeArtifact(text, files);
+    // Nothing could be left: the user's own contents come back at once.
+    // Otherwise the artifact stays for the user and the snapshot goes.
+    if (!wrote && pending)
+        m_s.clipboard.restore(pending->snapshot, pending->changeCount);
+}
+
+QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target, QString clipboardText)
+{
+    QPointer<Inserter> self(this);
+    QStringList readable;
+    for (const QString &file : std::as_const(files))
+        if (QFileInfo(file).isFile() && QFileInfo(file).isReadable())
+            readable.append(file);
+    if (readable.isEmpty())
+        co_return 0;
+
+    QString reason;
+    if (!m_s.keys.canPost())
+        reason = QStringLiteral("no_post_events");
+    else if (m_s.desktop.secureInput())
+        reason = QStringLiteral("secure");
+    else if (target.secure)
+        reason = QStringLiteral("no_picture_field");
+
+    const int firstWait = m_lastMethod == InsertMethod::ax ? firstPictureAfterAxMs : firstPictureMs;
+    co_await m_s.clock.sleep(std::chrono::milliseconds(firstWait));
+    if (!self)
+        co_return 0;
+
+    if (!reason.isEmpty()) {
+        leaveArtifact(clipboardText, readable);
+        writeLog(picturesLine(target, 0, readable.size()) + QStringLiteral(" reason=") + reason);
+        co_return 0;
+    }
+
+    const Platform::ClipboardSnapshot snapshot = snapshotForWrite();
+    FocusTarget anchor = target;
+    QStringList leftOver;
+    int pasted = 0;
+    for (qsizetype i = 0; i < readable.size(); ++i) {
+        const QString &file = readable[i];
+        if (i > 0) {
+            co_await m_s.clock.sleep(std::chrono::milliseconds(picturePauseMs));
+            if (!self)
+                co_return pasted;
+        }
+        auto readTask = m_s.probe.read();
+        const FocusTarget now = co_await std::move(readTask);
+        if (!self)
+            co_return pasted;
+        if (now.secure || m_s.desktop.secureInput()) {
+            leftOver += readable.mid(i);
+            break;
+        }
+        if (now.app.pid != anchor.app.pid) {
+            writeLog(QStringLiteral("pictures follow the cursor: ") + anchor.app.bundleId + QStringLiteral(" to ")
+                     + now.app.bundleId);
+            anchor = now;
+        }
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (bytes.isEmpty()) {
+            leftOver.append(file);
+            continue;
+        }
+        m_restoreTask.cancel();
+        m_pending.reset();
+        const QList<Platform::ClipboardFlavor> item = Platform::Clipboard::imageFlavors(bytes, file);
+        if (item.isEmpty()) {
+            leftOver.append(file);
+            continue;
+        }
+        const int count = m_s.clipboard.write(item);
+        m_pending = Pending{snapshot, count};
+        auto pasteTask = paste(anchor);
+        const bool ok = co_await std::move(pasteTask);
+        if (!self)
+            co_return pasted;
+        if (!ok) {
+            leftOver += readable.mid(i);
+            break;
+        }
+        ++pasted;
+    }
+
+    if (!leftOver.isEmpty())
+        leaveArtifact(clipboardText, leftOver);
+    else if (m_pending)
+        scheduleRestore(*m_pending, picturesRestoreMs);
+    writeLog(picturesLine(anchor, pasted, leftOver.size()));
+    co_return pasted;
+}
+
+void Inserter::copyOnly(const QString &text)
+{
+    m_restoreTask.cancel();
+    m_pending.reset();
+    m_s.clipboard.copy(text, m_s.sourceId);
+}
+
+QCoro::Task<bool> Inserter::pressReturn(FocusTarget target)
+{
+    if (AppClass::blocksActions(target.appClass, target.app.bundleId))
+        co_return false;
+    if (!m_s.keys.canPost())
+        co_return false;
+    const std::optional<qint32> front = m_s.probe.frontmostPid();
+    if (!front || *front != target.app.pid)
+        co_return false;
+    auto press = InsertStrategies::pressKey(m_s.keys, m_s.clock, Platform::Keys::Keysym::returnKey, 8);
+    const bool ok = co_await std::move(press);
+    co_return ok;
+}
+
+} // namespace Velto
