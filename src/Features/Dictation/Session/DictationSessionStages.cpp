@@ -345,7 +345,9 @@ void DictationController::listen(bool locked)
     s->listeningAt = now;
     s->timings.gateOpen = s->downAt.msecsTo(now);
     m_sensor->setWatchingTyping(false);
-    const QString bundle = s->target ? s->target->app.bundleId : QStringLiteral("?");
+    // "?" when no focused application is known (yet).
+    const QString bundle =
+        s->target && !s->target->app.bundleId.isEmpty() ? s->target->app.bundleId : QStringLiteral("?");
     DictationLog::write(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
                                                       .arg(tf(locked), bundle,
                                                            s->input ? s->input->line() : QStringLiteral("unknown"))
