@@ -263,3 +263,24 @@ TEST_F(DictationWidgetTest, WithSoundsOffNoSinkIsEverMade)
     EXPECT_EQ(w.sealPulse(), 1) << "the pulse still advances";
     EXPECT_EQ(w.sounds(), nullptr);
 }
+
+TEST_F(DictationWidgetTest, AStateWithALingerReturnsToIdleWithTheHint)
+{
+    auto &w = make();
+    w.set(W::Idle{QStringLiteral("Hold fn")});
+    QSignalSpy changed(&w, &DictationWidget::stateChanged);
+
+    w.set(W::Error{QStringLiteral("No microphone"), std::nullopt});
+    EXPECT_FALSE(w.isIdle());
+    EXPECT_EQ(w.stateName(), QStringLiteral("error"));
+    pass(2500ms);
+    ASSERT_TRUE(w.isIdle());
+    EXPECT_EQ(w.state().as<W::Idle>()->hint, QStringLiteral("Hold fn"));
+    EXPECT_EQ(changed.count(), 2);
+
+    // A state that stays is not cut short by an earlier linger.
+    w.set(W::Cancelled{});
+    w.set(W::Finishing{});
+    pass(300ms);
+    EXPECT_EQ(w.stateName(), QStringLiteral("finishing"));
+}

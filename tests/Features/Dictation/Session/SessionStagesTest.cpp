@@ -4,6 +4,7 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Records/DictationDictionary.h"
+#include "Platform/Sim/SimLanguageRecognizer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -587,4 +588,20 @@ TEST_F(SessionFixture, ACircleBeforeAnyWordsCountsMinusOneAndCapturesOffStartNoT
     press();
     at(300);
     EXPECT_EQ(trailStarts, 1);
+}
+
+TEST_F(SessionFixture, HearingTellsTheLanguageOrClearsIt)
+{
+    Platform::Sim::SimLanguageRecognizer languages;
+    auto &c = make([&](auto &deps) { deps.languages = &languages; });
+    press();
+    at(150);
+    const auto s = c.session();
+    c.hear(QStringLiteral("こんにちは、今日はいい天気ですね"), *s);
+    EXPECT_EQ(s->heard, QStringLiteral("ja"));
+    EXPECT_EQ(lines().last(), "session <ck> heard ja");
+    c.hear(QStringLiteral("ok"), *s);
+    EXPECT_EQ(s->heard, std::nullopt) << "a text that can't be told clears the language";
+    EXPECT_EQ(lines().count("session <ck> heard ja"), 1);
+    EXPECT_EQ(lines().last(), "session <ck> heard ja") << "and writes no line";
 }
