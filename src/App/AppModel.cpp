@@ -24,6 +24,11 @@
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Dictation/Mic/DictationMic.h"
+#include "Platform/Apps/AppIcons.h"
+#include "Platform/Language/Cld2LanguageRecognizer.h"
+#include "Platform/Screen/X11ScreenGrabber.h"
+#include "Platform/Tones/PulseToneOutput.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Meetings/MeetingLog.h"
@@ -129,6 +134,15 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.draft = m_localDraft.get();
     dictationDeps.legacyDraft = Capabilities::forceLegacy();
     dictationDeps.mic = m_micPermission.get();
+    m_appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
+    m_screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
+    m_languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
+    dictationDeps.microphone = &DictationMic::shared();
+    dictationDeps.grabber = m_screenGrabber.get();
+    dictationDeps.languages = m_languageRecognizer.get();
+    dictationDeps.capabilitiesLine = &Capabilities::line;
+    dictationDeps.widget.icons = m_appIcons.get();
+    dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
     m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                   m_ask.get(), m_session.get());
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());

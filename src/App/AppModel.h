@@ -42,7 +42,14 @@ class WorkspaceStore;
 namespace Platform {
 struct Services;
 class DesktopMicPermission;
+class ScreenGrabber;
 class SpeechRecognizer;
+namespace Apps {
+class AppIcons;
+}
+namespace Language {
+class LanguageRecognizer;
+}
 namespace Keys {
 struct SystemKeys;
 }
@@ -189,6 +196,9 @@ private:
     std::unique_ptr<Platform::DesktopMicPermission> m_micPermission;
     std::unique_ptr<Platform::SpeechRecognizer> m_recognizer;
     std::unique_ptr<LocalDraft> m_localDraft;
+    std::unique_ptr<Platform::Apps::AppIcons> m_appIcons;
+    std::unique_ptr<Platform::ScreenGrabber> m_screenGrabber;
+    std::unique_ptr<Platform::Language::LanguageRecognizer> m_languageRecognizer;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;

@@ -2,6 +2,8 @@
 
 #include <QtCore/QHash>
 
+#include <span>
+
 namespace Velto::Platform::Apps {
 
 namespace {
@@ -150,6 +152,19 @@ std::optional<QString> bundleIdFor(const QStringList &identities)
         if (auto bundleId = bundleIdFor(id))
             return bundleId;
     return std::nullopt;
+}
+
+QStringList linuxIdsFor(const QString &bundleId)
+{
+    QStringList out;
+    const QByteArray wanted = bundleId.toUtf8();
+    for (const auto &rows : {std::span<const Alias>(aliasRows), std::span<const Alias>(meetingRows)})
+        for (const Alias &row : rows)
+            if (wanted == row.bundleId)
+                for (const char *id : row.linuxIds)
+                    if (!out.contains(QLatin1String(id)))
+                        out << QString::fromUtf8(id);
+    return out;
 }
 
 std::optional<QString> meetingIdFor(const QString &linuxId)

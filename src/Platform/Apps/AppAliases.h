@@ -24,6 +24,10 @@ std::optional<QString> bundleIdFor(const QString &linuxId);
 /// desktop-file id, the WM_CLASS pair and the executable, best first).
 std::optional<QString> bundleIdFor(const QStringList &identities);
 
+/// The alias table read backwards: the Linux identities (lower case, in
+/// table order) that stand for `bundleId`; empty for one it doesn't know.
+QStringList linuxIdsFor(const QString &bundleId);
+
 /// The identifier meeting detection knows an application by: bundleIdFor()'s
 /// answer, else that of the call applications and browsers only meeting
 /// detection keys on (Firefox, Opera, Zoom, Webex, Teams).

@@ -92,6 +92,8 @@ public:
     std::optional<Platform::InputDevice> device() const { return m_device; }
     bool isWarm() const { return m_isWarm; }
     bool isOpen() const { return m_isOpen; }
+    /// Frame streams handed out and not yet ended.
+    int listenerCount() const { return m_frames->subscriberCount(); }
 
 signals:
     /// An engine start ended, either way; presses that came in meanwhile

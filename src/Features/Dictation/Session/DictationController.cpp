@@ -14,6 +14,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeySource.h"
+#include "Platform/Screen/ScreenGrabber.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
@@ -120,9 +121,14 @@ QCoro::Task<> pruneCaptures(QString root, QDateTime now)
 DictationController::DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
                                          QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_settings(settings), m_ask(ask), m_sessionStore(session),
-      m_widget(new DictationWidget(this))
+      m_widget(nullptr)
 {
     Q_ASSERT(m_deps.clock && m_deps.keys);
+    DictationWidget::Deps widgetDeps = m_deps.widget;
+    widgetDeps.clock = m_deps.clock;
+    if (!widgetDeps.soundsEnabled)
+        widgetDeps.soundsEnabled = [settings = QPointer<Settings>(settings)] { return settings && settings->sounds(); };
+    m_widget = new DictationWidget(std::move(widgetDeps), this);
     if (!m_deps.warmth)
         m_deps.warmth = [] { return APIWarmth::lastMs(); };
     m_sensor = std::make_unique<KeySensor>(*m_deps.keys, *m_deps.clock);
@@ -141,7 +147,18 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     // the program watch and post keys system-wide.
     auto keys = m_deps.keys;
     const auto global = [keys] { return keys->globalKeysAllowed(); };
-    m_permissions->setChecks({global, global, global, [] { return true; }});
+    // Screen grabs need no grant on X11; the grabber says where they can't work.
+    auto *grabber = m_deps.grabber;
+    m_permissions->setChecks({global, global, [grabber] { return grabber && grabber->preflight(); }, [] { return true; }});
+    QPointer<DictationController> me(this);
+    m_widget->onErrorAction = [me] {
+        if (me)
+            me->errorAction();
+    };
+    m_widget->onOpenAccessibility = [me] {
+        if (me)
+            me->openAccessibility();
+    };
     m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }
 
@@ -275,23 +292,6 @@ void DictationController::keySettingChanged()
     }
     refreshHint();
     spawn(prepareDraft());
-}
-
-void DictationController::handle(const SensorSignal &signal)
-{
-    switch (signal.kind) {
-    case SensorSignal::Kind::tapLost:
-        m_widget->set(WidgetState::Error{QStringLiteral("The dictation key stopped answering. Trying again."),
-                                         std::nullopt});
-        break;
-    case SensorSignal::Kind::tapRestored:
-        refreshHint();
-        break;
-    default:
-        // Presses become sessions in the session stages; while the service
-        // has dictation switched off a key-down does nothing at all.
-        break;
-    }
 }
 
 QString DictationController::hint(DictationKey key, bool holdMode)

@@ -6,12 +6,17 @@
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/FnKeyUsage.h"
+#include "Features/Dictation/Keys/GestureMachine.h"
+#include "Features/Dictation/Circle/CircleDetector.h"
+#include "Features/Dictation/Mic/Stream.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QPromise>
 
 #include <functional>
 #include <memory>
@@ -20,7 +25,10 @@
 namespace Velto {
 
 class AskStore;
+class AXWake;
 class DictationDictionary;
+class DictationMic;
+class FocusProbe;
 class DictationHistory;
 class DictationTrace;
 class KeySensor;
@@ -32,7 +40,11 @@ struct SensorSignal;
 namespace Platform {
 class Clock;
 class MicPermission;
+class ScreenGrabber;
 class UserDefaults;
+namespace Language {
+class LanguageRecognizer;
+}
 namespace Keys {
 class KeySource;
 }
@@ -49,9 +61,22 @@ class DictationController : public QObject {
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(Velto::DictationWidget *widget READ widget CONSTANT)
     Q_PROPERTY(QString draftUnavailable READ draftUnavailableText NOTIFY draftUnavailableChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
 public:
     enum class Phase { idle, armed, listening, finishing, drafted, correcting, awaitingCloud, done };
     Q_ENUM(Phase)
+
+    using Session = SessionRecord;
+    using SessionPtr = std::shared_ptr<SessionRecord>;
+
+    /// The last dictation's result, for the island's copy and the pages.
+    struct LastResult {
+        QString clientKey;
+        QString text;
+        qint64 words = 0;
+        bool landed = false;
+        bool operator==(const LastResult &) const = default;
+    };
 
     /// What the controller is built on. Pointers must outlive it.
     struct Deps {
@@ -77,6 +102,47 @@ public:
         /// the start-up sync; empty ones do nothing.
         std::function<QCoro::Task<>()> drainHistory;
         std::function<QCoro::Task<>()> backfillLearned;
+
+        // What a session is built on; each may be missing, and a session
+        // then does without it.
+        /// The dictation microphone.
+        DictationMic *microphone = nullptr;
+        /// The input level while listening; the microphone's by default.
+        std::function<Stream<double>()> levelStream;
+        /// Reads the focused field; `readFocus`, when set, is asked instead.
+        FocusProbe *probe = nullptr;
+        std::function<QCoro::Task<FocusTarget>()> readFocus;
+        /// Put to rest three minutes after each session.
+        AXWake *wake = nullptr;
+        /// Its preflight is the screen-recording permission.
+        Platform::ScreenGrabber *grabber = nullptr;
+        /// Tells the language of the words.
+        Platform::Language::LanguageRecognizer *languages = nullptr;
+        /// The HUD model's icons and tones (its clock is this one).
+        DictationWidget::Deps widget;
+        /// The circle trail while listening, and the picture of each circle.
+        std::function<void(std::function<void(const Circle::CircleHit &, int)>)> startTrail;
+        std::function<void()> stopTrail;
+        std::function<QCoro::Task<std::optional<QString>>(Circle::CircleHit, int, QString)> captureCircle;
+        /// The system and recogniser facts of the "no engine" line.
+        std::function<QString()> capabilitiesLine;
+
+        // Stages built elsewhere, called through these seams; an empty one
+        // does the least: no rule, the built-in command match, no cloud.
+        /// The output rule for a focused destination.
+        std::function<std::optional<OutputPick>(const FocusTarget &)> outputRule;
+        /// The voice command the live words end with, as the list spells it.
+        std::function<std::optional<QString>(const QString &, const QList<CommandPhrase> &)> matchCommand;
+        /// Starts the session's cloud stream on the first frame stream.
+        std::function<void(SessionPtr, Stream<QByteArray>)> startCloud;
+        /// Ends the cloud turn at key-up and gives its result.
+        std::function<QCoro::Task<std::optional<CloudResult>>(SessionPtr)> endCloud;
+        /// Tears the session's cloud stream down.
+        std::function<void(Session &)> cancelCloud;
+        /// Keeps the session's audio for a second hearing (cloud pass only).
+        std::function<void(SessionPtr, Stream<QByteArray>)> keepAudio;
+        /// Asks the history sync to drain soon.
+        std::function<void()> scheduleSync;
     };
 
     DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
@@ -84,6 +150,11 @@ public:
     ~DictationController() override;
 
     Phase phase() const { return m_phase; }
+    const GestureMachine &machine() const { return m_machine; }
+    /// The live session, or the last one after it concluded.
+    SessionPtr session() const { return m_session; }
+    qint64 nextId() const { return m_nextId; }
+    std::optional<LastResult> lastResult() const { return m_lastResult; }
     bool armed() const { return m_armed; }
     DictationWidget *widget() const { return m_widget; }
     KeySensor *sensor() const { return m_sensor.get(); }
@@ -137,6 +208,37 @@ public:
     bool signedIn() const;
     bool cloudAllowed() const;
     bool cloudPass() const;
+    /// Whether a session's words go to the polish: its output rule decides,
+    /// else the output setting.
+    bool polished(const Session &session) const;
+
+    // The stages of a session (the gesture outputs run them).
+    void prepare();
+    void listen(bool locked);
+    void finish();
+    void cancelSession();
+    void abortSession();
+    void refuseSecure(const SessionPtr &session);
+    void refuseNoSpeech(const SessionPtr &session);
+    /// Ends `session` exactly once; quiet for an abort.
+    void conclude(const SessionPtr &session, bool quiet);
+    /// The language of `text` into the session.
+    void hear(const QString &text, Session &session);
+    /// Rebuilds the HUD's listening state; `level` none keeps the shown one.
+    void pushListening(const SessionPtr &session, std::optional<double> level);
+    void noteCommand(Session &session, const QString &text);
+    void watchHandsFree(const SessionPtr &session);
+    void startTrail(const SessionPtr &session);
+    /// One circle drawn while `session` listens.
+    void circleHit(const SessionPtr &session, const Circle::CircleHit &hit, int number);
+    /// The least landing: the cloud final when it has words, else the draft.
+    QCoro::Task<> land(SessionPtr session, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
+                       qint64 durationMs);
+    /// The built-in voice-command match: the command phrase the text ends
+    /// with (whole words, any case, trailing punctuation ignored).
+    static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
+    /// Re-arms the hold timer from the machine's state.
+    void armDeadline();
 
     /// The idle hint for `key` (Linux key names).
     static QString hint(DictationKey key, bool holdMode);
@@ -153,6 +255,8 @@ signals:
     void phaseChanged();
     void draftUnavailableChanged();
     void tokenCacheChanged();
+    void sessionChanged();
+    void lastResultChanged();
     /// The start-up sync ran to its end (tests wait on it).
     void startupSyncDone();
     /// One pass of forgetting old words ended.
@@ -160,6 +264,29 @@ signals:
 
 private:
     void setArmed(bool armed);
+    void setPhase(Phase phase);
+    void keyDown();
+    void run(const QList<GestureOutput> &outputs);
+    void teardown(const SessionPtr &session, bool cool);
+    void provideToken(const SessionPtr &session);
+    bool screenCaptureAllowed() const;
+    QCoro::Task<FocusTarget> readFocus();
+    static QCoro::Task<> runDeadline(QPointer<DictationController> self, Platform::Clock *clock, qint64 deadline,
+                                     CancelToken token);
+    static QCoro::Task<> focusRead(QPointer<DictationController> self, SessionPtr session);
+    static QCoro::Task<> warmMic(QPointer<DictationController> self, SessionPtr session);
+    static QCoro::Task<> requestToken(QPointer<DictationController> self, SessionPtr session, APIClient api,
+                                      std::shared_ptr<QPromise<std::optional<SttTokenCache::Held>>> promise,
+                                      CancelToken token);
+    static QCoro::Task<> openMic(QPointer<DictationController> self, SessionPtr session, CancelToken token);
+    static QCoro::Task<> readLevels(QPointer<DictationController> self, SessionPtr session, CancelToken token);
+    static QCoro::Task<> readLiveWords(QPointer<DictationController> self, SessionPtr session, CancelToken token);
+    static QCoro::Task<> runHandsFree(QPointer<DictationController> self, SessionPtr session, CancelToken token);
+    static QCoro::Task<> handOver(QPointer<DictationController> self, SessionPtr session,
+                                  QFuture<std::optional<CloudResult>> cloud, int holdMs, qint64 listenedMs);
+    static QCoro::Task<> takeShot(QPointer<DictationController> self, SessionPtr session, Circle::CircleHit hit, int number,
+                                  QString folder, qint64 elapsedMs, qint64 partialChars);
+    static QCoro::Task<> resetPhaseLater(QPointer<DictationController> self, std::weak_ptr<Session> session);
     void setDraftUnavailable(std::optional<QString> text);
     void setTokenCache(SttTokenCache cache);
     void armSensor(DictationKey key);
@@ -206,6 +333,11 @@ private:
     TaskHandle m_forgetTick;
     SttTokenCache m_tokenCache;
     std::optional<QString> m_draftUnavailable;
+    GestureMachine m_machine;
+    TaskHandle m_deadline;
+    SessionPtr m_session;
+    qint64 m_nextId = 0;
+    std::optional<LastResult> m_lastResult;
 };
 
 } // namespace Velto

@@ -1,0 +1,175 @@
+// Every gesture of the dictation key as a timeline on the fake clock: what
+// the HUD shows and what the log says.
+
+#include "SessionTestSupport.h"
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+enum class Ev { down, up, escape, interrupt, jump };
+
+struct Step {
+    qint64 atMs;
+    Ev ev;
+};
+
+struct Timeline {
+    const char *name;
+    DictationKey key;
+    bool handsFree;
+    QList<Step> steps;
+    QStringList hud;
+    QStringList log;
+    DictationController::Phase phase;
+};
+
+using P = DictationController::Phase;
+const QString prepare = QStringLiteral("session <ck> prepare");
+const QString listen = QStringLiteral("session <ck> listen locked=false app=com.apple.TextEdit");
+const QString listenLocked = QStringLiteral("session <ck> listen locked=true app=com.apple.TextEdit");
+const QString finish = QStringLiteral("session <ck> finish live=0");
+const QString abort_ = QStringLiteral("session <ck> abort");
+const QString cancelled = QStringLiteral("session <ck> cancelled");
+
+class GestureTimeline : public SessionFixture, public ::testing::WithParamInterface<Timeline> {};
+
+} // namespace
+
+TEST_P(GestureTimeline, ShowsAndLogs)
+{
+    const Timeline &t = GetParam();
+    settings->setDictationKey(t.key);
+    settings->setHandsFree(t.handsFree);
+    auto &c = make();
+    for (const Step &step : t.steps) {
+        if (step.ev == Ev::jump) {
+            // The main thread was busy: the clock moves on in one go and the
+            // hold timer wakes late.
+            clock->advance(std::chrono::milliseconds(step.atMs - (clock->uptimeMs() - t0)));
+            settle();
+            continue;
+        }
+        at(step.atMs);
+        switch (step.ev) {
+        case Ev::down: press(); break;
+        case Ev::up: release(); break;
+        case Ev::escape: signal(SensorSignal::escape()); break;
+        case Ev::interrupt: signal(SensorSignal::interrupt()); break;
+        case Ev::jump: break;
+        }
+    }
+    at(t.steps.last().atMs + 100);
+    QStringList log = lines();
+    for (QString &line : log)
+        if (const qsizetype cut = line.indexOf(QLatin1String(" input=")); cut > 0)
+            line.truncate(cut);
+    EXPECT_EQ(hud, t.hud);
+    EXPECT_EQ(log, t.log);
+    EXPECT_EQ(c.phase(), t.phase);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GestureTimeline,
+    ::testing::Values(
+        Timeline{"hold", DictationKey::rightOption, false, {{0, Ev::down}, {400, Ev::up}},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+        Timeline{"holdGuard", DictationKey::leftOption, false, {{0, Ev::down}, {340, Ev::jump}, {600, Ev::up}},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+        Timeline{"shortTap", DictationKey::fn, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
+                 P::idle},
+        Timeline{"releaseAfterPrepare", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::up}},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
+        Timeline{"doubleTapHandsFree", DictationKey::rightOption, true,
+                 {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {900, Ev::escape}},
+                 {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
+                 P::finishing},
+        Timeline{"doubleTapPressAndReleaseEndsHandsFree", DictationKey::rightOption, true,
+                 {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {499, Ev::up}, {900, Ev::down}, {950, Ev::up}},
+                 {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
+                 P::finishing},
+        Timeline{"doubleTapWithoutHandsFree", DictationKey::rightOption, false,
+                 {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}},
+                 {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
+        Timeline{"tapsTooFarApart", DictationKey::rightOption, true,
+                 {{0, Ev::down}, {100, Ev::up}, {500, Ev::down}, {600, Ev::up}},
+                 {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
+        Timeline{"lateTimer", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::jump}, {500, Ev::up}},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+        Timeline{"escapeWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::escape}},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
+        Timeline{"escapeWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::escape}},
+                 {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
+        Timeline{"escapeWhileFinishing", DictationKey::rightOption, false,
+                 {{0, Ev::down}, {400, Ev::up}, {420, Ev::escape}}, {"armed", "listening", "finishing"},
+                 {prepare, listen, finish}, P::finishing},
+        Timeline{"interruptWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::interrupt}},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
+        Timeline{"interruptWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::interrupt}},
+                 {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
+        Timeline{"interruptWhileLocked", DictationKey::rightOption, true,
+                 {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {800, Ev::interrupt}},
+                 {"armed", "cancelled", "idle", "armed", "listening", "cancelled"},
+                 {prepare, listenLocked, cancelled}, P::idle},
+        Timeline{"interruptWhileIdle", DictationKey::rightOption, false, {{0, Ev::interrupt}}, {}, {}, P::idle}),
+    [](const ::testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
+
+TEST_F(SessionFixture, TheGuardedKeyShowsNothingBeforeItsPreparationAndTimesPrepareAndListen)
+{
+    settings->setDictationKey(DictationKey::leftCommand);
+    auto &c = make();
+    press();
+    at(349);
+    EXPECT_TRUE(hud.isEmpty()) << "nothing for the first 350 ms";
+    EXPECT_EQ(c.phase(), DictationController::Phase::idle);
+    at(350);
+    EXPECT_EQ(c.phase(), DictationController::Phase::armed);
+    at(449);
+    EXPECT_EQ(c.phase(), DictationController::Phase::armed);
+    at(450);
+    EXPECT_EQ(c.phase(), DictationController::Phase::listening);
+    EXPECT_EQ(c.session()->timings.gateOpen, 100) << "from the session's making at the preparation";
+}
+
+TEST_F(SessionFixture, WithDictationSwitchedOffAPressDoesNothing)
+{
+    auto &c = make();
+    auto cache = c.dictionary()->cache();
+    cache.enabled = false;
+    c.dictionary()->setCache(cache);
+    press();
+    at(400);
+    release();
+    EXPECT_TRUE(hud.isEmpty());
+    EXPECT_FALSE(c.session());
+    EXPECT_EQ(c.machine().phase, GestureMachine::Phase::idle);
+}
+
+TEST_F(SessionFixture, SecureInputRefusesAPreparedOrListeningSessionOnly)
+{
+    auto &c = make();
+    press();
+    at(300);
+    signal(SensorSignal::secureInput(true));
+    EXPECT_EQ(lines().last(), "session <ck> secure");
+    EXPECT_EQ(c.widget()->stateName(), "secure");
+    EXPECT_TRUE(c.session()->concluded);
+    EXPECT_FALSE(mic->isWarm()) << "a secure refusal cools the microphone";
+    release();
+    signal(SensorSignal::secureInput(true));
+    EXPECT_EQ(lines().count("session <ck> secure"), 1);
+}
+
+TEST_F(SessionFixture, TheTapThatLostTheKeyShowsItsErrorAndTheRestoredTapTheHint)
+{
+    auto &c = make();
+    signal(SensorSignal::tapLost());
+    EXPECT_EQ(c.widget()->state(),
+              WidgetState(WidgetState::Error{QStringLiteral("The dictation key stopped answering. Trying again."),
+                                             std::nullopt}));
+    at(2500);
+    EXPECT_TRUE(c.widget()->isIdle());
+    signal(SensorSignal::userTouched());
+    EXPECT_FALSE(c.session());
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+// A dictation controller on doubles: the fake clock, a scripted microphone
+// and recogniser, a focus read the test can hold back, a circle trail the
+// test draws on, and the stand-in's token endpoint over loopback.
+
+#include "Auth/SessionStore.h"
+#include "Backend/APIClient.h"
+#include "Backend/Backend.h"
+#include "DictationService.h"
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Mic/DictationMic.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
+#include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/ScriptedSpeech.h"
+#include "Platform/Sim/SimAudio.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimServices.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+namespace Velto::Testing {
+
+using namespace std::chrono_literals;
+
+class SessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        service = Standin::installDictation(server, Standin::bearerToken("tok"));
+        server.on("GET", QStringLiteral("/v1/users/me"),
+                  Standin::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
+        services = Platform::Sim::makeServices(dir.path());
+        clock = Platform::Sim::fakeClock(services);
+        logFile = dir.filePath("dictation.log");
+        DictationLog::setFile(logFile);
+        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings->setDictationKey(DictationKey::rightOption);
+        settings->setDictationOutput(Settings::DictationOutput::instant);
+        session = std::make_unique<SessionStore>(APIClient(services.http.get(), services.keychain.get()),
+                                                 *services.keychain, *services.urlOpener, *services.random,
+                                                 *services.clock, services.linkScheme.get());
+        mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock});
+        recognizer = std::make_unique<Platform::Sim::ScriptedRecognizer>(*clock);
+        recognizer->setUp = [this](Platform::Sim::ScriptedDecoder &d) {
+            if (!words.isEmpty()) {
+                Platform::SpeechResult partial;
+                partial.text = words;
+                d.script = {{1, partial}};
+                QList<std::tuple<QString, qint64, qint64>> timed;
+                qint64 at = 0;
+                for (const QString &w : words.split(u' ')) {
+                    timed.append({w, at, at + 300});
+                    at += 300;
+                }
+                d.atEnd = {Platform::Sim::stretchResult(timed)};
+            }
+        };
+        draft = std::make_unique<LocalDraft>(recognizer.get(), *clock,
+                                             LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+        focus.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("com.apple.TextEdit"), 42};
+        focus.before = QStringLiteral("fetchUserData returns");
+        t0 = clock->uptimeMs();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        settle();
+    }
+
+    void signIn()
+    {
+        Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
+        runTask(session->restore());
+        ASSERT_EQ(session->state(), SessionStore::State::SignedIn);
+        server.clearRequests();
+    }
+
+    DictationController &make(std::function<void(DictationController::Deps &)> adjust = {})
+    {
+        DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+        deps.clock = clock;
+        deps.keys = &keys;
+        deps.defaults = services.defaults.get();
+        deps.api = APIClient(services.http.get(), services.keychain.get());
+        deps.warmth = [] { return std::optional<qint64>(); };
+        deps.draft = draft.get();
+        deps.microphone = mic.get();
+        deps.grabber = &grabber;
+        deps.capabilitiesLine = [] { return QStringLiteral("Linux 6.1 current"); };
+        deps.readFocus = [this]() -> QCoro::Task<FocusTarget> {
+            ++focusReads;
+            const FocusTarget now = focus;
+            if (!holdFocus)
+                co_return now;
+            auto gate = std::make_shared<StreamState<FocusTarget>>(1);
+            heldReads.append(gate);
+            Stream<FocusTarget> answer(gate);
+            const auto target = co_await answer.next();
+            co_return target.value_or(FocusTarget{});
+        };
+        deps.startTrail = [this](std::function<void(const Circle::CircleHit &, int)> onHit) {
+            ++trailStarts;
+            trail = std::move(onHit);
+        };
+        deps.stopTrail = [this] {
+            ++trailStops;
+            trail = nullptr;
+        };
+        deps.captureCircle = [this](Circle::CircleHit, int number, QString folder) -> QCoro::Task<std::optional<QString>> {
+            shotFolders << folder;
+            auto gate = std::make_shared<StreamState<bool>>(1);
+            shotGates.append(gate);
+            Stream<bool> go(gate);
+            const auto ok = co_await go.next();
+            if (!ok.value_or(false))
+                co_return std::nullopt;
+            const QString file = folder + QStringLiteral("/capture-%1.png").arg(number);
+            QImage picture(8, 8, QImage::Format_ARGB32);
+            picture.fill(Qt::blue);
+            picture.save(file);
+            co_return file;
+        };
+        if (adjust)
+            adjust(deps);
+        controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
+        controller->widget()->lingerScale = 1.0;
+        QObject::connect(controller->widget(), &DictationWidget::stateChanged, controller.get(), [this] {
+            const QString name = controller->widget()->stateName();
+            if (hud.isEmpty() || hud.last() != name)
+                hud << name;
+        });
+        return *controller;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    /// Moves the clock to `ms` after the test's start, 10 ms at a time.
+    void at(qint64 ms)
+    {
+        while (clock->uptimeMs() - t0 < ms) {
+            clock->advance(std::chrono::milliseconds(std::min<qint64>(10, ms - (clock->uptimeMs() - t0))));
+            settle();
+        }
+        settle();
+    }
+    void press() { signal(SensorSignal::key(KeyEdge::down)); }
+    void release() { signal(SensorSignal::key(KeyEdge::up)); }
+    void signal(const SensorSignal &s)
+    {
+        controller->handle(s);
+        settle();
+    }
+
+    /// The session lines of the log, stamps cut and client keys as <ck>.
+    QStringList lines() const
+    {
+        DictationLog::flush();
+        QFile f(logFile);
+        QStringList out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        static const QRegularExpression key(QStringLiteral("^session \\d+-[0-9a-f]{6} "));
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            QString line = QString::fromUtf8(raw.mid(24));
+            if (!line.startsWith(QLatin1String("session ")))
+                continue;
+            line.replace(key, QStringLiteral("session <ck> "));
+            out << line;
+        }
+        return out;
+    }
+    /// Answers the oldest held focus read.
+    void answerFocus(const FocusTarget &target)
+    {
+        ASSERT_FALSE(heldReads.isEmpty());
+        heldReads.takeFirst()->yield(target);
+        settle();
+    }
+
+    QTemporaryDir dir;
+    Standin::StandinServer server;
+    std::shared_ptr<Standin::DictationService> service;
+    Platform::Services services;
+    Platform::Sim::FakeClock *clock = nullptr;
+    Platform::Sim::FakeKeySource keys;
+    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::SimCaptureBackend capture;
+    Platform::Sim::SimInputReader reader;
+    Platform::Sim::SimMicPermission permission;
+    Platform::Sim::SimSleepWatch sleepWatch;
+    Platform::Sim::SimScreenGrabber grabber;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SessionStore> session;
+    std::unique_ptr<DictationMic> mic;
+    std::unique_ptr<Platform::Sim::ScriptedRecognizer> recognizer;
+    std::unique_ptr<LocalDraft> draft;
+    std::unique_ptr<DictationController> controller;
+    QString logFile;
+    QString words;
+    FocusTarget focus;
+    bool holdFocus = false;
+    int focusReads = 0;
+    QList<std::shared_ptr<StreamState<FocusTarget>>> heldReads;
+    std::function<void(const Circle::CircleHit &, int)> trail;
+    int trailStarts = 0;
+    int trailStops = 0;
+    QStringList shotFolders;
+    QList<std::shared_ptr<StreamState<bool>>> shotGates;
+    QStringList hud;
+    qint64 t0 = 0;
+};
+
+} // namespace Velto::Testing
