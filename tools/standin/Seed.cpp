@@ -88,8 +88,9 @@ Seeded seed(StandinServer &server)
         return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
     });
     installEventDemo(server);
-    installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
-    return {accounts, notes};
+    auto dictation = installDictation(server, liveAccount(accounts));
+    dictation->seedDemo(QDateTime::currentDateTimeUtc());
+    return {accounts, notes, dictation};
 }
 
 } // namespace Velto::Standin

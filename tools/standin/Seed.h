@@ -9,6 +9,7 @@
 namespace Velto::Standin {
 
 class Accounts;
+class DictationService;
 class NotesBook;
 class StandinServer;
 
@@ -30,6 +31,8 @@ struct Seeded {
     std::shared_ptr<const Accounts> accounts;
     /// Every account's notes; GET /v1/notes answers from it.
     std::shared_ptr<NotesBook> notes;
+    /// The dictation routes; the speech peer checks its tokens.
+    std::shared_ptr<DictationService> dictation;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the
