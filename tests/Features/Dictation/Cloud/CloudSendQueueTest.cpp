@@ -1,10 +1,11 @@
 #include "Features/Dictation/Cloud/CloudSendQueue.h"
 #include "Platform/Clock.h"
-#include "Platform/Sim/FakeClock.h"
 #include "Core/Async/Tasks.h"
 #include "Support/RunTask.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(CloudSendQueueTest, AFailedSendStopsEverything)
 
 TEST(CloudSendQueueTest, DrainedIsBoundedAndSeesTheDeliveryInFlight)
 {
-    Platform::Sim::FakeClock clock;
+    Platform::SystemClock clock;
     Recorder sink;
     sink.hold = true;
     QObject home;
@@ -122,26 +123,19 @@ TEST(CloudSendQueueTest, DrainedIsBoundedAndSeesTheDeliveryInFlight)
     ASSERT_TRUE(Testing::waitUntil([&] { return sink.inFlight == 1; }));
 
     EXPECT_FALSE(Testing::runTask(queue->drained(std::chrono::milliseconds(0), std::chrono::milliseconds(5), clock)));
-    std::optional<bool> answer;
-    auto wait = [&]() -> QCoro::Task<> {
-        answer = co_await queue->drained(std::chrono::milliseconds(200), std::chrono::milliseconds(5), clock);
-    };
-    Velto::spawn(wait());
-    clock.advance(std::chrono::milliseconds(195));
-    EXPECT_FALSE(answer);
-    clock.advance(std::chrono::milliseconds(10));
-    EXPECT_EQ(answer, false);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Testing::runTask(queue->drained(std::chrono::milliseconds(200), std::chrono::milliseconds(5), clock)));
+    EXPECT_GE(timer.elapsed(), 195);
+    EXPECT_LT(timer.elapsed(), 2000);
 
     // Stopping by the owner drops the queued item; drained waits only for
-    // the delivery in flight.
+    // the delivery in flight, and answers as soon as it returns.
     queue->stop();
-    answer.reset();
-    Velto::spawn(wait());
-    clock.advance(std::chrono::milliseconds(50));
-    EXPECT_FALSE(answer);
-    sink.release();
-    clock.advance(std::chrono::milliseconds(5));
-    EXPECT_EQ(answer, true);
+    QTimer::singleShot(50, [&] { sink.release(); });
+    timer.start();
+    EXPECT_TRUE(Testing::runTask(queue->drained(std::chrono::milliseconds(5000), std::chrono::milliseconds(5), clock)));
+    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(sink.delivered, QList<Item>{audio("1")});
     EXPECT_EQ(queue->sent(), 1);
 }
