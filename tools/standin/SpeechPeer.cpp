@@ -130,7 +130,7 @@ void SpeechPeer::inspect(QTcpSocket *tcp)
     if (token.isEmpty() || !m_accept || !m_accept(token))
         refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     else if (m_refuseLanguages && record.item(QStringLiteral("language_codes")))
-        refusal = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     record.refused = !refusal.isEmpty();
     record.ended = record.refused;
     m_records.append(record);

@@ -89,7 +89,7 @@ public:
 
     /// Every later connection plays `steps` instead of the hand-run behaviour.
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
-    /// Refuses the handshake (400) of a connection whose URL has "language_codes".
+    /// Refuses the handshake (403) of a connection whose URL has "language_codes".
     void setRefuseLanguageCodes(bool refuse) { m_refuseLanguages = refuse; }
 
     const QList<Record> &connections() const { return m_records; }

@@ -1,5 +1,6 @@
 #include "Platform/WebSocket/QtWebSocket.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtWebSockets/QWebSocket>
 
@@ -70,7 +71,16 @@ void QtWebSocket::fail(QAbstractSocket::SocketError error)
     if (m_done)
         return;
     m_done = true;
-    emit failed(classifySocketError(error, m_reachedPeer, 0));
+    WebSocketError out = classifySocketError(error, m_reachedPeer, 0);
+    if (error == QAbstractSocket::ConnectionRefusedError && m_reachedPeer) {
+        // A refused handshake: the peer's HTTP status says more than Qt's
+        // error number (401 for a token it does not take).
+        static const QRegularExpression status(QStringLiteral(R"(status code: (\d{3})\b)"));
+        const auto match = status.match(m_socket->errorString());
+        if (match.hasMatch())
+            out.errorCode = match.captured(1).toInt();
+    }
+    emit failed(out);
 }
 
 void QtWebSocket::peerGone()

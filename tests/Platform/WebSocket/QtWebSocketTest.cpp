@@ -94,11 +94,12 @@ TEST_F(QtWebSocketTest, EndingsAreClassified)
         QList<SpeechPeer::Step> script;
         Kind kind;
         int closeCode;
+        QString code;
     };
     const QList<Case> cases{
-        {"close frame", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::close(1008)})}, Kind::Dropped, 1008},
-        {"abrupt drop", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::drop(50)})}, Kind::Offline, 0},
-        {"refused handshake", "expired", {}, Kind::Dropped, 0},
+        {"close frame", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::close(1008)})}, Kind::Dropped, 1008, "1008"},
+        {"abrupt drop", "good", {SpeechPeer::Step::onConnect({SpeechPeer::Action::drop(50)})}, Kind::Offline, 0, "offline"},
+        {"refused handshake", "expired", {}, Kind::Dropped, 0, "401"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +111,7 @@ TEST_F(QtWebSocketTest, EndingsAreClassified)
         ASSERT_TRUE(Testing::waitUntil([&] { return !got.isEmpty(); }));
         EXPECT_EQ(got.first().kind, c.kind);
         EXPECT_EQ(got.first().closeCode, c.closeCode);
+        EXPECT_EQ(got.first().code(), c.code);
         EXPECT_EQ(s.closeCode(), c.closeCode);
         QCoreApplication::processEvents();
         EXPECT_EQ(got.size(), 1);

@@ -73,11 +73,13 @@ TEST(CloudSendQueueTest, TwoProducersKeepTheirBatchesWholeAndInOrder)
             queue->send({audio(tag + "-a"), audio(tag + "-b"), audio(tag + "-c")});
         }
     };
+    // The pump delivers on this thread while both producers are still sending.
     std::thread a(produce, 'a'), b(produce, 'b');
+    const bool all = Testing::waitUntil([&] { return sink.delivered.size() == 2 * batches * 3; });
     a.join();
     b.join();
+    ASSERT_TRUE(all);
     queue->send({});
-    ASSERT_TRUE(Testing::waitUntil([&] { return sink.delivered.size() == 2 * batches * 3; }));
     EXPECT_EQ(sink.maxInFlight, 1);
     EXPECT_EQ(queue->sent(), 2 * batches * 3);
     // Each batch in one piece; each producer's batches in the order sent.

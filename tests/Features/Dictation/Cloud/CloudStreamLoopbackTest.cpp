@@ -125,6 +125,28 @@ TEST_F(CloudStreamLoopbackTest, AWholeTurn)
         EXPECT_FALSE(line.contains(token) || line.contains("ws://")) << line.toStdString();
 }
 
+// Unscripted, the peer acts as the service does for hand runs: it speaks a
+// sentence in turns as audio arrives and ends the turn on ForceEndpoint.
+TEST_F(CloudStreamLoopbackTest, TheHandRunPeer)
+{
+    makeStream();
+    auto live = stream->takeLiveText();
+    start();
+    feed(6, 20);
+    QStringList texts;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        while (auto t = live.tryNext())
+            texts << *t;
+        return texts.size() == 4;
+    }));
+    EXPECT_EQ(texts, (QStringList{"the", "the stand-in", "the stand-in heard", "the stand-in heard every"}));
+    mic->finish();
+    const CloudResult result = endTurn();
+    ASSERT_TRUE(result.is<CloudResult::Final>());
+    EXPECT_EQ(result.as<CloudResult::Final>()->text, "The stand-in heard every.");
+    EXPECT_EQ(log.last(), "cloud close turns=1 formatted=true complete=true terminated=true");
+}
+
 TEST_F(CloudStreamLoopbackTest, ALateBegin)
 {
     peer->setScript({Step::after(300, {Action::text(SpeechPeer::begin())}),
@@ -209,7 +231,7 @@ TEST_F(CloudStreamLoopbackTest, RetryWithoutLanguageCodes)
     EXPECT_EQ(peer->connections()[1].item("token"), token);
     EXPECT_EQ(peer->connections()[1].frames.size(), 5); // the held pre-roll went to the new socket
     ASSERT_GE(log.size(), 3);
-    EXPECT_TRUE(log[1].startsWith("cloud drop dropped(")) << log[1].toStdString();
+    EXPECT_EQ(log[1], R"(cloud drop dropped("403") closeCode=0 open=false)");
     EXPECT_EQ(log[2], "cloud retry without language_codes=en+hi");
 }
 
@@ -217,8 +239,8 @@ TEST_F(CloudStreamLoopbackTest, ARefusedHandshakeIsNotOffline)
 {
     start({}, "standin-stt-expired");
     ASSERT_TRUE(Testing::waitUntil([&] { return stream->isFinished(); }));
-    ASSERT_TRUE(stream->failure());
-    EXPECT_TRUE(stream->failure()->is<CloudFailure::Dropped>()) << stream->failure()->text().toStdString();
+    EXPECT_EQ(stream->failure(), CloudFailure(CloudFailure::Dropped{"401"}));
+    EXPECT_EQ(log.last(), R"(cloud drop dropped("401") closeCode=0 open=false)");
     EXPECT_TRUE(last().refused);
     mic->finish();
     EXPECT_EQ(endTurn(), CloudResult(CloudResult::Failed{*stream->failure()}));
