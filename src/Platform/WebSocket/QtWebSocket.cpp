@@ -57,6 +57,18 @@ QtWebSocket::QtWebSocket(QObject *parent) : WebSocket(parent), m_socket(new QWeb
 QtWebSocket::~QtWebSocket()
 {
     m_done = true;
+    disconnect(m_socket, nullptr, this, nullptr);
+    if (m_closing && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        // Closed with a close frame: let it finish its closing handshake
+        // (the frame is still in the write buffer), bounded, on its own.
+        m_socket->setParent(nullptr);
+        connect(m_socket, &QWebSocket::disconnected, m_socket, &QObject::deleteLater);
+        QTimer::singleShot(std::chrono::seconds(2), m_socket, [socket = m_socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        return;
+    }
     m_socket->abort();
 }
 
@@ -130,6 +142,7 @@ void QtWebSocket::close()
     if (m_done && m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     m_done = true;
+    m_closing = true;
     m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
