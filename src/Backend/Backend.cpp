@@ -3,6 +3,7 @@
 #include "Platform/Environment.h"
 
 #include <QtCore/QMutex>
+#include <QtNetwork/QHostAddress>
 
 namespace Velto::Backend {
 
@@ -30,11 +31,35 @@ QUrl usable(const QString &text)
     return url;
 }
 
+const QUrl &speechStandinUrl()
+{
+    static const QUrl url(QStringLiteral("ws://127.0.0.1:8766"));
+    return url;
+}
+
+QUrl usableSpeech(const QString &text)
+{
+    QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"ws" && url.scheme() != u"wss"))
+        return speechStandinUrl();
+    const QHostAddress address(url.host());
+    const bool loopback = url.host() == u"localhost" || (!address.isNull() && address.isLoopback());
+    if (url.scheme() == u"ws" && !loopback)
+        url.setScheme(QStringLiteral("wss"));
+    url.setPath(QString());
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url.setUserInfo(QString());
+    return url;
+}
+
 struct Config {
     QMutex mutex;
     bool loaded = false;
     QUrl api;
     QUrl web;
+    bool speechLoaded = false;
+    QUrl speech;
 };
 
 Config &config()
@@ -66,8 +91,28 @@ void setBaseUrls(const QUrl &api, const QUrl &web)
     c.loaded = true;
 }
 
+QUrl speechBaseUrl()
+{
+    Config &c = config();
+    QMutexLocker lock(&c.mutex);
+    if (!c.speechLoaded) {
+        c.speech = usableSpeech(qEnvironmentVariable("VELTO_SPEECH_URL"));
+        c.speechLoaded = true;
+    }
+    return c.speech;
+}
+
+void setSpeechBaseUrl(const QUrl &url)
+{
+    Config &c = config();
+    QMutexLocker lock(&c.mutex);
+    c.speech = usableSpeech(url.toString());
+    c.speechLoaded = true;
+}
+
 void configure(const Platform::Environment &environment)
 {
+    setSpeechBaseUrl(QUrl(environment.variable(QStringLiteral("VELTO_SPEECH_URL")).value_or(QString())));
     setBaseUrls(QUrl(environment.variable(QStringLiteral("VELTO_API_URL")).value_or(QString())),
                 QUrl(environment.variable(QStringLiteral("VELTO_WEB_URL")).value_or(QString())));
 }

@@ -18,8 +18,16 @@ enum class Host { Api, Web };
 QUrl baseUrl(Host host);
 /// Replaces the base URLs for the rest of the process (tests, start-up).
 void setBaseUrls(const QUrl &api, const QUrl &web);
-/// Reads the two variables from `environment`.
+/// Reads the two variables, and VELTO_SPEECH_URL, from `environment`.
 void configure(const Platform::Environment &environment);
+
+/// Where the streaming speech socket goes: scheme, host and port. Read from
+/// VELTO_SPEECH_URL on first use; the stand-in's speech peer
+/// (ws://127.0.0.1:8766) when unset or not a ws(s) URL. Plain ws:// is kept
+/// only for a loopback host; any other host is reached over wss://, so the
+/// speech token never crosses a network in the clear.
+QUrl speechBaseUrl();
+void setSpeechBaseUrl(const QUrl &url);
 
 /// The browser page that signs in a desktop: <web>/desktop/sign-in?state=...
 QUrl desktopSignInURL(const QString &state);

@@ -224,7 +224,9 @@ void DictationService::install(StandinServer &server)
                 replacements.append(QJsonObject{{QStringLiteral("from"), w.value(QStringLiteral("term"))},
                                                 {QStringLiteral("to"), w.value(QStringLiteral("replacement"))}});
         }
-        return Reply::json(QJsonObject{{QStringLiteral("token"), QStringLiteral("standin-stt-") + uuid()},
+        const QString token = QStringLiteral("standin-stt-") + uuid();
+        m_speechTokens.insert(token, m_now().addSecs(60));
+        return Reply::json(QJsonObject{{QStringLiteral("token"), token},
                                        {QStringLiteral("expiresIn"), 60},
                                        {QStringLiteral("onDeviceOnly"), m_settings.value(QStringLiteral("onDeviceOnly"))},
                                        {QStringLiteral("keyterms"), terms},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -52,6 +53,13 @@ public:
     QJsonArray sessions() const { return m_sessions; }
     QJsonArray dictionary() const { return m_dictionary; }
     QStringList editedKeys() const { return m_edited; }
+    /// A speech token this service minted that has not expired (the speech
+    /// peer opens only for these).
+    bool isSpeechToken(const QString &token) const
+    {
+        const auto it = m_speechTokens.constFind(token);
+        return it != m_speechTokens.constEnd() && m_now() < *it;
+    }
 
     /// Adds one stored dictation directly (tests, the demo data).
     QString addSession(qint64 startedAt, const QString &kind, qint64 words, const QString &text = {},
@@ -72,6 +80,7 @@ private:
     QJsonArray m_sessions; // newest first
     QJsonArray m_dictionary;
     QStringList m_edited;
+    QHash<QString, QDateTime> m_speechTokens; // token -> expiry
 };
 
 /// Accepts requests bearing exactly "Bearer <token>".

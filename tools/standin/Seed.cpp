@@ -97,8 +97,9 @@ Seeded seed(StandinServer &server)
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
     installEventDemo(server);
-    installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
-    return {accounts, notes, notesService};
+    auto dictation = installDictation(server, liveAccount(accounts));
+    dictation->seedDemo(QDateTime::currentDateTimeUtc());
+    return {accounts, notes, notesService, dictation};
 }
 
 } // namespace Velto::Standin

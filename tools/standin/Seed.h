@@ -9,6 +9,7 @@
 namespace Velto::Standin {
 
 class Accounts;
+class DictationService;
 class NotesBook;
 class NotesService;
 class StandinServer;
@@ -33,6 +34,8 @@ struct Seeded {
     /// Every account's notes; the notes routes answer from it.
     std::shared_ptr<NotesBook> notes;
     std::shared_ptr<NotesService> notesService;
+    /// The dictation routes; the speech peer checks its tokens.
+    std::shared_ptr<DictationService> dictation;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

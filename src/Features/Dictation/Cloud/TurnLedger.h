@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Features/Dictation/Foundation/HistoryLine.h"
+
+#include <map>
+
+namespace Velto::Cloud {
+
+/// Folds the service's "Turn" messages into the latest version of every turn
+/// and derives the live text, the words and which turns are final. A plain
+/// value: no clock, no input or output, no dictation state, so a recording's
+/// live words fold their messages through the same apply().
+class TurnLedger {
+public:
+    struct Turn {
+        qint64 order = 0;
+        QString text; ///< whitespace-collapsed
+        QList<WordTiming> words; ///< the final words only
+        bool ended = false;
+        bool formatted = false;
+        bool committed = false; ///< never changes again
+        bool operator==(const Turn &) const = default;
+    };
+
+    explicit TurnLedger(SpeechModel model = SpeechModel::Universal35Pro) : m_model(model) {}
+
+    /// Folds one message; anything but a "Turn" with "turn_order" leaves the
+    /// ledger as it was, and so does a re-send of a committed turn.
+    void apply(const CloudTurnMessage &message);
+
+    /// Turns with text, in ascending order.
+    QList<Turn> ordered() const;
+    QString text() const;
+    QList<WordTiming> words() const;
+    /// Some turn with text is not committed yet.
+    bool hasUnformattedText() const;
+
+    SpeechModel model() const { return m_model; }
+    const std::map<qint64, Turn> &turns() const { return m_turns; }
+    /// Messages with "end_of_turn": true folded in (per message, not turn).
+    int endsSeen() const { return m_endsSeen; }
+
+    /// Splits at every Unicode whitespace, drops empty pieces, joins with one space.
+    static QString collapse(const QString &text);
+
+    bool operator==(const TurnLedger &) const = default;
+
+private:
+    SpeechModel m_model;
+    std::map<qint64, Turn> m_turns;
+    int m_endsSeen = 0;
+};
+
+} // namespace Velto::Cloud

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace Velto::Standin {
+
+/// The stand-in of the streaming speech service: a WebSocket peer on an
+/// ephemeral loopback port. It opens only with a token `accept` knows
+/// (the ones the HTTP stand-in minted); others get a refused handshake
+/// (401). It records every connection (path, query items, binary and text
+/// frames, close code) and plays a script of steps keyed on the
+/// connection, the n-th binary frame, a text frame or time. Without a
+/// script it behaves like the service for hand runs: "Begin" at once, a
+/// sentence in turns as audio arrives, the turn's end on ForceEndpoint,
+/// "Termination" and a close on Terminate.
+class SpeechPeer : public QObject {
+    Q_OBJECT
+public:
+    using Accept = std::function<bool(const QString &token)>;
+
+    struct Action {
+        enum class Kind { Text, Binary, Drop, Close };
+        Kind kind = Kind::Text;
+        QByteArray payload;
+        int closeCode = 1000;
+        int delayMs = 0;
+
+        static Action text(const QString &json, int delayMs = 0) { return {Kind::Text, json.toUtf8(), 1000, delayMs}; }
+        static Action binary(const QByteArray &bytes) { return {Kind::Binary, bytes, 1000, 0}; }
+        /// Drops the TCP connection without a close frame.
+        static Action drop(int delayMs = 0) { return {Kind::Drop, {}, 1000, delayMs}; }
+        static Action close(int code, int delayMs = 0) { return {Kind::Close, {}, code, delayMs}; }
+    };
+
+    struct Step {
+        enum class On { Connect, Frame, TextFrame, Elapsed };
+        On on = On::Connect;
+        int n = 0;     ///< Frame: the n-th binary frame (from 1); Elapsed: ms after the connection
+        QString text;  ///< TextFrame: the frame's exact text
+        QList<Action> actions;
+
+        static Step onConnect(QList<Action> a) { return {On::Connect, 0, {}, std::move(a)}; }
+        static Step onFrame(int n, QList<Action> a) { return {On::Frame, n, {}, std::move(a)}; }
+        static Step onText(const QString &t, QList<Action> a) { return {On::TextFrame, 0, t, std::move(a)}; }
+        static Step after(int ms, QList<Action> a) { return {On::Elapsed, ms, {}, std::move(a)}; }
+    };
+
+    /// What one connection brought.
+    struct Record {
+        QString path;
+        QList<std::pair<QString, QString>> query; ///< decoded, in order
+        bool refused = false;                    ///< the handshake was refused
+        QList<QByteArray> frames;                ///< binary frames, in order
+        QStringList texts;                       ///< text frames, in order
+        std::optional<int> closeCode;            ///< the client's close frame
+        bool ended = false;                      ///< the connection is gone
+        std::optional<QString> item(const QString &name) const;
+    };
+
+    /// Message builders.
+    static QString begin();
+    static QString termination();
+    /// One "Turn": every word final, times 300 ms apart from `startMs`.
+    static QString turn(int order, const QString &transcript, bool endOfTurn, bool formatted, int startMs = 0);
+
+    explicit SpeechPeer(Accept accept, QObject *parent = nullptr);
+    ~SpeechPeer() override;
+
+    /// Listens on 127.0.0.1:`port` (0 picks one); 0 when it can't.
+    quint16 start(quint16 port = 0);
+    /// ws://127.0.0.1:<port>
+    QUrl url() const;
+
+    /// Every later connection plays `steps` instead of the hand-run behaviour.
+    void setScript(QList<Step> steps) { m_script = std::move(steps); }
+    /// Refuses the handshake (403) of a connection whose URL has "language_codes".
+    void setRefuseLanguageCodes(bool refuse) { m_refuseLanguages = refuse; }
+
+    const QList<Record> &connections() const { return m_records; }
+
+signals:
+    /// Something was recorded.
+    void changed();
+
+private:
+    struct Live;
+    void onTcp();
+    void inspect(QTcpSocket *tcp);
+    void onSocket();
+    void run(int index, const QList<Action> &actions);
+    void perform(int index, const Action &action);
+    void seededFrame(int index);
+    void seededText(int index, const QString &text);
+
+    Accept m_accept;
+    QTcpServer *m_tcp;
+    QWebSocketServer *m_ws;
+    QList<Step> m_script;
+    bool m_refuseLanguages = false;
+    QList<Record> m_records;
+    QList<QPointer<QWebSocket>> m_sockets; // by record index
+    QList<int> m_pending;                  // record index of each connection handed over, in order
+    QList<int> m_heardWords;               // hand-run: words of the sentence spoken so far
+    QList<int> m_turnOrder;                // hand-run: the current turn
+};
+
+} // namespace Velto::Standin
