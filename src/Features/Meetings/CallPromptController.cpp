@@ -207,8 +207,10 @@ void CallPromptController::tick()
     const double elapsed = double(now - m_lastTick) / 1000.0;
     m_lastTick = now;
     bool inside = false;
-    if (m_deps.screens) {
+    if (m_deps.screens && m_deps.screens->pointerTracking()) {
         // On the card itself, not on the transparent margin around it.
+        // Where the pointer can't be followed (Wayland) the countdown never
+        // pauses: a stale position would hold the card up for good.
         const QRectF card = m_frame.adjusted(margin, margin, -margin, -margin);
         inside = Platform::ScreenSource::contains(card, m_deps.screens->pointer());
     }

@@ -154,6 +154,18 @@ TEST_F(CardFixture, HoveringPausesTheCountdownWithoutAJumpAndTheMarginDoesNot)
     EXPECT_EQ(calls, QStringList{QStringLiteral("timeout zoom-1")}) << "once";
 }
 
+TEST_F(CardFixture, WithoutAPointerToFollowTheCardGoesOnThePrimaryAndNeverPauses)
+{
+    screens.tracking = false; // Wayland
+    screens.setPointer(QPointF(2000, 500));
+    controller->present(zoomCall(), Kind::ask, false);
+    EXPECT_EQ(card().right(), 1440 - 10);
+    screens.setPointer(card().center());
+    clock.advance(30s + 100ms);
+    EXPECT_FALSE(controller->model()->hovering());
+    EXPECT_EQ(calls.first(), QStringLiteral("timeout zoom-1"));
+}
+
 TEST_F(CardFixture, AStartedCardGoesAfterSixSecondsWithoutACallback)
 {
     controller->present(zoomCall(), Kind::started, false);
