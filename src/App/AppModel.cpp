@@ -176,7 +176,10 @@ void AppModel::wire()
     m_shapes->setNotes(m_notes.get());
     m_capture->handle()->setCapture(m_capture.get());
     m_meetings->bind(m_settings.get(), m_session.get(), m_capture.get());
-    m_meetings->start();
+    // Without the computer's senses (the root object in tests) there is
+    // nothing to watch, so no loop runs; the card and the offer still work.
+    if (m_meetingSenses)
+        m_meetings->start();
     m_capture->onSaved = [self](const QString &) {
         if (!self)
             return;
