@@ -30,7 +30,16 @@
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Tones/PulseToneOutput.h"
 #include "Features/Integrations/IntegrationsStore.h"
+#include "Design/ScreenCapture.h"
+#include "Features/Capture/SystemTap.h"
+#include "Features/Meetings/CallPromptPanel.h"
 #include "Features/Meetings/MeetingDetector.h"
+#include "Features/Meetings/MeetingSenses.h"
+#include "Platform/Accessibility/AtspiDesktop.h"
+#include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Screen/QtScreens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Windows/FloatingPanel.h"
 #include "Features/Meetings/MeetingLog.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NotesStore.h"
@@ -117,7 +126,34 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
     m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
-    m_meetings = std::make_unique<MeetingDetector>();
+    {
+        m_screens = std::make_unique<Platform::QtScreenSource>();
+        m_cardTicker = std::make_unique<Platform::QtTicker>();
+        m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker());
+        m_panelEngine = std::make_unique<QQmlEngine>();
+        m_panelEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (recording) {
+            m_browserWindows = std::make_unique<Platform::Accessibility::AtspiBrowserWindows>();
+            m_desktop = std::make_unique<Platform::Accessibility::AtspiDesktop>();
+            m_meetingSenses = std::make_unique<SystemMeetingSenses>(
+                recording->sensors, *m_browserWindows, recording->permission,
+                [desktop = m_desktop.get()] { return desktop->frontmost(); });
+        }
+        MeetingDetector::Deps deps;
+        deps.clock = services.clock.get();
+        deps.log = m_meetingLog.get();
+        deps.senses = m_meetingSenses.get();
+        deps.prompt.clock = services.clock.get();
+        deps.prompt.screens = m_screens.get();
+        deps.prompt.ticker = m_cardTicker.get();
+        deps.prompt.panels = m_panels.get();
+        deps.prompt.engine = m_panelEngine.get();
+        deps.prompt.systemAudioDenied = [defaults = services.defaults.get()] {
+            return currentSystemAudioGrant(*defaults) == SystemAudioGrant::denied;
+        };
+        deps.prompt.hiddenInShares = [] { return Design::ScreenShareVisibility::meetingPanelsHidden; };
+        m_meetings = std::make_unique<MeetingDetector>(std::move(deps));
+    }
     m_updateIsland = std::make_unique<UpdateIslandController>();
     UpdateReceipt::take(services.paths);
     m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
@@ -169,7 +205,10 @@ void AppModel::wire()
     m_shapes->setNotes(m_notes.get());
     m_capture->handle()->setCapture(m_capture.get());
     m_meetings->bind(m_settings.get(), m_session.get(), m_capture.get());
-    m_meetings->start();
+    // Without the computer's senses (the root object in tests) there is
+    // nothing to watch, so no loop runs; the card and the offer still work.
+    if (m_meetingSenses)
+        m_meetings->start();
     m_capture->onSaved = [self](const QString &) {
         if (!self)
             return;

@@ -6,6 +6,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QUuid>
+#include <QtQml/QQmlEngine>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ class LocalDraft;
 class IntegrationsStore;
 class KeyPickerTarget;
 class MeetingDetector;
+class MeetingSenses;
 class MeetingLog;
 class NoteReadyNotifier;
 class NotesStore;
@@ -53,9 +55,16 @@ class LanguageRecognizer;
 namespace Keys {
 struct SystemKeys;
 }
+class FloatingPanels;
 class LoginItem;
 class Notifications;
+class ScreenSource;
+class Ticker;
 class UserDefaults;
+namespace Accessibility {
+class AtspiBrowserWindows;
+class AtspiDesktop;
+} // namespace Accessibility
 } // namespace Platform
 
 /// A request to open a note, at a moment and with a way back. Every request
@@ -189,6 +198,14 @@ private:
     std::unique_ptr<ShapesStore> m_shapes;
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
+    // What meeting detection senses through and shows its card on.
+    std::unique_ptr<Platform::ScreenSource> m_screens;
+    std::unique_ptr<Platform::Ticker> m_cardTicker;
+    std::unique_ptr<Platform::FloatingPanels> m_panels;
+    std::unique_ptr<QQmlEngine> m_panelEngine;
+    std::unique_ptr<Platform::Accessibility::AtspiBrowserWindows> m_browserWindows;
+    std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
+    std::unique_ptr<MeetingSenses> m_meetingSenses;
     std::unique_ptr<MeetingDetector> m_meetings;
     // What dictation is built on: this session's global keys, the
     // on-device recogniser and its draft facade.

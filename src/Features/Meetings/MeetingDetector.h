@@ -1,86 +1,177 @@
 #pragma once
 
+#include "Core/Async/Tasks.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Meetings/CallEndWatch.h"
+#include "Features/Meetings/CallPromptController.h"
+#include "Features/Meetings/CallPromptPolicy.h"
 #include "Features/Meetings/MeetingCandidate.h"
+#include "Features/Meetings/MeetingResolver.h"
+#include "Features/Meetings/MeetingSenses.h"
+#include "Features/Meetings/MeetingSessionTracker.h"
+
+#include <QtCore/QFuture>
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace Velto {
 
-class CaptureStore;
+class MeetingLog;
 class SessionStore;
 class Settings;
 
-/// Notices calls and offers to record them.
-///
-/// This build has no call sensors: the detector does not watch for calls
-/// (`watch` stays off and the probe loop senses nothing), so no call card
-/// appears on its own. Recording a candidate, the standing offer, the test
-/// card and the status line work as they will with sensors.
+namespace Platform {
+class Clock;
+}
+
+/// What the detector uses of the recording capture (the capture store in
+/// the app, a double in tests).
+class MeetingCapture {
+public:
+    virtual ~MeetingCapture() = default;
+    /// Starting, recording, paused or stopping.
+    virtual bool active() const = 0;
+    /// The text of the last failed start.
+    virtual QString error() const = 0;
+    virtual std::optional<CaptureStore::CallEnded> callEnded() const = 0;
+    virtual void setCallEnded(std::optional<CaptureStore::CallEnded> notice) = 0;
+    virtual QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
+                                std::optional<QString> appBundleID) = 0;
+    virtual QCoro::Task<> stop(CaptureStore::StopReason reason) = 0;
+    /// The user keeps a recording whose call ended.
+    virtual void setOnKeepRecording(std::function<void()> callback) = 0;
+};
+
+/// Notices calls once a second, offers to record them on the call card (or
+/// records without asking), keeps a call's recording in step with the call
+/// until it ends, and writes what it senses and decides into the meetings
+/// log. Main thread only; owned by the root object for the life of the app.
 class MeetingDetector : public QObject {
     Q_OBJECT
     Q_PROPERTY(Watch watch READ watch NOTIFY watchChanged)
     Q_PROPERTY(bool axTrusted READ axTrusted NOTIFY axTrustedChanged)
-    /// Whether a call is still offered after its card timed out.
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY offerChanged)
-    /// Whether the call card is on screen.
-    Q_PROPERTY(bool cardShown READ cardShown NOTIFY cardChanged)
 public:
     enum class Watch { watching, off, signedOut, noMicrophone };
     Q_ENUM(Watch)
 
-    explicit MeetingDetector(QObject *parent = nullptr);
+    struct Deps {
+        Platform::Clock *clock = nullptr; ///< `now` (uptime) and the loop's sleeps
+        MeetingLog *log = nullptr;
+        MeetingSenses *senses = nullptr;  ///< none: nothing is sensed
+        CallPromptController::Deps prompt;
+    };
+
+    /// The call settings read each tick.
+    struct CallSettings {
+        bool noticeCalls = true;
+        bool recordWithoutAsking = false;
+        bool stopWhenCallEnds = true;
+    };
+    /// Where the detector reads the sign-in state and the settings, and
+    /// records through.
+    struct Inputs {
+        std::function<bool()> signedIn;
+        std::function<CallSettings()> settings;
+        MeetingCapture *capture = nullptr;
+    };
+
+    explicit MeetingDetector(Deps deps, QObject *parent = nullptr);
+    ~MeetingDetector() override;
 
     void bind(Settings *settings, SessionStore *session, CaptureStore *capture);
-    /// Marks the detector started; a second call changes nothing. This build
-    /// has no call sensors, so no probe loop runs and `watch` stays off.
+    void bind(Inputs inputs);
+    /// Starts the loop: a tick, then a second of sleep after it ends. Once.
     void start();
-    bool started() const { return m_started; }
 
     Watch watch() const { return m_watch; }
     bool axTrusted() const { return m_axTrusted; }
+    std::optional<MeetingCandidate> call() const { return m_call; }
     std::optional<MeetingCandidate> offer() const { return m_offer; }
     bool hasOffer() const { return m_offer.has_value(); }
-    /// The call being sensed right now, if any.
-    std::optional<MeetingCandidate> call() const { return m_call; }
-    /// The call the running recording belongs to, if any.
     std::optional<MeetingCandidate> recordingCall() const { return m_recordingCall; }
-    /// The candidate on the call card, if it is shown.
-    std::optional<MeetingCandidate> card() const { return m_card; }
-    bool cardShown() const { return m_card.has_value(); }
+    CallPromptController &prompt() { return *m_prompt; }
+    const CallPromptPolicy &policy() const { return m_policy; }
+    const CallEndWatch &endWatch() const { return m_endWatch; }
+    /// Ticks run so far.
+    int ticks() const { return m_ticks; }
 
     /// The menu's status line; `clock` is the recording's length as text.
     QString statusLine(const QString &clock, bool paused) const;
 
-    /// Records `candidate` (nothing while a recording is active or before
-    /// bind()); `asked` hides the call card. Clears the standing offer.
+    /// Records a call; `asked` when the user asked (the card's Record, the
+    /// menu's offer). Nothing at all while a recording runs or before bind().
     void record(const MeetingCandidate &candidate, bool asked);
-    /// Shows the call card for a sample call.
+    /// Shows a card for a sample call.
     void showTestPrompt();
+
+    static QString name(Watch watch);
 
 signals:
     void watchChanged();
     void axTrustedChanged();
+    void callChanged();
     void offerChanged();
-    void cardChanged();
     void recordingCallChanged();
+    /// One tick has run to its end.
+    void ticked();
 
 private:
-    void setOffer(std::optional<MeetingCandidate> offer);
-    void setCard(std::optional<MeetingCandidate> card);
+    struct SenseRequest {
+        MeetingSenses::Running running;
+        bool probe = false;
+        double now = 0;
+    };
+    QCoro::Task<> tick();
+    /// The tick up to sensing; none when this tick senses nothing.
+    std::optional<SenseRequest> beginTick();
+    static QFuture<MeetingSnapshot> sense(MeetingSenses *senses, const SenseRequest &request);
+    void finishTick(const MeetingSnapshot &snapshot, double now);
+    void syncRecording(const std::optional<MeetingCandidate> &candidate, const MeetingSnapshot *snapshot, bool stops,
+                       double now);
+    void dismiss(const MeetingCandidate &candidate);
+    void timedOut(const MeetingCandidate &candidate);
+    void stopAutoRecording(const MeetingCandidate &candidate);
+    void kept();
+    void logSensed(const MeetingSnapshot &snapshot, double now);
+    void logDecision(const std::optional<MeetingCandidate> &candidate, const CallPromptPolicy::Decision &decision);
+    void write(const QString &line);
+    double now() const;
+    void clearWatch();
 
-    Settings *m_settings = nullptr;
-    SessionStore *m_session = nullptr;
-    QPointer<CaptureStore> m_capture;
-    bool m_started = false;
-    Watch m_watch = Watch::off;
-    bool m_axTrusted = false;
-    std::optional<MeetingCandidate> m_offer;
+    void setWatch(Watch watch);
+    void setAxTrusted(bool trusted);
+    void setCall(std::optional<MeetingCandidate> call);
+    void setOffer(std::optional<MeetingCandidate> offer);
+    void setRecordingCall(std::optional<MeetingCandidate> call);
+
+    Deps m_deps;
+    Inputs m_inputs;
+    std::unique_ptr<MeetingCapture> m_ownCapture;
+
+    Watch m_watch = Watch::signedOut;
     std::optional<MeetingCandidate> m_call;
+    std::optional<MeetingCandidate> m_offer;
     std::optional<MeetingCandidate> m_recordingCall;
-    std::optional<MeetingCandidate> m_card;
+    bool m_axTrusted = false;
+    std::unique_ptr<CallPromptController> m_prompt;
+    MeetingResolver m_resolver;
+    MeetingSessionTracker m_tracker;
+    CallPromptPolicy m_policy;
+    CallEndWatch m_endWatch;
+    TaskHandle m_loop;
+    double m_lastProbeAt = -std::numeric_limits<double>::infinity();
+    QString m_lastLogged;
+    QString m_lastSensed;
+    double m_lastSensedAt = -std::numeric_limits<double>::infinity();
+    bool m_wasRecording = false;
+    int m_ticks = 0;
 };
 
 } // namespace Velto

@@ -35,6 +35,10 @@ std::optional<QString> meetingIdFor(const QString &linuxId);
 /// The first identity of `identities` that maps, as above.
 std::optional<QString> meetingIdFor(const QStringList &identities);
 
+/// The Linux identities the tables list for a bundle identifier (desktop-
+/// file ids, executables, WM_CLASS names), in table order; empty for one
+/// they don't know.
+QStringList linuxIdsFor(const QString &bundleId);
 /// The identifier a window's application is known by: the alias table's
 /// bundle identifier when it knows the application, else its desktop-file
 /// id (or Flatpak id), else its WM_CLASS class (else instance). Unknown

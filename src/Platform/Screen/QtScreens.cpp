@@ -1,5 +1,7 @@
 #include "Platform/Screen/QtScreens.h"
 
+#include "Platform/Windows/X11Windows.h"
+
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -37,11 +39,15 @@ qreal primaryBottom()
     return g.y() + g.height();
 }
 
+QRectF yUp(const QRect &g, qreal bottom)
+{
+    return QRectF(g.x(), bottom - (g.y() + g.height()), g.width(), g.height());
+}
+
 ScreenInfo info(QScreen *screen, int id, qreal bottom)
 {
-    const QRect g = screen->geometry();
-    return ScreenInfo{id, QRectF(g.x(), bottom - (g.y() + g.height()), g.width(), g.height()),
-                      screen->devicePixelRatio()};
+    return ScreenInfo{id, yUp(screen->geometry(), bottom), screen->devicePixelRatio(),
+                      yUp(screen->availableGeometry(), bottom)};
 }
 
 xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
@@ -144,20 +150,14 @@ void QtScreenSource::prepareOverlay(QWindow &window, int screenId)
         window.setScreen(screen);
         window.setGeometry(screen->geometry());
     }
-    auto *c = static_cast<xcb_connection_t *>(x11Connection());
-    if (!c)
-        return;
-    // Every desktop, out of task bars and pagers: the window manager reads
-    // these when the window is first mapped.
-    window.create();
-    const auto id = xcb_window_t(window.winId());
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
-    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_ABOVE")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
-    xcb_flush(c);
+    // Every desktop, out of task bars and pagers.
+    X11Windows::markFloating(window, X11Windows::Focus::never);
+}
+
+QRect QtScreenSource::windowRect(const QRectF &points) const
+{
+    return QRectF(points.x(), primaryBottom() - (points.y() + points.height()), points.width(), points.height())
+        .toRect();
 }
 
 } // namespace Velto::Platform

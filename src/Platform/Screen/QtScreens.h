@@ -17,6 +17,7 @@ public:
     QPointF pointer() const override;
     bool overlaysSupported(int screenId) const override;
     void prepareOverlay(QWindow &window, int screenId) override;
+    QRect windowRect(const QRectF &points) const override;
 
     /// Whether an X11 compositing manager owns `_NET_WM_CM_S<n>` for the
     /// display's default screen; false off X11.

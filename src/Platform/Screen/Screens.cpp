@@ -18,4 +18,11 @@ std::optional<ScreenInfo> ScreenSource::screenAt(const QList<ScreenInfo> &screen
     return fallback;
 }
 
+QRect ScreenSource::windowRect(const QRectF &points) const
+{
+    const auto list = screens();
+    const qreal bottom = list.isEmpty() ? 0 : list.first().frame.top() + list.first().frame.height();
+    return QRectF(points.x(), bottom - (points.y() + points.height()), points.width(), points.height()).toRect();
+}
+
 } // namespace Velto::Platform

@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPointF>
+#include <QtCore/QRect>
 #include <QtCore/QRectF>
 
 #include <optional>
@@ -18,6 +19,9 @@ struct ScreenInfo {
     int id = 0;       ///< the screen's place in the platform's list (0 = primary)
     QRectF frame;     ///< global points, y up
     qreal scale = 1;  ///< device pixels per point
+    /// The frame without panels and docks (global points, y up); empty
+    /// when unknown, then the whole frame counts.
+    QRectF visible;
     bool operator==(const ScreenInfo &) const = default;
 };
 
@@ -43,6 +47,10 @@ public:
     /// every click through. Call before the window is shown.
     virtual void prepareOverlay(QWindow &window, int screenId) = 0;
 
+    /// A rectangle of global points (y up) as a window geometry in the
+    /// windowing system's top-left coordinates. By default the primary
+    /// screen's top is taken for 0.
+    virtual QRect windowRect(const QRectF &points) const;
     /// The unflipped mouse-in-rectangle test: left and top edges inside,
     /// right and bottom edges outside (y up).
     static bool contains(const QRectF &frame, QPointF p);

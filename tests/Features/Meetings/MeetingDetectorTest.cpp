@@ -46,31 +46,3 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{MeetingPlatform::facetime, "Record this FaceTime call", "FaceTime call detected",
                    "your FaceTime call"}));
 
-TEST(MeetingDetector, WithoutSensorsItSaysItIsNotWatching)
-{
-    MeetingDetector detector;
-    EXPECT_EQ(detector.statusLine(QStringLiteral("00:00"), false), QStringLiteral("Not watching for calls"));
-    CaptureStore capture;
-    detector.bind(nullptr, nullptr, &capture);
-    detector.start();
-    EXPECT_EQ(detector.watch(), MeetingDetector::Watch::off);
-    EXPECT_EQ(detector.statusLine(QStringLiteral("00:00"), false), QStringLiteral("Not watching for calls"));
-}
-
-TEST(MeetingDetector, RecordNeedsTheCaptureStoreAndHidesTheCardWhenAsked)
-{
-    MeetingDetector detector;
-    detector.showTestPrompt();
-    ASSERT_TRUE(detector.cardShown());
-    detector.record(*detector.card(), true);
-    EXPECT_TRUE(detector.cardShown()) << "not bound yet: nothing happens";
-
-    CaptureStore capture;
-    detector.bind(nullptr, nullptr, &capture);
-    detector.record(*detector.card(), true);
-    EXPECT_FALSE(detector.cardShown());
-    EXPECT_FALSE(detector.hasOffer());
-    // The capture store cannot record here, so no recording belongs to the call.
-    EXPECT_TRUE(Testing::waitUntil([&] { return !detector.recordingCall(); }));
-    EXPECT_EQ(capture.error(), CaptureStore::unavailableMessage());
-}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Features/Meetings/MeetingSnapshot.h"
+
+#include <QtCore/QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class MeetingSensing;
+
+namespace Platform {
+class MeetingSensors;
+class MicPermission;
+namespace Accessibility {
+class BrowserWindows;
+struct Frontmost;
+} // namespace Accessibility
+} // namespace Platform
+
+/// What the meeting detector reads of the computer once a tick.
+class MeetingSenses {
+public:
+    struct Running {
+        QList<SensedApp> apps;
+        std::optional<QString> front; ///< the front application's identifier
+    };
+    virtual ~MeetingSenses() = default;
+    /// The watched running applications and the front one; main thread.
+    virtual Running runningApps() = 0;
+    /// One reading; called on a worker thread, one at a time.
+    virtual MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front,
+                                     bool probeBrowsers, double now) = 0;
+    /// Whether browsers' windows can be read (accessibility is on).
+    virtual bool axTrusted() = 0;
+    /// Whether the microphone may be recorded from.
+    virtual bool micAllowed() = 0;
+};
+
+/// The desktop's senses: the sound server's clients, /proc, the front
+/// window and browsers' windows over AT-SPI.
+class SystemMeetingSenses final : public MeetingSenses {
+public:
+    using Front = std::function<std::optional<Platform::Accessibility::Frontmost>()>;
+    SystemMeetingSenses(Platform::MeetingSensors &audio, Platform::Accessibility::BrowserWindows &browsers,
+                        Platform::MicPermission &mic, Front front);
+    ~SystemMeetingSenses() override;
+    Running runningApps() override;
+    MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front, bool probeBrowsers,
+                             double now) override;
+    bool axTrusted() override;
+    bool micAllowed() override;
+
+private:
+    std::unique_ptr<MeetingSensing> m_sensing;
+    Platform::Accessibility::BrowserWindows &m_browsers;
+    Platform::MicPermission &m_mic;
+    Front m_front;
+};
+
+} // namespace Velto

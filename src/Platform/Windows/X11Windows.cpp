@@ -1,0 +1,77 @@
+#include "Platform/Windows/X11Windows.h"
+
+#include <QtCore/QByteArray>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace Velto::Platform::X11Windows {
+
+namespace {
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t a = reply->atom;
+    std::free(reply);
+    return a;
+}
+
+// WM_HINTS (ICCCM 4.1.2.4): nine 32-bit fields, the first holding flags.
+constexpr uint32_t inputHintFlag = 1;
+
+void clearInputHint(xcb_connection_t *c, xcb_window_t id)
+{
+    std::array<uint32_t, 9> hints{};
+    auto cookie = xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr)) {
+        // Keep what the toolkit put there (initial state, window group).
+        if (reply->format == 32) {
+            const int n = std::min<int>(xcb_get_property_value_length(reply) / 4, 9);
+            std::memcpy(hints.data(), xcb_get_property_value(reply), size_t(n) * 4);
+        }
+        std::free(reply);
+    }
+    hints[0] |= inputHintFlag;
+    hints[1] = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints.data());
+}
+
+} // namespace
+
+void markFloating(QWindow &window, Focus focus)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    window.create();
+    const auto id = xcb_window_t(window.winId());
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_ABOVE")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+    if (focus == Focus::never)
+        clearInputHint(c, id);
+    xcb_flush(c);
+}
+
+} // namespace Velto::Platform::X11Windows

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWindow;
+
+namespace Velto::Platform::X11Windows {
+
+/// Whether the window manager may give the window the keyboard focus.
+enum class Focus { allowed, never };
+
+/// Marks `window` as a floating panel for the X11 window manager: above
+/// other windows, on every desktop (sticky), out of task bars and pagers,
+/// and with `Focus::never` an input hint of false, so clicking it never
+/// moves the keyboard focus. Creates the native window when it has none.
+/// The manager reads these when the window is mapped, so call it before
+/// every show (a withdrawn window loses its states). Nothing off X11.
+void markFloating(QWindow &window, Focus focus);
+
+} // namespace Velto::Platform::X11Windows
