@@ -176,23 +176,6 @@ std::optional<QString> meetingIdFor(const QString &linuxId)
     return std::nullopt;
 }
 
-QStringList linuxIdsFor(const QString &bundleId)
-{
-    QStringList out;
-    const auto collect = [&](const auto &rows) {
-        for (const Alias &row : rows) {
-            if (QString::fromUtf8(row.bundleId) != bundleId)
-                continue;
-            for (const char *id : row.linuxIds)
-                if (!out.contains(QString::fromUtf8(id)))
-                    out.append(QString::fromUtf8(id));
-        }
-    };
-    collect(aliasRows);
-    collect(meetingRows);
-    return out;
-}
-
 std::optional<QString> meetingIdFor(const QStringList &identities)
 {
     for (const QString &id : identities)

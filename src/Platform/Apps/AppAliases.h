@@ -24,8 +24,10 @@ std::optional<QString> bundleIdFor(const QString &linuxId);
 /// desktop-file id, the WM_CLASS pair and the executable, best first).
 std::optional<QString> bundleIdFor(const QStringList &identities);
 
-/// The alias table read backwards: the Linux identities (lower case, in
-/// table order) that stand for `bundleId`; empty for one it doesn't know.
+/// The alias tables read backwards: the Linux identities (desktop-file ids,
+/// executables, WM_CLASS names; lower case, in table order, the call
+/// applications' rows included) that stand for `bundleId`; empty for one
+/// they don't know.
 QStringList linuxIdsFor(const QString &bundleId);
 
 /// The identifier meeting detection knows an application by: bundleIdFor()'s
@@ -35,10 +37,6 @@ std::optional<QString> meetingIdFor(const QString &linuxId);
 /// The first identity of `identities` that maps, as above.
 std::optional<QString> meetingIdFor(const QStringList &identities);
 
-/// The Linux identities the tables list for a bundle identifier (desktop-
-/// file ids, executables, WM_CLASS names), in table order; empty for one
-/// they don't know.
-QStringList linuxIdsFor(const QString &bundleId);
 /// The identifier a window's application is known by: the alias table's
 /// bundle identifier when it knows the application, else its desktop-file
 /// id (or Flatpak id), else its WM_CLASS class (else instance). Unknown
