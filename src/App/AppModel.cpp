@@ -96,7 +96,14 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
-    m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
+    {
+        UploadCenter::Deps deps;
+        deps.networkPath = services.networkPath.get();
+        deps.clock = services.clock.get();
+        deps.logsDir = services.paths.logsDir;
+        m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(),
+                                                   std::make_shared<LiveUploadTransport>(api(), 30.0), std::move(deps));
+    }
     m_meetings = std::make_unique<MeetingDetector>();
     m_updateIsland = std::make_unique<UpdateIslandController>();
     UpdateReceipt::take(services.paths);

@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "DictationService.h"
 #include "NotesBook.h"
+#include "UploadService.h"
 #include "StandinServer.h"
 
 #include <functional>
@@ -89,7 +90,9 @@ Seeded seed(StandinServer &server)
     });
     installEventDemo(server);
     installDictation(server, liveAccount(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
-    return {accounts, notes};
+    Seeded seeded{accounts, notes};
+    seeded.uploads = installUploads(server, seeded);
+    return seeded;
 }
 
 } // namespace Velto::Standin

@@ -11,6 +11,7 @@ namespace Velto::Standin {
 class Accounts;
 class NotesBook;
 class StandinServer;
+class UploadService;
 
 /// One account of the demo data set: its user record and what the service
 /// holds for it. No two accounts share an id, a name or a note.
@@ -30,6 +31,8 @@ struct Seeded {
     std::shared_ptr<const Accounts> accounts;
     /// Every account's notes; GET /v1/notes answers from it.
     std::shared_ptr<NotesBook> notes;
+    /// Note creation and the upload listener (a child of the server).
+    UploadService *uploads = nullptr;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the
