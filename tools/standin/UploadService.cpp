@@ -54,6 +54,7 @@ struct UploadService::Connection {
     qint64 received = 0;
     int putIndex = -1;
     PutScript script;
+    int refusal = 0; ///< the body is read and dropped, then this status sent
     std::unique_ptr<QTemporaryFile> file;
 };
 
@@ -192,7 +193,8 @@ void UploadService::readFrom(const std::shared_ptr<Connection> &c)
         if (c->stopped || !c->inBody)
             return;
         if (!rest.isEmpty()) {
-            c->file->write(rest);
+            if (c->file)
+                c->file->write(rest);
             c->received += rest.size();
             m_puts[c->putIndex].received = c->received;
         }
@@ -231,11 +233,16 @@ void UploadService::beginBody(const std::shared_ptr<Connection> &c)
     else if (put.headers.value("content-type") != "audio/mp4")
         refuse = 415;
     if (refuse) {
-        finish(c, refuse);
+        // Read what the client sends before refusing, so it gets the answer
+        // rather than a connection closed under its feet.
+        if (lengthOk && c->length > 0 && request.value(0) == "PUT") {
+            c->refusal = refuse;
+            c->inBody = true;
+        } else {
+            finish(c, refuse);
+        }
         return;
     }
-    // One address, one upload: a retry asks for a fresh one.
-    m_addresses.remove(put.key);
     c->script = m_putScripts.empty() ? PutScript::answer(200) : m_putScripts.front();
     if (!m_putScripts.empty())
         m_putScripts.pop_front();
@@ -259,7 +266,8 @@ void UploadService::pump(const std::shared_ptr<Connection> &c)
         const QByteArray bytes = c->socket->read(want);
         if (bytes.isEmpty())
             return;
-        c->file->write(bytes);
+        if (c->file)
+            c->file->write(bytes);
         c->received += bytes.size();
         m_puts[c->putIndex].received = c->received;
         if (c->script.kind == PutScript::Kind::cutAfter && c->received >= c->script.bytes) {
@@ -271,6 +279,10 @@ void UploadService::pump(const std::shared_ptr<Connection> &c)
     }
     if (c->stopped || c->received < c->length)
         return;
+    if (c->refusal) {
+        finish(c, c->refusal);
+        return;
+    }
     if (c->script.kind == PutScript::Kind::silentAfterBody) {
         c->stopped = true;
         emit putFinished();
@@ -285,9 +297,12 @@ void UploadService::finish(const std::shared_ptr<Connection> &c, int status)
     if (c->putIndex >= 0) {
         Put &put = m_puts[c->putIndex];
         put.status = status;
-        put.complete = c->inBody && c->received == c->length;
-        if (put.complete && status >= 200 && status <= 299)
+        put.complete = c->inBody && !c->refusal && c->received == c->length;
+        if (put.complete && status >= 200 && status <= 299) {
             m_audio.insert(put.noteId, c->received);
+            // A done upload is not taken twice at one address.
+            m_addresses.remove(put.key);
+        }
     }
     c->file.reset();
     c->socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status)

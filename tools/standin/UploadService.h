@@ -32,8 +32,9 @@ struct Seeded;
 /// Upload addresses point at a listener of its own on another loopback
 /// port that takes one plain PUT of the whole file per address (no chunked
 /// or multipart body, "Content-Type: audio/mp4", a Content-Length, no
-/// Authorization), streamed into a temporary file. An address that was
-/// used, or never given, answers 403.
+/// Authorization), streamed into a temporary file. An address takes PUTs
+/// until one is complete and answered 2xx; then, or when it was never given,
+/// it answers 403.
 class UploadService : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,7 @@ public:
     QUrl uploadBase() const;
 
     void queuePut(PutScript script) { m_putScripts.push_back(script); }
+    void clearPutScripts() { m_putScripts.clear(); }
     /// The next presign, or the next completion call, answers 404 and the
     /// note is gone from the book (the service lost it).
     void loseNoteAtNextPresign() { ++m_loseAtPresign; }

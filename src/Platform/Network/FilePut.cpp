@@ -93,6 +93,10 @@ QCoro::Task<PutOutcome> FilePut::put(QString path, QUrl url, Progress progress, 
                                                     std::chrono::steady_clock::now());
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [watchdog, progress](qint64 sent, qint64 expected) {
+                         // Qt signals (0, 0) once the reply is done; it is
+                         // no report of bytes sent.
+                         if (sent == 0 && expected == 0)
+                             return;
                          watchdog->reported(sent, expected, std::chrono::steady_clock::now());
                          if (progress)
                              progress(sent, expected);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimeZone>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -587,4 +588,42 @@ TEST_F(UploadQueueTest, RetryPrepareForLaunchAndPrune)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/almost")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/failedNoReason")));
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/undated")));
+}
+
+TEST(UploadLog, StampsTheCallInUtcAndRotatesPastTheLimit)
+{
+    EXPECT_EQ(UploadLog::stamp(QDateTime(QDate(2026, 3, 4), QTime(15, 11, 12, 345), QTimeZone(5 * 3600))),
+              QStringLiteral("2026-03-04 10:11:12.345"));
+
+    QTemporaryDir dir;
+    const QString logs = dir.path() + QStringLiteral("/nested/logs");
+    QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    UploadLog log(logs, [&] { return now = now.addMSecs(1); });
+    log.write(QStringLiteral("first"));
+    log.write(QStringLiteral("two\nlines"));
+    log.write(QString());
+    log.flush();
+    QFile file(logs + QStringLiteral("/uploads.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "2026-01-02 03:04:05.007 first\n2026-01-02 03:04:05.008 two\nlines\n"
+                              "2026-01-02 03:04:05.009 \n");
+    file.close();
+
+    // Exactly at the limit the file is kept; once past it, the next line
+    // starts a new file and the old one replaces uploads.1.log.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(UploadLog::limitBytes, 'x'));
+    file.close();
+    QFile older(logs + QStringLiteral("/uploads.1.log"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("stale\n");
+    older.close();
+    log.write(QStringLiteral("a"));
+    log.flush();
+    EXPECT_EQ(QFileInfo(file.fileName()).size(), UploadLog::limitBytes + 26);
+    log.write(QStringLiteral("b"));
+    log.flush();
+    EXPECT_EQ(QFileInfo(older.fileName()).size(), UploadLog::limitBytes + 26);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "2026-01-02 03:04:05.011 b\n");
 }
