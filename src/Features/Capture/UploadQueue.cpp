@@ -538,7 +538,7 @@ QCoro::Task<qint64> UploadQueue::duration(RecordingMeta meta, QString file)
 
 QCoro::Task<std::optional<qint64>> UploadQueue::audioDuration(QString file)
 {
-    co_return co_await QtConcurrent::run([file]() -> std::optional<qint64> {
+    QFuture<std::optional<qint64>> reading = QtConcurrent::run([file]() -> std::optional<qint64> {
         try {
             Platform::FfmpegAudioFiles files;
             const std::unique_ptr<Platform::AudioFileReader> reader = files.open(file);
@@ -559,6 +559,8 @@ QCoro::Task<std::optional<qint64>> UploadQueue::audioDuration(QString file)
             return std::nullopt;
         }
     });
+    const std::optional<qint64> duration = co_await reading;
+    co_return duration;
 }
 
 void UploadQueue::progress(const QString &id, qint64 sent, qint64 total)

@@ -17,9 +17,9 @@ signals:
     void pathChanged(bool satisfied);
 };
 
-/// QNetworkInformation's reachability (the NetworkManager backend): online
-/// is a usable path. Without a backend the path counts as always usable, so
-/// uploads are never held back by a missing service.
+/// QNetworkInformation's reachability from NetworkManager: anything but
+/// disconnected is a usable path. Without NetworkManager the path counts as
+/// always usable, so uploads are never held back by a missing service.
 class SystemNetworkPath final : public NetworkPath {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/UploadGate.h"
+#include "Platform/Audio/AudioFiles.h"
 #include "UploadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -626,4 +627,26 @@ TEST(UploadLog, StampsTheCallInUtcAndRotatesPastTheLimit)
     EXPECT_EQ(QFileInfo(older.fileName()).size(), UploadLog::limitBytes + 26);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "2026-01-02 03:04:05.011 b\n");
+}
+
+TEST(UploadAudioDuration, ReadsTheJoinedFileThroughTheDecoder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/recording.m4a");
+    {
+        Platform::FfmpegAudioFiles files;
+        auto writer = files.create(path, Platform::AudioFiles::Spec{});
+        std::vector<float> left(72'000, 0.1f), right(72'000, -0.1f);
+        const float *planes[] = {left.data(), right.data()};
+        ASSERT_TRUE(writer->write(planes, 72'000));
+    }
+    const std::optional<qint64> ms = runTask(UploadQueue::audioDuration(path));
+    ASSERT_TRUE(ms);
+    EXPECT_NEAR(double(*ms), 1500.0, 30.0);
+    EXPECT_EQ(runTask(UploadQueue::audioDuration(dir.path() + QStringLiteral("/none.m4a"))), std::nullopt);
+    QFile junk(dir.path() + QStringLiteral("/junk.m4a"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write("not audio at all");
+    junk.close();
+    EXPECT_EQ(runTask(UploadQueue::audioDuration(junk.fileName())), std::nullopt);
 }

@@ -9,6 +9,7 @@
 #include "Features/Capture/UploadGate.h"
 #include "NotesBook.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Network/NetworkPath.h"
 #include "Seed.h"
 #include "StandinServer.h"
 #include "UploadService.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtTest/QSignalSpy>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -279,4 +281,17 @@ TEST_F(UploadTransportTest, A200MegabyteFileGoesUpWithoutGrowingTheProcess)
     RecordProperty("rss_growth_bytes", std::to_string(growth));
     std::printf("200 MB upload: resident set grew by %.2f MB\n", double(growth) / (1024.0 * 1024.0));
     EXPECT_LT(growth, 10 * 1024 * 1024);
+}
+
+TEST(SystemNetworkPath, ReportsThePathOnceAtStart)
+{
+    // Without NetworkManager (as on most build machines) the path counts as
+    // usable; with it, whatever it says. Either way one report comes.
+    Platform::SystemNetworkPath path;
+    QSignalSpy reports(&path, &Platform::NetworkPath::pathChanged);
+    path.start();
+    path.start();
+    ASSERT_TRUE(reports.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.count(), 1);
 }
