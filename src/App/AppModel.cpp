@@ -99,7 +99,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     {
         UploadCenter::Deps deps;
         deps.networkPath = services.networkPath.get();
-        deps.clock = services.clock.get();
+        // The queue's dates and retry waits follow the app's clock; the
+        // five-minute ticker keeps to the system's, so it never stands among
+        // the waits a test moves the clock for.
+        deps.queue.clock = services.clock.get();
         deps.logsDir = services.paths.logsDir;
         m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(),
                                                    std::make_shared<LiveUploadTransport>(api(), 30.0), std::move(deps));
