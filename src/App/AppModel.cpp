@@ -125,7 +125,17 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
-    m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(), std::make_shared<LiveUploadTransport>(api(), 30.0));
+    {
+        UploadCenter::Deps deps;
+        deps.networkPath = services.networkPath.get();
+        // The queue's dates and retry waits follow the app's clock; the
+        // five-minute ticker keeps to the system's, so it never stands among
+        // the waits a test moves the clock for.
+        deps.queue.clock = services.clock.get();
+        deps.logsDir = services.paths.logsDir;
+        m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(),
+                                                   std::make_shared<LiveUploadTransport>(api(), 30.0), std::move(deps));
+    }
     {
         m_screens = std::make_unique<Platform::QtScreenSource>();
         m_cardTicker = std::make_unique<Platform::QtTicker>();

@@ -4,6 +4,7 @@
 #include "Platform/Environment.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/Network/NetworkPath.h"
 #include "Platform/Scheme/LinkScheme.h"
 #include "Platform/SecureRandom.h"
 #include "Platform/UrlOpener.h"
@@ -29,6 +30,7 @@ Services Services::system(const Paths &paths)
     s.http = std::make_unique<QtHttpTransport>();
     s.keychain = std::make_unique<SecretServiceKeychain>();
     s.linkScheme = std::make_unique<XdgLinkScheme>();
+    s.networkPath = std::make_unique<SystemNetworkPath>();
     return s;
 }
 

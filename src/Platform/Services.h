@@ -11,6 +11,7 @@ class Environment;
 class HttpTransport;
 class Keychain;
 class LinkScheme;
+class NetworkPath;
 class SecureRandom;
 class UrlOpener;
 class UserDefaults;
@@ -28,6 +29,7 @@ struct Services {
     std::unique_ptr<HttpTransport> http;
     std::unique_ptr<Keychain> keychain;
     std::unique_ptr<LinkScheme> linkScheme;
+    std::unique_ptr<NetworkPath> networkPath;
 
     Services();
     ~Services();

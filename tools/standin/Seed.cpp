@@ -5,6 +5,7 @@
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "UploadService.h"
 #include "StandinServer.h"
 
 #include <functional>
@@ -99,7 +100,9 @@ Seeded seed(StandinServer &server)
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
-    return {accounts, notes, notesService, dictation};
+    Seeded seeded{accounts, notes, notesService, dictation};
+    seeded.uploads = installUploads(server, seeded);
+    return seeded;
 }
 
 } // namespace Velto::Standin

@@ -13,6 +13,7 @@ class DictationService;
 class NotesBook;
 class NotesService;
 class StandinServer;
+class UploadService;
 
 /// One account of the demo data set: its user record and what the service
 /// holds for it. No two accounts share an id, a name or a note.
@@ -36,6 +37,8 @@ struct Seeded {
     std::shared_ptr<NotesService> notesService;
     /// The dictation routes; the speech peer checks its tokens.
     std::shared_ptr<DictationService> dictation;
+    /// Note creation and the upload listener (a child of the server).
+    UploadService *uploads = nullptr;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

@@ -1,67 +1,270 @@
 #include "Features/Capture/UploadCenter.h"
 
-#include "Core/Async/Tasks.h"
 #include "Features/Capture/UploadGate.h"
-#include "Features/Capture/UploadQueue.h"
+#include "Features/Capture/UploadLog.h"
 #include "Features/Capture/UploadTransport.h"
+#include "Platform/Clock.h"
+#include "Platform/Network/NetworkPath.h"
 
 #include <QtCore/QPointer>
 
-#include <cmath>
+#include <mutex>
 
 namespace Velto {
 
-using namespace std::chrono_literals;
+namespace {
+
+bool isCall(const UploadItem &item)
+{
+    return item.title.toLower().contains(QLatin1String("call"));
+}
+
+QString noun(const UploadItem &item)
+{
+    return isCall(item) ? QStringLiteral("call") : QStringLiteral("recording");
+}
+
+} // namespace
+
+UploadCenter::UploadCenter(QString root, std::shared_ptr<UploadTransport> transport, Deps deps, QObject *parent)
+    : QObject(parent), m_root(std::move(root)), m_path(deps.networkPath), m_gate(std::make_shared<UploadGate>())
+{
+    if (deps.clock) {
+        m_clock = deps.clock;
+    } else {
+        m_ownClock = std::make_unique<Platform::SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+    if (!deps.logsDir.isEmpty())
+        m_log = std::make_shared<UploadLog>(deps.logsDir);
+    UploadQueue::Options options = std::move(deps.queue);
+    if (!options.clock)
+        options.clock = m_clock;
+    if (!options.log)
+        options.log = m_log.get();
+    m_queue = std::make_unique<UploadQueue>(m_root, std::move(transport), m_gate, std::move(options));
+}
 
 UploadCenter::UploadCenter(QString root, std::shared_ptr<UploadTransport> transport, QObject *parent)
-    : QObject(parent), m_root(std::move(root)), m_gate(std::make_shared<UploadGate>()),
-      m_queue(std::make_unique<UploadQueue>(m_root, std::move(transport), m_gate,
-                                            std::vector<std::chrono::milliseconds>{2s, 6s}))
+    : UploadCenter(std::move(root), std::move(transport), Deps{}, parent)
 {
 }
 
 UploadCenter::~UploadCenter() = default;
 
-void UploadCenter::kick()
+UploadQueue::Observer UploadCenter::sink()
 {
+    struct Counter {
+        std::mutex lock;
+        quint64 value = 0;
+    };
+    auto counter = std::make_shared<Counter>();
     QPointer<UploadCenter> self(this);
-    spawn([](QPointer<UploadCenter> center) -> QCoro::Task<> {
-        if (center)
-            co_await center->m_queue->run();
-    }(self));
+    return [counter, self](const QList<UploadItem> &list) {
+        quint64 n = 0;
+        {
+            std::lock_guard guard(counter->lock);
+            n = ++counter->value;
+        }
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, list, n] {
+                if (self)
+                    self->apply(list, n);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 QCoro::Task<> UploadCenter::launch(int keepDays)
 {
-    Q_UNUSED(keepDays);
-    co_await m_queue->run();
+    m_queue->setObserver(sink());
+    m_queue->prepareForLaunch();
+    m_queue->prune(keepDays);
+    startMonitor();
+    startTicker();
+    kick();
+    co_return;
 }
 
-std::optional<QString> UploadCenter::menuLine(const QList<UploadItem> &items)
+void UploadCenter::kick()
 {
-    int failed = 0;
-    int waiting = 0;
-    for (const UploadItem &item : items) {
-        if (item.status == UploadItem::Status::uploading) {
-            const QString what = item.title.contains(QStringLiteral("call"), Qt::CaseInsensitive)
-                                     ? QStringLiteral("call")
-                                     : QStringLiteral("recording");
-            const int percent = int(std::floor(qBound(0.0, item.fraction, 1.0) * 100));
-            return QStringLiteral("Uploading your %1, %2%").arg(what).arg(percent);
+    spawn([](QPointer<UploadQueue> queue) -> QCoro::Task<> {
+        if (queue)
+            co_await queue->run();
+    }(QPointer<UploadQueue>(m_queue.get())));
+}
+
+void UploadCenter::retry(const QString &id)
+{
+    spawn([](QPointer<UploadQueue> queue, QString id) -> QCoro::Task<> {
+        if (queue)
+            co_await queue->retry(id);
+    }(QPointer<UploadQueue>(m_queue.get()), id));
+}
+
+void UploadCenter::apply(const QList<UploadItem> &list, quint64 seq)
+{
+    if (seq <= m_lastSeq)
+        return;
+    m_lastSeq = seq;
+    QSet<QString> uploaded;
+    for (const UploadItem &item : list)
+        if (item.upload.state == UploadInfo::State::uploaded)
+            uploaded.insert(item.id);
+    if (m_knownUploaded) {
+        QPointer<UploadCenter> self(this);
+        for (const UploadItem &item : list) {
+            if (item.upload.state != UploadInfo::State::uploaded || m_knownUploaded->contains(item.id)
+                || !item.upload.noteId)
+                continue;
+            if (onUploaded)
+                onUploaded(*item.upload.noteId);
+            if (!self)
+                return;
         }
-        if (item.status == UploadItem::Status::failed)
-            ++failed;
-        else if (item.status == UploadItem::Status::waiting)
-            ++waiting;
     }
+    m_knownUploaded = uploaded;
+    if (m_items != list) {
+        m_items = list;
+        emit itemsChanged();
+    }
+}
+
+void UploadCenter::startMonitor()
+{
+    if (m_monitoring || !m_path)
+        return;
+    m_monitoring = true;
+    connect(m_path, &Platform::NetworkPath::pathChanged, this, &UploadCenter::pathChanged);
+    m_path->start();
+}
+
+void UploadCenter::pathChanged(bool satisfied)
+{
+    const bool old = m_gate->online();
+    m_gate->setOnline(satisfied);
+    if (old != satisfied && m_log)
+        m_log->write(satisfied ? QStringLiteral("network back") : QStringLiteral("network gone"));
+    if (m_online != satisfied) {
+        m_online = satisfied;
+        emit onlineChanged();
+    }
+    if (satisfied && !old)
+        kick();
+}
+
+void UploadCenter::startTicker()
+{
+    if (m_ticker.isSet())
+        return;
+    QPointer<UploadCenter> self(this);
+    Platform::Clock *clock = m_clock;
+    m_ticker = start([self, clock](CancelToken token) -> QCoro::Task<> {
+        while (!token.isCancelled()) {
+            co_await clock->sleep(tickEvery, token);
+            if (!self)
+                co_return;
+            self->kick();
+        }
+    });
+}
+
+std::optional<UploadItem> UploadCenter::item(const QString &id) const
+{
+    for (const UploadItem &item : m_items)
+        if (item.id == id)
+            return item;
+    return std::nullopt;
+}
+
+QList<UploadItem> UploadCenter::pending() const
+{
+    QList<UploadItem> list;
+    for (const UploadItem &item : m_items)
+        if (item.upload.state != UploadInfo::State::uploaded)
+            list << item;
+    return list;
+}
+
+QSet<QString> UploadCenter::pendingNoteIDs() const
+{
+    QSet<QString> ids;
+    for (const UploadItem &item : pending())
+        if (item.upload.noteId)
+            ids.insert(*item.upload.noteId);
+    return ids;
+}
+
+QString UploadCenter::label(const UploadItem &item) const
+{
+    switch (item.upload.state) {
+    case UploadInfo::State::waiting:
+        if (!m_online || item.upload.waitingFor == UploadInfo::Wait::connection)
+            return QStringLiteral("Waiting for a connection");
+        if (item.upload.waitingFor == UploadInfo::Wait::signIn || !m_gate->signedIn())
+            return QStringLiteral("Waiting for you to sign in");
+        return QStringLiteral("Waiting to upload");
+    case UploadInfo::State::uploading: return QStringLiteral("Uploading %1%").arg(item.percent());
+    case UploadInfo::State::uploaded: return QStringLiteral("Uploaded");
+    case UploadInfo::State::failed: return QStringLiteral("Could not upload");
+    }
+    return {};
+}
+
+std::optional<QString> UploadCenter::action(const UploadItem &item) const
+{
+    if (item.upload.state == UploadInfo::State::waiting && m_online && m_gate->signedIn())
+        return QStringLiteral("Upload now");
+    if (item.upload.state == UploadInfo::State::failed)
+        return QStringLiteral("Retry");
+    return std::nullopt;
+}
+
+std::optional<QString> UploadCenter::menuLine() const
+{
+    for (const UploadItem &item : m_items)
+        if (item.upload.state == UploadInfo::State::uploading)
+            return QStringLiteral("Uploading your %1, %2%").arg(noun(item)).arg(item.percent());
+    const QList<UploadItem> waiting = pending();
+    qsizetype failed = 0;
+    for (const UploadItem &item : waiting)
+        if (item.upload.state == UploadInfo::State::failed)
+            ++failed;
     if (failed == 1)
         return QStringLiteral("1 recording not uploaded");
     if (failed > 1)
         return QStringLiteral("%1 recordings not uploaded").arg(failed);
-    if (waiting == 1)
+    if (waiting.isEmpty())
+        return std::nullopt;
+    if (waiting.size() == 1)
         return QStringLiteral("1 recording waiting to upload");
-    if (waiting > 1)
-        return QStringLiteral("%1 recordings waiting to upload").arg(waiting);
+    return QStringLiteral("%1 recordings waiting to upload").arg(waiting.size());
+}
+
+std::optional<QString> UploadCenter::homeLine(const QString &id) const
+{
+    const std::optional<UploadItem> found = item(id);
+    if (!found)
+        return std::nullopt;
+    const UploadInfo &upload = found->upload;
+    switch (upload.state) {
+    case UploadInfo::State::waiting:
+        if (!m_online || upload.waitingFor == UploadInfo::Wait::connection)
+            return QStringLiteral("Saved on this computer. It uploads when you are back online.");
+        if (upload.waitingFor == UploadInfo::Wait::signIn || !m_gate->signedIn())
+            return QStringLiteral("Saved on this computer. It uploads once you sign in.");
+        return QStringLiteral("Saved on this computer. Uploading in a moment.");
+    case UploadInfo::State::uploading:
+        return QStringLiteral("Uploading your %1, %2%").arg(noun(*found)).arg(found->percent());
+    case UploadInfo::State::uploaded: return QStringLiteral("Uploaded. Your note is being written.");
+    case UploadInfo::State::failed:
+        if (upload.lastError)
+            return QStringLiteral("Saved on this computer. It could not upload: ") + *upload.lastError;
+        return QStringLiteral("Saved on this computer. It could not upload.");
+    }
     return std::nullopt;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Core/Async/Tasks.h"
+#include "Features/Capture/UploadItem.h"
+#include "Features/Capture/UploadQueue.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -11,69 +16,108 @@
 
 namespace Velto {
 
+namespace Platform {
+class Clock;
+class NetworkPath;
+} // namespace Platform
 class UploadGate;
-class UploadQueue;
+class UploadLog;
 class UploadTransport;
 
-/// One recording on its way to becoming a note.
-struct UploadItem {
-    enum class Status { waiting, uploading, failed, uploaded };
-    QString id;
-    QString title;
-    Status status = Status::waiting;
-    double fraction = 0; ///< share sent while uploading, 0 to 1
-    bool operator==(const UploadItem &) const = default;
-};
-
-/// The upload queue as the app sees it: its items, the gate the root object
-/// opens on sign-in, and the one-line state the menu shows.
-///
-/// No recordings are saved in this build, so the rescan at launch finds no
-/// items, and neither the network monitor nor the periodic ticker is started.
+/// The main-thread face of the upload queue: it starts the queue at launch,
+/// wakes it when something may have changed (a saved recording, a sign-in,
+/// the network back, every five minutes), keeps the newest list the queue
+/// published and says each upload's state in words. It decides nothing
+/// about uploading itself.
 class UploadCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
     /// The menu's uploads line; empty when there is nothing to say.
     Q_PROPERTY(QString menuLine READ menuLineText NOTIFY itemsChanged)
 public:
-    /// Retry delays 2 s and 6 s; the gate starts online and signed out.
+    static constexpr std::chrono::seconds tickEvery{300};
+
+    struct Deps {
+        /// Reports whether the network is usable; without one the center
+        /// stays online.
+        Platform::NetworkPath *networkPath = nullptr;
+        /// The ticker's clock, also the queue's unless it has its own; the
+        /// system clock when absent.
+        Platform::Clock *clock = nullptr;
+        /// Where "uploads.log" goes; no log when empty.
+        QString logsDir;
+        /// Retry delays, duration reader, call-source index of the queue.
+        UploadQueue::Options queue;
+    };
+
+    /// The gate starts online and signed out.
+    UploadCenter(QString root, std::shared_ptr<UploadTransport> transport, Deps deps, QObject *parent = nullptr);
+    /// No network watch, no log, the system clock.
     UploadCenter(QString root, std::shared_ptr<UploadTransport> transport, QObject *parent = nullptr);
     ~UploadCenter() override;
 
     UploadGate &gate() const { return *m_gate; }
     UploadQueue &queue() const { return *m_queue; }
+    UploadLog *log() const { return m_log.get(); }
     QString root() const { return m_root; }
 
     bool online() const { return m_online; }
     QList<UploadItem> items() const { return m_items; }
 
+    /// Once per process: publish the list, reset what an earlier run left
+    /// half-done, prune, then watch the network, start the ticker and run.
+    QCoro::Task<> launch(int keepDays);
     /// Runs the queue in a task of its own; returns at once.
     void kick();
-    /// At launch: runs the queue once. `keepDays` is how long uploaded
-    /// recordings are to be kept; no recordings are saved in this build, so
-    /// there is nothing to rescan or prune and it is not used yet.
-    QCoro::Task<> launch(int keepDays);
+    /// The user's "Upload now" or "Retry"; returns at once.
+    void retry(const QString &id);
 
-    /// Called on the main thread with the id of the note made from an
-    /// uploaded recording.
+    std::optional<UploadItem> item(const QString &id) const;
+    /// Items not uploaded yet, in list order.
+    QList<UploadItem> pending() const;
+    /// The notes of pending items, hidden from the notes list meanwhile.
+    QSet<QString> pendingNoteIDs() const;
+
+    QString label(const UploadItem &item) const;
+    std::optional<QString> action(const UploadItem &item) const;
+    std::optional<QString> menuLine() const;
+    QString menuLineText() const { return menuLine().value_or(QString()); }
+    std::optional<QString> homeLine(const QString &id) const;
+
+    /// Takes a published list. Lists arrive in tasks that may run out of
+    /// order, so one older than the last applied (`seq`) is dropped.
+    void apply(const QList<UploadItem> &list, quint64 seq);
+
+    /// Called on the main thread with the note id of each recording that
+    /// becomes uploaded while the process runs (never for the first list).
     std::function<void(const QString &)> onUploaded;
 
-    std::optional<QString> menuLine() const { return menuLine(m_items); }
-    QString menuLineText() const { return menuLine().value_or(QString()); }
-    /// The uploads line for `items`: the first uploading item's progress,
-    /// else the failed count, else the waiting count, else nullopt.
-    static std::optional<QString> menuLine(const QList<UploadItem> &items);
+    bool watchingNetwork() const { return m_monitoring; }
+    bool ticking() const { return m_ticker.isSet(); }
 
 signals:
     void onlineChanged();
     void itemsChanged();
 
 private:
+    void startMonitor();
+    void startTicker();
+    void pathChanged(bool satisfied);
+    UploadQueue::Observer sink();
+
     QString m_root;
+    std::unique_ptr<Platform::Clock> m_ownClock;
+    Platform::Clock *m_clock = nullptr;
+    Platform::NetworkPath *m_path = nullptr;
+    std::shared_ptr<UploadLog> m_log;
     std::shared_ptr<UploadGate> m_gate;
     std::unique_ptr<UploadQueue> m_queue;
     QList<UploadItem> m_items;
     bool m_online = true;
+    bool m_monitoring = false;
+    std::optional<QSet<QString>> m_knownUploaded;
+    quint64 m_lastSeq = 0;
+    TaskHandle m_ticker;
 };
 
 } // namespace Velto

@@ -8,6 +8,18 @@ UploadGate::State UploadGate::state() const
     return m_state;
 }
 
+bool UploadGate::online() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.online;
+}
+
+bool UploadGate::signedIn() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.signedIn;
+}
+
 void UploadGate::withLock(const std::function<void(State &)> &change)
 {
     std::lock_guard lock(m_lock);
@@ -22,12 +34,6 @@ void UploadGate::setSignedIn(bool signedIn)
 void UploadGate::setOnline(bool online)
 {
     withLock([online](State &s) { s.online = online; });
-}
-
-bool UploadGate::isOpen() const
-{
-    std::lock_guard lock(m_lock);
-    return m_state.online && m_state.signedIn;
 }
 
 } // namespace Velto

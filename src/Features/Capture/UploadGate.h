@@ -6,8 +6,8 @@
 namespace Velto {
 
 /// Whether the upload queue may work: the network is up and someone is
-/// signed in. Read by the queue from its own thread and set from the main
-/// thread, always under the gate's lock.
+/// signed in. Each read or write of a flag takes the lock for that access
+/// alone, so two reads may see a change in between.
 class UploadGate {
 public:
     struct State {
@@ -18,12 +18,12 @@ public:
 
     /// A copy of the state, read under the lock.
     State state() const;
+    bool online() const;
+    bool signedIn() const;
     /// Runs `change` on the state under the lock.
     void withLock(const std::function<void(State &)> &change);
     void setSignedIn(bool signedIn);
     void setOnline(bool online);
-    /// Online and signed in.
-    bool isOpen() const;
 
 private:
     mutable std::mutex m_lock;

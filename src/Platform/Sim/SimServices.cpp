@@ -4,6 +4,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeLinkScheme.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/ScriptedNetworkPath.h"
 #include "Platform/UserDefaults.h"
 
 namespace Velto::Platform::Sim {
@@ -43,6 +44,7 @@ Services makeServices(const QString &root, bool persistentDefaults)
     s.http = std::make_unique<QtHttpTransport>();
     s.keychain = std::make_unique<MemoryKeychain>();
     s.linkScheme = std::make_unique<FakeLinkScheme>();
+    s.networkPath = std::make_unique<ScriptedNetworkPath>();
     return s;
 }
 
@@ -62,6 +64,11 @@ FakeLinkScheme *fakeLinkScheme(const Services &services)
 RecordingUrlOpener *recordingOpener(const Services &services)
 {
     return dynamic_cast<RecordingUrlOpener *>(services.urlOpener.get());
+}
+
+ScriptedNetworkPath *scriptedNetworkPath(const Services &services)
+{
+    return dynamic_cast<ScriptedNetworkPath *>(services.networkPath.get());
 }
 
 } // namespace Velto::Platform::Sim

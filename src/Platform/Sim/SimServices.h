@@ -13,6 +13,7 @@ namespace Velto::Platform::Sim {
 class FakeClock;
 class FakeLinkScheme;
 class MemoryKeychain;
+class ScriptedNetworkPath;
 
 /// Bytes from a seeded generator: the same seed gives the same bytes.
 class SeededRandom final : public SecureRandom {
@@ -58,5 +59,6 @@ FakeEnvironment *fakeEnvironment(const Services &services);
 RecordingUrlOpener *recordingOpener(const Services &services);
 MemoryKeychain *memoryKeychain(const Services &services);
 FakeLinkScheme *fakeLinkScheme(const Services &services);
+ScriptedNetworkPath *scriptedNetworkPath(const Services &services);
 
 } // namespace Velto::Platform::Sim
