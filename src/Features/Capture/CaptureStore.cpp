@@ -434,7 +434,10 @@ QCoro::Task<> CaptureStore::watchTheGrant(quint64 generation)
         if (!self->m_tapRunning || self->m_othersEverHeard)
             continue;
         // The sound server is asked off the main thread.
-        const bool playing = co_await QtConcurrent::run([sensors] { return SystemTap::othersPlaying(*sensors); });
+        // A named future: GCC 12 destroys a temporary built from a capturing
+        // lambda inside a co_await expression twice.
+        QFuture<bool> asked = QtConcurrent::run([sensors] { return SystemTap::othersPlaying(*sensors); });
+        const bool playing = co_await asked;
         if (!self || self->m_grantGeneration != generation)
             co_return;
         self->m_somethingPlaying = playing;
