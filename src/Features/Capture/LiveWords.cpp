@@ -206,15 +206,26 @@ void LiveWords::handle(const QString &text)
         m_stamps[order] = now();
     m_ledger.apply(*message);
 
-    QList<Turn> done;
-    QString partial;
-    for (const auto &turn : m_ledger.ordered()) {
-        if (turn.committed)
-            done << makeTurn(turn);
-        else
-            partial = turn.text;
+    // Committed turns never change again, so the finished list only needs
+    // rebuilding when this message committed one; a two-hour call has
+    // thousands and most messages only grow the partial line.
+    const auto now = m_ledger.turns().find(order);
+    if (now != m_ledger.turns().end() && now->second.committed) {
+        QList<Turn> done;
+        done.reserve(qsizetype(m_ledger.turns().size()));
+        for (const auto &[key, turn] : m_ledger.turns())
+            if (turn.committed && !turn.text.isEmpty())
+                done << makeTurn(turn);
+        setTurns(std::move(done));
     }
-    setTurns(std::move(done));
+    // The highest turn with words that has not ended yet.
+    QString partial;
+    for (auto it = m_ledger.turns().rbegin(); it != m_ledger.turns().rend(); ++it) {
+        if (!it->second.committed && !it->second.text.isEmpty()) {
+            partial = it->second.text;
+            break;
+        }
+    }
     setPartial(partial);
 }
 
