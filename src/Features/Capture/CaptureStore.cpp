@@ -17,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
 
 #include <cmath>
 
@@ -52,6 +53,11 @@ CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
       m_engine(std::make_unique<RecordingEngine>(m_deps.hardware))
 {
     currentStore() = this;
+    m_words->setDeps(m_deps.words);
+    m_othersWords->setDeps(m_deps.words);
+    for (LiveWords *words : {m_words, m_othersWords})
+        connect(words, &LiveWords::turnsChanged, this, &CaptureStore::turnsChanged);
+    connect(this, &CaptureStore::typedChanged, this, &CaptureStore::turnsChanged);
     if (m_deps.sleep) {
         connect(m_deps.sleep, &Platform::SleepWatch::willSleep, this, [this] { goingToSleep(); });
         connect(m_deps.sleep, &Platform::SleepWatch::didWake, this, [this] { spawn(wokeUp()); });
@@ -175,6 +181,10 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
             meta.platform = *value;
     meta.appBundleID = appBundleID;
     m_meta = meta;
+    if (!m_typed.isEmpty()) {
+        m_typed.clear();
+        emit typedChanged();
+    }
     writeMeta();
 
     setElapsedMs(0);
@@ -293,6 +303,46 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
     setTapRunning(false);
     if (m_deps.sleep)
         m_deps.sleep->releaseSleep();
+}
+
+// Notes and moments --------------------------------------------------------
+
+QList<Turn> CaptureStore::turns() const
+{
+    return mergeTurns(m_words->turns(), m_othersWords->turns(), m_typed);
+}
+
+// Both act whenever the metadata is present, also while stopping: finishing
+// works on this same metadata, so a line added while the pieces are joined
+// lands in the meta.json finishing writes, end fields and all.
+void CaptureStore::addNote(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_meta)
+        return;
+    const qint64 stamp = m_elapsedMs;
+    m_typed << Turn{QUuid::createUuid().toString(QUuid::WithoutBraces), Turn::Who::mine, {}, stamp, trimmed};
+    emit typedChanged();
+    m_meta->notes << StampedLine{stamp, trimmed};
+    writeMeta();
+}
+
+void CaptureStore::markMoment()
+{
+    if (!m_meta)
+        return;
+    const qint64 stamp = m_elapsedMs;
+    m_meta->moments << stamp;
+    writeMeta();
+    m_typed << Turn{QUuid::createUuid().toString(QUuid::WithoutBraces), Turn::Who::mine, {}, stamp,
+                    QStringLiteral("Moment marked")};
+    emit typedChanged();
+}
+
+void CaptureStore::toggleUnfolded()
+{
+    setUnfolded(!m_unfolded);
+    setDim(false);
 }
 
 void CaptureStore::togglePause()

@@ -3,7 +3,9 @@
 #include "Features/Capture/MeetingPlatform.h"
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/RecordingFiles.h"
+#include "Features/Capture/LiveWords.h"
 #include "Features/Capture/RecordingMeta.h"
+#include "Features/Capture/Turn.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
@@ -96,6 +98,8 @@ public:
         Platform::SleepWatch *sleep = nullptr;
         Platform::MeetingSensors *sensors = nullptr;
         Platform::UserDefaults *defaults = nullptr;
+        /// What both sides' live words run on (token, sockets, log).
+        LiveWords::Deps words;
     };
 
     static constexpr qint64 lengthLimitMs = 7'200'000;
@@ -156,6 +160,20 @@ public:
     LiveWords *othersWords() const { return m_othersWords; }
     const RecordingFiles &files() const { return m_files; }
 
+    /// The user's notes and moments of the current recording, in the order
+    /// added; emptied by the next start.
+    const QList<Turn> &typed() const { return m_typed; }
+    /// The merged list the column shows: both sides' live words and the
+    /// user's lines, by recording time.
+    QList<Turn> turns() const;
+    /// A note typed during the recording: trimmed, stamped with the
+    /// recording time, kept in meta.json. Blank, or no recording: nothing.
+    void addNote(const QString &text);
+    /// Marks the present recording time as a moment.
+    void markMoment();
+    /// Folds or unfolds the column; it is never dimmed afterwards.
+    void toggleUnfolded();
+
     /// Called on the main thread with the id of a recording just saved.
     std::function<void(const QString &)> onSaved;
     /// Called when the user keeps a recording whose call ended.
@@ -204,6 +222,9 @@ signals:
     void othersHeardMsChanged();
     void unfoldedChanged();
     void dimChanged();
+    void typedChanged();
+    /// The merged list may have changed (live words or the user's lines).
+    void turnsChanged();
 
 private:
     QCoro::Task<> finish(QStringList pieces, StopReason reason);
@@ -234,6 +255,7 @@ private:
     LiveWords *m_words = nullptr;
     LiveWords *m_othersWords = nullptr;
     std::unique_ptr<RecordingEngine> m_engine;
+    QList<Turn> m_typed;
 
     State m_state = State::idle;
     qint64 m_elapsedMs = 0;

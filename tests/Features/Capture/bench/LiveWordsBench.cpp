@@ -1,0 +1,44 @@
+// One turn message against a two-hour call: 3,000 finished lines on the
+// microphone side. Each message rebuilds `turns` and `partial` from the
+// ledger, and the column then reads the store's merged list.
+
+#include "Features/Capture/LiveWords.h"
+#include "Features/Capture/Turn.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace Velto;
+
+namespace {
+
+QString turnJson(int order, const QString &text, bool end)
+{
+    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3})")
+        .arg(order)
+        .arg(text, end ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void OneMessageAgainst3000Lines(benchmark::State &state)
+{
+    LiveWords you(Turn::Who::you);
+    LiveWords other(Turn::Who::other, QStringLiteral("Others"));
+    qint64 now = 0;
+    const QString line = QStringLiteral("so that is roughly what we agreed on for the next quarter of the plan");
+    for (int i = 0; i < 3000; ++i) {
+        now += 2400;
+        you.handle(turnJson(i, line, true));
+    }
+    QList<Turn> typed;
+    for (int i = 0; i < 20; ++i)
+        typed << Turn{QString::number(i), Turn::Who::mine, {}, i * 360'000, QStringLiteral("note")};
+    int n = 0;
+    for (auto _ : state) {
+        // A partial that grows by a word each time, so every message changes it.
+        you.handle(turnJson(3000, line.left(10 + (n++ % 50)), false));
+        const QList<Turn> merged = mergeTurns(you.turns(), other.turns(), typed);
+        benchmark::DoNotOptimize(merged.size());
+    }
+}
+BENCHMARK(OneMessageAgainst3000Lines)->Unit(benchmark::kMicrosecond);
+
+} // namespace
