@@ -18,6 +18,8 @@ struct SimPanelRecord {
     bool destroyed = false;
     bool hiddenInShares = false;
     int shows = 0;
+    bool clickThrough = false;
+    int clickThroughWrites = 0;
     QPointer<QQuickItem> content;
 };
 
@@ -64,6 +66,12 @@ private:
         void hide() override { m_record->shown = false; }
         bool isShown() const override { return m_record->shown; }
         bool acceptsFocus() const override { return false; }
+        void setClickThrough(bool through) override
+        {
+            m_record->clickThrough = through;
+            ++m_record->clickThroughWrites;
+        }
+        bool clickThrough() const override { return m_record->clickThrough; }
 
     private:
         std::shared_ptr<SimPanelRecord> m_record;

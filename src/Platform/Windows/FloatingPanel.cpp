@@ -43,14 +43,25 @@ public:
         m_window->setGeometry(frame);
     }
     QRect frame() const override { return m_frame; }
-    void show() override { m_window->showAt(m_frame); }
+    void show() override
+    {
+        m_window->showAt(m_frame);
+        X11Windows::setClickThrough(*m_window, m_through);
+    }
     void hide() override { m_window->hide(); }
     bool isShown() const override { return m_window->isVisible(); }
     bool acceptsFocus() const override { return !(m_window->flags() & Qt::WindowDoesNotAcceptFocus); }
+    void setClickThrough(bool through) override
+    {
+        m_through = through;
+        X11Windows::setClickThrough(*m_window, through);
+    }
+    bool clickThrough() const override { return m_through; }
 
 private:
     std::unique_ptr<FloatingWindow> m_window;
     QRect m_frame;
+    bool m_through = false;
 };
 
 } // namespace

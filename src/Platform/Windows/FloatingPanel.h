@@ -39,6 +39,10 @@ public:
     virtual bool isShown() const = 0;
     /// Whether the window may take the keyboard focus (never, for these).
     virtual bool acceptsFocus() const = 0;
+    /// Lets clicks fall through to the windows below (or stops that)
+    /// without hiding or remapping the panel.
+    virtual void setClickThrough(bool through) { (void)through; }
+    virtual bool clickThrough() const { return false; }
 };
 
 /// Makes the panels; the real one over FloatingWindow, the test one

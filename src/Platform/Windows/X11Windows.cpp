@@ -5,6 +5,8 @@
 #include <QtGui/QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <array>
@@ -71,6 +73,33 @@ void markFloating(QWindow &window, Focus focus)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
     if (focus == Focus::never)
         clearInputHint(c, id);
+    xcb_flush(c);
+}
+
+void setClickThrough(QWindow &window, bool through)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    static bool ready = [c] {
+        // XFixes must be told the version the client speaks before any request.
+        auto *reply = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr);
+        const bool ok = reply != nullptr;
+        std::free(reply);
+        return ok;
+    }();
+    if (!ready)
+        return;
+    if (through) {
+        const xcb_xfixes_region_t region = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, region, 0, nullptr);
+        xcb_xfixes_set_window_shape_region(c, id, XCB_SHAPE_SK_INPUT, 0, 0, region);
+        xcb_xfixes_destroy_region(c, region);
+    } else {
+        // No region: the input shape is the whole window again.
+        xcb_xfixes_set_window_shape_region(c, id, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+    }
     xcb_flush(c);
 }
 

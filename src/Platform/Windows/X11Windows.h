@@ -15,4 +15,9 @@ enum class Focus { allowed, never };
 /// every show (a withdrawn window loses its states). Nothing off X11.
 void markFloating(QWindow &window, Focus focus);
 
+/// Lets every pointer event through `window` (an empty input shape) or
+/// none, without remapping it, through the XFixes extension. Creates the
+/// native window when it has none. Nothing off X11.
+void setClickThrough(QWindow &window, bool through);
+
 } // namespace Velto::Platform::X11Windows

@@ -1,0 +1,287 @@
+#include "Features/Dictation/HUD/IslandController.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Platform/Clock.h"
+#include "Platform/Screen/Screens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Windows/FloatingPanel.h"
+
+#include <QtQuick/QQuickItem>
+
+#include <cmath>
+
+namespace Velto {
+
+namespace {
+
+constexpr auto pollInterval = std::chrono::milliseconds(50);
+constexpr qint64 commandShowMs = 1500;
+constexpr qint64 receiptMinMs = 1400;
+constexpr qint64 receiptSlackMs = 20;
+
+bool resting(const WidgetState &s)
+{
+    return s.is<WidgetState::Idle>() || s.is<WidgetState::Done>() || s.is<WidgetState::NotTyped>()
+        || s.is<WidgetState::Error>() || s.is<WidgetState::Empty>() || s.is<WidgetState::Secure>()
+        || s.is<WidgetState::CapturePermission>() || s.is<WidgetState::Cancelled>();
+}
+
+} // namespace
+
+IslandController::IslandController(Deps deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_model(new IslandModel(m_deps.layout, this)),
+      m_state(WidgetState::Idle{QStringLiteral("Hold fn to dictate")})
+{
+    QPointer<DictationWidget> widget = m_deps.widget;
+    m_model->onPerform = [widget](IslandActionKind kind) {
+        if (!widget)
+            return;
+        std::function<void()> *callbacks[] = {&widget->onUndo,           &widget->onUseMyWords, &widget->onSwitchLetters,
+                                              &widget->onStopHandsFree,  &widget->onOpenAccessibility,
+                                              &widget->onCopy,           &widget->onErrorAction};
+        if (auto &cb = *callbacks[int(kind)])
+            cb();
+    };
+    m_model->onCancel = [widget] {
+        if (widget && widget->onCancel)
+            widget->onCancel();
+    };
+    if (widget) {
+        m_state = widget->state();
+        connect(widget, &DictationWidget::stateChanged, this, [this] { apply(m_deps.widget->state()); });
+        connect(widget, &DictationWidget::hintChanged, this, [this] { render(); });
+        connect(widget, &DictationWidget::renderRequested, this, [this] { render(); });
+        connect(widget, &DictationWidget::appIconChanged, this, [this] { render(); });
+        connect(widget, &DictationWidget::lettersOfferChanged, this, [this] {
+            // A note needs reading time: keep the receipt as long as the HUD does.
+            const auto offer = m_deps.widget->lettersOffer();
+            if (offer && offer->note)
+                holdReceipt(offer->label ? 5.5 : 3.0);
+        });
+    }
+    if (m_deps.screens) {
+        connect(m_deps.screens, &IslandScreens::changed, this, [this] {
+            m_geometry.reset();
+            m_screenId.reset();
+            render();
+        });
+    }
+    if (m_deps.ticker) {
+        m_deps.ticker->start(pollInterval, [self = QPointer<IslandController>(this)] {
+            if (self)
+                self->pointerTick();
+        });
+    }
+    render();
+}
+
+IslandController::~IslandController()
+{
+    if (m_deps.ticker)
+        m_deps.ticker->stop();
+}
+
+void IslandController::apply(const WidgetState &state)
+{
+    const WidgetState previous = m_state;
+    m_state = state;
+    if (const auto *l = state.as<WidgetState::Listening>()) {
+        if (!l->info.liveText.isEmpty())
+            m_lastLiveText = l->info.liveText;
+        m_model->levels.live = l->info.level;
+    } else if (state.is<WidgetState::Armed>() && resting(previous)) {
+        m_lastLiveText.clear();
+        m_model->levels.reset();
+    } else if (!state.is<WidgetState::Armed>()) {
+        m_model->levels.live = 0;
+    }
+    if (!state.is<WidgetState::Idle>())
+        m_peek = false;
+    trackCommand(state);
+    trackReceipt(state, previous);
+    render();
+}
+
+void IslandController::trackCommand(const WidgetState &state)
+{
+    const auto *l = state.as<WidgetState::Listening>();
+    if (l && l->info.lastCommand && !l->info.lastCommand->isEmpty()) {
+        if (l->info.lastCommand == m_lastCommand)
+            return;
+        m_lastCommand = l->info.lastCommand;
+        m_showCommand = true;
+        m_commandTask = Velto::start([self = QPointer<IslandController>(this),
+                                      clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
+            co_await clock->sleep(std::chrono::milliseconds(commandShowMs), token);
+            if (!self || token.isCancelled())
+                co_return;
+            self->m_showCommand = false;
+            self->render();
+        });
+        return;
+    }
+    m_lastCommand.reset();
+    m_showCommand = false;
+    m_commandTask.cancel();
+}
+
+void IslandController::trackReceipt(const WidgetState &state, const WidgetState &previous)
+{
+    const auto *done = state.as<WidgetState::Done>();
+    if (!done) {
+        m_receiptUntil.reset();
+        m_receiptTask.cancel();
+        return;
+    }
+    if (previous.is<WidgetState::Done>() && m_receiptUntil)
+        return;
+    const QDateTime now = m_deps.clock->now();
+    QDateTime until = now.addMSecs(receiptMinMs);
+    const QDateTime undo = done->info.undoUntil.value_or(now);
+    if (undo > until)
+        until = undo;
+    m_receiptUntil = until;
+    scheduleReceipt();
+}
+
+void IslandController::holdReceipt(double seconds)
+{
+    if (!m_state.is<WidgetState::Done>())
+        return;
+    const QDateTime now = m_deps.clock->now();
+    QDateTime until = now.addMSecs(std::llround(seconds * 1000));
+    const QDateTime current = m_receiptUntil.value_or(now);
+    if (current > until)
+        until = current;
+    m_receiptUntil = until;
+    scheduleReceipt();
+}
+
+void IslandController::scheduleReceipt()
+{
+    const qint64 wait = std::max<qint64>(0, m_deps.clock->now().msecsTo(*m_receiptUntil) + receiptSlackMs);
+    m_receiptTask = Velto::start([self = QPointer<IslandController>(this), clock = m_deps.clock,
+                                  wait](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(std::chrono::milliseconds(wait), token);
+        if (!self || token.isCancelled())
+            co_return;
+        self->render();
+    });
+}
+
+void IslandController::render()
+{
+    IslandInput input;
+    input.state = m_state;
+    input.peek = m_peek;
+    input.lastLiveText = m_lastLiveText;
+    input.showCommand = m_showCommand;
+    input.receiptUntil = m_receiptUntil;
+    input.now = m_deps.clock->now();
+    if (auto *w = m_deps.widget) {
+        input.hint = w->hint();
+        input.waitLabel = w->waitLabel();
+        input.useMyWords = w->asSaid().has_value();
+        input.letters = w->lettersOffer();
+    }
+    const IslandContent content = IslandContent::make(input);
+    placePanel(content);
+    if (const auto *l = m_state.as<WidgetState::Listening>())
+        m_model->setLevel(l->info.level);
+    else if (m_state.is<WidgetState::Armed>())
+        m_model->setLevel(0);
+    if (m_deps.widget)
+        m_model->setAppIcon(m_deps.widget->appIcon());
+    m_model->setContent(content);
+}
+
+std::optional<IslandScreen> IslandController::currentScreen() const
+{
+    if (!m_screenId || !m_deps.screens)
+        return std::nullopt;
+    for (const auto &s : m_deps.screens->screens()) {
+        if (s.displayId == m_screenId)
+            return s;
+    }
+    return std::nullopt;
+}
+
+void IslandController::placePanel(const IslandContent &content)
+{
+    if (!m_deps.screens || !m_deps.panels)
+        return;
+    // The model still holds the previous render's content here.
+    const bool wasOpen = m_placedOnce && m_model->content().shape == IslandShape::open;
+    m_placedOnce = true;
+    std::optional<IslandScreen> screen;
+    if (content.shape == IslandShape::open) {
+        if (wasOpen)
+            screen = currentScreen();
+        if (!screen)
+            screen = m_deps.screens->screenUnder(m_deps.screens->pointer());
+        if (!screen)
+            screen = m_deps.screens->homeScreen();
+    } else {
+        if (m_peek)
+            screen = m_deps.screens->screenUnder(m_deps.screens->pointer());
+        if (!screen)
+            screen = m_deps.screens->homeScreen();
+    }
+    if (!screen)
+        return;
+    const IslandGeometry geometry = IslandGeometry::of(*screen);
+    if (screen->displayId != m_screenId || !m_screenId || !m_geometry || geometry != *m_geometry) {
+        m_screenId = screen->displayId;
+        m_geometry = geometry;
+        m_model->setNotch(geometry.notchSize());
+        ensurePanel();
+        const QRectF frame = geometry.panelFrame();
+        m_panel->setFrame(m_deps.screens->windowRect(frame));
+        if (m_deps.makeView)
+            m_panel->setContent(m_deps.makeView(m_model, frame.size()));
+    }
+    ensurePanel();
+    if (!m_panel->isShown())
+        m_panel->show();
+}
+
+void IslandController::ensurePanel()
+{
+    if (m_panel)
+        return;
+    m_panel = m_deps.panels->make(false);
+    m_panel->setClickThrough(true);
+    m_clickThrough = true;
+}
+
+void IslandController::pointerTick()
+{
+    if (!m_panel || !m_geometry || !m_deps.screens)
+        return;
+    const QPointF p = m_deps.screens->pointer();
+    const IslandContent &content = m_model->content();
+    if (m_state.is<WidgetState::Idle>()) {
+        bool near = false;
+        if (m_geometry->notch) {
+            // y up: "2 points down" grows the band below the notch's bottom.
+            const QRectF band = m_geometry->notch->adjusted(-6, -2, 6, -2);
+            near = Platform::ScreenSource::contains(band, p);
+        }
+        if (near != m_peek) {
+            m_peek = near;
+            render();
+        }
+    }
+    bool inside = false;
+    if (content.shape == IslandShape::open) {
+        const QRectF frame = m_geometry->islandFrame(m_model->layout().size(content, m_geometry->notchSize()));
+        inside = Platform::ScreenSource::contains(frame.adjusted(-6, -6, 6, 6), p);
+    }
+    if (m_clickThrough != !inside) {
+        m_clickThrough = !inside;
+        m_panel->setClickThrough(!inside);
+    }
+    m_model->setPointerInside(inside);
+}
+
+} // namespace Velto

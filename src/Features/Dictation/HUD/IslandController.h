@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+#include "Features/Dictation/HUD/IslandModel.h"
+#include "Features/Dictation/HUD/IslandPanel.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace Velto {
+
+class DictationWidget;
+
+namespace Platform {
+class Clock;
+class FloatingPanel;
+class FloatingPanels;
+class Ticker;
+} // namespace Platform
+
+/// Shows the HUD model's states on the island: keeps the island's own
+/// little state (hover peek, last live words, command chip, receipt hold),
+/// makes the content, picks the screen, places the panel and polls the
+/// pointer every 50 ms for the peek and the clickable band. Main thread.
+class IslandController : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        DictationWidget *widget = nullptr;
+        IslandScreens *screens = nullptr;
+        Platform::FloatingPanels *panels = nullptr;
+        Platform::Clock *clock = nullptr;
+        Platform::Ticker *ticker = nullptr; ///< the pointer poll
+        IslandLayout layout;
+        /// The island's view for a stage size; none: the panel stays empty.
+        std::function<QQuickItem *(IslandModel *model, QSizeF stage)> makeView;
+    };
+
+    explicit IslandController(Deps deps, QObject *parent = nullptr);
+    ~IslandController() override;
+
+    IslandModel *model() const { return m_model; }
+    void apply(const WidgetState &state);
+    /// Keeps the done receipt open at least `seconds` from now; only lengthens.
+    void holdReceipt(double seconds);
+    void render();
+    /// One pointer poll (the timer calls it every 50 ms).
+    void pointerTick();
+
+    bool peek() const { return m_peek; }
+    std::optional<quint32> screenId() const { return m_screenId; }
+    std::optional<IslandGeometry> geometry() const { return m_geometry; }
+    std::optional<QDateTime> receiptUntil() const { return m_receiptUntil; }
+    bool showCommand() const { return m_showCommand; }
+    Platform::FloatingPanel *panel() const { return m_panel.get(); }
+
+private:
+    std::optional<IslandScreen> currentScreen() const;
+    void placePanel(const IslandContent &content);
+    void ensurePanel();
+    void trackCommand(const WidgetState &state);
+    void trackReceipt(const WidgetState &state, const WidgetState &previous);
+    void scheduleReceipt();
+
+    Deps m_deps;
+    IslandModel *m_model;
+    std::unique_ptr<Platform::FloatingPanel> m_panel;
+    std::optional<IslandGeometry> m_geometry;
+    std::optional<quint32> m_screenId;
+    bool m_placedOnce = false;
+    WidgetState m_state;
+    bool m_peek = false;
+    QString m_lastLiveText;
+    std::optional<QDateTime> m_receiptUntil;
+    bool m_showCommand = false;
+    std::optional<QString> m_lastCommand;
+    TaskHandle m_commandTask;
+    TaskHandle m_receiptTask;
+    std::optional<bool> m_clickThrough;
+};
+
+} // namespace Velto
