@@ -48,14 +48,15 @@ QString speculationLine(const QString &ck, qsizetype turns, bool stitched)
                         .arg(stitched ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
+// The answer of a future, or none when it ended without one (its promise
+// was dropped or cancelled): reading a missing result is undefined.
 template <typename T>
-QFuture<T> readyFuture(T value)
+QCoro::Task<std::optional<T>> valueOf(QFuture<std::optional<T>> future)
 {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
+    co_await qCoro(QFuture<void>(future)).waitForFinished();
+    if (future.isValid() && future.resultCount() > 0)
+        co_return future.result();
+    co_return std::nullopt;
 }
 
 // Runs `task` and settles a future with its answer (none when it threw).
@@ -101,7 +102,7 @@ QCoro::Task<std::optional<QString>> polishTurn(SpeculationDeps deps, QList<QFutu
 {
     QStringList polished;
     for (auto &f : earlier) {
-        const std::optional<QString> p = co_await f;
+        const std::optional<QString> p = co_await valueOf(f);
         if (!p)
             co_return std::nullopt;
         polished.append(*p);
@@ -119,7 +120,7 @@ QCoro::Task<std::optional<QString>> polishWhole(SpeculationDeps deps, std::optio
         co_return co_await deps.polish(formatted, screen);
     QStringList polished;
     for (auto &f : turns) {
-        const std::optional<QString> p = co_await f;
+        const std::optional<QString> p = co_await valueOf(f);
         if (!p)
             co_return std::nullopt;
         polished.append(*p);
@@ -155,14 +156,14 @@ QCoro::Task<> DictationController::runCloud(QPointer<DictationController> self, 
 {
     if (!self)
         co_return;
-    const std::optional<SttTokenCache::Held> held = co_await token;
-    cancel.throwIfCancelled();
+    const std::optional<SttTokenCache::Held> held = co_await valueOf(token);
     if (!held) {
-        // Stored on the session held here, live or not: the socket wait and
-        // the finishing stages read it from that session.
+        // Stored on the session held here, live, ended or cancelled: the
+        // socket wait and the finishing stages read it from that session.
         s->cloudOff = CloudFailure{CloudFailure::NoToken{}};
         co_return;
     }
+    cancel.throwIfCancelled();
     if (!self || self->m_session != s || s->concluded || self->m_phase == Phase::done)
         co_return;
     if (held->onDeviceOnly) {
@@ -300,7 +301,7 @@ QCoro::Task<> DictationController::collectRace(QPointer<DictationController> sel
                                                std::shared_ptr<RaceState> race,
                                                QFuture<std::optional<CloudResult>> cloud, CancelToken cancel)
 {
-    const std::optional<CloudResult> result = co_await cloud;
+    const std::optional<CloudResult> result = co_await valueOf(cloud);
     cancel.throwIfCancelled();
     race->assembly = result;
     race->assemblyComplete = s->cloud ? s->cloud->lastTurnComplete() : false;

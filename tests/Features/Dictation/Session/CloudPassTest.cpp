@@ -77,6 +77,7 @@ protected:
     /// Presses and listens (listening from 250 ms).
     SessionPtr listening()
     {
+        t0 = clock->uptimeMs();
         press();
         at(300);
         EXPECT_EQ(controller->phase(), P::listening);
