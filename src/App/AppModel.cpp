@@ -23,6 +23,9 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Backend/Backend.h"
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Platform/WebSocket/WebSocket.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Platform/Apps/AppIcons.h"
@@ -189,8 +192,33 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.capabilitiesLine = &Capabilities::line;
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
-    m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
-                                                                  m_ask.get(), m_session.get());
+    {
+        // The session's cloud stream: the controller is made after its deps,
+        // so the seams reach it through a pointer filled in below.
+        auto controller = std::make_shared<QPointer<DictationController>>();
+        auto sockets = std::make_shared<Platform::SystemWebSockets>();
+        dictationDeps.makeCloud = [sockets, clock = services.clock.get()] {
+            return std::make_shared<Cloud::CloudStream>(*sockets, *clock, Backend::speechBaseUrl(),
+                                                        [](const QString &line) { DictationLog::write(line); });
+        };
+        dictationDeps.startCloud = [controller](DictationController::SessionPtr s, Stream<QByteArray> frames) {
+            if (*controller)
+                (*controller)->startCloudStream(s, std::move(frames));
+        };
+        dictationDeps.endCloud = [controller](DictationController::SessionPtr s)
+            -> QCoro::Task<std::optional<CloudResult>> {
+            if (!*controller)
+                return []() -> QCoro::Task<std::optional<CloudResult>> { co_return std::nullopt; }();
+            return (*controller)->endCloudWait(std::move(s));
+        };
+        dictationDeps.cancelCloud = [](DictationController::Session &s) {
+            if (s.cloud)
+                s.cloud->cancel();
+        };
+        m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
+                                                                      m_ask.get(), m_session.get());
+        *controller = m_dictationController.get();
+    }
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 

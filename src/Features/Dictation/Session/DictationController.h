@@ -11,6 +11,9 @@
 #include "Features/Dictation/Mic/Stream.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
+#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Features/Dictation/Foundation/SendPolicy.h"
+#include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
@@ -36,6 +39,10 @@ class LocalDraft;
 class SessionStore;
 class Settings;
 struct SensorSignal;
+
+namespace Cloud {
+class CloudStream;
+}
 
 namespace Platform {
 class Clock;
@@ -143,6 +150,23 @@ public:
         std::function<void(SessionPtr, Stream<QByteArray>)> keepAudio;
         /// Asks the history sync to drain soon.
         std::function<void()> scheduleSync;
+
+        // The cloud pass: the session's stream, its race and the context
+        // the formatter gets. Empty ones do the least: no stream, no
+        // watcher, nothing learned, no language choice.
+        /// Makes a session's stream.
+        std::function<std::shared_ptr<Cloud::CloudStream>()> makeCloud;
+        /// Whether a second hearing may race the session's stream.
+        std::function<bool(const Session &)> raceAllowed;
+        /// The race watcher of the finishing stages (recent-failure flag last).
+        std::function<QCoro::Task<>(SessionPtr, std::shared_ptr<RaceState>, bool)> raceWatcher;
+        /// The learned spellings, and the style learned for a bundle id.
+        std::function<QHash<QString, QString>()> spellings;
+        std::function<StyleMemory::Preference(const QString &, const QDateTime &)> style;
+        /// The session's language choice.
+        std::function<std::optional<DictationLanguages::Selection>(const Session &)> languageChoice;
+        /// The early polish while speaking (see Speculation).
+        SpeculationDeps speculation;
     };
 
     DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
@@ -239,6 +263,36 @@ public:
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
     /// Re-arms the hold timer from the machine's state.
     void armDeadline();
+
+    // The cloud pass.
+    /// Opens the session's stream once its token is known (also after
+    /// key-up) and follows its live words, turns and drained text.
+    void startCloudStream(const SessionPtr &session, Stream<QByteArray> frames);
+    /// The socket wait at key-up: the session's cloud result, or none when
+    /// no socket was up within 800 ms.
+    QCoro::Task<std::optional<CloudResult>> endCloudWait(SessionPtr session);
+    /// Ends the turn on `stream` and gives its result; times it.
+    QCoro::Task<std::optional<CloudResult>> endTurn(std::shared_ptr<Cloud::CloudStream> stream, SessionPtr session);
+    /// Creates the session's race record, fills in the cloud result when
+    /// `cloud` answers and starts the watcher when a race is allowed.
+    void watchRace(const SessionPtr &session, QFuture<std::optional<CloudResult>> cloud);
+    /// The formatter's context for one pass over the session's text.
+    FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const;
+    /// Whether "send" said alone is typed as a word; marks the session then.
+    bool sendAloneIsWord(Session &session, const FocusTarget &target) const;
+    /// The send rule on its facts (`now` in SendPolicy seconds).
+    static bool sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last, double now);
+    /// The early polish entry points the stream's loops call.
+    void speculateTurn(const SessionPtr &session, const Cloud::TurnLedger::Turn &turn);
+    void speculate(const SessionPtr &session, const QString &partial);
+    /// Where and when text last landed, and when a stream last failed
+    /// (written by the finishing stages).
+    std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
+    void setLastLanding(std::optional<SendPolicy::Landing> landing) { m_lastLanding = std::move(landing); }
+    std::optional<QDateTime> lastAssemblyFailureAt() const { return m_lastAssemblyFailureAt; }
+    void setLastAssemblyFailureAt(std::optional<QDateTime> at) { m_lastAssemblyFailureAt = std::move(at); }
+    /// A cloud failure less than 900 s before `now`.
+    static bool recentFailure(const std::optional<QDateTime> &failedAt, const QDateTime &now);
 
     /// The idle hint for `key` (Linux key names).
     static QString hint(DictationKey key, bool holdMode);
@@ -338,6 +392,20 @@ private:
     SessionPtr m_session;
     qint64 m_nextId = 0;
     std::optional<LastResult> m_lastResult;
+
+    // The cloud pass.
+    static QCoro::Task<> runCloud(QPointer<DictationController> self, SessionPtr session,
+                                  QFuture<std::optional<SttTokenCache::Held>> token, Stream<QByteArray> frames,
+                                  CancelToken cancel);
+    static QCoro::Task<> readTurns(QPointer<DictationController> self, SessionPtr session,
+                                   Stream<Cloud::TurnLedger::Turn> turns, CancelToken cancel);
+    static QCoro::Task<> readDrained(QPointer<DictationController> self, SessionPtr session, Stream<QString> drained,
+                                     CancelToken cancel);
+    static QCoro::Task<> collectRace(QPointer<DictationController> self, SessionPtr session,
+                                     std::shared_ptr<RaceState> race, QFuture<std::optional<CloudResult>> cloud,
+                                     CancelToken cancel);
+    std::optional<SendPolicy::Landing> m_lastLanding;
+    std::optional<QDateTime> m_lastAssemblyFailureAt;
 };
 
 } // namespace Velto

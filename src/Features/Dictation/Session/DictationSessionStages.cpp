@@ -676,6 +676,7 @@ void DictationController::finish()
             promise->finish();
         }(std::move(ending), promise));
     }
+    watchRace(s, cloudTask);
     spawn(handOver(QPointer<DictationController>(this), s, cloudTask, cloud ? cloudTailMs : localTailMs, listenedMs));
 }
 

@@ -13,7 +13,45 @@
 #include <optional>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+
+#include "Features/Dictation/Cloud/SttRace.h"
+
 namespace Velto {
+
+namespace Cloud {
+class CloudStream;
+}
+
+/// The race between the session's stream and a second hearing; one per
+/// session, made at key-up and filled in by the finishing stages too.
+struct RaceState {
+    std::optional<CloudResult> assembly;
+    bool assemblyDone = false;
+    bool assemblyComplete = false;
+    std::optional<qint64> assemblyAt; ///< ms after key-up
+    std::optional<QString> deepgram;
+    bool deepgramDone = false;
+    std::optional<qint64> deepgramAt;
+    std::optional<SttRace::Trigger> trigger;
+    std::optional<qint64> firedAt;
+    bool watching = false;
+};
+
+/// The polish started while the user still speaks: each committed turn,
+/// then once the whole drained text.
+struct Speculation {
+    struct Turn {
+        QString raw; ///< as the stream committed it
+        QFuture<std::optional<QString>> task;
+    };
+    QList<Turn> turns;
+    bool turnsBroken = false;
+    std::optional<QString> formatted;
+    QFuture<std::optional<QString>> task; ///< the whole text; set at most once
+};
 
 /// What the output rules chose for a session's destination.
 struct OutputPick {
@@ -74,6 +112,13 @@ public:
     TraceText texts;
     std::optional<Platform::InputDevice> input;
 
+    // The cloud pass.
+    std::shared_ptr<Cloud::CloudStream> cloud;
+    std::shared_ptr<RaceState> race;
+    std::shared_ptr<Speculation> speculation;
+    /// "send" said alone is a word in this session (set only by the send rule).
+    bool sendIsWord = false;
+
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }
     /// Milliseconds since key-up (since key-down before that).
@@ -88,6 +133,22 @@ public:
             task.cancel();
         tokenRequest.cancel();
     }
+};
+
+/// What early polish is built on; empty ones do the least (no cue, no list,
+/// any non-blank text wanted, no tail, stitched with spaces, no polish).
+struct SpeculationDeps {
+    /// Polishes `text` after `before`; none: given up.
+    std::function<QCoro::Task<std::optional<QString>>(QString text, QString before)> polish;
+    std::function<bool(const QString &)> hasCorrectionCue;
+    std::function<bool(const QString &)> isBulleted;
+    std::function<bool(const SessionRecord &, const QString &)> wanted;
+    std::function<bool(const FormatResult &)> isSendAlone;
+    /// The part of a text after the turns' raw texts, or none.
+    std::function<std::optional<QString>(const QString &, const QStringList &)> tail;
+    std::function<QString(const QStringList &)> stitch;
+    /// The text before the caret plus the polished ones, at most `limit`.
+    std::function<QString(const QString &, const QStringList &, int)> before;
 };
 
 } // namespace Velto

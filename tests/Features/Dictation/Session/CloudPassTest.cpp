@@ -1,0 +1,506 @@
+// The session's cloud pass on doubles: the real stream over a fake socket on
+// the fake clock, the press's token held back or given by the test, and a
+// polish double for the early polish.
+
+#include "SessionTestSupport.h"
+
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Platform/Sim/SimWebSocket.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QUrlQuery>
+
+#include <algorithm>
+
+namespace Velto::Testing {
+namespace {
+
+using P = DictationController::Phase;
+using Held = SttTokenCache::Held;
+
+class CloudPassTest : public SessionFixture {
+protected:
+    using SessionPtr = DictationController::SessionPtr;
+
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        signIn();
+        settings->setDictationOutput(Settings::DictationOutput::accurate);
+    }
+
+    /// A controller whose presses take their token from `gate` (the test
+    /// settles it) and open real streams on `sockets`.
+    DictationController &makeCloud(std::function<void(DictationController::Deps &)> adjust = {})
+    {
+        gate = std::make_shared<QPromise<std::optional<Held>>>();
+        gate->start();
+        return make([&](DictationController::Deps &d) {
+            d.makeCloud = [this] {
+                return std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::speechBaseUrl(),
+                                                            [](const QString &l) { DictationLog::write(l); });
+            };
+            d.startCloud = [this](DictationController::SessionPtr s, Stream<QByteArray> frames) {
+                s->tokenTask = gate->future();
+                controller->startCloudStream(s, std::move(frames));
+            };
+            d.endCloud = [this](DictationController::SessionPtr s) { return controller->endCloudWait(std::move(s)); };
+            d.cancelCloud = [](DictationController::Session &s) {
+                if (s.cloud)
+                    s.cloud->cancel();
+            };
+            if (adjust)
+                adjust(d);
+        });
+    }
+    void give(std::optional<Held> held)
+    {
+        gate->addResult(held);
+        gate->finish();
+        settle();
+    }
+    static Held token(bool onDeviceOnly = false) { return Held{QStringLiteral("minted"), onDeviceOnly, 0, 60'000}; }
+    void say(const QString &json)
+    {
+        ASSERT_TRUE(sockets.last());
+        sockets.last()->receiveText(json);
+        settle();
+    }
+    static QString turn(int order, const QString &text, bool end)
+    {
+        return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3,"turn_is_formatted":%3,"words":[{"text":"w","start":0,"end":250,"word_is_final":true}]})")
+            .arg(order)
+            .arg(text)
+            .arg(end ? "true" : "false");
+    }
+    /// Presses and listens (listening from 250 ms).
+    SessionPtr listening()
+    {
+        t0 = clock->uptimeMs();
+        press();
+        at(300);
+        EXPECT_EQ(controller->phase(), P::listening);
+        return controller->session();
+    }
+    Platform::Sim::SimWebSockets sockets;
+    std::shared_ptr<QPromise<std::optional<Held>>> gate;
+};
+
+QString noSocket() { return QStringLiteral("session <ck> no socket within 800 ms of key-up: on-device this time"); }
+
+TEST_F(CloudPassTest, TheTokenOpensTheStream)
+{
+    enum class When { speaking, afterKeyUp, cancelled };
+    struct Case {
+        const char *name;
+        std::optional<Held> held;
+        When when;
+        bool socket;
+        std::optional<CloudFailure> off;
+    };
+    const Case cases[] = {
+        {"while speaking", token(), When::speaking, true, std::nullopt},
+        {"no token", std::nullopt, When::speaking, false, CloudFailure{CloudFailure::NoToken{}}},
+        {"on-device only", token(true), When::speaking, false, CloudFailure{CloudFailure::OnDeviceOnly{}}},
+        {"300 ms after key-up", token(), When::afterKeyUp, true, std::nullopt},
+        {"after a cancel", token(), When::cancelled, false, std::nullopt},
+        {"none after a cancel", std::nullopt, When::cancelled, false, CloudFailure{CloudFailure::NoToken{}}},
+    };
+    for (const auto &k : cases) {
+        QFile::remove(logFile);
+        auto &c = makeCloud();
+        auto cache = c.dictionary()->cache();
+        cache.keyterms = QStringList{QStringLiteral("Velto")};
+        c.dictionary()->setCache(cache);
+        const int before = sockets.count();
+        t0 = clock->uptimeMs();
+        const SessionPtr s = listening();
+        s->screenTerms = QStringList{QStringLiteral("fetchUserData")};
+        if (k.when == When::afterKeyUp) {
+            release();
+            at(600);
+        } else if (k.when == When::cancelled) {
+            signal(SensorSignal::escape());
+            ASSERT_TRUE(s->concluded) << k.name;
+        }
+        give(k.held);
+        EXPECT_EQ(sockets.count() - before, k.socket ? 1 : 0) << k.name;
+        EXPECT_EQ(s->cloudUp, k.socket) << k.name;
+        EXPECT_EQ(s->cloudStarted, k.socket) << k.name;
+        EXPECT_EQ(s->cloudOff, k.off) << k.name;
+        const QString late = QStringLiteral("session <ck> token 300 ms after key-up, opening the socket anyway");
+        EXPECT_EQ(lines().contains(late), k.when == When::afterKeyUp) << k.name << lines().join(u'\n').toStdString();
+        if (k.socket) {
+            const QUrlQuery query(sockets.last()->url());
+            EXPECT_EQ(query.queryItemValue("token"), "minted") << k.name;
+            EXPECT_EQ(query.queryItemValue("keyterms_prompt", QUrl::FullyDecoded), R"(["Velto","fetchUserData"])")
+                << k.name << ": the dictionary's terms, then the screen's";
+        }
+        if (c.phase() == P::listening)
+            signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
+}
+
+TEST_F(CloudPassTest, CloudLiveWordsShowOnlyWhenLonger)
+{
+    makeCloud();
+    const SessionPtr s = listening();
+    give(token());
+    say(QStringLiteral(R"({"type":"Begin"})"));
+    say(turn(0, QStringLiteral("hello there friend"), false));
+    EXPECT_EQ(s->liveText, "hello there friend");
+    say(turn(0, QStringLiteral("hello there"), false));
+    EXPECT_EQ(s->liveText, "hello there friend") << "a shorter cloud text leaves the longer one shown";
+    say(turn(0, QStringLiteral("hello there friends"), false));
+    EXPECT_EQ(s->liveText, "hello there friends");
+    signal(SensorSignal::escape());
+}
+
+TEST_F(CloudPassTest, TheSocketWaitGivesUpAtOnceWhenTheCloudIsOffElseAtItsDeadline)
+{
+    // The cloud turned off before key-up: the line comes without waiting.
+    {
+        makeCloud();
+        const SessionPtr s = listening();
+        give(std::nullopt);
+        release();
+        EXPECT_TRUE(lines().contains(noSocket()));
+        ASSERT_TRUE(s->race);
+        EXPECT_TRUE(waitUntil([&] { return s->race->assemblyDone; }));
+        EXPECT_FALSE(s->race->assembly);
+        controller.reset();
+        settle();
+    }
+    // No stream and no verdict: polled until 800 ms after key-up.
+    QFile::remove(logFile);
+    makeCloud();
+    t0 = clock->uptimeMs();
+    listening();
+    release();
+    const qint64 keyUp = clock->uptimeMs() - t0;
+    at(keyUp + 790);
+    EXPECT_FALSE(lines().contains(noSocket()));
+    at(keyUp + 800);
+    EXPECT_TRUE(lines().contains(noSocket()));
+}
+
+TEST_F(CloudPassTest, TheRaceRecordTakesTheCloudResult)
+{
+    std::optional<bool> recentFlag;
+    makeCloud([&](DictationController::Deps &d) {
+        d.raceAllowed = [](const DictationController::Session &) { return true; };
+        d.raceWatcher = [&](SessionPtr, std::shared_ptr<RaceState> race, bool recent) -> QCoro::Task<> {
+            recentFlag = recent;
+            race->watching = false;
+            co_return;
+        };
+    });
+    controller->setLastAssemblyFailureAt(clock->now().addSecs(-899));
+    t0 = clock->uptimeMs();
+    const SessionPtr s = listening();
+    give(token());
+    say(QStringLiteral(R"({"type":"Begin"})"));
+    say(turn(0, QStringLiteral("Hello world."), true));
+    release();
+    const qint64 keyUp = clock->uptimeMs();
+    ASSERT_TRUE(s->race);
+    EXPECT_EQ(recentFlag, true) << "a failure 899 s before key-up is recent";
+    bool forced = false, terminated = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto *socket = sockets.last()) {
+            if (!forced && socket->sentTexts().contains(Cloud::forceEndpointMessage())) {
+                forced = true;
+                socket->receiveText(turn(0, QStringLiteral("Hello world."), true));
+            }
+            if (!terminated && socket->sentTexts().contains(Cloud::terminateMessage())) {
+                terminated = true;
+                socket->receiveText(QStringLiteral(R"({"type":"Termination"})"));
+            }
+        }
+        if (!s->race->assemblyDone)
+            clock->advance(10ms);
+        return s->race->assemblyDone;
+    }));
+    ASSERT_TRUE(s->race->assembly);
+    const auto *final = s->race->assembly->as<CloudResult::Final>();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->text, "Hello world.");
+    EXPECT_TRUE(s->race->assemblyComplete);
+    EXPECT_EQ(s->race->assemblyAt, clock->uptimeMs() - keyUp);
+    EXPECT_TRUE(s->timings.endTurn.has_value());
+    EXPECT_FALSE(lines().contains(noSocket()));
+}
+
+TEST(CloudPassRules, ARecentFailureIsLessThan900SecondsOld)
+{
+    const QDateTime now(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+    EXPECT_FALSE(DictationController::recentFailure(std::nullopt, now));
+    EXPECT_TRUE(DictationController::recentFailure(now.addSecs(-899), now));
+    EXPECT_FALSE(DictationController::recentFailure(now.addSecs(-900), now));
+}
+
+TEST(CloudPassRules, TheSendRule)
+{
+    FocusTarget editor;
+    editor.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("org.example.editor"), 42};
+    editor.hasField = true;
+    editor.fieldEmpty = true;
+    const double now = 1'000'000;
+    const SendPolicy::Landing here{42, QStringLiteral("org.example.editor"), now - 90};
+    struct Case {
+        const char *name;
+        std::function<void(FocusTarget &)> target;
+        std::optional<SendPolicy::Landing> last;
+        bool word;
+    };
+    const auto landed = [&](double ago) { return SendPolicy::Landing{42, here.bundleId, now - ago}; };
+    const Case cases[] = {
+        {"terminal", [](FocusTarget &t) { t.appClass = AppClass::terminal; }, here, true},
+        {"jetbrains", [](FocusTarget &t) { t.appClass = AppClass::jetbrains; }, here, true},
+        {"secure field", [](FocusTarget &t) { t.secure = true; t.fieldEmpty = false; }, here, true},
+        {"field with text, old landing", [](FocusTarget &t) { t.fieldEmpty = false; }, landed(5000), false},
+        {"field with text, no landing", [](FocusTarget &t) { t.fieldEmpty = false; }, std::nullopt, false},
+        {"empty field, no landing", {}, std::nullopt, true},
+        {"same app 90 s ago", {}, landed(90), false},
+        {"same app 120 s ago", {}, landed(120), false},
+        {"same app 121 s ago", {}, landed(121), true},
+        {"same app in the future", {}, landed(-1), true},
+        {"another app", {}, SendPolicy::Landing{7, QStringLiteral("org.example.chat"), now - 10}, true},
+        {"same app, another process", {}, SendPolicy::Landing{43, here.bundleId, now - 10}, true},
+    };
+    for (const auto &k : cases) {
+        FocusTarget t = editor;
+        if (k.target)
+            k.target(t);
+        EXPECT_EQ(DictationController::sendIsWordFor(t, k.last, now), k.word) << k.name;
+    }
+}
+
+TEST_F(CloudPassTest, TheFormatContextFieldByField)
+{
+    settings->setDictationOutput(Settings::DictationOutput::polished);
+    auto &c = makeCloud([](DictationController::Deps &d) {
+        d.spellings = [] { return QHash<QString, QString>{{QStringLiteral("velto"), QStringLiteral("Velto")}}; };
+        d.style = [](const QString &bundleId, const QDateTime &) {
+            StyleMemory::Preference p;
+            p.startsLowerCase = bundleId == QLatin1String("org.example.chat");
+            return p;
+        };
+    });
+    auto cache = c.dictionary()->cache();
+    cache.keyterms = {QStringLiteral("Kubernetes")};
+    cache.learnedTerms = {QStringLiteral("Velto")};
+    cache.replacements = {ReplacementPair{QStringLiteral("k eight s"), QStringLiteral("k8s")}};
+    cache.learnedPairs = {ReplacementPair{QStringLiteral("vel toe"), QStringLiteral("Velto")}};
+    c.dictionary()->setCache(cache);
+    DictationController::Session s(1, QStringLiteral("1-abcdef"), clock->now());
+    s.screenTerms = {QStringLiteral("fetchUserData")};
+    s.surface = DictationSurface::plain;
+    FocusTarget t;
+    t.app = AppInfo{QStringLiteral("Chat"), QStringLiteral("org.example.chat"), 9};
+    t.charBefore = QStringLiteral("x");
+    t.charAfter = QStringLiteral(".");
+    t.fieldEmpty = false;
+
+    const FormatContext draft = c.formatContext(s, FormatPass::draft, t);
+    EXPECT_EQ(draft.pass, FormatPass::draft);
+    EXPECT_EQ(draft.charBefore, "x");
+    EXPECT_EQ(draft.charAfter, ".");
+    EXPECT_FALSE(draft.fieldEmpty);
+    EXPECT_EQ(draft.terms, (QStringList{"Kubernetes", "Velto"})) << "the server's terms first";
+    ASSERT_EQ(draft.pairs.size(), 2);
+    EXPECT_EQ(draft.pairs[0].to, "k8s") << "the server's pairs first";
+    EXPECT_EQ(draft.screenTerms, s.screenTerms);
+    EXPECT_EQ(draft.spellings.value("velto"), "Velto");
+    EXPECT_EQ(draft.register_.startsLowerCase, true);
+    EXPECT_FALSE(draft.codeLike);
+    EXPECT_FALSE(draft.keepScratch) << "never in the draft pass";
+    EXPECT_EQ(draft.language, settings->language());
+    const auto hasSend = [](const FormatContext &fc) {
+        return std::any_of(fc.commands.begin(), fc.commands.end(),
+                           [](const CommandPhrase &p) { return p.action == rawValue(VoiceCommandAction::send); });
+    };
+    EXPECT_TRUE(hasSend(draft));
+
+    EXPECT_TRUE(c.formatContext(s, FormatPass::final, t).keepScratch) << "final, cloud pass, polished";
+    EXPECT_TRUE(c.sendAloneIsWord(s, FocusTarget{})) << "no landing yet";
+    EXPECT_TRUE(s.sendIsWord);
+    EXPECT_FALSE(hasSend(c.formatContext(s, FormatPass::final, t))) << "send dropped once it is a word";
+
+    t.appClass = AppClass::xcode;
+    EXPECT_TRUE(c.formatContext(s, FormatPass::draft, t).codeLike);
+    t.appClass = AppClass::unknown;
+    s.mode.key = QStringLiteral("code");
+    EXPECT_TRUE(c.formatContext(s, FormatPass::draft, t).codeLike) << "a code mode anywhere";
+
+    settings->setDictationOutput(Settings::DictationOutput::instant);
+    EXPECT_FALSE(c.formatContext(s, FormatPass::final, t).keepScratch) << "no cloud pass";
+}
+
+// Early polish with a polish double that answers when the test says so.
+class SpeculationTest : public CloudPassTest {
+protected:
+    struct Call {
+        QString text;
+        QString before;
+        std::shared_ptr<StreamState<std::optional<QString>>> answer;
+    };
+    DictationController &makeSpeculating(std::function<void(SpeculationDeps &)> adjust = {})
+    {
+        auto &c = makeCloud([&](DictationController::Deps &d) {
+            d.speculation.polish = [this](QString text, QString before) -> QCoro::Task<std::optional<QString>> {
+                auto answer = std::make_shared<StreamState<std::optional<QString>>>(1);
+                calls.append(Call{text, before, answer});
+                Stream<std::optional<QString>> reply(answer);
+                const auto got = co_await reply.next();
+                co_return got.value_or(std::nullopt);
+            };
+            d.speculation.hasCorrectionCue = [](const QString &t) { return t.contains(QLatin1String("sorry"), Qt::CaseInsensitive); };
+            d.speculation.isBulleted = [](const QString &t) { return t.contains(QLatin1String("milk"), Qt::CaseInsensitive); };
+            d.speculation.isSendAlone = [](const FormatResult &r) {
+                return r.text.trimmed().compare(QLatin1String("send"), Qt::CaseInsensitive) == 0
+                    || (r.text.trimmed().isEmpty() && r.actions == QList<VoiceCommandAction>{VoiceCommandAction::send});
+            };
+            d.speculation.tail = [](const QString &text, const QStringList &raws) -> std::optional<QString> {
+                const QString head = raws.join(u' ');
+                if (!text.startsWith(head))
+                    return std::nullopt;
+                return text.mid(head.size());
+            };
+            if (adjust)
+                adjust(d.speculation);
+        });
+        return c;
+    }
+    static Cloud::TurnLedger::Turn committed(const QString &text)
+    {
+        Cloud::TurnLedger::Turn t;
+        t.text = text;
+        t.ended = t.formatted = t.committed = true;
+        return t;
+    }
+    void answer(int i, std::optional<QString> text)
+    {
+        calls[i].answer->yield(text);
+        settle();
+    }
+    QList<Call> calls;
+};
+
+TEST_F(SpeculationTest, TurnsArePolishedInOrderEachAfterTheOnesBefore)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    ASSERT_TRUE(s->target);
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.speculateTurn(s, committed(QStringLiteral("second thing")));
+    ASSERT_EQ(calls.size(), 1) << "the second waits for the first";
+    EXPECT_EQ(calls[0].before, focus.before.value());
+    answer(0, QStringLiteral("First thing."));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[1].before.endsWith(QLatin1String("First thing."))) << calls[1].before.toStdString();
+    EXPECT_LE(calls[1].before.size(), 300);
+    answer(1, QStringLiteral("Second thing."));
+    ASSERT_EQ(s->speculation->turns.size(), 2);
+    EXPECT_EQ(s->speculation->turns[1].raw, "second thing");
+
+    // The drained text begins with the turns: only its tail is polished,
+    // then the three are stitched.
+    c.speculate(s, QStringLiteral("first thing second thing third thing"));
+    ASSERT_EQ(calls.size(), 3);
+    answer(2, QStringLiteral("Third thing."));
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
+    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("First thing. Second thing. Third thing."));
+    EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=2 stitched=true"));
+
+    c.speculate(s, QStringLiteral("something else entirely"));
+    c.speculateTurn(s, committed(QStringLiteral("third thing")));
+    EXPECT_EQ(calls.size(), 3) << "one whole-text speculation; no turns after it";
+    signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, WhatBreaksTheTurns)
+{
+    struct Case {
+        const char *name;
+        QString turn;
+        std::function<void(SpeculationDeps &)> adjust;
+    };
+    const Case cases[] = {
+        {"blank", QStringLiteral("   "), {}},
+        {"a correction cue", QStringLiteral("at five sorry six"), {}},
+        {"a list", QStringLiteral("- milk"), {}},
+        {"not to polish", QStringLiteral("hello"),
+         [](SpeculationDeps &d) { d.wanted = [](const SessionRecord &, const QString &) { return false; }; }},
+    };
+    for (const auto &k : cases) {
+        calls.clear();
+        QFile::remove(logFile);
+        auto &c = makeSpeculating(k.adjust);
+        const SessionPtr s = listening();
+        c.speculateTurn(s, committed(k.turn));
+        c.speculateTurn(s, committed(QStringLiteral("later words")));
+        ASSERT_TRUE(s->speculation) << k.name;
+        EXPECT_TRUE(s->speculation->turnsBroken) << k.name;
+        EXPECT_TRUE(calls.isEmpty()) << k.name << ": no turn is sent after a break";
+        signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
+}
+
+TEST_F(SpeculationTest, TheDrainedText)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculate(s, QStringLiteral("send"));
+    ASSERT_TRUE(s->speculation);
+    EXPECT_FALSE(s->speculation->formatted) << "the send command alone starts nothing";
+    EXPECT_FALSE(s->speculation->task.isValid());
+
+    // A correction cue breaks the turns; the drained text is polished whole.
+    c.speculateTurn(s, committed(QStringLiteral("at five sorry six")));
+    EXPECT_TRUE(s->speculation->turnsBroken);
+    release(); // the drained text comes after key-up
+    c.speculate(s, QStringLiteral("at six and bring cake"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].text.contains(QLatin1String("bring cake")));
+    EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=0 stitched=false"));
+    answer(0, QStringLiteral("At six, and bring cake."));
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
+    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("At six, and bring cake."));
+}
+
+TEST_F(SpeculationTest, ADrainedTextThatDoesNotMatchTheTurnsIsPolishedWhole)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    answer(0, QStringLiteral("First thing."));
+    c.speculate(s, QStringLiteral("another beginning"));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=1 stitched=false"));
+    signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, NothingWithoutTheCloudPassOrATarget)
+{
+    settings->setDictationOutput(Settings::DictationOutput::instant);
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.speculate(s, QStringLiteral("first thing"));
+    EXPECT_FALSE(s->speculation);
+    settings->setDictationOutput(Settings::DictationOutput::accurate);
+    s->target.reset();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    EXPECT_FALSE(s->speculation);
+    EXPECT_TRUE(calls.isEmpty());
+    signal(SensorSignal::escape());
+}
+
+} // namespace
+} // namespace Velto::Testing
