@@ -2,7 +2,9 @@
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationModes.h"
+#include "Features/Dictation/Foundation/DictationPipeline.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Platform/Audio/InputDevice.h"
@@ -73,6 +75,14 @@ public:
     TraceTimings timings;
     TraceText texts;
     std::optional<Platform::InputDevice> input;
+
+    // ---- landing ----
+    std::optional<DictationPath> path;
+    std::optional<InsertMethod> landed;
+    std::optional<bool> insertVerified;
+    std::optional<QDateTime> landedAt;
+    std::optional<RichPaste> rich;
+    bool sendIsWord = false;
 
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }
