@@ -6,6 +6,7 @@
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Focus/ScreenContext.h"
 #include "Features/Dictation/Focus/SurfaceChoice.h"
+#include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/HistoryLine.h"
@@ -121,7 +122,7 @@ FormatContext DictationController::formatContext(const Session &s, FormatPass pa
     const auto &cache = m_dictionary->cache();
     context.pairs = cache.replacements + cache.learnedPairs;
     context.terms = cache.keyterms + cache.learnedTerms;
-    context.commands = cache.commands;
+    context.commands = DictationCommands::inForce(cache.commands);
     context.language = s.heard.value_or(m_settings->language());
     context.screenTerms = s.screenTerms;
     DictationFormatter::fitToTarget(context, target);

@@ -208,7 +208,7 @@ TEST_F(LandingTest, ALoneSendPressesReturnOrIsTypedAsAWord)
         build();
         dictate(QStringLiteral("send"));
         EXPECT_EQ(returns, 1);
-        EXPECT_TRUE(inserted.isEmpty());
+        EXPECT_TRUE(inserted.isEmpty()) << inserted.join(u'|').toStdString() << " raw:" << controller->session()->texts.draftRaw.value_or("-").toStdString();
         EXPECT_TRUE(lines().contains(QStringLiteral("session <ck> send alone pressed=") + (posted ? "true" : "false")));
         EXPECT_TRUE(hud.contains(posted ? "cancelled" : "error")) << hud.join(u',').toStdString();
         if (!posted)
