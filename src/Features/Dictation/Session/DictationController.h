@@ -282,6 +282,8 @@ public:
                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
     /// Pastes the session's pictures after its words.
     QCoro::Task<> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
+    /// The session's trace line, once, when it ever listened.
+    void writeTrace(Session &session);
     std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;

@@ -114,6 +114,52 @@ void DictationController::appendHistory(const Session &s, const QString &kind, s
     spawn(m_history->append(std::move(line)));
 }
 
+namespace {
+QString outputName(Settings::DictationOutput output)
+{
+    switch (output) {
+    case Settings::DictationOutput::accurate:
+        return QStringLiteral("Accurate");
+    case Settings::DictationOutput::polished:
+        return QStringLiteral("Polished");
+    default:
+        return QStringLiteral("Instant");
+    }
+}
+} // namespace
+
+void DictationController::writeTrace(Session &s)
+{
+    if (s.traced || !s.listeningAt || !m_trace)
+        return;
+    s.traced = true;
+    TraceLine line;
+    line.clientKey = s.clientKey;
+    line.ts = m_deps.clock->now().toMSecsSinceEpoch();
+    line.output = outputName(m_settings->dictationOutput());
+    line.language = m_settings->language();
+    line.cloudPass = cloudPass();
+    if (s.target) {
+        line.app = s.target->app.name;
+        line.bundleId = s.target->app.bundleId;
+        line.appClass = s.target->appClass.rawValue();
+        if (s.target->url)
+            line.url = s.target->url->toString();
+    }
+    line.modeKey = s.mode.key;
+    line.path = rawValue(s.path.value_or(DictationPath::draftOnly));
+    line.timings = s.timings;
+    line.text = s.texts;
+    if (s.landed)
+        line.insertMethod = rawValue(*s.landed);
+    line.insertVerified = s.insertVerified;
+    if (s.input) {
+        const QString transport = transportName(s.input->transport);
+        line.input = TraceInput{transport == QLatin1String("bluetooth"), s.input->name, s.input->sampleRate, transport};
+    }
+    spawn(m_trace->append(std::move(line), m_dictionary->cache().keepText));
+}
+
 FormatContext DictationController::formatContext(const Session &s, FormatPass pass, const FocusTarget &target) const
 {
     FormatContext context;

@@ -712,6 +712,7 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
         return;
     s->concluded = true;
     s->cancelTasks();
+    writeTrace(*s);
     if (s->cloudUp && m_deps.cancelCloud)
         m_deps.cancelCloud(*s);
     if (m_deps.wake)

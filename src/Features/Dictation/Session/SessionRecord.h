@@ -83,6 +83,7 @@ public:
     std::optional<QDateTime> landedAt;
     std::optional<RichPaste> rich;
     bool sendIsWord = false;
+    bool traced = false;
 
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }

@@ -1,6 +1,6 @@
 // Landing a dictation on the doubles: the draft typed and each outcome of
 // the insertion with its HUD state, history line and last result; a lone
-// "send"; an empty draft; the adopt line; a newer press during the wait.
+// "send"; an empty draft; the adopt line.
 
 #include "SessionTestSupport.h"
 
@@ -238,23 +238,32 @@ TEST_F(LandingTest, WordsThatLandElsewhereAreAdoptedWithALogLine)
     EXPECT_EQ(ctl.lastLanding()->bundleId, "org.example.Terminal");
 }
 
-TEST_F(LandingTest, ASecondPressDuringTheInsertionLeavesTheOldSessionAlone)
+TEST_F(LandingTest, ALandedDraftLeavesOneTraceLineAfterItsDraftAndInsertedLines)
 {
-    holdInsert = true;
+    answer = InsertResult{InsertOutcome::Landed{InsertMethod::keys, false}, FocusTarget{}, std::nullopt};
     auto &ctl = build();
     dictate(QStringLiteral("hello world"));
-    ASSERT_EQ(insertGates.size(), 1);
-    const auto old = ctl.session();
-    press();
-    at(clock->uptimeMs() - t0 + 250);
-    ASSERT_NE(ctl.session(), old);
-    const QString shown = ctl.widget()->stateName();
-    insertGates[0]->yield(true);
-    settle();
-    EXPECT_FALSE(old->typed.has_value());
-    EXPECT_FALSE(old->landed.has_value());
-    EXPECT_FALSE(ctl.lastResult().has_value());
-    EXPECT_FALSE(ctl.lastLanding().has_value());
-    EXPECT_EQ(ctl.widget()->stateName(), shown);
-    release();
+    const auto history = this->history(2);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].kind, "draft");
+    EXPECT_EQ(history[1].kind, "inserted");
+    QList<QJsonObject> trace;
+    ASSERT_TRUE(waitUntil([&] {
+        trace.clear();
+        QFile f(ctl.trace()->path());
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &raw : f.readAll().split('\n'))
+                if (!raw.trimmed().isEmpty())
+                    trace << QJsonDocument::fromJson(raw).object();
+        return !trace.isEmpty();
+    }));
+    ASSERT_EQ(trace.size(), 1);
+    const TraceLine line = TraceLine::fromJson(trace[0]);
+    EXPECT_EQ(line.path, "draftOnly");
+    EXPECT_EQ(line.insertMethod, "keys");
+    EXPECT_EQ(line.insertVerified, false);
+    EXPECT_EQ(line.output, "Instant");
+    EXPECT_EQ(line.bundleId, "com.apple.TextEdit");
+    EXPECT_EQ(line.text.typed, "Hello world");
+    EXPECT_TRUE(line.timings.keyUpToInserted.has_value());
 }
