@@ -207,10 +207,18 @@ QString DictationController::forTheField(const QString &text, Session &s, std::o
 }
 
 QCoro::Task<std::optional<CloudResult::Final>> DictationController::cloudFinal(
-    SessionPtr, QFuture<std::optional<CloudResult>>, FocusTarget, std::optional<int>, qint64)
+    SessionPtr, QFuture<std::optional<CloudResult>> cloud, FocusTarget, std::optional<int>, qint64)
 {
-    // The cloud words come with their own stage; until then none come.
-    co_return std::nullopt;
+    // The least wait: the cloud pass's answer when it has words. The race
+    // against the wait and the final's own formatting come with the cloud
+    // words.
+    if (!cloud.isValid())
+        co_return std::nullopt;
+    const std::optional<CloudResult> heard = co_await cloud;
+    const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
+    if (!final || blank(final->text))
+        co_return std::nullopt;
+    co_return *final;
 }
 
 QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
