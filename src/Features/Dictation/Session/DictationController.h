@@ -4,6 +4,8 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Foundation/SendPolicy.h"
+#include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
@@ -167,6 +169,19 @@ public:
         std::function<std::optional<DictationLanguages::Selection>(const Session &)> languageChoice;
         /// The early polish while speaking (see Speculation).
         SpeculationDeps speculation;
+        // ---- landing: the inserter's services (empty ones do nothing) ----
+        /// Types text into a target (the inserter's insert).
+        std::function<QCoro::Task<InsertResult>(QString, FocusTarget, std::optional<RichPaste>)> insert;
+        /// Presses Return in a target; true when the key was posted.
+        std::function<QCoro::Task<bool>(FocusTarget)> pressReturn;
+        /// Pastes picture files after the words; the number delivered.
+        std::function<QCoro::Task<int>(QStringList, FocusTarget, QString)> deliverPictures;
+        /// Puts text on the clipboard only.
+        std::function<void(const QString &)> copyOnly;
+        /// Reports the voice commands used (fire and forget).
+        std::function<void(const QStringList &)> reportCommands;
+        /// Takes back the previous dictation.
+        std::function<void()> undo;
     };
 
     DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
@@ -255,9 +270,42 @@ public:
     void startTrail(const SessionPtr &session);
     /// One circle drawn while `session` listens.
     void circleHit(const SessionPtr &session, const Circle::CircleHit &hit, int number);
-    /// The least landing: the cloud final when it has words, else the draft.
+    // ---- landing (DictationLanding.cpp) ----
+    /// Turns a finished session into text in the target's field.
     QCoro::Task<> land(SessionPtr session, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
                        qint64 durationMs);
+    /// A lone spoken "send": presses Return in `target`.
+    QCoro::Task<> pressSendAlone(SessionPtr session, FocusTarget target, QStringList commands);
+    /// Stores the target an insertion reports in the session (logging a
+    /// move to another process) and gives it back.
+    static FocusTarget adopt(const FocusTarget &reported, Session &session);
+    /// One history line, appended in order without waiting.
+    void appendHistory(const Session &session, const QString &kind, std::optional<QString> method,
+                       std::optional<QString> source, std::optional<QString> correction,
+                       std::optional<QString> text, qint64 words, qint64 durationMs, qint64 correctedChars);
+    /// A result that is the send command and nothing else.
+    static bool isSendAlone(const FormatResult &result);
+    /// The text as the field takes it; sets the session's rich paste.
+    QString forTheField(const QString &text, Session &session, std::optional<bool> markup);
+    /// Waits for the cloud final (none until the cloud words arrive).
+    QCoro::Task<std::optional<CloudResult::Final>> cloudFinal(SessionPtr session,
+                                                              QFuture<std::optional<CloudResult>> cloud,
+                                                              FocusTarget target, std::optional<int> waitMs,
+                                                              qint64 draftWords);
+    /// Types one text and completes the dictation.
+    QCoro::Task<> insertFirst(SessionPtr session, QString text, qint64 words, QString source,
+                              QList<VoiceCommandAction> actions, qint64 durationMs, FocusTarget target,
+                              std::optional<RichPaste> rich);
+    /// Corrects a typed draft in place once the cloud final comes.
+    QCoro::Task<> correct(SessionPtr session, QString draftText, QFuture<std::optional<CloudResult>> cloud,
+                          qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
+    /// Pastes the session's pictures after its words.
+    QCoro::Task<> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
+    /// The session's trace line, once, when it ever listened.
+    void writeTrace(Session &session);
+    std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
+    static constexpr int cloudWaitMs = 3000;
+    static constexpr int screenTermsLimit = 100;
     /// The built-in voice-command match: the command phrase the text ends
     /// with (whole words, any case, trailing punctuation ignored).
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
@@ -406,6 +454,8 @@ private:
                                      CancelToken cancel);
     std::optional<SendPolicy::Landing> m_lastLanding;
     std::optional<QDateTime> m_lastAssemblyFailureAt;
+    // ---- landing ----
+    void setLastResult(LastResult result);
 };
 
 } // namespace Velto

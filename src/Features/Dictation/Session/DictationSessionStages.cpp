@@ -61,11 +61,6 @@ struct NextTurn {
     void await_resume() const noexcept {}
 };
 
-qint64 countWords(const QString &text)
-{
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
-}
-
 bool showsSessionState(const WidgetState &state)
 {
     return state.is<WidgetState::Armed>() || state.is<WidgetState::Listening>() || state.is<WidgetState::Finishing>()
@@ -712,47 +707,13 @@ QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, 
     co_await self->land(s, result, cloud, listenedMs);
 }
 
-QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
-                                        qint64 durationMs)
-{
-    Q_UNUSED(durationMs);
-    QPointer<DictationController> self(this);
-    std::optional<CloudResult> heard;
-    if (cloud.isValid())
-        heard = co_await cloud;
-    if (!self || self->m_session != s || s->concluded)
-        co_return;
-    const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
-    const bool fromCloud = final && !final->text.trimmed().isEmpty();
-    const QString text = fromCloud ? final->text : draft.text;
-    if (text.trimmed().isEmpty()) {
-        self->m_widget->set(WidgetState::Empty{});
-        self->m_widget->emitEvent(WidgetEvent::Wilt{});
-        self->conclude(s, false);
-        co_return;
-    }
-    s->typed = text;
-    self->hear(text, *s);
-    DoneInfo info;
-    info.app = s->target ? s->target->app : AppInfo{};
-    info.words = countWords(text);
-    info.onDevice = !fromCloud;
-    info.captures = s->captures.size();
-    info.text = text;
-    self->m_lastResult = LastResult{s->clientKey, text, info.words, false};
-    emit self->lastResultChanged();
-    self->setPhase(Phase::done);
-    self->m_widget->set(WidgetState::Done{info});
-    self->m_widget->emitEvent(WidgetEvent::Seal{});
-    self->conclude(s, false);
-}
-
 void DictationController::conclude(const SessionPtr &s, bool quiet)
 {
     if (!s || s->concluded)
         return;
     s->concluded = true;
     s->cancelTasks();
+    writeTrace(*s);
     if (s->cloudUp && m_deps.cancelCloud)
         m_deps.cancelCloud(*s);
     if (m_deps.wake)

@@ -2,7 +2,9 @@
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationModes.h"
+#include "Features/Dictation/Foundation/DictationPipeline.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Platform/Audio/InputDevice.h"
@@ -118,6 +120,13 @@ public:
     std::shared_ptr<Speculation> speculation;
     /// "send" said alone is a word in this session (set only by the send rule).
     bool sendIsWord = false;
+    // ---- landing ----
+    std::optional<DictationPath> path;
+    std::optional<InsertMethod> landed;
+    std::optional<bool> insertVerified;
+    std::optional<QDateTime> landedAt;
+    std::optional<RichPaste> rich;
+    bool traced = false;
 
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }

@@ -405,15 +405,19 @@ TEST_F(SessionFixture, KeyUpShowsItsWaitLabelHoldsTheTailAndHandsTheDraftOver)
         EXPECT_FALSE(mic->isOpen()) << k.name;
         ASSERT_TRUE(waitUntil([&] { return c.phase() == P::done || (clock->advance(10ms), false); })) << k.name;
         EXPECT_EQ(c.widget()->stateName(), "done") << k.name;
-        EXPECT_EQ(c.widget()->state().as<WidgetState::Done>()->info.text, "hello there world") << k.name;
+        EXPECT_EQ(c.widget()->state().as<WidgetState::Done>()->info.text, "Hello there world") << k.name;
         EXPECT_EQ(c.widget()->state().as<WidgetState::Done>()->info.words, 3) << k.name;
         EXPECT_EQ(c.widget()->waitLabel(), std::nullopt) << k.name << ": concluding clears the label";
         ASSERT_TRUE(c.lastResult());
-        EXPECT_EQ(c.lastResult()->text, "hello there world");
+        EXPECT_EQ(c.lastResult()->text, "Hello there world");
         EXPECT_EQ(c.lastResult()->clientKey, c.session()->clientKey);
         EXPECT_EQ(c.session()->texts.draftRaw, "hello there world");
         EXPECT_TRUE(c.session()->concluded);
-        EXPECT_EQ(hud, (QStringList{"armed", "listening", "finishing", "done"})) << k.name;
+        // A draft typed at once shows "drafted" before it is done.
+        const QStringList shown = c.session()->path == DictationPath::typeOnce
+                                      ? QStringList{"armed", "listening", "finishing", "done"}
+                                      : QStringList{"armed", "listening", "finishing", "drafted", "done"};
+        EXPECT_EQ(hud, shown) << k.name;
         EXPECT_EQ(lines().filter("finish live=").value(0), "session <ck> finish live=17") << k.name;
         controller.reset();
         settle();
@@ -435,8 +439,8 @@ TEST_F(SessionFixture, TheCloudFinalLandsWhenItHasWordsElseTheDraft)
     for (const auto &[given, landed] :
          {std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("Cloud words."), {}}),
                     QStringLiteral("Cloud words.")},
-          std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("  "), {}}), QStringLiteral("draft words")},
-          std::pair{std::optional<CloudResult>(CloudResult::Failed{CloudFailure::Timeout{}}), QStringLiteral("draft words")}}) {
+          std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("  "), {}}), QStringLiteral("Draft words")},
+          std::pair{std::optional<CloudResult>(CloudResult::Failed{CloudFailure::Timeout{}}), QStringLiteral("Draft words")}}) {
         answer = given;
         t0 = clock->uptimeMs();
         press();
@@ -446,7 +450,7 @@ TEST_F(SessionFixture, TheCloudFinalLandsWhenItHasWordsElseTheDraft)
         release();
         ASSERT_TRUE(waitUntil([&] { return c.phase() == P::done || (clock->advance(10ms), false); }));
         EXPECT_EQ(c.lastResult()->text, landed);
-        EXPECT_EQ(c.widget()->state().as<WidgetState::Done>()->info.onDevice, landed == QLatin1String("draft words"));
+        EXPECT_EQ(c.widget()->state().as<WidgetState::Done>()->info.onDevice, landed == QLatin1String("Draft words"));
         at(6000);
     }
 }

@@ -140,6 +140,10 @@ protected:
             picture.save(file);
             co_return file;
         };
+        // Words typed land at once, verified.
+        deps.insert = [](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+            co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+        };
         if (adjust)
             adjust(deps);
         controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());

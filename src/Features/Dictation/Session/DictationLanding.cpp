@@ -1,0 +1,477 @@
+// The road from key-up to words in the field: the draft formatted and
+// guarded, the path chosen, the draft typed (or the cloud final awaited),
+// and what each outcome leaves in the HUD, the records and the history.
+
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Focus/ScreenContext.h"
+#include "Features/Dictation/Focus/SurfaceChoice.h"
+#include "Features/Dictation/Format/DictationCommands.h"
+#include "Features/Dictation/Format/DictationFormatter.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Clock.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QRegularExpression>
+
+namespace Velto {
+
+namespace {
+
+// Texts are built here, outside the coroutines (GCC 12 and QStringLiteral
+// inside coroutine bodies do not mix).
+QString sessionLine(const QString &clientKey, const QString &rest)
+{
+    return QStringLiteral("session ") + clientKey + u' ' + rest;
+}
+QString emojiLine(const QString &ck, qsizetype n) { return sessionLine(ck, QStringLiteral("emoji=%1").arg(n)); }
+QString noFinalLine(const QString &ck)
+{
+    return sessionLine(ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft")
+                               .arg(DictationController::cloudWaitMs));
+}
+QString sendAloneLine(const QString &ck, bool pressed)
+{
+    return sessionLine(ck, QStringLiteral("send alone pressed=") + (pressed ? QStringLiteral("true") : QStringLiteral("false")));
+}
+QString noReturnText() { return QStringLiteral("Couldn't press Return here"); }
+QString secureRole() { return QStringLiteral("AXSecureTextField"); }
+QString local() { return QStringLiteral("local"); }
+QString cloudSource() { return QStringLiteral("cloud"); }
+QString kindDraft() { return QStringLiteral("draft"); }
+QString kindFailed() { return QStringLiteral("failed"); }
+QString kindInserted() { return QStringLiteral("inserted"); }
+QString correctionEmpty() { return QStringLiteral("empty"); }
+QString correctionFor(NotTypedReason reason)
+{
+    return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
+}
+
+qint64 wordsIn(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+}
+
+bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+
+bool live(const QPointer<DictationController> &self, const DictationController::SessionPtr &s)
+{
+    return self && self->session() == s;
+}
+
+} // namespace
+
+FocusTarget DictationController::adopt(const FocusTarget &reported, Session &s)
+{
+    if (s.target && s.target->app.pid != reported.app.pid)
+        DictationLog::write(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
+                                                         .arg(reported.app.bundleId, s.target->app.bundleId)));
+    s.target = reported;
+    return reported;
+}
+
+void DictationController::setLastResult(LastResult result)
+{
+    m_lastResult = std::move(result);
+    emit lastResultChanged();
+}
+
+void DictationController::appendHistory(const Session &s, const QString &kind, std::optional<QString> method,
+                                        std::optional<QString> source, std::optional<QString> correction,
+                                        std::optional<QString> text, qint64 words, qint64 durationMs,
+                                        qint64 correctedChars)
+{
+    if (!m_history)
+        return;
+    HistoryLine line;
+    line.ts = m_deps.clock->now().toMSecsSinceEpoch();
+    line.kind = kind;
+    line.clientKey = s.clientKey;
+    line.method = std::move(method);
+    line.source = std::move(source);
+    line.correction = std::move(correction);
+    if (s.target) {
+        line.app = s.target->app.name;
+        line.bundleId = s.target->app.bundleId;
+        line.windowTitle = s.target->windowTitle;
+    }
+    line.modeKey = s.mode.key;
+    line.language = m_settings->language();
+    line.chars = text ? text->size() : 0;
+    line.words = words;
+    line.durationMs = durationMs;
+    line.captures = s.captures.size();
+    line.correctedChars = correctedChars;
+    // No words stay on this computer for an account that keeps none.
+    if (m_dictionary->cache().keepText)
+        line.text = std::move(text);
+    // The history runs its operations one at a time, in the order started.
+    spawn(m_history->append(std::move(line)));
+}
+
+namespace {
+QString outputName(Settings::DictationOutput output)
+{
+    switch (output) {
+    case Settings::DictationOutput::accurate:
+        return QStringLiteral("Accurate");
+    case Settings::DictationOutput::polished:
+        return QStringLiteral("Polished");
+    default:
+        return QStringLiteral("Instant");
+    }
+}
+} // namespace
+
+void DictationController::writeTrace(Session &s)
+{
+    if (s.traced || !s.listeningAt || !m_trace)
+        return;
+    s.traced = true;
+    TraceLine line;
+    line.clientKey = s.clientKey;
+    line.ts = m_deps.clock->now().toMSecsSinceEpoch();
+    line.output = outputName(m_settings->dictationOutput());
+    line.language = m_settings->language();
+    line.cloudPass = cloudPass();
+    if (s.target) {
+        line.app = s.target->app.name;
+        line.bundleId = s.target->app.bundleId;
+        line.appClass = s.target->appClass.rawValue();
+        if (s.target->url)
+            line.url = s.target->url->toString();
+    }
+    line.modeKey = s.mode.key;
+    line.path = rawValue(s.path.value_or(DictationPath::draftOnly));
+    line.timings = s.timings;
+    line.text = s.texts;
+    if (s.landed)
+        line.insertMethod = rawValue(*s.landed);
+    line.insertVerified = s.insertVerified;
+    if (s.input) {
+        const QString transport = transportName(s.input->transport);
+        line.input = TraceInput{transport == QLatin1String("bluetooth"), s.input->name, s.input->sampleRate, transport};
+    }
+    spawn(m_trace->append(std::move(line), m_dictionary->cache().keepText));
+}
+
+bool DictationController::isSendAlone(const FormatResult &result)
+{
+    return blank(result.text) && result.actions.contains(VoiceCommandAction::send);
+}
+
+QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup)
+{
+    Q_UNUSED(markup);
+    s.rich.reset();
+    return text;
+}
+
+QCoro::Task<std::optional<CloudResult::Final>> DictationController::cloudFinal(
+    SessionPtr, QFuture<std::optional<CloudResult>> cloud, FocusTarget, std::optional<int>, qint64)
+{
+    // The least wait: the cloud pass's answer when it has words. The race
+    // against the wait and the final's own formatting come with the cloud
+    // words.
+    if (!cloud.isValid())
+        co_return std::nullopt;
+    const std::optional<CloudResult> heard = co_await cloud;
+    const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
+    if (!final || blank(final->text))
+        co_return std::nullopt;
+    co_return *final;
+}
+
+QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
+                                               QList<VoiceCommandAction> actions, qint64 durationMs,
+                                               FocusTarget target, std::optional<RichPaste> rich)
+{
+    Q_UNUSED(actions);
+    QPointer<DictationController> self(this);
+    if (s->concluded)
+        co_return;
+    appendHistory(*s, kindDraft(), std::nullopt, source, std::nullopt, text, words, durationMs, 0);
+    InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
+    if (m_deps.insert)
+        result = co_await m_deps.insert(text, target, rich);
+    if (!live(self, s))
+        co_return;
+    const FocusTarget adopted = adopt(result.target, *s);
+    if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
+        const QString typed = result.sent.value_or(text);
+        const QDateTime now = m_deps.clock->now();
+        s->typed = typed;
+        s->texts.typed = typed;
+        s->landed = landed->method;
+        s->insertVerified = landed->verified;
+        s->timings.keyUpToInserted = s->sinceKeyUpMs(now);
+        s->landedAt = now;
+        m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
+        setLastResult(LastResult{s->clientKey, typed, words, true});
+        appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, typed, words, durationMs,
+                      0);
+        co_await deliverCaptures(s, typed, adopted, true);
+        if (!live(self, s))
+            co_return;
+        DoneInfo info;
+        info.app = adopted.app;
+        info.words = words;
+        info.onDevice = source == local();
+        info.captures = s->captures.size();
+        info.text = typed;
+        setPhase(Phase::done);
+        m_widget->set(WidgetState::Done{info});
+        m_widget->emitEvent(WidgetEvent::Seal{});
+        conclude(s, false);
+        co_return;
+    }
+    setLastResult(LastResult{s->clientKey, text, words, false});
+    if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>()) {
+        appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(notTyped->reason), text, words,
+                      durationMs, 0);
+        m_widget->set(WidgetState::NotTyped{notTyped->reason, qint64(s->captures.size())});
+    } else if (const auto *failed = result.outcome.as<InsertOutcome::Failed>()) {
+        appendHistory(*s, kindFailed(), std::nullopt, source, failed->reason, text, words, durationMs, 0);
+        m_widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
+    } else {
+        m_widget->set(WidgetState::Secure{});
+    }
+    conclude(s, false);
+}
+
+QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFuture<std::optional<CloudResult>> cloud,
+                                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions,
+                                           qint64 words)
+{
+    Q_UNUSED(cloud);
+    Q_UNUSED(actions);
+    // Without cloud words the draft stays as typed.
+    if (s->concluded || m_session != s)
+        co_return;
+    const QString typed = s->typed.value_or(draftText);
+    setLastResult(LastResult{s->clientKey, typed, words, true});
+    appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt,
+                  local(), std::nullopt, typed, words, durationMs, 0);
+    QPointer<DictationController> self(this);
+    co_await deliverCaptures(s, typed, target, true);
+    if (!live(self, s))
+        co_return;
+    DoneInfo info;
+    info.app = target.app;
+    info.words = words;
+    info.onDevice = true;
+    info.captures = s->captures.size();
+    info.text = typed;
+    setPhase(Phase::done);
+    m_widget->set(WidgetState::Done{info});
+    m_widget->emitEvent(WidgetEvent::Seal{});
+    conclude(s, false);
+}
+
+QCoro::Task<> DictationController::deliverCaptures(SessionPtr s, QString text, FocusTarget target, bool landed)
+{
+    Q_UNUSED(landed);
+    QStringList files;
+    for (const auto &capture : s->captures)
+        files << capture.file.toLocalFile();
+    if (files.isEmpty() || !m_deps.deliverPictures)
+        co_return;
+    co_await m_deps.deliverPictures(files, target, text);
+}
+
+QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget target, QStringList commands)
+{
+    QPointer<DictationController> self(this);
+    if (s->concluded)
+        co_return;
+    if (!commands.isEmpty() && cloudAllowed() && m_deps.reportCommands)
+        m_deps.reportCommands(commands);
+    bool pressed = false;
+    if (m_deps.pressReturn)
+        pressed = co_await m_deps.pressReturn(target);
+    if (!live(self, s))
+        co_return;
+    DictationLog::write(sendAloneLine(s->clientKey, pressed));
+    if (pressed) {
+        m_widget->emitEvent(WidgetEvent::Seal{});
+        m_widget->set(WidgetState::Cancelled{});
+    } else {
+        m_widget->set(WidgetState::Error{noReturnText(), std::nullopt});
+    }
+    conclude(s, false);
+}
+
+QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
+                                        qint64 durationMs)
+{
+    QPointer<DictationController> self(this);
+    const bool hasCloud = cloud.isValid();
+
+    // 1. The target.
+    if (!s->target) {
+        auto reading = readFocus();
+        const FocusTarget read = co_await std::move(reading);
+        if (!live(self, s))
+            co_return;
+        s->target = read;
+        const std::optional<QString> bundleId =
+            read.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.bundleId);
+        s->mode = DictationModes::select(bundleId, DictationModes::merged(m_dictionary->cache().modes));
+        s->surface = Surfaces::surfaceOf(read);
+        if (read.secure) {
+            s->screenTerms.clear();
+            refuseSecure(s);
+            co_return;
+        }
+        s->screenTerms = read.role == secureRole()
+                             ? QStringList()
+                             : ScreenContext::terms(read.before, read.windowTitle, screenTermsLimit);
+    }
+    const FocusTarget target = *s->target;
+
+    // 2. The draft, formatted.
+    hear(draft.text, *s);
+    FormatResult formatted = DictationFormatter::format(draft.text, formatContext(*s, FormatPass::draft, target));
+
+    // 3. A lone "send".
+    if (isSendAlone(formatted)) {
+        if (sendAloneIsWord(*s, target)) {
+            formatted = DictationFormatter::format(draft.text, formatContext(*s, FormatPass::draft, target));
+        } else {
+            if (hasCloud) {
+                setPhase(Phase::awaitingCloud);
+                auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, 0);
+                const auto final = co_await std::move(waiting);
+                if (!live(self, s))
+                    co_return;
+                if (final) {
+                    co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), {}, durationMs,
+                                         target, s->rich);
+                    co_return;
+                }
+            }
+            co_await pressSendAlone(s, target, formatted.usedCommands);
+            co_return;
+        }
+    }
+
+    // 4. The field guard.
+    const QString guarded = forTheField(formatted.text, *s, std::nullopt);
+
+    // 5. Usage.
+    if (!formatted.usedCommands.isEmpty() && cloudAllowed() && m_deps.reportCommands)
+        m_deps.reportCommands(formatted.usedCommands);
+    if (!formatted.usedEmoji.isEmpty())
+        DictationLog::write(emojiLine(s->clientKey, formatted.usedEmoji.size()));
+
+    // 6. Undo all.
+    if (formatted.undoAll) {
+        if (m_deps.undo)
+            m_deps.undo();
+        conclude(s, false);
+        co_return;
+    }
+
+    // 7. Nothing to type.
+    if (blank(guarded)) {
+        if (hasCloud) {
+            setPhase(Phase::awaitingCloud);
+            auto waiting = cloudFinal(s, cloud, target, std::nullopt, 0);
+            const auto final = co_await std::move(waiting);
+            if (!live(self, s))
+                co_return;
+            if (final) {
+                co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), {}, durationMs, target,
+                                     s->rich);
+                co_return;
+            }
+        }
+        m_widget->set(WidgetState::Empty{});
+        m_widget->emitEvent(WidgetEvent::Wilt{});
+        appendHistory(*s, kindFailed(), std::nullopt, local(), correctionEmpty(), std::nullopt, 0, durationMs, 0);
+        conclude(s, false);
+        co_return;
+    }
+
+    // 8. The path.
+    s->texts.draftFormatted = guarded;
+    s->path = DictationPipeline::path(hasCloud, cloudPass(), target.hasField && target.readable, target.appClass);
+
+    // 9. Typing once, after the cloud final.
+    if (s->path == DictationPath::typeOnce) {
+        setPhase(Phase::awaitingCloud);
+        auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, formatted.words);
+        const auto final = co_await std::move(waiting);
+        if (!live(self, s))
+            co_return;
+        if (final) {
+            co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), formatted.actions, durationMs,
+                                 target, s->rich);
+        } else {
+            DictationLog::write(noFinalLine(s->clientKey));
+            co_await insertFirst(s, guarded, formatted.words, local(), formatted.actions, durationMs, target,
+                                 std::nullopt);
+        }
+        co_return;
+    }
+
+    // 10. The draft, typed now.
+    appendHistory(*s, kindDraft(), std::nullopt, local(), std::nullopt, guarded, formatted.words, durationMs, 0);
+    if (s->concluded)
+        co_return;
+    InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
+    if (m_deps.insert) {
+        auto inserting = m_deps.insert(guarded, target, std::nullopt);
+        result = co_await std::move(inserting);
+    }
+    if (!live(self, s))
+        co_return;
+    const FocusTarget adopted = adopt(result.target, *s);
+
+    if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
+        const QString typed = result.sent.value_or(guarded);
+        const QDateTime now = m_deps.clock->now();
+        s->typed = typed;
+        s->texts.typed = typed;
+        s->landed = landed->method;
+        s->insertVerified = landed->verified;
+        s->timings.keyUpToInserted = s->sinceKeyUpMs(now);
+        s->landedAt = now;
+        m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
+        setPhase(Phase::drafted);
+        m_sensor->setWatchingTyping(true);
+        m_widget->set(WidgetState::Drafted{adopted.app, formatted.words, guarded});
+        co_await correct(s, guarded, cloud, durationMs, adopted, formatted.actions, formatted.words);
+        co_return;
+    }
+    if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>()) {
+        const NotTypedReason reason = notTyped->reason;
+        setPhase(Phase::done);
+        setLastResult(LastResult{s->clientKey, guarded, formatted.words, false});
+        appendHistory(*s, kindFailed(), std::nullopt, local(), correctionFor(reason), guarded, formatted.words,
+                      durationMs, 0);
+        co_await deliverCaptures(s, guarded, adopted, false);
+        if (!live(self, s))
+            co_return;
+        m_widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+        conclude(s, false);
+        co_return;
+    }
+    if (const auto *failed = result.outcome.as<InsertOutcome::Failed>()) {
+        setLastResult(LastResult{s->clientKey, guarded, formatted.words, false});
+        appendHistory(*s, kindFailed(), std::nullopt, local(), failed->reason, guarded, formatted.words, durationMs,
+                      0);
+        m_widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
+        conclude(s, false);
+        co_return;
+    }
+    m_widget->set(WidgetState::Secure{});
+    conclude(s, false);
+}
+
+} // namespace Velto
