@@ -132,14 +132,19 @@ protected:
         return p;
     }
     // Starts a run; the result lands in `result`.
-    void start(const QString &text, PolishRequest request = {}, std::optional<QString> token = QStringLiteral("tok"))
+    void start(const QString &text, PolishRequest request = {}, std::optional<QString> token = QStringLiteral("tok"),
+               CancelToken cancel = {})
     {
         result.reset();
-        Velto::spawn(drive(polish(token), text, std::move(request)));
+        Velto::spawn(drive(polish(token), text, std::move(request), cancel));
     }
-    QCoro::Task<> drive(Polish p, QString text, PolishRequest request)
+    QCoro::Task<> drive(Polish p, QString text, PolishRequest request, CancelToken cancel)
     {
-        result = co_await p.run(text, std::move(request));
+        try {
+            result = co_await p.run(text, std::move(request), cancel);
+        } catch (const Cancelled &) {
+            cancelled = true;
+        }
     }
     PolishResult finish()
     {
@@ -160,6 +165,7 @@ protected:
     std::shared_ptr<Standin::DictationService> service;
     QStringList lines;
     int arrivals = 0;
+    bool cancelled = false;
     std::optional<PolishResult> result;
 };
 
@@ -172,6 +178,7 @@ TEST_F(PolishRun, TheStandInCleansAChunkAndTheRunLogsOneLine)
     EXPECT_EQ(r.model, QStringLiteral("standin-polish"));
     EXPECT_EQ(r.serverMs, 5);
     EXPECT_EQ(r.budgetMs, 4000);
+    EXPECT_TRUE(waitUntil([&] { return clock.pendingSleeps() == 0; })); // the last answer ends the budget timer
     EXPECT_EQ(lines, QStringList{QStringLiteral("polish words=7 chunks=1 ms=0 budget=4000 outcome=ok model=standin-polish")});
 }
 
@@ -227,6 +234,23 @@ TEST_F(PolishRun, NoAnswerWithinTheBudgetIsATimeoutWithTheInputText)
     EXPECT_EQ(r.outcome, PolishOutcome::timeout);
     EXPECT_EQ(r.elapsedMs, 4000);
     EXPECT_EQ(lines, QStringList{QStringLiteral("polish words=2 chunks=1 ms=4000 budget=4000 outcome=timeout model=-")});
+}
+
+TEST_F(PolishRun, TheCallerCancellingAbortsTheRequestsAndLogsNothing)
+{
+    service->setPolishScript([](const QJsonObject &) -> std::optional<Reply> {
+        Reply late = Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("late")}});
+        late.delayMs = 60000;
+        return late;
+    });
+    CancelSource owner;
+    start(QStringLiteral("hello there"), {}, QStringLiteral("tok"), owner.token());
+    ASSERT_TRUE(waitUntil([&] { return server.requests("POST", kPath).size() == 1; }));
+    owner.cancel();
+    EXPECT_TRUE(waitUntil([&] { return cancelled; }));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return clock.pendingSleeps() == 0; })); // the budget timer ends too
 }
 
 TEST_F(PolishRun, EveryFailureAndReasonMapsToItsOutcome)
