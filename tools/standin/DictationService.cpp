@@ -244,21 +244,21 @@ void DictationService::install(StandinServer &server)
                                        {QStringLiteral("model"), QStringLiteral("standin-1")},
                                        {QStringLiteral("ms"), 12}});
     });
-    route("POST", QStringLiteral("/v1/operator/dictation-polish"), [](const RecordedRequest &request) {
+    route("POST", QStringLiteral("/v1/operator/dictation-polish"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("text")).isString())
             return detail(400, QStringLiteral("text is required"));
-        QString text = body->value(QStringLiteral("text")).toString().simplified();
-        if (!text.isEmpty()) {
-            text[0] = text.at(0).toUpper();
-            if (!text.endsWith(u'.') && !text.endsWith(u'?') && !text.endsWith(u'!'))
-                text += u'.';
-        }
-        const bool changed = text != body->value(QStringLiteral("text")).toString();
-        return Reply::json(QJsonObject{{QStringLiteral("text"), text},
+        if (m_polishScript)
+            if (auto scripted = m_polishScript(*body))
+                return *scripted;
+        const QString sent = body->value(QStringLiteral("text")).toString();
+        const QString text = cleanUp(sent);
+        const bool changed = text != sent;
+        return Reply::json(QJsonObject{{QStringLiteral("text"), changed ? text : sent},
                                        {QStringLiteral("polished"), changed},
                                        {QStringLiteral("model"), QStringLiteral("standin-polish")},
                                        {QStringLiteral("ms"), 5},
+                                       {QStringLiteral("markup"), false},
                                        {QStringLiteral("reason"), changed ? QStringLiteral("ok") : QStringLiteral("unchanged")}});
     });
     route("POST", QStringLiteral("/v1/dictation/devices"), [this](const RecordedRequest &request) {
@@ -409,6 +409,36 @@ void DictationService::install(StandinServer &server)
         }
         return Reply::json(QJsonObject{{QStringLiteral("accepted"), accepted}, {QStringLiteral("rejected"), rejected}});
     });
+}
+
+QString DictationService::cleanUp(const QString &text)
+{
+    static const QStringList hesitations = {QStringLiteral("um"),  QStringLiteral("umm"), QStringLiteral("uh"),
+                                            QStringLiteral("uhm"), QStringLiteral("er"),  QStringLiteral("erm"),
+                                            QStringLiteral("ah"),  QStringLiteral("hmm")};
+    QStringList kept;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        QString bare = word.toLower();
+        while (!bare.isEmpty() && QStringLiteral(",.!?").contains(bare.back()))
+            bare.chop(1);
+        if (!hesitations.contains(bare))
+            kept.append(word.trimmed());
+    }
+    QString out = kept.join(u' ').trimmed();
+    bool start = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (start && out.at(i).isLetter()) {
+            out[i] = out.at(i).toUpper();
+            start = false;
+        } else if (out.at(i) == u'.' || out.at(i) == u'!' || out.at(i) == u'?') {
+            start = true;
+        } else if (!out.at(i).isSpace()) {
+            start = false;
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith(u'.') && !out.endsWith(u'!') && !out.endsWith(u'?'))
+        out += u'.';
+    return out;
 }
 
 std::shared_ptr<DictationService> installDictation(StandinServer &server, DictationService::Authorize authorize)

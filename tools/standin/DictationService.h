@@ -15,6 +15,7 @@ namespace Velto::Standin {
 class StandinServer;
 class Accounts;
 struct RecordedRequest;
+struct Reply;
 
 /// The dictation part of the service, kept in memory: settings, speech
 /// token, second hearing and polish, device registration, history uploads
@@ -30,6 +31,9 @@ public:
     /// Decides one lesson: nullopt accepts it, a text rejects it with that
     /// reason. The default accepts every lesson whose kept text differs.
     using LearnRule = std::function<std::optional<QString>(const QJsonObject &item)>;
+    /// Answers one polish request in place of the default clean-up (a delay,
+    /// a failure, a reason of its own); nullopt keeps the default answer.
+    using PolishScript = std::function<std::optional<Reply>(const QJsonObject &body)>;
 
     static constexpr int maxWords = 200;
 
@@ -38,6 +42,10 @@ public:
     /// A few weeks of believable dictations and words, up to `now`.
     void seedDemo(const QDateTime &now);
     void setLearnRule(LearnRule rule) { m_learnRule = std::move(rule); }
+    void setPolishScript(PolishScript script) { m_polishScript = std::move(script); }
+    /// The default clean-up of a polish chunk: hesitation words dropped,
+    /// sentence starts capitalised, a final full stop.
+    static QString cleanUp(const QString &text);
     /// The clock the numbers are computed against (default: the real one).
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setSettings(const QJsonObject &settings) { m_settings = settings; }
@@ -73,6 +81,7 @@ private:
 
     Authorize m_authorize;
     LearnRule m_learnRule;
+    PolishScript m_polishScript;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;
     QJsonArray m_tokenModes;
