@@ -6,6 +6,10 @@
 #include "StandinServer.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -200,6 +204,65 @@ bool noteStatusKnown(const QString &status)
 NotesService::NotesService(StandinServer &server, std::shared_ptr<NotesBook> book, Owner owner)
     : m_server(server), m_book(std::move(book)), m_owner(std::move(owner))
 {
+    m_audioKey.resize(32);
+    QRandomGenerator::system()->generate(m_audioKey.begin(), m_audioKey.end());
+}
+
+QByteArray NotesService::recording()
+{
+    QFile file(QStringLiteral(":/standin/media/recording.m4a"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+Reply NotesService::serveAudio(const RecordedRequest &request) const
+{
+    const QUrlQuery query(request.query);
+    const QByteArray expiresText = query.queryItemValue(QStringLiteral("expires")).toLatin1();
+    const QByteArray given = query.queryItemValue(QStringLiteral("signature")).toLatin1();
+    const QByteArray wanted = QMessageAuthenticationCode::hash(request.path.toUtf8() + '\n' + expiresText, m_audioKey,
+                                                               QCryptographicHash::Sha256)
+                                  .toHex();
+    bool number = false;
+    const qint64 expires = expiresText.toLongLong(&number);
+    // Both compared whole, in time independent of where they differ.
+    quint8 diff = given.size() == wanted.size() ? 0 : 1;
+    for (qsizetype i = 0; i < std::min(given.size(), wanted.size()); ++i)
+        diff |= quint8(given.at(i) ^ wanted.at(i));
+    if (!number || diff != 0)
+        return problem(403, QStringLiteral("This address is not signed by the service."));
+    if (now().toMSecsSinceEpoch() >= expires)
+        return problem(403, QStringLiteral("This address has expired."));
+
+    const QByteArray body = recording();
+    const QByteArray range = request.header("Range");
+    static const QRegularExpression rangeForm(QStringLiteral(R"(^bytes=(\d*)-(\d*)$)"));
+    const auto m = rangeForm.match(QString::fromLatin1(range));
+    Reply reply = Reply::raw(200, body, "audio/mp4");
+    reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    if (range.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return reply;
+    const qint64 size = body.size();
+    qint64 first = 0, last = size - 1;
+    if (m.captured(1).isEmpty()) {
+        first = std::max<qint64>(0, size - m.captured(2).toLongLong());
+    } else {
+        first = m.captured(1).toLongLong();
+        if (!m.captured(2).isEmpty())
+            last = std::min(last, m.captured(2).toLongLong());
+    }
+    if (first >= size || first > last) {
+        Reply refused = Reply::raw(416, {}, "audio/mp4");
+        refused.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes */" + QByteArray::number(size))));
+        return refused;
+    }
+    Reply part = Reply::raw(206, body.mid(first, last - first + 1), "audio/mp4");
+    part.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    part.headers.append(qMakePair(QByteArray("Content-Range"),
+                                  "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                                      + QByteArray::number(size)));
+    return part;
 }
 
 QJsonObject NotesService::detailFor(const QJsonObject &item)
@@ -417,11 +480,11 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
         return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }
     case Route::audio: {
-        const qint64 expires = now().toMSecsSinceEpoch() + 15 * kMinute;
-        const QByteArray signature =
-            QCryptographicHash::hash(id.toUtf8() + QByteArray::number(expires), QCryptographicHash::Sha256).toHex().left(32);
+        const qint64 expires = now().toMSecsSinceEpoch() + m_audioLifetimeMs;
         QUrl url = m_server.baseUrl();
         url.setPath(QStringLiteral("/standin/audio/") + id + QStringLiteral(".m4a"));
+        const QByteArray signature = QMessageAuthenticationCode::hash(
+            url.path().toUtf8() + '\n' + QByteArray::number(expires), m_audioKey, QCryptographicHash::Sha256).toHex();
         url.setQuery(QStringLiteral("expires=%1&signature=%2").arg(expires).arg(QString::fromLatin1(signature)));
         return Reply::json(QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)},
                                        {QStringLiteral("expiresAt"), expires}});
@@ -514,6 +577,8 @@ std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_pt
     server.onPrefix("DELETE", notes, route(Route::remove));
     server.onPrefix("POST", notes, route(Route::resummarize));
     server.onPrefix("PATCH", QStringLiteral("/v1/tasks/"), route(Route::task));
+    server.onPrefix("GET", QStringLiteral("/standin/audio/"),
+                    [service](const RecordedRequest &request) { return service->serveAudio(request); });
     return service;
 }
 

@@ -31,7 +31,9 @@ struct Reply;
 /// - POST /v1/notes/{id}/resummarize: the note goes back to "extracting"
 ///   and is ready half a minute later; 409 while it is still being written;
 /// - GET /v1/notes/{id}/audio: a signed address on this server and its
-///   expiry (15 minutes), {"url", "expiresAt"};
+///   expiry (15 minutes unless set), {"url", "expiresAt"}; that address
+///   serves the seeded recording (AAC in MPEG-4, three seconds) with byte
+///   ranges, and 403 once expired or when its signature is not ours;
 /// - PATCH /v1/notes/{id}/context {"workspaceVisible"}: answers the
 ///   visibility now in force (a locked note keeps its own);
 /// - PATCH /v1/tasks/{noteId}/{index}: {"status"}, {"priority"} or
@@ -63,6 +65,12 @@ public:
 
     /// The clock that readiness and audio expiry are read from.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
+    /// How long the signed audio addresses handed out from now on work.
+    void setAudioLifetime(qint64 ms) { m_audioLifetimeMs = ms; }
+    /// The seeded recording every signed address serves.
+    static QByteArray recording();
+    /// Answers a signed audio address (GET, with or without a Range).
+    Reply serveAudio(const RecordedRequest &request) const;
     /// Puts about sixty notes for `owner` into the book, dated around `now`:
     /// every status, the service's platform spellings, dictation and
     /// heard-nothing notes, dates from the future to years ago, open items,
@@ -97,6 +105,9 @@ private:
     QHash<QString, qint64> m_readyAt;
     QHash<QString, bool> m_locked;
     std::map<Route, std::deque<Failure>> m_failures;
+    qint64 m_audioLifetimeMs = 15 * 60'000;
+    /// Signs audio addresses; fresh for every service, so no one else can.
+    QByteArray m_audioKey;
 };
 
 /// Installs the notes routes on `server` over `book`.

@@ -1,0 +1,137 @@
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotesStore.h"
+#include "NotesBook.h"
+#include "NotesService.h"
+#include "Platform/Audio/PulseTestServer.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Media/MediaBackend.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+using Velto::Testing::runTask;
+using Velto::Testing::waitUntil;
+
+namespace {
+constexpr const char *kOwner = "u1";
+
+class RealPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preferGStreamerMedia();
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
+        const QJsonObject item{{"id", "rec"}, {"title", "Seeded"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}};
+        book->put(kOwner, item, Standin::NotesService::detailFor(item));
+    }
+    APIClient api()
+    {
+        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+    }
+    QUrl signedAddress()
+    {
+        NotesStore store(api());
+        const auto url = runTask(store.audioURL("rec"));
+        return url.value_or(QUrl());
+    }
+
+    Testing::PulseTestServer pulse;
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+    std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
+    std::shared_ptr<Standin::NotesService> service;
+};
+
+QNetworkReply *fetch(QNetworkAccessManager &net, const QUrl &url, const QByteArray &range = {})
+{
+    QNetworkRequest request(url);
+    if (!range.isEmpty())
+        request.setRawHeader("Range", range);
+    QNetworkReply *reply = net.get(request);
+    waitUntil([reply] { return reply->isFinished(); });
+    return reply;
+}
+} // namespace
+
+TEST_F(RealPlaybackTest, SignedAddressesServeRangesAndRefuseForgeriesAndExpiry)
+{
+    const QUrl url = signedAddress();
+    ASSERT_TRUE(url.isValid());
+    QNetworkAccessManager net;
+    const QByteArray whole = Standin::NotesService::recording();
+    ASSERT_GT(whole.size(), 1000);
+
+    std::unique_ptr<QNetworkReply> all(fetch(net, url));
+    EXPECT_EQ(all->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(all->readAll(), whole);
+
+    std::unique_ptr<QNetworkReply> part(fetch(net, url, "bytes=100-199"));
+    EXPECT_EQ(part->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    EXPECT_EQ(part->rawHeader("Content-Range"), "bytes 100-199/" + QByteArray::number(whole.size()));
+    EXPECT_EQ(part->readAll(), whole.mid(100, 100));
+
+    QUrl forged = url;
+    forged.setQuery(url.query().replace(QStringLiteral("signature="), QStringLiteral("signature=0")));
+    std::unique_ptr<QNetworkReply> refused(fetch(net, forged));
+    EXPECT_EQ(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+
+    service->setAudioLifetime(-1);
+    std::unique_ptr<QNetworkReply> expired(fetch(net, signedAddress()));
+    EXPECT_EQ(expired->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+}
+
+TEST_F(RealPlaybackTest, PlaysTheSeededRecordingThroughTheSoundServer)
+{
+    if (const QString why = pulse.start(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    AudioPlayer player(qtMediaBackends());
+    QSignalSpy failures(&player, &AudioPlayer::playbackFailed);
+
+    player.play("rec", "Seeded", signedAddress(), 1000, 2500);
+    ASSERT_TRUE(waitUntil([&] { return player.durationMs() != 2500 || !failures.isEmpty(); }, 10s));
+    ASSERT_TRUE(failures.isEmpty()) << failures.first().at(1).toString().toStdString();
+    EXPECT_NEAR(player.durationMs(), 3000, 60) << "the real length replaces the hint";
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.positionMs() > 1000; }, 10s));
+    EXPECT_LT(player.positionMs(), 1700) << "the seek asked before loading held";
+
+    player.togglePlay();
+    EXPECT_FALSE(player.playing());
+    player.seek(400);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(player.positionMs() - 400) <= 50; }, 5s));
+    player.setRate(1.5f);
+    EXPECT_FALSE(player.playing()) << "a speed while paused is only kept";
+    player.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));
+
+    // Run to the end: it stops there and holds the end.
+    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 10s));
+    EXPECT_GE(player.positionMs(), player.durationMs() - AudioPlayer::restartMarginMs);
+    player.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));
+    EXPECT_LT(player.positionMs(), 800) << "going on from the end starts again";
+    EXPECT_TRUE(failures.isEmpty());
+    player.close();
+}
+
+TEST_F(RealPlaybackTest, AnExpiredAddressFails)
+{
+    if (const QString why = pulse.start(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    service->setAudioLifetime(-1);
+    AudioPlayer player(qtMediaBackends());
+    QSignalSpy failures(&player, &AudioPlayer::playbackFailed);
+    player.play("rec", "Seeded", signedAddress(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }, 10s));
+    EXPECT_FALSE(player.playing());
+}
