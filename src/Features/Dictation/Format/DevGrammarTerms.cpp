@@ -62,6 +62,10 @@ QList<Tok> matchLine(const QList<Tok> &toks, const QList<TermCandidate> &cands)
             }
             if (!ok)
                 continue;
+            // The edge words first: the cheapest test that rules most windows out.
+            if (DictationFormatter::jaroWinkler(lowered[a], cand.parts.front()) < edgeWordSimilarity
+                || DictationFormatter::jaroWinkler(lowered[a + c - 1], cand.parts.back()) < edgeWordSimilarity)
+                continue;
             QString joined, own;
             for (qsizetype k = 0; k < c; ++k) {
                 joined += lowered[a + k];
@@ -69,9 +73,6 @@ QList<Tok> matchLine(const QList<Tok> &toks, const QList<TermCandidate> &cands)
             }
             const bool exact = joined == cand.squashed;
             if (exact && own == cand.term)
-                continue;
-            if (DictationFormatter::jaroWinkler(lowered[a], cand.parts.front()) < edgeWordSimilarity
-                || DictationFormatter::jaroWinkler(lowered[a + c - 1], cand.parts.back()) < edgeWordSimilarity)
                 continue;
             double score = 1.0;
             if (!exact) {

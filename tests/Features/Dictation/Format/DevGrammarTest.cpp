@@ -173,6 +173,8 @@ TEST(DevGrammarWritten, WrittenFormsOnEverySurface)
             {S::terminal, "sleep five", "sleep 5"},
             {S::terminal, "one hundred twenty", "120"},
             {S::terminal, "twenty five", "25"},
+            {S::terminal, "chmod seven five five file", "chmod 755 file"},
+            {S::terminal, "x equals five, y", "x equals 5, y"},
             {S::editorCode, "retry three times", "retry 3 times"},
             {S::prMarkdown, "sleep five", "sleep five"},
             {S::prMarkdown, "one hundred twenty", "one hundred twenty"},
