@@ -98,8 +98,8 @@ TEST(DictationFormatter, Surfaces)
     terminal.surface = DictationSurface::terminal;
     terminal.codeLike = true;
     // Casing and full stops come before developer grammar; emoji names stay
-    // words on one-line surfaces, and "dash" is left for the grammar.
-    EXPECT_EQ(run("git commit dash m fire emoji", terminal).text, QStringLiteral("Git commit dash m fire emoji."));
+    // words on one-line surfaces, and the grammar writes the flag.
+    EXPECT_EQ(run("git commit dash m fire emoji", terminal).text, QStringLiteral("Git commit -m fire emoji."));
 
     FormatContext prompt = pinnedContext();
     prompt.surface = DictationSurface::agentPrompt;

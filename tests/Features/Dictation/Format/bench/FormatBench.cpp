@@ -1,6 +1,8 @@
 // The formatter on a 300-word dictation as it runs on every finished cloud
 // turn: the draft pass, 100 replacement pairs, 500 dictionary terms and the
-// built-in commands; and the dictionary step alone, for its share.
+// built-in commands; and the dictionary step alone, for its share. Then a
+// 100-word line into a terminal and into an agent prompt, where the developer
+// grammar runs with 100 key terms.
 
 #include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
@@ -128,5 +130,56 @@ void BM_FormatFinal300Words(benchmark::State &state)
         benchmark::DoNotOptimize(DictationFormatter::format(f.text, f.context));
 }
 BENCHMARK(BM_FormatFinal300Words)->Unit(benchmark::kMillisecond);
+
+// A 100-word line of symbols, identifiers, numbers and file names, with
+// 100 key terms of the length the pipeline allows.
+Fixture developerLine(DictationSurface surface)
+{
+    static const QStringList chunks = {
+        QStringLiteral("git commit dash m quote fixes hash forty two quote"),
+        QStringLiteral("then run npm install dash dash save dev"),
+        QStringLiteral("and open main dot py"),
+        QStringLiteral("where camel case user name dot length equals twenty five"),
+        QStringLiteral("call get user name open paren close paren"),
+        QStringLiteral("on port eighty eighty with dot env"),
+        QStringLiteral("if open paren x ampersand ampersand y close paren"),
+        QStringLiteral("the api uses jason over http"),
+    };
+    Words gen;
+    Fixture f;
+    QStringList words;
+    for (int i = 0; words.size() < 100; ++i)
+        words << chunks[i % chunks.size()].split(u' ');
+    words.resize(100);
+    f.text = words.join(u' ');
+    f.context.pass = FormatPass::final;
+    f.context.surface = surface;
+    f.context.codeLike = surface == DictationSurface::terminal;
+    QStringList terms{QStringLiteral("getUserName")};
+    while (terms.size() < 100) {
+        QString w = gen.word(4, 8) + gen.word(4, 8)[0].toUpper() + gen.word(3, 6);
+        terms << w;
+    }
+    f.context.terms = {};
+    f.context.screenTerms = terms;
+    f.context.pairs = {};
+    return f;
+}
+
+void BM_FormatTerminal100Words(benchmark::State &state)
+{
+    const Fixture f = developerLine(DictationSurface::terminal);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DictationFormatter::format(f.text, f.context));
+}
+BENCHMARK(BM_FormatTerminal100Words)->Unit(benchmark::kMillisecond);
+
+void BM_FormatAgentPrompt100Words(benchmark::State &state)
+{
+    const Fixture f = developerLine(DictationSurface::agentPrompt);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DictationFormatter::format(f.text, f.context));
+}
+BENCHMARK(BM_FormatAgentPrompt100Words)->Unit(benchmark::kMillisecond);
 
 } // namespace
