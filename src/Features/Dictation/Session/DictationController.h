@@ -303,7 +303,6 @@ public:
     QCoro::Task<> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
     /// The session's trace line, once, when it ever listened.
     void writeTrace(Session &session);
-    std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;
     /// The built-in voice-command match: the command phrase the text ends
