@@ -125,6 +125,12 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.mic = &recording->permission;
             deps.sleep = &recording->sleep;
             deps.sensors = &recording->sensors;
+            // Live words of both sides, each on its own speech socket.
+            m_liveSockets = std::make_unique<Platform::SystemWebSockets>();
+            deps.words.token = LiveWords::tokenFrom(api());
+            deps.words.sockets = m_liveSockets.get();
+            deps.words.clock = services.clock.get();
+            deps.words.speechBase = Backend::speechBaseUrl();
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }

@@ -43,6 +43,7 @@ class WorkspaceStore;
 
 namespace Platform {
 struct Services;
+class WebSockets;
 class DesktopMicPermission;
 class ScreenGrabber;
 class SpeechRecognizer;
@@ -196,6 +197,8 @@ private:
     std::unique_ptr<IntegrationsStore> m_integrations;
     std::unique_ptr<TasksStore> m_tasks;
     std::unique_ptr<ShapesStore> m_shapes;
+    // Outlives the capture store, whose live words hold its sockets.
+    std::unique_ptr<Platform::WebSockets> m_liveSockets;
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
     // What meeting detection senses through and shows its card on.

@@ -14,6 +14,7 @@
 #include "Platform/Environment.h"
 #include "Platform/Lifecycle/QtApplicationHost.h"
 #include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Media/MediaBackend.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Scheme/InstanceChannel.h"
 #include "Platform/Services.h"
@@ -30,6 +31,9 @@
 int main(int argc, char **argv)
 {
     using namespace Velto;
+    // Before anything loads Qt's media plugins: recordings play through
+    // GStreamer (see MediaBackend.h).
+    preferGStreamerMedia();
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -13,6 +13,35 @@ namespace Velto {
 
 namespace {
 
+/// Sets `map[key]` (removes it for no value); true when that changed it.
+template <typename Map, typename Value>
+bool putEntry(Map &map, const QString &key, const std::optional<Value> &value)
+{
+    const auto it = map.constFind(key);
+    if (!value) {
+        if (it == map.cend())
+            return false;
+        map.remove(key);
+        return true;
+    }
+    if (it != map.cend() && *it == *value)
+        return false;
+    map.insert(key, *value);
+    return true;
+}
+
+/// Puts `key` in `set` or takes it out; true when that changed it.
+bool putMember(QSet<QString> &set, const QString &key, bool in)
+{
+    if (set.contains(key) == in)
+        return false;
+    if (in)
+        set.insert(key);
+    else
+        set.remove(key);
+    return true;
+}
+
 Endpoint<NotesList> firstPage()
 {
     return Endpoints::notes(NotesStore::pageSize, std::nullopt, true);
@@ -818,72 +847,38 @@ void NotesStore::dropDetail(const QString &id)
 
 void NotesStore::setSpeakers(const QString &id, const QList<NoteSpeaker> &speakers)
 {
-    const auto it = m_speakers.constFind(id);
-    if (it != m_speakers.cend() && *it == speakers)
-        return;
-    m_speakers.insert(id, speakers);
-    emit speakersChanged();
+    if (putEntry(m_speakers, id, std::optional(speakers)))
+        emit speakersChanged();
 }
 
 void NotesStore::setAttendees(const QString &id, const QStringList &attendees)
 {
-    const auto it = m_attendees.constFind(id);
-    if (it != m_attendees.cend() && *it == attendees)
-        return;
-    m_attendees.insert(id, attendees);
-    emit attendeesChanged();
+    if (putEntry(m_attendees, id, std::optional(attendees)))
+        emit attendeesChanged();
 }
 
 void NotesStore::setDetailError(const QString &id, const std::optional<QString> &error)
 {
-    const auto it = m_detailErrors.constFind(id);
-    if (!error) {
-        if (it == m_detailErrors.cend())
-            return;
-        m_detailErrors.remove(id);
-    } else {
-        if (it != m_detailErrors.cend() && *it == *error)
-            return;
-        m_detailErrors.insert(id, *error);
-    }
-    emit detailErrorsChanged();
+    if (putEntry(m_detailErrors, id, error))
+        emit detailErrorsChanged();
 }
 
 void NotesStore::setPendingTask(const QString &key, bool pending)
 {
-    if (m_pendingTasks.contains(key) == pending)
-        return;
-    if (pending)
-        m_pendingTasks.insert(key);
-    else
-        m_pendingTasks.remove(key);
-    emit pendingTasksChanged();
+    if (putMember(m_pendingTasks, key, pending))
+        emit pendingTasksChanged();
 }
 
 void NotesStore::setTaskError(const QString &key, const std::optional<QString> &error)
 {
-    const auto it = m_taskErrors.constFind(key);
-    if (!error) {
-        if (it == m_taskErrors.cend())
-            return;
-        m_taskErrors.remove(key);
-    } else {
-        if (it != m_taskErrors.cend() && *it == *error)
-            return;
-        m_taskErrors.insert(key, *error);
-    }
-    emit taskErrorsChanged();
+    if (putEntry(m_taskErrors, key, error))
+        emit taskErrorsChanged();
 }
 
 void NotesStore::setResummarizing(const QString &id, bool on)
 {
-    if (m_resummarizing.contains(id) == on)
-        return;
-    if (on)
-        m_resummarizing.insert(id);
-    else
-        m_resummarizing.remove(id);
-    emit resummarizingChanged();
+    if (putMember(m_resummarizing, id, on))
+        emit resummarizingChanged();
 }
 
 } // namespace Velto

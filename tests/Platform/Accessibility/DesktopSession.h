@@ -63,4 +63,8 @@ private:
     QString m_failure;
 };
 
+/// The private desktop of an executable linking `velto_desktop_test_main`
+/// (null when it could not start).
+extern DesktopSession *privateDesktop;
+
 } // namespace Velto::Testing

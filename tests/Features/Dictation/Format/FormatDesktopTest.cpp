@@ -24,10 +24,6 @@ using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
-namespace Velto::Testing {
-extern DesktopSession *formatDesktop;
-}
-
 namespace {
 
 struct Rig {
@@ -35,7 +31,7 @@ struct Rig {
     FocusProbe probe{desktop, nullptr};
     Platform::SystemClock clock;
     Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::formatDesktop->display()}};
+    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
     Platform::SystemClipboard clipboard;
     Platform::Accessibility::AtspiWriter writer;
     Platform::Accessibility::OwnWriter own;
@@ -79,9 +75,9 @@ const QString sentence = QStringLiteral("We shipped the first build.");
 
 TEST(FormatDesktop, TypesFormattedWordsAtTheCaretOfTheQtField)
 {
-    if (!Testing::formatDesktop)
+    if (!Testing::privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    auto fixture = Testing::formatDesktop->startQtFixture();
+    auto fixture = Testing::privateDesktop->startQtFixture();
     if (!fixture || !fixture->ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
     Rig rig;
@@ -117,10 +113,10 @@ TEST(FormatDesktop, TypesFormattedWordsAtTheCaretOfTheQtField)
 
 TEST(FormatDesktop, TypesOneLineIntoTheGtkEntry)
 {
-    if (!Testing::formatDesktop)
+    if (!Testing::privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
     QString why;
-    auto gtk = Testing::formatDesktop->startGtkFixture(&why);
+    auto gtk = Testing::privateDesktop->startGtkFixture(&why);
     if (!gtk)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString().c_str());
     Rig rig;

@@ -28,10 +28,6 @@ using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
-namespace Velto::Testing {
-extern DesktopSession *insertDesktop;
-}
-
 namespace {
 
 struct Rig {
@@ -39,7 +35,7 @@ struct Rig {
     FocusProbe probe{desktop, nullptr};
     Platform::SystemClock clock;
     Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::insertDesktop->display()}};
+    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
     Platform::SystemClipboard clipboard;
     Platform::Accessibility::AtspiWriter writer;
     Platform::Accessibility::OwnWriter own;
@@ -63,9 +59,9 @@ struct Rig {
 };
 
 #define START_FIXTURE(fixture, rig)                                                                \
-    if (!Testing::insertDesktop)                                                                   \
+    if (!Testing::privateDesktop)                                                                   \
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)"); \
-    auto fixture = Testing::insertDesktop->startQtFixture();                                       \
+    auto fixture = Testing::privateDesktop->startQtFixture();                                       \
     if (!fixture || !fixture->ok())                                                                \
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");                          \
     Rig rig;                                                                                       \

@@ -22,10 +22,6 @@ using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
-namespace Velto::Testing {
-extern DesktopSession *insertDesktop;
-}
-
 namespace {
 
 struct Rig {
@@ -33,7 +29,7 @@ struct Rig {
     FocusProbe probe{desktop, nullptr};
     Platform::SystemClock clock;
     Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::insertDesktop->display()}};
+    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
     Platform::SystemClipboard clipboard;
     Platform::Accessibility::AtspiWriter writer;
     Platform::Accessibility::OwnWriter own;
@@ -64,9 +60,9 @@ const QString dictatedEscaped = QStringLiteral("Line one\\nCaf\u00e9 \u00fc \\U0
 
 TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
 {
-    if (!Testing::insertDesktop)
+    if (!Testing::privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    auto fixture = Testing::insertDesktop->startQtFixture();
+    auto fixture = Testing::privateDesktop->startQtFixture();
     if (!fixture || !fixture->ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
     Rig rig;
@@ -74,7 +70,7 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
     ASSERT_TRUE(waitUntil([&] { return rig.desktop.trusted(); }, std::chrono::seconds(10)));
 
     // The key source of the display sees none of the posted keys as the user's.
-    Platform::Keys::X11KeySource source(rig.posted, {Testing::insertDesktop->display()});
+    Platform::Keys::X11KeySource source(rig.posted, {Testing::privateDesktop->display()});
     QList<Platform::Keys::RawKeyEvent> userKeys;
     auto tap = source.createTap([&](const Platform::Keys::RawKeyEvent &e) {
         userKeys << e;
@@ -97,7 +93,7 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
     }
     if (tap) {
         // A key from another tool still counts as the user's.
-        Testing::XClient other(Testing::insertDesktop->display());
+        Testing::XClient other(Testing::privateDesktop->display());
         ASSERT_TRUE(other.ok());
         other.key(0x61, true);
         other.key(0x61, false);
@@ -108,10 +104,10 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
 
 TEST(InsertDesktop, TypesOneLineIntoTheGtkEntry)
 {
-    if (!Testing::insertDesktop)
+    if (!Testing::privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
     QString why;
-    auto gtk = Testing::insertDesktop->startGtkFixture(&why);
+    auto gtk = Testing::privateDesktop->startGtkFixture(&why);
     if (!gtk)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString().c_str());
     Rig rig;

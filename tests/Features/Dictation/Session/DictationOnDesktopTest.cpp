@@ -100,6 +100,13 @@ TEST(DictationOnDesktop, HoldingRightAltWhileAPhrasePlaysDraftsItsWords)
     deps.api = api;
     deps.draft = &draft;
     deps.microphone = &mic;
+    // Typing into a real field is the inserter's own desktop test; here the
+    // words are taken as typed so the session's road ends in "done".
+    QStringList typed;
+    deps.insert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typed << text;
+        co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+    };
     DictationController controller(std::move(deps), &settings, nullptr, &session);
     QStringList hud;
     bool heardLive = false;
@@ -135,9 +142,11 @@ TEST(DictationOnDesktop, HoldingRightAltWhileAPhrasePlaysDraftsItsWords)
                           20s));
 
     EXPECT_TRUE(heardLive) << "live words showed while listening";
-    EXPECT_EQ(hud.mid(hud.indexOf("armed")), (QStringList{"armed", "listening", "finishing", "done"}));
+    EXPECT_EQ(hud.mid(hud.indexOf("armed")), (QStringList{"armed", "listening", "finishing", "drafted", "done"}));
     ASSERT_TRUE(controller.lastResult());
     EXPECT_FALSE(controller.lastResult()->text.trimmed().isEmpty());
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_FALSE(typed.first().trimmed().isEmpty());
     EXPECT_TRUE(server.requests("POST", "/v1/operator/stt-token").isEmpty()) << "no cloud for Instant";
     DictationLog::flush();
     QFile f(logFile);

@@ -1,7 +1,7 @@
-// Typing formatted words into real applications needs a desktop before the
-// application object exists (the clipboard is an X client's): this
-// executable starts a private one (Xvfb, session bus, accessibility bus)
-// first.
+// The main of test executables that type into real applications: they need a
+// desktop before the application object exists (the clipboard is an X
+// client's), so this starts a private one (Xvfb, session bus, accessibility
+// bus) first. Without one the tests run offscreen and say why they can't.
 
 #include "DesktopSession.h"
 
@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace Velto::Testing {
-DesktopSession *formatDesktop = nullptr;
+DesktopSession *privateDesktop = nullptr;
 }
 
 int main(int argc, char **argv)
@@ -27,10 +27,10 @@ int main(int argc, char **argv)
             session->enter();
             qputenv("QT_QPA_PLATFORM", "xcb");
             qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-            Velto::Testing::formatDesktop = session.get();
+            Velto::Testing::privateDesktop = session.get();
         }
     }
-    if (!Velto::Testing::formatDesktop)
+    if (!Velto::Testing::privateDesktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {
