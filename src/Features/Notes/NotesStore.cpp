@@ -30,6 +30,16 @@ bool putEntry(Map &map, const QString &key, const std::optional<Value> &value)
     return true;
 }
 
+/// Empties `container`; true when it held anything.
+template <typename Container>
+bool emptied(Container &container)
+{
+    if (container.isEmpty())
+        return false;
+    container.clear();
+    return true;
+}
+
 /// Puts `key` in `set` or takes it out; true when that changed it.
 bool putMember(QSet<QString> &set, const QString &key, bool in)
 {
@@ -314,48 +324,28 @@ void NotesStore::reset()
     m_deletingUnheard.clear();
     setLoaded(false);
     setError(QString());
-    if (!m_details.isEmpty()) {
-        m_details.clear();
+    if (emptied(m_details))
         emit detailsChanged();
-    }
-    if (!m_speakers.isEmpty()) {
-        m_speakers.clear();
+    if (emptied(m_speakers))
         emit speakersChanged();
-    }
-    if (!m_attendees.isEmpty()) {
-        m_attendees.clear();
+    if (emptied(m_attendees))
         emit attendeesChanged();
-    }
-    if (!m_foreign.isEmpty()) {
-        m_foreign.clear();
+    if (emptied(m_foreign))
         emit foreignChanged();
-    }
-    if (!m_detailErrors.isEmpty()) {
-        m_detailErrors.clear();
+    if (emptied(m_detailErrors))
         emit detailErrorsChanged();
-    }
-    if (!m_detailFlights.isEmpty()) {
-        m_detailFlights.clear();
+    if (emptied(m_detailFlights))
         emit detailLoadingChanged();
-    }
-    if (!m_pendingTasks.isEmpty()) {
-        m_pendingTasks.clear();
+    if (emptied(m_pendingTasks))
         emit pendingTasksChanged();
-    }
-    if (!m_taskErrors.isEmpty()) {
-        m_taskErrors.clear();
+    if (emptied(m_taskErrors))
         emit taskErrorsChanged();
-    }
-    if (!m_resummarizing.isEmpty()) {
-        m_resummarizing.clear();
+    if (emptied(m_resummarizing))
         emit resummarizingChanged();
-    }
     setLastError(std::nullopt);
     setNotice(std::nullopt);
-    if (!m_audioURLs.isEmpty()) {
-        m_audioURLs.clear();
+    if (emptied(m_audioURLs))
         emit audioURLsChanged();
-    }
     setLoading(false);
 }
 

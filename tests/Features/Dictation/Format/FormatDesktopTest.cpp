@@ -3,7 +3,7 @@
 // field then holds exactly the expected text, spaces and capitals at the
 // caret included, read back over AT-SPI and from the application itself.
 
-#include "DesktopSession.h"
+#include "Features/Dictation/Insert/DesktopRig.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
@@ -26,35 +26,7 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-struct Rig {
-    Platform::Accessibility::AtspiDesktop desktop;
-    FocusProbe probe{desktop, nullptr};
-    Platform::SystemClock clock;
-    Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
-    Platform::SystemClipboard clipboard;
-    Platform::Accessibility::AtspiWriter writer;
-    Platform::Accessibility::OwnWriter own;
-    QStringList lines;
-    Inserter inserter{{probe, desktop, writer, own, keys, clipboard, clock, QStringLiteral("org.velto.Velto"),
-                       [this](const QString &line) { lines << line; }}};
-
-    // The focus as the probe reads it, once it shows a field of `pid` whose
-    // text before the caret is `before`.
-    std::optional<FocusTarget> focusOf(qint64 pid, const QString &before)
-    {
-        std::optional<FocusTarget> found;
-        waitUntil(
-            [&] {
-                FocusTarget t = runTask(probe.read());
-                if (t.app.pid == pid && t.hasField && t.readable && t.before == before)
-                    found = t;
-                return found.has_value();
-            },
-            std::chrono::seconds(10));
-        return found;
-    }
-
+struct Rig : Testing::DesktopRig {
     // The words as the controller formats them at landing: the default mode,
     // English, the commands in force, the caret of the target.
     FormatResult format(const QString &heard, const FocusTarget &target)

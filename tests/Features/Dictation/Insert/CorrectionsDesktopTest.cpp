@@ -1,7 +1,7 @@
 // Corrections, undo, rich pastes, pictures and the Return press in the Qt
 // fixture on a private desktop, over AT-SPI, XTest and the X11 clipboard.
 
-#include "DesktopSession.h"
+#include "DesktopRig.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Features/Dictation/Insert/Reconciler.h"
@@ -30,33 +30,7 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-struct Rig {
-    Platform::Accessibility::AtspiDesktop desktop;
-    FocusProbe probe{desktop, nullptr};
-    Platform::SystemClock clock;
-    Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
-    Platform::SystemClipboard clipboard;
-    Platform::Accessibility::AtspiWriter writer;
-    Platform::Accessibility::OwnWriter own;
-    QStringList lines;
-    Inserter inserter{{probe, desktop, writer, own, keys, clipboard, clock, QStringLiteral("org.velto.Velto"),
-                       [this](const QString &line) { lines << line; }}};
-
-    std::optional<FocusTarget> focusOf(qint64 pid)
-    {
-        std::optional<FocusTarget> found;
-        waitUntil(
-            [&] {
-                FocusTarget t = runTask(probe.read());
-                if (t.app.pid == pid && t.hasField && t.readable)
-                    found = t;
-                return found.has_value();
-            },
-            std::chrono::seconds(10));
-        return found;
-    }
-};
+using Rig = Testing::DesktopRig;
 
 #define START_FIXTURE(fixture, rig)                                                                \
     if (!Testing::privateDesktop)                                                                   \

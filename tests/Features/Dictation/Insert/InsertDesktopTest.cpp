@@ -1,7 +1,7 @@
 // Text with a line break, accents and an emoji lands in real fields by each
 // way of the ladder, read back over AT-SPI and from the fixture itself.
 
-#include "DesktopSession.h"
+#include "DesktopRig.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
@@ -24,34 +24,7 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-struct Rig {
-    Platform::Accessibility::AtspiDesktop desktop;
-    FocusProbe probe{desktop, nullptr};
-    Platform::SystemClock clock;
-    Platform::Keys::PostedKeys posted{clock};
-    Platform::Keys::X11KeyPoster keys{posted, {Testing::privateDesktop->display()}};
-    Platform::SystemClipboard clipboard;
-    Platform::Accessibility::AtspiWriter writer;
-    Platform::Accessibility::OwnWriter own;
-    QStringList lines;
-    Inserter inserter{{probe, desktop, writer, own, keys, clipboard, clock, QStringLiteral("org.velto.Velto"),
-                       [this](const QString &line) { lines << line; }}};
-
-    // The focus as the probe reads it, once it shows a field of `pid`.
-    std::optional<FocusTarget> focusOf(qint64 pid)
-    {
-        std::optional<FocusTarget> found;
-        waitUntil(
-            [&] {
-                FocusTarget t = runTask(probe.read());
-                if (t.app.pid == pid && t.hasField && t.readable)
-                    found = t;
-                return found.has_value();
-            },
-            std::chrono::seconds(10));
-        return found;
-    }
-};
+using Rig = Testing::DesktopRig;
 
 const QString dictated = QStringLiteral("Line one\nCaf\u00e9 \u00fc \U0001F600");
 const QString dictatedEscaped = QStringLiteral("Line one\\nCaf\u00e9 \u00fc \\U0001F600");
