@@ -279,6 +279,9 @@ public:
     /// Stores the target an insertion reports in the session (logging a
     /// move to another process) and gives it back.
     static FocusTarget adopt(const FocusTarget &reported, Session &session);
+    /// Records on the session and the controller that `typed` landed.
+    void noteLanded(Session &session, const QString &typed, const InsertOutcome::Landed &landed,
+                    const FocusTarget &adopted);
     /// One history line, appended in order without waiting.
     void appendHistory(const Session &session, const QString &kind, std::optional<QString> method,
                        std::optional<QString> source, std::optional<QString> correction,

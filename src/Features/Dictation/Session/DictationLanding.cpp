@@ -75,6 +75,19 @@ FocusTarget DictationController::adopt(const FocusTarget &reported, Session &s)
     return reported;
 }
 
+void DictationController::noteLanded(Session &s, const QString &typed, const InsertOutcome::Landed &landed,
+                                     const FocusTarget &adopted)
+{
+    const QDateTime now = m_deps.clock->now();
+    s.typed = typed;
+    s.texts.typed = typed;
+    s.landed = landed.method;
+    s.insertVerified = landed.verified;
+    s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
+    s.landedAt = now;
+    m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
+}
+
 void DictationController::setLastResult(LastResult result)
 {
     m_lastResult = std::move(result);
@@ -204,14 +217,7 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
     const FocusTarget adopted = adopt(result.target, *s);
     if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
         const QString typed = result.sent.value_or(text);
-        const QDateTime now = m_deps.clock->now();
-        s->typed = typed;
-        s->texts.typed = typed;
-        s->landed = landed->method;
-        s->insertVerified = landed->verified;
-        s->timings.keyUpToInserted = s->sinceKeyUpMs(now);
-        s->landedAt = now;
-        m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
+        noteLanded(*s, typed, *landed, adopted);
         setLastResult(LastResult{s->clientKey, typed, words, true});
         appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, typed, words, durationMs,
                       0);
@@ -435,14 +441,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
 
     if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
         const QString typed = result.sent.value_or(guarded);
-        const QDateTime now = m_deps.clock->now();
-        s->typed = typed;
-        s->texts.typed = typed;
-        s->landed = landed->method;
-        s->insertVerified = landed->verified;
-        s->timings.keyUpToInserted = s->sinceKeyUpMs(now);
-        s->landedAt = now;
-        m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
+        noteLanded(*s, typed, *landed, adopted);
         setPhase(Phase::drafted);
         m_sensor->setWatchingTyping(true);
         m_widget->set(WidgetState::Drafted{adopted.app, formatted.words, guarded});

@@ -359,8 +359,9 @@ TEST_F(DictationControllerTest, TokenAnswersAreStoredByTheirRulesAndLoggedWithou
         }
         const QString text = log();
         EXPECT_EQ(text.contains(QStringLiteral("token ready for the next press, ") + k.line), k.line != nullptr) << k.name;
-        if (!k.line)
+        if (!k.line) {
             EXPECT_FALSE(text.contains("token ready")) << k.name;
+        }
         EXPECT_FALSE(text.contains("secret")) << k.name << ": the token never reaches the log";
         c.stop();
         controller.reset();
@@ -499,7 +500,8 @@ TEST(SpeechEndpoints, EncodeAsTheServiceExpects)
         EXPECT_TRUE(c.endpoint.query.isEmpty());
         EXPECT_TRUE(c.endpoint.sendsToken);
         ASSERT_EQ(c.endpoint.body.has_value(), c.body.has_value()) << c.path.toStdString();
-        if (c.body)
+        if (c.body) {
             EXPECT_EQ(QJsonDocument::fromJson(c.endpoint.body->toJson()).object(), *c.body) << c.path.toStdString();
+        }
     }
 }

@@ -149,8 +149,9 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
             EXPECT_EQ(lines[i].bundleId, "com.apple.TextEdit");
         }
         EXPECT_EQ(ctl.lastResult().has_value(), c.landed.has_value());
-        if (c.landed)
+        if (c.landed) {
             EXPECT_EQ(ctl.lastResult()->landed, *c.landed);
+        }
         if (c.outcome.is<InsertOutcome::Landed>()) {
             EXPECT_EQ(s->typed, "Hello world");
             EXPECT_EQ(s->landed, InsertMethod::paste);
@@ -211,8 +212,9 @@ TEST_F(LandingTest, ALoneSendPressesReturnOrIsTypedAsAWord)
         EXPECT_TRUE(inserted.isEmpty()) << inserted.join(u'|').toStdString() << " raw:" << controller->session()->texts.draftRaw.value_or("-").toStdString();
         EXPECT_TRUE(lines().contains(QStringLiteral("session <ck> send alone pressed=") + (posted ? "true" : "false")));
         EXPECT_TRUE(hud.contains(posted ? "cancelled" : "error")) << hud.join(u',').toStdString();
-        if (!posted)
+        if (!posted) {
             EXPECT_EQ(controller->widget()->state().as<WidgetState::Error>()->message, "Couldn't press Return here");
+        }
     }
 
     // An empty field in an app nothing landed in lately: "send" is a word.

@@ -353,7 +353,7 @@ TEST_F(SessionFixture, AnUnreadCloudFrameStreamStaysBounded)
     signIn();
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     std::optional<Stream<QByteArray>> cloud;
-    auto &c = make([&](auto &deps) {
+    make([&](auto &deps) {
         deps.startCloud = [&](DictationController::SessionPtr, Stream<QByteArray> frames) { cloud = std::move(frames); };
     });
     press();
