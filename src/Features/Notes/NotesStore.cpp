@@ -13,6 +13,29 @@ namespace Velto {
 
 namespace {
 
+/// Sends the action `make` builds, whose answer is ignored, and gives its
+/// failure (an id the path refuses included), or null. A cancellation is
+/// thrown. A coroutine: everything by value, `make` a named callable.
+/// (QCoro's tasks can't carry a bare exception_ptr as their value.)
+struct Failure {
+    std::exception_ptr error;
+};
+
+template <typename Make>
+QCoro::Task<Failure> failureOf(APIClient api, Make make, CancelToken token)
+{
+    std::exception_ptr failure;
+    try {
+        Endpoint<Empty> endpoint = make();
+        co_await api.send(std::move(endpoint), token);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return Failure{failure};
+}
+
 /// Sets `map[key]` (removes it for no value); true when that changed it.
 template <typename Map, typename Value>
 bool putEntry(Map &map, const QString &key, const std::optional<Value> &value)
@@ -463,15 +486,8 @@ QCoro::Task<> NotesStore::setTask(QString note, int index, bool done)
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
-    std::exception_ptr failure;
-    try {
-        Endpoint<Empty> endpoint = Endpoints::setTask(note, index, done);
-        co_await api.send(std::move(endpoint), token);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto action = [note, index, done] { return Endpoints::setTask(note, index, done); };
+    const std::exception_ptr failure = (co_await failureOf(api, action, token)).error;
     if (!self || token.isCancelled())
         throw Cancelled();
     if (failure) {
@@ -532,15 +548,8 @@ QCoro::Task<> NotesStore::rename(QString id, QString title)
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
-    std::exception_ptr failure;
-    try {
-        Endpoint<Empty> endpoint = Endpoints::renameNote(id, trimmed);
-        co_await api.send(std::move(endpoint), token);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto action = [id, trimmed] { return Endpoints::renameNote(id, trimmed); };
+    const std::exception_ptr failure = (co_await failureOf(api, action, token)).error;
     if (!self || token.isCancelled())
         throw Cancelled();
     if (!failure)
@@ -564,15 +573,8 @@ QCoro::Task<> NotesStore::resummarize(QString id)
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
-    std::exception_ptr failure;
-    try {
-        Endpoint<Empty> endpoint = Endpoints::resummarize(id);
-        co_await api.send(std::move(endpoint), token);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto action = [id] { return Endpoints::resummarize(id); };
+    const std::exception_ptr failure = (co_await failureOf(api, action, token)).error;
     if (!self || token.isCancelled())
         throw Cancelled();
     // 409: the service is already writing the note; follow it as if asked.
@@ -687,15 +689,8 @@ QCoro::Task<bool> NotesStore::remove(QString id)
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
-    std::exception_ptr failure;
-    try {
-        Endpoint<Empty> endpoint = Endpoints::deleteNote(id);
-        co_await api.send(std::move(endpoint), token);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto action = [id] { return Endpoints::deleteNote(id); };
+    const std::exception_ptr failure = (co_await failureOf(api, action, token)).error;
     if (!self || token.isCancelled())
         throw Cancelled();
     if (!failure) {
