@@ -101,7 +101,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_notes = std::make_unique<NotesStore>(api(), services.clock.get(), std::move(origins));
     }
     m_dictation = std::make_unique<DictationStore>(
-        Capabilities::sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt);
+        Capabilities::sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt,
+        DictationStore::Operations::fromApi(api()));
     m_player = std::make_unique<AudioPlayer>();
     m_command = std::make_unique<CommandStore>(api());
     m_ask = std::make_unique<AskStore>(api());

@@ -86,6 +86,13 @@ QString DictationService::addSession(qint64 startedAt, const QString &kind, qint
     return s.value(QStringLiteral("id")).toString();
 }
 
+Reply DictationService::cutConnection()
+{
+    Reply reply = Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("cut")}});
+    reply.cutAfterBytes = 1;
+    return reply;
+}
+
 QString DictationService::addWord(const QString &term, const std::optional<QString> &replacement, bool starred)
 {
     QJsonObject w{{QStringLiteral("id"), uuid()}, {QStringLiteral("term"), term}, {QStringLiteral("starred"), starred}};

@@ -49,6 +49,12 @@ public:
     /// The clock the numbers are computed against (default: the real one).
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setSettings(const QJsonObject &settings) { m_settings = settings; }
+    /// What the registration and the history upload answer for keepText
+    /// (the settings' flag); an upload keeps words only while it is true.
+    void setKeepText(bool keep) { m_settings.insert(QStringLiteral("keepText"), keep); }
+    /// An answer that announces a body and closes the connection after one
+    /// byte: a cut connection, for StandinServer::once on any route.
+    static Reply cutConnection();
     /// The modes and voice commands the speech token answer carries (none
     /// until set; the demo seeds a few).
     void setTokenExtras(const QJsonArray &modes, const QJsonArray &commands)
