@@ -364,10 +364,19 @@ QList<Candidate> alignedCandidates(const QString &typed, const QString &kept, in
 
     // Longest common subsequence over suffixes. It never exceeds the shorter
     // list, at most sqrt(400,000) < 65,536 words, so 16 bits hold it.
+    // Each thread keeps its table between calls: a fresh 800 KB block costs
+    // more in page faults and zeroing than the whole fill. Only the last row
+    // and column need zeros; every other cell is written before it is read.
     const size_t width = size_t(m) + 1;
-    std::vector<quint16> table((size_t(n) + 1) * width, 0);
+    thread_local std::vector<quint16> storage;
+    if (storage.size() < (size_t(n) + 1) * width)
+        storage.resize((size_t(n) + 1) * width);
+    quint16 *const table = storage.data();
+    std::fill_n(table + size_t(n) * width, width, quint16(0));
+    for (qsizetype i = 0; i < n; ++i)
+        table[size_t(i) * width + size_t(m)] = 0;
     for (qsizetype i = n - 1; i >= 0; --i) {
-        quint16 *row = table.data() + size_t(i) * width;
+        quint16 *row = table + size_t(i) * width;
         const quint16 *next = row + width;
         const int ai = a[size_t(i)];
         for (qsizetype j = m - 1; j >= 0; --j)

@@ -114,3 +114,6 @@ void PrintTo(const Candidate &candidate, std::ostream *os);
 void PrintTo(const Skipped &skipped, std::ostream *os);
 
 } // namespace Velto::AutoLearn
+
+Q_DECLARE_TYPEINFO(Velto::AutoLearn::Word, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Velto::AutoLearn::Candidate, Q_RELOCATABLE_TYPE);
