@@ -424,8 +424,6 @@ void DictationService::install(StandinServer &server)
             std::optional<QString> reason = m_learnRule(item);
             if (!reason && known(term))
                 reason = QStringLiteral("exists_manual");
-            if (!reason && m_dictionary.size() >= maxWords)
-                reason = QStringLiteral("full");
             if (reason) {
                 rejected.append(QJsonObject{{QStringLiteral("typed"), typed}, {QStringLiteral("kept"), kept},
                                             {QStringLiteral("reason"), *reason}});
