@@ -396,23 +396,51 @@ void DictationService::install(StandinServer &server)
     }
     route("POST", QStringLiteral("/v1/dictation/dictionary/learn"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
+        if (body)
+            ++m_learnCalls[body->value(QStringLiteral("installId")).toString()];
+        if (!m_learnFaults.isEmpty()) {
+            const auto [fault, status] = m_learnFaults.takeFirst();
+            switch (fault) {
+            case LearnFault::NotDeployed:
+                return Reply::raw(404, QByteArray());
+            case LearnFault::ServerError:
+                return detail(status, QStringLiteral("Learning is unavailable right now."));
+            case LearnFault::Cut: {
+                Reply cut = Reply::json(QJsonObject{{QStringLiteral("accepted"), QJsonArray{}}});
+                cut.cutAfterBytes = 0;
+                return cut;
+            }
+            }
+        }
         if (!body || !body->value(QStringLiteral("items")).isArray())
             return detail(400, QStringLiteral("items is required"));
+        const auto known = [this](const QString &term) {
+            for (const QJsonValue &w : std::as_const(m_dictionary))
+                if (w.toObject().value(QStringLiteral("term")).toString().compare(term, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
         QJsonArray accepted, rejected;
         for (const QJsonValue &v : body->value(QStringLiteral("items")).toArray()) {
             const QJsonObject item = v.toObject();
             const QJsonValue typed = item.value(QStringLiteral("typed"));
             const QJsonValue kept = item.value(QStringLiteral("kept"));
-            if (const std::optional<QString> reason = m_learnRule(item)) {
+            const bool pair = item.value(QStringLiteral("hint")).toString() == QLatin1String("pair");
+            // A pair is listed under the text as recognised, a word as written.
+            const QString term = pair ? typed.toString() : kept.toString();
+            std::optional<QString> reason = m_learnRule(item);
+            if (!reason && known(term))
+                reason = QStringLiteral("exists_manual");
+            if (reason) {
                 rejected.append(QJsonObject{{QStringLiteral("typed"), typed}, {QStringLiteral("kept"), kept},
                                             {QStringLiteral("reason"), *reason}});
                 continue;
             }
-            const bool pair = item.value(QStringLiteral("hint")).toString() == QLatin1String("pair");
+            const QString id = pair ? addWord(term, kept.toString()) : addWord(term);
             accepted.append(QJsonObject{{QStringLiteral("typed"), typed},
                                         {QStringLiteral("kept"), kept},
                                         {QStringLiteral("action"), pair ? QStringLiteral("pair") : QStringLiteral("word")},
-                                        {QStringLiteral("id"), uuid()}});
+                                        {QStringLiteral("id"), id}});
         }
         return Reply::json(QJsonObject{{QStringLiteral("accepted"), accepted}, {QStringLiteral("rejected"), rejected}});
     });

@@ -4,6 +4,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 
 #include <functional>
@@ -29,7 +31,11 @@ class DictationService {
 public:
     using Authorize = std::function<bool(const RecordedRequest &)>;
     /// Decides one lesson: nullopt accepts it, a text rejects it with that
-    /// reason. The default accepts every lesson whose kept text differs.
+    /// reason ("llm", "dismissed", "exists_manual" or any other). The
+    /// default accepts every lesson whose kept text differs. A lesson the
+    /// rule accepts is still refused as "exists_manual" when its word is in
+    /// the dictionary already; an accepted one joins the dictionary (a pair
+    /// as typed -> kept, a word as kept), so the next list carries it.
     using LearnRule = std::function<std::optional<QString>(const QJsonObject &item)>;
     /// Answers one polish request in place of the default clean-up (a delay,
     /// a failure, a reason of its own); nullopt keeps the default answer.
@@ -42,6 +48,13 @@ public:
     /// A few weeks of believable dictations and words, up to `now`.
     void seedDemo(const QDateTime &now);
     void setLearnRule(LearnRule rule) { m_learnRule = std::move(rule); }
+    /// How the learn route fails on cue, once per queued fault, before it
+    /// reads the lessons: 404 without a message (route not deployed), a
+    /// server error with `status`, or a connection cut before the answer.
+    enum class LearnFault { NotDeployed, ServerError, Cut };
+    void failLearn(LearnFault fault, int status = 500) { m_learnFaults.push_back({fault, status}); }
+    /// Learn calls received from one installation, failed ones included.
+    int learnCalls(const QString &installId) const { return m_learnCalls.value(installId); }
     void setPolishScript(PolishScript script) { m_polishScript = std::move(script); }
     /// The default clean-up of a polish chunk: hesitation words dropped,
     /// sentence starts capitalised, a final full stop.
@@ -87,6 +100,8 @@ private:
 
     Authorize m_authorize;
     LearnRule m_learnRule;
+    QList<QPair<LearnFault, int>> m_learnFaults;
+    QHash<QString, int> m_learnCalls; // install id -> calls
     PolishScript m_polishScript;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;

@@ -1,0 +1,153 @@
+// The learning sync through the real API client to the stand-in over
+// loopback: what the service accepts joins its dictionary, rejections land
+// where their reason says, and a missing route, a server error or a cut
+// connection stay on this computer.
+
+#include "Backend/APIClient.h"
+#include "Backend/Backend.h"
+#include "Backend/Endpoints.h"
+#include "DictationService.h"
+#include "Features/Dictation/Records/LearnSync.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/UserDefaults.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+using Velto::Testing::runTask;
+using Outcome = LearnSync::Outcome;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+LearnItem item(const char *typed, const char *kept, const char *hint)
+{
+    return LearnItem{s(typed), s(kept), {}, {}, s(hint), std::nullopt};
+}
+
+constexpr LearnSync::Gate openGate{true, true, true, true, true};
+
+class LearnSyncLoopback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        service = Standin::installDictation(server, Standin::bearerToken("tok"));
+    }
+    APIClient client(const char *token = "tok") { return APIClient(&transport, nullptr).withToken(s(token)); }
+    std::unique_ptr<LearnSync> makeSync(const char *installId, const char *token = "tok")
+    {
+        return std::make_unique<LearnSync>(s(installId), LearnSync::apiSend(client(token)), defaults, clock,
+                                           [this](const QString &line) { log << line; });
+    }
+    Outcome submit(LearnSync &sync, QList<LearnItem> items)
+    {
+        const Outcome o = runTask(sync.submit(std::move(items), openGate));
+        clock.advance(10s);
+        return o;
+    }
+
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+    std::shared_ptr<Standin::DictationService> service;
+    Platform::Sim::FakeClock clock;
+    Platform::UserDefaults defaults;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(LearnSyncLoopback, AcceptedLessonsJoinTheDictionaryAndRejectionsSortByReason)
+{
+    service->addWord(s("Velto"));
+    service->setLearnRule([](const QJsonObject &lesson) -> std::optional<QString> {
+        const QString kept = lesson.value(QStringLiteral("kept")).toString();
+        if (kept == u"Maide")
+            return QStringLiteral("llm");
+        if (kept == u"colour")
+            return QStringLiteral("too_generic");
+        return std::nullopt;
+    });
+    auto sync = makeSync("install-1");
+    const Outcome outcome = submit(*sync, {item("teh", "the", "pair"), item("made", "Maide", "word"),
+                                           item("iphone", "iPhone", "word"), item("velto", "Velto", "word")});
+    ASSERT_EQ(outcome.kind, Outcome::Kind::Answered);
+    const LearnSync::Resolution &r = outcome.resolution;
+    ASSERT_EQ(r.promoted.size(), 2);
+    EXPECT_EQ(r.promoted[0].action, s("pair"));
+    EXPECT_EQ(r.promoted[1].kept, s("iPhone"));
+    ASSERT_EQ(r.dropped.size(), 2);
+    EXPECT_EQ(r.dropped[0].reason, s("llm"));
+    EXPECT_EQ(r.dropped[1].reason, s("exists_manual"));
+    EXPECT_TRUE(r.kept.isEmpty());
+    EXPECT_EQ(log, QStringList{s("learn edit items=4 accepted=2 dropped=2 kept=0")});
+
+    const Outcome second = submit(*sync, {item("color", "colour", "pair")});
+    ASSERT_EQ(second.kind, Outcome::Kind::Answered);
+    ASSERT_EQ(second.resolution.kept.size(), 1);
+    EXPECT_EQ(second.resolution.kept[0].reason, s("too_generic"));
+
+    // The next list carries what was accepted, under the service's ids.
+    const DictionaryList list = runTask(client().send(Endpoints::dictionary<DictionaryList>()));
+    QStringList terms;
+    for (const DictionaryTerm &t : list.items) {
+        terms << t.term + (t.replacement ? s("->") + *t.replacement : QString());
+        if (t.term == u"teh") {
+            EXPECT_EQ(t.id, r.promoted[0].id);
+        }
+    }
+    EXPECT_EQ(terms, (QStringList{s("Velto"), s("teh->the"), s("iPhone")}));
+    EXPECT_EQ(service->learnCalls(s("install-1")), 2);
+    EXPECT_EQ(service->learnCalls(s("install-2")), 0);
+}
+
+TEST_F(LearnSyncLoopback, FailuresOnCueStayOnThisComputer)
+{
+    auto sync = makeSync("install-1");
+    service->failLearn(Standin::DictationService::LearnFault::NotDeployed);
+    EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}), Outcome::keptLocal(s("not-deployed")));
+    service->failLearn(Standin::DictationService::LearnFault::ServerError, 503);
+    EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}), Outcome::keptLocal(s("error")));
+    service->failLearn(Standin::DictationService::LearnFault::Cut);
+    EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}), Outcome::keptLocal(s("offline")));
+    EXPECT_EQ(log, (QStringList{s("learn edit route not on this server yet, kept on this Mac"),
+                                s("learn edit failed (503), kept on this Mac")}));
+    // Every call counts, on the service and towards the daily cap here.
+    EXPECT_EQ(service->learnCalls(s("install-1")), 3);
+    EXPECT_EQ(sync->callsToday(), 3);
+
+    // A token the service does not take: no status to show.
+    log.clear();
+    auto stranger = makeSync("install-2", "wrong");
+    EXPECT_EQ(submit(*stranger, {item("teh", "the", "pair")}), Outcome::keptLocal(s("error")));
+    EXPECT_EQ(log, QStringList{s("learn edit failed (?), kept on this Mac")});
+
+    // The route is back: the lesson goes through and joins the list.
+    EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}).kind, Outcome::Kind::Answered);
+    ASSERT_EQ(service->dictionary().size(), 1);
+}
+
+TEST_F(LearnSyncLoopback, BackfillInTwoChunks)
+{
+    QStringList terms;
+    for (int i = 0; i < 25; ++i)
+        terms << QStringLiteral("Term%1").arg(i);
+    auto sync = makeSync("install-1");
+    const QList<Outcome> outcomes =
+        runTask(sync->backfill(LearnSync::backfillItems(terms, {ReplacementPair{s("teh"), s("the")}}), openGate));
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0].resolution.promoted.size(), 20);
+    EXPECT_EQ(outcomes[1].resolution.promoted.size(), 6);
+    EXPECT_EQ(log.last(), s("learn backfill done items=26"));
+    EXPECT_EQ(service->dictionary().size(), 26);
+    EXPECT_EQ(service->learnCalls(s("install-1")), 2);
+}
