@@ -28,6 +28,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -337,6 +338,26 @@ Item {
     EXPECT_GT(count(shot, areaOf(firstRow, shot), accent), 10) << "the first match is drawn in the accent";
     EXPECT_TRUE(host.one("findBar")->isVisible());
     EXPECT_TRUE(host.one("foot")->isVisible());
+
+    // Stepping back wraps to the last match; its row is brought to the
+    // middle of the list, and a click on it plays from its start.
+    model.step(-1);
+    model.step(-1);
+    EXPECT_EQ(host.one("findCounter")->property("text").toString(), "400 of 400");
+    ASSERT_TRUE(Testing::waitForAnimations(host.window()));
+    QQuickItem *list = host.one("turns");
+    QQuickItem *last = nullptr;
+    for (QQuickItem *row : host.all("turnWords"))
+        if (row->property("text").toString().contains(u"turn 399 "))
+            last = row;
+    ASSERT_TRUE(last) << "the last turn's row is not built";
+    const QPointF at = last->mapToItem(list, QPointF(0, last->height() / 2));
+    EXPECT_GT(at.y(), 0);
+    EXPECT_LT(at.y(), list->height());
+    QSignalSpy played(host.one("view"), SIGNAL(play(double)));
+    QTest::mouseClick(host.window(), Qt::LeftButton, {}, last->mapToScene(QPointF(10, 5)).toPoint());
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.first().first().toDouble(), 3990000.0);
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
 
