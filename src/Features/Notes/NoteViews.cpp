@@ -2,6 +2,17 @@
 
 namespace Velto {
 
+QVariantList peopleRows(const QList<Speaking> &people)
+{
+    QVariantList rows;
+    rows.reserve(people.size());
+    for (const Speaking &p : people)
+        rows.append(QVariantMap{{QStringLiteral("name"), p.name},
+                                {QStringLiteral("turns"), p.turns},
+                                {QStringLiteral("isYou"), p.isYou}});
+    return rows;
+}
+
 FlowLayoutItem::FlowLayoutItem(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -20,7 +31,8 @@ QList<QQuickItem *> FlowLayoutItem::children() const
 {
     QList<QQuickItem *> out;
     for (QQuickItem *child : childItems())
-        if (child->isVisible())
+        // A Repeater is an item too, but only makes the children.
+        if (child->isVisible() && !child->inherits("QQuickRepeater"))
             out.append(child);
     return out;
 }

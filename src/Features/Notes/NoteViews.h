@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Notes/People.h"
+#include "Models/NoteDetail.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -18,9 +19,13 @@ public:
     Q_INVOKABLE static QString turnCount(int turns) { return turnCountText(turns); }
 };
 
+/// The people row's list: one {name, turns, isYou} per person, in order.
+QVariantList peopleRows(const QList<Speaking> &people);
+
 /// Places its children in lines left to right (see FlowLayout). Its
 /// implicit width is the one-line width, trailing spacing included; its
-/// implicit height follows the width it is given.
+/// implicit height follows the width it is given. Repeaters and hidden
+/// children take no place.
 class FlowLayoutItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(FlowLayout)

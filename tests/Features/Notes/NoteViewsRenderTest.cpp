@@ -1,0 +1,395 @@
+// The player bar, the transcript and the people row drawn offscreen in a
+// small host, each to a PNG file in this build folder, with what the
+// picture must show checked on the items and the pixels.
+
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotePlayerBar.h"
+#include "Features/Notes/NoteViews.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Notes/TranscriptModel.h"
+#include "NotesBook.h"
+#include "NotesService.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeMediaBackend.h"
+#include "StandinServer.h"
+#include "Support/Animations.h"
+#include "Support/QmlLoadCheck.h"
+#include "Support/RunTask.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Velto;
+using Velto::Testing::runTask;
+using Velto::Testing::waitUntil;
+
+namespace {
+
+/// One window holding one view made from inline QML; warnings collected.
+class Host {
+public:
+    Host()
+    {
+        // Offscreen has no GPU: the software scene graph draws every item.
+        static const bool software = [] {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }();
+        Q_UNUSED(software);
+        Testing::prepareEngine(m_engine);
+        m_messages.watch(m_engine);
+    }
+    ~Host()
+    {
+        delete m_root;
+        m_window.reset();
+    }
+
+    /// Builds `qml` at `size`, then hands each of `given` to the root's
+    /// property of that name.
+    bool load(const QByteArray &qml, QSize size, const QVariantMap &given = {})
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/velto-test/Host.qml")));
+        QObject *made = component.create();
+        m_root = qobject_cast<QQuickItem *>(made);
+        if (!m_root) {
+            m_messages.list().append(component.errorString());
+            delete made;
+            return false;
+        }
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            m_root->setProperty(it.key().toUtf8(), it.value());
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(size);
+        m_window->setColor(QColor(0x16, 0x16, 0x1A));
+        m_root->setParentItem(m_window->contentItem());
+        m_root->setSize(size);
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem *root() const { return m_root; }
+    /// Every item of the window named `name`.
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == name)
+                out.append(item);
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        if (m_window)
+            walk(m_window->contentItem());
+        return out;
+    }
+    QQuickItem *one(const QString &name) const
+    {
+        const auto found = all(name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    /// The settled picture, saved under `file` in the build folder.
+    QImage shoot(const QString &file)
+    {
+        if (!Testing::waitForAnimations(m_window.get()))
+            return {};
+        QImage shot = m_window->grabWindow();
+        if (!shot.save(QDir::current().filePath(file)))
+            return {};
+        return shot;
+    }
+    QStringList warnings() { return m_messages.list(); }
+
+private:
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_root = nullptr;
+    Testing::QmlMessages m_messages;
+};
+
+/// The area of `item` in the picture's pixels.
+QRect areaOf(const QQuickItem *item, const QImage &shot)
+{
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal dpr = shot.devicePixelRatio();
+    return QRect(QPointF(r.topLeft() * dpr).toPoint(), QPointF(r.bottomRight() * dpr).toPoint()) & shot.rect();
+}
+
+/// Pixels of `area` for which `test` holds.
+int count(const QImage &shot, QRect area, const std::function<bool(QColor)> &test)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += test(shot.pixelColor(x, y));
+    return n;
+}
+
+bool whitish(QColor c)
+{
+    return c.red() > 225 && c.green() > 225 && c.blue() > 225;
+}
+
+/// The accent (a violet: blue well over green) drawn nearly opaque.
+bool accent(QColor c)
+{
+    return c.blue() > 150 && c.blue() - c.green() > 50 && c.red() > 80;
+}
+
+/// Distinct colours in `area`: a plain fill has a few, drawn text many.
+int colours(const QImage &shot, QRect area)
+{
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen.insert(shot.pixel(x, y));
+    return int(seen.size());
+}
+
+constexpr const char *kOwner = "u1";
+
+class PlayerBarRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
+        QJsonObject item{{"id", "a"},          {"status", "ready"},  {"createdAt", qint64(1700000000000)},
+                         {"title", "Weekly sync"}, {"meetingPlatform", "zoom"}, {"durationMs", 60000}};
+        book->put(kOwner, item, Standin::NotesService::detailFor(item));
+        runTask(store.refresh());
+        bar.setNoteId("a");
+        bar.setDurationMs(60000);
+    }
+    APIClient api()
+    {
+        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+    }
+    FakeMediaBackend *live() const { return log->made.isEmpty() ? nullptr : log->made.last(); }
+
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+    std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
+    std::shared_ptr<Standin::NotesService> service;
+    NotesStore store{api()};
+    std::shared_ptr<FakeMediaBackend::Log> log = std::make_shared<FakeMediaBackend::Log>();
+    AudioPlayer player{fakeMediaBackends(log)};
+    NotePlayback playback{store, player};
+    NotePlayerBar bar{player, playback};
+};
+
+const QByteArray kBarHost = R"(
+import QtQuick
+import Velto.Notes
+Item {
+    property var bar: null
+    NotePlayerBarView { x: 20; y: 16; width: 520; bar: parent.bar }
+})";
+
+} // namespace
+
+TEST_F(PlayerBarRender, NotLoadedPlayingAndPausedDrawToPngs)
+{
+    Host host;
+    ASSERT_TRUE(host.load(kBarHost, {560, 80}, {{"bar", QVariant::fromValue<QObject *>(&bar)}}))
+        << host.warnings().join(u'\n').toStdString();
+    QQuickItem *knob = host.one("knob");
+    QQuickItem *progress = host.one("progress");
+    QQuickItem *speed = host.one("speedMenu");
+    QQuickItem *button = host.one("playButton");
+    ASSERT_TRUE(knob && progress && speed && button);
+
+    struct Shot {
+        const char *file;
+        std::function<void()> act;
+        QString elapsed;
+        QString icon;
+        bool held;
+    };
+    const Shot shots[] = {
+        {"player-bar-not-loaded.png", [] {}, "0:00", "play.fill", false},
+        {"player-bar-playing.png",
+         [&] {
+             playback.play("a", 15000);
+             ASSERT_TRUE(waitUntil([&] { return live() && player.holds("a"); }));
+             live()->learnLength(60000);
+             live()->moveTo(15000);
+             ASSERT_TRUE(waitUntil([&] { return player.playing() && player.positionMs() == 15000; }));
+         },
+         "0:15", "pause.fill", true},
+        {"player-bar-paused.png",
+         [&] {
+             player.togglePlay();
+             ASSERT_FALSE(player.playing());
+         },
+         "0:15", "play.fill", true},
+    };
+    for (const Shot &s : shots) {
+        SCOPED_TRACE(s.file);
+        s.act();
+        const QImage shot = host.shoot(QString::fromLatin1(s.file));
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(host.one("elapsedText")->property("text").toString(), s.elapsed);
+        EXPECT_EQ(host.one("totalText")->property("text").toString(), "1:00");
+        EXPECT_EQ(button->property("symbol").toString(), s.icon);
+        EXPECT_EQ(speed->isVisible(), s.held);
+        // The bar's face: its fill, the button and the times drawn on it.
+        EXPECT_GT(colours(shot, areaOf(host.one("totalText"), shot)), 8);
+        // The knob sits a quarter of the way along, white, only while held;
+        // the progress up to it in the accent.
+        const int white = count(shot, areaOf(knob, shot), whitish);
+        EXPECT_EQ(white > 20, s.held) << white << " white pixels in the knob's place";
+        const int lit = count(shot, areaOf(progress, shot), accent);
+        EXPECT_EQ(lit > 20, s.held) << lit << " accent pixels in the progress";
+        if (s.held) {
+            EXPECT_NEAR(knob->x() + 5.5, host.one("scrubber")->width() / 4, 1.0);
+            EXPECT_GT(colours(shot, areaOf(speed, shot)), 4) << "the speed label is drawn";
+        }
+    }
+    EXPECT_EQ(speed->property("text").toString(), "1x");
+    EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
+}
+
+namespace {
+QJsonObject turn(int i, const QString &speaker, const QString &text)
+{
+    return {{"id", QStringLiteral("t%1").arg(i)}, {"speaker", speaker}, {"text", text}, {"start", qint64(i) * 10000}};
+}
+} // namespace
+
+TEST(TranscriptRender, FindMatchesAndTheCurrentTurnDrawToPng)
+{
+    // Many turns, so only some are built; the words of one carry markup.
+    QJsonArray turns;
+    for (int i = 0; i < 400; ++i) {
+        const QString speaker = i % 3 == 0 ? QStringLiteral("You") : QStringLiteral("B");
+        const QString text = i == 2 ? QStringLiteral("<img src=http://127.0.0.1:1/x.png> is a plan and a banana")
+                                    : QStringLiteral("We talked about the plan for turn %1 and what comes next.").arg(i);
+        turns.append(turn(i, speaker, text));
+    }
+    const NoteDetail note = NoteDetail::fromJson(
+        QJsonObject{{"id", "n"}, {"status", "ready"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}});
+    TranscriptModel model;
+    model.setNote(note, {});
+
+    Host host;
+    ASSERT_TRUE(host.load(R"(
+import QtQuick
+import Velto.Notes
+Item {
+    property var transcript: null
+    TranscriptView { objectName: "view"; x: 30; y: 20; width: 560; height: 440; model: parent.transcript; findOpen: true }
+})",
+                          {620, 480}, {{"transcript", QVariant::fromValue<QObject *>(&model)}}))
+        << host.warnings().join(u'\n').toStdString();
+
+    model.setFind(QStringLiteral("plan"));
+    model.step(1); // the second match, in turn 1
+    model.setCurrentMs(20000 - 100); // turn 2 leads by 200 ms
+    ASSERT_TRUE(waitUntil([&] { return host.all("turnWords").size() > 2; }));
+    const QImage shot = host.shoot(QStringLiteral("transcript-find-current.png"));
+    ASSERT_FALSE(shot.isNull());
+
+    EXPECT_EQ(host.one("findCounter")->property("text").toString(), "2 of 400");
+    EXPECT_EQ(model.currentTurn(), 2);
+    // Only the rows in view are built.
+    const auto rows = host.all("turnWords");
+    EXPECT_LT(rows.size(), 40) << "rows built for 400 turns";
+    // The current turn carries its bar, alone.
+    int barsShown = 0;
+    for (QQuickItem *bar : host.all("currentBar")) {
+        if (!bar->isVisible())
+            continue;
+        ++barsShown;
+        EXPECT_GT(count(shot, areaOf(bar, shot), accent), 10) << "the current turn's bar is drawn";
+    }
+    EXPECT_EQ(barsShown, 1);
+    // The marks are drawn in the accent, and markup in the words shows as
+    // text: the marked turn's rich text holds it escaped.
+    int markedRows = 0;
+    for (QQuickItem *words : rows) {
+        const QString text = words->property("text").toString();
+        if (text.contains(u"<span")) {
+            ++markedRows;
+            EXPECT_FALSE(text.contains(u"<img"));
+        }
+    }
+    EXPECT_GE(markedRows, 3);
+    QQuickItem *firstRow = rows.first();
+    EXPECT_GT(count(shot, areaOf(firstRow, shot), accent), 10) << "the first match is drawn in the accent";
+    EXPECT_TRUE(host.one("findBar")->isVisible());
+    EXPECT_TRUE(host.one("foot")->isVisible());
+
+    // Stepping back wraps to the last match; its row is brought to the
+    // middle of the list, and a click on it plays from its start.
+    model.step(-1);
+    model.step(-1);
+    EXPECT_EQ(host.one("findCounter")->property("text").toString(), "400 of 400");
+    ASSERT_TRUE(Testing::waitForAnimations(host.window()));
+    QQuickItem *list = host.one("turns");
+    QQuickItem *last = nullptr;
+    for (QQuickItem *row : host.all("turnWords"))
+        if (row->property("text").toString().contains(u"turn 399 "))
+            last = row;
+    ASSERT_TRUE(last) << "the last turn's row is not built";
+    const QPointF at = last->mapToItem(list, QPointF(0, last->height() / 2));
+    EXPECT_GT(at.y(), 0);
+    EXPECT_LT(at.y(), list->height());
+    QSignalSpy played(host.one("view"), SIGNAL(play(double)));
+    QTest::mouseClick(host.window(), Qt::LeftButton, {}, last->mapToScene(QPointF(10, 5)).toPoint());
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.first().first().toDouble(), 3990000.0);
+    EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
+}
+
+TEST(PeopleRowRender, CapsulesFlowOverLinesAndDrawToPng)
+{
+    const QList<Speaking> people{{"You", 12, true},  {"Ada Lovelace", 1, false}, {"Grace Hopper", 7, false},
+                                 {"Speaker D", 0, false}, {"Linus", 3, false}};
+    Host host;
+    ASSERT_TRUE(host.load(R"(
+import QtQuick
+import Velto.Notes
+Item {
+    property var people: []
+    PeopleRow { objectName: "row"; x: 16; y: 16; width: 340; people: parent.people }
+})",
+                          {372, 140}, {{"people", peopleRows(people)}}))
+        << host.warnings().join(u'\n').toStdString();
+    const QImage shot = host.shoot(QStringLiteral("people-row.png"));
+    ASSERT_FALSE(shot.isNull());
+
+    const auto capsules = host.all("personCapsule");
+    ASSERT_EQ(capsules.size(), people.size());
+    // Lines are filled from the left, 8 apart, and never wider than the row.
+    EXPECT_EQ(capsules.first()->position(), QPointF(0, 0));
+    qreal lastY = 0;
+    for (QQuickItem *c : capsules) {
+        EXPECT_LE(c->x() + c->width(), 340) << "a capsule overflows";
+        EXPECT_TRUE(c->y() == lastY || c->y() == lastY + 38) << c->y();
+        lastY = c->y();
+        EXPECT_GT(colours(shot, areaOf(c, shot)), 8) << "a capsule shows its avatar and words";
+    }
+    EXPECT_GT(lastY, 0) << "the capsules flow onto a second line";
+    EXPECT_EQ(host.one("row")->height(), lastY + 30);
+    EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
+}
