@@ -60,7 +60,7 @@ Rectangle {
                         Text {
                             text: rowItem.modelData.label
                             textFormat: Text.PlainText
-                            font.pixelSize: 11.5
+                            font.pixelSize: 12
                             color: rowItem.modelData.labelStrong ? Theme.text : Theme.secondary
                             HoverHandler { id: labelHover }
                             ToolTip.visible: labelHover.hovered && rowItem.modelData.help !== ""

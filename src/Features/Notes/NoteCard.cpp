@@ -63,7 +63,9 @@ QString shortDate(qint64 createdAtMs, const DateLabels::Context &context)
     const QString day = DateLabels::dayAndMonthLabel(at, context);
     if (at.date().year() == context.now.toTimeZone(context.zone).date().year())
         return day;
-    return day + QStringLiteral(", ") + context.locale.toString(at.date().year());
+    QLocale locale = context.locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return day + QStringLiteral(", ") + locale.toString(at.date().year());
 }
 
 QString actionItemsText(qint64 count)

@@ -42,7 +42,7 @@ Item {
                 text: root.card.title || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 font.weight: Font.Medium
                 color: root.card.titleDim ? Theme.secondary : Theme.text
             }

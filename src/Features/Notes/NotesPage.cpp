@@ -104,6 +104,9 @@ void NotesPageModel::setHost(NotesPageHost *host)
     emit hostChanged();
     emit stateChanged();
     emit lineChanged();
+    // A page already on screen when its host arrives starts as it appears.
+    if (m_shown && m_host)
+        appear();
 }
 
 void NotesPageModel::connectHost()

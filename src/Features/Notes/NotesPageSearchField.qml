@@ -56,7 +56,7 @@ Rectangle {
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: "esc"
-        font.pixelSize: 10.5
+        font.pixelSize: 11
         font.weight: Font.Medium
         color: Theme.tertiary
         TapHandler {

@@ -36,7 +36,7 @@ void DbusFileReveal::reveal(const QString &path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{item.toString()} << QString();
+    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReplyWaitMs));
     // The opener outlives every reveal: both belong to the process's services.
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [opener, parent](QDBusPendingCallWatcher *w) {

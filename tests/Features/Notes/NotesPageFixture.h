@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Ask/AskStore.h"
+#include "Features/Capture/RecordingMeta.h"
 #include "Features/Capture/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
@@ -57,7 +58,7 @@ inline UploadItem upload(const QString &id, UploadInfo::State state, const QStri
     UploadItem it;
     it.id = id;
     it.title = title;
-    it.startedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::UTC);
+    it.startedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
     it.upload.state = state;
     it.upload.bytesSent = sent;
     it.upload.bytesTotal = total;
@@ -68,8 +69,8 @@ inline DateLabels::Context context()
 {
     DateLabels::Context c;
     c.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    c.zone = QTimeZone::UTC;
-    c.now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::UTC);
+    c.zone = QTimeZone::utc();
+    c.now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
     return c;
 }
 
@@ -138,11 +139,12 @@ protected:
         QDir().mkpath(root() + "/" + folder);
         QFile f(root() + "/" + folder + "/meta.json");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"id", folder},
-                                          {"title", "Rec"},
-                                          {"startedAt", "2026-03-05T14:07:00Z"},
-                                          {"upload", QJsonObject{{"state", "uploaded"}, {"noteId", noteId}}}})
-                    .toJson());
+        RecordingMeta meta;
+        meta.id = folder;
+        meta.title = QStringLiteral("Rec");
+        meta.startedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
+        meta.upload = QJsonObject{{"state", "uploaded"}, {"noteId", noteId}};
+        f.write(meta.encode());
     }
 
     QTemporaryDir dir;

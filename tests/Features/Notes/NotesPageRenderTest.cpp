@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         QObject *made = component.beginCreate(engine.rootContext());
         ASSERT_TRUE(made);
-        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
         component.completeCreate();
+        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
         page.reset(qobject_cast<QQuickItem *>(made));
         page->setParentItem(window->contentItem());
         page->setSize(window->size());

@@ -150,8 +150,8 @@ TEST(NoteCardTexts, TitleColourOutlineFooterAndDate)
     EXPECT_EQ(NoteCard::actionItemsText(1), "1 action item");
     EXPECT_EQ(NoteCard::actionItemsText(12), "12 action items");
 
-    const qint64 lastYear = QDateTime(QDate(2025, 12, 31), QTime(10, 0), QTimeZone::UTC).toMSecsSinceEpoch();
-    const qint64 thisYear = QDateTime(QDate(2026, 1, 3), QTime(10, 0), QTimeZone::UTC).toMSecsSinceEpoch();
+    const qint64 lastYear = QDateTime(QDate(2025, 12, 31), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const qint64 thisYear = QDateTime(QDate(2026, 1, 3), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     EXPECT_EQ(NoteCard::shortDate(lastYear, ctx), "Dec 31, 2025");
     EXPECT_EQ(NoteCard::shortDate(thisYear, ctx), "Jan 3");
 }
@@ -171,11 +171,11 @@ TEST(LocalRecordingRows, FilterMetaAndBar)
 
     const DateLabels::Context ctx = context();
     UploadItem it = items[0];
-    EXPECT_EQ(LocalRecordings::meta(it, ctx), "14:07");
+    EXPECT_EQ(LocalRecordings::meta(it, ctx), "02:07"); // twelve-hour locale, no AM/PM
     const std::pair<qint64, QString> lengths[] = {{3599000, "59:59"}, {3600000, "1:00:00"}, {5000, "00:05"}};
     for (const auto &[ms, text] : lengths) {
         it.durationMs = ms;
-        EXPECT_EQ(LocalRecordings::meta(it, ctx), "14:07 · " + text);
+        EXPECT_EQ(LocalRecordings::meta(it, ctx), QString::fromUtf8("02:07 · ") + text);
     }
     EXPECT_EQ(LocalRecordings::fraction(upload("x", UploadInfo::State::uploading, "", 5, 0)), 0.0);
     EXPECT_EQ(LocalRecordings::fraction(upload("x", UploadInfo::State::uploading, "", 50, 10)), 1.0);
