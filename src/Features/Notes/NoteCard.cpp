@@ -97,7 +97,7 @@ QString joined(const Takeaway &takeaway)
 }
 
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins,
-                 const DateLabels::Context &context)
+                 const DateLabels::Context &context, const std::optional<QString> &date)
 {
     const Preview p = preview(note, hit);
     const NoteStatus status = note.noteStatus();
@@ -107,7 +107,7 @@ QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, con
         {QStringLiteral("id"), note.id},
         {QStringLiteral("title"), note.displayTitle()},
         {QStringLiteral("titleDim"), !note.title.has_value()},
-        {QStringLiteral("date"), shortDate(note.createdAt, context)},
+        {QStringLiteral("date"), date ? *date : shortDate(note.createdAt, context)},
         {QStringLiteral("previewLabel"), p.label.value_or(QString())},
         {QStringLiteral("previewText"), p.text},
         {QStringLiteral("isSummary"), p.isSummary},

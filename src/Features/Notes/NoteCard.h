@@ -39,7 +39,9 @@ QString joined(const Takeaway &takeaway);
 /// titleDim (no title at all), date, previewLabel, previewText, isSummary,
 /// meta, ready, count, countText, status, bright (outline of a note still in
 /// flight), tileKind, tilePlatform, tileApp.
+/// `date`, when given, is the note's shortDate worked out already (the
+/// locale's day-and-month pattern is costly to build for every card).
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins = {},
-                 const DateLabels::Context &context = {});
+                 const DateLabels::Context &context = {}, const std::optional<QString> &date = std::nullopt);
 
 } // namespace Velto::NoteCard

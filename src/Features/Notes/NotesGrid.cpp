@@ -147,12 +147,21 @@ QVariantList NotesGridModel::cards(int row) const
         return out;
     const GridRow &r = m_rows.at(row);
     const bool searching = NotesGrid::searching(m_in.query);
+    // The year shown depends on "now": a new day starts a new cache.
+    if (m_datesNow.date() != context.now.toTimeZone(context.zone).date()) {
+        m_dates.clear();
+        m_datesNow = context.now.toTimeZone(context.zone);
+    }
     for (qsizetype i = r.begin; i < r.end; ++i) {
         const NoteSummary &note = m_ordered.at(i);
         std::optional<QString> hit;
         if (searching && hitOf)
             hit = hitOf(note, m_in.query);
-        out.append(NoteCard::card(note, hit, origins, context));
+        const qint64 day = QDateTime::fromMSecsSinceEpoch(note.createdAt, context.zone).date().toJulianDay();
+        auto it = m_dates.constFind(day);
+        if (it == m_dates.cend())
+            it = m_dates.insert(day, NoteCard::shortDate(note.createdAt, context));
+        out.append(NoteCard::card(note, hit, origins, context, *it));
     }
     return out;
 }

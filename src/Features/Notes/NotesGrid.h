@@ -106,6 +106,9 @@ private:
     GridInputs m_in;
     QList<GridRow> m_rows;
     QList<NoteSummary> m_ordered;
+    /// Short dates by calendar day, for the context they were made in.
+    mutable QHash<qint64, QString> m_dates;
+    mutable QDateTime m_datesNow;
 };
 
 } // namespace Velto

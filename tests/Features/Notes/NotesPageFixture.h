@@ -16,6 +16,8 @@
 #include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
+#include "NotesBook.h"
+#include "NotesService.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>

@@ -479,3 +479,17 @@ TEST_F(NotesPageTest, ShownLeavesOutPendingUploadsAndTheGridFollows)
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows[0].title, "On this computer");
 }
+
+TEST_F(NotesPageTest, TheStandInServesTheWebPageANoteOpensOn)
+{
+    Standin::installNotes(server, std::make_shared<Standin::NotesBook>(), Standin::bearerOwner("t", "owner"));
+    model->menuAction("x<y", "web");
+    ASSERT_EQ(opener.opened.size(), 1);
+    Platform::HttpRequest get;
+    get.url = opener.opened.first();
+    const Platform::HttpResponse page = runTask(transport.send(get));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("Note x&lt;y"));
+    get.url = QUrl(server.baseUrl().toString() + "/dashboard/notes/");
+    EXPECT_EQ(runTask(transport.send(get)).status, 404);
+}
