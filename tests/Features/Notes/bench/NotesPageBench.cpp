@@ -117,6 +117,43 @@ static void SearchAndRowsPerKeystroke(benchmark::State &state)
 }
 BENCHMARK(SearchAndRowsPerKeystroke)->Unit(benchmark::kMillisecond);
 
+// The store's own search alone, with the same details: how much of a
+// keystroke is the store's and how much the page's rows.
+static void StoreSearchAlone(benchmark::State &state)
+{
+    Rig rig;
+    Testing::runTask(rig.store->refresh());
+    for (int i = 0; i < 50; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        rig.server.on("GET", "/v1/notes/" + id, Reply::json(twoHourDetail(id)));
+        Testing::runTask(rig.store->loadDetail(id));
+    }
+    const QStringList typed{"b", "ba", "ban", "bana", "banan", "banana", "banan", "bana", "bud", "budget"};
+    int at = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.store->search(typed.at(at++ % typed.size())).size());
+}
+BENCHMARK(StoreSearchAlone)->Unit(benchmark::kMillisecond);
+
+static void GridRowsAlone(benchmark::State &state)
+{
+    Rig rig;
+    Testing::runTask(rig.store->refresh());
+    GridInputs in;
+    in.shown = rig.store->notes();
+    in.loaded = true;
+    in.listEmpty = false;
+    in.columns = 3;
+    NotesGridModel grid;
+    int at = 0;
+    for (auto _ : state) {
+        in.query = (at++ % 2) ? QStringLiteral("b") : QString();
+        grid.setInputs(in);
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(GridRowsAlone)->Unit(benchmark::kMillisecond);
+
 static void CardsEnteringViewInOneFrame(benchmark::State &state)
 {
     Rig rig;
