@@ -45,6 +45,9 @@
 #include "Platform/Windows/FloatingPanel.h"
 #include "Features/Meetings/MeetingLog.h"
 #include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotesPage.h"
+#include "Platform/Clipboard/SystemClipboard.h"
+#include "Platform/FileReveal/FileReveal.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
@@ -228,6 +231,35 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     }
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
+
+    m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
+    m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
+    {
+        NotesPageHost::Deps deps;
+        deps.notes = m_notes.get();
+        deps.uploads = m_uploads.get();
+        deps.player = m_player.get();
+        deps.ask = m_ask.get();
+        deps.clipboard = m_notesClipboard.get();
+        deps.opener = services.urlOpener.get();
+        deps.reveal = m_fileReveal.get();
+        deps.clock = services.clock.get();
+        deps.recordingsRoot = recordingFiles.root();
+        deps.page = [this] { return m_page; };
+        deps.setPage = [this](Page page) { setPage(page); };
+        deps.setOpenNoteID = [this](std::optional<QString> id) { setOpenNoteID(std::move(id)); };
+        deps.request = [this]() -> std::optional<NoteOpenRequest> {
+            if (!m_noteRequest)
+                return std::nullopt;
+            return NoteOpenRequest{m_noteRequest->id, m_noteRequest->startMs, m_noteRequest->returnTo,
+                                   m_noteRequest->token};
+        };
+        deps.setRequest = [this](std::optional<NoteOpenRequest> r) {
+            setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token}) : std::nullopt);
+        };
+        m_notesHost = std::make_unique<NotesPageHost>(std::move(deps));
+        connect(this, &AppModel::noteRequestChanged, m_notesHost.get(), &NotesPageHost::requestChanged);
+    }
 
     wire();
     launch(services);

@@ -29,6 +29,7 @@ class MeetingSenses;
 class MeetingLog;
 class NoteReadyNotifier;
 class NotesStore;
+class NotesPageHost;
 class ObservationLoop;
 class OnboardingSync;
 class SessionStore;
@@ -59,6 +60,8 @@ struct SystemKeys;
 class FloatingPanels;
 class LoginItem;
 class Notifications;
+class Clipboard;
+class FileReveal;
 class ScreenSource;
 class Ticker;
 class UserDefaults;
@@ -88,12 +91,15 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("Features/Notes/NotesStore.h")
     Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
     Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
+    Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
     Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
     Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
     /// Where key pickers write the chosen dictation key.
     Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
+    /// What every notes page works with.
+    Q_PROPERTY(Velto::NotesPageHost *notesHost READ notesHost CONSTANT)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -127,6 +133,7 @@ public:
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
     KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
+    NotesPageHost *notesHost() const { return m_notesHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
 
@@ -224,6 +231,10 @@ private:
     std::unique_ptr<UpdateStore> m_updates;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
     std::unique_ptr<KeyPickerTarget> m_keyTarget;
+    // The notes page's copying and revealing, and what its pages share.
+    std::unique_ptr<Platform::Clipboard> m_notesClipboard;
+    std::unique_ptr<Platform::FileReveal> m_fileReveal;
+    std::unique_ptr<NotesPageHost> m_notesHost;
 
     std::function<void()> m_openMain;
     Page m_page = Page::notes;

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.App
 import Velto.Shell
+import Velto.NotesPage
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the

@@ -579,6 +579,21 @@ std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_pt
     server.onPrefix("PATCH", QStringLiteral("/v1/tasks/"), route(Route::task));
     server.onPrefix("GET", QStringLiteral("/standin/audio/"),
                     [service](const RecordedRequest &request) { return service->serveAudio(request); });
+    // The web app's page of a note, so "Open on ..." opens something. A
+    // browser brings no token: the page names the note and shows nothing of
+    // it.
+    const QString web = QStringLiteral("/dashboard/notes/");
+    server.onPrefix("GET", web, [web](const RecordedRequest &request) {
+        const QStringList segments = segmentsAfter(request.rawPath, web);
+        if (segments.size() != 1 || segments.at(0).isEmpty())
+            return Reply::raw(404, QByteArrayLiteral("<!doctype html><title>Not found</title>"),
+                              "text/html; charset=utf-8");
+        const QString id = segments.at(0).toHtmlEscaped();
+        const QString html = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Velto note %1"
+                                            "</title></head><body><h1>Velto</h1><p>Note %1</p></body></html>")
+                                 .arg(id);
+        return Reply::raw(200, html.toUtf8(), "text/html; charset=utf-8");
+    });
     return service;
 }
 

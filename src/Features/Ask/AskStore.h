@@ -19,8 +19,20 @@ class AskStore : public QObject {
     /// Each new value asks the Ask page's composer to take the focus.
     Q_PROPERTY(QUuid composerFocusRequest READ composerFocusRequest WRITE setComposerFocusRequest NOTIFY
                    composerFocusRequestChanged)
+    /// True while an opened note's Ask question box has the keyboard focus
+    /// (set by that box); the notes page leaves it the keys it types with.
+    Q_PROPERTY(bool noteBoxFocused READ noteBoxFocused WRITE setNoteBoxFocused NOTIFY noteBoxFocusedChanged)
 public:
     explicit AskStore(APIClient api, QObject *parent = nullptr);
+
+    bool noteBoxFocused() const { return m_noteBoxFocused; }
+    void setNoteBoxFocused(bool focused)
+    {
+        if (m_noteBoxFocused == focused)
+            return;
+        m_noteBoxFocused = focused;
+        emit noteBoxFocusedChanged();
+    }
 
     /// The root object, a weak link set once.
     QObject *model() const { return m_model; }
@@ -37,12 +49,14 @@ public:
 signals:
     void focusRequestChanged();
     void composerFocusRequestChanged();
+    void noteBoxFocusedChanged();
 
 private:
     APIClient m_api;
     QPointer<QObject> m_model;
     QUuid m_focusRequest;
     QUuid m_composerFocusRequest;
+    bool m_noteBoxFocused = false;
 };
 
 } // namespace Velto

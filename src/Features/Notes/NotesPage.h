@@ -1,0 +1,285 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+#include "Features/Capture/NoteFolders.h"
+#include "Features/Notes/NotesGrid.h"
+#include "Features/Shell/Page.h"
+#include "Models/NoteSummary.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class AskStore;
+class AudioPlayer;
+class NotesStore;
+class UploadCenter;
+
+namespace Platform {
+class Clipboard;
+class Clock;
+class FileReveal;
+class UrlOpener;
+} // namespace Platform
+
+/// A note to open on the notes page, as the rest of the app asks for it.
+struct NoteOpenRequest {
+    QString id;
+    std::optional<qint64> startMs;
+    std::optional<Page> returnTo;
+    QUuid token = QUuid::createUuid();
+    bool operator==(const NoteOpenRequest &) const = default;
+};
+
+/// What the notes page works with, built once by the root object and shared
+/// by every notes page it creates: the stores, the platform services, and
+/// the window's navigation.
+class NotesPageHost : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    struct Deps {
+        NotesStore *notes = nullptr;
+        UploadCenter *uploads = nullptr;
+        AudioPlayer *player = nullptr;
+        AskStore *ask = nullptr;
+        Platform::Clipboard *clipboard = nullptr;
+        Platform::UrlOpener *opener = nullptr;
+        Platform::FileReveal *reveal = nullptr;
+        /// The error line's waits; the system clock when null.
+        Platform::Clock *clock = nullptr;
+        /// Where recordings live on this computer.
+        QString recordingsRoot;
+        /// The web app, for "Open on <host>" and a note's page.
+        QUrl webBase;
+        // The window's navigation.
+        std::function<Page()> page;
+        std::function<void(Page)> setPage;
+        std::function<void(std::optional<QString>)> setOpenNoteID;
+        std::function<std::optional<NoteOpenRequest>()> request;
+        std::function<void(std::optional<NoteOpenRequest>)> setRequest;
+    };
+
+    explicit NotesPageHost(Deps deps, QObject *parent = nullptr);
+    ~NotesPageHost() override;
+
+    const Deps &deps() const { return m_deps; }
+    /// The folder of the recording that became the note, when it is still on
+    /// this computer.
+    std::optional<QString> folderOf(const QString &noteId);
+    /// Removes the note's recording folder after the service deleted the
+    /// note, and has the upload list read again.
+    void removeLocalRecording(const QString &noteId);
+
+signals:
+    /// The window's note request changed.
+    void requestChanged();
+    /// The ask store's note box focus changed (re-evaluate the keys).
+    void focusChanged();
+
+private:
+    Deps m_deps;
+    std::unique_ptr<Platform::Clock> m_ownClock;
+    NoteFolders m_folders;
+};
+
+/// The notes page's state and actions: the list or one opened note, the
+/// search, note requests from elsewhere, the keys and when each exists,
+/// copying, the delete confirmation and the error line. The view is thin.
+class NotesPageModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Velto::NotesPageHost *host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(QObject *grid READ gridObject CONSTANT)
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY widthChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY queryChanged)
+    Q_PROPERTY(QString openID READ openIdText NOTIFY openChanged)
+    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap opened READ openedMap NOTIFY stateChanged)
+    Q_PROPERTY(QString backLabel READ backLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool readOnly READ readOnly NOTIFY stateChanged)
+    Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY stateChanged)
+    Q_PROPERTY(bool renaming READ renaming WRITE setRenaming NOTIFY stateChanged)
+    Q_PROPERTY(bool findOpen READ findOpen WRITE setFindOpen NOTIFY stateChanged)
+    Q_PROPERTY(QString find READ find WRITE setFind NOTIFY stateChanged)
+    Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY stateChanged)
+    Q_PROPERTY(bool searchFocus READ searchFocus WRITE setSearchFocus NOTIFY stateChanged)
+    Q_PROPERTY(bool findFocus READ findFocus WRITE setFindFocus NOTIFY stateChanged)
+    Q_PROPERTY(int searchFocusRequest READ searchFocusRequest NOTIFY searchFocusRequestChanged)
+    Q_PROPERTY(bool deletePending READ deletePending NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteText READ deleteText NOTIFY stateChanged)
+    Q_PROPERTY(QString webHost READ webHost CONSTANT)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
+    // Which keys exist now.
+    Q_PROPERTY(bool keyBack READ keyBack NOTIFY stateChanged)
+    Q_PROPERTY(bool keyMove READ keyMove NOTIFY stateChanged)
+    Q_PROPERTY(bool keyNote READ keyNote NOTIFY stateChanged)
+    Q_PROPERTY(bool keyRename READ keyRename NOTIFY stateChanged)
+    Q_PROPERTY(bool keyDelete READ keyDelete NOTIFY stateChanged)
+    Q_PROPERTY(bool keySpace READ keySpace NOTIFY stateChanged)
+    // The error line.
+    Q_PROPERTY(QString lineText READ lineText NOTIFY lineChanged)
+    Q_PROPERTY(bool lineIsError READ lineIsError NOTIFY lineChanged)
+public:
+    static constexpr std::chrono::milliseconds errorWait{6000};
+    static constexpr std::chrono::milliseconds noticeWait{2000};
+
+    explicit NotesPageModel(QObject *parent = nullptr);
+    ~NotesPageModel() override;
+
+    NotesPageHost *host() const { return m_host; }
+    void setHost(NotesPageHost *host);
+    NotesGridModel *grid() const { return m_grid; }
+    QObject *gridObject() const { return m_grid; }
+
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool searching() const;
+
+    std::optional<QString> openID() const { return m_openID; }
+    QString openIdText() const { return m_openID.value_or(QString()); }
+    /// The notes the list shows: the search's result less pending uploads.
+    QList<NoteSummary> shown() const;
+    std::optional<NoteSummary> opened() const;
+    bool noteOpen() const { return opened().has_value(); }
+    QVariantMap openedMap() const;
+    bool readOnly() const;
+    std::optional<Page> returnTo() const { return m_returnTo; }
+    QString backLabel() const;
+    static QString backLabelFor(std::optional<Page> page);
+
+    QString tab() const { return m_tab; }
+    void setTab(const QString &tab);
+    bool renaming() const { return m_renaming; }
+    void setRenaming(bool on);
+    bool findOpen() const { return m_findOpen; }
+    void setFindOpen(bool on);
+    QString find() const { return m_find; }
+    void setFind(const QString &text);
+    bool dialogOpen() const { return m_dialogOpen; }
+    void setDialogOpen(bool on);
+    bool searchFocus() const { return m_searchFocus; }
+    void setSearchFocus(bool on);
+    bool findFocus() const { return m_findFocus; }
+    void setFindFocus(bool on);
+    int searchFocusRequest() const { return m_searchFocusRequest; }
+    std::optional<NoteSummary> pendingDelete() const { return m_pendingDelete; }
+    bool deletePending() const { return m_pendingDelete.has_value(); }
+    QString deleteTitle() const;
+    QString deleteText() const;
+    QString webHost() const;
+    QString loadError() const;
+
+    bool keyBack() const;
+    bool keyMove() const;
+    bool keyNote() const;
+    bool keyRename() const;
+    bool keyDelete() const;
+    bool keySpace() const;
+
+    QString lineText() const;
+    bool lineIsError() const;
+
+    /// The page came into view: refresh, follow the open note, take a
+    /// waiting request.
+    Q_INVOKABLE void appear();
+    /// The page goes away.
+    Q_INVOKABLE void disappear();
+
+    void open(const NoteOpenRequest &request);
+    Q_INVOKABLE void show(const QString &id);
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void rename(const QString &id);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void retryLoad();
+
+    // Keys.
+    enum class FindResult { focusSearch, openFind, backToSearch };
+    Q_INVOKABLE void findKey();
+    FindResult findAction();
+    Q_INVOKABLE void backKey();
+    Q_INVOKABLE void move(int step);
+    Q_INVOKABLE void toggleTab();
+    Q_INVOKABLE void copyOpened();
+    Q_INVOKABLE void openWebOfOpened();
+    Q_INVOKABLE void renameKey();
+    Q_INVOKABLE void deleteKey();
+    Q_INVOKABLE void spaceKey();
+
+    // Copy and delete.
+    Q_INVOKABLE void copyNotes(const QString &id);
+    /// Runs the copy; resumes once it has copied or given up.
+    QCoro::Task<> copy(NoteSummary note);
+    Q_INVOKABLE void askDelete(const QString &id);
+    Q_INVOKABLE void cancelDelete();
+    Q_INVOKABLE void confirmDelete();
+    void confirmDelete(const NoteSummary &note);
+    /// The running deletion, when tests wait for it.
+    QCoro::Task<> deletion(NoteSummary note);
+
+    // The card's menu and the recordings box.
+    Q_INVOKABLE QVariantList menu(const QString &id);
+    Q_INVOKABLE void menuAction(const QString &id, const QString &key);
+    Q_INVOKABLE void revealRecording(const QString &recordingId);
+    Q_INVOKABLE void retryUpload(const QString &recordingId);
+
+    /// "OK" on an error.
+    Q_INVOKABLE void dismissError();
+
+signals:
+    void hostChanged();
+    void widthChanged();
+    void queryChanged();
+    void openChanged();
+    void stateChanged();
+    void searchFocusRequestChanged();
+    void lineChanged();
+
+private:
+    void connectHost();
+    void rebuildGrid();
+    void followOpen();
+    void setOpenID(std::optional<QString> id);
+    void takeRequest();
+    void restartLine();
+    QCoro::Task<> playAt(NoteSummary note, qint64 startMs);
+    QCoro::Task<> refreshThenRepost(NoteOpenRequest request);
+    QCoro::Task<> waitLine(std::chrono::milliseconds wait, CancelToken token);
+    NotesStore *store() const;
+
+    QPointer<NotesPageHost> m_host;
+    NotesGridModel *m_grid;
+    qreal m_width = 0;
+    QString m_query;
+    std::optional<QString> m_openID;
+    QString m_tab = QStringLiteral("Notes");
+    bool m_renaming = false;
+    bool m_findOpen = false;
+    QString m_find;
+    std::optional<NoteSummary> m_pendingDelete;
+    bool m_dialogOpen = false;
+    std::optional<Page> m_returnTo;
+    bool m_searchFocus = false;
+    bool m_findFocus = false;
+    int m_searchFocusRequest = 0;
+    bool m_shown = false;
+    QString m_lineKey;
+    TaskHandle m_refresh;
+    TaskHandle m_detail;
+    TaskHandle m_line;
+    QList<QMetaObject::Connection> m_hostLinks;
+};
+
+} // namespace Velto

@@ -1,0 +1,107 @@
+import QtQuick
+import Velto.Design
+import Velto.Shell
+import Velto.NotesPage
+
+// The notes page: the searchable grid, or one opened note; the keys, the
+// delete confirmation and the error line over it. The state lives in
+// NotesPageModel.
+Item {
+    id: root
+    /// The root object (AppModel).
+    property var app: null
+    /// What the page works with; the root object's unless given.
+    property var host: app ? app.notesHost : null
+    readonly property NotesPageModel model: NotesPageModel {
+        objectName: "notesPageModel"
+        host: root.host
+        width: Math.min(root.width - 80, 1180)
+    }
+    objectName: "NotesPage"
+
+    Component.onCompleted: model.appear()
+    Component.onDestruction: model.disappear()
+
+    Item {
+        id: list
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: root.model.noteOpen ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+
+        Item {
+            id: head
+            x: 40 + Math.max(0, (root.width - 80 - 1180) / 2)
+            y: 40
+            width: Math.min(root.width - 80, 1180)
+            height: Math.max(header.implicitHeight, search.implicitHeight + 4) + 32
+            PageHeader {
+                id: header
+                width: parent.width - search.width - 20
+                title: "Notes"
+                subtitle: "Every conversation, transcribed and summarised"
+            }
+            NotesPageSearchField {
+                id: search
+                anchors.right: parent.right
+                y: 4
+                width: 260
+                page: root.model
+            }
+        }
+        NotesGridView {
+            objectName: "notesGrid"
+            x: head.x
+            y: head.y + head.height
+            width: head.width
+            height: root.height - y
+            bottomMargin: 104
+            page: root.model
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.model.noteOpen
+        visible: active
+        sourceComponent: NoteDetailView {
+            summary: root.model.opened
+            store: root.app ? root.app.notes : null
+            tab: root.model.tab
+            renaming: root.model.renaming
+            findOpen: root.model.findOpen
+            find: root.model.find
+            dialogOpen: root.model.dialogOpen
+            backLabel: root.model.backLabel
+            onBack: root.model.back()
+            onDeleteAsked: root.model.askDelete(root.model.openID)
+            onCopyAsked: root.model.copyOpened()
+        }
+    }
+
+    NotesPageDeleteSheet {
+        anchors.fill: parent
+        page: root.model
+    }
+
+    NoticeLine {
+        objectName: "notesErrorLine"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        line: root.model.lineText !== "" ? root.model.lineText : null
+        isError: root.model.lineIsError
+        onClear: root.model.dismissError()
+    }
+
+    // The page's keys; each exists only in the states its flag allows.
+    Shortcut { sequence: "Ctrl+F"; onActivated: root.model.findKey() }
+    Shortcut { sequences: ["Alt+Left", "Ctrl+["]; enabled: root.model.keyBack; onActivated: root.model.backKey() }
+    Shortcut { sequence: "Down"; enabled: root.model.keyMove; onActivated: root.model.move(1) }
+    Shortcut { sequence: "Up"; enabled: root.model.keyMove; onActivated: root.model.move(-1) }
+    Shortcut { sequence: "Ctrl+T"; enabled: root.model.keyNote; onActivated: root.model.toggleTab() }
+    Shortcut { sequence: "Ctrl+Shift+C"; enabled: root.model.keyNote; onActivated: root.model.copyOpened() }
+    Shortcut { sequence: "Ctrl+O"; enabled: root.model.keyNote; onActivated: root.model.openWebOfOpened() }
+    Shortcut { sequence: "Ctrl+R"; enabled: root.model.keyRename; onActivated: root.model.renameKey() }
+    Shortcut { sequence: "Ctrl+Backspace"; enabled: root.model.keyDelete; onActivated: root.model.deleteKey() }
+    Shortcut { sequence: "Space"; enabled: root.model.keySpace; onActivated: root.model.spaceKey() }
+}

@@ -1,0 +1,147 @@
+// Pictures of the notes page in its states, rendered offscreen from the
+// real page file over a real notes store, to look at in the build folder
+// (notes-shots/). Each state must render without a single QML warning.
+
+#include "NotesPageFixture.h"
+#include "Support/Animations.h"
+#include "Support/QmlLoadCheck.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+class NotesPageRender : public NotesPageTest {
+protected:
+    void SetUp() override
+    {
+        NotesPageTest::SetUp();
+        prepareEngine(engine);
+        messages.watch(engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1100, 760);
+        window->setColor(QColor(24, 24, 28));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NotesPage.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject *made = component.beginCreate(engine.rootContext());
+        ASSERT_TRUE(made);
+        component.completeCreate();
+        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        page.reset(qobject_cast<QQuickItem *>(made));
+        page->setParentItem(window->contentItem());
+        page->setSize(window->size());
+        pageModel = page->property("model").value<NotesPageModel *>();
+        ASSERT_TRUE(pageModel);
+        window->show();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        window.reset();
+        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
+    }
+    void shoot(const QString &name)
+    {
+        ASSERT_TRUE(waitForAnimations(window.get())) << name.toStdString();
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/notes-shots");
+        QDir().mkpath(dir);
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+    }
+
+    QmlMessages messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> page;
+    NotesPageModel *pageModel = nullptr;
+};
+
+QJsonArray someNotes()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return {noteJson("a", "ready", now, {{"title", "Weekly planning <b>sync</b>"},
+                                         {"abstract", "Budget approved; the launch moves to May."},
+                                         {"openItemsCount", 3},
+                                         {"meetingPlatform", "zoom"},
+                                         {"durationMs", 1800000}}),
+            noteJson("b", "transcribing", now - 3600000, {{"title", "Design review"}}),
+            noteJson("c", "failed", now - 2 * 86400000, {{"title", "Customer call"}}),
+            noteJson("d", "ready", now - 40LL * 86400000,
+                     {{"summaryBullets", QJsonArray{"Next step, \u2014 send the deck"}}, {"openItemsCount", 1}})};
+}
+
+} // namespace
+
+TEST_F(NotesPageRender, Loading)
+{
+    Reply slow = Reply::json(QJsonObject{{"items", QJsonArray{}}});
+    slow.delayMs = 3000;
+    server.on("GET", "/v1/notes", slow);
+    pageModel->appear();
+    shoot("loading");
+}
+
+TEST_F(NotesPageRender, FailedAndEmpty)
+{
+    server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"message", "The notes service is resting."}}, 500));
+    runTask(store->refresh());
+    ASSERT_FALSE(store->error().isEmpty());
+    shoot("failed");
+
+    load({});
+    ASSERT_TRUE(store->error().isEmpty());
+    shoot("empty");
+}
+
+TEST_F(NotesPageRender, SectionsSearchAndNoMatch)
+{
+    load(someNotes());
+    shoot("sections");
+    // Note words are shown as they are: a title with markup is plain text.
+    int marked = 0;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->inherits("QQuickText") && item->property("text").toString().contains(QStringLiteral("<b>"))) {
+            ++marked;
+            EXPECT_EQ(item->property("textFormat").toInt(), 0 /* Text.PlainText */);
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(page.get());
+    EXPECT_GE(marked, 1);
+    pageModel->setQuery("planning");
+    shoot("searching");
+    pageModel->setQuery("nothing like this");
+    shoot("no-match");
+}
+
+TEST_F(NotesPageRender, UploadingAndFailedLocalRows)
+{
+    load(someNotes());
+    UploadItem up = upload("r1", UploadInfo::State::uploading, "Standup", 42, 100);
+    up.durationMs = 754000;
+    UploadItem failed = upload("r2", UploadInfo::State::failed, "Call in Firefox");
+    failed.upload.lastError = QStringLiteral("The server refused the file.");
+    uploads->apply({up, failed, upload("r3", UploadInfo::State::waiting, "Voice memo")}, 1);
+    shoot("local-rows");
+}
+
+TEST_F(NotesPageRender, DeleteConfirmationAndOpenedNote)
+{
+    load(someNotes());
+    detail("a", noteJson("a", "ready"));
+    pageModel->show("a");
+    shoot("opened");
+    pageModel->deleteKey();
+    ASSERT_TRUE(pageModel->deletePending());
+    shoot("delete-confirmation");
+}

@@ -1,0 +1,83 @@
+// The file-manager reveal over a private session bus: FileManager1's
+// ShowItems with the item's URI, and the parent folder opened when no file
+// manager answers.
+
+#include "Platform/FileReveal/FileReveal.h"
+#include "Platform/Sim/SimServices.h"
+
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtDBus/QDBusConnection>
+
+using namespace Velto::Platform;
+
+namespace {
+
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+public slots:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown.append(uris);
+    }
+};
+
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(process.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QString address;
+};
+
+} // namespace
+
+TEST(DbusFileReveal, AsksTheFileManagerElseOpensTheParentFolder)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
+    const QString client = QStringLiteral("reveal-client");
+    ASSERT_TRUE(QDBusConnection::connectToBus(bus.address, client).isConnected());
+    Sim::RecordingUrlOpener opener;
+    DbusFileReveal reveal(opener, client);
+
+    // Nobody serves FileManager1 yet: the parent folder opens.
+    reveal.reveal(QStringLiteral("/tmp/Velto/Recordings/rec 1"));
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !opener.opened.isEmpty(); }));
+    EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/Velto/Recordings")));
+
+    QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("reveal-server"));
+    FakeFileManager manager;
+    ASSERT_TRUE(serverBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    reveal.reveal(QStringLiteral("/tmp/Velto/Recordings/rec 1/"));
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown.first(), QStringList{QStringLiteral("file:///tmp/Velto/Recordings/rec%201")});
+    EXPECT_EQ(opener.opened.size(), 1);
+}
+
+#include "FileRevealTest.moc"
