@@ -22,6 +22,8 @@
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
@@ -221,6 +223,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             if (s.cloud)
                 s.cloud->cancel();
         };
+        // Polish while speaking goes to the service's clean-up.
+        dictationDeps.speculation = DictationCloudSeams::speculation(
+            std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); },
+            dictationDeps.spellings);
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();

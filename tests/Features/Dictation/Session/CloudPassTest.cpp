@@ -346,15 +346,16 @@ protected:
     struct Call {
         QString text;
         QString before;
-        std::shared_ptr<StreamState<std::optional<QString>>> answer;
+        std::shared_ptr<StreamState<std::optional<PolishResult>>> answer;
     };
     DictationController &makeSpeculating(std::function<void(SpeculationDeps &)> adjust = {})
     {
         auto &c = makeCloud([&](DictationController::Deps &d) {
-            d.speculation.polish = [this](QString text, QString before) -> QCoro::Task<std::optional<QString>> {
-                auto answer = std::make_shared<StreamState<std::optional<QString>>>(1);
-                calls.append(Call{text, before, answer});
-                Stream<std::optional<QString>> reply(answer);
+            d.speculation.polish = [this](std::shared_ptr<SessionRecord>, QString text, std::optional<QString> before,
+                                          CancelToken) -> QCoro::Task<std::optional<PolishResult>> {
+                auto answer = std::make_shared<StreamState<std::optional<PolishResult>>>(1);
+                calls.append(Call{text, before.value_or(QString()), answer});
+                Stream<std::optional<PolishResult>> reply(answer);
                 const auto got = co_await reply.next();
                 co_return got.value_or(std::nullopt);
             };
@@ -382,10 +383,18 @@ protected:
         t.ended = t.formatted = t.committed = true;
         return t;
     }
-    void answer(int i, std::optional<QString> text)
+    void answer(int i, std::optional<QString> text, PolishOutcome outcome = PolishOutcome::ok)
     {
-        calls[i].answer->yield(text);
+        std::optional<PolishResult> result;
+        if (text)
+            result = PolishResult{*text, outcome};
+        calls[i].answer->yield(result);
         settle();
+    }
+    static QString textOf(const QFuture<std::optional<PolishResult>> &task)
+    {
+        const auto r = task.result();
+        return r ? r->text : QStringLiteral("<none>");
     }
     QList<Call> calls;
 };
@@ -413,7 +422,7 @@ TEST_F(SpeculationTest, TurnsArePolishedInOrderEachAfterTheOnesBefore)
     ASSERT_EQ(calls.size(), 3);
     answer(2, QStringLiteral("Third thing."));
     ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
-    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("First thing. Second thing. Third thing."));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("First thing. Second thing. Third thing."));
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=2 stitched=true"));
 
     c.speculate(s, QStringLiteral("something else entirely"));
@@ -471,7 +480,7 @@ TEST_F(SpeculationTest, TheDrainedText)
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=0 stitched=false"));
     answer(0, QStringLiteral("At six, and bring cake."));
     ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
-    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("At six, and bring cake."));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("At six, and bring cake."));
 }
 
 TEST_F(SpeculationTest, ADrainedTextThatDoesNotMatchTheTurnsIsPolishedWhole)
