@@ -3,11 +3,37 @@
 
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 
+#include "Backend/Backend.h"
+#include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Platform/WebSocket/WebSocket.h"
 
 #include <QtCore/QPointer>
 
 namespace Velto::DictationCloudSeams {
+
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+                Platform::Clock *clock, ControllerSlot controller)
+{
+    deps.makeCloud = [sockets, clock] {
+        return std::make_shared<Cloud::CloudStream>(*sockets, *clock, Backend::speechBaseUrl(),
+                                                    [](const QString &line) { DictationLog::write(line); });
+    };
+    deps.startCloud = [controller](DictationController::SessionPtr s, Stream<QByteArray> frames) {
+        if (*controller)
+            (*controller)->startCloudStream(s, std::move(frames));
+    };
+    deps.endCloud = [controller](DictationController::SessionPtr s) -> QCoro::Task<std::optional<CloudResult>> {
+        if (!*controller)
+            return []() -> QCoro::Task<std::optional<CloudResult>> { co_return std::nullopt; }();
+        return (*controller)->endCloudWait(std::move(s));
+    };
+    deps.cancelCloud = [](DictationController::Session &s) {
+        if (s.cloud)
+            s.cloud->cancel();
+    };
+}
 
 bool polishWanted(const DictationController &c, const DictationController::Session &s, const QString &text,
                   const QStringList &directives)

@@ -2,15 +2,32 @@
 
 #include "Features/Dictation/Session/DictationController.h"
 
+#include <QtCore/QPointer>
+
 #include <memory>
 
 namespace Velto {
 
 class Polish;
 
-/// What the running app plugs into the controller's cloud pass: the early
-/// polish on the service's clean-up. Tests plug doubles into the same seams.
+namespace Platform {
+class WebSockets;
+}
+
+/// What the running app plugs into the controller's cloud pass: the
+/// session's stream on a real socket and the early polish on the service's
+/// clean-up. Tests plug doubles into the same seams.
 namespace DictationCloudSeams {
+
+/// The controller a seam calls; filled in once it is made (the seams are
+/// made before it).
+using ControllerSlot = std::shared_ptr<QPointer<DictationController>>;
+
+/// The stream seams: each session's stream on `sockets`, to the speech host
+/// the backend names when it opens, started once its token is known, its
+/// turn ended by the socket wait at key-up and torn down with the session.
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+                Platform::Clock *clock, ControllerSlot controller);
 
 /// Whether a text goes to the polish: only with the cloud pass, never a
 /// blank text; always when the session's letters need the service or its
