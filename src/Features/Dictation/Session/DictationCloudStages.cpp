@@ -17,6 +17,8 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPromise>
 
+#include <utility>
+
 namespace Velto {
 
 namespace {
@@ -63,26 +65,33 @@ QCoro::Task<std::optional<T>> valueOf(QFuture<std::optional<T>> future)
 using PolishFuture = QFuture<std::optional<PolishResult>>;
 using PolishTask = QCoro::Task<std::optional<PolishResult>>;
 
-// Runs `body` as one of the session's tasks (cancelled with them) and
-// settles a future with its answer: none when it threw or was cancelled.
+// Runs `body` as one of the session's tasks and settles a future with its
+// answer: none when it threw, and none at once when the session's tasks
+// are cancelled, so later pieces waiting on it never hang.
 template <typename Body>
 PolishFuture settle(SessionRecord &s, Body body)
 {
     auto promise = std::make_shared<QPromise<std::optional<PolishResult>>>();
     promise->start();
     auto future = promise->future();
-    s.tasks.push_back(Velto::start([body = std::move(body), promise](CancelToken cancel) mutable -> QCoro::Task<> {
-        return [](Body body, std::shared_ptr<QPromise<std::optional<PolishResult>>> promise,
-                  CancelToken cancel) -> QCoro::Task<> {
+    auto answer = [promise, done = std::make_shared<bool>(false)](const std::optional<PolishResult> &result) {
+        if (std::exchange(*done, true))
+            return;
+        promise->addResult(result);
+        promise->finish();
+    };
+    s.tasks.push_back(Velto::start([body = std::move(body), answer](CancelToken cancel) mutable -> QCoro::Task<> {
+        return [](Body body, decltype(answer) answer, CancelToken cancel) -> QCoro::Task<> {
+            const int hook = cancel.onCancel([answer] { answer(std::nullopt); });
             std::optional<PolishResult> result;
             try {
                 result = co_await body(cancel);
             } catch (...) {
                 // Cancelled or failed: the waiters take none.
             }
-            promise->addResult(result);
-            promise->finish();
-        }(std::move(body), promise, cancel);
+            cancel.removeHook(hook);
+            answer(result);
+        }(std::move(body), answer, cancel);
     }));
     return future;
 }

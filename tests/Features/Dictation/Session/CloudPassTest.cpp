@@ -144,6 +144,26 @@ TEST_F(CloudPassTest, TheTokenOpensTheStream)
     }
 }
 
+TEST_F(CloudPassTest, ASupersededSessionOpensNothingYetIsMarkedWithoutAToken)
+{
+    for (const bool given : {false, true}) {
+        makeCloud();
+        const SessionPtr old = listening();
+        signal(SensorSignal::escape());
+        const SessionPtr live = listening();
+        ASSERT_NE(old, live);
+        const int before = sockets.count();
+        give(given ? std::optional<Held>(token()) : std::nullopt);
+        EXPECT_FALSE(old->cloudUp) << given;
+        EXPECT_EQ(old->cloudOff.has_value(), !given) << "no token marks even a session no longer live";
+        EXPECT_EQ(live->cloudUp, given);
+        EXPECT_EQ(sockets.count() - before, given ? 1 : 0) << "only the live session's socket";
+        signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
+}
+
 TEST_F(CloudPassTest, CloudLiveWordsShowOnlyWhenLonger)
 {
     makeCloud();
@@ -509,6 +529,67 @@ TEST_F(SpeculationTest, NothingWithoutTheCloudPassOrATarget)
     EXPECT_FALSE(s->speculation);
     EXPECT_TRUE(calls.isEmpty());
     signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, TheStreamsTurnsAndDrainedTextReachTheEarlyPolish)
+{
+    makeSpeculating();
+    const SessionPtr s = listening();
+    give(token());
+    say(QStringLiteral(R"({"type":"Begin"})"));
+    say(turn(0, QStringLiteral("first thing"), true));
+    ASSERT_EQ(calls.size(), 1) << "the committed turn went to the early polish";
+    answer(0, QStringLiteral("First thing."));
+    release();
+    bool forced = false, terminated = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto *socket = sockets.last()) {
+            if (!forced && socket->sentTexts().contains(Cloud::forceEndpointMessage())) {
+                forced = true;
+                socket->receiveText(turn(1, QStringLiteral("second thing"), true));
+            }
+            if (!terminated && socket->sentTexts().contains(Cloud::terminateMessage())) {
+                terminated = true;
+                socket->receiveText(QStringLiteral(R"({"type":"Termination"})"));
+            }
+        }
+        if (!(s->speculation && s->speculation->task.isValid()))
+            clock->advance(10ms);
+        return s->speculation && s->speculation->task.isValid();
+    }));
+    EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=1 stitched=true"))
+        << lines().join(u'\n').toStdString();
+    EXPECT_EQ(s->speculation->turns.size(), 1) << "no turn is sent after key-up";
+}
+
+TEST_F(SpeculationTest, ATurnPolishThatTimedOutIsNotStitched)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    answer(0, QStringLiteral("first thing"), PolishOutcome::timeout);
+    c.speculate(s, QStringLiteral("first thing second thing"));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[1].text.contains(QLatin1String("first thing"), Qt::CaseInsensitive))
+        << "the whole text, not the tail: " << calls[1].text.toStdString();
+    answer(1, QStringLiteral("First thing, second thing."));
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("First thing, second thing."));
+    signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, TheEarlyPolishIsCancelledWithTheSession)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.speculateTurn(s, committed(QStringLiteral("second thing")));
+    ASSERT_EQ(calls.size(), 1);
+    signal(SensorSignal::escape());
+    ASSERT_TRUE(s->concluded);
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->turns[1].task.isFinished(); }));
+    EXPECT_FALSE(s->speculation->turns[1].task.result()) << "a cancelled turn gives none";
+    EXPECT_EQ(calls.size(), 1) << "the waiting turn never reached the polish";
 }
 
 } // namespace
