@@ -22,6 +22,8 @@
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
@@ -206,25 +208,12 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.
         auto controller = std::make_shared<QPointer<DictationController>>();
-        auto sockets = std::make_shared<Platform::SystemWebSockets>();
-        dictationDeps.makeCloud = [sockets, clock = services.clock.get()] {
-            return std::make_shared<Cloud::CloudStream>(*sockets, *clock, Backend::speechBaseUrl(),
-                                                        [](const QString &line) { DictationLog::write(line); });
-        };
-        dictationDeps.startCloud = [controller](DictationController::SessionPtr s, Stream<QByteArray> frames) {
-            if (*controller)
-                (*controller)->startCloudStream(s, std::move(frames));
-        };
-        dictationDeps.endCloud = [controller](DictationController::SessionPtr s)
-            -> QCoro::Task<std::optional<CloudResult>> {
-            if (!*controller)
-                return []() -> QCoro::Task<std::optional<CloudResult>> { co_return std::nullopt; }();
-            return (*controller)->endCloudWait(std::move(s));
-        };
-        dictationDeps.cancelCloud = [](DictationController::Session &s) {
-            if (s.cloud)
-                s.cloud->cancel();
-        };
+        DictationCloudSeams::wireStream(dictationDeps, std::make_shared<Platform::SystemWebSockets>(),
+                                        services.clock.get(), controller);
+        // Polish while speaking goes to the service's clean-up.
+        dictationDeps.speculation = DictationCloudSeams::speculation(
+            std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); },
+            dictationDeps.spellings);
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();

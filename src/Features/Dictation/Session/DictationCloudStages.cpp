@@ -8,6 +8,7 @@
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
+#include "Features/Dictation/Format/SpeculativePolish.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Settings/Store/Settings.h"
@@ -15,6 +16,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPromise>
+
+#include <utility>
 
 namespace Velto {
 
@@ -59,81 +62,96 @@ QCoro::Task<std::optional<T>> valueOf(QFuture<std::optional<T>> future)
     co_return std::nullopt;
 }
 
-// Runs `task` and settles a future with its answer (none when it threw).
-QFuture<std::optional<QString>> settle(QCoro::Task<std::optional<QString>> task)
+using PolishFuture = QFuture<std::optional<PolishResult>>;
+using PolishTask = QCoro::Task<std::optional<PolishResult>>;
+
+// Runs `body` as one of the session's tasks and settles a future with its
+// answer: none when it threw, and none at once when the session's tasks
+// are cancelled, so later pieces waiting on it never hang.
+template <typename Body>
+PolishFuture settle(SessionRecord &s, Body body)
 {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    auto promise = std::make_shared<QPromise<std::optional<PolishResult>>>();
     promise->start();
     auto future = promise->future();
-    spawn([](QCoro::Task<std::optional<QString>> task,
-             std::shared_ptr<QPromise<std::optional<QString>>> promise) -> QCoro::Task<> {
-        std::optional<QString> result;
-        try {
-            result = co_await std::move(task);
-        } catch (const std::exception &) {
-        }
+    auto answer = [promise, done = std::make_shared<bool>(false)](const std::optional<PolishResult> &result) {
+        if (std::exchange(*done, true))
+            return;
         promise->addResult(result);
         promise->finish();
-    }(std::move(task), promise));
+    };
+    s.tasks.push_back(Velto::start([body = std::move(body), answer](CancelToken cancel) mutable -> QCoro::Task<> {
+        return [](Body body, decltype(answer) answer, CancelToken cancel) -> QCoro::Task<> {
+            const int hook = cancel.onCancel([answer] { answer(std::nullopt); });
+            std::optional<PolishResult> result;
+            try {
+                result = co_await body(cancel);
+            } catch (...) {
+                // Cancelled or failed: the waiters take none.
+            }
+            cancel.removeHook(hook);
+            answer(result);
+        }(std::move(body), answer, cancel);
+    }));
     return future;
 }
 
-bool spaceLike(QChar c) { return c.isSpace(); }
+// A polish the stitching may build on: present, and neither late nor failed.
+bool stitchable(const std::optional<PolishResult> &r)
+{
+    return r && (r->outcome == PolishOutcome::ok || r->outcome == PolishOutcome::unchanged);
+}
 
 QString trimmed(const QString &text) { return text.trimmed(); }
 
-QString joinBefore(const SpeculationDeps &d, const QString &screen, const QStringList &polished)
-{
-    if (d.before)
-        return d.before(screen, polished, speculativeBeforeLimit);
-    QString all = screen;
-    for (const QString &p : polished) {
-        if (!all.isEmpty() && !spaceLike(all.back()))
-            all += u' ';
-        all += p;
-    }
-    return all.right(speculativeBeforeLimit);
-}
-
 // One turn's polish: waits for the earlier turns in order and gives up
-// when one of them gave nothing, so turns reach the polish one by one.
-QCoro::Task<std::optional<QString>> polishTurn(SpeculationDeps deps, QList<QFuture<std::optional<QString>>> earlier,
-                                               QString screen, QString text)
+// when one of them gave nothing, so turns reach the polish one by one,
+// each after the polished text of those before it.
+PolishTask polishTurn(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, QList<PolishFuture> earlier,
+                      std::optional<QString> screen, QString text, CancelToken cancel)
 {
     QStringList polished;
     for (auto &f : earlier) {
-        const std::optional<QString> p = co_await valueOf(f);
+        const std::optional<PolishResult> p = co_await valueOf(f);
         if (!p)
             co_return std::nullopt;
-        polished.append(*p);
+        polished.append(p->text);
     }
-    co_return co_await deps.polish(text, joinBefore(deps, screen, polished));
+    cancel.throwIfCancelled();
+    co_return co_await deps.polish(s, text, SpeculativePolish::before(screen, polished, speculativeBeforeLimit),
+                                   cancel);
 }
 
 // The whole text: with a tail, the turns' polishes and the tail's, joined;
-// without one, the formatted text polished whole.
-QCoro::Task<std::optional<QString>> polishWhole(SpeculationDeps deps, std::optional<QString> tail,
-                                                QList<QFuture<std::optional<QString>>> turns, QString screen,
-                                                QString formatted)
+// when a turn gave nothing usable, or without a tail, the formatted text
+// polished whole.
+PolishTask polishWhole(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, std::optional<QString> tail,
+                       QList<PolishFuture> turns, std::optional<QString> screen, QString formatted,
+                       CancelToken cancel)
 {
-    if (!tail)
-        co_return co_await deps.polish(formatted, screen);
-    QStringList polished;
-    for (auto &f : turns) {
-        const std::optional<QString> p = co_await valueOf(f);
-        if (!p)
-            co_return std::nullopt;
-        polished.append(*p);
+    if (tail) {
+        QList<PolishResult> results;
+        QStringList polished;
+        for (auto &f : turns) {
+            const std::optional<PolishResult> p = co_await valueOf(f);
+            if (!stitchable(p))
+                break;
+            results.append(*p);
+            polished.append(p->text);
+        }
+        cancel.throwIfCancelled();
+        if (results.size() == turns.size()) {
+            if (tail->isEmpty())
+                co_return SpeculativePolish::stitch(results);
+            const std::optional<PolishResult> last = co_await deps.polish(
+                s, *tail, SpeculativePolish::before(screen, polished, speculativeBeforeLimit), cancel);
+            if (!last)
+                co_return std::nullopt;
+            results.append(*last);
+            co_return SpeculativePolish::stitch(results);
+        }
     }
-    if (!trimmed(*tail).isEmpty()) {
-        const std::optional<QString> last = co_await deps.polish(trimmed(*tail), joinBefore(deps, screen, polished));
-        if (!last)
-            co_return std::nullopt;
-        polished.append(*last);
-    }
-    if (deps.stitch)
-        co_return deps.stitch(polished);
-    co_return polished.join(u' ');
+    co_return co_await deps.polish(s, formatted, screen, cancel);
 }
 
 } // namespace
@@ -312,6 +330,19 @@ QCoro::Task<> DictationController::collectRace(QPointer<DictationController> sel
 
 // ---- The format context and the send rule ----
 
+DictationLanguages::Selection DictationController::languageChoice(const Session &s) const
+{
+    if (m_deps.languageChoice) {
+        if (auto chosen = m_deps.languageChoice(s))
+            return *chosen;
+    }
+    if (!m_settings)
+        return DictationLanguages::automatic(DictationLanguages::Writing::latin, false, s.heard,
+                                             DictationLanguages::Letters::native);
+    return DictationLanguages::automatic(m_settings->dictationWriting(), m_settings->dictationHindi(), s.heard,
+                                         m_settings->dictationArabicLetters());
+}
+
 FormatContext DictationController::formatContext(const Session &s, FormatPass pass, const FocusTarget &target) const
 {
     FormatContext c;
@@ -336,9 +367,8 @@ FormatContext DictationController::formatContext(const Session &s, FormatPass pa
         c.spellings = m_deps.spellings();
     if (m_deps.style)
         c.register_ = m_deps.style(target.app.bundleId, m_deps.clock->now());
-    c.selection = m_deps.languageChoice ? m_deps.languageChoice(s) : std::nullopt;
-    if (c.selection)
-        c.preferences = DictationLanguages::preferences(*c.selection);
+    c.selection = languageChoice(s);
+    c.preferences = DictationLanguages::preferences(*c.selection);
     c.keepScratch = pass == FormatPass::final && cloudPass() && polished(s);
     return c;
 }
@@ -369,6 +399,25 @@ bool DictationController::sendAloneIsWord(Session &s, const FocusTarget &target)
 
 // ---- Polish while speaking ----
 
+namespace {
+
+// The final-pass context for a piece formatted as if it stood alone.
+FormatContext alone(FormatContext context)
+{
+    context.charBefore.reset();
+    context.charAfter.reset();
+    context.fieldEmpty = true;
+    return context;
+}
+
+} // namespace
+
+bool DictationController::speculationWanted(const Session &s, const QString &text) const
+{
+    const SpeculationDeps &d = m_deps.speculation;
+    return d.wanted ? d.wanted(s, text) : !trimmed(text).isEmpty();
+}
+
 void DictationController::speculateTurn(const SessionPtr &s, const Cloud::TurnLedger::Turn &turn)
 {
     const SpeculationDeps &d = m_deps.speculation;
@@ -379,22 +428,21 @@ void DictationController::speculateTurn(const SessionPtr &s, const Cloud::TurnLe
     Speculation &spec = *s->speculation;
     if (spec.turnsBroken || spec.task.isValid())
         return;
-    FormatContext context = formatContext(*s, FormatPass::final, *s->target);
-    context.charBefore.reset();
-    context.charAfter.reset();
-    context.fieldEmpty = true;
-    const FormatResult formatted = DictationFormatter::format(turn.text, context);
+    const FormatResult formatted =
+        DictationFormatter::format(turn.text, alone(formatContext(*s, FormatPass::final, *s->target)));
     const QString text = trimmed(formatted.text);
-    const bool wanted = d.wanted ? d.wanted(*s, text) : !text.isEmpty();
-    if (!formatted.directives.isEmpty() || (d.hasCorrectionCue && d.hasCorrectionCue(text))
-        || (d.isBulleted && d.isBulleted(text)) || !wanted || !d.polish) {
+    const bool cue = d.hasCorrectionCue ? d.hasCorrectionCue(text) : SpeculativePolish::hasCorrectionCue(text);
+    const bool bulleted = d.isBulleted ? d.isBulleted(text) : SpeculativePolish::isBulleted(text);
+    if (!formatted.directives.isEmpty() || cue || bulleted || !speculationWanted(*s, text) || !d.polish) {
         spec.turnsBroken = true;
         return;
     }
-    QList<QFuture<std::optional<QString>>> earlier;
+    QList<PolishFuture> earlier;
     for (const auto &t : spec.turns)
         earlier.append(t.task);
-    auto task = settle(polishTurn(d, earlier, s->target->before.value_or(QString()), text));
+    auto task = settle(*s, [d, s, earlier, screen = s->target->before, text](CancelToken cancel) {
+        return polishTurn(d, s, earlier, screen, text, cancel);
+    });
     spec.turns.append(Speculation::Turn{turn.text, task});
 }
 
@@ -410,13 +458,14 @@ void DictationController::speculate(const SessionPtr &s, const QString &partial)
         return;
     const FormatContext finalContext = formatContext(*s, FormatPass::final, *s->target);
     const FormatResult formatted = DictationFormatter::format(partial, finalContext);
-    const bool wanted = d.wanted ? d.wanted(*s, formatted.text) : !trimmed(formatted.text).isEmpty();
-    if ((d.isSendAlone && d.isSendAlone(formatted)) || !formatted.directives.isEmpty()
-        || (d.hasCorrectionCue && d.hasCorrectionCue(formatted.text)) || (d.isBulleted && d.isBulleted(formatted.text))
-        || !wanted)
+    const bool sendAlone = d.isSendAlone ? d.isSendAlone(formatted) : isSendAlone(formatted);
+    const bool cue = d.hasCorrectionCue ? d.hasCorrectionCue(formatted.text)
+                                        : SpeculativePolish::hasCorrectionCue(formatted.text);
+    const bool bulleted = d.isBulleted ? d.isBulleted(formatted.text) : SpeculativePolish::isBulleted(formatted.text);
+    if (sendAlone || !formatted.directives.isEmpty() || cue || bulleted || !speculationWanted(*s, formatted.text))
         return;
     spec.formatted = formatted.text;
-    QList<QFuture<std::optional<QString>>> turns;
+    QList<PolishFuture> turns;
     QStringList raws;
     if (!spec.turnsBroken) {
         for (const auto &t : spec.turns) {
@@ -425,10 +474,16 @@ void DictationController::speculate(const SessionPtr &s, const QString &partial)
         }
     }
     std::optional<QString> tail;
-    if (!turns.isEmpty() && d.tail)
-        tail = d.tail(partial, raws);
-    spec.task = settle(polishWhole(d, tail, tail ? turns : QList<QFuture<std::optional<QString>>>(),
-                                   s->target->before.value_or(QString()), formatted.text));
+    if (!turns.isEmpty())
+        tail = d.tail ? d.tail(partial, raws) : SpeculativePolish::tail(partial, raws);
+    // The rest after the turns is formatted as a piece of its own.
+    std::optional<QString> rest;
+    if (tail)
+        rest = trimmed(DictationFormatter::format(*tail, alone(finalContext)).text);
+    spec.task = settle(*s, [d, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
+                            text = formatted.text](CancelToken cancel) {
+        return polishWhole(d, s, rest, turns, screen, text, cancel);
+    });
     DictationLog::write(speculationLine(s->clientKey, turns.size(), tail.has_value()));
 }
 

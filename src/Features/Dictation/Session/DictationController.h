@@ -335,6 +335,14 @@ public:
     /// The early polish entry points the stream's loops call.
     void speculateTurn(const SessionPtr &session, const Cloud::TurnLedger::Turn &turn);
     void speculate(const SessionPtr &session, const QString &partial);
+    // ---- cloud pass: seams (DictationCloudStages.cpp) ----
+    /// Whether an early polish of `text` is wanted (the speculation seam's
+    /// rule; any non-blank text without one).
+    bool speculationWanted(const Session &session, const QString &text) const;
+    /// The session's language choice: the `languageChoice` seam when set,
+    /// else the settings' languages with the language heard in the session.
+    DictationLanguages::Selection languageChoice(const Session &session) const;
+    // ---- end of the cloud pass seams ----
     /// Where and when text last landed, and when a stream last failed
     /// (written by the finishing stages).
     std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }

@@ -4,6 +4,7 @@
 #include "Features/Dictation/Foundation/DictationModes.h"
 #include "Features/Dictation/Foundation/DictationPipeline.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
@@ -47,12 +48,12 @@ struct RaceState {
 struct Speculation {
     struct Turn {
         QString raw; ///< as the stream committed it
-        QFuture<std::optional<QString>> task;
+        QFuture<std::optional<PolishResult>> task;
     };
     QList<Turn> turns;
     bool turnsBroken = false;
     std::optional<QString> formatted;
-    QFuture<std::optional<QString>> task; ///< the whole text; set at most once
+    QFuture<std::optional<PolishResult>> task; ///< the whole text; set at most once
 };
 
 /// What the output rules chose for a session's destination.
@@ -144,20 +145,21 @@ public:
     }
 };
 
-/// What early polish is built on; empty ones do the least (no cue, no list,
-/// any non-blank text wanted, no tail, stitched with spaces, no polish).
+/// What early polish is built on. Without `polish` nothing is polished
+/// early; the other empty ones take SpeculativePolish's own rules (and any
+/// non-blank text wanted, the controller's send-alone test).
 struct SpeculationDeps {
-    /// Polishes `text` after `before`; none: given up.
-    std::function<QCoro::Task<std::optional<QString>>(QString text, QString before)> polish;
+    /// Polishes `text` of `session` after `before` (none: nothing before
+    /// it); none: given up. Cancelled with the session's tasks.
+    std::function<QCoro::Task<std::optional<PolishResult>>(std::shared_ptr<SessionRecord> session, QString text,
+                                                           std::optional<QString> before, CancelToken cancel)>
+        polish;
     std::function<bool(const QString &)> hasCorrectionCue;
     std::function<bool(const QString &)> isBulleted;
     std::function<bool(const SessionRecord &, const QString &)> wanted;
     std::function<bool(const FormatResult &)> isSendAlone;
     /// The part of a text after the turns' raw texts, or none.
     std::function<std::optional<QString>(const QString &, const QStringList &)> tail;
-    std::function<QString(const QStringList &)> stitch;
-    /// The text before the caret plus the polished ones, at most `limit`.
-    std::function<QString(const QString &, const QStringList &, int)> before;
 };
 
 } // namespace Velto

@@ -144,6 +144,26 @@ TEST_F(CloudPassTest, TheTokenOpensTheStream)
     }
 }
 
+TEST_F(CloudPassTest, ASupersededSessionOpensNothingYetIsMarkedWithoutAToken)
+{
+    for (const bool given : {false, true}) {
+        makeCloud();
+        const SessionPtr old = listening();
+        signal(SensorSignal::escape());
+        const SessionPtr live = listening();
+        ASSERT_NE(old, live);
+        const int before = sockets.count();
+        give(given ? std::optional<Held>(token()) : std::nullopt);
+        EXPECT_FALSE(old->cloudUp) << given;
+        EXPECT_EQ(old->cloudOff.has_value(), !given) << "no token marks even a session no longer live";
+        EXPECT_EQ(live->cloudUp, given);
+        EXPECT_EQ(sockets.count() - before, given ? 1 : 0) << "only the live session's socket";
+        signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
+}
+
 TEST_F(CloudPassTest, CloudLiveWordsShowOnlyWhenLonger)
 {
     makeCloud();
@@ -346,15 +366,16 @@ protected:
     struct Call {
         QString text;
         QString before;
-        std::shared_ptr<StreamState<std::optional<QString>>> answer;
+        std::shared_ptr<StreamState<std::optional<PolishResult>>> answer;
     };
     DictationController &makeSpeculating(std::function<void(SpeculationDeps &)> adjust = {})
     {
         auto &c = makeCloud([&](DictationController::Deps &d) {
-            d.speculation.polish = [this](QString text, QString before) -> QCoro::Task<std::optional<QString>> {
-                auto answer = std::make_shared<StreamState<std::optional<QString>>>(1);
-                calls.append(Call{text, before, answer});
-                Stream<std::optional<QString>> reply(answer);
+            d.speculation.polish = [this](std::shared_ptr<SessionRecord>, QString text, std::optional<QString> before,
+                                          CancelToken) -> QCoro::Task<std::optional<PolishResult>> {
+                auto answer = std::make_shared<StreamState<std::optional<PolishResult>>>(1);
+                calls.append(Call{text, before.value_or(QString()), answer});
+                Stream<std::optional<PolishResult>> reply(answer);
                 const auto got = co_await reply.next();
                 co_return got.value_or(std::nullopt);
             };
@@ -382,10 +403,18 @@ protected:
         t.ended = t.formatted = t.committed = true;
         return t;
     }
-    void answer(int i, std::optional<QString> text)
+    void answer(int i, std::optional<QString> text, PolishOutcome outcome = PolishOutcome::ok)
     {
-        calls[i].answer->yield(text);
+        std::optional<PolishResult> result;
+        if (text)
+            result = PolishResult{*text, outcome};
+        calls[i].answer->yield(result);
         settle();
+    }
+    static QString textOf(const QFuture<std::optional<PolishResult>> &task)
+    {
+        const auto r = task.result();
+        return r ? r->text : QStringLiteral("<none>");
     }
     QList<Call> calls;
 };
@@ -413,7 +442,7 @@ TEST_F(SpeculationTest, TurnsArePolishedInOrderEachAfterTheOnesBefore)
     ASSERT_EQ(calls.size(), 3);
     answer(2, QStringLiteral("Third thing."));
     ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
-    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("First thing. Second thing. Third thing."));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("First thing. Second thing. Third thing."));
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=2 stitched=true"));
 
     c.speculate(s, QStringLiteral("something else entirely"));
@@ -471,7 +500,7 @@ TEST_F(SpeculationTest, TheDrainedText)
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=0 stitched=false"));
     answer(0, QStringLiteral("At six, and bring cake."));
     ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
-    EXPECT_EQ(s->speculation->task.result(), QStringLiteral("At six, and bring cake."));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("At six, and bring cake."));
 }
 
 TEST_F(SpeculationTest, ADrainedTextThatDoesNotMatchTheTurnsIsPolishedWhole)
@@ -500,6 +529,67 @@ TEST_F(SpeculationTest, NothingWithoutTheCloudPassOrATarget)
     EXPECT_FALSE(s->speculation);
     EXPECT_TRUE(calls.isEmpty());
     signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, TheStreamsTurnsAndDrainedTextReachTheEarlyPolish)
+{
+    makeSpeculating();
+    const SessionPtr s = listening();
+    give(token());
+    say(QStringLiteral(R"({"type":"Begin"})"));
+    say(turn(0, QStringLiteral("first thing"), true));
+    ASSERT_EQ(calls.size(), 1) << "the committed turn went to the early polish";
+    answer(0, QStringLiteral("First thing."));
+    release();
+    bool forced = false, terminated = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto *socket = sockets.last()) {
+            if (!forced && socket->sentTexts().contains(Cloud::forceEndpointMessage())) {
+                forced = true;
+                socket->receiveText(turn(1, QStringLiteral("second thing"), true));
+            }
+            if (!terminated && socket->sentTexts().contains(Cloud::terminateMessage())) {
+                terminated = true;
+                socket->receiveText(QStringLiteral(R"({"type":"Termination"})"));
+            }
+        }
+        if (!(s->speculation && s->speculation->task.isValid()))
+            clock->advance(10ms);
+        return s->speculation && s->speculation->task.isValid();
+    }));
+    EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=1 stitched=true"))
+        << lines().join(u'\n').toStdString();
+    EXPECT_EQ(s->speculation->turns.size(), 1) << "no turn is sent after key-up";
+}
+
+TEST_F(SpeculationTest, ATurnPolishThatTimedOutIsNotStitched)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    answer(0, QStringLiteral("first thing"), PolishOutcome::timeout);
+    c.speculate(s, QStringLiteral("first thing second thing"));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[1].text.contains(QLatin1String("first thing"), Qt::CaseInsensitive))
+        << "the whole text, not the tail: " << calls[1].text.toStdString();
+    answer(1, QStringLiteral("First thing, second thing."));
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
+    EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("First thing, second thing."));
+    signal(SensorSignal::escape());
+}
+
+TEST_F(SpeculationTest, TheEarlyPolishIsCancelledWithTheSession)
+{
+    auto &c = makeSpeculating();
+    const SessionPtr s = listening();
+    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.speculateTurn(s, committed(QStringLiteral("second thing")));
+    ASSERT_EQ(calls.size(), 1);
+    signal(SensorSignal::escape());
+    ASSERT_TRUE(s->concluded);
+    ASSERT_TRUE(waitUntil([&] { return s->speculation->turns[1].task.isFinished(); }));
+    EXPECT_FALSE(s->speculation->turns[1].task.result()) << "a cancelled turn gives none";
+    EXPECT_EQ(calls.size(), 1) << "the waiting turn never reached the polish";
 }
 
 } // namespace

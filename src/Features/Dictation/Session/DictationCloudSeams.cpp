@@ -1,0 +1,106 @@
+// The running app's seams of the cloud pass: the early polish goes to the
+// service's clean-up with the session's languages and context.
+
+#include "Features/Dictation/Session/DictationCloudSeams.h"
+
+#include "Backend/Backend.h"
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Platform/WebSocket/WebSocket.h"
+
+#include <QtCore/QPointer>
+
+namespace Velto::DictationCloudSeams {
+
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+                Platform::Clock *clock, ControllerSlot controller)
+{
+    deps.makeCloud = [sockets, clock] {
+        return std::make_shared<Cloud::CloudStream>(*sockets, *clock, Backend::speechBaseUrl(),
+                                                    [](const QString &line) { DictationLog::write(line); });
+    };
+    deps.startCloud = [controller](DictationController::SessionPtr s, Stream<QByteArray> frames) {
+        if (*controller)
+            (*controller)->startCloudStream(s, std::move(frames));
+    };
+    deps.endCloud = [controller](DictationController::SessionPtr s) -> QCoro::Task<std::optional<CloudResult>> {
+        if (!*controller)
+            return []() -> QCoro::Task<std::optional<CloudResult>> { co_return std::nullopt; }();
+        return (*controller)->endCloudWait(std::move(s));
+    };
+    deps.cancelCloud = [](DictationController::Session &s) {
+        if (s.cloud)
+            s.cloud->cancel();
+    };
+}
+
+bool polishWanted(const DictationController &c, const DictationController::Session &s, const QString &text,
+                  const QStringList &directives)
+{
+    if (!c.cloudPass() || text.trimmed().isEmpty())
+        return false;
+    if (DictationLanguages::lettersNeedCloud(c.languageChoice(s)) || c.polished(s))
+        return true;
+    return !directives.isEmpty();
+}
+
+PolishRequest earlyRequest(const DictationController &c, const DictationController::Session &s,
+                           const std::optional<QString> &before, const QHash<QString, QString> &spellings)
+{
+    const DictationLanguages::Selection choice = c.languageChoice(s);
+    PolishRequest r;
+    r.romanize = DictationLanguages::romanize(choice);
+    r.fixGrammar = c.polished(s);
+    r.modeKey = s.mode.key;
+    r.surface = s.surface;
+    QStringList codes = DictationLanguages::tidied(choice).codes;
+    r.languages = codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes;
+    r.scripts = DictationLanguages::wireScripts(choice);
+    r.accepts = DictationPipeline::accepts(s.surface);
+    PolishContext context;
+    if (s.target && !s.target->app.name.isEmpty())
+        context.app = s.target->app.name;
+    context.before = before;
+    if (!s.screenTerms.isEmpty())
+        context.terms = s.screenTerms;
+    r.context = context;
+    for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
+        r.spellings.append(ReplacementPair{it.key(), it.value()});
+    return r;
+}
+
+namespace {
+
+QCoro::Task<std::optional<PolishResult>> runEarly(std::shared_ptr<const Polish> polish, QString text,
+                                                  PolishRequest request, CancelToken cancel)
+{
+    co_return co_await polish->run(std::move(text), std::move(request), cancel);
+}
+
+} // namespace
+
+SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<DictationController *()> controller,
+                            std::function<QHash<QString, QString>()> spellings)
+{
+    SpeculationDeps d;
+    d.wanted = [controller](const DictationController::Session &s, const QString &text) {
+        const DictationController *c = controller();
+        return c && polishWanted(*c, s, text, {});
+    };
+    d.polish = [polish, controller, spellings](std::shared_ptr<SessionRecord> s, QString text,
+                                               std::optional<QString> before,
+                                               CancelToken cancel) -> QCoro::Task<std::optional<PolishResult>> {
+        const DictationController *c = controller();
+        if (!c || !polish) {
+            return []() -> QCoro::Task<std::optional<PolishResult>> { co_return std::nullopt; }();
+        }
+        // The request is built now, on the main thread, from the session as
+        // it stands when the piece is sent.
+        return runEarly(polish, std::move(text),
+                        earlyRequest(*c, *s, before, spellings ? spellings() : QHash<QString, QString>()), cancel);
+    };
+    return d;
+}
+
+} // namespace Velto::DictationCloudSeams

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+
+namespace Velto {
+
+class Polish;
+
+namespace Platform {
+class WebSockets;
+}
+
+/// What the running app plugs into the controller's cloud pass: the
+/// session's stream on a real socket and the early polish on the service's
+/// clean-up. Tests plug doubles into the same seams.
+namespace DictationCloudSeams {
+
+/// The controller a seam calls; filled in once it is made (the seams are
+/// made before it).
+using ControllerSlot = std::shared_ptr<QPointer<DictationController>>;
+
+/// The stream seams: each session's stream on `sockets`, to the speech host
+/// the backend names when it opens, started once its token is known, its
+/// turn ended by the socket wait at key-up and torn down with the session.
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+                Platform::Clock *clock, ControllerSlot controller);
+
+/// Whether a text goes to the polish: only with the cloud pass, never a
+/// blank text; always when the session's letters need the service or its
+/// words are polished, else only when the formatter found directives.
+bool polishWanted(const DictationController &controller, const DictationController::Session &session,
+                  const QString &text, const QStringList &directives);
+
+/// The polish request for one early piece of `session`: its mode, surface
+/// and languages, the learned spellings, and `before` with the target's
+/// application as the context. No raw draft: early pieces are not drafts.
+PolishRequest earlyRequest(const DictationController &controller, const DictationController::Session &session,
+                           const std::optional<QString> &before, const QHash<QString, QString> &spellings);
+
+/// The early polish on `polish`; `controller` gives the controller once it
+/// exists (the seams are made before it). `spellings` are the learned ones
+/// (none when empty).
+SpeculationDeps speculation(std::shared_ptr<const Polish> polish,
+                            std::function<DictationController *()> controller,
+                            std::function<QHash<QString, QString>()> spellings = {});
+
+} // namespace DictationCloudSeams
+
+} // namespace Velto
