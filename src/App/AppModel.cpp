@@ -23,6 +23,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationTyping.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -198,6 +199,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.capabilitiesLine = &Capabilities::line;
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
+    // Words typed into the focused field through the real inserter.
+    m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
+    m_dictationTyping->wire(dictationDeps);
     {
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.
