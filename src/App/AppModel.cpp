@@ -199,9 +199,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.capabilitiesLine = &Capabilities::line;
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
-    // Words typed into the focused field through the real inserter.
-    m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
-    m_dictationTyping->wire(dictationDeps);
+    if (recording) {
+        // The running app types dictations into the focused field.
+        m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
+        m_dictationTyping->wire(dictationDeps);
+    }
     {
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.
