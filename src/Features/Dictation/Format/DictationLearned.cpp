@@ -152,9 +152,10 @@ void DictationLearned::save()
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly))
         return;
+    // Owner-only from the first byte: the temporary file is renamed into place.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(m_cache.toJson());
-    if (f.commit())
-        QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
+    f.commit();
 }
 
 void DictationLearned::keep(const Romanizer::Learned &learned)
