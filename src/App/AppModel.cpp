@@ -25,6 +25,7 @@
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationTyping.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -204,6 +205,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.capabilitiesLine = &Capabilities::line;
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
+    if (recording) {
+        // The running app types dictations into the focused field.
+        m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
+        m_dictationTyping->wire(dictationDeps);
+    }
     {
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.

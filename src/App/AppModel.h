@@ -20,6 +20,7 @@ class CaptureStore;
 struct RecordingHardware;
 class CommandStore;
 class DictationController;
+class DictationTyping;
 class DictationStore;
 class LocalDraft;
 class IntegrationsStore;
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<Platform::Apps::AppIcons> m_appIcons;
     std::unique_ptr<Platform::ScreenGrabber> m_screenGrabber;
     std::unique_ptr<Platform::Language::LanguageRecognizer> m_languageRecognizer;
+    std::unique_ptr<DictationTyping> m_dictationTyping;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;

@@ -1,4 +1,5 @@
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Format/DictationLearned.h"
 
 #include "Auth/SessionStore.h"
 #include "Backend/APIWarmth.h"
@@ -142,6 +143,15 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     m_dictionary = std::make_unique<DictationDictionary>(m_deps.files);
     m_history = std::make_unique<DictationHistory>(m_deps.files);
     m_trace = std::make_unique<DictationTrace>(m_deps.files);
+    m_learned = std::make_unique<DictationLearned>(m_deps.files.root() + QStringLiteral("/learned.json"));
+    // The formatter's spellings and style come from what was learned here
+    // unless the owner hands in its own.
+    if (!m_deps.spellings)
+        m_deps.spellings = [learned = m_learned.get()] { return learned->cache().spellings; };
+    if (!m_deps.style)
+        m_deps.style = [learned = m_learned.get()](const QString &bundleId, const QDateTime &now) {
+            return learned->cache().style.preference(bundleId, now);
+        };
     m_permissions = std::make_unique<Permissions>(m_deps.mic, m_deps.opener);
     // On Linux the three grants all come down to whether this session lets
     // the program watch and post keys system-wide.
@@ -180,6 +190,7 @@ void DictationController::start()
         return;
     m_deps.files.ensureRoot();
     m_dictionary->load();
+    m_learned->load();
     setArmed(true);
 
     QPointer<DictationController> self(this);

@@ -5,7 +5,9 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
+#include "Features/Dictation/Insert/Reconciler.h"
 #include "Features/Dictation/Insert/RichPaste.h"
+#include "Features/Dictation/Foundation/Romanizer.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
@@ -32,6 +34,7 @@ namespace Velto {
 class AskStore;
 class AXWake;
 class DictationDictionary;
+class DictationLearned;
 class DictationMic;
 class FocusProbe;
 class DictationHistory;
@@ -302,12 +305,39 @@ public:
     /// Corrects a typed draft in place once the cloud final comes.
     QCoro::Task<> correct(SessionPtr session, QString draftText, QFuture<std::optional<CloudResult>> cloud,
                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
-    /// Pastes the session's pictures after its words.
-    QCoro::Task<> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
+    /// Pastes the session's pictures after its words (once screenshots in
+    /// flight are in), writes the capture folder's context.md; the number
+    /// pasted.
+    QCoro::Task<int> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
+    /// Waits up to 1.5 s, in 40 ms steps, for screenshots still being taken.
+    QCoro::Task<> settleShots(SessionPtr session);
+    /// A picture's word index in the draft carried over to the typed words.
+    static int carriedIndex(int index, int anchorWords, int givenWords);
     /// The session's trace line, once, when it ever listened.
     void writeTrace(Session &session);
+    /// Writes the trace line now, or holds it 2 s while the as-said offer shows.
+    void holdTrace(const SessionPtr &session);
+    /// Writes the held trace line, if any, and stops its timer.
+    void flushTrace();
+    SessionPtr heldTrace() const { return m_heldTrace; }
+    /// The surface a focused field belongs to.
+    static DictationSurface surface(const FocusTarget &target);
+    /// The context sent with a polish: app, title, text around the caret,
+    /// screen terms, cut to their limits; none for a secure field or nothing.
+    std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
+                                         bool around) const;
+    /// The log form of a correction decision (never its words).
+    static QString logTag(const Reconciler::Decision &decision);
+    /// The learned style and spellings (learned.json).
+    DictationLearned *learned() const { return m_learned.get(); }
+    /// The user's own spellings: the seam's, else the learned ones.
+    Romanizer::Spellings learnedSpellings() const;
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;
+    static constexpr int settleStepMs = 40;
+    static constexpr int settleLimitMs = 1500;
+    static constexpr int pictureQuoteSpan = 5;
+    static constexpr int traceHoldMs = 2000;
     /// The built-in voice-command match: the command phrase the text ends
     /// with (whole words, any case, trailing punctuation ignored).
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
@@ -466,6 +496,9 @@ private:
     std::optional<QDateTime> m_lastAssemblyFailureAt;
     // ---- landing ----
     void setLastResult(LastResult result);
+    std::unique_ptr<DictationLearned> m_learned;
+    SessionPtr m_heldTrace;
+    TaskHandle m_traceHold;
 };
 
 } // namespace Velto

@@ -173,18 +173,6 @@ void DictationController::writeTrace(Session &s)
     spawn(m_trace->append(std::move(line), m_dictionary->cache().keepText));
 }
 
-bool DictationController::isSendAlone(const FormatResult &result)
-{
-    return blank(result.text) && result.actions.contains(VoiceCommandAction::send);
-}
-
-QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup)
-{
-    Q_UNUSED(markup);
-    s.rich.reset();
-    return text;
-}
-
 QCoro::Task<std::optional<CloudResult::Final>> DictationController::cloudFinal(
     SessionPtr, QFuture<std::optional<CloudResult>> cloud, FocusTarget, std::optional<int>, qint64)
 {
@@ -279,17 +267,6 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
     conclude(s, false);
 }
 
-QCoro::Task<> DictationController::deliverCaptures(SessionPtr s, QString text, FocusTarget target, bool landed)
-{
-    Q_UNUSED(landed);
-    QStringList files;
-    for (const auto &capture : s->captures)
-        files << capture.file.toLocalFile();
-    if (files.isEmpty() || !m_deps.deliverPictures)
-        co_return;
-    co_await m_deps.deliverPictures(files, target, text);
-}
-
 QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget target, QStringList commands)
 {
     QPointer<DictationController> self(this);
@@ -328,7 +305,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
         const std::optional<QString> bundleId =
             read.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.bundleId);
         s->mode = DictationModes::select(bundleId, DictationModes::merged(m_dictionary->cache().modes));
-        s->surface = Surfaces::surfaceOf(read);
+        s->surface = surface(read);
         if (read.secure) {
             s->screenTerms.clear();
             refuseSecure(s);

@@ -177,6 +177,7 @@ void DictationController::prepare()
         return;
     if (m_session)
         m_session->cancelTasks();
+    flushTrace();
     m_session = std::make_shared<Session>(++m_nextId, DictationHistory::newClientKey(), m_deps.clock->now());
     emit sessionChanged();
     const SessionPtr s = m_session;
@@ -713,7 +714,7 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
         return;
     s->concluded = true;
     s->cancelTasks();
-    writeTrace(*s);
+    holdTrace(s);
     if (s->cloudUp && m_deps.cancelCloud)
         m_deps.cancelCloud(*s);
     if (m_deps.wake)

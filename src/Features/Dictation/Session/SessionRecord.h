@@ -128,6 +128,10 @@ public:
     std::optional<QDateTime> landedAt;
     std::optional<RichPaste> rich;
     bool traced = false;
+    /// The session's text may carry markup (rendered for its surface).
+    bool markup = false;
+    /// The words as said offered on the receipt; the trace waits while set.
+    std::optional<QString> asSaid;
 
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }

@@ -269,3 +269,43 @@ TEST_F(LandingTest, ALandedDraftLeavesOneTraceLineAfterItsDraftAndInsertedLines)
     EXPECT_EQ(line.text.typed, "Hello world");
     EXPECT_TRUE(line.timings.keyUpToInserted.has_value());
 }
+
+TEST_F(LandingTest, AConcludedDictationReturnsToIdleFiveSecondsLater)
+{
+    auto &ctl = build();
+    QList<std::pair<int, qint64>> phases;
+    QObject::connect(&ctl, &DictationController::phaseChanged, &ctl,
+                     [&] { phases.append({int(ctl.phase()), clock->continuousMs()}); });
+    dictate(QStringLiteral("hello world"));
+    ASSERT_EQ(ctl.phase(), P::done);
+    ASSERT_FALSE(phases.isEmpty());
+    const qint64 concluded = phases.last().second; // done, then concluded at once
+    clock->advance(std::chrono::milliseconds(4990 - (clock->continuousMs() - concluded)));
+    settle();
+    EXPECT_EQ(ctl.phase(), P::done);
+    clock->systemSleep(std::chrono::milliseconds(20)); // continuous time: a suspend counts
+    settle();
+    EXPECT_EQ(ctl.phase(), P::idle);
+}
+
+TEST_F(LandingTest, ASecondPressWhileTheDraftIsTypedLeavesTheOldSessionAlone)
+{
+    holdInsert = true;
+    auto &ctl = build();
+    dictate(QStringLiteral("hello world"));
+    ASSERT_EQ(insertGates.size(), 1);
+    const auto old = ctl.session();
+    // The old session ends without landing (as a cancel would), and a new
+    // press prepares the next one before the insertion answers.
+    ctl.conclude(old, true);
+    settle();
+    ctl.prepare();
+    settle();
+    ASSERT_NE(ctl.session(), old);
+    const QStringList hudBefore = hud;
+    insertGates.first()->yield(true);
+    settle();
+    EXPECT_FALSE(old->typed) << "the old session is not marked typed";
+    EXPECT_FALSE(ctl.lastResult()) << "no last result for the old session";
+    EXPECT_EQ(hud, hudBefore) << "the new session's HUD is untouched";
+}

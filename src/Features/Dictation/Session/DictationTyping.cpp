@@ -1,0 +1,38 @@
+#include "Features/Dictation/Session/DictationTyping.h"
+
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Insert/Inserter.h"
+#include "Platform/Accessibility/AtspiDesktop.h"
+#include "Platform/Accessibility/AtspiWriter.h"
+#include "Platform/Clipboard/SystemClipboard.h"
+
+namespace Velto {
+
+DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock)
+    : m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
+      m_probe(std::make_unique<FocusProbe>(*m_desktop, nullptr)),
+      m_writer(std::make_unique<Platform::Accessibility::AtspiWriter>()),
+      m_own(std::make_unique<Platform::Accessibility::OwnWriter>()),
+      m_clipboard(std::make_unique<Platform::SystemClipboard>())
+{
+    m_inserter = std::make_unique<Inserter>(Inserter::Services{*m_probe, *m_desktop, *m_writer, *m_own, keys,
+                                                               *m_clipboard, clock, QStringLiteral("org.velto.Velto"),
+                                                               {}});
+}
+
+DictationTyping::~DictationTyping() = default;
+
+void DictationTyping::wire(DictationController::Deps &deps)
+{
+    Inserter *inserter = m_inserter.get();
+    deps.probe = m_probe.get();
+    deps.insert = [inserter](QString text, FocusTarget target, std::optional<RichPaste> rich) {
+        return inserter->insert(std::move(text), std::move(target), std::move(rich));
+    };
+    deps.pressReturn = [inserter](FocusTarget target) { return inserter->pressReturn(std::move(target)); };
+    deps.deliverPictures = [inserter](QStringList files, FocusTarget target, QString clipboardText) {
+        return inserter->deliverPictures(std::move(files), std::move(target), std::move(clipboardText));
+    };
+}
+
+} // namespace Velto

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include <memory>
+
+namespace Velto {
+
+class FocusProbe;
+class Inserter;
+
+namespace Platform {
+class Clipboard;
+namespace Accessibility {
+class AtspiDesktop;
+class AtspiWriter;
+class OwnWriter;
+} // namespace Accessibility
+namespace Keys {
+class KeyPoster;
+}
+} // namespace Platform
+
+/// The desktop's typing stack for dictation: the accessibility desktop and
+/// its focus probe, the writers, the clipboard and the inserter over them,
+/// handed to the dictation controller's seams. Main thread.
+class DictationTyping {
+public:
+    /// `keys` and `clock` must outlive this object.
+    DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock);
+    ~DictationTyping();
+
+    /// Fills the controller's focus, insertion, Return and picture seams.
+    void wire(DictationController::Deps &deps);
+
+    FocusProbe *probe() const { return m_probe.get(); }
+    Inserter *inserter() const { return m_inserter.get(); }
+
+private:
+    std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
+    std::unique_ptr<FocusProbe> m_probe;
+    std::unique_ptr<Platform::Accessibility::AtspiWriter> m_writer;
+    std::unique_ptr<Platform::Accessibility::OwnWriter> m_own;
+    std::unique_ptr<Platform::Clipboard> m_clipboard;
+    std::unique_ptr<Inserter> m_inserter;
+};
+
+} // namespace Velto

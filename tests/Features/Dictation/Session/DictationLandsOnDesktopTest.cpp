@@ -1,0 +1,120 @@
+// A dictation typed by the app's own inserter: on a private desktop (Xvfb,
+// session bus, accessibility bus) a scripted draft lands in the Qt
+// fixture's field, and the dictation folder holds its history and trace.
+
+#include "DesktopSession.h"
+#include "SessionTestSupport.h"
+
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Records/DictationTrace.h"
+#include "Features/Dictation/Session/DictationTyping.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/X11KeyPoster.h"
+#include "Support/SystemTest.h"
+
+#include <QtCore/QJsonDocument>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+std::vector<qint16> loud(int count)
+{
+    std::vector<qint16> s(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
+    return s;
+}
+
+QList<QJsonObject> jsonLines(const QString &path)
+{
+    QList<QJsonObject> out;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &raw : f.readAll().split('\n'))
+            if (!raw.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(raw).object();
+    return out;
+}
+
+class LandsOnDesktop : public SessionFixture {};
+
+} // namespace
+
+TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
+{
+    if (!privateDesktop)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+    auto fixture = privateDesktop->startQtFixture();
+    if (!fixture || !fixture->ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
+    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
+    ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
+
+    // The inserter runs on the real clock (its key timing and read-backs are
+    // real); the controller's own waits run on the fake one.
+    Platform::SystemClock realClock;
+    Platform::Keys::PostedKeys posted{realClock};
+    Platform::Keys::X11KeyPoster poster{posted, {privateDesktop->display()}};
+    ASSERT_TRUE(poster.canPost());
+    DictationTyping typing(poster, realClock);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const FocusTarget t = runTask(typing.probe()->read());
+            return t.app.pid == fixture->pid() && t.hasField && t.readable;
+        },
+        std::chrono::seconds(10)))
+        << "the fixture's field has the focus";
+
+    auto &ctl = make([&](DictationController::Deps &deps) {
+        deps.readFocus = nullptr;
+        deps.insert = nullptr;
+        typing.wire(deps);
+    });
+    words = QStringLiteral("hello desktop");
+    press();
+    at(clock->uptimeMs() - t0 + 250);
+    capture.engine()->pushSamples(loud(4800));
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(std::chrono::milliseconds(10));
+        return ctl.session()->liveText == words;
+    }));
+    release();
+    const auto s = ctl.session();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock->advance(std::chrono::milliseconds(10));
+            return s->concluded;
+        },
+        std::chrono::seconds(30)));
+
+    ASSERT_TRUE(s->typed) << hud.join(u',').toStdString();
+    EXPECT_EQ(*s->typed, "Hello desktop");
+    EXPECT_EQ(s->path, DictationPath::draftOnly);
+    EXPECT_EQ(s->target->app.pid, fixture->pid());
+    EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi Hello desktop"))) << "the fixture's own text";
+    ASSERT_TRUE(ctl.lastResult());
+    EXPECT_TRUE(ctl.lastResult()->landed);
+
+    QList<QJsonObject> history;
+    ASSERT_TRUE(waitUntil([&] {
+        history = jsonLines(ctl.history()->path());
+        return history.size() >= 2;
+    }));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0]["kind"].toString(), "draft");
+    EXPECT_EQ(history[1]["kind"].toString(), "inserted");
+    EXPECT_EQ(history[0]["clientKey"], history[1]["clientKey"]);
+    QList<QJsonObject> trace;
+    ASSERT_TRUE(waitUntil([&] {
+        trace = jsonLines(ctl.trace()->path());
+        return !trace.isEmpty();
+    }));
+    ASSERT_EQ(trace.size(), 1);
+    EXPECT_EQ(trace[0]["clientKey"], history[0]["clientKey"]);
+    EXPECT_EQ(trace[0]["path"].toString(), "draftOnly");
+}
