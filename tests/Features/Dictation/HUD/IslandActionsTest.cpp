@@ -6,6 +6,8 @@
 
 #include "Features/Dictation/Format/OutputRuleStore.h"
 
+#include <QtCore/QMetaEnum>
+
 using namespace Velto;
 using namespace Velto::Testing;
 using P = DictationController::Phase;
@@ -111,128 +113,129 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
     struct Case {
         const char *name;
         /// Brings the controller to the state the action meets.
-        std::function<void(IslandActionsTest &)> arrange;
+        std::function<void()> arrange;
         void (DictationController::*action)();
         /// The log lines the action writes, in order.
         QStringList lines;
         /// The HUD's state after; empty: unchanged.
         QString hud;
-        std::function<void(IslandActionsTest &)> check;
+        std::function<void()> check;
     };
-    const auto landed = [](IslandActionsTest &t) { t.dictate(QStringLiteral("hello world")); };
+    const auto landed = [this] { dictate(QStringLiteral("hello world")); };
     const std::vector<Case> cases{
         {"undo hands the typed text, target and method on", landed, &DictationController::undo, {}, {},
-         [](IslandActionsTest &t) {
-             EXPECT_EQ(t.undone, QStringList{QStringLiteral("Hello world|42|%1|%2")
+         [this] {
+             EXPECT_EQ(undone, QStringList{QStringLiteral("Hello world|42|%1|%2")
                                                  .arg(int(InsertMethod::ax))
-                                                 .arg(t.controller->session()->clientKey)});
+                                                 .arg(controller->session()->clientKey)});
          }},
         {"undo without a session does nothing", {}, &DictationController::undo, {}, {},
-         [](IslandActionsTest &t) { EXPECT_TRUE(t.undone.isEmpty()); }},
+         [this] { EXPECT_TRUE(undone.isEmpty()); }},
         {"use my words takes the offer once",
-         [landed](IslandActionsTest &t) {
-             landed(t);
-             t.controller->widget()->offerAsSaid(QStringLiteral("hello world as said"));
+         [this, landed] {
+             landed();
+             controller->widget()->offerAsSaid(QStringLiteral("hello world as said"));
          },
          &DictationController::useMyWords, {}, {},
-         [](IslandActionsTest &t) {
-             EXPECT_EQ(t.putBack, QStringList{QStringLiteral("Hello world>hello world as said")});
-             EXPECT_FALSE(t.controller->widget()->asSaid());
-             t.controller->useMyWords();
-             EXPECT_EQ(t.putBack.size(), 1) << "a second press finds no offer";
+         [this] {
+             EXPECT_EQ(putBack, QStringList{QStringLiteral("Hello world>hello world as said")});
+             EXPECT_FALSE(controller->widget()->asSaid());
+             controller->useMyWords();
+             EXPECT_EQ(putBack.size(), 1) << "a second press finds no offer";
          }},
         {"use my words without an offer does nothing", landed, &DictationController::useMyWords, {}, {},
-         [](IslandActionsTest &t) { EXPECT_TRUE(t.putBack.isEmpty()); }},
+         [this] { EXPECT_TRUE(putBack.isEmpty()); }},
         {"letters for a site name its host",
-         [landed](IslandActionsTest &t) {
-             landed(t);
-             t.controller->widget()->offerLetters({QStringLiteral("Hindi letters"), std::nullopt});
-             t.controller->setPendingLetters(DictationController::PendingLetters{
+         [this, landed] {
+             landed();
+             controller->widget()->offerLetters({QStringLiteral("Hindi letters"), std::nullopt});
+             controller->setPendingLetters(DictationController::PendingLetters{
                  Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
                  DictationLanguages::Writing::native});
          },
          &DictationController::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the notch")},
          {},
-         [](IslandActionsTest &t) {
-             const auto offer = t.controller->widget()->lettersOffer();
+         [this] {
+             const auto offer = controller->widget()->lettersOffer();
              ASSERT_TRUE(offer);
              EXPECT_EQ(offer->note, QStringLiteral("docs.example.com types in Hindi letters from your next dictation."));
-             EXPECT_FALSE(t.controller->pendingLetters());
-             const auto rules = t.settings->rules()->rules();
-             ASSERT_EQ(rules.size(), t.rulesBefore + 1);
+             EXPECT_FALSE(controller->pendingLetters());
+             const auto rules = settings->rules()->rules();
+             ASSERT_EQ(rules.size(), rulesBefore + 1);
              EXPECT_EQ(rules.last().letters, DictationLanguages::Writing::native);
          }},
         {"letters for an app without a name name its bundle id",
-         [landed](IslandActionsTest &t) {
-             landed(t);
-             t.controller->widget()->offerLetters({QStringLiteral("English letters"), std::nullopt});
-             t.controller->setPendingLetters(DictationController::PendingLetters{
+         [this, landed] {
+             landed();
+             controller->widget()->offerLetters({QStringLiteral("English letters"), std::nullopt});
+             controller->setPendingLetters(DictationController::PendingLetters{
                  Destination{QStringLiteral("org.editor"), QString(), std::nullopt}, DictationLanguages::Writing::latin});
          },
          &DictationController::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the notch")}, {},
-         [](IslandActionsTest &t) {
-             EXPECT_EQ(t.controller->widget()->lettersOffer()->note,
+         [this] {
+             EXPECT_EQ(controller->widget()->lettersOffer()->note,
                        QStringLiteral("org.editor types in English letters from your next dictation."));
          }},
         {"letters without an offer do nothing", landed, &DictationController::switchLetters, {}, {},
-         [](IslandActionsTest &t) { EXPECT_EQ(t.settings->rules()->rules().size(), t.rulesBefore); }},
+         [this] { EXPECT_EQ(settings->rules()->rules().size(), rulesBefore); }},
         {"stop hands-free finishes a locked session and rests the keys",
-         [](IslandActionsTest &t) {
-             t.listenTo(QStringLiteral("hello world"));
-             t.controller->session()->locked = true;
+         [this] {
+             listenTo(QStringLiteral("hello world"));
+             controller->session()->locked = true;
          },
-         &DictationController::stopHandsFree, {QStringLiteral("session <ck> finish live=11")}, {},
-         [](IslandActionsTest &t) {
-             EXPECT_NE(t.controller->phase(), P::listening);
-             EXPECT_EQ(t.controller->machine().phase, GestureMachine::Phase::idle);
-             EXPECT_FALSE(t.controller->machine().prepared);
+         &DictationController::stopHandsFree, {QStringLiteral("session <ck> finish live=11")},
+         QStringLiteral("finishing"),
+         [this] {
+             EXPECT_NE(controller->phase(), P::listening);
+             EXPECT_EQ(controller->machine().phase, GestureMachine::Phase::idle);
+             EXPECT_FALSE(controller->machine().prepared);
          }},
         {"stop hands-free leaves a held session alone",
-         [](IslandActionsTest &t) { t.listenTo(QStringLiteral("hello world")); }, &DictationController::stopHandsFree,
+         [this] { listenTo(QStringLiteral("hello world")); }, &DictationController::stopHandsFree,
          {}, QStringLiteral("listening"),
-         [](IslandActionsTest &t) { EXPECT_EQ(t.controller->phase(), P::listening); }},
+         [this] { EXPECT_EQ(controller->phase(), P::listening); }},
         {"stop hands-free on a locked session already finishing does nothing",
-         [](IslandActionsTest &t) {
-             t.holdInsert = true;
-             t.dictate(QStringLiteral("hello world"));
-             t.controller->session()->locked = true;
+         [this] {
+             holdInsert = true;
+             dictate(QStringLiteral("hello world"));
+             controller->session()->locked = true;
          },
          &DictationController::stopHandsFree, {}, {},
-         [](IslandActionsTest &t) { EXPECT_FALSE(t.controller->session()->concluded); }},
+         [this] { EXPECT_FALSE(controller->session()->concluded); }},
         {"copy puts the last words on the clipboard", landed, &DictationController::copyLastResult, {},
          QStringLiteral("error"),
-         [](IslandActionsTest &t) {
-             EXPECT_EQ(t.copied, QStringList{QStringLiteral("Hello world")});
-             EXPECT_EQ(t.controller->widget()->state().as<WidgetState::Error>()->message, QStringLiteral("Copied"));
+         [this] {
+             EXPECT_EQ(copied, QStringList{QStringLiteral("Hello world")});
+             EXPECT_EQ(controller->widget()->state().as<WidgetState::Error>()->message, QStringLiteral("Copied"));
          }},
         {"copy with nothing to copy does nothing", {}, &DictationController::copyLastResult, {}, {},
-         [](IslandActionsTest &t) { EXPECT_TRUE(t.copied.isEmpty()); }},
+         [this] { EXPECT_TRUE(copied.isEmpty()); }},
         {"dismissing while listening cancels like the gesture",
-         [](IslandActionsTest &t) { t.listenTo(QStringLiteral("hello world")); }, &DictationController::cancelFromIsland,
+         [this] { listenTo(QStringLiteral("hello world")); }, &DictationController::cancelFromIsland,
          {QStringLiteral("session <ck> cancelled")}, QStringLiteral("cancelled"),
-         [](IslandActionsTest &t) {
-             EXPECT_TRUE(t.controller->session()->concluded);
-             EXPECT_EQ(t.controller->phase(), P::idle);
+         [this] {
+             EXPECT_TRUE(controller->session()->concluded);
+             EXPECT_EQ(controller->phase(), P::idle);
          }},
         {"dismissing while the words are typed ends the session quietly",
-         [](IslandActionsTest &t) {
-             t.holdInsert = true;
-             t.dictate(QStringLiteral("hello world"));
-             ASSERT_FALSE(t.insertGates.isEmpty());
-             t.phaseAtDismissal = QString::fromLatin1(
-                 QMetaEnum::fromType<P>().valueToKey(int(t.controller->phase())));
+         [this] {
+             holdInsert = true;
+             dictate(QStringLiteral("hello world"));
+             ASSERT_FALSE(insertGates.isEmpty());
+             phaseAtDismissal = QString::fromLatin1(
+                 QMetaEnum::fromType<P>().valueToKey(int(controller->phase())));
          },
          &DictationController::cancelFromIsland, {QStringLiteral("session <ck> dismissed from the island in %PHASE%")},
          QStringLiteral("cancelled"),
-         [](IslandActionsTest &t) {
-             EXPECT_TRUE(t.controller->session()->concluded);
-             EXPECT_EQ(t.controller->phase(), P::idle);
-             EXPECT_GE(t.trailStops, 1);
+         [this] {
+             EXPECT_TRUE(controller->session()->concluded);
+             EXPECT_EQ(controller->phase(), P::idle);
+             EXPECT_GE(trailStops, 1);
          }},
         {"dismissing a HUD that outlived its session",
-         [](IslandActionsTest &t) { t.controller->widget()->set(WidgetState::Listening{}); },
+         [this] { controller->widget()->set(WidgetState::Listening{}); },
          &DictationController::cancelFromIsland, {QStringLiteral("island dismissed with no live session (idle)")},
-         QStringLiteral("cancelled"), [](IslandActionsTest &t) { EXPECT_EQ(t.controller->phase(), P::idle); }},
+         QStringLiteral("cancelled"), [this] { EXPECT_EQ(controller->phase(), P::idle); }},
         {"dismissing a resting HUD only shows cancelled", {}, &DictationController::cancelFromIsland, {},
          QStringLiteral("cancelled"), {}},
     };
@@ -248,7 +251,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
         build();
         rulesBefore = settings->rules()->rules().size();
         if (c.arrange)
-            c.arrange(*this);
+            c.arrange();
         if (HasFatalFailure())
             return;
         const QString before = controller->widget()->stateName();
@@ -268,8 +271,19 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
         EXPECT_EQ(written, expected);
         EXPECT_EQ(controller->widget()->stateName(), c.hud.isEmpty() ? before : c.hud);
         if (c.check)
-            c.check(*this);
-        // Let held insertions go so the fixture ends cleanly.
+            c.check();
+        // Every session ends before the next case: the microphone is shared.
+        if (const auto s = controller->session(); s && !s->concluded) {
+            if (controller->phase() == P::listening)
+                release();
+            holdInsert = false;
+            for (auto &gate : insertGates)
+                gate->yield(true);
+            EXPECT_TRUE(waitUntil([&] {
+                clock->advance(std::chrono::milliseconds(10));
+                return s->concluded;
+            }));
+        }
         for (auto &gate : insertGates)
             gate->yield(true);
         settle();

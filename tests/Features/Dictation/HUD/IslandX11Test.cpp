@@ -12,6 +12,7 @@
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Screen/Ticker.h"
 #include "Platform/Windows/FloatingPanel.h"
+#include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -144,7 +145,7 @@ TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelCli
     QQuickWindow *window = nullptr;
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
         auto *quick = qobject_cast<QQuickWindow *>(w);
-        if (quick && quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
+        if (quick && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
             window = quick;
     }
     ASSERT_TRUE(window);
@@ -169,10 +170,14 @@ TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelCli
     auto *cross = window->findChild<QQuickItem *>(QStringLiteral("islandCancel"));
     ASSERT_TRUE(cross);
     ASSERT_TRUE(Testing::waitUntil([&] { return cross->width() > 0 && cross->isVisible(); }));
+    // The pointer comes onto the island; once it has grown and the cross
+    // has faded in, the cross is clicked where it now sits.
+    other.move(QPoint(screen.width() / 2, 10 + int(island.model()->islandSize().height() / 2)));
+    ASSERT_TRUE(Testing::waitUntil([&] { return island.model()->pointerInside() && !panel->clickThrough(); }));
+    ASSERT_TRUE(Testing::waitForAnimations(window));
+    ASSERT_EQ(cross->opacity(), 1.0);
     const QPoint target = cross->mapToGlobal(QPointF(cross->width() / 2, cross->height() / 2)).toPoint();
     other.move(target);
-    ASSERT_TRUE(Testing::waitUntil([&] { return island.model()->pointerInside() && !panel->clickThrough(); }));
-    ASSERT_TRUE(Testing::waitUntil([&] { return cross->opacity() == 1.0; }));
     other.click(target);
     EXPECT_TRUE(Testing::waitUntil([&] { return cancels == 1; }));
     EXPECT_EQ(other.clicks(), 1) << "the click went to the island, not through it";
