@@ -237,10 +237,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // Wayland gives a client no place at the screen's top edge: there
         // the island is not shown.
         m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+        m_islandPanels = std::make_unique<Platform::WindowPanels>();
         m_islandTicker = std::make_unique<Platform::QtTicker>();
         m_islandViews = std::make_unique<IslandViews>(m_panelEngine.get());
         m_island = std::make_unique<IslandController>(IslandController::Deps{
-            m_dictationController->widget(), m_islandScreens.get(), m_panels.get(), services.clock.get(),
+            m_dictationController->widget(), m_islandScreens.get(), m_islandPanels.get(), services.clock.get(),
             m_islandTicker.get(), IslandLayout(),
             [views = m_islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
     }

@@ -228,6 +228,7 @@ private:
     std::unique_ptr<UpdateIslandController> m_updateIsland;
     // The dictation island at the top of the screen (X11 only).
     std::unique_ptr<IslandScreens> m_islandScreens;
+    std::unique_ptr<Platform::FloatingPanels> m_islandPanels;
     std::unique_ptr<Platform::Ticker> m_islandTicker;
     std::unique_ptr<IslandViews> m_islandViews;
     std::unique_ptr<IslandController> m_island;
