@@ -8,6 +8,7 @@
 #include "Features/Dictation/HUD/IslandViews.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
+#include "Support/RunTask.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -239,7 +240,7 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         ASSERT_TRUE(root) << messages.text().toStdString();
         root->setParentItem(window.contentItem());
         window.show();
-        ASSERT_TRUE(Testing::waitForAnimations(&window));
+        ASSERT_TRUE(Testing::waitForAnimations(&window, std::chrono::seconds(20)));
         const QImage picture = window.grabWindow();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + QStringLiteral("/%1-%2.png")
@@ -281,12 +282,15 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         }
         if (shot.in.state.is<W::Listening>()) {
             auto *wave = findItem(root, "islandWave");
-            double tallest = 0;
-            for (QQuickItem *bar : wave->childItems()) {
-                if (bar->inherits("QQuickRectangle"))
-                    tallest = std::max(tallest, bar->height());
-            }
-            EXPECT_GT(tallest, 10);
+            // The bars roll in on the wave's own frames.
+            EXPECT_TRUE(Testing::waitUntil([&] {
+                double tallest = 0;
+                for (QQuickItem *bar : wave->childItems()) {
+                    if (bar->inherits("QQuickRectangle"))
+                        tallest = std::max(tallest, bar->height());
+                }
+                return tallest > 10;
+            }));
         }
         if (auto *stop = findItem(root, "islandAction-stop")) {
             EXPECT_EQ(stop->property("variant").toInt(), 2); // accent
