@@ -18,6 +18,8 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/HUD/IslandController.h"
+#include "Features/Dictation/HUD/IslandViews.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
@@ -43,6 +45,7 @@
 #include "Features/Meetings/MeetingSenses.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Clipboard/SystemClipboard.h"
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Screen/Ticker.h"
 #include "Platform/Windows/FloatingPanel.h"
@@ -71,6 +74,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QtCore/QThreadPool>
+#include <QtGui/QGuiApplication>
 
 namespace Velto {
 
@@ -223,6 +227,18 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Wayland gives a client no place at the screen's top edge: there
+        // the island is not shown.
+        m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+        m_islandPanels = std::make_unique<Platform::WindowPanels>();
+        m_islandTicker = std::make_unique<Platform::QtTicker>();
+        m_islandViews = std::make_unique<IslandViews>(m_panelEngine.get());
+        m_island = std::make_unique<IslandController>(IslandController::Deps{
+            m_dictationController->widget(), m_islandScreens.get(), m_islandPanels.get(), services.clock.get(),
+            m_islandTicker.get(), IslandLayout(),
+            [views = m_islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
     }
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());

@@ -39,6 +39,9 @@ class ShapesStore;
 class SpotterController;
 class TasksStore;
 class UpdateIslandController;
+class IslandController;
+class IslandScreens;
+class IslandViews;
 class UpdateStore;
 class UploadCenter;
 class WorkspaceStore;
@@ -232,6 +235,12 @@ private:
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
+    // The dictation island at the top of the screen (X11 only).
+    std::unique_ptr<IslandScreens> m_islandScreens;
+    std::unique_ptr<Platform::FloatingPanels> m_islandPanels;
+    std::unique_ptr<Platform::Ticker> m_islandTicker;
+    std::unique_ptr<IslandViews> m_islandViews;
+    std::unique_ptr<IslandController> m_island;
     std::unique_ptr<KeyPickerTarget> m_keyTarget;
     // The notes page's copying and revealing, and what its pages share.
     std::unique_ptr<Platform::Clipboard> m_notesClipboard;

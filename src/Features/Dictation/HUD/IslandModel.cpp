@@ -1,7 +1,13 @@
 #include "Features/Dictation/HUD/IslandModel.h"
 
+#include "Design/Theme.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace Velto {
 
@@ -48,6 +54,80 @@ void IslandModel::setPointerInside(bool inside)
         return;
     m_pointerInside = inside;
     emit pointerInsideChanged();
+}
+
+IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWidth, double notchWidth, double t)
+{
+    const QColor white(255, 255, 255);
+    QColor soft = white;
+    soft.setAlphaF(0.7);
+    const double l = std::clamp(level, 0.0, 1.0);
+    const auto breathing = [t](double period) {
+        return 0.22 + 0.28 * (1 - std::cos(2 * std::numbers::pi * t / period)) / 2;
+    };
+    IslandGlowLook look;
+    switch (glow) {
+    case IslandGlow::breathe:
+        look = {soft, std::min(notchWidth - 60, 90.0), 1, breathing(7), 3, 0.1};
+        break;
+    case IslandGlow::level:
+        look = {Design::Theme::primary(), islandWidth - 100, 1.5, 0.5 + 0.5 * l, 4 + 8 * l, 0};
+        break;
+    case IslandGlow::working:
+        look = {soft, islandWidth - 140, 1, breathing(1.2), 3, 1.0 / 30};
+        break;
+    case IslandGlow::flash:
+        look = {white, islandWidth - 120, 1, 0.75, 8, 0};
+        break;
+    case IslandGlow::still:
+        look = {soft, islandWidth - 140, 1, 0.4, 3, 0};
+        break;
+    }
+    look.width = std::max(look.width, 0.0);
+    return look;
+}
+
+bool IslandModel::shown() const
+{
+    return m_notch ? m_content.shape != IslandShape::hidden : m_content.shape == IslandShape::open;
+}
+
+double IslandModel::cornerRadius() const
+{
+    if (!m_notch)
+        return 20;
+    switch (m_content.shape) {
+    case IslandShape::hidden:
+    case IslandShape::sliver: return 8;
+    case IslandShape::peek: return 14;
+    case IslandShape::open: return 18;
+    }
+    return 8;
+}
+
+double IslandModel::textOpacity() const
+{
+    switch (m_content.style) {
+    case IslandTextStyle::live: return 0.8;
+    case IslandTextStyle::settled: return 0.94;
+    case IslandTextStyle::dim: return 0.45;
+    }
+    return 0.8;
+}
+
+bool IslandModel::textOverflows() const
+{
+    return m_layout.measure(m_content.text, IslandLayout::textFont) > textWidth();
+}
+
+QVariantMap IslandModel::glowLook(double t) const
+{
+    const QSizeF size = islandSize();
+    const IslandGlowLook look = IslandGlowLook::of(m_content.glow, m_level, size.width(),
+                                                   m_notch ? m_notch->width() : size.width(), t);
+    return {{QStringLiteral("colour"), look.colour},     {QStringLiteral("width"), look.width},
+            {QStringLiteral("height"), look.height},     {QStringLiteral("opacity"), look.opacity},
+            {QStringLiteral("radius"), look.radius},     {QStringLiteral("frame"), look.frame}};
 }
 
 bool IslandModel::chipActive() const

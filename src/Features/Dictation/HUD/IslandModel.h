@@ -6,17 +6,36 @@
 #include <QtCore/QObject>
 #include <QtCore/QSizeF>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
 namespace Velto {
 
+/// How the glow line under the island looks at one moment.
+struct IslandGlowLook {
+    QColor colour;
+    double width = 0;   ///< never below 0
+    double height = 1;
+    double opacity = 0;
+    double radius = 0;  ///< of the glow around the line
+    /// Seconds between redraws; 0 when the line only changes with its inputs.
+    double frame = 0;
+    bool operator==(const IslandGlowLook &) const = default;
+
+    static IslandGlowLook of(IslandGlow glow, double level, double islandWidth, double notchWidth, double t);
+};
+
 /// What the island's views draw; written by the island controller, each
 /// field notifying only when it really changes. Main thread only.
 class IslandModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the island controller")
     Q_PROPERTY(QString shape READ shapeName NOTIFY contentChanged)
     Q_PROPERTY(QString text READ text NOTIFY contentChanged)
     Q_PROPERTY(QString textStyle READ textStyle NOTIFY contentChanged)
@@ -38,6 +57,15 @@ class IslandModel : public QObject {
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
     Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
     Q_PROPERTY(QImage appIcon READ appIconImage NOTIFY appIconChanged)
+    Q_PROPERTY(bool hasAppId READ hasAppId NOTIFY contentChanged)
+    // What the views draw, decided here so it is tested without a scene.
+    Q_PROPERTY(bool shown READ shown NOTIFY contentChanged)
+    Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY contentChanged)
+    Q_PROPERTY(double textOpacity READ textOpacity NOTIFY contentChanged)
+    Q_PROPERTY(bool textOverflows READ textOverflows NOTIFY contentChanged)
+    Q_PROPERTY(double chipTracking READ chipTracking NOTIFY contentChanged)
+    Q_PROPERTY(bool waveQuiet READ waveQuiet NOTIFY contentChanged)
+    Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY contentChanged)
 public:
     explicit IslandModel(IslandLayout layout = IslandLayout(), QObject *parent = nullptr);
 
@@ -81,6 +109,22 @@ public:
     bool hasNotch() const { return m_notch.has_value(); }
     QSizeF notchValue() const { return m_notch.value_or(QSizeF()); }
     QImage appIconImage() const { return m_appIcon.value_or(QImage()); }
+    bool hasAppId() const { return m_content.app && !m_content.app->bundleId.isEmpty(); }
+    bool hasDetail() const { return m_content.detail.has_value(); }
+
+    /// Under a notch the island shows unless hidden; without one only open.
+    bool shown() const;
+    /// 20 without a notch; under one 8 (hidden, sliver), 14 (peek), 18 (open).
+    double cornerRadius() const;
+    /// The main line's white: live 0.8, settled 0.94, dim 0.45.
+    double textOpacity() const;
+    /// The words are wider than their room: newest words right, faded left.
+    bool textOverflows() const;
+    double chipTracking() const { return m_content.chip ? IslandLayout::chipTracking(*m_content.chip) : 0.1; }
+    /// The armed wave lies flat.
+    bool waveQuiet() const { return m_content.mark == IslandMark::waiting; }
+    /// The glow line at `t` seconds, for the view's timeline.
+    Q_INVOKABLE QVariantMap glowLook(double t) const;
 
 signals:
     void contentChanged();

@@ -169,6 +169,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         if (me)
             me->openAccessibility();
     };
+    bindIslandActions();
     m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }
 

@@ -18,6 +18,7 @@
 #include "Features/Dictation/Cloud/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
@@ -499,6 +500,47 @@ private:
     std::unique_ptr<DictationLearned> m_learned;
     SessionPtr m_heldTrace;
     TaskHandle m_traceHold;
+    // ---- island actions (DictationIslandActions.cpp) ----
+public:
+    /// The letters the done receipt offers to keep for a destination.
+    struct PendingLetters {
+        Destination destination;
+        DictationLanguages::Writing letters = DictationLanguages::Writing::latin;
+        bool operator==(const PendingLetters &) const = default;
+    };
+    /// The finishing stages' undo and put-back, which the island's buttons
+    /// hand their work to; without one the HUD says the text can't be
+    /// taken back.
+    struct IslandWork {
+        std::function<QCoro::Task<>(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session)>
+            undoTyped;
+        std::function<QCoro::Task<>(FocusTarget target, QString typed, QString asSaid, SessionPtr session,
+                                    InsertMethod landedBy)>
+            putBack;
+    };
+    void setIslandWork(IslandWork work) { m_islandWork = std::move(work); }
+    std::optional<PendingLetters> pendingLetters() const { return m_pendingLetters; }
+    void setPendingLetters(std::optional<PendingLetters> offer) { m_pendingLetters = std::move(offer); }
+
+    /// The island's six buttons; each quietly does nothing when what it
+    /// needs is missing. The as-said text is the HUD's open offer.
+    void undo();
+    void useMyWords();
+    void switchLetters();
+    void stopHandsFree();
+    void copyLastResult();
+    void cancelFromIsland();
+    /// "<name> types in Hindi letters from your next dictation."
+    static QString lettersNote(const Destination &destination, DictationLanguages::Writing letters);
+
+private:
+    /// Routes the HUD's island callbacks here, each holding this weakly.
+    void bindIslandActions();
+    /// Puts the gesture machine at rest: a held key starts nothing more.
+    void restMachine();
+    std::optional<PendingLetters> m_pendingLetters;
+    IslandWork m_islandWork;
+    // ---- end of island actions ----
 };
 
 } // namespace Velto

@@ -33,6 +33,8 @@ void DictationTyping::wire(DictationController::Deps &deps)
     deps.deliverPictures = [inserter](QStringList files, FocusTarget target, QString clipboardText) {
         return inserter->deliverPictures(std::move(files), std::move(target), std::move(clipboardText));
     };
+    // The island's copy button goes through the same clipboard, with its marker.
+    deps.copyOnly = [inserter](const QString &text) { inserter->copyOnly(text); };
 }
 
 } // namespace Velto

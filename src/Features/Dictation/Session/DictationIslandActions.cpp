@@ -1,0 +1,157 @@
+// The island's buttons on the controller's side: undo, put the words back
+// as said, keep the offered letters, stop hands-free, copy, dismiss. Each
+// checks what it needs, changes the controller's state at once (a key press
+// that follows sees it) and hands any slow work to a main-thread task.
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Features/Dictation/Mic/DictationMic.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Settings/Store/Settings.h"
+
+#include <QtCore/QMetaEnum>
+
+namespace Velto {
+
+namespace {
+
+QString phaseName(DictationController::Phase phase)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<DictationController::Phase>().valueToKey(int(phase)));
+}
+
+bool liveHud(const WidgetState &s)
+{
+    return s.is<WidgetState::Armed>() || s.is<WidgetState::Listening>() || s.is<WidgetState::Finishing>()
+        || s.is<WidgetState::Drafted>() || s.is<WidgetState::Correcting>();
+}
+
+} // namespace
+
+void DictationController::bindIslandActions()
+{
+    QPointer<DictationController> me(this);
+    const auto bind = [me](void (DictationController::*action)()) {
+        return [me, action] {
+            if (me)
+                (me.data()->*action)();
+        };
+    };
+    m_widget->onUndo = bind(&DictationController::undo);
+    m_widget->onUseMyWords = bind(&DictationController::useMyWords);
+    m_widget->onSwitchLetters = bind(&DictationController::switchLetters);
+    m_widget->onStopHandsFree = bind(&DictationController::stopHandsFree);
+    m_widget->onCopy = bind(&DictationController::copyLastResult);
+    m_widget->onCancel = bind(&DictationController::cancelFromIsland);
+}
+
+void DictationController::restMachine()
+{
+    m_machine.phase = GestureMachine::Phase::idle;
+    m_machine.prepared = false;
+    m_machine.lastShortTapAt.reset();
+    m_deadline.cancel();
+}
+
+QString DictationController::lettersNote(const Destination &destination, DictationLanguages::Writing letters)
+{
+    const QString name = destination.place().name;
+    const QString kind = letters == DictationLanguages::Writing::native ? QStringLiteral("Hindi letters")
+                                                                         : QStringLiteral("English letters");
+    return QStringLiteral("%1 types in %2 from your next dictation.").arg(name, kind);
+}
+
+void DictationController::undo()
+{
+    const SessionPtr s = m_session;
+    if (!s || !s->typed || s->typed->isEmpty() || !s->target)
+        return;
+    const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
+    if (!m_islandWork.undoTyped) {
+        m_widget->set(WidgetState::Error{QStringLiteral("Undo isn't available for this text"), std::nullopt});
+        return;
+    }
+    // Not among the session's tasks: a concluded session may still be undone.
+    spawn(m_islandWork.undoTyped(*s->typed, *s->target, landedBy, s));
+}
+
+void DictationController::useMyWords()
+{
+    const SessionPtr s = m_session;
+    const std::optional<QString> asSaid = m_widget->asSaid();
+    if (!s || !asSaid || !s->typed || !s->target)
+        return;
+    const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
+    // The offer is taken once.
+    m_widget->takeAsSaid();
+    if (!m_islandWork.putBack) {
+        m_widget->set(WidgetState::Error{QStringLiteral("Couldn't put your words back"), std::nullopt});
+        return;
+    }
+    spawn(m_islandWork.putBack(*s->target, *s->typed, *asSaid, s, landedBy));
+}
+
+void DictationController::switchLetters()
+{
+    const std::optional<PendingLetters> offer = std::exchange(m_pendingLetters, std::nullopt);
+    if (!offer)
+        return;
+    if (m_settings && m_settings->rules())
+        m_settings->rules()->setLetters(offer->letters, offer->destination);
+    m_widget->takeLetters(lettersNote(offer->destination, offer->letters));
+    DictationLog::write(QStringLiteral("letters: %1 set to %2 from the notch")
+                            .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
+}
+
+void DictationController::stopHandsFree()
+{
+    const SessionPtr s = m_session;
+    if (!s || !s->locked || m_phase != Phase::listening)
+        return;
+    restMachine();
+    finish();
+}
+
+void DictationController::copyLastResult()
+{
+    if (!m_lastResult || m_lastResult->text.isEmpty())
+        return;
+    if (m_deps.copyOnly)
+        m_deps.copyOnly(m_lastResult->text);
+    m_widget->set(WidgetState::Error{QStringLiteral("Copied"), std::nullopt});
+}
+
+void DictationController::cancelFromIsland()
+{
+    restMachine();
+    const SessionPtr s = m_session;
+    const bool live = s && !s->concluded;
+    if (live && (m_phase == Phase::armed || m_phase == Phase::listening)) {
+        cancelSession();
+        return;
+    }
+    if (live) {
+        // Key up: the words are being finished, corrected or typed.
+        DictationLog::write(QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, phaseName(m_phase)));
+        if (m_deps.stopTrail)
+            m_deps.stopTrail();
+        teardown(s, false);
+        conclude(s, true);
+    } else if (liveHud(m_widget->state())) {
+        // The HUD outlived its session.
+        DictationLog::write(QStringLiteral("island dismissed with no live session (%1)").arg(phaseName(m_phase)));
+        if (m_deps.stopTrail)
+            m_deps.stopTrail();
+        if (DictationMic *mic = m_deps.microphone) {
+            mic->close();
+            mic->idle();
+        }
+        if (m_phase != Phase::idle)
+            setPhase(Phase::idle);
+    }
+    m_widget->set(WidgetState::Cancelled{});
+}
+
+} // namespace Velto

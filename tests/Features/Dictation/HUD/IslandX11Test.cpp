@@ -1,0 +1,185 @@
+// The real island panel on a private X server (Xvfb): it sits centred at the
+// top of the screen, lets a click through to the window below while the
+// island is closed, and takes one on its cancel button while open, without
+// taking the keyboard focus from the window the user types in.
+
+#include "Platform/Screen/X11TestMain.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/HUD/IslandController.h"
+#include "Features/Dictation/HUD/IslandViews.h"
+#include "Platform/Clock.h"
+#include "Platform/Screen/QtScreens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Windows/FloatingPanel.h"
+#include "Support/Animations.h"
+#include "Support/QmlLoadCheck.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace Velto;
+
+namespace {
+
+/// Another application on the display: one window under the island that
+/// has the keyboard focus and counts the clicks reaching it; clicks come
+/// through XTest, as the user's would.
+class OtherApp {
+public:
+    explicit OtherApp(const QByteArray &display) : m_dpy(XOpenDisplay(display.constData())) {}
+    ~OtherApp()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    bool ok() const { return m_dpy; }
+
+    /// A window over the top of the screen, mapped and focused.
+    bool open(int width, int height)
+    {
+        XSetWindowAttributes a{};
+        a.event_mask = ButtonPressMask | KeyPressMask | StructureNotifyMask;
+        a.background_pixel = WhitePixel(m_dpy, DefaultScreen(m_dpy));
+        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, unsigned(width), unsigned(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &a);
+        XMapRaised(m_dpy, m_window);
+        XSync(m_dpy, False);
+        const bool mapped = Testing::waitUntil([&] {
+            XWindowAttributes attrs;
+            XGetWindowAttributes(m_dpy, m_window, &attrs);
+            return attrs.map_state == IsViewable;
+        });
+        XSetInputFocus(m_dpy, m_window, RevertToParent, CurrentTime);
+        XSync(m_dpy, False);
+        return mapped && hasFocus();
+    }
+    bool hasFocus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_dpy, &focus, &revert);
+        return focus == m_window;
+    }
+    void click(QPoint at)
+    {
+        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    void move(QPoint to)
+    {
+        XTestFakeMotionEvent(m_dpy, -1, to.x(), to.y(), CurrentTime);
+        XSync(m_dpy, False);
+    }
+    /// Clicks that reached the window so far.
+    int clicks()
+    {
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == ButtonPress && e.xbutton.window == m_window)
+                ++m_clicks;
+        }
+        return m_clicks;
+    }
+    /// Where the window `id` sits on the screen.
+    QRect placeOf(WId id)
+    {
+        XWindowAttributes attrs;
+        XGetWindowAttributes(m_dpy, Window(id), &attrs);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_dpy, Window(id), DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
+        return QRect(x, y, attrs.width, attrs.height);
+    }
+
+private:
+    Display *m_dpy = nullptr;
+    Window m_window = 0;
+    int m_clicks = 0;
+};
+
+} // namespace
+
+TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelClickWithoutTheFocus)
+{
+    const auto &setup = Testing::x11Setup();
+    if (setup.display.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private X server: " + setup.failure.toStdString());
+    OtherApp other(setup.display);
+    ASSERT_TRUE(other.ok());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(other.open(screen.width(), 300));
+
+    QQmlEngine engine;
+    Testing::prepareEngine(engine);
+    Platform::SystemClock clock;
+    Platform::QtScreenSource source;
+    QtIslandScreens screens(source);
+    Platform::WindowPanels panels;
+    Platform::QtTicker ticker;
+    DictationWidget widget;
+    int cancels = 0;
+    widget.onCancel = [&] { ++cancels; };
+    IslandViews views(&engine);
+    IslandController island({&widget, &screens, &panels, &clock, &ticker, IslandLayout(),
+                             [&views](IslandModel *model, QSizeF stage) { return views.make(model, stage); }});
+
+    // Centred at the top: 680 wide, its top on the screen's top edge.
+    Platform::FloatingPanel *panel = island.panel();
+    ASSERT_TRUE(panel);
+    QQuickWindow *window = nullptr;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(w);
+        if (quick && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
+            window = quick;
+    }
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(Testing::waitUntil([&] { return window->isExposed(); }));
+    const QRect expected((screen.width() - 680) / 2, 0, 680, 100);
+    EXPECT_EQ(panel->frame(), expected);
+    EXPECT_TRUE(Testing::waitUntil([&] { return other.placeOf(window->winId()) == expected; }))
+        << "placed at " << other.placeOf(window->winId()).x() << "," << other.placeOf(window->winId()).y();
+    EXPECT_FALSE(panel->acceptsFocus());
+
+    // Closed: the click falls through to the window below.
+    EXPECT_TRUE(panel->clickThrough());
+    other.click(QPoint(screen.width() / 2, 30));
+    EXPECT_TRUE(Testing::waitUntil([&] { return other.clicks() == 1; }));
+
+    // Open and hovered: the cancel button takes the click.
+    ListeningInfo info;
+    info.liveText = QStringLiteral("so the plan is");
+    info.language = QStringLiteral("English");
+    widget.set(WidgetState::Listening{info});
+    ASSERT_EQ(island.model()->shapeName(), QStringLiteral("open"));
+    auto *cross = window->findChild<QQuickItem *>(QStringLiteral("islandCancel"));
+    ASSERT_TRUE(cross);
+    ASSERT_TRUE(Testing::waitUntil([&] { return cross->width() > 0 && cross->isVisible(); }));
+    // The pointer comes onto the island; once it has grown and the cross
+    // has faded in, the cross is clicked where it now sits.
+    other.move(QPoint(screen.width() / 2, 10 + int(island.model()->islandSize().height() / 2)));
+    ASSERT_TRUE(Testing::waitUntil([&] { return island.model()->pointerInside() && !panel->clickThrough(); }));
+    ASSERT_TRUE(Testing::waitForAnimations(window));
+    ASSERT_EQ(cross->opacity(), 1.0);
+    const QPoint target = cross->mapToGlobal(QPointF(cross->width() / 2, cross->height() / 2)).toPoint();
+    other.move(target);
+    other.click(target);
+    EXPECT_TRUE(Testing::waitUntil([&] { return cancels == 1; }));
+    EXPECT_EQ(other.clicks(), 1) << "the click went to the island, not through it";
+    EXPECT_TRUE(other.hasFocus()) << "the island took the keyboard focus";
+}
