@@ -73,11 +73,13 @@ QString storedGrant(const Platform::UserDefaults *defaults)
 void Permissions::openSystemAudio()
 {
     openSettings(QStringLiteral("Privacy_AudioCapture"));
-    if (storedGrant(m_audio.defaults) == QLatin1String("unasked")) {
+    QString grant = m_audio.defaults ? storedGrant(m_audio.defaults) : m_systemAudioGrant;
+    if (grant == QLatin1String("unasked")) {
+        grant = QStringLiteral("asked");
         if (m_audio.defaults)
-            m_audio.defaults->set(grantKey, QStringLiteral("asked"));
-        m_systemAudioGrant = QStringLiteral("asked");
+            m_audio.defaults->set(grantKey, grant);
     }
+    m_systemAudioGrant = grant;
 }
 
 void Permissions::requestSystemAudio()

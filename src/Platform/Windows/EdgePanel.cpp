@@ -3,7 +3,7 @@
 #include "Platform/Windows/X11Windows.h"
 
 #include <QtCore/QEasingCurve>
-#include <QtCore/QPropertyAnimation>
+#include <QtCore/QVariantAnimation>
 
 namespace Velto::Platform {
 
@@ -37,9 +37,12 @@ class WindowEdgePanel final : public EdgePanel {
 public:
     explicit WindowEdgePanel(std::unique_ptr<EdgeWindow> window) : m_window(std::move(window))
     {
-        m_move = new QPropertyAnimation(m_window.get(), "geometry", m_window.get());
+        // A window's geometry is no Qt property, so the move drives it.
+        m_move = new QVariantAnimation(m_window.get());
         m_move->setDuration(moveMs);
         m_move->setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(m_move, &QVariantAnimation::valueChanged, m_window.get(),
+                         [window = m_window.get()](const QVariant &value) { window->setGeometry(value.toRect()); });
     }
     ~WindowEdgePanel() override { close(); }
 
@@ -70,7 +73,7 @@ public:
 
 private:
     std::unique_ptr<EdgeWindow> m_window;
-    QPropertyAnimation *m_move = nullptr;
+    QVariantAnimation *m_move = nullptr;
     QRect m_frame;
 };
 
