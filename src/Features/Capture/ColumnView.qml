@@ -137,9 +137,15 @@ Item {
                 contentHeight: Math.max(height, body.implicitHeight + 28)
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                // Where the end lies below the top of the visible area.
-                readonly property real endOffset: contentHeight - 14 - contentY
-                onEndOffsetChanged: column.endReported(endOffset)
+                // A list that follows stays at its end when it grows or its
+                // area changes.
+                onContentHeightChanged: if (column.following) toEnd()
+                onHeightChanged: if (column.following) toEnd()
+                // The end moves against the visible area only by scrolling
+                // (the user's or the jumps above); growth below an area
+                // scrolled up leaves it as it was. The report is where the end
+                // lies below the top of the visible area.
+                onContentYChanged: column.endReported(contentHeight - 14 - contentY)
                 Component.onCompleted: contentY = Math.max(0, contentHeight - height)
 
                 function toEnd() { contentY = Math.max(0, contentHeight - height) }
@@ -339,7 +345,8 @@ Item {
                         }
                     }
                 }
-                Row {
+                Flow {
+                    Layout.fillWidth: true
                     spacing: 4
                     Text { text: root.host ? root.host.momentKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
                     Text { text: "marks a moment \u00B7"; font.pixelSize: 11; color: Theme.tertiary }

@@ -33,15 +33,19 @@ QString HandleView::clockText() const
 
 double HandleView::level() const { return !m_capture || paused() ? 0 : m_capture->levelYou(); }
 
-QString HandleView::momentKeys()
+namespace {
+
+// Qt writes the Super key "Meta"; desktops call it Super.
+QString label(const QKeySequence &keys)
 {
-    return QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_M).toString(QKeySequence::NativeText);
+    return keys.toString(QKeySequence::NativeText).replace(QLatin1String("Meta"), QLatin1String("Super"));
 }
 
-QString HandleView::foldKeys()
-{
-    return QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L).toString(QKeySequence::NativeText);
-}
+} // namespace
+
+QString HandleView::momentKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_M)); }
+
+QString HandleView::foldKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L)); }
 
 void HandleView::toggle()
 {

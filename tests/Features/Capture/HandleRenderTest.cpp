@@ -40,6 +40,7 @@ protected:
     }
     void shoot(const QString &name)
     {
+
         ASSERT_TRUE(nextFrame(scene->window()));
         QCoreApplication::processEvents();
         ASSERT_TRUE(nextFrame(scene->window()));
@@ -51,6 +52,11 @@ protected:
                                                   << scene->warnings().join(u'\n').toStdString();
     }
     QQuickItem *item(const char *name) const { return scene->find(name); }
+    ColumnView *column() const
+    {
+        auto *item = scene->findItem([](QQuickItem *i) { return i->property("model").value<ColumnView *>() != nullptr; });
+        return item ? item->property("model").value<ColumnView *>() : nullptr;
+    }
 
     SystemAudioGrant grant = SystemAudioGrant::denied;
     std::unique_ptr<HandleView> view;
@@ -93,7 +99,10 @@ TEST_F(HandleRenderTest, ColumnStates)
 
     store->setDim(true);
     shoot(QStringLiteral("column-dim"));
+    EXPECT_TRUE(column()->following());
     EXPECT_FALSE(item("allow")->isVisible());
+    // The list grew into the room the hidden pieces left and still follows.
+    EXPECT_FALSE(item("latest")->isVisible());
     store->setDim(false);
 
     // Scrolled up from a long list: "Latest".
@@ -101,9 +110,21 @@ TEST_F(HandleRenderTest, ColumnStates)
         store->words()->handle(turnJson(i, QStringLiteral("A longer line that fills the list a bit more."), true));
     auto *list = item("turns");
     ASSERT_TRUE(list);
-    ASSERT_TRUE(nextFrame(scene->window()));
+    ASSERT_TRUE(waitUntil([&] {
+        return list->property("contentHeight").toReal() > list->height() + 500
+            && list->property("contentY").toReal() > 500;
+    }));
     list->setProperty("contentY", 0);
     EXPECT_TRUE(waitUntil([&] { return item("latest")->isVisible(); }));
     shoot(QStringLiteral("column-latest"));
+    // New words leave the list and the button where they are.
+    const qreal scrolled = list->property("contentY").toReal();
+    store->words()->handle(turnJson(40, QStringLiteral("One more."), true));
+    ASSERT_TRUE(nextFrame(scene->window()));
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    EXPECT_TRUE(item("latest")->isVisible());
+    // "Latest" goes back to the end, and goes once the end is near.
+    QMetaObject::invokeMethod(item("latest"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return !item("latest")->isVisible(); }));
     stop();
 }
