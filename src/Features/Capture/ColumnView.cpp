@@ -8,6 +8,8 @@
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/RecordingFiles.h"
 
+#include <algorithm>
+
 namespace Velto {
 
 // Rows ----------------------------------------------------------------------
@@ -169,7 +171,56 @@ void ColumnView::refreshGrant()
     m_denied = m_grant && m_grant() == SystemAudioGrant::denied;
 }
 
-void ColumnView::syncRows() { m_rows.sync(m_capture ? m_capture->turns() : QList<Turn>()); }
+namespace {
+
+bool byTime(const QList<Turn> &list)
+{
+    return std::is_sorted(list.cbegin(), list.cend(), [](const Turn &a, const Turn &b) { return a.atMs < b.atMs; });
+}
+
+// The store's merged list (both sides and the user's lines, stably by
+// time) in one pass when each part is in time order already, as they are
+// as they arrive: a long call would otherwise sort thousands of rows for
+// every turn.
+} // namespace
+
+QList<Turn> TurnRows::merged(const QList<Turn> &you, const QList<Turn> &other, const QList<Turn> &typed)
+{
+    if (!byTime(you) || !byTime(other) || !byTime(typed))
+        return mergeTurns(you, other, typed);
+    QList<Turn> all;
+    all.reserve(you.size() + other.size() + typed.size());
+    qsizetype i = 0, j = 0, k = 0;
+    while (i < you.size() || j < other.size() || k < typed.size()) {
+        // Ties keep the order of the parts: you, then the others, then typed.
+        const Turn *pick = nullptr;
+        qsizetype *from = nullptr;
+        if (i < you.size()) {
+            pick = &you[i];
+            from = &i;
+        }
+        if (j < other.size() && (!pick || other[j].atMs < pick->atMs)) {
+            pick = &other[j];
+            from = &j;
+        }
+        if (k < typed.size() && (!pick || typed[k].atMs < pick->atMs)) {
+            pick = &typed[k];
+            from = &k;
+        }
+        all.append(*pick);
+        ++*from;
+    }
+    return all;
+}
+
+void ColumnView::syncRows()
+{
+    if (!m_capture) {
+        m_rows.sync({});
+        return;
+    }
+    m_rows.sync(TurnRows::merged(m_capture->words()->turns(), m_capture->othersWords()->turns(), m_capture->typed()));
+}
 
 void ColumnView::updateLiveText()
 {

@@ -34,6 +34,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    /// The store's merged list (CaptureStore::turns()), in one pass when
+    /// each part is in time order.
+    static QList<Turn> merged(const QList<Turn> &you, const QList<Turn> &other, const QList<Turn> &typed);
     /// Brings the rows to `turns`.
     void sync(QList<Turn> turns);
     const QList<Turn> &turns() const { return m_turns; }

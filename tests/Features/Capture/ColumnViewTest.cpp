@@ -159,3 +159,25 @@ TEST_F(HandleFixture, AllowFollowsTheNoticeAndTheGrant)
     EXPECT_EQ(opened, 1);
     stop();
 }
+
+// The one-pass merge gives exactly the store's stable sort, ties and parts
+// out of order included.
+TEST(ColumnRows, MergeMatchesTheStoresOrder)
+{
+    const auto t = [](const char *id, Turn::Who who, qint64 at) {
+        return Turn{QString::fromLatin1(id), who, {}, at, QString::fromLatin1(id)};
+    };
+    using W = Turn::Who;
+    struct Case {
+        QList<Turn> you, other, typed;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{t("y0", W::you, 0), t("y1", W::you, 500)}, {t("o0", W::other, 200)}, {t("m0", W::mine, 500)}},
+        {{t("y0", W::you, 100)}, {t("o0", W::other, 100)}, {t("m0", W::mine, 100)}},
+        {{t("y0", W::you, 900), t("y1", W::you, 100)}, {t("o0", W::other, 500)}, {}},
+        {{}, {t("o0", W::other, 1), t("o1", W::other, 2)}, {t("m0", W::mine, 0), t("m1", W::mine, 3)}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TurnRows::merged(c.you, c.other, c.typed), mergeTurns(c.you, c.other, c.typed));
+}

@@ -40,6 +40,37 @@ void AddTurnAndFollowWith3000Rows(benchmark::State &state)
 }
 BENCHMARK(AddTurnAndFollowWith3000Rows)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
+// The same message without a column: what the store itself spends.
+void AddTurnWithoutColumn(benchmark::State &state)
+{
+    CaptureStore store;
+    const QString line = QStringLiteral("so that is roughly what we agreed on for the next quarter of the plan");
+    for (int i = 0; i < 3000; ++i)
+        store.words()->handle(turnJson(i, line, true));
+    int order = 3000;
+    for (auto _ : state)
+        store.words()->handle(turnJson(order++, line, true));
+}
+BENCHMARK(AddTurnWithoutColumn)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The column's own share: bringing the rows to a list one turn longer.
+void SyncRowsOneTurnLonger(benchmark::State &state)
+{
+    QList<Turn> turns;
+    const QString line = QStringLiteral("so that is roughly what we agreed on for the next quarter of the plan");
+    for (int i = 0; i < 3000; ++i)
+        turns << Turn{QStringLiteral("you-%1").arg(i), Turn::Who::you, {}, i * 2400, line};
+    TurnRows rows;
+    rows.sync(turns);
+    int order = 3000;
+    for (auto _ : state) {
+        turns << Turn{QStringLiteral("you-%1").arg(order), Turn::Who::you, {}, order * 2400, line};
+        ++order;
+        rows.sync(turns);
+    }
+}
+BENCHMARK(SyncRowsOneTurnLonger)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
 void GrowWordsInProgressWith3000Rows(benchmark::State &state)
 {
     CaptureStore store;
