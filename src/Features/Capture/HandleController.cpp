@@ -14,7 +14,12 @@ using Platform::Keys::EventType;
 using Platform::Keys::RawKeyEvent;
 namespace KeyFlag = Platform::Keys::Flag;
 
-HandleController::HandleController(QObject *parent) : QObject(parent) {}
+// The store that makes its handle is its capture from the start (its
+// QObject part is complete when its members are made).
+HandleController::HandleController(QObject *parent)
+    : QObject(parent), m_capture(qobject_cast<CaptureStore *>(parent))
+{
+}
 
 HandleController::~HandleController()
 {
