@@ -9,6 +9,13 @@
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/HandleController.h"
+#include "Features/Capture/HandleView.h"
+#include "Features/Onboarding/Permissions.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Windows/EdgePanel.h"
+#include "Platform/Windows/X11Windows.h"
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
 #include "Features/Capture/LiveUploadTransport.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/RecordingHardware.h"
@@ -52,7 +59,6 @@
 #include "Features/Meetings/MeetingLog.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NotesPage.h"
-#include "Platform/Clipboard/SystemClipboard.h"
 #include "Platform/FileReveal/FileReveal.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
@@ -192,6 +198,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_recognizer = std::make_unique<Platform::PocketsphinxRecognizer>();
     m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
                                                 LocalDraft::Options{Capabilities::forceLegacy()});
+    wireHandle(services);
     DictationController::Deps dictationDeps{dictationFiles};
     dictationDeps.clock = services.clock.get();
     dictationDeps.keys = m_systemKeys->source.get();
@@ -276,7 +283,46 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     launch(services);
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // The edge panel's keys and screens go before the store does.
+    m_capture->handle()->hide();
+    m_capture->handle()->setDeps({});
+}
+
+void AppModel::wireHandle(const Platform::Services &services)
+{
+    Platform::UserDefaults *defaults = services.defaults.get();
+    QQmlEngine *engine = m_panelEngine.get();
+    QPointer<CaptureStore> capture(m_capture.get());
+    m_edgePanels = std::make_unique<Platform::WindowEdgePanels>([engine, capture, defaults](Platform::EdgeWindow &window) {
+        auto *view = new HandleView(capture, &window);
+        view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
+                             [defaults] {
+                                 Permissions permissions(nullptr);
+                                 permissions.setSystemAudio({defaults, {}});
+                                 permissions.openSystemAudio();
+                             });
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml")));
+        auto *item = qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(view)}}));
+        if (!item)
+            return;
+        item->setParent(&window);
+        item->setParentItem(window.contentItem());
+        const auto fit = [item, &window] { item->setSize(window.size()); };
+        QObject::connect(&window, &QWindow::widthChanged, item, fit);
+        QObject::connect(&window, &QWindow::heightChanged, item, fit);
+    });
+    HandleController::Deps deps;
+    deps.panels = m_edgePanels.get();
+    deps.screens = m_screens.get();
+    deps.clock = services.clock.get();
+    deps.localKeys = &Platform::Keys::QtLocalKeyMonitor::shared();
+    deps.globalKeys = m_systemKeys->source.get();
+    deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
+    m_capture->handle()->setDeps(std::move(deps));
+}
 
 void AppModel::wire()
 {

@@ -62,6 +62,7 @@ namespace Keys {
 struct SystemKeys;
 }
 class FloatingPanels;
+class EdgePanels;
 class LoginItem;
 class Notifications;
 class Clipboard;
@@ -179,6 +180,7 @@ signals:
 
 private:
     void wire();
+    void wireHandle(const Platform::Services &services);
     void launch(Platform::Services &services);
     void sessionTurn();
     /// Every store back to signed out; what the last user left goes too.
@@ -217,6 +219,7 @@ private:
     std::unique_ptr<Platform::Ticker> m_cardTicker;
     std::unique_ptr<Platform::FloatingPanels> m_panels;
     std::unique_ptr<QQmlEngine> m_panelEngine;
+    std::unique_ptr<Platform::EdgePanels> m_edgePanels; // the recording's tab and column
     std::unique_ptr<Platform::Accessibility::AtspiBrowserWindows> m_browserWindows;
     std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
     std::unique_ptr<MeetingSenses> m_meetingSenses;

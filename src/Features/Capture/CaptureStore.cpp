@@ -730,6 +730,7 @@ void CaptureStore::setUnfolded(bool unfolded)
     m_unfolded = unfolded;
     if (changed)
         emit unfoldedChanged();
+    m_handle->layout(true);
 }
 
 void CaptureStore::setDim(bool dim)

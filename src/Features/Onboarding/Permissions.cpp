@@ -2,6 +2,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/Keys/SessionKind.h"
 
 namespace Velto {
@@ -55,6 +56,45 @@ bool Permissions::openSettings(const QString &pane)
     return false;
 }
 
+namespace {
+
+const QString grantKey = QStringLiteral("systemAudioGrant");
+
+QString storedGrant(const Platform::UserDefaults *defaults)
+{
+    static const QStringList known{QStringLiteral("unasked"), QStringLiteral("asked"), QStringLiteral("allowed"),
+                                   QStringLiteral("denied")};
+    const auto value = defaults ? defaults->stringValue(grantKey) : std::nullopt;
+    return value && known.contains(*value) ? *value : QStringLiteral("unasked");
+}
+
+} // namespace
+
+void Permissions::openSystemAudio()
+{
+    openSettings(QStringLiteral("Privacy_AudioCapture"));
+    QString grant = m_audio.defaults ? storedGrant(m_audio.defaults) : m_systemAudioGrant;
+    if (grant == QLatin1String("unasked")) {
+        grant = QStringLiteral("asked");
+        if (m_audio.defaults)
+            m_audio.defaults->set(grantKey, grant);
+    }
+    m_systemAudioGrant = grant;
+}
+
+void Permissions::requestSystemAudio()
+{
+    if (storedGrant(m_audio.defaults) != QLatin1String("unasked")) {
+        openSystemAudio();
+        return;
+    }
+    if (m_audio.defaults)
+        m_audio.defaults->set(grantKey, QStringLiteral("asked"));
+    m_systemAudioGrant = QStringLiteral("asked");
+    if (m_audio.ask)
+        spawn(m_audio.ask());
+}
+
 void Permissions::refresh()
 {
     const auto read = [](const std::function<bool()> &check) { return check ? check() : false; };
@@ -63,6 +103,7 @@ void Permissions::refresh()
     m_postEvents = read(m_checks.postEvents);
     m_screenRecording = read(m_checks.screenRecording);
     m_systemAudio = read(m_checks.systemAudio);
+    m_systemAudioGrant = storedGrant(m_audio.defaults);
 }
 
 QList<std::pair<QString, bool>> Permissions::asDictionary() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -12,7 +13,8 @@ namespace Velto {
 
 namespace Platform {
 class MicPermission;
-}
+class UserDefaults;
+} // namespace Platform
 
 /// The system permissions the first-run flow and the menu ask for. The
 /// panes that grant them elsewhere become the desktop's own settings here:
@@ -47,6 +49,23 @@ public:
     Q_INVOKABLE bool openSettings(const QString &pane);
 
     void setChecks(Checks checks) { m_checks = std::move(checks); }
+
+    /// The remembered system-audio grant (the user default
+    /// "systemAudioGrant": "unasked", "asked", "allowed" or "denied") and
+    /// the tap's own question, which proves the tap can be opened.
+    struct SystemAudio {
+        Platform::UserDefaults *defaults = nullptr;
+        std::function<QCoro::Task<>()> ask;
+    };
+    void setSystemAudio(SystemAudio access) { m_audio = std::move(access); }
+    /// Opens the settings for capturing audio; a grant never asked becomes
+    /// "asked". No result: there is no such pane here, so only `help`.
+    Q_INVOKABLE void openSystemAudio();
+    /// Asks for system audio once: a grant already asked only opens the
+    /// settings; otherwise it becomes "asked" and the tap asks.
+    Q_INVOKABLE void requestSystemAudio();
+    /// The grant as last read or written here.
+    QString systemAudioGrant() const { return m_systemAudioGrant; }
     /// Re-reads every grant (microphone, accessibility, event posting,
     /// screen recording, system audio).
     Q_INVOKABLE void refresh();
@@ -74,6 +93,8 @@ private:
     bool m_postEvents = false;
     bool m_screenRecording = false;
     bool m_systemAudio = false;
+    SystemAudio m_audio;
+    QString m_systemAudioGrant = QStringLiteral("unasked");
 };
 
 } // namespace Velto

@@ -104,3 +104,21 @@ void setClickThrough(QWindow &window, bool through)
 }
 
 } // namespace Velto::Platform::X11Windows
+
+namespace Velto::Platform::X11Windows {
+
+bool capsLock()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return false;
+    auto *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    const bool on = reply && (reply->mask & XCB_MOD_MASK_LOCK);
+    std::free(reply);
+    return on;
+}
+
+} // namespace Velto::Platform::X11Windows

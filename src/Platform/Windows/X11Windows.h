@@ -21,3 +21,10 @@ void markFloating(QWindow &window, Focus focus);
 void setClickThrough(QWindow &window, bool through);
 
 } // namespace Velto::Platform::X11Windows
+
+namespace Velto::Platform::X11Windows {
+
+/// Whether Caps Lock is on now (the X server's lock state); false off X11.
+bool capsLock();
+
+} // namespace Velto::Platform::X11Windows

@@ -1,0 +1,56 @@
+#include "Features/Capture/HandleView.h"
+
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/RecordingFiles.h"
+
+#include <QtGui/QKeySequence>
+
+namespace Velto {
+
+HandleView::HandleView(CaptureStore *capture, QObject *parent) : QObject(parent), m_capture(capture)
+{
+    if (!capture)
+        return;
+    for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedSecondsChanged,
+                        &CaptureStore::levelsChanged, &CaptureStore::unfoldedChanged})
+        connect(capture, signal, this, &HandleView::changed);
+}
+
+void HandleView::setSystemAudio(ColumnView::GrantReader grant, ColumnView::Opener open)
+{
+    m_grant = std::move(grant);
+    m_open = std::move(open);
+}
+
+bool HandleView::unfolded() const { return m_capture && m_capture->unfolded(); }
+
+bool HandleView::paused() const { return m_capture && m_capture->state() == CaptureStore::State::paused; }
+
+QString HandleView::clockText() const
+{
+    return RecordingFiles::clock(m_capture ? qint64(m_capture->elapsedSeconds()) * 1000 : 0);
+}
+
+double HandleView::level() const { return !m_capture || paused() ? 0 : m_capture->levelYou(); }
+
+namespace {
+
+// Qt writes the Super key "Meta"; desktops call it Super.
+QString label(const QKeySequence &keys)
+{
+    return keys.toString(QKeySequence::NativeText).replace(QLatin1String("Meta"), QLatin1String("Super"));
+}
+
+} // namespace
+
+QString HandleView::momentKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_M)); }
+
+QString HandleView::foldKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L)); }
+
+void HandleView::toggle()
+{
+    if (m_capture)
+        m_capture->toggleUnfolded();
+}
+
+} // namespace Velto

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Platform/Windows/FloatingPanel.h"
+
+#include <QtCore/QRect>
+
+#include <functional>
+#include <memory>
+
+
+namespace Velto::Platform {
+
+/// The recording's edge panel as its controller drives it: placed, moved,
+/// shown in front without activating the application, and asked whether it
+/// holds the keyboard. Main thread only.
+class EdgePanel {
+public:
+    /// How long a move takes, with an ease-in-out curve.
+    static constexpr int moveMs = 240;
+
+    virtual ~EdgePanel() = default;
+    /// Places the panel (the windowing system's top-left coordinates), at
+    /// once or moving there over moveMs.
+    virtual void setFrame(const QRect &frame, bool animated) = 0;
+    /// Where the panel is or is moving to.
+    virtual QRect frame() const = 0;
+    /// Puts the panel in front of everything without activating the app.
+    virtual void showFront() = 0;
+    /// Takes the panel off the screen for good.
+    virtual void close() = 0;
+    /// Whether the panel holds the keyboard focus (its note field was
+    /// clicked).
+    virtual bool isKey() const = 0;
+};
+
+/// Makes edge panels, each with its content already in it.
+class EdgePanels {
+public:
+    virtual ~EdgePanels() = default;
+    virtual std::unique_ptr<EdgePanel> make() = 0;
+};
+
+/// The edge panel's window: a floating window that refuses the focus until
+/// `takeKeyboard()` (a click into its text field), then takes it at once.
+class EdgeWindow : public FloatingWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool keyboardTaken READ keyboardTaken NOTIFY keyboardTakenChanged)
+public:
+    explicit EdgeWindow(QWindow *parent = nullptr);
+    /// Lets the window manager focus the window and asks for it.
+    Q_INVOKABLE void takeKeyboard();
+    bool keyboardTaken() const { return m_keyboard; }
+    /// Shows without focus again (the state of a fresh panel).
+    void showUnfocused();
+
+signals:
+    void keyboardTakenChanged();
+
+private:
+    bool m_keyboard = false;
+};
+
+/// Edge panels over real windows. `fill` puts the content into each new
+/// window; `makeWindow` may supply a subclass (one that follows the
+/// screen-sharing switch).
+class WindowEdgePanels final : public EdgePanels {
+public:
+    using Fill = std::function<void(EdgeWindow &)>;
+    using WindowMaker = std::function<std::unique_ptr<EdgeWindow>()>;
+    explicit WindowEdgePanels(Fill fill, WindowMaker makeWindow = {});
+    std::unique_ptr<EdgePanel> make() override;
+
+private:
+    Fill m_fill;
+    WindowMaker m_makeWindow;
+};
+
+} // namespace Velto::Platform

@@ -1,0 +1,231 @@
+// The edge panel's controller: placement, showing and hiding, the dim timer
+// and the two shortcuts.
+
+#include "HandleFixture.h"
+
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using namespace Velto::Testing;
+using Platform::Keys::Flag::command;
+using Platform::Keys::Flag::control;
+using Platform::Keys::Flag::function;
+using Platform::Keys::Flag::option;
+using Platform::Keys::Flag::shift;
+
+namespace {
+
+constexpr int M = HandleController::keyM;
+constexpr int L = HandleController::keyL;
+
+} // namespace
+
+// Window rectangles (top-left, y down) for screens and pointers. The
+// primary is 1440x900; the second, 1920x1080, stands to its right with
+// the same bottom, so its top is 180 above the primary's.
+TEST_F(HandleFixture, PlacesOnTheScreenUnderThePointer)
+{
+    struct Case {
+        QPointF pointer;
+        bool unfolded;
+        QRect window;
+    };
+    const Case cases[] = {
+        {{100, 100}, false, {1400, 450 - 66, 40, 132}},
+        {{100, 100}, true, {1440 - 342, 34, 330, 900 - 46}},
+        {{2000, 500}, false, {3360 - 40, -180 + 540 - 66, 40, 132}},
+        {{2000, 500}, true, {3360 - 342, -180 + 34, 330, 1080 - 46}},
+        // Outside every screen: the main screen.
+        {{-500, -500}, false, {1400, 384, 40, 132}},
+        // The left edge belongs to the screen, the right one does not.
+        {{1440, 10}, false, {3320, 294, 40, 132}},
+    };
+    handle()->show();
+    for (const Case &c : cases) {
+        screens.setPointer(c.pointer);
+        store->setUnfolded(c.unfolded);
+        EXPECT_EQ(panel()->frame(), c.window) << c.pointer.x() << "," << c.pointer.y() << " unfolded " << c.unfolded;
+        EXPECT_TRUE(panel()->moves.last().animated);
+    }
+}
+
+TEST(HandlePlacement, UsesTheWholeFrameInYUpPoints)
+{
+    EXPECT_EQ(HandleController::placement(QRectF(0, 0, 1440, 900), false), QRectF(1400, 384, 40, 132));
+    EXPECT_EQ(HandleController::placement(QRectF(0, 0, 1440, 900), true), QRectF(1098, 12, 330, 854));
+    EXPECT_EQ(HandleController::placement(QRectF(-1280, 100, 1280, 1024), true), QRectF(-342, 112, 330, 978));
+}
+
+// Every assignment lays out, the same value too; observers hear changes only.
+TEST_F(HandleFixture, EveryUnfoldedAssignmentLaysOut)
+{
+    handle()->show();
+    int heard = 0;
+    QObject::connect(store.get(), &CaptureStore::unfoldedChanged, [&] { ++heard; });
+    const qsizetype before = panel()->moves.size();
+    store->setUnfolded(false);
+    store->setUnfolded(false);
+    store->setUnfolded(true);
+    EXPECT_EQ(panel()->moves.size(), before + 3);
+    EXPECT_EQ(panel()->animations(), 3);
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(HandleFixture, ShowTwiceKeepsThePanelAndMonitorsAndHideWithoutAPanelIsHarmless)
+{
+    handle()->hide(); // nothing shown yet
+    EXPECT_TRUE(panels.made.isEmpty());
+    handle()->show();
+    handle()->show();
+    EXPECT_EQ(panels.made.size(), 1);
+    EXPECT_EQ(panel()->fronts, 2);
+    EXPECT_FALSE(panel()->moves.first().animated);
+    EXPECT_EQ(local.installed(), 1);
+    EXPECT_TRUE(global.hasTap());
+    handle()->hide();
+    EXPECT_TRUE(panel()->closed);
+    EXPECT_EQ(local.installed(), 0);
+    EXPECT_FALSE(global.hasTap());
+    EXPECT_EQ(handle()->panel(), nullptr);
+    handle()->hide();
+    handle()->show();
+    EXPECT_EQ(panels.made.size(), 2);
+}
+
+TEST(HandleWithoutStore, DoesNothing)
+{
+    HandleController handle;
+    Platform::Sim::SimEdgePanels panels;
+    handle.setDeps({&panels});
+    handle.show();
+    handle.layout(true);
+    handle.pointer(true);
+    handle.pointer(false);
+    EXPECT_TRUE(panels.made.isEmpty());
+    EXPECT_FALSE(handle.dimArmed());
+}
+
+// The dim timer: six seconds after unfolding, never folded, not while the
+// panel holds the keyboard, cancelled while the pointer is in.
+TEST_F(HandleFixture, DimTimer)
+{
+    struct Case {
+        const char *name;
+        bool unfolded;
+        bool key;
+        bool pointerIn;
+        bool pointerOutAfter; ///< the pointer left again at 3 s
+        int waitMs;
+        bool dim;
+    };
+    const Case cases[] = {
+        {"unfolded, 6 s", true, false, false, false, 6000, true},
+        {"unfolded, 5.9 s", true, false, false, false, 5900, false},
+        {"folded never dims", false, false, false, false, 60000, false},
+        {"focused note field", true, true, false, false, 6000, false},
+        {"pointer in", true, false, true, false, 60000, false},
+        {"pointer left at 3 s, 6 s after", true, false, true, true, 5999, false},
+    };
+    for (const Case &c : cases) {
+        store->setUnfolded(c.unfolded);
+        store->setDim(false);
+        handle()->show();
+        panel()->key = c.key;
+        if (c.pointerIn)
+            handle()->pointer(true);
+        if (c.pointerOutAfter) {
+            advance(3000);
+            handle()->pointer(false);
+        }
+        advance(c.waitMs);
+        EXPECT_EQ(store->dim(), c.dim) << c.name;
+        if (c.pointerOutAfter) {
+            advance(1);
+            EXPECT_TRUE(store->dim()) << c.name;
+        }
+        handle()->hide();
+    }
+}
+
+TEST_F(HandleFixture, PointerInClearsDim)
+{
+    store->setUnfolded(true);
+    handle()->show();
+    advance(6000);
+    ASSERT_TRUE(store->dim());
+    handle()->pointer(true);
+    EXPECT_FALSE(store->dim());
+    EXPECT_FALSE(handle()->dimArmed());
+}
+
+TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
+{
+    using Key = HandleController::Key;
+    using Platform::Keys::EventType;
+    struct Case {
+        const char *name;
+        int xKey;
+        quint64 flags;
+        bool caps;
+        EventType type;
+        Key want;
+    };
+    const quint64 leftSides = Platform::Keys::Flag::leftCommand | Platform::Keys::Flag::leftShift;
+    const Case cases[] = {
+        {"Super+Shift+M", M, command | shift, false, EventType::KeyDown, Key::moment},
+        {"Super+Shift+L", L, command | shift, false, EventType::KeyDown, Key::fold},
+        {"device bits are ignored", M, command | shift | leftSides, false, EventType::KeyDown, Key::moment},
+        {"and Alt", M, command | shift | option, false, EventType::KeyDown, Key::none},
+        {"and Ctrl", M, command | shift | control, false, EventType::KeyDown, Key::none},
+        {"and fn", M, command | shift | function, false, EventType::KeyDown, Key::none},
+        {"Caps Lock on", M, command | shift, true, EventType::KeyDown, Key::none},
+        {"no Shift", M, command, false, EventType::KeyDown, Key::none},
+        {"no Super", M, shift, false, EventType::KeyDown, Key::none},
+        {"another key", 57, command | shift, false, EventType::KeyDown, Key::none},
+        {"key up", M, command | shift, false, EventType::KeyUp, Key::none},
+    };
+    for (const Case &c : cases) {
+        Platform::Keys::RawKeyEvent e{c.type, Platform::Keys::KeyCode::otherBase + c.xKey, c.flags};
+        EXPECT_EQ(HandleController::match(e, c.caps), c.want) << c.name;
+    }
+}
+
+TEST_F(HandleFixture, LocalKeysAreSwallowedGlobalOnesOnlyWatched)
+{
+    start();
+    ASSERT_EQ(store->state(), CaptureStore::State::recording);
+    const qsizetype before = store->typed().size();
+    // This application's own window: acted on and kept from it.
+    EXPECT_FALSE(local.send(key(M, command | shift)));
+    EXPECT_EQ(store->typed().size(), before + 1);
+    EXPECT_TRUE(local.send(key(M, command | shift | option)));
+    // Another application's: it still gets the key; the moment comes next.
+    EXPECT_EQ(global.send(key(M, command | shift)), std::optional<bool>(true));
+    EXPECT_TRUE(waitUntil([&] { return store->typed().size() == before + 2; }));
+    EXPECT_EQ(store->typed().last().text, QStringLiteral("Moment marked"));
+    const bool unfolded = store->unfolded();
+    EXPECT_FALSE(local.send(key(L, command | shift)));
+    EXPECT_EQ(store->unfolded(), !unfolded);
+    caps = true;
+    EXPECT_TRUE(local.send(key(L, command | shift)));
+    EXPECT_EQ(store->unfolded(), !unfolded);
+    stop();
+}
+
+// Without global keys (Wayland) only this application's keys are watched,
+// until a later show finds them allowed.
+TEST_F(HandleFixture, GlobalMonitorOnlyWhenAllowedAtShow)
+{
+    global.allowed = false;
+    handle()->show();
+    EXPECT_FALSE(global.hasTap());
+    EXPECT_EQ(local.installed(), 1);
+    global.allowed = true;
+    handle()->show();
+    EXPECT_FALSE(global.hasTap());
+    handle()->hide();
+    handle()->show();
+    EXPECT_TRUE(global.hasTap());
+}

@@ -1,0 +1,130 @@
+// Pictures of the edge panel rendered offscreen from its real view files,
+// saved in the build folder (capture-shots/) to look at. Each state must
+// build and draw without a single warning.
+
+#include "../../Design/QuickScene.h"
+#include "HandleFixture.h"
+
+#include "Features/Capture/HandleView.h"
+#include "Support/Frames.h"
+#include "Support/RunTask.h"
+
+#include <QtCore/QDir>
+#include <QtQuick/QQuickItem>
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+QString turnJson(int order, const QString &text, bool end)
+{
+    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3})")
+        .arg(order)
+        .arg(text, end ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace
+
+class HandleRenderTest : public HandleFixture {
+protected:
+    void open(QSize size)
+    {
+        view = std::make_unique<HandleView>(store.get());
+        view->setSystemAudio([this] { return grant; }, [] {});
+        scene = std::make_unique<QuickScene>();
+        ASSERT_TRUE(scene->load("import QtQuick\nimport Velto.Capture\nHandleView {}\n", size));
+        scene->window()->setColor(QColor(40, 44, 60));
+        scene->root()->setProperty("model", QVariant::fromValue<QObject *>(view.get()));
+    }
+    void shoot(const QString &name)
+    {
+
+        ASSERT_TRUE(nextFrame(scene->window()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(nextFrame(scene->window()));
+        const QImage image = scene->window()->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        QDir().mkpath(QStringLiteral(VELTO_SHOTS_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(VELTO_SHOTS_DIR "/%1.png").arg(name)));
+        EXPECT_TRUE(scene->warnings().isEmpty()) << name.toStdString() << ": "
+                                                  << scene->warnings().join(u'\n').toStdString();
+    }
+    QQuickItem *item(const char *name) const { return scene->find(name); }
+    ColumnView *column() const
+    {
+        auto *item = scene->findItem([](QQuickItem *i) { return i->property("model").value<ColumnView *>() != nullptr; });
+        return item ? item->property("model").value<ColumnView *>() : nullptr;
+    }
+
+    SystemAudioGrant grant = SystemAudioGrant::denied;
+    std::unique_ptr<HandleView> view;
+    std::unique_ptr<QuickScene> scene;
+};
+
+TEST_F(HandleRenderTest, TabRecordingAndPaused)
+{
+    start();
+    store->setUnfolded(false);
+    open({40, 132});
+    shoot(QStringLiteral("tab-recording"));
+    store->togglePause();
+    shoot(QStringLiteral("tab-paused"));
+    stop();
+}
+
+TEST_F(HandleRenderTest, ColumnStates)
+{
+    // The system tap fails, so the other side's notice shows.
+    system.failure = Platform::SystemAudioFailure(Platform::SystemAudioFailure::Stage::capture, -1, "no monitor");
+    start();
+    open({330, 760});
+    store->othersWords()->handle(turnJson(0, QStringLiteral("Shall we start with the numbers?"), true));
+    store->words()->handle(turnJson(0, QStringLiteral("Yes, the third quarter first."), true));
+    store->addNote(QStringLiteral("Ask Dana for the forecast"));
+    store->markMoment();
+    store->words()->handle(turnJson(1, QStringLiteral("and then we look at"), false));
+    store->setCallEnded(CaptureStore::CallEnded::savingIn(12));
+    ASSERT_TRUE(item("caret") && item("caret")->isVisible());
+    ASSERT_TRUE(item("allow") && item("allow")->isVisible()) << store->othersNoticeText().toStdString();
+    shoot(QStringLiteral("column"));
+
+    // A warning line: the recording nears its two hours.
+    WriterTick tick;
+    tick.ms = CaptureStore::limitWarningMs + 1000;
+    store->tick(tick);
+    ASSERT_TRUE(store->warning().has_value());
+    shoot(QStringLiteral("column-warning"));
+
+    store->setDim(true);
+    shoot(QStringLiteral("column-dim"));
+    EXPECT_TRUE(column()->following());
+    EXPECT_FALSE(item("allow")->isVisible());
+    // The list grew into the room the hidden pieces left and still follows.
+    EXPECT_FALSE(item("latest")->isVisible());
+    store->setDim(false);
+
+    // Scrolled up from a long list: "Latest".
+    for (int i = 2; i < 40; ++i)
+        store->words()->handle(turnJson(i, QStringLiteral("A longer line that fills the list a bit more."), true));
+    auto *list = item("turns");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] {
+        return list->property("contentHeight").toReal() > list->height() + 500
+            && list->property("contentY").toReal() > 500;
+    }));
+    list->setProperty("contentY", 0);
+    EXPECT_TRUE(waitUntil([&] { return item("latest")->isVisible(); }));
+    shoot(QStringLiteral("column-latest"));
+    // New words leave the list and the button where they are.
+    const qreal scrolled = list->property("contentY").toReal();
+    store->words()->handle(turnJson(40, QStringLiteral("One more."), true));
+    ASSERT_TRUE(nextFrame(scene->window()));
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    EXPECT_TRUE(item("latest")->isVisible());
+    // "Latest" goes back to the end, and goes once the end is near.
+    QMetaObject::invokeMethod(item("latest"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return !item("latest")->isVisible(); }));
+    stop();
+}
