@@ -229,8 +229,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                         services.clock.get(), controller);
         // Polish while speaking goes to the service's clean-up.
         dictationDeps.speculation = DictationCloudSeams::speculation(
-            std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); },
-            dictationDeps.spellings);
+            std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); });
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();

@@ -98,7 +98,7 @@ SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<
         // The request is built now, on the main thread, from the session as
         // it stands when the piece is sent.
         return runEarly(polish, std::move(text),
-                        earlyRequest(*c, *s, before, spellings ? spellings() : QHash<QString, QString>()), cancel);
+                        earlyRequest(*c, *s, before, spellings ? spellings() : c->learnedSpellings()), cancel);
     };
     return d;
 }

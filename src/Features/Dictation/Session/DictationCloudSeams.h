@@ -42,8 +42,8 @@ PolishRequest earlyRequest(const DictationController &controller, const Dictatio
                            const std::optional<QString> &before, const QHash<QString, QString> &spellings);
 
 /// The early polish on `polish`; `controller` gives the controller once it
-/// exists (the seams are made before it). `spellings` are the learned ones
-/// (none when empty).
+/// exists (the seams are made before it). `spellings` overrides the
+/// controller's learned spellings when given.
 SpeculationDeps speculation(std::shared_ptr<const Polish> polish,
                             std::function<DictationController *()> controller,
                             std::function<QHash<QString, QString>()> spellings = {});
