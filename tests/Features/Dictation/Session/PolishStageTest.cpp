@@ -5,6 +5,8 @@
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "SessionTestSupport.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QPromise>
 
 namespace Velto::Testing {
@@ -209,6 +211,39 @@ TEST_F(PolishStageTest, TheEarlyCleanUpOfASessionThatEndedGivesNothing)
     ASSERT_TRUE(waitUntil([&] { return got->has_value(); }));
     EXPECT_FALSE(**got);
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(PolishStageTest, ASlowServiceTimesOutAtTheBudget)
+{
+    // The controller's own clean-up client, against the stand-in's route.
+    settings->setDictationOutput(Settings::DictationOutput::polished);
+    service->setPolishScript([](const QJsonObject &) -> std::optional<Standin::Reply> {
+        Standin::Reply late = Standin::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("Late.")}});
+        late.delayMs = 60000;
+        return late;
+    });
+    auto &c = make();
+    const SessionPtr s = live();
+    s->texts.draftRaw = QStringLiteral("hello there");
+    auto got = std::make_shared<std::optional<std::optional<PolishResult>>>();
+    auto task = keep(c.polishIfWanted(QStringLiteral("Hello there."), s, {}), got);
+    const QString path = QStringLiteral("/v1/operator/dictation-polish");
+    ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path).size() == 1; }));
+    const QJsonObject body = QJsonDocument::fromJson(server.requests("POST", path).first().body).object();
+    EXPECT_EQ(body.value(QStringLiteral("rawDraft")).toString(), QStringLiteral("hello there"));
+    EXPECT_TRUE(body.value(QStringLiteral("fixGrammar")).toBool());
+    EXPECT_EQ(body.value(QStringLiteral("languages")).toArray().first().toString(), QStringLiteral("en"));
+    EXPECT_EQ(body.value(QStringLiteral("context")).toObject().value(QStringLiteral("before")).toString(),
+              focus.before.value());
+    clock->advance(std::chrono::milliseconds(Polish::budget(2)));
+    ASSERT_TRUE(waitUntil([&] { return got->has_value(); }));
+    ASSERT_TRUE(**got);
+    EXPECT_EQ((**got)->outcome, PolishOutcome::timeout);
+    EXPECT_EQ((**got)->text, QStringLiteral("Hello there."));
+    EXPECT_EQ(s->timings.polish, 4000);
+    EXPECT_EQ(s->polishSpeculative, QStringLiteral("none"));
+    EXPECT_EQ(c.receipt(*s, false).chip, QStringLiteral("clean-up timed out"));
+    signal(SensorSignal::escape());
 }
 
 TEST_F(PolishStageTest, TheReceiptSaysWhereTheWordsCameFrom)
