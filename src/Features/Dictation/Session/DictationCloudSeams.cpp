@@ -35,41 +35,6 @@ void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSo
     };
 }
 
-bool polishWanted(const DictationController &c, const DictationController::Session &s, const QString &text,
-                  const QStringList &directives)
-{
-    if (!c.cloudPass() || text.trimmed().isEmpty())
-        return false;
-    if (DictationLanguages::lettersNeedCloud(c.languageChoice(s)) || c.polished(s))
-        return true;
-    return !directives.isEmpty();
-}
-
-PolishRequest earlyRequest(const DictationController &c, const DictationController::Session &s,
-                           const std::optional<QString> &before, const QHash<QString, QString> &spellings)
-{
-    const DictationLanguages::Selection choice = c.languageChoice(s);
-    PolishRequest r;
-    r.romanize = DictationLanguages::romanize(choice);
-    r.fixGrammar = c.polished(s);
-    r.modeKey = s.mode.key;
-    r.surface = s.surface;
-    QStringList codes = DictationLanguages::tidied(choice).codes;
-    r.languages = codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes;
-    r.scripts = DictationLanguages::wireScripts(choice);
-    r.accepts = DictationPipeline::accepts(s.surface);
-    PolishContext context;
-    if (s.target && !s.target->app.name.isEmpty())
-        context.app = s.target->app.name;
-    context.before = before;
-    if (!s.screenTerms.isEmpty())
-        context.terms = s.screenTerms;
-    r.context = context;
-    for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
-        r.spellings.append(ReplacementPair{it.key(), it.value()});
-    return r;
-}
-
 namespace {
 
 QCoro::Task<std::optional<PolishResult>> runEarly(std::shared_ptr<const Polish> polish, QString text,
@@ -86,7 +51,7 @@ SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<
     SpeculationDeps d;
     d.wanted = [controller](const DictationController::Session &s, const QString &text) {
         const DictationController *c = controller();
-        return c && polishWanted(*c, s, text, {});
+        return c && c->polishWanted(s, text, {});
     };
     d.polish = [polish, controller, spellings](std::shared_ptr<SessionRecord> s, QString text,
                                                std::optional<QString> before,
@@ -97,8 +62,15 @@ SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<
         }
         // The request is built now, on the main thread, from the session as
         // it stands when the piece is sent.
-        return runEarly(polish, std::move(text),
-                        earlyRequest(*c, *s, before, spellings ? spellings() : c->learnedSpellings()), cancel);
+        PolishRequest request = c->polishRequest(*s, {});
+        request.context = c->context(*s, before, false);
+        if (spellings) {
+            request.spellings.clear();
+            const QHash<QString, QString> own = spellings();
+            for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+                request.spellings.append(ReplacementPair{it.key(), it.value()});
+        }
+        return runEarly(polish, std::move(text), std::move(request), cancel);
     };
     return d;
 }

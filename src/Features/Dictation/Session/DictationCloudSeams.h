@@ -29,21 +29,10 @@ using ControllerSlot = std::shared_ptr<QPointer<DictationController>>;
 void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
                 Platform::Clock *clock, ControllerSlot controller);
 
-/// Whether a text goes to the polish: only with the cloud pass, never a
-/// blank text; always when the session's letters need the service or its
-/// words are polished, else only when the formatter found directives.
-bool polishWanted(const DictationController &controller, const DictationController::Session &session,
-                  const QString &text, const QStringList &directives);
-
-/// The polish request for one early piece of `session`: its mode, surface
-/// and languages, the learned spellings, and `before` with the target's
-/// application as the context. No raw draft: early pieces are not drafts.
-PolishRequest earlyRequest(const DictationController &controller, const DictationController::Session &session,
-                           const std::optional<QString> &before, const QHash<QString, QString> &spellings);
-
-/// The early polish on `polish`; `controller` gives the controller once it
-/// exists (the seams are made before it). `spellings` overrides the
-/// controller's learned spellings when given.
+/// The early polish on `polish`, with the controller's polish rules and
+/// request fields; `controller` gives the controller once it exists (the
+/// seams are made before it). `spellings` overrides the controller's
+/// learned spellings when given.
 SpeculationDeps speculation(std::shared_ptr<const Polish> polish,
                             std::function<DictationController *()> controller,
                             std::function<QHash<QString, QString>()> spellings = {});

@@ -541,6 +541,62 @@ private:
     std::optional<PendingLetters> m_pendingLetters;
     IslandWork m_islandWork;
     // ---- end of island actions ----
+    // ---- polish stage and receipts (DictationPolishStage.cpp, DictationReceipts.cpp) ----
+public:
+    /// The done receipt's chip and one-line detail.
+    struct Receipt {
+        std::optional<QString> chip;
+        std::optional<QString> detail;
+        bool operator==(const Receipt &) const = default;
+    };
+    /// What the polish stage and the after-insert actions are built on;
+    /// empty ones do the least: every polish answers "offline", select-all
+    /// is never posted.
+    struct FinishingDeps {
+        /// One run of the service's clean-up (Polish::run).
+        std::function<QCoro::Task<PolishResult>(QString, PolishRequest, CancelToken)> polish;
+        /// Whether synthetic keys can be posted at all (XTest present).
+        std::function<bool()> canPostKeys;
+        /// The process id of the front window; none when nothing is in front.
+        std::function<QCoro::Task<std::optional<qint64>>()> frontmostPid;
+        /// Ctrl+A: key down, 8 ms, key up (sent even when cancelled), on the
+        /// inserter's key poster; false when it could not be posted.
+        std::function<QCoro::Task<bool>(CancelToken)> postSelectAll;
+    };
+    void setFinishing(FinishingDeps deps) { m_finishing = std::move(deps); }
+    const FinishingDeps &finishing() const { return m_finishing; }
+
+    /// Whether `text` of `session` goes to the clean-up: only with the cloud
+    /// pass and never blank; always when its letters need the service or
+    /// its words are polished, else only when the formatter found directives.
+    bool polishWanted(const Session &session, const QString &text, const QStringList &directives) const;
+    /// The clean-up to use for the formatted `text`: the early one when it
+    /// still fits, else a fresh run; none when no clean-up is wanted or the
+    /// session ended meanwhile. Ends the session's early polish either way.
+    QCoro::Task<std::optional<PolishResult>> polishIfWanted(QString text, SessionPtr session, QStringList directives);
+    /// One clean-up run of `text` with the session's request fields; never
+    /// throws (Cancelled aside) and always answers.
+    QCoro::Task<PolishResult> runPolish(QString text, SessionPtr session, QStringList directives,
+                                        std::optional<PolishContext> context, std::optional<QString> rawDraft);
+    /// The request fields of a clean-up for `session` (languages, mode,
+    /// surface, spellings...), without context or raw draft.
+    PolishRequest polishRequest(const Session &session, const QStringList &directives) const;
+
+    /// The spoken send and select-all, once the words are in the field.
+    QCoro::Task<> afterInsert(SessionPtr session, FocusTarget target, QList<VoiceCommandAction> actions);
+    /// The receipt of the words that landed (`onDevice`: from the draft).
+    Receipt receipt(const Session &session, bool onDevice) const;
+    /// Offers "Use my words" when the clean-up changed the typed words.
+    void offerAsSaid(Session &session, const FocusTarget &target);
+    /// Offers to switch the letters for the target's destination.
+    void offerLetters(Session &session, const FocusTarget &target);
+    /// Every character a single scalar of the scripts keys and selections
+    /// handle reliably (Latin, Greek, Cyrillic, common punctuation).
+    static bool isPlain(const QString &text);
+
+private:
+    FinishingDeps m_finishing;
+    // ---- end of polish stage and receipts ----
 };
 
 } // namespace Velto

@@ -132,6 +132,11 @@ public:
     bool markup = false;
     /// The words as said offered on the receipt; the trace waits while set.
     std::optional<QString> asSaid;
+    // ---- polish stage ----
+    /// The clean-up used for the typed words, and whether the early one
+    /// stood for it ("hit", "miss" or "none").
+    std::optional<PolishResult> polish;
+    std::optional<QString> polishSpeculative;
 
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }

@@ -1,0 +1,149 @@
+// The polish stage: whether the cloud words go to the service's clean-up,
+// whether the clean-up started while the user spoke still fits them, and
+// one clean-up run with the session's request fields.
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Format/SpeculativePolish.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace Velto {
+
+namespace {
+
+QString missedLine(const QString &clientKey, const QString &reason)
+{
+    return QStringLiteral("session ") + clientKey + QStringLiteral(" speculative clean-up missed (") + reason +
+           u')';
+}
+
+// "hit" when the early clean-up stands for the final one, "none" when
+// there was none to compare, "miss" otherwise.
+QString speculativeName(const SpeculativePolish::Verdict &verdict, bool used)
+{
+    if (used)
+        return QStringLiteral("hit");
+    return verdict.kind == SpeculativePolish::Verdict::Kind::none ? QStringLiteral("none") : QStringLiteral("miss");
+}
+
+// Ends every early polish of the session: nothing of it runs once the
+// final clean-up is decided.
+void endSpeculation(SessionRecord &s)
+{
+    if (!s.speculation)
+        return;
+    Speculation &spec = *s.speculation;
+    if (spec.task.isValid())
+        spec.task.cancel();
+    for (auto &turn : spec.turns) {
+        if (turn.task.isValid())
+            turn.task.cancel();
+    }
+}
+
+QCoro::Task<std::optional<PolishResult>> earlyResult(QFuture<std::optional<PolishResult>> future)
+{
+    co_await qCoro(QFuture<void>(future)).waitForFinished();
+    if (future.isValid() && !future.isCanceled() && future.resultCount() > 0)
+        co_return future.result();
+    co_return std::nullopt;
+}
+
+QCoro::Task<PolishResult> runOn(std::shared_ptr<const Polish> polish, QString text, PolishRequest request,
+                                CancelToken cancel)
+{
+    co_return co_await polish->run(std::move(text), std::move(request), cancel);
+}
+
+} // namespace
+
+bool DictationController::polishWanted(const Session &s, const QString &text, const QStringList &directives) const
+{
+    if (!cloudPass() || text.trimmed().isEmpty())
+        return false;
+    if (DictationLanguages::lettersNeedCloud(languageChoice(s)) || polished(s))
+        return true;
+    return !directives.isEmpty();
+}
+
+PolishRequest DictationController::polishRequest(const Session &s, const QStringList &directives) const
+{
+    const DictationLanguages::Selection choice = languageChoice(s);
+    PolishRequest r;
+    r.romanize = DictationLanguages::romanize(choice);
+    r.fixGrammar = polished(s);
+    r.modeKey = s.mode.key;
+    r.directives = directives;
+    r.surface = s.surface;
+    const QStringList codes = DictationLanguages::tidied(choice).codes;
+    r.languages = codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes;
+    r.scripts = DictationLanguages::wireScripts(choice);
+    r.accepts = DictationPipeline::accepts(s.surface);
+    const Romanizer::Spellings spellings = learnedSpellings();
+    for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
+        r.spellings.append(ReplacementPair{it.key(), it.value()});
+    return r;
+}
+
+QCoro::Task<PolishResult> DictationController::runPolish(QString text, SessionPtr s, QStringList directives,
+                                                         std::optional<PolishContext> context,
+                                                         std::optional<QString> rawDraft)
+{
+    PolishRequest request = polishRequest(*s, directives);
+    request.context = std::move(context);
+    if (rawDraft)
+        request.rawDraft = *rawDraft;
+    if (m_finishing.polish)
+        co_return co_await m_finishing.polish(std::move(text), std::move(request), CancelToken());
+    // The service's clean-up on the controller's own API client; the run
+    // keeps the client alive across its waits.
+    auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock);
+    co_return co_await runOn(polish, std::move(text), std::move(request), CancelToken());
+}
+
+QCoro::Task<std::optional<PolishResult>> DictationController::polishIfWanted(QString text, SessionPtr s,
+                                                                             QStringList directives)
+{
+    if (!polishWanted(*s, text, directives)) {
+        endSpeculation(*s);
+        co_return std::nullopt;
+    }
+    QPointer<DictationController> self(this);
+    const std::shared_ptr<Speculation> spec = s->speculation;
+    const std::optional<QString> formatted = spec ? spec->formatted : std::nullopt;
+    const SpeculativePolish::Verdict verdict = SpeculativePolish::decide(text, directives, formatted);
+    std::optional<PolishResult> early;
+    if (verdict.kind == SpeculativePolish::Verdict::Kind::hit && spec && spec->task.isValid()) {
+        const std::optional<PolishResult> answer = co_await earlyResult(spec->task);
+        if (!self || self->m_session != s)
+            co_return std::nullopt;
+        if (SpeculativePolish::usable(answer))
+            early = answer;
+    }
+    endSpeculation(*s);
+    s->polishSpeculative = speculativeName(verdict, early.has_value());
+    if (verdict.kind == SpeculativePolish::Verdict::Kind::miss)
+        DictationLog::write(missedLine(s->clientKey, verdict.reason));
+
+    PolishResult result;
+    if (early) {
+        result = *early;
+    } else {
+        const std::optional<QString> before = s->target ? s->target->before : std::nullopt;
+        const std::optional<PolishContext> around = context(*s, before, true);
+        result = co_await runPolish(text, s, directives, around, s->texts.draftRaw);
+        if (!self)
+            co_return std::nullopt;
+    }
+    s->polish = result;
+    s->timings.polish = result.elapsedMs;
+    s->timings.polishServer = result.serverMs;
+    if (result.outcome == PolishOutcome::ok)
+        s->markup = result.markup;
+    co_return result;
+}
+
+} // namespace Velto
