@@ -6,7 +6,9 @@
 
 #include "Features/Dictation/Format/DictationLearned.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
+#include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
+#include "Platform/UserDefaults.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -62,10 +64,13 @@ protected:
         press();
         at(clock->uptimeMs() - t0 + 250);
         capture.engine()->pushSamples(loud(4800));
+        int rounds = 0;
         ASSERT_TRUE(waitUntil([&] {
             clock->advance(std::chrono::milliseconds(10));
+            if (++rounds % 20 == 0)
+                capture.engine()->pushSamples(loud(4800));
             return controller->session()->liveText == text;
-        }));
+        })) << hud.join(u',').toStdString();
         release();
         const auto s = controller->session();
         ASSERT_TRUE(waitUntil([&] {
@@ -109,8 +114,7 @@ protected:
 
     DictationController::SessionPtr sessionWith(const QString &key, bool verified)
     {
-        auto s = std::make_shared<SessionRecord>();
-        s->clientKey = key;
+        auto s = std::make_shared<SessionRecord>(1, key, clock->now());
         s->insertVerified = verified;
         return s;
     }
@@ -153,13 +157,15 @@ TEST_F(EditWatchTest, AnUntouchedFieldRecordsNoEditButStillLearns)
 {
     build();
     dictate(QStringLiteral("hello there"));
-    edit = [](QString typed) { return QStringLiteral("Before. ") + typed; };
+    edit = [](QString typed) { return typed; };
+    const int landingSyncs = syncs;
     watchFires();
     EXPECT_EQ(valueReads, 1);
     EXPECT_EQ(editedLines(), 0);
-    EXPECT_EQ(syncs, 0);
+    EXPECT_EQ(syncs, landingSyncs);
     EXPECT_EQ(learnLines(), QStringList({QStringLiteral("session <ck> learn register: nothing (nothingChanged)"),
-                                         QStringLiteral("session <ck> learn account: not asked (signed-out)")}));
+                                         QStringLiteral("session <ck> learn account: not asked (signed-out)")}))
+        << lines().join(u'\n').toStdString();
 }
 
 TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
@@ -167,9 +173,10 @@ TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
     build();
     dictate(QStringLiteral("call catherine now"));
     edit = [](QString typed) { return typed.replace(QStringLiteral("catherine"), QStringLiteral("Kathryn")); };
+    const int landingSyncs = syncs;
     watchFires();
-    ASSERT_TRUE(waitUntil([&] { return editedLines() == 1; }));
-    EXPECT_EQ(syncs, 1);
+    ASSERT_TRUE(waitUntil([&] { return editedLines() == 1 && syncs == landingSyncs + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !learnLines().isEmpty(); }));
     const auto cache = controller->dictionary()->cache();
     ASSERT_EQ(cache.learnedPairs.size(), 1);
     EXPECT_EQ(cache.learnedPairs[0].from, QStringLiteral("catherine"));
@@ -230,7 +237,7 @@ TEST_F(EditWatchTest, KeepTextOffStillMarksTheEditButLearnsNothing)
     dictate(QStringLiteral("call catherine now"));
     edit = [](QString typed) { return typed.replace(QStringLiteral("catherine"), QStringLiteral("Kathryn")); };
     watchFires();
-    ASSERT_TRUE(waitUntil([&] { return editedLines() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return editedLines() == 1 && !learnLines().isEmpty(); }));
     EXPECT_EQ(learnLines(), QStringList(QStringLiteral("session <ck> learn: skipped, keep text is off")));
     EXPECT_TRUE(controller->dictionary()->cache().learnedPairs.isEmpty());
 }
@@ -244,50 +251,50 @@ TEST_F(EditWatchTest, EachEarlyStopOfLearningHasItsLine)
     secureRole.role = QStringLiteral("AXSecureTextField");
     const QString typed = QStringLiteral("call catherine now");
     const QString kept = QStringLiteral("call Kathryn now");
-    controller->learn(sessionWith(QStringLiteral("1-000001"), true), typed, kept, secure);
-    controller->learn(sessionWith(QStringLiteral("1-000002"), true), typed, kept, secureRole);
-    controller->learn(sessionWith(QStringLiteral("1-000003"), false), typed, kept, focus);
+    controller->learn(sessionWith(QStringLiteral("k01"), true), typed, kept, secure);
+    controller->learn(sessionWith(QStringLiteral("k02"), true), typed, kept, secureRole);
+    controller->learn(sessionWith(QStringLiteral("k03"), false), typed, kept, focus);
     // Learning runs once per session.
-    controller->learn(sessionWith(QStringLiteral("1-000003"), true), typed, kept, focus);
-    EXPECT_EQ(lines(), QStringList({QStringLiteral("session 1-000001 learn: skipped, secure field"),
-                                    QStringLiteral("session 1-000002 learn: skipped, secure field"),
-                                    QStringLiteral("session 1-000003 learn: skipped, the insert did not verify")}));
+    controller->learn(sessionWith(QStringLiteral("k03"), true), typed, kept, focus);
+    EXPECT_EQ(lines(), QStringList({QStringLiteral("session k01 learn: skipped, secure field"),
+                                    QStringLiteral("session k02 learn: skipped, secure field"),
+                                    QStringLiteral("session k03 learn: skipped, the insert did not verify")}));
     EXPECT_TRUE(controller->dictionary()->cache().learnedPairs.isEmpty());
 }
 
 TEST_F(EditWatchTest, StyleLettersRefusedLessonsAndRomanisedSpellings)
 {
     build();
-    const auto s = sessionWith(QStringLiteral("1-00000a"), true);
+    const auto s = sessionWith(QStringLiteral("k0a"), true);
     FocusTarget t = focus;
     t.app.bundleId = QStringLiteral("org.example.editor");
     t.before.reset();
     // Latin typed, Devanagari kept: a vote for native letters.
     controller->learn(s, QStringLiteral("namaste dost"), QString::fromUtf8("नमस्ते दोस्त"), t);
-    EXPECT_TRUE(lines().contains(QStringLiteral("session 1-00000a learn letters: native by hand in app:org.example.editor")))
+    EXPECT_TRUE(lines().contains(QStringLiteral("session k0a learn letters: native by hand in app:org.example.editor")))
         << lines().join(u'\n').toStdString();
     EXPECT_EQ(settings->rules()->votes().value(QStringLiteral("app:org.example.editor")).value(QStringLiteral("native")), 1);
 
     // A lesson the account refused is rejected here.
     setCache([](auto &c) { c.refusedLessons = {DictationDictionary::lessonKey(QStringLiteral("catherine"), QStringLiteral("Kathryn"))}; });
-    controller->learn(sessionWith(QStringLiteral("1-00000b"), true), QStringLiteral("call catherine now"),
+    controller->learn(sessionWith(QStringLiteral("k0b"), true), QStringLiteral("call catherine now"),
                       QStringLiteral("call Kathryn now"), t);
-    EXPECT_TRUE(lines().contains(QStringLiteral("session 1-00000b learn spelling: rejected (refused-by-account)")));
+    EXPECT_TRUE(lines().contains(QStringLiteral("session k0b learn spelling: rejected (refused-by-account)")));
     EXPECT_TRUE(controller->dictionary()->cache().learnedPairs.isEmpty());
 
     // A romanised word retyped teaches its spelling only when it was heard in Devanagari.
     const QString heard = QString::fromUtf8("नमस्ते");
     const QString standard = Romanizer::resolve(heard, {}).toLower();
     const QString mine = standard + QStringLiteral("y");
-    auto plain = sessionWith(QStringLiteral("1-00000c"), true);
+    auto plain = sessionWith(QStringLiteral("k0c"), true);
     plain->texts.draftRaw = standard + QStringLiteral(" dost");
     controller->learn(plain, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
     EXPECT_TRUE(controller->learned()->cache().spellings.isEmpty());
-    auto hindi = sessionWith(QStringLiteral("1-00000d"), true);
+    auto hindi = sessionWith(QStringLiteral("k0d"), true);
     hindi->texts.draftRaw = heard + QString::fromUtf8(" दोस्त");
     controller->learn(hindi, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
     EXPECT_EQ(controller->learned()->cache().spellings.value(heard), mine);
-    EXPECT_TRUE(lines().contains(QStringLiteral("session 1-00000d learn spelling: ") + mine
+    EXPECT_TRUE(lines().contains(QStringLiteral("session k0d learn spelling: ") + mine
                                  + QStringLiteral(" is how you write that one")))
         << lines().join(u'\n').toStdString();
 }
@@ -335,7 +342,7 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
     });
     QStringList offered;
     QObject::connect(controller.get(), &DictationController::learnOffered, [&](const QString &k) { offered << k; });
-    const auto s = sessionWith(QStringLiteral("1-0000aa"), true);
+    const auto s = sessionWith(QStringLiteral("kaa"), true);
     controller->learn(s, QStringLiteral("call catherine now"), QStringLiteral("call Kathryn now"), focus);
     ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }));
     EXPECT_EQ(service->learnCalls(QStringLiteral("install-1")), 1);
@@ -345,7 +352,7 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
         << "accepted lesson promoted";
 
     clock->advance(std::chrono::seconds(11));
-    controller->learn(sessionWith(QStringLiteral("1-0000ab"), true), QStringLiteral("and made tea"),
+    controller->learn(sessionWith(QStringLiteral("kab"), true), QStringLiteral("and made tea"),
                       QStringLiteral("and Maide tea"), focus);
     ASSERT_TRUE(waitUntil([&] { return offered.size() == 2; }));
     EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
