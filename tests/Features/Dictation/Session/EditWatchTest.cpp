@@ -64,13 +64,10 @@ protected:
         press();
         at(clock->uptimeMs() - t0 + 250);
         capture.engine()->pushSamples(loud(4800));
-        int rounds = 0;
         ASSERT_TRUE(waitUntil([&] {
             clock->advance(std::chrono::milliseconds(10));
-            if (++rounds % 20 == 0)
-                capture.engine()->pushSamples(loud(4800));
             return controller->session()->liveText == text;
-        })) << hud.join(u',').toStdString();
+        })) << controller->session()->liveText.toStdString();
         release();
         const auto s = controller->session();
         ASSERT_TRUE(waitUntil([&] {
@@ -199,9 +196,10 @@ TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
 TEST_F(EditWatchTest, ASecondDictationIntoTheSameFieldEndsTheFirstWatch)
 {
     build();
-    dictate(QStringLiteral("first words"));
+    // The same words twice: the scripted recogniser keeps its script.
+    dictate(QStringLiteral("some words"));
     clock->advance(std::chrono::milliseconds(5000));
-    dictate(QStringLiteral("second words"));
+    dictate(QStringLiteral("some words"));
     field = QStringLiteral("changed entirely");
     watchFires();
     watchFires();
@@ -223,7 +221,7 @@ TEST_F(EditWatchTest, AFieldThatMovedOrWouldNotAnswerRecordsNothing)
 
     stillThere = true;
     field.reset();
-    dictate(QStringLiteral("more words"));
+    dictate(QStringLiteral("hello there"));
     watchFires();
     EXPECT_EQ(editedLines(), 0);
     EXPECT_EQ(learnLines(), QStringList(QStringLiteral(
