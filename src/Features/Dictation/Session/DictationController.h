@@ -19,6 +19,7 @@
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
+#include "Features/Dictation/Records/LearnSync.h" // edit watch and learning
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
@@ -597,6 +598,47 @@ public:
 private:
     FinishingDeps m_finishing;
     // ---- end of polish stage and receipts ----
+    // ---- edit watch and learning (DictationEditWatch.cpp) ----
+public:
+    /// How the edit watch reads the field back; the focus probe's by
+    /// default. With neither no watch starts.
+    struct FieldReader {
+        std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
+        std::function<QCoro::Task<std::optional<QString>>(FocusTarget)> readValue;
+    };
+    void setFieldReader(FieldReader reader) { m_fieldReader = std::move(reader); }
+    static constexpr int editWatchMs = 30'000;
+    /// 30 s after words landed in a readable field, reads the field again:
+    /// records an edit and learns from what the user kept.
+    void scheduleEditWatch(const SessionPtr &session, const FocusTarget &target);
+    /// Whether no newer dictation typed into the session's field.
+    bool watchStillOwns(const Session &session) const;
+    /// The ownership rule on two targets (`newer`: the current session's).
+    static bool ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer);
+    /// Learns once per session from `kept`, the field's text after the user's edits.
+    void learn(const SessionPtr &session, const QString &typed, const QString &kept, const FocusTarget &target);
+    /// The lessons offered to the account: at most 4, none refused or known before.
+    QList<LearnItem> learnItems(const QString &typed, const QString &kept, const std::optional<QString> &app) const;
+    void offerToAccount(const SessionPtr &session, const QString &typed, const QString &kept,
+                        const FocusTarget &target);
+    /// The account's answer: accepted lessons promoted, refused ones remembered.
+    void apply(const LearnSync::Outcome &outcome);
+    /// The one learning sync, made on first use with the history sync's id.
+    LearnSync *learnSync();
+    /// The account offer of a session ended (tests wait on it).
+    Q_SIGNAL void learnOffered(const QString &clientKey);
+
+private:
+    static QCoro::Task<> runEditWatch(QPointer<DictationController> self, SessionPtr session, FocusTarget target,
+                                      QString typed);
+    static QCoro::Task<> runOffer(QPointer<DictationController> self, QString clientKey, QList<LearnItem> items,
+                                  LearnSync::Gate gate);
+    QString learnInstallId() const;
+    FieldReader m_fieldReader;
+    std::unique_ptr<LearnSync> m_learnSync;
+    QSet<QString> m_watchedKeys; // sessions a watch started for
+    QSet<QString> m_learnedKeys; // sessions learning ran for
+    // ---- end of edit watch and learning ----
 };
 
 } // namespace Velto

@@ -1,0 +1,337 @@
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Auth/SessionStore.h"
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Format/DictationLearned.h"
+#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Features/Dictation/Format/StyleMemory.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Insert/Inserter.h"
+#include "Features/Dictation/Records/AutoLearn.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Records/DictationSync.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Clock.h"
+#include "Platform/UserDefaults.h"
+
+// Thirty seconds after words landed, the field is read again: an edit is
+// recorded for the history upload, and what the user kept teaches the
+// style, the letters, spellings on this computer, lessons for the account
+// and romanised spellings. Only the learning lines of the log name words.
+
+namespace Velto {
+
+namespace {
+
+void say(const QString &clientKey, const QString &rest)
+{
+    DictationLog::write(QStringLiteral("session ") + clientKey + u' ' + rest);
+}
+
+QString unreadableLine() { return QStringLiteral("edit watch: the field would not give its value, recording nothing"); }
+
+QString secureRole() { return QStringLiteral("AXSecureTextField"); }
+
+QString skippedLine(const QString &reason) { return QStringLiteral("learn account: not asked (") + reason + u')'; }
+
+/// The text as the field compares it: trimmed, quotes and spaces folded.
+QString comparable(const QString &text) { return Inserter::normalise(text.trimmed()); }
+
+} // namespace
+
+bool DictationController::ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer)
+{
+    if (!mine || !newer || mine->app.pid != newer->app.pid)
+        return true;
+    // Same process: the elements decide. Two unknown elements may well be
+    // the same field, so the older session yields.
+    if (!mine->element && !newer->element)
+        return false;
+    if (!mine->element || !newer->element)
+        return true;
+    return !(*mine->element == *newer->element);
+}
+
+bool DictationController::watchStillOwns(const Session &s) const
+{
+    if (!m_session || m_session.get() == &s)
+        return true;
+    return ownsField(s.target, m_session->target);
+}
+
+void DictationController::scheduleEditWatch(const SessionPtr &s, const FocusTarget &target)
+{
+    // One watch per dictation, however often its words are (re)typed.
+    if (!s || !target.readable || !s->typed || m_watchedKeys.contains(s->clientKey))
+        return;
+    if (!m_fieldReader.readValue && m_deps.probe) {
+        QPointer<FocusProbe> probe(m_deps.probe);
+        m_fieldReader.sameTarget = [probe](FocusTarget t) -> QCoro::Task<bool> {
+            if (!probe)
+                co_return false;
+            co_return co_await probe->sameTarget(std::move(t));
+        };
+        m_fieldReader.readValue = [probe](FocusTarget t) -> QCoro::Task<std::optional<QString>> {
+            if (!probe)
+                co_return std::nullopt;
+            co_return co_await probe->readValue(std::move(t));
+        };
+    }
+    if (!m_fieldReader.readValue)
+        return;
+    m_watchedKeys.insert(s->clientKey);
+    spawn(runEditWatch(QPointer<DictationController>(this), s, target, *s->typed));
+}
+
+QCoro::Task<> DictationController::runEditWatch(QPointer<DictationController> self, SessionPtr s, FocusTarget target,
+                                                QString typed)
+{
+    if (!self)
+        co_return;
+    // The watch goes on after an interrupted sleep.
+    try {
+        co_await self->m_deps.clock->sleep(std::chrono::milliseconds(editWatchMs));
+    } catch (const Cancelled &) {
+    }
+    if (!self || !self->watchStillOwns(*s))
+        co_return;
+    if (auto same = self->m_fieldReader.sameTarget) {
+        const bool still = co_await same(target);
+        if (!self || !still)
+            co_return;
+    }
+    auto read = self->m_fieldReader.readValue;
+    const std::optional<QString> value = co_await read(target);
+    if (!self)
+        co_return;
+    if (!value) {
+        say(s->clientKey, unreadableLine());
+        co_return;
+    }
+    if (!self->watchStillOwns(*s))
+        co_return;
+    // A correction since may have replaced the words first typed.
+    typed = s->typed.value_or(typed);
+    const QString typedForm = comparable(typed);
+    if (typedForm.isEmpty())
+        co_return;
+    // The whole field is compared: the user may have moved the words too.
+    if (!Inserter::normalise(*value).contains(typedForm)) {
+        co_await self->m_history->markEdited(s->clientKey);
+        if (!self)
+            co_return;
+        if (self->m_deps.scheduleSync)
+            self->m_deps.scheduleSync();
+        if (!self->watchStillOwns(*s))
+            co_return;
+    }
+    self->learn(s, typed, *value, target);
+}
+
+void DictationController::learn(const SessionPtr &s, const QString &typed, const QString &kept,
+                                const FocusTarget &target)
+{
+    if (m_learnedKeys.contains(s->clientKey))
+        return;
+    m_learnedKeys.insert(s->clientKey);
+    const QString key = s->clientKey;
+    const DictationDictionary::Cache cache = m_dictionary->cache();
+    if (!cache.keepText) {
+        say(key, QStringLiteral("learn: skipped, keep text is off"));
+        return;
+    }
+    if (target.secure || target.role == secureRole()) {
+        say(key, QStringLiteral("learn: skipped, secure field"));
+        return;
+    }
+    if (!s->insertVerified.value_or(false)) {
+        say(key, QStringLiteral("learn: skipped, the insert did not verify"));
+        return;
+    }
+    const QDateTime now = m_deps.clock->now();
+    const QString bundleId = target.app.bundleId;
+
+    // Style.
+    {
+        LearnedCache copy = m_learned->cache();
+        const auto reading = StyleMemory::observe(bundleId, typed, kept);
+        if (const auto refusal = copy.style.record(reading, true, now)) {
+            say(key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
+        } else {
+            copy.style.prune(now);
+            m_learned->setCache(std::move(copy));
+            m_learned->save();
+            say(key, QStringLiteral("learn register: kept for ") + bundleId);
+        }
+    }
+
+    // Letters.
+    const QString typedForm = comparable(typed);
+    if (!typedForm.isEmpty() && !Inserter::normalise(kept).contains(typedForm)) {
+        if (const auto letters = OutputRules::lettersChanged(typed, kept, target.before)) {
+            const Destination destination{bundleId, target.app.name, OutputRules::host(target.url)};
+            if (m_settings && m_settings->rules())
+                m_settings->rules()->vote(*letters, destination);
+            const bool native = *letters == DictationLanguages::Writing::native;
+            say(key, QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
+                         + QStringLiteral(" by hand in ") + destination.ruleKey());
+        }
+    }
+
+    // Spellings on this computer.
+    const QList<AutoLearn::Candidate> candidates = AutoLearn::candidates(typed, kept);
+    QList<AutoLearn::Verdict> verdicts;
+    for (const auto &candidate : candidates) {
+        AutoLearn::Verdict verdict = AutoLearn::verdict(candidate);
+        if (verdict.kind != AutoLearn::Verdict::Kind::Reject) {
+            const QString lesson = verdict.kind == AutoLearn::Verdict::Kind::LearnSpelling
+                ? DictationDictionary::lessonKey(verdict.first, verdict.second)
+                : DictationDictionary::lessonKey(candidate.typed, verdict.first);
+            if (cache.refusedLessons.contains(lesson))
+                verdict = AutoLearn::Verdict::reject(QStringLiteral("refused-by-account"));
+        }
+        if (verdict.kind == AutoLearn::Verdict::Kind::Reject)
+            say(key, QStringLiteral("learn spelling: rejected (") + verdict.first + u')');
+        verdicts.append(verdict);
+    }
+    const AutoLearn::Merged merged = AutoLearn::merge(
+        verdicts, AutoLearn::Existing{cache.replacements + cache.learnedPairs, cache.keyterms + cache.learnedTerms});
+    for (const auto &skipped : merged.skipped)
+        say(key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
+    if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
+        m_dictionary->learn(merged.terms, merged.pairs);
+        say(key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
+                     .arg(merged.terms.size())
+                     .arg(merged.pairs.size()));
+    }
+
+    // The account.
+    offerToAccount(s, typed, kept, target);
+
+    // Romanised spellings: only a word the recogniser heard in Devanagari.
+    const std::optional<QString> raw = s->texts.cloudRaw ? s->texts.cloudRaw : s->texts.draftRaw;
+    if (!raw || !Romanizer::needsRomanizing(*raw))
+        return;
+    const QStringList heard = LearnedSpellings::devanagariWords(*raw);
+    for (const auto &candidate : candidates) {
+        const QString typedWord = AutoLearn::lowered(candidate.typed.trimmed());
+        if (typedWord.isEmpty())
+            continue;
+        const auto word = std::find_if(heard.cbegin(), heard.cend(), [&](const QString &w) {
+            return AutoLearn::lowered(Romanizer::resolve(w, {})) == typedWord;
+        });
+        if (word == heard.cend())
+            continue;
+        if (const auto learned = Romanizer::learn(*word, candidate.kept)) {
+            m_learned->keep(*learned);
+            say(key, QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
+        }
+    }
+}
+
+QList<LearnItem> DictationController::learnItems(const QString &typed, const QString &kept,
+                                                 const std::optional<QString> &app) const
+{
+    const DictationDictionary::Cache &cache = m_dictionary->cache();
+    QList<LearnItem> items;
+    for (const auto &candidate : AutoLearn::alignedCandidates(typed, kept, LearnSync::editLimit)) {
+        const AutoLearn::Verdict verdict = AutoLearn::verdict(candidate);
+        LearnItem item;
+        if (verdict.kind == AutoLearn::Verdict::Kind::LearnSpelling) {
+            item.typed = verdict.first;
+            item.kept = verdict.second;
+            item.hint = QStringLiteral("pair");
+        } else if (verdict.kind == AutoLearn::Verdict::Kind::LearnWord) {
+            item.typed = candidate.typed;
+            item.kept = verdict.first;
+            item.hint = QStringLiteral("word");
+        } else {
+            continue;
+        }
+        if (cache.refusedLessons.contains(DictationDictionary::lessonKey(item.typed, item.kept)))
+            continue;
+        const QString typedLow = AutoLearn::lowered(item.typed);
+        const QString keptLow = AutoLearn::lowered(item.kept);
+        const bool known = item.hint == QLatin1String("pair")
+            ? std::any_of(cache.replacements.cbegin(), cache.replacements.cend(),
+                          [&](const ReplacementPair &p) { return AutoLearn::lowered(p.from) == typedLow; })
+            : std::any_of(cache.keyterms.cbegin(), cache.keyterms.cend(),
+                          [&](const QString &t) { return AutoLearn::lowered(t) == keptLow; });
+        if (known)
+            continue;
+        const bool repeated = std::any_of(items.cbegin(), items.cend(), [&](const LearnItem &earlier) {
+            return earlier.typed == item.typed && earlier.kept == item.kept;
+        });
+        if (repeated)
+            continue;
+        item.before = candidate.before;
+        item.after = candidate.after;
+        item.app = app;
+        items.append(item);
+    }
+    return items;
+}
+
+void DictationController::offerToAccount(const SessionPtr &s, const QString &typed, const QString &kept,
+                                         const FocusTarget &target)
+{
+    const DictationDictionary::Cache &cache = m_dictionary->cache();
+    LearnSync::Gate gate;
+    gate.keepText = cache.keepText;
+    gate.signedIn = signedIn();
+    gate.cloudAllowed = cloudAllowed();
+    gate.autoLearn = cache.autoLearn;
+    gate.verified = s->insertVerified.value_or(false);
+    if (const auto reason = LearnSync::refusal(gate)) {
+        say(s->clientKey, skippedLine(*reason));
+        return;
+    }
+    const std::optional<QString> app = target.app.name.isEmpty() ? std::nullopt : std::optional(target.app.name);
+    QList<LearnItem> items = learnItems(typed, kept, app);
+    if (items.isEmpty())
+        return;
+    spawn(runOffer(QPointer<DictationController>(this), s->clientKey, std::move(items), gate));
+}
+
+QCoro::Task<> DictationController::runOffer(QPointer<DictationController> self, QString clientKey,
+                                            QList<LearnItem> items, LearnSync::Gate gate)
+{
+    if (!self)
+        co_return;
+    QPointer<LearnSync> sync(self->learnSync());
+    const LearnSync::Outcome outcome = co_await sync->submit(std::move(items), gate);
+    if (!self)
+        co_return;
+    self->apply(outcome);
+    if (outcome.kind == LearnSync::Outcome::Kind::Skipped)
+        say(clientKey, skippedLine(outcome.reason));
+    emit self->learnOffered(clientKey);
+}
+
+void DictationController::apply(const LearnSync::Outcome &outcome)
+{
+    if (outcome.kind != LearnSync::Outcome::Kind::Answered)
+        return;
+    if (!outcome.resolution.promoted.isEmpty())
+        m_dictionary->promote(outcome.resolution.promoted);
+    QList<QPair<QString, QString>> refused;
+    for (const auto &lesson : outcome.resolution.dropped)
+        refused.append({lesson.typed, lesson.kept});
+    if (!refused.isEmpty())
+        m_dictionary->refuse(refused);
+}
+
+LearnSync *DictationController::learnSync()
+{
+    if (!m_learnSync)
+        m_learnSync = std::make_unique<LearnSync>(learnInstallId(), m_deps.api, *m_deps.defaults, *m_deps.clock);
+    return m_learnSync.get();
+}
+
+QString DictationController::learnInstallId() const
+{
+    return m_deps.defaults->stringValue(DictationSync::installIdKey).value_or(QString());
+}
+
+} // namespace Velto

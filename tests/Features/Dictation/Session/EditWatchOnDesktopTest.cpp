@@ -1,0 +1,121 @@
+// The edit watch on a private desktop (Xvfb, session bus, accessibility
+// bus): words typed into the Qt fixture's field are edited by the test; when
+// the watch fires it reads the field back through AT-SPI, records the edit,
+// keeps the spelling in dictionary.json and sends the lesson to the
+// stand-in, whose acceptance promotes it.
+
+#include "DesktopSession.h"
+#include "SessionTestSupport.h"
+
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Features/Dictation/Records/DictationSync.h"
+#include "Platform/UserDefaults.h"
+#include "Features/Dictation/Session/DictationTyping.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/X11KeyPoster.h"
+#include "Support/SystemTest.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+std::vector<qint16> loud(int count)
+{
+    std::vector<qint16> s(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
+    return s;
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EditWatchOnDesktop : public SessionFixture {};
+
+} // namespace
+
+TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToTheAccount)
+{
+    if (!privateDesktop)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+    auto fixture = privateDesktop->startQtFixture();
+    if (!fixture || !fixture->ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
+    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
+    ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
+
+    Platform::SystemClock realClock;
+    Platform::Keys::PostedKeys posted{realClock};
+    Platform::Keys::X11KeyPoster poster{posted, {privateDesktop->display()}};
+    ASSERT_TRUE(poster.canPost());
+    DictationTyping typing(poster, realClock);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const FocusTarget t = runTask(typing.probe()->read());
+            return t.app.pid == fixture->pid() && t.hasField && t.readable;
+        },
+        std::chrono::seconds(10)))
+        << "the fixture's field has the focus";
+
+    signIn();
+    services.defaults->set(DictationSync::installIdKey, QStringLiteral("install-desk"));
+    auto &ctl = make([&](DictationController::Deps &deps) {
+        deps.readFocus = nullptr;
+        deps.insert = nullptr;
+        typing.wire(deps);
+    });
+    auto cache = ctl.dictionary()->cache();
+    cache.autoLearn = true;
+    ctl.dictionary()->setCache(cache);
+    QStringList offered;
+    QObject::connect(&ctl, &DictationController::learnOffered, [&](const QString &k) { offered << k; });
+
+    words = QStringLiteral("call catherine now");
+    press();
+    at(clock->uptimeMs() - t0 + 250);
+    capture.engine()->pushSamples(loud(4800));
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(std::chrono::milliseconds(10));
+        return ctl.session()->liveText == words;
+    }));
+    release();
+    const auto s = ctl.session();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock->advance(std::chrono::milliseconds(10));
+            return s->concluded;
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(s->typed);
+    ASSERT_TRUE(s->typed->contains(QLatin1String("catherine"))) << s->typed->toStdString();
+
+    // The user corrects the name in the field.
+    QString edited = *s->typed;
+    edited.replace(QStringLiteral("catherine"), QStringLiteral("Kathryn"));
+    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ") + edited));
+    ASSERT_TRUE(fixture->commandServing(QStringLiteral("value multi ") + edited));
+
+    clock->advance(std::chrono::milliseconds(DictationController::editWatchMs));
+    ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }, std::chrono::seconds(20)))
+        << lines().join(u'\n').toStdString();
+
+    EXPECT_TRUE(waitUntil([&] { return fileText(ctl.history()->path()).contains("\"kind\":\"edited\""); }));
+    const QJsonObject dictionary = QJsonDocument::fromJson(fileText(ctl.dictionary()->path())).object();
+    EXPECT_TRUE(dictionary.value(QStringLiteral("learnedPairs")).toArray().size() <= 1);
+    EXPECT_TRUE(QJsonDocument(dictionary).toJson().contains("Kathryn")) << "the spelling is kept";
+    EXPECT_EQ(service->learnCalls(QStringLiteral("install-desk")), 1);
+    const auto promoted = ctl.dictionary()->cache().replacements;
+    EXPECT_TRUE(std::any_of(promoted.cbegin(), promoted.cend(), [](const ReplacementPair &p) {
+        return p.from == QLatin1String("catherine") && p.to == QLatin1String("Kathryn");
+    })) << "the accepted lesson is promoted";
+}
