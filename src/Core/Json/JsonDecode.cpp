@@ -93,7 +93,20 @@ std::optional<QJsonArray> Codec<QJsonArray>::decode(const QJsonValue &v)
 QJsonValue parse(const QByteArray &body)
 {
     // QJsonDocument accepts only objects and arrays at the top; wrapping the
-    // body lets a bare string, number or literal through as well.
+    // body lets a bare string, number or literal through as well. An object
+    // or array is parsed as it is: wrapping copies the whole body, which for
+    // a long list costs as much as parsing it.
+    qsizetype first = 0;
+    while (first < body.size() && (body.at(first) == ' ' || body.at(first) == '\t' || body.at(first) == '\n'
+                                   || body.at(first) == '\r'))
+        ++first;
+    if (first < body.size() && (body.at(first) == '{' || body.at(first) == '[')) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError || doc.isNull())
+            throw DecodingError(QString(), QStringLiteral("not valid JSON"));
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)

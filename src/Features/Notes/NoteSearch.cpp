@@ -49,35 +49,93 @@ Lowered lowerByCharacter(const QString &line)
 }
 
 // The texts after the title, in the order they are tried.
-QStringList candidateLines(const NoteSummary &note, const NoteDetail *detail)
+QStringList summaryLines(const NoteSummary &note)
 {
     QStringList lines;
     if (note.abstract)
         lines << *note.abstract;
     if (note.summaryBullets)
         lines << *note.summaryBullets;
-    if (detail) {
-        for (const ActionItem &item : detail->actionItemList())
-            lines << item.text;
-        for (const Decision &decision : detail->decisionList())
-            lines << decision.text;
-        if (const auto &transcript = detail->transcript())
-            for (const Utterance &turn : transcript->turns())
-                lines << turn.text;
+    return lines;
+}
+
+QStringList detailLines(const NoteDetail &detail)
+{
+    QStringList lines;
+    for (const ActionItem &item : detail.actionItemList())
+        lines << item.text;
+    for (const Decision &decision : detail.decisionList())
+        lines << decision.text;
+    if (const auto &transcript = detail.transcript()) {
+        lines.reserve(lines.size() + transcript->turns().size());
+        for (const Utterance &turn : transcript->turns())
+            lines << turn.text;
     }
     return lines;
 }
 
-bool holds(const QString &text, const QString &query)
+QStringList loweredAll(const QStringList &lines)
 {
-    return lowered(text).contains(query);
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines)
+        out << lowered(line);
+    return out;
+}
+
+bool anyHolds(const QStringList &texts, const QString &query)
+{
+    for (const QString &text : texts)
+        if (text.contains(query))
+            return true;
+    return false;
+}
+
+// A surrogate without its partner: lower-casing the whole text at once can
+// differ there from lower-casing it character by character.
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
 QString lowered(const QString &text)
 {
+    // Case mapping has no context here (Qt maps code point by code point),
+    // so the whole text lower-cased at once is the same as character by
+    // character, and much cheaper, as long as every surrogate is paired.
+    if (!hasLoneSurrogate(text))
+        return text.toLower();
     return lowerByCharacter(text).text;
+}
+
+SummaryTexts summaryTexts(const NoteSummary &note)
+{
+    return {lowered(note.displayTitle()), loweredAll(summaryLines(note))};
+}
+
+QStringList detailTexts(const NoteDetail &detail)
+{
+    return loweredAll(detailLines(detail));
+}
+
+bool holds(const SummaryTexts &note, const QStringList *detail, const QString &normalisedQuery)
+{
+    // The first matching text ends the test of a note.
+    return note.title.contains(normalisedQuery) || anyHolds(note.lines, normalisedQuery)
+        || (detail && anyHolds(*detail, normalisedQuery));
 }
 
 QString normalised(const QString &query)
@@ -94,32 +152,46 @@ QList<NoteSummary> search(const QList<NoteSummary> &notes, const QHash<QString, 
     QList<NoteSummary> found;
     for (const NoteSummary &note : notes) {
         const auto it = details.constFind(note.id);
-        const NoteDetail *detail = it == details.constEnd() ? nullptr : &*it;
-        bool hit = holds(note.displayTitle(), q);
-        if (!hit) {
-            // The first matching text ends the test of a note.
-            for (const QString &line : candidateLines(note, detail))
-                if (holds(line, q)) {
-                    hit = true;
-                    break;
-                }
+        const SummaryTexts texts = summaryTexts(note);
+        if (holds(texts, nullptr, q)) {
+            found << note;
+            continue;
         }
-        if (hit)
+        if (it == details.constEnd())
+            continue;
+        const QStringList detail = detailTexts(*it);
+        if (holds(texts, &detail, q))
             found << note;
     }
     return found;
 }
 
-std::optional<QString> matchLine(const NoteSummary &note, const NoteDetail *detail, const QString &query)
+std::optional<QString> matchLine(const NoteSummary &note, const NoteDetail *detail, const QString &query,
+                                 const QStringList *detailLowered)
 {
     const QString q = normalised(query);
-    if (q.isEmpty() || holds(note.displayTitle(), q))
+    if (q.isEmpty() || lowered(note.displayTitle()).contains(q))
         return std::nullopt;
-    for (const QString &line : candidateLines(note, detail)) {
+    // Which text holds the hit, from the lower-cased texts; only that one is
+    // walked character by character to place the hit in the original.
+    QStringList lines = summaryLines(note);
+    qsizetype found = -1;
+    for (qsizetype i = 0; found < 0 && i < lines.size(); ++i)
+        if (lowered(lines.at(i)).contains(q))
+            found = i;
+    if (found < 0 && detail) {
+        const QStringList more = detailLines(*detail);
+        const QStringList low = detailLowered && detailLowered->size() == more.size() ? *detailLowered
+                                                                                       : detailTexts(*detail);
+        for (qsizetype i = 0; found < 0 && i < low.size(); ++i)
+            if (low.at(i).contains(q))
+                found = lines.size() + i;
+        lines << more;
+    }
+    if (found >= 0) {
+        const QString &line = lines.at(found);
         const Lowered low = lowerByCharacter(line);
         const qsizetype at = low.text.indexOf(q);
-        if (at < 0)
-            continue;
         // The character the hit begins in, counted in the original line.
         qsizetype hit = 0;
         while (hit + 1 < low.loweredStarts.size() && low.loweredStarts.at(hit + 1) <= at)

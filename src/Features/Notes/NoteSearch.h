@@ -25,6 +25,21 @@ QString normalised(const QString &query);
 /// `text` lower-cased the same way the matching test does it.
 QString lowered(const QString &text);
 
+/// A list record's texts lower-cased, kept so a search per keystroke does
+/// not lower-case them again.
+struct SummaryTexts {
+    QString title;
+    /// The abstract, then the summary bullets.
+    QStringList lines;
+};
+SummaryTexts summaryTexts(const NoteSummary &note);
+/// A loaded detail's texts lower-cased, in the order they are tried: action
+/// items, decisions, transcript turns.
+QStringList detailTexts(const NoteDetail &detail);
+/// Whether a note holds the normalised query, from its lower-cased texts
+/// (`detail` null when none is loaded).
+bool holds(const SummaryTexts &note, const QStringList *detail, const QString &normalisedQuery);
+
 /// The notes, in order, any of whose texts holds the query; all of them
 /// for an empty query.
 QList<NoteSummary> search(const QList<NoteSummary> &notes, const QHash<QString, NoteDetail> &details,
@@ -32,6 +47,8 @@ QList<NoteSummary> search(const QList<NoteSummary> &notes, const QHash<QString, 
 /// The first text after the title that holds the query, from 40 characters
 /// (user-perceived) before the hit, with "…" in front when cut; nothing when
 /// the title shows the hit, nothing matches, or the query is empty.
-std::optional<QString> matchLine(const NoteSummary &note, const NoteDetail *detail, const QString &query);
+/// `detailLowered`, when given, is detailTexts(*detail), kept from before.
+std::optional<QString> matchLine(const NoteSummary &note, const NoteDetail *detail, const QString &query,
+                                 const QStringList *detailLowered = nullptr);
 
 } // namespace Velto::NoteSearch

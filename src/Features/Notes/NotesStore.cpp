@@ -217,17 +217,29 @@ QCoro::Task<> NotesStore::runRefresh(std::shared_ptr<Flight> flight)
         throw Cancelled();
     }
     if (page) {
+        // The page's own list is kept as it is (shared, not copied note by
+        // note) until a note has to be left out.
+        const QList<NoteSummary> &items = page->items;
         QList<NoteSummary> heard;
+        bool leftOut = false;
         QStringList silent;
-        for (const NoteSummary &note : page->items) {
-            if (note.platform(self->m_origins) == NotePlatform::dictation)
-                continue;
-            if (note.heardNothing())
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const NoteSummary &note = items.at(i);
+            const bool dictation = note.platform(self->m_origins) == NotePlatform::dictation;
+            const bool unheard = !dictation && note.heardNothing();
+            if (unheard)
                 silent << note.id;
-            else
+            if (dictation || unheard) {
+                if (!leftOut) {
+                    heard.reserve(items.size() - 1);
+                    heard.append(items.first(i));
+                    leftOut = true;
+                }
+            } else if (leftOut) {
                 heard << note;
+            }
         }
-        self->setNotes(heard);
+        self->setNotes(leftOut ? heard : items);
         for (const QString &id : silent)
             self->deleteUnheard(id);
         self->setLoaded(true);
@@ -255,10 +267,8 @@ void NotesStore::deleteUnheard(const QString &id)
     if (m_deletingUnheard.contains(id))
         return; // its one deletion is under way
     m_deletingUnheard.insert(id);
-    if (m_details.contains(id)) {
-        m_details.remove(id);
+    if (eraseDetail(id))
         emit detailsChanged();
-    }
     spawn(deleteOnService(id, m_work.token()));
 }
 
@@ -317,23 +327,63 @@ QList<NotesStore::Section> NotesStore::buckets(const QList<NoteSummary> &notes, 
                                                const QTimeZone &zone)
 {
     const QDate today = now.toTimeZone(zone).date();
-    Section recent{QStringLiteral("Today"), {}};
-    Section week{QStringLiteral("This week"), {}};
-    Section earlier{QStringLiteral("Earlier"), {}};
-    for (const NoteSummary &note : notes) {
-        const QDate day = QDateTime::fromMSecsSinceEpoch(note.createdAt, zone).date();
-        const qint64 days = day.isValid() && today.isValid() ? day.daysTo(today) : 0;
-        if (days < 1)
-            recent.notes << note;
-        else if (days <= 6)
-            week.notes << note;
-        else
-            earlier.notes << note;
+    auto exactDays = [&](qint64 createdAt) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(createdAt, zone).date();
+        return day.isValid() && today.isValid() ? day.daysTo(today) : 0;
+    };
+    // Converting every note's time to a local date is the slow part with
+    // thousands of notes: compare with the instants the two sections begin
+    // instead, and convert only the notes near those instants (where a
+    // change of offset could move a note across midnight) or far outside
+    // any sane range.
+    std::optional<qint64> todayStarts, weekStarts;
+    if (today.isValid()) {
+        const QDateTime a = today.startOfDay(zone);
+        const QDateTime b = today.addDays(-6).startOfDay(zone);
+        if (a.isValid() && b.isValid()) {
+            todayStarts = a.toMSecsSinceEpoch();
+            weekStarts = b.toMSecsSinceEpoch();
+        }
     }
+    constexpr qint64 margin = 2 * 86'400'000LL;
+    constexpr qint64 sane = 100LL * 366 * 86'400'000LL;
+    auto near = [margin](qint64 at, qint64 boundary) { return at > boundary - margin && at < boundary + margin; };
+    const qint64 nowMs = now.isValid() ? now.toMSecsSinceEpoch() : 0;
+
+    // 0 today, 1 this week, 2 earlier; counted first so each section is
+    // allocated once.
+    QList<quint8> bucketOf(notes.size());
+    qsizetype counts[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const qint64 at = notes.at(i).createdAt;
+        quint8 b;
+        if (todayStarts && !near(at, *todayStarts) && !near(at, *weekStarts) && at > nowMs - sane
+            && at < nowMs + sane) {
+            b = at >= *todayStarts ? 0 : at >= *weekStarts ? 1 : 2;
+        } else {
+            const qint64 days = exactDays(at);
+            b = days < 1 ? 0 : days <= 6 ? 1 : 2;
+        }
+        bucketOf[i] = b;
+        ++counts[b];
+    }
+    Section sections[3] = {{QStringLiteral("Today"), {}}, {QStringLiteral("This week"), {}},
+                           {QStringLiteral("Earlier"), {}}};
+    for (int b = 0; b < 3; ++b) {
+        if (counts[b] == notes.size()) {
+            sections[b].notes = notes; // shared, not copied
+            counts[b] = 0;
+        } else {
+            sections[b].notes.reserve(counts[b]);
+        }
+    }
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        if (counts[bucketOf.at(i)] > 0)
+            sections[bucketOf.at(i)].notes << notes.at(i);
     QList<Section> out;
-    for (Section *s : {&recent, &week, &earlier})
-        if (!s->notes.isEmpty())
-            out << *s;
+    for (Section &s : sections)
+        if (!s.notes.isEmpty())
+            out << std::move(s);
     return out;
 }
 
@@ -347,6 +397,8 @@ void NotesStore::reset()
     m_deletingUnheard.clear();
     setLoaded(false);
     setError(QString());
+    m_detailTexts.clear();
+    m_summaryTexts.clear();
     if (emptied(m_details))
         emit detailsChanged();
     if (emptied(m_speakers))
@@ -682,7 +734,7 @@ QCoro::Task<bool> NotesStore::remove(QString id)
     setNotes(notes);
     const std::optional<NoteDetail> detailBefore = detail(id);
     if (detailBefore) {
-        m_details.remove(id);
+        eraseDetail(id);
         emit detailsChanged();
     }
 
@@ -745,15 +797,42 @@ void NotesStore::setActiveSummary(const QString &id, const std::optional<ActiveS
 
 // ---- search ----
 
+// The same rules as NoteSearch::search, over texts lower-cased once rather
+// than on every keystroke.
 QList<NoteSummary> NotesStore::search(const QString &query) const
 {
-    return NoteSearch::search(m_notes, m_details, query);
+    const QString q = NoteSearch::normalised(query);
+    if (q.isEmpty())
+        return m_notes;
+    // Records of notes no longer listed would pile up otherwise.
+    if (m_summaryTexts.size() > 2 * m_notes.size() + 64)
+        m_summaryTexts.clear();
+    QList<NoteSummary> found;
+    for (const NoteSummary &note : m_notes) {
+        const auto it = m_detailTexts.constFind(note.id);
+        if (NoteSearch::holds(summaryTexts(note), it == m_detailTexts.cend() ? nullptr : &*it, q))
+            found << note;
+    }
+    return found;
 }
 
 std::optional<QString> NotesStore::matchLine(const NoteSummary &note, const QString &query) const
 {
     const auto it = m_details.constFind(note.id);
-    return NoteSearch::matchLine(note, it == m_details.cend() ? nullptr : &*it, query);
+    if (it == m_details.cend())
+        return NoteSearch::matchLine(note, nullptr, query);
+    const auto texts = m_detailTexts.constFind(note.id);
+    return NoteSearch::matchLine(note, &*it, query, texts == m_detailTexts.cend() ? nullptr : &*texts);
+}
+
+const NoteSearch::SummaryTexts &NotesStore::summaryTexts(const NoteSummary &note) const
+{
+    auto it = m_summaryTexts.find(note.id);
+    if (it == m_summaryTexts.end() || it->title != note.title || it->abstract != note.abstract
+        || it->bullets != note.summaryBullets)
+        it = m_summaryTexts.insert(note.id, SummaryEntry{note.title, note.abstract, note.summaryBullets,
+                                                         NoteSearch::summaryTexts(note)});
+    return it->lowered;
 }
 
 // ---- setters: an equal value notifies nobody, except details ----
@@ -817,12 +896,19 @@ void NotesStore::setNotice(const std::optional<QString> &text)
 void NotesStore::putDetail(const QString &id, const NoteDetail &detail)
 {
     m_details.insert(id, detail);
+    m_detailTexts.insert(id, NoteSearch::detailTexts(detail));
     emit detailsChanged();
+}
+
+bool NotesStore::eraseDetail(const QString &id)
+{
+    m_detailTexts.remove(id);
+    return m_details.remove(id);
 }
 
 void NotesStore::dropDetail(const QString &id)
 {
-    if (m_details.remove(id))
+    if (eraseDetail(id))
         emit detailsChanged();
     if (m_speakers.remove(id))
         emit speakersChanged();

@@ -2,6 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
+#include "Features/Notes/NoteSearch.h"
 #include "Models/Bodies.h"
 #include "Models/NoteDetail.h"
 #include "Models/NoteSummary.h"
@@ -185,6 +186,9 @@ private:
     void setError(const QString &error);
     void putDetail(const QString &id, const NoteDetail &detail);
     void dropDetail(const QString &id);
+    /// Forgets a detail and its search texts; true when there was one.
+    bool eraseDetail(const QString &id);
+    const NoteSearch::SummaryTexts &summaryTexts(const NoteSummary &note) const;
     void setSpeakers(const QString &id, const QList<NoteSpeaker> &speakers);
     void setAttendees(const QString &id, const QStringList &attendees);
     void setDetailError(const QString &id, const std::optional<QString> &error);
@@ -204,6 +208,17 @@ private:
     bool m_loading = false;
     QString m_error;
     QHash<QString, NoteDetail> m_details;
+    /// Each detail's texts lower-cased for search, made when it is stored.
+    QHash<QString, QStringList> m_detailTexts;
+    /// The list records' texts lower-cased for search, made on the first
+    /// search that needs them and made again when a record's texts change.
+    struct SummaryEntry {
+        std::optional<QString> title;
+        std::optional<QString> abstract;
+        std::optional<QStringList> bullets;
+        NoteSearch::SummaryTexts lowered;
+    };
+    mutable QHash<QString, SummaryEntry> m_summaryTexts;
     QHash<QString, QList<NoteSpeaker>> m_speakers;
     QHash<QString, QStringList> m_attendees;
     QHash<QString, NoteSummary> m_foreign;

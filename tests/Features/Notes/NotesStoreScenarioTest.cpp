@@ -237,6 +237,48 @@ TEST(NotesStoreBuckets, CountCalendarDays)
     EXPECT_EQ(NotesStore::buckets({justNow}, now, zone).size(), 1);
 }
 
+// Sections are decided without converting every note's time; around a
+// change of clock offset (one at midnight too) each note still lands by its
+// calendar day in the zone.
+TEST(NotesStoreBuckets, CalendarDaysAcrossOffsetChanges)
+{
+    struct Row {
+        const char *zone;
+        QDateTime now;
+    };
+    const QTimeZone berlin("Europe/Berlin"), saoPaulo("America/Sao_Paulo"), havana("America/Havana");
+    const Row rows[] = {
+        {"Europe/Berlin", QDateTime(QDate(2026, 3, 30), QTime(0, 30), berlin)},
+        {"Europe/Berlin", QDateTime(QDate(2026, 10, 26), QTime(12, 0), berlin)},
+        {"America/Sao_Paulo", QDateTime(QDate(2018, 11, 6), QTime(1, 0), saoPaulo)},   // midnight skipped on the 4th
+        {"America/Sao_Paulo", QDateTime(QDate(2019, 2, 18), QTime(23, 0), saoPaulo)},  // midnight twice on the 16th
+        {"America/Havana", QDateTime(QDate(2024, 11, 4), QTime(0, 10), havana)},
+    };
+    for (const Row &row : rows) {
+        const QTimeZone zone(row.zone);
+        ASSERT_TRUE(zone.isValid()) << row.zone;
+        QList<NoteSummary> notes;
+        const qint64 now = row.now.toMSecsSinceEpoch();
+        for (qint64 at = now - 10 * 86'400'000LL; at < now + 2 * 86'400'000LL; at += 7 * 60'000) {
+            NoteSummary n;
+            n.id = QString::number(at);
+            n.createdAt = at;
+            notes << n;
+        }
+        QHash<QString, QString> expected;
+        const QDate today = row.now.toTimeZone(zone).date();
+        for (const NoteSummary &n : notes) {
+            const qint64 days = QDateTime::fromMSecsSinceEpoch(n.createdAt, zone).date().daysTo(today);
+            expected.insert(n.id, days < 1 ? "Today" : days <= 6 ? "This week" : "Earlier");
+        }
+        QHash<QString, QString> got;
+        for (const NotesStore::Section &section : NotesStore::buckets(notes, row.now, zone))
+            for (const NoteSummary &n : section.notes)
+                got.insert(n.id, section.label);
+        EXPECT_EQ(got, expected) << row.zone << " " << row.now.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(NotesScenario, DetailLoadsPlainForcedJoinedAndCancelled)
 {
     put("ready", "ready", 1h, {{"openItemsCount", 2}});

@@ -1,4 +1,5 @@
 #include "Features/Notes/NotesStore.h"
+#include "Features/Notes/NoteSearch.h"
 #include "Features/Notes/ShapesStore.h"
 
 #include "Platform/Http/QtHttpTransport.h"
@@ -142,6 +143,66 @@ TEST_F(NotesStoreTest, AResetCancelsTheRefreshUnderWayAndForgetsEverything)
     runTask(store.refresh());
     ASSERT_EQ(store.count(), 1);
     EXPECT_EQ(store.notes().at(0).id, QStringLiteral("b"));
+}
+
+// The store keeps its texts lower-cased between searches: a note or detail
+// that changes afterwards is searched by what it says now, with the same
+// results as searching the texts afresh.
+TEST_F(NotesStoreTest, SearchFollowsTextsThatChangeAfterASearch)
+{
+    auto detail = [](const QString &turn) {
+        return Reply::json(QJsonObject{
+            {"note", QJsonObject{{"id", "a"}, {"status", "ready"},
+                                 {"transcriptJson", QJsonObject{{"utterances", QJsonArray{QJsonObject{
+                                                                                    {"text", turn}, {"start", 0}}}}}}}}});
+    };
+    auto list = [](const QString &abstract) {
+        return Reply::json(QJsonObject{{"items", QJsonArray{note("a", "ready", {{"title", "Alpha"}}),
+                                                            note("b", "ready", {{"abstract", abstract}})}}});
+    };
+    server.on("GET", "/v1/notes", list("The Zebra crossing"));
+    server.on("GET", "/v1/notes/a", detail("the Walrus spoke"));
+    NotesStore store(api());
+    runTask(store.refresh());
+    runTask(store.loadDetail("a"));
+    auto ids = [](const QList<NoteSummary> &notes) {
+        QStringList out;
+        for (const auto &n : notes)
+            out << n.id;
+        return out;
+    };
+    auto sameAsAfresh = [&](const char *query) {
+        const QString q = QString::fromUtf8(query);
+        EXPECT_EQ(ids(store.search(q)), ids(NoteSearch::search(store.notes(), store.details(), q))) << query;
+    };
+
+    EXPECT_EQ(ids(store.search("walrus")), QStringList{"a"});
+    EXPECT_EQ(ids(store.search("zebra")), QStringList{"b"});
+
+    server.on("GET", "/v1/notes/a", detail(QString::fromUtf8("the NARWHAL spoke, İstanbul")));
+    runTask(store.loadDetail("a", true));
+    EXPECT_EQ(ids(store.search("walrus")), QStringList{});
+    EXPECT_EQ(ids(store.search("narwhal")), QStringList{"a"});
+    EXPECT_EQ(store.matchLine(store.notes().at(0), "narwhal"), QString::fromUtf8("the NARWHAL spoke, İstanbul"));
+
+    server.on("GET", "/v1/notes", list("An okapi"));
+    runTask(store.refresh());
+    EXPECT_EQ(ids(store.search("zebra")), QStringList{});
+    EXPECT_EQ(ids(store.search("OKAPI")), QStringList{"b"});
+
+    server.on("PATCH", "/v1/notes/b", Reply::json(QJsonObject{}));
+    runTask(store.rename("b", "Beta plan"));
+    EXPECT_EQ(ids(store.search("beta")), QStringList{"b"});
+
+    // Lower-casing that changes lengths, and a lone surrogate.
+    for (const char *query : {"i̇stanbul", "İSTANBUL", "istanbul", "untitled", "spoke", " a "})
+        sameAsAfresh(query);
+    sameAsAfresh("\xed\xa0\x80"); // not valid UTF-8: decodes to a replacement character
+
+    // A deleted note's detail no longer answers.
+    server.on("DELETE", "/v1/notes/a", Reply::json(QJsonObject{}));
+    ASSERT_TRUE(runTask(store.remove("a")));
+    EXPECT_EQ(ids(store.search("narwhal")), QStringList{});
 }
 
 TEST(ShapesStore, KeepsAWeakLinkToTheNotes)
