@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
 #include <QtCore/QJsonDocument>
 
 using namespace Velto;
@@ -350,4 +351,32 @@ TEST_F(TakeBackTest, ForgettingOneDictationKeepsTheUploadOffsetRightAndAllStarts
     server.clearRequests();
     runTask(c.sync()->drain());
     EXPECT_EQ(server.requests("POST", "/v1/dictation/sessions").size(), 1) << "the upload starts over at 0";
+}
+
+TEST_F(TakeBackTest, TheSettingsKeepTextReachesTheSyncBeforeItsFirstDrain)
+{
+    // The account keeps no words and the registration fails: the first
+    // drain still uploads none.
+    signIn();
+    service->setKeepText(false);
+    server.once("POST", QStringLiteral("/v1/dictation/devices"), Standin::Reply::json(QJsonObject{}, 500));
+    auto &c = build();
+    HistoryLine l;
+    l.ts = clock->now().toMSecsSinceEpoch();
+    l.kind = "inserted";
+    l.clientKey = "1700000000000-aaaaaa";
+    l.text = "private words";
+    runTask(c.history()->append(l));
+    ASSERT_TRUE(c.sync()->keepText());
+    QSignalSpy done(&c, &DictationController::startupSyncDone);
+    c.start();
+    ASSERT_TRUE(done.count() || done.wait(5000));
+    const auto sent = server.requests("POST", "/v1/dictation/sessions");
+    ASSERT_EQ(sent.size(), 1);
+    const auto item = QJsonDocument::fromJson(sent[0].body).object().value("items").toArray().first().toObject();
+    EXPECT_FALSE(item.contains("text"));
+    EXPECT_EQ(item.value("clientKey").toString(), "1700000000000-aaaaaa");
+    EXPECT_FALSE(c.sync()->keepText());
+    EXPECT_FALSE(c.installId().isEmpty());
+    EXPECT_EQ(c.installId(), c.sync()->installId());
 }
