@@ -6,6 +6,7 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Platform/UserDefaults.h"
@@ -379,4 +380,34 @@ TEST_F(TakeBackTest, TheSettingsKeepTextReachesTheSyncBeforeItsFirstDrain)
     EXPECT_FALSE(c.sync()->keepText());
     EXPECT_FALSE(c.installId().isEmpty());
     EXPECT_EQ(c.installId(), c.sync()->installId());
+}
+
+TEST_F(TakeBackTest, ADeletedDictationIsGoneFromThisComputerAndTheService)
+{
+    signIn();
+    auto &c = build();
+    HistoryLine l;
+    l.ts = clock->now().toMSecsSinceEpoch();
+    l.kind = "inserted";
+    l.clientKey = "1700000000000-aaaaaa";
+    l.text = "gone soon";
+    l.words = 2;
+    runTask(c.history()->append(l));
+    runTask(c.sync()->drain());
+    ASSERT_EQ(server.requests("POST", "/v1/dictation/sessions").size(), 1);
+
+    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(APIClient(services.http.get(),
+                                                                                      services.keychain.get())));
+    store.setForgetting(c.forgetting());
+    runTask(store.loadLocal(*c.history()));
+    ASSERT_EQ(store.local().size(), 1);
+    runTask(store.deleteSession(store.local().first()));
+    EXPECT_EQ(store.deleteError(), std::nullopt);
+    EXPECT_TRUE(history().isEmpty());
+    int deletes = 0;
+    for (const auto &r : server.requests())
+        deletes += r.method == "DELETE" ? 1 : 0;
+    EXPECT_EQ(deletes, 1);
+    runTask(store.refresh());
+    EXPECT_TRUE(store.serviceSessions().isEmpty());
 }
