@@ -35,6 +35,7 @@
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationTyping.h"
+#include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -233,6 +234,17 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();
+        // Deletes on the dictation page erase this computer's copies too.
+        m_dictation->setForgetting(m_dictationController->forgetting());
+        if (m_dictationTyping) {
+            // Undo and "Use my words" go through the same inserter.
+            DictationController::TakeBack takeBack;
+            takeBack.replaceTail = [inserter = m_dictationTyping->inserter()](TailReplacement r, FocusTarget target,
+                                                                              InsertMethod landedBy) {
+                return inserter->replaceTail(std::move(r), std::move(target), landedBy);
+            };
+            m_dictationController->setTakeBack(std::move(takeBack));
+        }
     }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // Wayland gives a client no place at the screen's top edge: there

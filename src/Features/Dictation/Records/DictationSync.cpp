@@ -372,6 +372,27 @@ QCoro::Task<> DictationSync::rewrite(DictationHistory &history, DictationHistory
     emit self->rewriteEnded();
 }
 
+QCoro::Task<> DictationSync::erase(DictationHistory &history)
+{
+    ++m_generation;
+    ++m_rewrites;
+    m_rewriting = true;
+    QPointer<DictationSync> self(this);
+    while (self && self->m_historyBusy)
+        co_await qCoro(self.data(), &DictationSync::rewriteEnded);
+    if (!self)
+        co_return;
+    self->m_historyBusy = true;
+    auto erasing = history.erase();
+    co_await std::move(erasing);
+    if (!self)
+        co_return;
+    self->storeOffset(0);
+    self->m_historyBusy = false;
+    self->m_rewriting = --self->m_rewrites > 0;
+    emit self->rewriteEnded();
+}
+
 std::optional<SessionItem> DictationSync::sessionItem(const HistoryLine &line, bool keepText)
 {
     if (std::find(std::begin(syncable), std::end(syncable), line.kind) == std::end(syncable))

@@ -105,6 +105,9 @@ public:
     /// Rewrites the history through `transform` and keeps the stored offset
     /// pointing at the same place. Overlapping rewrites run one after another.
     QCoro::Task<> rewrite(DictationHistory &history, DictationHistory::Transform transform);
+    /// Erases the history and starts the upload over at its beginning, under
+    /// the same guard as a rewrite.
+    QCoro::Task<> erase(DictationHistory &history);
 
     /// One read of the history.
     struct Window {

@@ -38,10 +38,6 @@ constexpr auto forgetEvery = std::chrono::hours(6);
 constexpr qint64 keepWordsMs = 604'800'000; // 7 days
 constexpr qint64 warmForMs = 20'000;
 
-const QString installIdKey = QStringLiteral("dictationInstallId");
-const QString syncOffsetKey = QStringLiteral("dictationSyncOffset");
-const QString keepTextKey = QStringLiteral("dictationKeepText");
-
 QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Log lines are built here, outside the coroutines (GCC 12 and
@@ -51,47 +47,12 @@ QString tokenReadyLine(qint64 expiresIn)
     return QStringLiteral("token ready for the next press, good for %1s").arg(expiresIn);
 }
 
-QString registerLine(const DeviceRegisterResponse &answer)
-{
-    return QStringLiteral("sync register ok enabled=%1 keepText=%2").arg(yesNo(answer.enabled), yesNo(answer.keepText));
-}
-
-QString registerFailedLine(const QString &why) { return QStringLiteral("sync register failed: ") + why; }
-
 QString grantLine(bool trusted, DictationKey key)
 {
     return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
 }
 
 QString capturesFolder(const DictationFiles &files) { return QDir(files.root()).filePath(QStringLiteral("Captures")); }
-
-QString installId(Platform::UserDefaults *defaults)
-{
-    if (!defaults)
-        return QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (const auto stored = defaults->stringValue(installIdKey); stored && !stored->isEmpty())
-        return *stored;
-    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    defaults->set(installIdKey, fresh);
-    return fresh;
-}
-
-DeviceRegisterBody deviceBody(const QString &install, const QList<std::pair<QString, bool>> &permissions,
-                              const QList<std::pair<QString, QString>> &settings)
-{
-    DeviceRegisterBody body;
-    body.installId = install;
-    body.name = QSysInfo::machineHostName();
-    body.osVersion = QSysInfo::productVersion();
-    const QString app = QCoreApplication::applicationVersion();
-    if (!app.isEmpty())
-        body.appVersion = app;
-    for (const auto &[name, granted] : permissions)
-        body.permissions.insert(name, granted);
-    for (const auto &[name, value] : settings)
-        body.settings.insert(name, value);
-    return body;
-}
 
 std::optional<HistoryLine> withoutOldText(const HistoryLine &line, qint64 cutoffMs)
 {
@@ -101,6 +62,18 @@ std::optional<HistoryLine> withoutOldText(const HistoryLine &line, qint64 cutoff
         return copy;
     }
     return line;
+}
+
+// A wait on the monotonic clock (it stops while the machine sleeps) made of
+// the injected clock's waits: after each, what is left of the uptime is
+// waited again.
+QCoro::Task<> monotonicSleep(Platform::Clock *clock, std::chrono::milliseconds duration, CancelToken token)
+{
+    const qint64 until = clock->uptimeMs() + duration.count();
+    for (qint64 left = duration.count(); left > 0; left = until - clock->uptimeMs()) {
+        auto nap = clock->sleep(std::chrono::milliseconds(left), token);
+        co_await std::move(nap);
+    }
 }
 
 QCoro::Task<> pruneCaptures(QString root, QDateTime now)
@@ -170,6 +143,45 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             me->openAccessibility();
     };
     bindIslandActions();
+
+    // The history upload lives as long as the controller.
+    DictationSync::Deps syncDeps;
+    syncDeps.operations = DictationSync::Operations::fromApi(m_deps.api);
+    syncDeps.defaults = m_deps.defaults;
+    syncDeps.historyPath = m_history->path();
+    syncDeps.sleep = [clock = m_deps.clock](std::chrono::milliseconds duration, CancelToken token) {
+        return monotonicSleep(clock, duration, token);
+    };
+    m_sync = std::make_unique<DictationSync>(std::move(syncDeps));
+    if (!m_deps.scheduleSync)
+        m_deps.scheduleSync = [me] {
+            if (me)
+                me->m_sync->schedule();
+        };
+    if (!m_deps.reportCommands)
+        m_deps.reportCommands = [me](const QStringList &commands) {
+            if (me)
+                me->reportCommands(commands);
+        };
+    if (!m_deps.undo)
+        m_deps.undo = [me] {
+            if (me)
+                me->undoPrevious();
+        };
+    m_islandWork.undoTyped = [me](QString typed, FocusTarget target, InsertMethod by, SessionPtr s) -> QCoro::Task<> {
+        if (me)
+            return me->undoTyped(std::move(typed), std::move(target), by, std::move(s));
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    m_islandWork.putBack = [me](FocusTarget target, QString typed, QString asSaid, SessionPtr s,
+                                InsertMethod by) -> QCoro::Task<> {
+        if (me)
+            return me->putBack(std::move(target), std::move(typed), std::move(asSaid), std::move(s), by);
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    // The spoken undo acts on the dictation before the one that hears it.
+    connect(this, &DictationController::sessionChanged, this, &DictationController::keepPrevious);
+
     m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }
 
@@ -388,24 +400,17 @@ QCoro::Task<> DictationController::registerDevice()
     if (!signedIn())
         co_return;
     m_permissions->refresh();
-    const DeviceRegisterBody body =
-        deviceBody(installId(m_deps.defaults), m_permissions->asDictionary(), settingsMap());
+    QMap<QString, bool> permissions;
+    for (const auto &[name, granted] : m_permissions->asDictionary())
+        permissions.insert(name, granted);
+    QMap<QString, QString> settings;
+    for (const auto &[name, value] : settingsMap())
+        settings.insert(name, value);
     QPointer<DictationController> self(this);
-    const APIClient api = m_deps.api;
-    std::optional<DeviceRegisterResponse> answer;
-    try {
-        auto request = api.send(SpeechEndpoints::registerDevice(body));
-        answer = co_await std::move(request);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &e) {
-        DictationLog::write(registerFailedLine(QString::fromUtf8(e.what())));
-    }
+    auto registering = m_sync->registerDevice(std::move(permissions), std::move(settings));
+    const std::optional<DeviceRegisterResponse> answer = co_await std::move(registering);
     if (!self || !answer)
         co_return;
-    if (self->m_deps.defaults)
-        self->m_deps.defaults->set(keepTextKey, answer->keepText);
-    DictationLog::write(registerLine(*answer));
     self->m_dictionary->update(answer->enabled, answer->keepText, std::nullopt, std::nullopt);
     self->applyEnabled(answer->enabled);
 }
@@ -521,15 +526,14 @@ void DictationController::setTokenCache(SttTokenCache cache)
 
 QCoro::Task<> DictationController::startupSync()
 {
+    // One order: the caches (loaded by start()), the dictionary, the
+    // settings, the registration, the first drain, the backfill.
     QPointer<DictationController> self(this);
     if (!signedIn()) {
         emit startupSyncDone();
         co_return;
     }
-    co_await registerDevice();
-    if (!self)
-        co_return;
-    const APIClient api = self->m_deps.api;
+    const APIClient api = m_deps.api;
     try {
         auto request = api.send(SpeechEndpoints::dictionary());
         const DictionaryList list = co_await std::move(request);
@@ -547,6 +551,9 @@ QCoro::Task<> DictationController::startupSync()
         const DictationSettingsResponse settings = co_await std::move(request);
         if (self) {
             self->m_dictionary->update(settings.enabled, settings.keepText, settings.onDeviceOnly, settings.autoLearn);
+            // Before the first drain: a failed registration must not upload
+            // the words of an account that keeps none.
+            self->m_sync->adoptKeepText(settings.keepText);
             self->applyEnabled(settings.enabled);
         }
     } catch (const Cancelled &) {
@@ -556,16 +563,23 @@ QCoro::Task<> DictationController::startupSync()
     }
     if (!self)
         co_return;
-    if (auto drain = self->m_deps.drainHistory) {
-        try {
+    co_await self->registerDevice();
+    if (!self)
+        co_return;
+    try {
+        if (auto drain = self->m_deps.drainHistory) {
             co_await drain();
-        } catch (const Cancelled &) {
-            throw;
-        } catch (const std::exception &) {
+        } else {
+            auto draining = self->m_sync->drain();
+            co_await std::move(draining);
         }
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
     }
     if (!self)
         co_return;
+    // The learned-spellings backfill belongs to the learning sync.
     if (auto backfill = self->m_deps.backfillLearned) {
         try {
             co_await backfill();
@@ -637,13 +651,14 @@ void DictationController::startForgetTick()
 QCoro::Task<> DictationController::runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
                                                  QString capturesRoot, CancelToken token)
 {
+    // On the continuous clock: a machine asleep for days forgets on waking.
     co_await clock->sleep(forgetFirst, token);
     for (;;) {
         token.throwIfCancelled();
         co_await pruneCaptures(capturesRoot, clock->now());
-        if (!self)
-            co_return;
-        co_await self->forgetOldWords(clock->now());
+        if (self)
+            co_await self->forgetOldWords(clock->now());
+        token.throwIfCancelled();
         co_await clock->sleep(forgetEvery, token);
     }
 }
@@ -652,19 +667,19 @@ QCoro::Task<> DictationController::forgetOldWords(QDateTime now)
 {
     QPointer<DictationController> self(this);
     const qint64 cutoff = now.toMSecsSinceEpoch() - keepWordsMs;
-    Platform::UserDefaults *defaults = m_deps.defaults;
-    const qint64 offset = defaults ? defaults->integerValue(syncOffsetKey) : 0;
-    auto rewrite = m_history->rewrite(offset, [cutoff](const HistoryLine &line) { return withoutOldText(line, cutoff); });
-    const qint64 moved = co_await std::move(rewrite);
+    // Through the sync, so a drain never stores an offset into the old file.
+    auto rewrite =
+        m_sync->rewrite(*m_history, [cutoff](const HistoryLine &line) { return withoutOldText(line, cutoff); });
+    co_await std::move(rewrite);
     if (!self)
         co_return;
-    if (defaults && moved != offset)
-        defaults->set(syncOffsetKey, moved);
     auto traceRewrite = self->m_trace->rewrite(DictationTrace::forgetTextBefore(cutoff));
     co_await std::move(traceRewrite);
     if (self)
         emit self->forgotOldWords();
 }
+
+QString DictationController::installId() const { return m_sync->installId(); }
 
 void DictationController::setArmed(bool armed)
 {

@@ -14,6 +14,10 @@
 #include "Features/Dictation/Circle/CircleDetector.h"
 #include "Features/Dictation/Mic/Stream.h"
 #include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Records/DictationSync.h"
+#include "Features/Dictation/Insert/TailReplacement.h"
+#include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Features/Dictation/Cloud/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
@@ -639,6 +643,68 @@ private:
     QSet<QString> m_watchedKeys; // sessions a watch started for
     QSet<QString> m_learnedKeys; // sessions learning ran for
     // ---- end of edit watch and learning ----
+    // ---- sync, undo and forgetting (DictationController.cpp, DictationUndo.cpp, DictationForget.cpp) ----
+public:
+    /// The history upload, made with the controller and kept for its life.
+    DictationSync *sync() const { return m_sync.get(); }
+    /// This installation's id (the learning sync sends it as well).
+    QString installId() const;
+
+    /// Where undo and "Use my words" reach the field; empty ones skip.
+    struct TakeBack {
+        /// Replaces the end of typed text (the inserter's replaceTail).
+        std::function<QCoro::Task<ReplaceOutcome>(TailReplacement, FocusTarget, InsertMethod)> replaceTail;
+        /// The text before the caret of a target's field; empty: the focus probe's.
+        std::function<QCoro::Task<std::optional<FieldRead>>(FocusTarget)> readField;
+        /// Whether secure input is on. Linux has no such state (a password
+        /// field still refuses through the focus read): empty reads false.
+        std::function<bool()> secureInput;
+    };
+    void setTakeBack(TakeBack takeBack) { m_takeBack = std::move(takeBack); }
+
+    /// The island's Undo: deletes `typed` from the field, only when the
+    /// field still ends with it before the caret.
+    QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session);
+    /// The island's "Use my words": puts the words as said in place of `typed`.
+    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session, InsertMethod landedBy);
+    /// The spoken "undo that": takes back the previous concluded dictation.
+    void undoPrevious();
+    /// The concluded dictation before the current one (kept when the next is prepared).
+    SessionPtr previousSession() const { return m_previous; }
+    /// "replaced(method: ax, verified: true)" or "skipped(\"changed\")".
+    static QString outcomeText(const ReplaceOutcome &outcome);
+
+    /// Tells the service which dictionary terms or spoken commands a
+    /// dictation used; only while the cloud is allowed, failures dropped.
+    void reportTerms(const QStringList &terms);
+    void reportCommands(const QStringList &commands);
+
+    /// Erases one dictation from this computer: its history lines (through
+    /// the sync, so the upload offset stays right), trace lines and
+    /// captures. Never fails.
+    QCoro::Task<> forget(QString clientKey);
+    /// Erases every dictation from this computer. Never fails.
+    QCoro::Task<> forgetAll();
+    /// The page store's way to forget, holding this controller weakly.
+    DictationForgetting forgetting();
+
+private:
+    struct FieldCheck {
+        std::optional<QString> skip;
+        int count = 0;  ///< characters of the field that are the typed text
+        QString tail;   ///< those characters
+    };
+    /// Reads the focus and the field and checks that `typed` still ends the
+    /// field before the caret: the guard's reason, "no_field",
+    /// "unreadable", "changed" or "complex_script" when not.
+    QCoro::Task<FieldCheck> checkField(FocusTarget target, QString typed, InsertMethod landedBy);
+    void sendUsage(const QStringList &terms, bool commands);
+    void keepPrevious();
+    std::unique_ptr<DictationSync> m_sync;
+    TakeBack m_takeBack;
+    SessionPtr m_seen;
+    SessionPtr m_previous;
+    // ---- end of sync, undo and forgetting ----
 };
 
 } // namespace Velto

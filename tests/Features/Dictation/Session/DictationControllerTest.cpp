@@ -151,8 +151,9 @@ TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures
     EXPECT_TRUE(c.sensor()->holdMode());
     EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, true));
     EXPECT_TRUE(log().contains("armed key=rightOption hold=true ax=true"));
-    EXPECT_EQ(syncPaths(), (QStringList{"POST /v1/dictation/devices", "GET /v1/dictation/dictionary",
-                                        "GET /v1/dictation/settings"}));
+    // One order: dictionary, settings, registration, first drain, backfill.
+    EXPECT_EQ(syncPaths(), (QStringList{"GET /v1/dictation/dictionary", "GET /v1/dictation/settings",
+                                        "POST /v1/dictation/devices"}));
     EXPECT_EQ(steps, (QStringList{"drain", "backfill"}));
 
     const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
