@@ -35,6 +35,7 @@
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationTyping.h"
+#include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -233,6 +234,15 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();
+        if (m_dictationTyping) {
+            // A typed draft is corrected in place by the same inserter.
+            DictationController::LaterStages later;
+            later.replaceTail = [inserter = m_dictationTyping->inserter()](TailReplacement r, FocusTarget target,
+                                                                           InsertMethod landedBy) {
+                return inserter->replaceTail(std::move(r), std::move(target), landedBy);
+            };
+            m_dictationController->setLaterStages(std::move(later));
+        }
     }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // Wayland gives a client no place at the screen's top edge: there
