@@ -8,7 +8,7 @@
 
 namespace Velto {
 
-using Platform::Keys::Keysym;
+namespace Keysym = Platform::Keys::Keysym;
 using Platform::Keys::PostKey;
 
 QCoro::Task<bool> Inserter::postSelectAll(CancelToken cancel)

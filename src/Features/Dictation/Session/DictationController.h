@@ -505,7 +505,7 @@ private:
 public:
     /// Whose words a session used: the stream's or the second hearing's.
     enum class RaceWinner { assembly, deepgram };
-    static QString rawValue(RaceWinner winner);
+    static QString winnerName(RaceWinner winner);
     /// The race's answer: the stream's result (none when it has none), or
     /// the second hearing's text.
     struct Raced {

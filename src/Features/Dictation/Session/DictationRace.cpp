@@ -64,7 +64,7 @@ QCoro::Task<> pause(Platform::Clock *clock)
 
 } // namespace
 
-QString DictationController::rawValue(RaceWinner winner)
+QString DictationController::winnerName(RaceWinner winner)
 {
     return winner == RaceWinner::deepgram ? QStringLiteral("deepgram") : QStringLiteral("assembly");
 }
@@ -94,9 +94,9 @@ SttInfo DictationController::raceInfo(const RaceState &race, std::optional<RaceW
     SttInfo info;
     const bool streamWords = isFinal(race.assembly);
     if (winner)
-        info.winner = rawValue(*winner);
+        info.winner = winnerName(*winner);
     else if (streamWords)
-        info.winner = rawValue(RaceWinner::assembly);
+        info.winner = winnerName(RaceWinner::assembly);
     if (race.trigger)
         info.trigger = SttRace::rawValue(*race.trigger);
     if (streamWords)
@@ -262,7 +262,11 @@ QCoro::Task<DictationController::Raced> DictationController::raceResult(SessionP
             s->stt = raceInfo(*race, RaceWinner::assembly);
             co_return Raced{RaceWinner::assembly, race->assembly, QString()};
         }
-        if (race->deepgram && race->deepgramAt && ms - *race->deepgramAt >= deepgramMarginMs) {
+        // The margin leaves a still-working stream its chance to answer;
+        // once the stream is done, nothing can beat the second hearing (and
+        // with the race closed, waiting out the margin would lose its words).
+        if (race->deepgram && race->deepgramAt
+            && (ms - *race->deepgramAt >= deepgramMarginMs || race->assemblyDone)) {
             s->stt = raceInfo(*race, RaceWinner::deepgram);
             co_return Raced{RaceWinner::deepgram, std::nullopt, *race->deepgram};
         }

@@ -7,6 +7,7 @@
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Features/Dictation/Records/DictationHistory.h"
 #include "Platform/Sim/SimWebSocket.h"
 
 #include <QtCore/QJsonArray>
@@ -174,6 +175,13 @@ TEST_F(RaceTest, TheWinnerMarginAndTheDeadlines)
          [&](RaceState &r) { streamDone(r, "one two", 1151, true), heard(r, 900, 1000); }, 3000, 2, Winner::deepgram, 0, 0},
         {"no usable stream: the second hearing 150 ms after its words",
          [&](RaceState &r) { heard(r, 900, 1000); }, 3000, 2, Winner::deepgram, 1150, 1169},
+        {"a failed stream: the second hearing at once, the race being closed",
+         [&](RaceState &r) {
+             r.assembly = CloudResult{CloudResult::Failed{CloudFailure{CloudFailure::Timeout{}}}};
+             r.assemblyDone = true;
+             heard(r, 0, 0);
+         },
+         3000, 2, Winner::deepgram, 0, 0},
         {"asked at 900 with a 3000 ms wait: up to 3400",
          [&](RaceState &r) { r.trigger = Trigger::NoBegin, r.firedAt = 900; }, 3000, 2, std::nullopt, 3400, 3419},
         {"nothing asked, 3000 ms wait", [](RaceState &) {}, 3000, 2, std::nullopt, 3000, 3019},
@@ -197,10 +205,12 @@ TEST_F(RaceTest, TheWinnerMarginAndTheDeadlines)
         EXPECT_GE(answeredAt, k.earliest) << k.name;
         EXPECT_LE(answeredAt, k.latest) << k.name;
         ASSERT_TRUE(s->stt) << k.name;
-        if (k.winner)
-            EXPECT_EQ(s->stt->winner, DictationController::rawValue(*k.winner)) << k.name;
-        if (k.winner == Winner::deepgram)
+        if (k.winner) {
+            EXPECT_EQ(s->stt->winner, DictationController::winnerName(*k.winner)) << k.name;
+        }
+        if (k.winner == Winner::deepgram) {
             EXPECT_EQ(raced->deepgram, "heard again") << k.name;
+        }
         signal(SensorSignal::escape());
         controller.reset();
         settle();
@@ -500,7 +510,7 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
              r.trigger = Trigger::NoBegin;
              r.firedAt = 800;
              r.deepgram = QStringLiteral("one");
-             r.deepgramAt = 900;
+             r.deepgramAt = 0;
              r.deepgramDone = true;
          },
          5, true, false},
@@ -516,9 +526,9 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
                   k.shortPartial)
             << k.name;
         EXPECT_TRUE(s->timings.cloudFinalAfterKeyUp) << k.name;
-        if (k.typed)
-            EXPECT_EQ(s->cloudComplete, k.fill != nullptr && k.name != std::string("any words against no draft"))
-                << k.name;
+        if (k.typed) {
+            EXPECT_EQ(s->cloudComplete, std::string(k.name) != "any words against no draft") << k.name;
+        }
         signal(SensorSignal::escape());
         controller.reset();
         settle();
@@ -715,10 +725,11 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
         EXPECT_EQ(done->info.corrected, k.corrected) << k.name;
         EXPECT_EQ(s->insertVerified, k.verified) << k.name;
         EXPECT_EQ(replaces, k.replaced ? 1 : 0) << k.name;
-        if (k.cloud == Cloud::partial)
+        if (k.cloud == Cloud::partial) {
             EXPECT_TRUE(lines().contains(QStringLiteral(
                 "session <ck> correct draftWords=2 cloudWords=2 finalWords=2 complete=false decision=skip(partial)")))
                 << lines().join(u'\n').toStdString();
+        }
         ASSERT_TRUE(waitUntil([&] {
             QFile f(controller->history()->path());
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("inserted");
