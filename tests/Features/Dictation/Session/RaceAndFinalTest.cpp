@@ -755,5 +755,35 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
     }
 }
 
+TEST_F(RaceTest, ASessionReplacedWhileTheCloudWordsAreAwaitedRecordsNothing)
+{
+    const SessionPtr old = keyUp();
+    old->cloudUp = true;
+    old->typed = QStringLiteral("hello word");
+    old->landed = InsertMethod::ax;
+    FocusTarget target = focus;
+    QPromise<std::optional<CloudResult>> promise;
+    promise.start();
+    bool returned = false;
+    spawn([](DictationController *c, SessionPtr s, QFuture<std::optional<CloudResult>> cloud, FocusTarget target,
+             bool *returned) -> QCoro::Task<> {
+        co_await c->correct(s, QStringLiteral("hello word"), cloud, 900, target, {}, 2);
+        *returned = true;
+    }(controller.get(), old, promise.future(), target, &returned));
+    signal(SensorSignal::escape());
+    const SessionPtr fresh = keyUp();
+    ASSERT_NE(fresh, old);
+    const QString shown = controller->widget()->stateName();
+    promise.addResult(finalOf(QStringLiteral("hello world")));
+    promise.finish();
+    ASSERT_TRUE(waitUntil([&] { return returned; }));
+    EXPECT_EQ(controller->widget()->stateName(), shown) << "the new session's HUD is untouched";
+    EXPECT_FALSE(old->texts.cloudRaw) << "nothing of the old session's words is recorded";
+    settle();
+    QFile f(controller->history()->path());
+    EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.readAll().contains("inserted"));
+    signal(SensorSignal::escape());
+}
+
 } // namespace
 } // namespace Velto::Testing
