@@ -86,6 +86,16 @@ QString DictationService::addSession(qint64 startedAt, const QString &kind, qint
     return s.value(QStringLiteral("id")).toString();
 }
 
+Reply DictationService::transcript(const QString &text, int delayMs, int ms)
+{
+    Reply reply = Reply::json(QJsonObject{{QStringLiteral("text"), text},
+                                          {QStringLiteral("provider"), QStringLiteral("standin")},
+                                          {QStringLiteral("model"), QStringLiteral("standin-1")},
+                                          {QStringLiteral("ms"), ms}});
+    reply.delayMs = delayMs;
+    return reply;
+}
+
 Reply DictationService::cutConnection()
 {
     Reply reply = Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("cut")}});
@@ -241,15 +251,22 @@ void DictationService::install(StandinServer &server)
                                        {QStringLiteral("modes"), m_tokenModes},
                                        {QStringLiteral("commands"), m_tokenCommands}});
     });
-    route("POST", QStringLiteral("/v1/operator/dictation-transcribe"), [](const RecordedRequest &request) {
+    route("POST", QStringLiteral("/v1/operator/dictation-transcribe"), [this](const RecordedRequest &request) {
+        ++m_transcribeCalls;
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("audio")).isString())
             return detail(400, QStringLiteral("audio is required"));
-        const QByteArray audio = QByteArray::fromBase64(body->value(QStringLiteral("audio")).toString().toLatin1());
-        return Reply::json(QJsonObject{{QStringLiteral("text"), audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in.")},
-                                       {QStringLiteral("provider"), QStringLiteral("standin")},
-                                       {QStringLiteral("model"), QStringLiteral("standin-1")},
-                                       {QStringLiteral("ms"), 12}});
+        // The client always writes both lists, empty or not.
+        if (!body->value(QStringLiteral("languages")).isArray() || !body->value(QStringLiteral("keyterms")).isArray())
+            return detail(400, QStringLiteral("languages and keyterms are required"));
+        const QString encoded = body->value(QStringLiteral("audio")).toString();
+        const QByteArray audio = QByteArray::fromBase64(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if ((audio.isEmpty() && !encoded.isEmpty()) || audio.size() % 2 != 0)
+            return detail(400, QStringLiteral("audio must be base64 of 16-bit samples"));
+        if (m_transcribeScript)
+            if (auto scripted = m_transcribeScript(*body))
+                return *scripted;
+        return transcript(audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in."));
     });
     route("POST", QStringLiteral("/v1/operator/dictation-polish"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);

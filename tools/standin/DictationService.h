@@ -56,6 +56,16 @@ public:
     /// Learn calls received from one installation, failed ones included.
     int learnCalls(const QString &installId) const { return m_learnCalls.value(installId); }
     void setPolishScript(PolishScript script) { m_polishScript = std::move(script); }
+    /// Answers one second-hearing request whose body checked out (base64
+    /// of 16-bit PCM, `languages` and `keyterms` present) in place of the
+    /// default transcript: a scripted text after a delay, 404 without a
+    /// message, a 5xx, a cut connection; nullopt keeps the default answer.
+    using TranscribeScript = std::function<std::optional<Reply>(const QJsonObject &body)>;
+    void setTranscribeScript(TranscribeScript script) { m_transcribeScript = std::move(script); }
+    /// A transcript answer (`ms` is the server time it reports).
+    static Reply transcript(const QString &text, int delayMs = 0, int ms = 12);
+    /// Second-hearing requests received, well-formed or not.
+    int transcribeCalls() const { return m_transcribeCalls; }
     /// The default clean-up of a polish chunk: hesitation words dropped,
     /// sentence starts capitalised, a final full stop.
     static QString cleanUp(const QString &text);
@@ -103,6 +113,8 @@ private:
     QList<QPair<LearnFault, int>> m_learnFaults;
     QHash<QString, int> m_learnCalls; // install id -> calls
     PolishScript m_polishScript;
+    TranscribeScript m_transcribeScript;
+    int m_transcribeCalls = 0;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;
     QJsonArray m_tokenModes;

@@ -93,6 +93,12 @@ public:
     /// Presses Return (held 8 ms, no modifier) when `target`'s application
     /// takes actions, keys can be posted and it is still in front.
     QCoro::Task<bool> pressReturn(FocusTarget target);
+    /// Selects all in `target`'s field (Ctrl+A held 8 ms) when keys can be
+    /// posted and its application is still in front; false otherwise.
+    QCoro::Task<bool> selectAll(FocusTarget target, CancelToken cancel = {});
+    /// Ctrl+A: key down, 8 ms, key up; the keys go up even when `cancel`
+    /// fires meanwhile. False when a key could not be posted.
+    QCoro::Task<bool> postSelectAll(CancelToken cancel = {});
 
     /// "secure" or "moved" when text typed into `target` can't be touched
     /// now; none otherwise.

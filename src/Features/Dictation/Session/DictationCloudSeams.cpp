@@ -33,6 +33,21 @@ void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSo
         if (s.cloud)
             s.cloud->cancel();
     };
+    // The second hearing: the session's audio is kept while it listens, and
+    // the race watch runs from key-up when a race is allowed.
+    deps.keepAudio = [clock](DictationController::SessionPtr s, Stream<QByteArray> frames) {
+        auto audio = std::make_shared<SessionAudio>(*clock);
+        s->audio = audio;
+        s->tasks.push_back(Velto::start([audio, frames = std::move(frames)](CancelToken c) mutable {
+            return audio->collect(std::move(frames), c);
+        }));
+    };
+    deps.raceAllowed = [controller](const DictationController::Session &s) {
+        return *controller && (*controller)->raceAllowed(s);
+    };
+    deps.raceWatcher = [controller](DictationController::SessionPtr s, std::shared_ptr<RaceState> race, bool recent) {
+        return DictationController::raceWatch(*controller, std::move(s), std::move(race), recent);
+    };
 }
 
 namespace {

@@ -25,7 +25,8 @@ using ControllerSlot = std::shared_ptr<QPointer<DictationController>>;
 
 /// The stream seams: each session's stream on `sockets`, to the speech host
 /// the backend names when it opens, started once its token is known, its
-/// turn ended by the socket wait at key-up and torn down with the session.
+/// turn ended by the socket wait at key-up and torn down with the session;
+/// the session's audio kept for a second hearing, raced from key-up.
 void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
                 Platform::Clock *clock, ControllerSlot controller);
 

@@ -299,8 +299,9 @@ public:
     static bool isSendAlone(const FormatResult &result);
     /// The text as the field takes it; sets the session's rich paste.
     QString forTheField(const QString &text, Session &session, std::optional<bool> markup);
-    /// Waits for the cloud final (none until the cloud words arrive).
-    QCoro::Task<std::optional<CloudResult::Final>> cloudFinal(SessionPtr session,
+    /// The cloud final as landing sees it: the race awaited, the words
+    /// formatted, polished when wanted and guarded; none: type the draft.
+    QCoro::Task<std::optional<FormatResult>> cloudFinal(SessionPtr session,
                                                               QFuture<std::optional<CloudResult>> cloud,
                                                               FocusTarget target, std::optional<int> waitMs,
                                                               qint64 draftWords);
@@ -505,6 +506,85 @@ private:
     std::unique_ptr<DictationLearned> m_learned;
     SessionPtr m_heldTrace;
     TaskHandle m_traceHold;
+    // ---- race, cloud final and correction (DictationRace.cpp, DictationCloudFinal.cpp, DictationCorrection.cpp) ----
+public:
+    /// Whose words a session used: the stream's or the second hearing's.
+    enum class RaceWinner { assembly, deepgram };
+    static QString winnerName(RaceWinner winner);
+    /// The race's answer: the stream's result (none when it has none), or
+    /// the second hearing's text.
+    struct Raced {
+        std::optional<RaceWinner> winner; ///< none: nobody won in time
+        std::optional<CloudResult> assembly;
+        QString deepgram;
+        bool isDeepgram() const { return winner == RaceWinner::deepgram; }
+    };
+    /// Whether a second hearing may race the session's stream: it takes
+    /// the cloud pass, keeps its audio, no back-off runs and the account is
+    /// not on-device only.
+    bool raceAllowed(const Session &session) const;
+    /// The race watch from key-up: polls the stream every 20 ms and asks the
+    /// second hearing once when the stream looks unlikely to deliver.
+    static QCoro::Task<> raceWatch(QPointer<DictationController> self, SessionPtr session,
+                                   std::shared_ptr<RaceState> race, bool recentFailure);
+    /// Asks the second hearing, once per session.
+    void fireSecondHearing(const SessionPtr &session, const std::shared_ptr<RaceState> &race, SttRace::Trigger trigger);
+    /// The session's audio heard again by the service; none on any failure.
+    QCoro::Task<std::optional<QString>> transcribe(SessionPtr session, CancelToken cancel = {});
+    /// Waits for the race to settle (`waitMs` after key-up, none: while the
+    /// stream still works) and sets the session's race facts.
+    QCoro::Task<Raced> raceResult(SessionPtr session, std::optional<int> waitMs, qint64 draftWords);
+    /// A final whose text is not blank.
+    static bool isFinal(const std::optional<CloudResult> &result);
+    /// Whether the stream's result may be used against a draft of `draftWords`.
+    static bool usableAssembly(const RaceState &race, qint64 draftWords);
+    /// The race facts sent with the polish and written into the trace.
+    static SttInfo raceInfo(const RaceState &race, std::optional<RaceWinner> winner);
+    std::optional<QDateTime> transcribeOffUntil() const { return m_transcribeOffUntil; }
+    void setTranscribeOffUntil(std::optional<QDateTime> until) { m_transcribeOffUntil = std::move(until); }
+    static constexpr int racePollMs = 20;
+    static constexpr int raceGiveUpMs = 5000;
+    static constexpr int noBeginMs = 800;
+    static constexpr int lagLimitMs = 1500;
+    static constexpr int slowFinalMs = 1200;
+    static constexpr int deepgramMarginMs = 150;
+    static constexpr int secondHearingWaitMs = 2500;
+    static constexpr int transcribeOffS = 600;
+    static constexpr int audioWaitMs = 800;
+    static constexpr int keytermsSent = 50;
+
+    /// The stages after the words that are built elsewhere (the polish, the
+    /// after-insert actions, the receipt and its offers); empty ones do the
+    /// least: no polish, nothing after the words, a plain receipt, no offers.
+    struct LaterStages {
+        std::function<QCoro::Task<std::optional<PolishResult>>(QString, SessionPtr, QStringList)> polishIfWanted;
+        std::function<QCoro::Task<>(SessionPtr, FocusTarget, QList<VoiceCommandAction>)> afterInsert;
+        std::function<std::pair<std::optional<QString>, std::optional<QString>>(const Session &, bool)> receipt;
+        std::function<void(Session &, const FocusTarget &)> offerAsSaid;
+        std::function<void(Session &, const FocusTarget &)> offerLetters;
+        /// Starts the edit watch of a typed text (nothing without one).
+        std::function<void(SessionPtr, FocusTarget)> scheduleEditWatch;
+        /// Reports the dictionary terms a text used (fire and forget).
+        std::function<void(const QStringList &)> reportTerms;
+        /// Reads the field a draft was typed into, and whether the focus is
+        /// still on it (the focus probe's answers; none: unreadable, moved).
+        std::function<QCoro::Task<std::optional<FieldRead>>(FocusTarget)> readField;
+        std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
+        /// Replaces the typed tail (the inserter's replaceTail).
+        std::function<QCoro::Task<ReplaceOutcome>(TailReplacement, FocusTarget, InsertMethod)> replaceTail;
+    };
+    void setLaterStages(LaterStages stages) { m_later = std::move(stages); }
+    const LaterStages &laterStages() const { return m_later; }
+
+private:
+    QCoro::Task<std::optional<PolishResult>> polishStage(QString text, SessionPtr session, QStringList directives);
+    /// The receipt, the offers or the capture-permission state of a dictation
+    /// that landed, then the seal and the conclusion.
+    void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
+                    bool onDevice, bool corrected, int pasted);
+    LaterStages m_later;
+    std::optional<QDateTime> m_transcribeOffUntil;
+    // ---- end of race, cloud final and correction ----
     // ---- island actions (DictationIslandActions.cpp) ----
 public:
     /// The letters the done receipt offers to keep for a destination.

@@ -45,16 +45,10 @@ QString local() { return QStringLiteral("local"); }
 QString cloudSource() { return QStringLiteral("cloud"); }
 QString kindDraft() { return QStringLiteral("draft"); }
 QString kindFailed() { return QStringLiteral("failed"); }
-QString kindInserted() { return QStringLiteral("inserted"); }
 QString correctionEmpty() { return QStringLiteral("empty"); }
 QString correctionFor(NotTypedReason reason)
 {
     return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
-}
-
-qint64 wordsIn(const QString &text)
-{
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
 }
 
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
@@ -174,100 +168,6 @@ void DictationController::writeTrace(Session &s)
     spawn(m_trace->append(std::move(line), m_dictionary->cache().keepText));
 }
 
-QCoro::Task<std::optional<CloudResult::Final>> DictationController::cloudFinal(
-    SessionPtr, QFuture<std::optional<CloudResult>> cloud, FocusTarget, std::optional<int>, qint64)
-{
-    // The least wait: the cloud pass's answer when it has words. The race
-    // against the wait and the final's own formatting come with the cloud
-    // words.
-    if (!cloud.isValid())
-        co_return std::nullopt;
-    const std::optional<CloudResult> heard = co_await cloud;
-    const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
-    if (!final || blank(final->text))
-        co_return std::nullopt;
-    co_return *final;
-}
-
-QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
-                                               QList<VoiceCommandAction> actions, qint64 durationMs,
-                                               FocusTarget target, std::optional<RichPaste> rich)
-{
-    Q_UNUSED(actions);
-    QPointer<DictationController> self(this);
-    if (s->concluded)
-        co_return;
-    appendHistory(*s, kindDraft(), std::nullopt, source, std::nullopt, text, words, durationMs, 0);
-    InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
-    if (m_deps.insert)
-        result = co_await m_deps.insert(text, target, rich);
-    if (!live(self, s))
-        co_return;
-    const FocusTarget adopted = adopt(result.target, *s);
-    if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
-        const QString typed = result.sent.value_or(text);
-        noteLanded(*s, typed, *landed, adopted);
-        setLastResult(LastResult{s->clientKey, typed, words, true});
-        appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, typed, words, durationMs,
-                      0);
-        co_await deliverCaptures(s, typed, adopted, true);
-        if (!live(self, s))
-            co_return;
-        DoneInfo info;
-        info.app = adopted.app;
-        info.words = words;
-        info.onDevice = source == local();
-        info.captures = s->captures.size();
-        info.text = typed;
-        setPhase(Phase::done);
-        m_widget->set(WidgetState::Done{info});
-        m_widget->emitEvent(WidgetEvent::Seal{});
-        conclude(s, false);
-        co_return;
-    }
-    setLastResult(LastResult{s->clientKey, text, words, false});
-    if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>()) {
-        appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(notTyped->reason), text, words,
-                      durationMs, 0);
-        m_widget->set(WidgetState::NotTyped{notTyped->reason, qint64(s->captures.size())});
-    } else if (const auto *failed = result.outcome.as<InsertOutcome::Failed>()) {
-        appendHistory(*s, kindFailed(), std::nullopt, source, failed->reason, text, words, durationMs, 0);
-        m_widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
-    } else {
-        m_widget->set(WidgetState::Secure{});
-    }
-    conclude(s, false);
-}
-
-QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFuture<std::optional<CloudResult>> cloud,
-                                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions,
-                                           qint64 words)
-{
-    Q_UNUSED(cloud);
-    Q_UNUSED(actions);
-    // Without cloud words the draft stays as typed.
-    if (s->concluded || m_session != s)
-        co_return;
-    const QString typed = s->typed.value_or(draftText);
-    setLastResult(LastResult{s->clientKey, typed, words, true});
-    appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt,
-                  local(), std::nullopt, typed, words, durationMs, 0);
-    QPointer<DictationController> self(this);
-    co_await deliverCaptures(s, typed, target, true);
-    if (!live(self, s))
-        co_return;
-    DoneInfo info;
-    info.app = target.app;
-    info.words = words;
-    info.onDevice = true;
-    info.captures = s->captures.size();
-    info.text = typed;
-    setPhase(Phase::done);
-    m_widget->set(WidgetState::Done{info});
-    m_widget->emitEvent(WidgetEvent::Seal{});
-    conclude(s, false);
-}
-
 QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget target, QStringList commands)
 {
     QPointer<DictationController> self(this);
@@ -334,7 +234,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
                 if (!live(self, s))
                     co_return;
                 if (final) {
-                    co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), {}, durationMs,
+                    co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
                                          target, s->rich);
                     co_return;
                 }
@@ -370,8 +270,8 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
             if (!live(self, s))
                 co_return;
             if (final) {
-                co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), {}, durationMs, target,
-                                     s->rich);
+                co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
+                                     target, s->rich);
                 co_return;
             }
         }
@@ -394,7 +294,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
         if (!live(self, s))
             co_return;
         if (final) {
-            co_await insertFirst(s, final->text, wordsIn(final->text), cloudSource(), formatted.actions, durationMs,
+            co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
                                  target, s->rich);
         } else {
             DictationLog::write(noFinalLine(s->clientKey));

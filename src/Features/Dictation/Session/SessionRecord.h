@@ -138,6 +138,17 @@ public:
     std::optional<PolishResult> polish;
     std::optional<QString> polishSpeculative;
 
+    // ---- race, cloud final and correction ----
+    /// The session's audio for a second hearing (cloud pass only).
+    std::shared_ptr<SessionAudio> audio;
+    /// The race facts, set when the race is settled.
+    std::optional<SttInfo> stt;
+    bool cloudComplete = false;
+    qint64 cloudTurns = 0;
+    /// The correction's decision in its log form.
+    std::optional<QString> reconcile;
+    // ---- end of race, cloud final and correction ----
+
     /// Milliseconds since listening began (since key-down before that).
     qint64 elapsedMs(const QDateTime &now) const { return (listeningAt ? *listeningAt : downAt).msecsTo(now); }
     /// Milliseconds since key-up (since key-down before that).

@@ -438,7 +438,8 @@ TEST_F(SessionFixture, TheCloudFinalLandsWhenItHasWordsElseTheDraft)
     });
     for (const auto &[given, landed] :
          {std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("Cloud words."), {}}),
-                    QStringLiteral("Cloud words.")},
+                    // Formatted as a final: a sentence ends with a space.
+                    QStringLiteral("Cloud words. ")},
           std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("  "), {}}), QStringLiteral("Draft words")},
           std::pair{std::optional<CloudResult>(CloudResult::Failed{CloudFailure::Timeout{}}), QStringLiteral("Draft words")}}) {
         answer = given;

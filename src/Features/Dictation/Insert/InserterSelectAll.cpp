@@ -1,0 +1,50 @@
+// Select-all after the words (a spoken "select all"): Ctrl+A on the key
+// poster that presses Return, so the key source drops it as the app's own.
+
+#include "Features/Dictation/Insert/Inserter.h"
+
+#include "Platform/Clock.h"
+#include "Platform/Keys/KeyPoster.h"
+
+namespace Velto {
+
+namespace Keysym = Platform::Keys::Keysym;
+using Platform::Keys::PostKey;
+
+QCoro::Task<bool> Inserter::postSelectAll(CancelToken cancel)
+{
+    Platform::Keys::KeyPoster &keys = m_s.keys;
+    if (!keys.canPost())
+        co_return false;
+    const PostKey ctrl = PostKey::sym(Keysym::controlL);
+    const PostKey a = PostKey::sym(quint32('a'));
+    if (!keys.post(ctrl, true))
+        co_return false;
+    const bool down = keys.post(a, true);
+    if (down) {
+        try {
+            co_await m_s.clock.sleep(std::chrono::milliseconds(8), cancel);
+        } catch (const Cancelled &) {
+            // A key left down would stay down for the user: it goes up.
+        }
+        keys.post(a, false);
+    }
+    keys.post(ctrl, false);
+    co_return down;
+}
+
+QCoro::Task<bool> Inserter::selectAll(FocusTarget target, CancelToken cancel)
+{
+    if (AppClass::blocksActions(target.appClass, target.app.bundleId))
+        co_return false;
+    if (!m_s.keys.canPost())
+        co_return false;
+    // Only the application the words went to: select-all in another one
+    // would act on text the user never dictated.
+    const std::optional<qint32> front = m_s.probe.frontmostPid();
+    if (!front || *front != target.app.pid)
+        co_return false;
+    co_return co_await postSelectAll(cancel);
+}
+
+} // namespace Velto

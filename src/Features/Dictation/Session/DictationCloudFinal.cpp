@@ -1,0 +1,257 @@
+// The cloud final as landing sees it (the race's words recorded, a short
+// partial refused, formatted, polished and guarded for the field) and the
+// typing of one finished text with everything that follows it.
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Format/DictationFormatter.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Platform/Clock.h"
+
+namespace Velto {
+
+namespace {
+
+QString line(const QString &clientKey, const QString &rest)
+{
+    return QStringLiteral("session ") + clientKey + u' ' + rest;
+}
+QString finalLine(const QString &ck, std::optional<qint64> ms, qint64 turns, const std::optional<SttInfo> &stt)
+{
+    const QString none = QStringLiteral("-");
+    return line(ck, QStringLiteral("cloud final %1 ms after key-up turns=%2 winner=%3 trigger=%4")
+                        .arg(ms.value_or(-1))
+                        .arg(turns)
+                        .arg(stt && stt->winner ? *stt->winner : none)
+                        .arg(stt && stt->trigger ? *stt->trigger : none));
+}
+QString shortPartialLine(const QString &ck)
+{
+    return line(ck, QStringLiteral("cloud final is a short partial, typing the draft"));
+}
+QString kindDraft() { return QStringLiteral("draft"); }
+QString kindFailed() { return QStringLiteral("failed"); }
+QString kindInserted() { return QStringLiteral("inserted"); }
+QString localSource() { return QStringLiteral("local"); }
+QString correctionFor(NotTypedReason reason)
+{
+    return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
+}
+
+bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+
+bool live(const QPointer<DictationController> &self, const DictationController::SessionPtr &s)
+{
+    return self && self->session() == s;
+}
+
+// A dropped or timed-out stream makes the next races ask the second
+// hearing at once.
+bool stampsFailure(const CloudFailure &failure)
+{
+    return failure.is<CloudFailure::Dropped>() || failure.is<CloudFailure::Timeout>();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PolishResult>> DictationController::polishStage(QString text, SessionPtr s,
+                                                                          QStringList directives)
+{
+    if (m_later.polishIfWanted)
+        co_return co_await m_later.polishIfWanted(std::move(text), std::move(s), std::move(directives));
+    co_return co_await polishIfWanted(std::move(text), std::move(s), std::move(directives));
+}
+
+QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(SessionPtr s,
+                                                                         QFuture<std::optional<CloudResult>> cloud,
+                                                                         FocusTarget target, std::optional<int> waitMs,
+                                                                         qint64 draftWords)
+{
+    QPointer<DictationController> self(this);
+    if (!cloud.isValid())
+        co_return std::nullopt;
+    auto racing = raceResult(s, waitMs, draftWords);
+    const Raced raced = co_await std::move(racing);
+    if (!live(self, s))
+        co_return std::nullopt;
+    Platform::Clock *clock = m_deps.clock;
+    s->timings.cloudFinalAfterKeyUp = s->sinceKeyUpMs(clock->now());
+    if (s->cloud) {
+        s->timings.socketOpen = s->cloud->openedMs();
+        s->cloudTurns = s->cloud->turnCount();
+    } else {
+        s->timings.socketOpen.reset();
+        s->cloudTurns = 0;
+    }
+    DictationLog::write(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
+
+    auto noteFailure = [this, s, clock](const CloudFailure &failure) {
+        s->cloudOff = failure;
+        if (stampsFailure(failure))
+            m_lastAssemblyFailureAt = clock->now();
+    };
+    if (s->race && s->race->assembly) {
+        if (const auto *failed = s->race->assembly->as<CloudResult::Failed>())
+            noteFailure(failed->failure);
+    }
+
+    QString text;
+    bool complete = false;
+    if (raced.isDeepgram()) {
+        text = raced.deepgram;
+        complete = true;
+    } else if (!raced.assembly) {
+        co_return std::nullopt;
+    } else if (const auto *failed = raced.assembly->as<CloudResult::Failed>()) {
+        noteFailure(failed->failure);
+        co_return std::nullopt;
+    } else {
+        const auto *final = raced.assembly->as<CloudResult::Final>();
+        if (!final || blank(final->text))
+            co_return std::nullopt;
+        text = final->text;
+        if (s->race)
+            complete = s->race->assemblyComplete;
+        else if (s->cloud)
+            complete = s->cloud->lastTurnComplete();
+    }
+
+    s->texts.cloudRaw = text;
+    hear(text, *s);
+    s->cloudComplete = complete;
+
+    // A cut-off hearing never replaces a longer draft.
+    if (!complete) {
+        const qsizetype words = LanguageProfile::defaultProfile().countWords(text);
+        const bool shortPartial = draftWords >= 1 ? words < draftWords : words < 1;
+        if (shortPartial) {
+            DictationLog::write(shortPartialLine(s->clientKey));
+            co_return std::nullopt;
+        }
+    }
+
+    FormatContext context = formatContext(*s, FormatPass::final, target);
+    FormatResult result = DictationFormatter::format(text, context);
+    if (isSendAlone(result) && sendAloneIsWord(*s, target)) {
+        context = formatContext(*s, FormatPass::final, target);
+        result = DictationFormatter::format(text, context);
+    }
+    s->texts.cloudFormatted = result.text;
+
+    auto polishing = polishStage(result.text, s, result.directives);
+    const std::optional<PolishResult> polished = co_await std::move(polishing);
+    if (!live(self, s))
+        co_return std::nullopt;
+    if (polished && polished->outcome == PolishOutcome::ok) {
+        s->texts.polished = polished->text;
+        result = DictationFormatter::format(polished->text, context);
+    } else if (context.keepScratch) {
+        // The clean-up was to act on "scratch that"; without it the
+        // formatter does.
+        FormatContext plain = context;
+        plain.keepScratch = false;
+        result = DictationFormatter::format(text, plain);
+        s->texts.cloudFormatted = result.text;
+    }
+    result.text = forTheField(result.text, *s, std::nullopt);
+    co_return result;
+}
+
+void DictationController::showLanded(const SessionPtr &s, const FocusTarget &target, const QString &text, qint64 words,
+                                     bool onDevice, bool corrected, int pasted)
+{
+    m_widget->emitEvent(WidgetEvent::Seal{});
+    setLastResult(LastResult{s->clientKey, text, words, true});
+    setPhase(Phase::done);
+    if (s->captureDenied) {
+        m_widget->set(WidgetState::CapturePermission{});
+    } else {
+        DoneInfo info;
+        info.app = target.app;
+        info.words = words;
+        info.onDevice = onDevice;
+        info.corrected = corrected;
+        info.captures = s->captures.size();
+        info.pasted = pasted > 0;
+        info.text = text;
+        info.undoUntil = m_deps.clock->now().addMSecs(1500);
+        if (m_later.receipt) {
+            const auto [chip, detail] = m_later.receipt(*s, onDevice);
+            info.chip = chip;
+            info.detail = detail;
+        } else {
+            const Receipt shown = receipt(*s, onDevice);
+            info.chip = shown.chip;
+            info.detail = shown.detail;
+        }
+        m_widget->set(WidgetState::Done{info});
+        if (m_later.offerAsSaid)
+            m_later.offerAsSaid(*s, target);
+        else
+            offerAsSaid(*s, target);
+        if (m_later.offerLetters)
+            m_later.offerLetters(*s, target);
+        else
+            offerLetters(*s, target);
+    }
+    conclude(s, false);
+}
+
+QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
+                                               QList<VoiceCommandAction> actions, qint64 durationMs,
+                                               FocusTarget target, std::optional<RichPaste> rich)
+{
+    QPointer<DictationController> self(this);
+    if (s->concluded)
+        co_return;
+    if (blank(text) && actions.contains(VoiceCommandAction::send)) {
+        co_await pressSendAlone(s, target, QStringList());
+        co_return;
+    }
+    appendHistory(*s, kindDraft(), std::nullopt, source, std::nullopt, text, words, durationMs, 0);
+    InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
+    if (m_deps.insert) {
+        auto inserting = m_deps.insert(text, target, rich);
+        result = co_await std::move(inserting);
+    }
+    if (!live(self, s))
+        co_return;
+    const FocusTarget adopted = adopt(result.target, *s);
+    if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
+        const QString typed = result.sent.value_or(text);
+        noteLanded(*s, typed, *landed, adopted);
+        appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, text, words, durationMs, 0);
+        {
+            auto after = m_later.afterInsert ? m_later.afterInsert(s, adopted, actions)
+                                             : afterInsert(s, adopted, actions);
+            co_await std::move(after);
+            if (!live(self, s))
+                co_return;
+        }
+        auto delivering = deliverCaptures(s, text, adopted, true);
+        const int pasted = co_await std::move(delivering);
+        if (!live(self, s))
+            co_return;
+        showLanded(s, adopted, text, words, source == localSource(), false, pasted);
+        if (s->typed && adopted.readable && m_later.scheduleEditWatch)
+            m_later.scheduleEditWatch(s, adopted);
+        co_return;
+    }
+    setLastResult(LastResult{s->clientKey, text, words, false});
+    NotTypedReason reason = NotTypedReason::refused;
+    if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>())
+        reason = notTyped->reason;
+    appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(reason), text, words, durationMs, 0);
+    setPhase(Phase::done);
+    if (result.outcome.is<InsertOutcome::RefusedSecure>())
+        m_widget->set(WidgetState::Secure{});
+    else
+        m_widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+    conclude(s, false);
+    if (s->typed && adopted.readable && m_later.scheduleEditWatch)
+        m_later.scheduleEditWatch(s, adopted);
+}
+
+} // namespace Velto

@@ -1,0 +1,204 @@
+// The draft-first path's ending: once the cloud words come, they are
+// formatted, polished when wanted, and replace the typed draft's tail when
+// the reconciler and the field allow; the dictation is then recorded and
+// concluded with its receipt.
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Format/DictationFormatter.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Platform/Clock.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace Velto {
+
+namespace {
+
+QString line(const QString &clientKey, const QString &rest)
+{
+    return QStringLiteral("session ") + clientKey + u' ' + rest;
+}
+QString correctLine(const QString &ck, qint64 draftWords, qsizetype cloudWords, qint64 finalWords, bool complete,
+                    const QString &decision)
+{
+    return line(ck, QStringLiteral("correct draftWords=%1 cloudWords=%2 finalWords=%3 complete=%4 decision=%5")
+                        .arg(draftWords)
+                        .arg(cloudWords)
+                        .arg(finalWords)
+                        .arg(complete ? QStringLiteral("true") : QStringLiteral("false"), decision));
+}
+QString partial() { return QStringLiteral("partial"); }
+QString skipped(const QString &reason) { return QStringLiteral("skipped:") + reason; }
+QString localSource() { return QStringLiteral("local"); }
+QString correctedSource() { return QStringLiteral("corrected"); }
+QString kindInserted() { return QStringLiteral("inserted"); }
+
+// The answer of the cloud pass, or none when it ended without one.
+QCoro::Task<std::optional<CloudResult>> answerOf(QFuture<std::optional<CloudResult>> future)
+{
+    co_await qCoro(QFuture<void>(future)).waitForFinished();
+    if (future.isValid() && future.resultCount() > 0)
+        co_return future.result();
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFuture<std::optional<CloudResult>> cloud,
+                                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions,
+                                           qint64 words)
+{
+    QPointer<DictationController> self(this);
+    if (s->concluded)
+        co_return;
+
+    // What is recorded at the end, by the outcome.
+    QString recorded = draftText;
+    qint64 recordedWords = words;
+    QString source = localSource();
+    std::optional<QString> correction;
+    bool onDevice = true;
+    bool corrected = false;
+    qint64 correctedChars = 0;
+
+    bool cloudWords = false;
+    if (s->cloudUp && cloud.isValid()) {
+        auto waiting = answerOf(cloud);
+        const std::optional<CloudResult> heard = co_await std::move(waiting);
+        if (!self || m_session != s)
+            co_return;
+        const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
+        if (heard && heard->is<CloudResult::Failed>())
+            s->cloudOff = heard->as<CloudResult::Failed>()->failure;
+        if (final && !final->text.isEmpty()) {
+            cloudWords = true;
+            const QString cloudText = final->text;
+            setPhase(Phase::correcting);
+            m_widget->set(WidgetState::Correcting{target.app, draftText});
+            hear(cloudText, *s);
+            FormatContext context = formatContext(*s, FormatPass::final, target);
+            s->texts.cloudRaw = cloudText;
+            FormatResult result = DictationFormatter::format(cloudText, context);
+            s->texts.cloudFormatted = result.text;
+
+            auto polishing = polishStage(result.text, s, result.directives);
+            const std::optional<PolishResult> polished = co_await std::move(polishing);
+            if (!self || m_session != s)
+                co_return;
+            if (polished && polished->outcome == PolishOutcome::ok) {
+                s->texts.polished = polished->text;
+                result = DictationFormatter::format(polished->text, context);
+            } else if (context.keepScratch) {
+                FormatContext plain = context;
+                plain.keepScratch = false;
+                result = DictationFormatter::format(cloudText, plain);
+                s->texts.cloudFormatted = result.text;
+            }
+            const QString fixed = forTheField(result.text, *s, std::nullopt);
+
+            // The reconciler's inputs.
+            const bool complete = s->cloud && s->cloud->lastTurnComplete();
+            const qint64 elapsed = s->landedAt ? s->landedAt->msecsTo(m_deps.clock->now()) : 0;
+            std::optional<FieldRead> field;
+            if (target.readable) {
+                if (m_later.readField) {
+                    auto reading = m_later.readField(target);
+                    field = co_await std::move(reading);
+                } else if (m_deps.probe) {
+                    auto reading = m_deps.probe->readField(target);
+                    field = co_await std::move(reading);
+                }
+                if (!self || m_session != s)
+                    co_return;
+            }
+            bool same = false;
+            if (m_later.sameTarget) {
+                auto asking = m_later.sameTarget(target);
+                same = co_await std::move(asking);
+            } else if (m_deps.probe) {
+                auto asking = m_deps.probe->sameTarget(target);
+                same = co_await std::move(asking);
+            }
+            if (!self || m_session != s)
+                co_return;
+            // Only a complete hearing may replace what was typed: a partial
+            // one could cut the user's words short.
+            const Reconciler::Decision decision =
+                complete ? Reconciler::decide(draftText, fixed, elapsed, field, s->touched, same)
+                         : Reconciler::Decision{Reconciler::Skip{partial()}};
+            s->cloudComplete = complete;
+            s->cloudTurns = s->cloud ? s->cloud->turnCount() : 0;
+            if (s->cloud)
+                s->timings.socketOpen = s->cloud->openedMs();
+            else
+                s->timings.socketOpen.reset();
+            s->reconcile = logTag(decision);
+            DictationLog::write(correctLine(s->clientKey, words,
+                                            LanguageProfile::defaultProfile().countWords(cloudText), result.words,
+                                            complete, *s->reconcile));
+            onDevice = false;
+            if (const auto *skip = std::get_if<Reconciler::Skip>(&decision)) {
+                correction = skipped(skip->reason);
+            } else {
+                const TailReplacement replacement = std::get<TailReplacement>(decision);
+                const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
+                ReplaceOutcome outcome{ReplaceOutcome::Skipped{QStringLiteral("unavailable")}};
+                if (m_later.replaceTail) {
+                    auto replacing = m_later.replaceTail(replacement, target, landedBy);
+                    outcome = co_await std::move(replacing);
+                }
+                if (!self || m_session != s)
+                    co_return;
+                if (const auto *refused = outcome.as<ReplaceOutcome::Skipped>()) {
+                    correction = skipped(refused->reason);
+                } else {
+                    const auto *replaced = outcome.as<ReplaceOutcome::Replaced>();
+                    s->insertVerified = s->insertVerified.value_or(false) && replaced->verified;
+                    s->typed = fixed;
+                    recorded = fixed;
+                    recordedWords = result.words;
+                    source = correctedSource();
+                    corrected = true;
+                    correctedChars = Reconciler::changedChars(draftText, fixed);
+                    m_widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
+                }
+            }
+            if (!result.usedTerms.isEmpty() && cloudAllowed()) {
+                if (m_later.reportTerms)
+                    m_later.reportTerms(result.usedTerms);
+                else
+                    reportTerms(result.usedTerms);
+            }
+        }
+    } else if (s->cloudUp && m_session != s) {
+        co_return;
+    }
+    Q_UNUSED(cloudWords);
+
+    // The dictation is recorded and concluded.
+    if (m_sensor)
+        m_sensor->setWatchingTyping(false);
+    setPhase(Phase::done);
+    appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt, source,
+                  correction, recorded, recordedWords, durationMs, correctedChars);
+    {
+        auto after = m_later.afterInsert ? m_later.afterInsert(s, target, actions) : afterInsert(s, target, actions);
+        co_await std::move(after);
+        if (!self || m_session != s)
+            co_return;
+    }
+    auto delivering = deliverCaptures(s, recorded, target, true);
+    const int pasted = co_await std::move(delivering);
+    if (!self || m_session != s)
+        co_return;
+    showLanded(s, target, recorded, recordedWords, onDevice, corrected, pasted);
+    if (s->typed && target.readable && m_later.scheduleEditWatch)
+        m_later.scheduleEditWatch(s, target);
+}
+
+} // namespace Velto

@@ -1,0 +1,291 @@
+// The race between the session's stream and a second hearing of its audio:
+// the watch from key-up and its triggers, the second hearing's request with
+// its back-off, and the settling of the race the cloud final waits on.
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include "Backend/APIError.h"
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Focus/ScreenContext.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Platform/Clock.h"
+
+namespace Velto {
+
+namespace {
+
+// Texts are built here, outside the coroutines (GCC 12 and QStringLiteral
+// inside coroutine bodies do not mix).
+QString line(const QString &clientKey, const QString &rest)
+{
+    return QStringLiteral("session ") + clientKey + u' ' + rest;
+}
+QString askedLine(const QString &ck, qint64 ms, SttRace::Trigger trigger)
+{
+    return line(ck, QStringLiteral("second hearing asked at %1 ms: %2").arg(ms).arg(SttRace::rawValue(trigger)));
+}
+QString skippedLine(const QString &ck)
+{
+    return line(ck, QStringLiteral("second hearing skipped: no audio, or longer than 120 s"));
+}
+QString wordsLine(const QString &ck, qsizetype words, qint64 serverMs)
+{
+    return line(ck, QStringLiteral("second hearing words=%1 server=%2 ms").arg(words).arg(serverMs));
+}
+QString notDeployedLine(const QString &ck)
+{
+    return line(ck, QStringLiteral("second hearing: route not on this server yet"));
+}
+QString failedLine(const QString &ck, std::optional<int> status)
+{
+    return line(ck, QStringLiteral("second hearing failed ")
+                        + (status ? QString::number(*status) : QStringLiteral("offline")));
+}
+QString english() { return QStringLiteral("en"); }
+
+bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+
+qint64 sinceKeyUp(const DictationController::Session &s, Platform::Clock *clock)
+{
+    return s.sinceKeyUpMs(clock->now());
+}
+
+// One poll's pause; an interrupted sleep is just a shorter one.
+QCoro::Task<> pause(Platform::Clock *clock)
+{
+    try {
+        co_await clock->sleep(std::chrono::milliseconds(DictationController::racePollMs));
+    } catch (const Cancelled &) {
+    }
+}
+
+} // namespace
+
+QString DictationController::winnerName(RaceWinner winner)
+{
+    return winner == RaceWinner::deepgram ? QStringLiteral("deepgram") : QStringLiteral("assembly");
+}
+
+bool DictationController::isFinal(const std::optional<CloudResult> &result)
+{
+    const auto *final = result ? result->as<CloudResult::Final>() : nullptr;
+    return final && !blank(final->text);
+}
+
+bool DictationController::usableAssembly(const RaceState &race, qint64 draftWords)
+{
+    if (!race.assemblyDone || !isFinal(race.assembly))
+        return false;
+    if (race.assemblyComplete)
+        return true;
+    // A final that came after the second hearing was asked, and is not
+    // known complete, may be cut short: the second hearing is waited for.
+    if (race.trigger)
+        return false;
+    const qsizetype words = LanguageProfile::defaultProfile().countWords(race.assembly->as<CloudResult::Final>()->text);
+    return draftWords < 1 ? words > 0 : words >= draftWords;
+}
+
+SttInfo DictationController::raceInfo(const RaceState &race, std::optional<RaceWinner> winner)
+{
+    SttInfo info;
+    const bool streamWords = isFinal(race.assembly);
+    if (winner)
+        info.winner = winnerName(*winner);
+    else if (streamWords)
+        info.winner = winnerName(RaceWinner::assembly);
+    if (race.trigger)
+        info.trigger = SttRace::rawValue(*race.trigger);
+    if (streamWords)
+        info.assemblyMs = race.assemblyAt;
+    if (race.deepgram)
+        info.deepgramMs = race.deepgramAt;
+    return info;
+}
+
+bool DictationController::raceAllowed(const Session &s) const
+{
+    if (!cloudPass() || !s.audio)
+        return false;
+    if (m_transcribeOffUntil && *m_transcribeOffUntil > m_deps.clock->now())
+        return false;
+    return !(s.cloudOff && s.cloudOff->is<CloudFailure::OnDeviceOnly>());
+}
+
+QCoro::Task<> DictationController::raceWatch(QPointer<DictationController> self, SessionPtr s,
+                                             std::shared_ptr<RaceState> race, bool recent)
+{
+    if (!self) {
+        race->watching = false;
+        co_return;
+    }
+    Platform::Clock *clock = self->m_deps.clock;
+    race->watching = true;
+    // The lag is judged once, as it stood at key-up.
+    bool lagOk = true;
+    if (s->cloud) {
+        const Cloud::CloudStream::RaceView view = s->cloud->raceView();
+        lagOk = !view.lagMs || *view.lagMs <= lagLimitMs;
+    }
+    std::optional<SttRace::Trigger> trigger;
+    for (;;) {
+        if (!self || self->m_session != s || s->concluded)
+            break;
+        if (sinceKeyUp(*s, clock) >= raceGiveUpMs)
+            break;
+        if (race->assemblyDone && isFinal(race->assembly))
+            break;
+        std::optional<Cloud::CloudStream::RaceView> view;
+        if (s->cloud)
+            view = s->cloud->raceView();
+        if (self->m_session != s)
+            break;
+        const qint64 ms = sinceKeyUp(*s, clock);
+        if (view && view->failed) {
+            trigger = recent ? SttRace::Trigger::RecentFailure
+                             : (s->cloud ? SttRace::Trigger::SocketFailed : SttRace::Trigger::NoSocket);
+        } else if (recent) {
+            trigger = SttRace::Trigger::RecentFailure;
+        } else if (race->assemblyDone) {
+            trigger = s->cloud ? SttRace::Trigger::SocketFailed : SttRace::Trigger::NoSocket;
+        } else if (!s->cloud && s->cloudOff) {
+            trigger = SttRace::Trigger::NoSocket;
+        } else if (!view || !view->opened) {
+            if (ms >= noBeginMs)
+                trigger = SttRace::Trigger::NoBegin;
+        } else if (!lagOk) {
+            trigger = SttRace::Trigger::Lag;
+        } else if (view->sinceForceMs && *view->sinceForceMs >= slowFinalMs) {
+            trigger = SttRace::Trigger::SlowFinal;
+        }
+        if (trigger)
+            break;
+        co_await pause(clock);
+    }
+    race->watching = false;
+    if (trigger && self)
+        self->fireSecondHearing(s, race, *trigger);
+}
+
+void DictationController::fireSecondHearing(const SessionPtr &s, const std::shared_ptr<RaceState> &race,
+                                            SttRace::Trigger trigger)
+{
+    if (race->trigger)
+        return;
+    race->trigger = trigger;
+    race->firedAt = sinceKeyUp(*s, m_deps.clock);
+    DictationLog::write(askedLine(s->clientKey, *race->firedAt, trigger));
+    s->tasks.push_back(Velto::start([self = QPointer<DictationController>(this), s, race](CancelToken cancel) {
+        return [](QPointer<DictationController> self, SessionPtr s, std::shared_ptr<RaceState> race,
+                  CancelToken cancel) -> QCoro::Task<> {
+            std::optional<QString> text;
+            if (self) {
+                auto hearing = self->transcribe(s, cancel);
+                text = co_await std::move(hearing);
+            }
+            race->deepgram = text;
+            if (self)
+                race->deepgramAt = sinceKeyUp(*s, self->m_deps.clock);
+            race->deepgramDone = true;
+        }(self, s, race, cancel);
+    }));
+}
+
+QCoro::Task<std::optional<QString>> DictationController::transcribe(SessionPtr s, CancelToken cancel)
+{
+    QPointer<DictationController> self(this);
+    const std::shared_ptr<SessionAudio> audio = s->audio;
+    if (!audio)
+        co_return std::nullopt;
+    co_await audio->waitFinished(audioWaitMs);
+    if (!self)
+        co_return std::nullopt;
+    if (audio->overflowed() || audio->data().isEmpty()) {
+        DictationLog::write(skippedLine(s->clientKey));
+        co_return std::nullopt;
+    }
+    TranscribeBody body;
+    body.audio = QString::fromLatin1(audio->data().toBase64());
+    const QStringList codes = DictationLanguages::tidied(languageChoice(*s)).codes;
+    body.languages = codes.isEmpty() ? QStringList{english()} : codes;
+    QStringList dictionary;
+    if (m_dictionary)
+        dictionary = m_dictionary->cache().keyterms + m_dictionary->cache().learnedTerms;
+    body.keyterms = ScreenContext::keyterms(dictionary, s->screenTerms, keytermsSent, keytermsSent);
+    const QString clientKey = s->clientKey;
+    try {
+        auto sending = m_deps.api.send(SpeechEndpoints::dictationTranscribe(body), cancel);
+        const TranscribeResponse answer = co_await std::move(sending);
+        const QString text = answer.text.trimmed();
+        DictationLog::write(
+            wordsLine(clientKey, LanguageProfile::defaultProfile().countWords(text), answer.ms.value_or(-1)));
+        if (text.isEmpty())
+            co_return std::nullopt;
+        co_return text;
+    } catch (const APIError &error) {
+        const bool backOff = error.kind() == APIError::Kind::NotDeployed
+                             || (error.kind() == APIError::Kind::Server && error.status() >= 500);
+        if (backOff && self)
+            self->m_transcribeOffUntil = self->m_deps.clock->now().addSecs(transcribeOffS);
+        if (error.kind() == APIError::Kind::NotDeployed)
+            DictationLog::write(notDeployedLine(clientKey));
+        else
+            DictationLog::write(failedLine(clientKey, httpStatus(error)));
+    } catch (const std::exception &error) {
+        // A cancelled request, or any other failure: no back-off.
+        DictationLog::write(failedLine(clientKey, httpStatus(error)));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<DictationController::Raced> DictationController::raceResult(SessionPtr s, std::optional<int> waitMs,
+                                                                        qint64 draftWords)
+{
+    QPointer<DictationController> self(this);
+    const std::shared_ptr<RaceState> race = s->race;
+    if (!race)
+        co_return Raced{};
+    Platform::Clock *clock = m_deps.clock;
+    while (self && self->m_session == s) {
+        const qint64 ms = sinceKeyUp(*s, clock);
+        if (usableAssembly(*race, draftWords)) {
+            // The second hearing wins only when clearly earlier.
+            const bool earlier = race->deepgram && race->deepgramAt && race->assemblyAt
+                                 && *race->deepgramAt + deepgramMarginMs < *race->assemblyAt;
+            if (earlier) {
+                s->stt = raceInfo(*race, RaceWinner::deepgram);
+                co_return Raced{RaceWinner::deepgram, std::nullopt, *race->deepgram};
+            }
+            s->stt = raceInfo(*race, RaceWinner::assembly);
+            co_return Raced{RaceWinner::assembly, race->assembly, QString()};
+        }
+        // The margin leaves a still-working stream its chance to answer;
+        // once the stream is done, nothing can beat the second hearing (and
+        // with the race closed, waiting out the margin would lose its words).
+        if (race->deepgram && race->deepgramAt
+            && (ms - *race->deepgramAt >= deepgramMarginMs || race->assemblyDone)) {
+            s->stt = raceInfo(*race, RaceWinner::deepgram);
+            co_return Raced{RaceWinner::deepgram, std::nullopt, *race->deepgram};
+        }
+        const bool open = !race->assemblyDone || race->watching || (race->trigger && !race->deepgramDone);
+        if (!open)
+            break;
+        bool keepWaiting;
+        if (!race->firedAt) {
+            keepWaiting = !waitMs || ms < *waitMs;
+        } else {
+            const qint64 deadline = std::max<qint64>(*race->firedAt + secondHearingWaitMs, waitMs.value_or(0));
+            keepWaiting = ms < deadline || (!waitMs && !race->assemblyDone);
+        }
+        if (!keepWaiting)
+            break;
+        co_await pause(clock);
+    }
+    s->stt = raceInfo(*race, std::nullopt);
+    co_return Raced{std::nullopt, race->assemblyDone ? race->assembly : std::nullopt, QString()};
+}
+
+} // namespace Velto
