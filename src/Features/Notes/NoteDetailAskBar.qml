@@ -35,7 +35,7 @@ Rectangle {
             id: hint
             anchors.centerIn: parent
             text: root.askKey
-            font.pixelSize: 10.5
+            font.pointSize: 7.875 // 10.5 px
             font.family: "monospace"
             color: Theme.secondary
         }

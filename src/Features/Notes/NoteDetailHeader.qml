@@ -6,12 +6,16 @@ import Velto.NotesPage
 // The note's header: back control, the title (renamed in place), the meta
 // line with its dots, the visibility badge, and on the right the read-only
 // label or the toolbar with its More menu. Rules live in NoteDetailPage.
-Column {
+Item {
     id: root
     property NoteDetailPage page: null
     property string backLabel: ""
+    implicitHeight: stack.implicitHeight + 24
+
+    Column {
+    id: stack
+    width: root.width
     spacing: 14
-    implicitHeight: childrenRect.height + 24
 
     VeltoButton {
         objectName: "noteBack"
@@ -93,7 +97,7 @@ Column {
                         Text {
                             text: parent.modelData
                             textFormat: Text.PlainText
-                            font.pixelSize: 12.5
+                            font.pointSize: 9.375 // 12.5 px
                             color: Theme.secondary
                         }
                         Rectangle {
@@ -202,4 +206,5 @@ Column {
             }
         }
     }
+}
 }

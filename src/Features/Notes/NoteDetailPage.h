@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Notes/NotePageRules.h"
+#include "Features/Notes/NotesPage.h"
 #include "Models/NoteDetail.h"
 
 #include <QtCore/QAbstractListModel>
@@ -13,7 +14,6 @@
 
 namespace Velto {
 
-class NotesPageHost;
 class NotesStore;
 class NoteDetailPage;
 

@@ -131,8 +131,7 @@ Item {
         Row {
             objectName: "noteTabs"
             spacing: 16
-            height: 36
-            implicitHeight: 36
+            bottomPadding: 16
             Repeater {
                 model: [["Notes", "AI Summary"], ["Transcript", "Transcript"]]
                 Text {

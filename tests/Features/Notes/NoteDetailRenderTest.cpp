@@ -48,13 +48,15 @@ protected:
         QObject *made = component.beginCreate(engine.rootContext());
         ASSERT_TRUE(made);
         made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        made->setProperty("summary", QVariantMap{{"id", id}});
         component.completeCreate();
+        made->setProperty("summary", QVariantMap{{"id", id}});
         view.reset(qobject_cast<QQuickItem *>(made));
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(width, 760));
         page = view->property("page").value<NoteDetailPage *>();
         ASSERT_TRUE(page);
+        ASSERT_EQ(page->noteId(), id);
+        ASSERT_EQ(page->host(), host.get());
     }
     void open(const QString &id, const QJsonObject &note, int width = 1100)
     {
@@ -86,7 +88,26 @@ protected:
         };
         return walk(view.get());
     }
-    QQuickItem *find(const QString &name) const { return view->findChild<QQuickItem *>(name); }
+    /// An item of the view's visual tree (list rows included) by name.
+    QQuickItem *find(const QString &name) const
+    {
+        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem *found = walk(view.get());
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    bool visible(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
 
     QmlMessages messages;
     QQmlEngine engine;
@@ -172,12 +193,13 @@ TEST_F(NoteDetailRender, ReadyNarrowWithTheAskBar)
 {
     load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
     open("r1", readyNote("r1"), 820);
-    EXPECT_TRUE(find("askBar")->isVisible());
-    EXPECT_FALSE(find("dockedAsk")->isVisible());
+    EXPECT_TRUE(visible("askBar"));
+    EXPECT_FALSE(visible("dockedAsk"));
     EXPECT_TRUE(shows("Ask about this note"));
     shoot("ready-narrow");
     page->askBarClicked();
-    EXPECT_TRUE(find("floatingAsk")->isVisible());
+    EXPECT_TRUE(visible("floatingAsk"));
+    ASSERT_TRUE(find("floatingAsk"));
     EXPECT_EQ(int(find("floatingAsk")->width()), 380);
     shoot("ready-narrow-floating");
 }
@@ -190,7 +212,7 @@ TEST_F(NoteDetailRender, ReadyWideDockedAndTranscript)
     ASSERT_TRUE(docked);
     EXPECT_TRUE(docked->isVisible());
     EXPECT_EQ(int(docked->width()), 421);
-    EXPECT_FALSE(find("askBar")->isVisible());
+    EXPECT_FALSE(visible("askBar"));
     EXPECT_TRUE(shows("Share"));
     shoot("ready-wide");
     view->setProperty("tab", "Transcript");
@@ -204,8 +226,8 @@ TEST_F(NoteDetailRender, ReadOnly)
     load({noteJson("s1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
     open("s1", readyNote("s1", {{"access", "shared"}, {"ownerName", "Grace Hopper"}}), 1100);
     EXPECT_TRUE(shows("Shared by Grace Hopper"));
-    EXPECT_FALSE(find("moreButton")->isVisible());
-    EXPECT_FALSE(find("dockedAsk")->isVisible());
+    EXPECT_FALSE(visible("moreButton"));
+    EXPECT_FALSE(visible("dockedAsk"));
     shoot("read-only");
 }
 
@@ -217,7 +239,8 @@ TEST_F(NoteDetailRender, RenamingAndDialogUnderConfirmation)
     view->setProperty("workspaceName", "Difference Engines");
     EXPECT_TRUE(shows("Private to you"));
     view->setProperty("renaming", true);
-    EXPECT_TRUE(find("noteTitleField")->isVisible());
+    EXPECT_TRUE(visible("noteTitleField"));
+    ASSERT_TRUE(find("noteTitleField"));
     EXPECT_EQ(find("noteTitleField")->property("text").toString(), "Note r1");
     shoot("renaming");
     view->setProperty("renaming", false);
