@@ -8,7 +8,8 @@ import Velto.NotesPage
 // and tells the Ask store while it holds it.
 Item {
     id: root
-    property NoteDetailPage page: null
+    /// The page drawn; a blank one until the view gives its own.
+    property NoteDetailPage page: NoteDetailPage {}
     /// Floating columns close; the docked one has no close control.
     property bool closable: false
 

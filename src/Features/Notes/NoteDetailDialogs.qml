@@ -7,7 +7,8 @@ import Velto.NotesPage
 // with their inputs and the controls whose callbacks the page handles.
 Item {
     id: root
-    property NoteDetailPage page: null
+    /// The page drawn; a blank one until the view gives its own.
+    property NoteDetailPage page: NoteDetailPage {}
     visible: page.sheet !== "" || page.confirmPending
 
     DialogCard {

@@ -8,7 +8,8 @@ import Velto.NotesPage
 // label or the toolbar with its More menu. Rules live in NoteDetailPage.
 Item {
     id: root
-    property NoteDetailPage page: null
+    /// The page drawn; a blank one until the view gives its own.
+    property NoteDetailPage page: NoteDetailPage {}
     property string backLabel: ""
     implicitHeight: stack.implicitHeight + 24
 

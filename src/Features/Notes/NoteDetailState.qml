@@ -8,7 +8,8 @@ import Velto.NotesPage
 // failed state with its remedies.
 Item {
     id: root
-    property NoteDetailPage page: null
+    /// The page drawn; a blank one until the view gives its own.
+    property NoteDetailPage page: NoteDetailPage {}
     implicitHeight: body.implicitHeight + 40
 
     Column {
