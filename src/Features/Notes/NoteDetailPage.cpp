@@ -14,6 +14,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
+#include <QtGui/QKeySequence>
 
 namespace Velto {
 
@@ -115,7 +116,11 @@ int NotePageRows::rowOfTurn(int turn) const
 
 // ---- page ----
 
-NoteDetailPage::NoteDetailPage(QObject *parent) : QObject(parent), m_rows(new NotePageRows(this))
+NoteDetailPage::NoteDetailPage(QObject *parent)
+    : QObject(parent),
+      // The shell's Ask key, as this desktop writes it.
+      m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)),
+      m_rows(new NotePageRows(this))
 {
     m_rows->rebuild();
 }

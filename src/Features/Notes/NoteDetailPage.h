@@ -262,7 +262,7 @@ private:
     QString m_workspaceName;
     bool m_inWorkspace = false;
     QVariantMap m_stream;
-    QString m_askKey = QStringLiteral("Ctrl+J");
+    QString m_askKey;
     NotePageRows *m_rows;
     QList<QMetaObject::Connection> m_links;
 };
