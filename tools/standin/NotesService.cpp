@@ -278,13 +278,43 @@ QJsonObject NotesService::detailFor(const QJsonObject &item)
     return {{kNote, note}, {QStringLiteral("speakers"), QJsonArray{}}, {QStringLiteral("meetingAttendees"), QJsonArray{}}};
 }
 
+namespace {
+
+// The demo's full notes: a recording wherever the list knows a length, the
+// owner's own access, and who in the workspace may see them (every seventh
+// visible to the admins). Two of them belong to others: one shared with the
+// account, one a workspace note.
+QJsonObject demoDetail(const QJsonObject &item, int index)
+{
+    QJsonObject answer = NotesService::detailFor(item);
+    QJsonObject note = answer.value(kNote).toObject();
+    if (item.contains(QStringLiteral("durationMs")))
+        note.insert(QStringLiteral("audioKey"), item.value(kId).toString() + QStringLiteral(".m4a"));
+    const QString title = item.value(QStringLiteral("title")).toString();
+    if (title == QStringLiteral("Vendor negotiation")) {
+        note.insert(QStringLiteral("access"), QStringLiteral("shared"));
+        note.insert(QStringLiteral("ownerName"), QStringLiteral("Ada Lovelace"));
+    } else if (title == QStringLiteral("Analytics deep dive")) {
+        note.insert(QStringLiteral("access"), QStringLiteral("workspace_admin"));
+        note.insert(QStringLiteral("ownerName"), QStringLiteral("Grace Hopper"));
+        note.insert(QStringLiteral("workspaceVisible"), true);
+    } else {
+        note.insert(QStringLiteral("access"), QStringLiteral("owner"));
+        note.insert(QStringLiteral("workspaceVisible"), index % 7 == 3);
+    }
+    answer.insert(kNote, note);
+    return answer;
+}
+
+} // namespace
+
 void NotesService::seedDemo(const QString &owner, const QDateTime &now)
 {
     const qint64 at = now.toMSecsSinceEpoch();
     int index = 0;
     for (const DemoRow &row : kDemoRows) {
         const QJsonObject item = demoItem(index, row, at);
-        m_book->put(owner, item, detailFor(item));
+        m_book->put(owner, item, demoDetail(item, index));
         if (!settledStatus(item.value(kStatus).toString()))
             m_readyAt.insert(item.value(kId).toString(), at + (1 + index % 4) * kMinute);
         ++index;

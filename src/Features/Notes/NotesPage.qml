@@ -67,6 +67,9 @@ Item {
         sourceComponent: NoteDetailView {
             summary: root.model.opened
             store: root.app ? root.app.notes : null
+            host: root.host
+            inWorkspace: !!(root.app && root.app.workspace && root.app.workspace.inWorkspace === true)
+            workspaceName: (root.app && root.app.workspace && root.app.workspace.name) || ""
             tab: root.model.tab
             renaming: root.model.renaming
             findOpen: root.model.findOpen
@@ -76,6 +79,9 @@ Item {
             onBack: root.model.back()
             onDeleteAsked: root.model.askDelete(root.model.openID)
             onCopyAsked: root.model.copyOpened()
+            onRenamingEdited: value => root.model.renaming = value
+            onDialogOpenEdited: value => root.model.dialogOpen = value
+            onTabEdited: value => root.model.tab = value
         }
     }
 

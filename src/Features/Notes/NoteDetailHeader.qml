@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velto.Design
+import Velto.NotesPage
+
+// The note's header: back control, the title (renamed in place), the meta
+// line with its dots, the visibility badge, and on the right the read-only
+// label or the toolbar with its More menu. Rules live in NoteDetailPage.
+Item {
+    id: root
+    /// The page drawn; a blank one until the view gives its own.
+    property NoteDetailPage page: NoteDetailPage {}
+    property string backLabel: ""
+    implicitHeight: stack.implicitHeight + 24
+
+    Column {
+    id: stack
+    width: root.width
+    spacing: 14
+
+    VeltoButton {
+        objectName: "noteBack"
+        x: -10
+        text: "\u2039 " + root.backLabel
+        variant: ButtonLook.Ghost
+        size: ButtonLook.Small
+        onClicked: root.page.back()
+        ToolTip.text: "Back (Alt+Left)"
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+    }
+
+    Item {
+        width: root.width
+        height: Math.max(left.height, right.height)
+
+        Column {
+            id: left
+            width: root.width - right.width - 16
+            spacing: 6
+
+            Text {
+                objectName: "noteTitle"
+                visible: !root.page.renaming
+                width: parent.width
+                text: root.page.title
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                font.bold: true
+                color: Theme.text
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                HoverHandler { id: titleHover }
+                TapHandler { onTapped: root.page.titleClicked() }
+                ToolTip.text: root.page.readOnly ? "" : "Click to rename (Ctrl+R)"
+                ToolTip.visible: titleHover.hovered && !root.page.readOnly
+                ToolTip.delay: 500
+            }
+            TextField {
+                id: titleField
+                objectName: "noteTitleField"
+                visible: root.page.renaming
+                width: parent.width
+                text: root.page.draftTitle
+                placeholderText: "Title"
+                font.pixelSize: 22
+                font.bold: true
+                color: Theme.text
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 2
+                bottomPadding: 2
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.fill
+                    border.width: 1.5
+                    border.color: Theme.alpha(Theme.primary, 0.7)
+                }
+                onTextEdited: root.page.draftTitle = text
+                onAccepted: root.page.commitRename()
+                Keys.onEscapePressed: root.page.cancelRename()
+                Connections {
+                    target: root.page
+                    function onTitleFocusRequested() { titleField.forceActiveFocus() }
+                }
+            }
+
+            Row {
+                objectName: "noteMeta"
+                spacing: 8
+                Repeater {
+                    model: root.page.metaItems
+                    Row {
+                        required property string modelData
+                        required property int index
+                        spacing: 8
+                        Text {
+                            text: parent.modelData
+                            textFormat: Text.PlainText
+                            font.pointSize: 9.375 // 12.5 px
+                            color: Theme.secondary
+                        }
+                        Rectangle {
+                            // Every item but the last (the date) has its dot.
+                            visible: parent.index < root.page.metaItems.length - 1
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3; height: 3; radius: 1.5
+                            color: Theme.tertiary
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                id: badge
+                objectName: "visibilityBadge"
+                visible: root.page.badgeShown
+                width: badgeRow.implicitWidth + 18
+                height: 24
+                radius: 7
+                color: root.page.badgeVisible ? Theme.alpha(Theme.primary, badgeHover.hovered ? 0.26 : 0.18)
+                                              : Qt.rgba(1, 1, 1, badgeHover.hovered ? 0.10 : 0.06)
+                border.width: 1
+                border.color: root.page.badgeVisible ? Theme.alpha(Theme.primary, 0.4) : Theme.hairline
+                Row {
+                    id: badgeRow
+                    x: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Text {
+                        text: root.page.badgeVisible ? "Admins can see this note" : "Private to you"
+                        font: Theme.vtCaption
+                        color: Theme.text
+                    }
+                }
+                HoverHandler { id: badgeHover }
+                TapHandler {
+                    onTapped: PopUp.show(root.page.badgeMenu.map(row =>
+                        PopUp.item(row.title, row.symbol, row.checked, () => root.page.changeVisibility(row.value))), badge)
+                }
+                ToolTip.text: "Change who can see this note"
+                ToolTip.visible: badgeHover.hovered
+                ToolTip.delay: 500
+            }
+        }
+
+        Row {
+            id: right
+            anchors.right: parent.right
+            spacing: 6
+            Text {
+                objectName: "readOnlyLabel"
+                visible: root.page.readOnlyLabel !== ""
+                topPadding: 4
+                text: root.page.readOnlyLabel
+                textFormat: Text.PlainText
+                font: Theme.vtCaption
+                color: Theme.secondary
+            }
+            Repeater {
+                model: root.page.toolbarShown ? root.page.tools : []
+                VeltoButton {
+                    required property var modelData
+                    objectName: "tool_" + modelData.key
+                    text: root.page.namedActions ? modelData.title : ""
+                    symbol: modelData.symbol
+                    iconOnly: !root.page.namedActions
+                    variant: ButtonLook.Secondary
+                    size: ButtonLook.Small
+                    onClicked: root.page.open(modelData.key)
+                    ToolTip.text: modelData.help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                }
+            }
+            Rectangle {
+                id: more
+                objectName: "moreButton"
+                visible: root.page.toolbarShown
+                y: 2
+                width: 28; height: 28; radius: 14
+                color: moreHover.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2026"
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: moreHover.hovered ? Theme.text : Theme.tertiary
+                }
+                HoverHandler { id: moreHover }
+                TapHandler {
+                    onTapped: {
+                        const items = []
+                        for (const row of root.page.menu) {
+                            items.push(PopUp.item(row.title, "", false,
+                                                  row.enabled ? () => root.page.menuAction(row.key) : () => {}))
+                            if (row.dividerAfter)
+                                items.push(PopUp.separator())
+                        }
+                        PopUp.show(items, more)
+                    }
+                }
+                ToolTip.text: root.page.moreTip
+                ToolTip.visible: moreHover.hovered
+                ToolTip.delay: 500
+            }
+        }
+    }
+}
+}

@@ -1,0 +1,785 @@
+#include "Features/Notes/NoteDetailPage.h"
+
+#include "Backend/Backend.h"
+#include "Core/Async/Tasks.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NoteText.h"
+#include "Features/Notes/NotesPage.h"
+#include "Features/Notes/NotesStore.h"
+#include "Models/DateLabels.h"
+#include "Platform/Clipboard/Clipboard.h"
+#include "Platform/FileReveal/FileReveal.h"
+#include "Platform/UrlOpener.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QUuid>
+#include <QtGui/QKeySequence>
+
+namespace Velto {
+
+using namespace NotePage;
+
+// ---- rows ----
+
+NotePageRows::NotePageRows(NoteDetailPage *page) : QAbstractListModel(page), m_page(page) {}
+
+int NotePageRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant NotePageRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    if (role == KindRole)
+        return row.kind;
+    if (role == TurnRole)
+        return row.turn;
+    if (row.turn < 0)
+        return {};
+    const std::optional<NoteDetail> detail = m_page->detail();
+    if (!detail || !detail->transcript())
+        return {};
+    const QList<Utterance> turns = detail->transcript()->turns();
+    if (row.turn >= turns.size())
+        return {};
+    const Utterance &turn = turns.at(row.turn);
+    switch (role) {
+    case NameRole: {
+        QList<NoteSpeaker> speakers;
+        if (NotesStore *store = m_page->host() ? m_page->host()->deps().notes : nullptr)
+            speakers = store->speakers().value(m_page->noteId());
+        return NoteDetail::speakerName(turn.speaker, speakers);
+    }
+    case WordsRole: return turn.text;
+    case HasStartRole: return turn.start.has_value();
+    case StartMsRole: return double(turn.start.value_or(0));
+    case StartTextRole: return turn.start ? clockFromMs(*turn.start) : QString();
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> NotePageRows::roleNames() const
+{
+    return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
+            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"}};
+}
+
+void NotePageRows::rebuild()
+{
+    QList<Row> rows{{QStringLiteral("header")}};
+    switch (m_page->content()) {
+    case Content::ready:
+        if (m_page->hasAudio())
+            rows << Row{QStringLiteral("player")};
+        if (m_page->tabsShown())
+            rows << Row{QStringLiteral("tabs")};
+        if (m_page->transcriptShown()) {
+            for (int i = 0; i < m_page->turnCount(); ++i)
+                rows << Row{QStringLiteral("turn"), i};
+        } else {
+            rows << Row{QStringLiteral("notes")};
+        }
+        break;
+    default:
+        rows << Row{QStringLiteral("state")};
+        break;
+    }
+    if (rows == m_rows) {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+QStringList NotePageRows::kinds() const
+{
+    QStringList out;
+    for (const Row &row : m_rows)
+        out << row.kind;
+    return out;
+}
+
+int NotePageRows::rowOfTurn(int turn) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).turn == turn)
+            return i;
+    return -1;
+}
+
+// ---- page ----
+
+NoteDetailPage::NoteDetailPage(QObject *parent)
+    : QObject(parent),
+      // The shell's Ask key, as this desktop writes it.
+      m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)),
+      m_rows(new NotePageRows(this))
+{
+    m_rows->rebuild();
+}
+
+NoteDetailPage::~NoteDetailPage()
+{
+    // A page that goes away holds no dialog open for its host.
+    if (m_dialogOpen) {
+        m_dialogOpen = false;
+        emit dialogOpenChanged();
+    }
+}
+
+NotesStore *NoteDetailPage::store() const
+{
+    return m_host ? m_host->deps().notes : nullptr;
+}
+
+void NoteDetailPage::setHost(NotesPageHost *host)
+{
+    if (m_host == host)
+        return;
+    m_host = host;
+    connectHost();
+    update();
+}
+
+void NoteDetailPage::connectHost()
+{
+    for (const auto &link : std::as_const(m_links))
+        disconnect(link);
+    m_links.clear();
+    if (!m_host)
+        return;
+    if (NotesStore *notes = store()) {
+        for (auto signal : {&NotesStore::detailsChanged, &NotesStore::notesChanged, &NotesStore::detailErrorsChanged,
+                            &NotesStore::foreignChanged, &NotesStore::resummarizingChanged,
+                            &NotesStore::speakersChanged})
+            m_links << connect(notes, signal, this, &NoteDetailPage::update);
+    }
+    if (AudioPlayer *player = m_host->deps().player) {
+        m_links << connect(player, &AudioPlayer::positionMsChanged, this, &NoteDetailPage::changed);
+        m_links << connect(player, &AudioPlayer::noteIdChanged, this, &NoteDetailPage::changed);
+    }
+    if (AskStore *ask = m_host->deps().ask)
+        m_links << connect(ask, &AskStore::focusRequestChanged, this, &NoteDetailPage::onFocusRequest);
+}
+
+void NoteDetailPage::update()
+{
+    m_rows->rebuild();
+    emit changed();
+}
+
+void NoteDetailPage::setNoteId(const QString &id)
+{
+    if (m_noteId == id)
+        return;
+    m_noteId = id;
+    update();
+}
+
+void NoteDetailPage::setWidth(qreal width)
+{
+    if (qFuzzyCompare(m_width + 1, width + 1))
+        return;
+    const bool wasNarrow = m_width < dockThreshold;
+    m_width = width;
+    // Widening past the threshold docks the column instead.
+    if (wasNarrow && m_width >= dockThreshold)
+        m_askOpen = false;
+    emit changed();
+}
+
+void NoteDetailPage::setTab(const QString &tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    update();
+}
+
+void NoteDetailPage::setRenaming(bool on)
+{
+    if (m_renaming == on)
+        return;
+    m_renaming = on;
+    if (on) {
+        m_draftTitle = title();
+        emit titleFocusRequested();
+    }
+    emit changed();
+}
+
+void NoteDetailPage::setDraftTitle(const QString &text)
+{
+    if (m_draftTitle == text)
+        return;
+    m_draftTitle = text;
+    emit changed();
+}
+
+void NoteDetailPage::setAskOpen(bool open)
+{
+    if (m_askOpen == open)
+        return;
+    m_askOpen = open;
+    emit changed();
+}
+
+void NoteDetailPage::setWorkspaceName(const QString &name)
+{
+    if (m_workspaceName == name)
+        return;
+    m_workspaceName = name;
+    emit changed();
+}
+
+void NoteDetailPage::setInWorkspace(bool in)
+{
+    if (m_inWorkspace == in)
+        return;
+    m_inWorkspace = in;
+    emit changed();
+}
+
+void NoteDetailPage::setStream(const QVariantMap &stream)
+{
+    if (m_stream == stream)
+        return;
+    m_stream = stream;
+    emit changed();
+}
+
+void NoteDetailPage::setAskKey(const QString &key)
+{
+    if (m_askKey == key)
+        return;
+    m_askKey = key;
+    emit changed();
+}
+
+// ---- derived ----
+
+std::optional<NoteDetail> NoteDetailPage::detail() const
+{
+    NotesStore *notes = store();
+    return notes && !m_noteId.isEmpty() ? notes->detail(m_noteId) : std::nullopt;
+}
+
+std::optional<NoteSummary> NoteDetailPage::summary() const
+{
+    NotesStore *notes = store();
+    if (!notes || m_noteId.isEmpty())
+        return std::nullopt;
+    if (std::optional<NoteSummary> s = notes->summary(m_noteId))
+        return s;
+    const auto foreign = notes->foreign();
+    if (foreign.contains(m_noteId))
+        return foreign.value(m_noteId);
+    return std::nullopt;
+}
+
+NoteStatus NoteDetailPage::status() const
+{
+    const std::optional<NoteDetail> d = detail();
+    const std::optional<NoteSummary> s = summary();
+    return statusFrom(d ? std::optional<QString>(d->status) : std::nullopt, s ? s->status : QString());
+}
+
+bool NoteDetailPage::readOnly() const
+{
+    if (const std::optional<NoteDetail> d = detail())
+        return d->access && *d->access != QStringLiteral("owner");
+    NotesStore *notes = store();
+    return notes && notes->foreign().contains(m_noteId);
+}
+
+Content NoteDetailPage::content() const
+{
+    return contentFor(detail().has_value(), status(), !loadError().isEmpty());
+}
+
+QString NoteDetailPage::loadError() const
+{
+    NotesStore *notes = store();
+    return notes ? notes->detailErrors().value(m_noteId) : QString();
+}
+
+QString NoteDetailPage::title() const
+{
+    const std::optional<NoteSummary> s = summary();
+    if (s)
+        return s->displayTitle();
+    if (const std::optional<NoteDetail> d = detail())
+        return d->displayTitle();
+    return QString();
+}
+
+QStringList NoteDetailPage::metaItems() const
+{
+    QStringList items;
+    const std::optional<NoteSummary> s = summary();
+    if (!s)
+        return items;
+    const NotePlatform platform = s->platform(store() ? store()->origins() : LocalOrigins{});
+    if (platform != NotePlatform::mic)
+        items << label(platform);
+    if (auto d = durationItem(s->durationMs))
+        items << *d;
+    if (auto sp = speakerItem(s->speakerCount))
+        items << *sp;
+    if (const std::optional<NoteDetail> d = detail())
+        if (auto language = d->languageLabel())
+            items << *language;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(s->createdAt);
+    items << DateLabels::dayLabel(at) + QLatin1Char(' ') + DateLabels::clockLabel(at);
+    return items;
+}
+
+QString NoteDetailPage::readOnlyLabel() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d ? d->readOnlyLabel().value_or(QString()) : QString();
+}
+
+bool NoteDetailPage::toolbarShown() const
+{
+    return readOnlyLabel().isEmpty() && !readOnly();
+}
+
+bool NoteDetailPage::badgeShown() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return m_inWorkspace && !readOnly() && d && d->workspaceVisible.has_value();
+}
+
+bool NoteDetailPage::badgeVisible() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d && d->workspaceVisible.value_or(false);
+}
+
+QVariantList NoteDetailPage::badgeMenu() const
+{
+    const bool visible = badgeVisible();
+    return {QVariantMap{{QStringLiteral("title"), QStringLiteral("Personal: only you. Workspace admins have zero access.")},
+                        {QStringLiteral("symbol"), QStringLiteral("lock")},
+                        {QStringLiteral("checked"), !visible},
+                        {QStringLiteral("value"), false}},
+            QVariantMap{{QStringLiteral("title"),
+                         m_workspaceName + QStringLiteral(": admins can open this note, transcript included.")},
+                        {QStringLiteral("symbol"), QStringLiteral("person.2")},
+                        {QStringLiteral("checked"), visible},
+                        {QStringLiteral("value"), true}}};
+}
+
+std::optional<qint64> NoteDetailPage::currentMs() const
+{
+    AudioPlayer *player = m_host ? m_host->deps().player : nullptr;
+    if (!player || m_noteId.isEmpty() || player->noteId() != m_noteId)
+        return std::nullopt;
+    return player->positionMs();
+}
+
+QVariant NoteDetailPage::currentMsValue() const
+{
+    const auto ms = currentMs();
+    return ms ? QVariant(double(*ms)) : QVariant();
+}
+
+QString NoteDetailPage::activeShapeRef() const
+{
+    if (!m_stream.isEmpty())
+        return m_stream.value(QStringLiteral("ref")).toString();
+    if (const std::optional<NoteDetail> d = detail(); d && d->activeSummary.value)
+        return d->activeSummary.value->shape.ref;
+    return QStringLiteral("brief");
+}
+
+QString NoteDetailPage::activeShapeName() const
+{
+    if (!m_stream.isEmpty())
+        return m_stream.value(QStringLiteral("name")).toString();
+    if (const std::optional<NoteDetail> d = detail(); d && d->activeSummary.value)
+        return d->activeSummary.value->shape.name;
+    return QStringLiteral("Brief");
+}
+
+QList<Item> NoteDetailPage::toolList() const
+{
+    const std::optional<NoteDetail> d = detail();
+    const std::optional<QString> shape = d && d->canReshape() ? std::optional<QString>(activeShapeName()) : std::nullopt;
+    return toolbarTools(shape, status() == NoteStatus::ready, namedActions());
+}
+
+QList<Item> NoteDetailPage::menuList() const
+{
+    const std::optional<NoteDetail> d = detail();
+    MenuInput in;
+    in.status = status();
+    in.readOnly = readOnly();
+    in.hasDetail = d.has_value();
+    in.canReshape = d && d->canReshape();
+    in.hasTurns = turnCount() > 0;
+    in.hasFolder = m_host && !m_noteId.isEmpty() && m_host->folderOf(m_noteId).has_value();
+    in.webHost = webHost();
+    in.askKey = m_askKey;
+    return moreMenu(in);
+}
+
+QVariantList NoteDetailPage::tools() const
+{
+    QVariantList out;
+    for (const Item &item : toolList())
+        out << item.toMap();
+    return out;
+}
+
+QVariantList NoteDetailPage::menu() const
+{
+    QVariantList out;
+    for (const Item &item : menuList())
+        out << item.toMap();
+    return out;
+}
+
+QString NoteDetailPage::webHost() const
+{
+    const QUrl base = m_host && m_host->deps().webBase.isValid() ? m_host->deps().webBase
+                                                                 : Backend::baseUrl(Backend::Host::Web);
+    return NoteText::webHost(base);
+}
+
+QString NoteDetailPage::moreTip() const
+{
+    return QStringLiteral("Rename, email, export, copy, open on ") + webHost() + QStringLiteral(", delete");
+}
+
+FailedState NoteDetailPage::failed() const
+{
+    const std::optional<NoteDetail> d = detail();
+    if (!d)
+        return {};
+    return failedState(d->failureReason, d->audioKey && !d->audioKey->isEmpty(), webHost());
+}
+
+QVariantList NoteDetailPage::failedButtons() const
+{
+    QVariantList out;
+    for (const FailedButton &b : failed().buttons)
+        out << QVariantMap{{QStringLiteral("key"), b.key}, {QStringLiteral("title"), b.title},
+                           {QStringLiteral("ghost"), b.ghost}};
+    return out;
+}
+
+bool NoteDetailPage::retrying() const
+{
+    NotesStore *notes = store();
+    return notes && notes->resummarizing().contains(m_noteId);
+}
+
+bool NoteDetailPage::hasAudio() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d && d->audioKey && !d->audioKey->isEmpty();
+}
+
+int NoteDetailPage::turnCount() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d && d->transcript() ? int(d->transcript()->turns().size()) : 0;
+}
+
+int NoteDetailPage::actionItemCount() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d ? int(d->actionItemList().size()) : 0;
+}
+
+bool NoteDetailPage::hasVideo() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d && d->hasVideo.value_or(false);
+}
+
+QString NoteDetailPage::activeSummaryId() const
+{
+    const std::optional<NoteDetail> d = detail();
+    return d && d->activeSummary.value ? d->activeSummary.value->id : QString();
+}
+
+// ---- header ----
+
+void NoteDetailPage::titleClicked()
+{
+    if (!readOnly())
+        setRenaming(true);
+}
+
+void NoteDetailPage::commitRename()
+{
+    const std::optional<QString> target = renameTarget(m_draftTitle, title());
+    setRenaming(false);
+    if (target && store())
+        spawn(store()->rename(m_noteId, *target));
+}
+
+void NoteDetailPage::cancelRename()
+{
+    setRenaming(false);
+}
+
+void NoteDetailPage::changeVisibility(bool visible)
+{
+    if (visible == badgeVisible() || !store())
+        return;
+    if (!visible) {
+        spawn(store()->setWorkspaceVisible(m_noteId, false));
+        return;
+    }
+    m_confirm = Confirm{QStringLiteral("Make this a workspace note?"),
+                        QStringLiteral("Workspace admins will be able to open this note, transcript included. It "
+                                       "belongs to the workspace and stays if you leave."),
+                        QStringLiteral("Make visible"), ++m_confirmSerial};
+    emit changed();
+    syncDialogOpen();
+}
+
+QVariantMap NoteDetailPage::confirmation() const
+{
+    if (!m_confirm)
+        return {};
+    return {{QStringLiteral("title"), m_confirm->title},
+            {QStringLiteral("line"), m_confirm->line},
+            {QStringLiteral("confirm"), m_confirm->confirm}};
+}
+
+void NoteDetailPage::acceptConfirm()
+{
+    // The confirmation goes first (the dialog may already have closed it),
+    // then its request starts.
+    if (m_confirm) {
+        m_confirm.reset();
+        emit changed();
+        syncDialogOpen();
+    }
+    if (store())
+        spawn(store()->setWorkspaceVisible(m_noteId, true));
+}
+
+void NoteDetailPage::cancelConfirm()
+{
+    if (!m_confirm)
+        return;
+    m_confirm.reset();
+    emit changed();
+    syncDialogOpen();
+}
+
+void NoteDetailPage::syncDialogOpen()
+{
+    const bool open = !m_sheet.isEmpty() || m_confirm.has_value();
+    if (m_dialogOpen == open)
+        return;
+    m_dialogOpen = open;
+    emit dialogOpenChanged();
+}
+
+// ---- dialogs ----
+
+void NoteDetailPage::open(const QString &sheet)
+{
+    static const QStringList sheets{QStringLiteral("share"), QStringLiteral("send"),   QStringLiteral("jira"),
+                                    QStringLiteral("email"), QStringLiteral("shapes"), QStringLiteral("versions")};
+    if (!sheets.contains(sheet))
+        return;
+    // Opening a dialog closes the floating Ask column first.
+    m_askOpen = false;
+    m_sheet = sheet;
+    emit changed();
+    syncDialogOpen();
+}
+
+void NoteDetailPage::closeSheet()
+{
+    if (m_sheet.isEmpty())
+        return;
+    m_sheet.clear();
+    emit changed();
+    syncDialogOpen();
+}
+
+void NoteDetailPage::sendChoseJira()
+{
+    if (m_sheet == QStringLiteral("send"))
+        open(QStringLiteral("jira"));
+}
+
+void NoteDetailPage::shapesChoseVersions()
+{
+    if (m_sheet == QStringLiteral("shapes"))
+        open(QStringLiteral("versions"));
+}
+
+void NoteDetailPage::jiraSent(int count)
+{
+    if (store())
+        store()->setNotice(jiraNotice(count));
+}
+
+void NoteDetailPage::emailSent(int count)
+{
+    if (store())
+        store()->setNotice(emailNotice(count));
+}
+
+void NoteDetailPage::openIntegrations()
+{
+    if (!m_host)
+        return;
+    const auto &deps = m_host->deps();
+    if (deps.setPage && (!deps.page || deps.page() != Page::integrations))
+        deps.setPage(Page::integrations);
+}
+
+// ---- toolbar, menu, failed ----
+
+void NoteDetailPage::menuAction(const QString &key)
+{
+    const std::optional<NoteDetail> d = detail();
+    NotesStore *notes = store();
+    if (key == QStringLiteral("ask")) {
+        if (m_width < dockThreshold)
+            setAskOpen(true);
+        requestAskFocus();
+    } else if (key == QStringLiteral("rename")) {
+        setRenaming(true);
+    } else if (key == QStringLiteral("email") || key == QStringLiteral("versions") || key == QStringLiteral("share")
+               || key == QStringLiteral("send") || key == QStringLiteral("shapes")) {
+        open(key);
+    } else if (key == QStringLiteral("copyNotes")) {
+        if (d)
+            emit copyAsked();
+    } else if (key == QStringLiteral("copyTranscript")) {
+        if (d && notes && m_host->deps().clipboard) {
+            m_host->deps().clipboard->setPlainText(NoteText::transcript(*d, notes->speakers().value(m_noteId)));
+            notes->setNotice(QStringLiteral("Copied the transcript"));
+        }
+    } else if (key == QStringLiteral("reveal")) {
+        if (m_host && m_host->deps().reveal)
+            if (const auto folder = m_host->folderOf(m_noteId))
+                m_host->deps().reveal->reveal(*folder);
+    } else if (key == QStringLiteral("web")) {
+        if (m_host && m_host->deps().opener)
+            m_host->deps().opener->open(NoteText::webURL(
+                m_noteId, m_host->deps().webBase.isValid() ? m_host->deps().webBase : Backend::baseUrl(Backend::Host::Web)));
+    } else if (key == QStringLiteral("delete")) {
+        emit deleteAsked();
+    }
+    // "export" needs the save dialog of the export issue; until then the
+    // item is shown and does nothing.
+}
+
+void NoteDetailPage::failedAction(const QString &key)
+{
+    if (key == QStringLiteral("play"))
+        play(0);
+    else if (key == QStringLiteral("retry") && store())
+        spawn(store()->resummarize(m_noteId));
+    else
+        menuAction(key);
+}
+
+void NoteDetailPage::retryLoad()
+{
+    if (store())
+        spawn(store()->loadDetail(m_noteId, true));
+}
+
+namespace {
+QCoro::Task<> playNote(QPointer<NotesPageHost> host, QPointer<NotesStore> notes, NoteSummary note, qint64 ms)
+{
+    const std::optional<QUrl> url = co_await notes->audioURL(note.id);
+    if (!host || !notes || !url || !host->deps().player)
+        co_return;
+    const QString title = note.displayTitle() + QString::fromUtf8(" \u00B7 ") + label(note.platform(notes->origins()));
+    host->deps().player->play(note.id, title, *url, ms, note.durationMs);
+}
+} // namespace
+
+void NoteDetailPage::play(qint64 ms)
+{
+    const std::optional<NoteSummary> s = summary();
+    if (!s || !store())
+        return;
+    NoteSummary note = *s;
+    // The player bar's duration: the list record's first, else the detail's.
+    if (!note.durationMs)
+        if (const auto d = detail())
+            note.durationMs = d->durationMs;
+    spawn(playNote(m_host, store(), note, ms));
+}
+
+// ---- layout ----
+
+void NoteDetailPage::requestAskFocus()
+{
+    if (m_host && m_host->deps().ask)
+        m_host->deps().ask->setFocusRequest(QUuid::createUuid());
+    else
+        emit askFocusRequested();
+}
+
+void NoteDetailPage::onFocusRequest()
+{
+    AskStore *ask = m_host ? m_host->deps().ask : nullptr;
+    if (!ask || ask->focusRequest().isNull())
+        return;
+    if (focusOpensFloating(m_width, status(), readOnly()))
+        setAskOpen(true);
+    emit askFocusRequested();
+}
+
+void NoteDetailPage::setAskBoxFocused(bool focused)
+{
+    if (m_host && m_host->deps().ask)
+        m_host->deps().ask->setNoteBoxFocused(focused);
+}
+
+void NoteDetailPage::askBarClicked()
+{
+    setAskOpen(true);
+    requestAskFocus();
+}
+
+void NoteDetailPage::escape()
+{
+    setAskOpen(false);
+}
+
+void NoteDetailPage::leave()
+{
+    setAskBoxFocused(false);
+    if (m_dialogOpen) {
+        m_dialogOpen = false;
+        emit dialogOpenChanged();
+    }
+}
+
+void NoteDetailPage::openNoteAt(const QString &id, const QVariant &startMs)
+{
+    if (!m_host || !m_host->deps().setRequest)
+        return;
+    NoteOpenRequest request;
+    request.id = id;
+    if (startMs.isValid() && !startMs.isNull())
+        request.startMs = startMs.toLongLong();
+    m_host->deps().setRequest(request);
+}
+
+} // namespace Velto

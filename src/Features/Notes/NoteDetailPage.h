@@ -1,0 +1,270 @@
+#pragma once
+
+#include "Features/Notes/NotePageRules.h"
+#include "Features/Notes/NotesPage.h"
+#include "Models/NoteDetail.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace Velto {
+
+class NotesStore;
+class NoteDetailPage;
+
+/// The reading column's rows: header, state block, player bar, tabs, then
+/// the tab's items (one per transcript turn; a placeholder for the notes).
+/// One list keeps the page a single scroll area that builds only the rows
+/// in view, and lets the transcript centre a turn by its row.
+class NotePageRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    enum Role { KindRole = Qt::UserRole + 1, TurnRole, NameRole, WordsRole, StartMsRole, StartTextRole, HasStartRole };
+    explicit NotePageRows(NoteDetailPage *page);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    /// Rebuilds the kinds; keeps rows whose kinds did not change.
+    void rebuild();
+    QStringList kinds() const;
+    /// The row of transcript turn `turn`, or -1.
+    int rowOfTurn(int turn) const;
+
+private:
+    struct Row {
+        QString kind;
+        int turn = -1;
+        bool operator==(const Row &) const = default;
+    };
+    NoteDetailPage *m_page;
+    QList<Row> m_rows;
+};
+
+/// One opened note's page: what the host gives, the view state (dialog,
+/// confirmation, Ask column, title draft), and everything derived from the
+/// stores each time it is read. The view draws it and calls back.
+class NoteDetailPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Velto::NotesPageHost *host READ host WRITE setHost NOTIFY changed)
+    Q_PROPERTY(QString noteId READ noteId WRITE setNoteId NOTIFY changed)
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY changed)
+    Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
+    Q_PROPERTY(bool renaming READ renaming WRITE setRenaming NOTIFY changed)
+    Q_PROPERTY(QString draftTitle READ draftTitle WRITE setDraftTitle NOTIFY changed)
+    Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogOpenChanged)
+    Q_PROPERTY(bool askOpen READ askOpen WRITE setAskOpen NOTIFY changed)
+    Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
+    Q_PROPERTY(bool confirmPending READ confirmPending NOTIFY changed)
+    Q_PROPERTY(QString workspaceName READ workspaceName WRITE setWorkspaceName NOTIFY changed)
+    Q_PROPERTY(bool inWorkspace READ inWorkspace WRITE setInWorkspace NOTIFY changed)
+    Q_PROPERTY(QVariantMap stream READ stream WRITE setStream NOTIFY changed)
+    Q_PROPERTY(QString askKey READ askKey WRITE setAskKey NOTIFY changed)
+    // Derived.
+    Q_PROPERTY(QString status READ statusText NOTIFY changed)
+    Q_PROPERTY(bool readOnly READ readOnly NOTIFY changed)
+    Q_PROPERTY(QString content READ contentText NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QStringList metaItems READ metaItems NOTIFY changed)
+    Q_PROPERTY(QString readOnlyLabel READ readOnlyLabel NOTIFY changed)
+    Q_PROPERTY(bool toolbarShown READ toolbarShown NOTIFY changed)
+    Q_PROPERTY(bool badgeShown READ badgeShown NOTIFY changed)
+    Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY changed)
+    Q_PROPERTY(QVariantList badgeMenu READ badgeMenu NOTIFY changed)
+    Q_PROPERTY(QVariant currentMs READ currentMsValue NOTIFY changed)
+    Q_PROPERTY(bool namedActions READ namedActions NOTIFY changed)
+    Q_PROPERTY(QString activeShapeRef READ activeShapeRef NOTIFY changed)
+    Q_PROPERTY(QString activeShapeName READ activeShapeName NOTIFY changed)
+    Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
+    Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
+    Q_PROPERTY(QString moreTip READ moreTip NOTIFY changed)
+    Q_PROPERTY(QString processingTitle READ processingTitle NOTIFY changed)
+    Q_PROPERTY(QString processingLine READ processingLine NOTIFY changed)
+    Q_PROPERTY(int ladderStep READ ladderStep NOTIFY changed)
+    Q_PROPERTY(QStringList ladderLabels READ ladderLabels NOTIFY changed)
+    Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY changed)
+    Q_PROPERTY(QString failedLine READ failedLine NOTIFY changed)
+    Q_PROPERTY(QVariantList failedButtons READ failedButtons NOTIFY changed)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
+    Q_PROPERTY(int dockedWidth READ dockedWidthValue NOTIFY changed)
+    Q_PROPERTY(int floatingWidth READ floatingWidth NOTIFY changed)
+    Q_PROPERTY(bool floatingShown READ floatingShown NOTIFY changed)
+    Q_PROPERTY(bool askBarShown READ askBarShown NOTIFY changed)
+    Q_PROPERTY(int bottomInset READ bottomInset NOTIFY changed)
+    Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY changed)
+    Q_PROPERTY(bool tabsShown READ tabsShown NOTIFY changed)
+    Q_PROPERTY(int turnCount READ turnCount NOTIFY changed)
+    Q_PROPERTY(int actionItemCount READ actionItemCount NOTIFY changed)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
+    Q_PROPERTY(QString activeSummaryId READ activeSummaryId NOTIFY changed)
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
+public:
+    explicit NoteDetailPage(QObject *parent = nullptr);
+    ~NoteDetailPage() override;
+
+    NotesPageHost *host() const { return m_host; }
+    void setHost(NotesPageHost *host);
+    QString noteId() const { return m_noteId; }
+    void setNoteId(const QString &id);
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+    QString tab() const { return m_tab; }
+    void setTab(const QString &tab);
+    bool renaming() const { return m_renaming; }
+    void setRenaming(bool on);
+    QString draftTitle() const { return m_draftTitle; }
+    void setDraftTitle(const QString &text);
+    bool dialogOpen() const { return m_dialogOpen; }
+    bool askOpen() const { return m_askOpen; }
+    void setAskOpen(bool open);
+    QString sheet() const { return m_sheet; }
+    bool confirmPending() const { return m_confirm.has_value(); }
+    QString workspaceName() const { return m_workspaceName; }
+    void setWorkspaceName(const QString &name);
+    bool inWorkspace() const { return m_inWorkspace; }
+    void setInWorkspace(bool in);
+    QVariantMap stream() const { return m_stream; }
+    void setStream(const QVariantMap &stream);
+    QString askKey() const { return m_askKey; }
+    void setAskKey(const QString &key);
+
+    std::optional<NoteDetail> detail() const;
+    std::optional<NoteSummary> summary() const;
+    NoteStatus status() const;
+    QString statusText() const { return rawValue(status()); }
+    bool readOnly() const;
+    NotePage::Content content() const;
+    QString contentText() const { return NotePage::contentName(content()); }
+    QString loadError() const;
+    QString title() const;
+    QStringList metaItems() const;
+    QString readOnlyLabel() const;
+    bool toolbarShown() const;
+    bool badgeShown() const;
+    bool badgeVisible() const;
+    QVariantList badgeMenu() const;
+    std::optional<qint64> currentMs() const;
+    QVariant currentMsValue() const;
+    bool namedActions() const { return NotePage::namedActions(m_width, status(), readOnly()); }
+    QString activeShapeRef() const;
+    QString activeShapeName() const;
+    QList<NotePage::Item> toolList() const;
+    QList<NotePage::Item> menuList() const;
+    QVariantList tools() const;
+    QVariantList menu() const;
+    QString webHost() const;
+    QString moreTip() const;
+    QString processingTitle() const { return NotePage::processingTitle(status()); }
+    QString processingLine() const { return NotePage::processingLine(status()); }
+    int ladderStep() const { return NotePage::ladderStep(status()); }
+    QStringList ladderLabels() const { return NotePage::ladderLabels(status()); }
+    NotePage::FailedState failed() const;
+    QString failedTitle() const { return failed().title; }
+    QString failedLine() const { return failed().line; }
+    QVariantList failedButtons() const;
+    bool retrying() const;
+    std::optional<int> dockedWidth() const { return NotePage::dockedWidth(m_width, readOnly()); }
+    int dockedWidthValue() const { return dockedWidth().value_or(0); }
+    int floatingWidth() const { return NotePage::floatingWidth(m_width); }
+    bool floatingShown() const { return m_width < NotePage::dockThreshold && m_askOpen; }
+    bool askBarShown() const { return NotePage::askBarShown(m_width, status(), readOnly(), m_askOpen); }
+    int bottomInset() const { return NotePage::bottomInset(m_width, status(), readOnly()); }
+    bool hasAudio() const;
+    int turnCount() const;
+    bool tabsShown() const { return content() == NotePage::Content::ready && turnCount() > 0; }
+    bool transcriptShown() const { return tabsShown() && m_tab == QStringLiteral("Transcript"); }
+    int actionItemCount() const;
+    bool hasVideo() const;
+    QString activeSummaryId() const;
+    NotePageRows *rows() const { return m_rows; }
+    QObject *rowsObject() const { return m_rows; }
+
+    // The header.
+    Q_INVOKABLE void titleClicked();
+    Q_INVOKABLE void commitRename();
+    Q_INVOKABLE void cancelRename();
+    Q_INVOKABLE void changeVisibility(bool visible);
+    Q_INVOKABLE void acceptConfirm();
+    Q_INVOKABLE void cancelConfirm();
+    QString confirmTitle() const { return m_confirm ? m_confirm->title : QString(); }
+    Q_INVOKABLE QVariantMap confirmation() const;
+
+    // Dialogs.
+    Q_INVOKABLE void open(const QString &sheet);
+    Q_INVOKABLE void closeSheet();
+    Q_INVOKABLE void sendChoseJira();
+    Q_INVOKABLE void shapesChoseVersions();
+    Q_INVOKABLE void jiraSent(int count);
+    Q_INVOKABLE void emailSent(int count);
+    Q_INVOKABLE void openIntegrations();
+
+    // Toolbar, menu, failed state.
+    Q_INVOKABLE void menuAction(const QString &key);
+    Q_INVOKABLE void failedAction(const QString &key);
+    Q_INVOKABLE void retryLoad();
+    Q_INVOKABLE void play(qint64 ms);
+
+    // Layout.
+    Q_INVOKABLE void askBarClicked();
+    Q_INVOKABLE void closeAsk() { setAskOpen(false); }
+    Q_INVOKABLE void escape();
+    Q_INVOKABLE void leave();
+    Q_INVOKABLE void openNoteAt(const QString &id, const QVariant &startMs);
+    /// The note's Ask box took or lost the keyboard focus.
+    Q_INVOKABLE void setAskBoxFocused(bool focused);
+    Q_INVOKABLE int rowOfTurn(int turn) const { return m_rows->rowOfTurn(turn); }
+
+signals:
+    void changed();
+    void dialogOpenChanged();
+    /// The host's actions.
+    void deleteAsked();
+    void copyAsked();
+    void back();
+    /// The title field opened: take the focus.
+    void titleFocusRequested();
+    /// The Ask box should take the focus (a fresh request).
+    void askFocusRequested();
+
+private:
+    struct Confirm {
+        QString title;
+        QString line;
+        QString confirm;
+        int id = 0;
+    };
+    NotesStore *store() const;
+    void connectHost();
+    void update();
+    void syncDialogOpen();
+    void requestAskFocus();
+    void onFocusRequest();
+
+    QPointer<NotesPageHost> m_host;
+    QString m_noteId;
+    qreal m_width = 0;
+    QString m_tab = QStringLiteral("Notes");
+    bool m_renaming = false;
+    QString m_draftTitle;
+    bool m_dialogOpen = false;
+    bool m_askOpen = false;
+    QString m_sheet;
+    std::optional<Confirm> m_confirm;
+    int m_confirmSerial = 0;
+    QString m_workspaceName;
+    bool m_inWorkspace = false;
+    QVariantMap m_stream;
+    QString m_askKey;
+    NotePageRows *m_rows;
+    QList<QMetaObject::Connection> m_links;
+};
+
+} // namespace Velto

@@ -1,0 +1,464 @@
+// The note page's rules (tables) and its state over a real notes store
+// talking to the stand-in.
+
+#include "Features/Notes/NoteDetailPage.h"
+#include "Features/Notes/NotePageRules.h"
+#include "NotesPageFixture.h"
+
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace Velto::NotePage;
+using namespace Velto::Testing;
+
+namespace {
+
+const QList<NoteStatus> kAll{NoteStatus::uploading, NoteStatus::uploaded,  NoteStatus::transcribing,
+                             NoteStatus::extracting, NoteStatus::embedding, NoteStatus::relating,
+                             NoteStatus::ready,      NoteStatus::failed,    NoteStatus::unknown};
+
+TEST(NotePageRules, ContentUnderTheHeader)
+{
+    EXPECT_EQ(contentFor(false, NoteStatus::ready, false), Content::fetching);
+    EXPECT_EQ(contentFor(false, NoteStatus::ready, true), Content::loadError);
+    EXPECT_EQ(contentFor(true, NoteStatus::ready, true), Content::ready);
+    EXPECT_EQ(contentFor(true, NoteStatus::failed, false), Content::failed);
+    for (NoteStatus s : {NoteStatus::uploading, NoteStatus::uploaded, NoteStatus::transcribing, NoteStatus::extracting,
+                         NoteStatus::embedding, NoteStatus::relating, NoteStatus::unknown})
+        EXPECT_EQ(contentFor(true, s, false), Content::processing) << rawValue(s).toStdString();
+}
+
+TEST(NotePageRules, StatusSource)
+{
+    EXPECT_EQ(statusFrom(std::nullopt, "uploading"), NoteStatus::uploading);
+    EXPECT_EQ(statusFrom(QString("ready"), "uploading"), NoteStatus::ready);
+    EXPECT_EQ(statusFrom(QString("archived"), "ready"), NoteStatus::unknown);
+    EXPECT_EQ(statusFrom(std::nullopt, "queued"), NoteStatus::unknown);
+}
+
+TEST(NotePageRules, ToolNamesAtTheThresholds)
+{
+    struct Case {
+        qreal width;
+        NoteStatus status;
+        bool readOnly;
+        bool named;
+    } cases[] = {
+        {699, NoteStatus::extracting, false, false}, {700, NoteStatus::extracting, false, true},
+        {1000, NoteStatus::extracting, false, true}, {1000, NoteStatus::ready, false, false},
+        {919, NoteStatus::ready, false, true},       {1079, NoteStatus::ready, false, false},
+        {1080, NoteStatus::ready, false, true},      {1319, NoteStatus::ready, false, true},
+        {1320, NoteStatus::ready, false, true},      {1119, NoteStatus::ready, false, true},
+        {1000, NoteStatus::ready, true, true},       {920, NoteStatus::ready, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(namedActions(c.width, c.status, c.readOnly), c.named)
+            << c.width << " " << rawValue(c.status).toStdString() << " " << c.readOnly;
+    // 1320 reserves 420: 900 left.
+}
+
+TEST(NotePageRules, DockingAndFloating)
+{
+    EXPECT_EQ(dockedWidth(919, false), std::nullopt);
+    EXPECT_EQ(dockedWidth(920, false), 380);
+    EXPECT_EQ(dockedWidth(1319, false), 380);
+    EXPECT_EQ(dockedWidth(1320, false), 420);
+    EXPECT_EQ(dockedWidth(1400, true), std::nullopt);
+    EXPECT_EQ(floatingWidth(400), 340);
+    EXPECT_EQ(floatingWidth(900), 380);
+    EXPECT_TRUE(askBarShown(919, NoteStatus::ready, false, false));
+    EXPECT_FALSE(askBarShown(919, NoteStatus::ready, false, true));
+    EXPECT_FALSE(askBarShown(919, NoteStatus::ready, true, false));
+    EXPECT_FALSE(askBarShown(919, NoteStatus::extracting, false, false));
+    EXPECT_FALSE(askBarShown(920, NoteStatus::ready, false, false));
+    EXPECT_EQ(bottomInset(919, NoteStatus::ready, false), 96);
+    EXPECT_EQ(bottomInset(919, NoteStatus::ready, true), 48);
+    EXPECT_EQ(bottomInset(919, NoteStatus::failed, false), 48);
+    EXPECT_EQ(bottomInset(920, NoteStatus::ready, false), 48);
+    EXPECT_TRUE(focusOpensFloating(700, NoteStatus::ready, false));
+    EXPECT_FALSE(focusOpensFloating(700, NoteStatus::ready, true));
+    EXPECT_FALSE(focusOpensFloating(700, NoteStatus::transcribing, false));
+    EXPECT_FALSE(focusOpensFloating(920, NoteStatus::ready, false));
+}
+
+TEST(NotePageRules, ProcessingTitlesAndLadder)
+{
+    struct Case {
+        NoteStatus status;
+        const char *title;
+        int step;
+    } cases[] = {
+        {NoteStatus::uploading, "Still uploading", 0},     {NoteStatus::uploaded, "Transcribing", 1},
+        {NoteStatus::transcribing, "Transcribing", 1},     {NoteStatus::extracting, "Writing your notes", 2},
+        {NoteStatus::embedding, "Writing your notes", 2},  {NoteStatus::relating, "Writing your notes", 2},
+        {NoteStatus::unknown, "Writing your notes", 2},    {NoteStatus::ready, "Writing your notes", 3},
+        {NoteStatus::failed, "Writing your notes", -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(processingTitle(c.status), QString(c.title)) << rawValue(c.status).toStdString();
+        EXPECT_EQ(ladderStep(c.status), c.step) << rawValue(c.status).toStdString();
+    }
+    EXPECT_TRUE(processingLine(NoteStatus::uploading).startsWith("The audio is on its way"));
+    EXPECT_TRUE(processingLine(NoteStatus::relating).startsWith("Usually a few minutes"));
+    EXPECT_EQ(ladderLabels(NoteStatus::uploading).first(), "Uploading");
+    EXPECT_EQ(ladderLabels(NoteStatus::failed),
+              QStringList({"Uploaded", "Transcribed", "Writing notes", "Ready"}));
+}
+
+QStringList keys(const QList<FailedButton> &buttons)
+{
+    QStringList out;
+    for (const FailedButton &b : buttons)
+        out << b.key + (b.ghost ? ":ghost" : ":secondary");
+    return out;
+}
+
+TEST(NotePageRules, FailedTablePerReason)
+{
+    struct Case {
+        std::optional<QString> reason;
+        bool recording;
+        const char *title;
+        const char *lineStart;
+        QStringList buttons;
+    } cases[] = {
+        {std::nullopt, true, "Processing failed", "Open the note on web.test", {"web:secondary", "delete:ghost"}},
+        {QString("upload_incomplete"), true, "The upload did not finish", "The audio never fully arrived",
+         {"web:secondary", "delete:ghost"}},
+        {QString("no_speech"), true, "No speech was heard", "Velto couldn't hear", {"play:secondary", "delete:ghost"}},
+        {QString("no_speech"), false, "No speech was heard", "Velto couldn't hear", {"delete:ghost"}},
+        {QString("transcript_empty"), true, "No speech was heard", "Velto couldn't hear",
+         {"play:secondary", "delete:ghost"}},
+        {QString("transcript_empty"), false, "No speech was heard", "Velto couldn't hear", {"delete:ghost"}},
+        {QString("extraction_degraded"), false, "The notes could not be written", "The transcript is here",
+         {"retry:secondary", "web:ghost"}},
+        {QString("gpu_melted"), true, "Processing failed (gpu_melted)", "Open the note on web.test",
+         {"web:secondary", "delete:ghost"}},
+    };
+    for (const Case &c : cases) {
+        const FailedState s = failedState(c.reason, c.recording, "web.test");
+        const std::string tag = c.reason.value_or("(none)").toStdString() + (c.recording ? " +rec" : " -rec");
+        EXPECT_EQ(s.title, QString(c.title)) << tag;
+        EXPECT_TRUE(s.line.startsWith(QString(c.lineStart))) << tag << " " << s.line.toStdString();
+        EXPECT_FALSE(s.line.contains("Mac")) << tag;
+        EXPECT_EQ(keys(s.buttons), c.buttons) << tag;
+    }
+    EXPECT_EQ(failedState(std::nullopt, false, "web.test").buttons.first().title, "Open on web.test");
+}
+
+TEST(NotePageRules, NoticesSingularAndPlural)
+{
+    EXPECT_EQ(jiraNotice(1), "Sending 1 action item to Jira");
+    EXPECT_EQ(jiraNotice(0), "Sending 0 action items to Jira");
+    EXPECT_EQ(jiraNotice(3), "Sending 3 action items to Jira");
+    EXPECT_EQ(emailNotice(1), "Summary sent to 1 person");
+    EXPECT_EQ(emailNotice(0), "Summary sent to 0 people");
+    EXPECT_EQ(emailNotice(12), "Summary sent to 12 people");
+}
+
+TEST(NotePageRules, RenameCommitAndMeta)
+{
+    EXPECT_EQ(renameTarget(" \n\t ", "Sync"), std::nullopt);
+    EXPECT_EQ(renameTarget("Sync", "Sync"), std::nullopt);
+    EXPECT_EQ(renameTarget("  Sync \n", "Sync"), std::nullopt);
+    EXPECT_EQ(renameTarget("  Weekly\n", "Sync"), QString("Weekly"));
+    EXPECT_EQ(durationItem(59'999), QString("under a minute"));
+    EXPECT_EQ(durationItem(60'000), QString("1 min"));
+    EXPECT_EQ(durationItem(119'999), QString("1 min"));
+    EXPECT_EQ(durationItem(3'600'000), QString("60 min"));
+    EXPECT_EQ(durationItem(std::nullopt), std::nullopt);
+    EXPECT_EQ(speakerItem(0), std::nullopt);
+    EXPECT_EQ(speakerItem(1), QString("1 speaker"));
+    EXPECT_EQ(speakerItem(2), QString("2 speakers"));
+}
+
+QStringList titles(const QList<Item> &items, bool enabledOnly = false)
+{
+    QStringList out;
+    for (const Item &i : items)
+        if (!enabledOnly || i.enabled)
+            out << i.key;
+    return out;
+}
+
+TEST(NotePageRules, ToolbarByStatusAndWidth)
+{
+    EXPECT_EQ(titles(toolbarTools(std::nullopt, false, true)), QStringList({"share"}));
+    EXPECT_EQ(titles(toolbarTools(QString("Brief"), true, true)), QStringList({"shapes", "send", "share"}));
+    EXPECT_EQ(titles(toolbarTools(std::nullopt, true, true)), QStringList({"send", "share"}));
+    EXPECT_EQ(toolbarTools(std::nullopt, false, false).first().help, "Share note: Share");
+    EXPECT_EQ(toolbarTools(std::nullopt, false, true).first().help, "Share note");
+    EXPECT_EQ(toolbarTools(QString("Brief"), false, true).first().title, "Brief");
+}
+
+TEST(NotePageRules, MoreMenuByStatusDetailAndReadOnly)
+{
+    MenuInput processing{NoteStatus::extracting, false, false, false, false, false, "web.test", "Ctrl+J"};
+    EXPECT_EQ(titles(moreMenu(processing)),
+              QStringList({"rename", "export", "copyNotes", "copyTranscript", "web", "delete"}));
+    EXPECT_EQ(titles(moreMenu(processing), true), QStringList({"rename", "web", "delete"}));
+
+    MenuInput ready{NoteStatus::ready, false, true, true, true, true, "web.test", "Ctrl+J"};
+    const QList<Item> full = moreMenu(ready);
+    EXPECT_EQ(titles(full), QStringList({"ask", "rename", "email", "versions", "export", "copyNotes",
+                                         "copyTranscript", "reveal", "web", "delete"}));
+    EXPECT_EQ(full.first().title, "Ask about this note  Ctrl+J");
+    EXPECT_TRUE(full.first().dividerAfter);
+    EXPECT_EQ(full.at(8).title, "Open on web.test");
+    for (const Item &i : full)
+        EXPECT_FALSE(i.title.contains("Finder") || i.title.contains("\u2318")) << i.title.toStdString();
+
+    MenuInput skipped = ready;
+    skipped.canReshape = false;
+    skipped.hasTurns = false;
+    skipped.hasFolder = false;
+    const QList<Item> m = moreMenu(skipped);
+    EXPECT_EQ(titles(m), QStringList({"ask", "rename", "email", "export", "copyNotes", "copyTranscript", "web",
+                                      "delete"}));
+    EXPECT_FALSE(m.at(5).enabled); // copy transcript without turns
+    EXPECT_TRUE(m.at(4).enabled);
+
+    MenuInput readOnly = ready;
+    readOnly.readOnly = true;
+    EXPECT_FALSE(titles(moreMenu(readOnly)).contains("ask"));
+}
+
+// ---- the page over a real store ----
+
+class NoteDetailPageTest : public NotesPageTest {
+protected:
+    void SetUp() override
+    {
+        NotesPageTest::SetUp();
+        view = std::make_unique<NoteDetailPage>();
+        view->setHost(host.get());
+        view->setWidth(1000);
+    }
+    void open(const QString &id, const QJsonObject &note)
+    {
+        detail(id, note);
+        view->setNoteId(id);
+        runTask(store->loadDetail(id, true));
+    }
+    std::unique_ptr<NoteDetailPage> view;
+};
+
+TEST_F(NoteDetailPageTest, StatusAndReadOnlyBeforeAndAfterTheDetail)
+{
+    load({noteJson("n1", "transcribing")});
+    view->setNoteId("n1");
+    EXPECT_EQ(view->content(), Content::fetching);
+    EXPECT_EQ(view->status(), NoteStatus::transcribing);
+    EXPECT_FALSE(view->readOnly());
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "state"}));
+
+    open("n1", noteJson("n1", "ready", 1700000000000, {{"access", "shared"}, {"ownerName", "Ada"}}));
+    EXPECT_EQ(view->status(), NoteStatus::ready);
+    EXPECT_TRUE(view->readOnly());
+    EXPECT_EQ(view->readOnlyLabel(), "Shared by Ada");
+    EXPECT_FALSE(view->toolbarShown());
+    EXPECT_EQ(view->dockedWidth(), std::nullopt);
+}
+
+TEST_F(NoteDetailPageTest, LoadErrorThenTryAgain)
+{
+    load({noteJson("n1", "ready")});
+    server.on("GET", "/v1/notes/n1", Reply::json(QJsonObject{{"detail", "boom"}}, 500));
+    view->setNoteId("n1");
+    runTask(store->loadDetail("n1", true));
+    EXPECT_EQ(view->content(), Content::loadError);
+    EXPECT_FALSE(view->loadError().isEmpty());
+    detail("n1", noteJson("n1", "ready"));
+    view->retryLoad();
+    ASSERT_TRUE(waitUntil([&] { return view->content() == Content::ready; }));
+    EXPECT_TRUE(view->loadError().isEmpty());
+}
+
+TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
+{
+    load({noteJson("n1", "ready")});
+    const QJsonArray turns{QJsonObject{{"speaker", "A"}, {"text", "Hello"}, {"start", 0}},
+                           QJsonObject{{"speaker", "B"}, {"text", "Hi"}, {"start", 1500}},
+                           QJsonObject{{"speaker", "A"}, {"text", "Bye"}, {"start", 3000}}};
+    open("n1", noteJson("n1", "ready", 1700000000000,
+                        {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "notes"}));
+    view->setTab("Transcript");
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn"}));
+    EXPECT_EQ(view->rowOfTurn(2), 5);
+    const QModelIndex row = view->rows()->index(4);
+    EXPECT_EQ(row.data(NotePageRows::WordsRole).toString(), "Hi");
+    EXPECT_EQ(row.data(NotePageRows::StartTextRole).toString(), "0:01");
+}
+
+TEST_F(NoteDetailPageTest, NoTurnsMeansNoTabsWhateverTheTab)
+{
+    load({noteJson("n1", "ready")});
+    view->setTab("Transcript");
+    open("n1", noteJson("n1", "ready"));
+    EXPECT_FALSE(view->tabsShown());
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "notes"}));
+}
+
+TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready", 1700000000000, {{"workspaceVisible", false}}));
+    QSignalSpy spy(view.get(), &NoteDetailPage::dialogOpenChanged);
+    view->setWidth(700);
+    view->setAskOpen(true);
+    view->open("send");
+    EXPECT_FALSE(view->askOpen());
+    EXPECT_TRUE(view->dialogOpen());
+    view->sendChoseJira();
+    EXPECT_EQ(view->sheet(), "jira");
+    view->openIntegrations();
+    EXPECT_EQ(NotesPageTest::page, Page::integrations);
+    EXPECT_EQ(view->sheet(), "jira");
+    view->jiraSent(1);
+    EXPECT_EQ(store->noticeText(), "Sending 1 action item to Jira");
+    view->closeSheet();
+    EXPECT_FALSE(view->dialogOpen());
+
+    view->open("shapes");
+    view->shapesChoseVersions();
+    EXPECT_EQ(view->sheet(), "versions");
+    // A confirmation over the dialog keeps dialogOpen until both are gone.
+    view->setInWorkspace(true);
+    view->changeVisibility(true);
+    EXPECT_TRUE(view->confirmPending());
+    view->closeSheet();
+    EXPECT_TRUE(view->dialogOpen());
+    view->cancelConfirm();
+    EXPECT_FALSE(view->dialogOpen());
+    EXPECT_EQ(spy.count(), 4);
+    view->emailSent(2);
+    EXPECT_EQ(store->noticeText(), "Summary sent to 2 people");
+}
+
+TEST_F(NoteDetailPageTest, HeaderRenameAndBadge)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready", 1700000000000, {{"workspaceVisible", false}, {"access", "owner"}}));
+    QJsonArray renames;
+    server.on("PATCH", "/v1/notes/n1", [&](const Standin::RecordedRequest &r) {
+        renames.append(QString::fromUtf8(r.body));
+        return Reply::json(QJsonObject{{"ok", true}});
+    });
+    view->titleClicked();
+    EXPECT_TRUE(view->renaming());
+    EXPECT_EQ(view->draftTitle(), "Note n1");
+    view->setDraftTitle("  Note n1 \n");
+    view->commitRename();
+    EXPECT_FALSE(view->renaming());
+    view->titleClicked();
+    EXPECT_EQ(view->draftTitle(), "Note n1");
+    view->setDraftTitle("Abandoned");
+    view->cancelRename();
+    EXPECT_EQ(view->title(), "Note n1");
+    view->titleClicked();
+    EXPECT_EQ(view->draftTitle(), "Note n1"); // starts from the title, not the abandoned text
+    view->setDraftTitle("Weekly sync");
+    view->commitRename();
+    ASSERT_TRUE(waitUntil([&] { return renames.size() == 1; }));
+    EXPECT_EQ(view->title(), "Weekly sync");
+
+    // Badge: only in a workspace.
+    EXPECT_FALSE(view->badgeShown());
+    view->setInWorkspace(true);
+    view->setWorkspaceName("Engines");
+    EXPECT_TRUE(view->badgeShown());
+    const QVariantList rows = view->badgeMenu();
+    EXPECT_TRUE(rows.at(0).toMap().value("checked").toBool());
+    EXPECT_EQ(rows.at(1).toMap().value("title").toString(), "Engines: admins can open this note, transcript included.");
+    view->changeVisibility(false); // already private: nothing
+    EXPECT_FALSE(view->confirmPending());
+    view->changeVisibility(true);
+    EXPECT_EQ(view->confirmation().value("confirm").toString(), "Make visible");
+    EXPECT_FALSE(view->badgeVisible()); // nothing changes until confirmed
+}
+
+TEST_F(NoteDetailPageTest, ReadOnlyTitleClickDoesNothing)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready", 1700000000000, {{"access", "workspace"}, {"ownerName", "Grace"}}));
+    view->titleClicked();
+    EXPECT_FALSE(view->renaming());
+}
+
+TEST_F(NoteDetailPageTest, MetaItemsAndCurrentTime)
+{
+    load({noteJson("n1", "ready", 1700000000000,
+                   {{"durationMs", 59'999}, {"speakerCount", 2}, {"meetingPlatform", "zoom"}})});
+    view->setNoteId("n1");
+    QStringList items = view->metaItems();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items.mid(0, 3), QStringList({"Zoom", "under a minute", "2 speakers"}));
+    EXPECT_EQ(view->currentMs(), std::nullopt);
+}
+
+TEST_F(NoteDetailPageTest, ActiveShapeFallsBackToBrief)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready"));
+    EXPECT_EQ(view->activeShapeRef(), "brief");
+    EXPECT_EQ(view->activeShapeName(), "Brief");
+    view->setStream({{"ref", "sales"}, {"name", "Sales call"}});
+    EXPECT_EQ(view->activeShapeRef(), "sales");
+    EXPECT_EQ(view->activeShapeName(), "Sales call");
+}
+
+TEST_F(NoteDetailPageTest, LayoutFocusRequestsWideningAndEscape)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready"));
+    view->setWidth(800);
+    EXPECT_TRUE(view->askBarShown());
+    EXPECT_EQ(view->bottomInset(), 96);
+    ask->setFocusRequest(QUuid::createUuid());
+    EXPECT_TRUE(view->askOpen());
+    EXPECT_TRUE(view->floatingShown());
+    EXPECT_EQ(view->floatingWidth(), 380);
+    view->escape();
+    EXPECT_FALSE(view->askOpen());
+    view->setAskOpen(true);
+    view->setWidth(1000);
+    EXPECT_FALSE(view->askOpen());
+    EXPECT_EQ(view->dockedWidth(), 380);
+    view->setWidth(800);
+    EXPECT_FALSE(view->askOpen()); // narrowing again leaves it closed
+    // Menu's Ask: opens on narrow pages, only focuses on wide ones.
+    view->setWidth(919);
+    view->menuAction("ask");
+    EXPECT_TRUE(view->askOpen());
+    view->setAskOpen(false);
+    view->setWidth(920);
+    const QUuid before = ask->focusRequest();
+    view->menuAction("ask");
+    EXPECT_FALSE(view->askOpen());
+    EXPECT_NE(ask->focusRequest(), before);
+}
+
+TEST_F(NoteDetailPageTest, FocusRequestOnProcessingNoteDoesNotOpen)
+{
+    load({noteJson("n1", "extracting")});
+    open("n1", noteJson("n1", "extracting"));
+    view->setWidth(800);
+    ask->setFocusRequest(QUuid::createUuid());
+    EXPECT_FALSE(view->askOpen());
+    EXPECT_EQ(view->bottomInset(), 48);
+}
+
+TEST_F(NoteDetailPageTest, TryAgainAnswered409TurnsOnlyTheDetailExtracting)
+{
+    load({noteJson("n1", "failed", 1700000000000, {{"failureReason", "extraction_degraded"}})});
+    open("n1", noteJson("n1", "failed", 1700000000000, {{"failureReason", "extraction_degraded"}}));
+    EXPECT_EQ(view->content(), Content::failed);
+    server.on("POST", "/v1/notes/n1/resummarize", Reply::json(QJsonObject{{"detail", "busy"}}, 409));
+    view->failedAction("retry");
+    ASSERT_TRUE(waitUntil([&] { return view->content() == Content::processing; }));
+    EXPECT_EQ(view->processingTitle(), "Writing your notes");
+    EXPECT_EQ(store->summary("n1")->status, "failed");
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Pictures of the note page in its states, rendered offscreen from the real
+// view file over a real notes store, to look at in the build folder
+// (note-shots/). Each state must render without a single QML warning, and
+// each picture checks what the state must show.
+
+#include "Features/Notes/NoteDetailPage.h"
+#include "NotesPageFixture.h"
+#include "Support/Animations.h"
+#include "Support/QmlLoadCheck.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+class NoteDetailRender : public NotesPageTest {
+protected:
+    void SetUp() override
+    {
+        NotesPageTest::SetUp();
+        prepareEngine(engine);
+        messages.watch(engine);
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(QColor(24, 24, 28));
+        window->resize(1100, 760);
+        window->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        window.reset();
+        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
+    }
+    /// Builds the view for note `id` at `width`.
+    void make(const QString &id, int width)
+    {
+        window->resize(width, 760);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject *made = component.beginCreate(engine.rootContext());
+        ASSERT_TRUE(made);
+        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        component.completeCreate();
+        made->setProperty("summary", QVariantMap{{"id", id}});
+        view.reset(qobject_cast<QQuickItem *>(made));
+        view->setParentItem(window->contentItem());
+        view->setSize(QSizeF(width, 760));
+        page = view->property("page").value<NoteDetailPage *>();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->noteId(), id);
+        ASSERT_EQ(page->host(), host.get());
+    }
+    void open(const QString &id, const QJsonObject &note, int width = 1100)
+    {
+        detail(id, note);
+        runTask(store->loadDetail(id, true));
+        make(id, width);
+    }
+    void shoot(const QString &name)
+    {
+        ASSERT_TRUE(waitForAnimations(window.get())) << name.toStdString();
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/note-shots");
+        QDir().mkpath(dir);
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+    }
+    /// Whether a visible text item shows `text` exactly.
+    bool shows(const QString &text) const
+    {
+        std::function<bool(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return false;
+            if (item->inherits("QQuickText") && item->property("text").toString() == text)
+                return true;
+            for (QQuickItem *child : item->childItems())
+                if (walk(child))
+                    return true;
+            return false;
+        };
+        return walk(view.get());
+    }
+    /// An item of the view's visual tree (list rows included) by name.
+    QQuickItem *find(const QString &name) const
+    {
+        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem *found = walk(view.get());
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    bool visible(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+
+    QmlMessages messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> view;
+    NoteDetailPage *page = nullptr;
+};
+
+const QJsonObject kMeta{{"durationMs", 1'860'000}, {"speakerCount", 3}, {"meetingPlatform", "zoom"}};
+
+QJsonObject readyNote(const QString &id, QJsonObject extra = {})
+{
+    const QJsonArray turns{QJsonObject{{"speaker", "A"}, {"text", "We ship on Friday."}, {"start", 0}},
+                           QJsonObject{{"speaker", "You"}, {"text", "Then the deck goes out Thursday."}, {"start", 4200}}};
+    extra.insert("audioKey", "a.m4a");
+    extra.insert("transcriptJson", QJsonObject{{"utterances", turns}});
+    extra.insert("abstract", "The loom controller ships on Friday.");
+    return noteJson(id, "ready", QDateTime::currentMSecsSinceEpoch(), extra);
+}
+
+} // namespace
+
+TEST_F(NoteDetailRender, FetchingAndLoadError)
+{
+    load({noteJson("n1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    make("n1", 1100);
+    EXPECT_TRUE(shows("Fetching the note"));
+    shoot("fetching");
+
+    server.on("GET", "/v1/notes/n1", Reply::json(QJsonObject{{"detail", "The notes service is resting."}}, 500));
+    runTask(store->loadDetail("n1", true));
+    ASSERT_EQ(page->content(), NotePage::Content::loadError);
+    EXPECT_TRUE(shows("Try again"));
+    EXPECT_FALSE(shows("Fetching the note"));
+    shoot("load-error");
+}
+
+TEST_F(NoteDetailRender, EachProcessingStatus)
+{
+    for (const QString status : {"uploading", "uploaded", "transcribing", "extracting", "embedding", "relating", "queued"}) {
+        const QString id = "p_" + status;
+        load({noteJson(id, status, QDateTime::currentMSecsSinceEpoch(), kMeta)});
+        open(id, noteJson(id, status));
+        EXPECT_TRUE(shows(NotePage::processingTitle(page->status()))) << status.toStdString();
+        EXPECT_TRUE(shows(status == "uploading" ? "Uploading" : "Uploaded")) << status.toStdString();
+        shoot("processing-" + status);
+    }
+}
+
+TEST_F(NoteDetailRender, EachFailureReason)
+{
+    struct Case {
+        const char *name;
+        QJsonValue reason;
+        bool audio;
+        const char *title;
+    } cases[] = {
+        {"none", QJsonValue(), true, "Processing failed"},
+        {"upload_incomplete", "upload_incomplete", true, "The upload did not finish"},
+        {"no_speech", "no_speech", true, "No speech was heard"},
+        {"no_speech-no-recording", "no_speech", false, "No speech was heard"},
+        {"transcript_empty", "transcript_empty", true, "No speech was heard"},
+        {"extraction_degraded", "extraction_degraded", true, "The notes could not be written"},
+        {"other", "gpu_melted", true, "Processing failed (gpu_melted)"},
+    };
+    for (const Case &c : cases) {
+        const QString id = QString("f_") + c.name;
+        QJsonObject extra;
+        if (!c.reason.isNull())
+            extra.insert("failureReason", c.reason);
+        if (c.audio)
+            extra.insert("audioKey", "a.m4a");
+        load({noteJson(id, "failed", QDateTime::currentMSecsSinceEpoch(), extra)});
+        open(id, noteJson(id, "failed", QDateTime::currentMSecsSinceEpoch(), extra));
+        EXPECT_TRUE(shows(c.title)) << c.name;
+        EXPECT_EQ(shows("Play the recording"), QString(c.name) == "no_speech" || QString(c.name) == "transcript_empty")
+            << c.name;
+        shoot(QString("failed-") + c.name);
+    }
+}
+
+TEST_F(NoteDetailRender, ReadyNarrowWithTheAskBar)
+{
+    load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("r1", readyNote("r1"), 820);
+    EXPECT_TRUE(visible("askBar"));
+    EXPECT_FALSE(visible("dockedAsk"));
+    EXPECT_TRUE(shows("Ask about this note"));
+    shoot("ready-narrow");
+    page->askBarClicked();
+    EXPECT_TRUE(visible("floatingAsk"));
+    ASSERT_TRUE(find("floatingAsk"));
+    EXPECT_EQ(int(find("floatingAsk")->width()), 380);
+    shoot("ready-narrow-floating");
+}
+
+TEST_F(NoteDetailRender, ReadyWideDockedAndTranscript)
+{
+    load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("r1", readyNote("r1"), 1400);
+    QQuickItem *docked = find("dockedAsk");
+    ASSERT_TRUE(docked);
+    EXPECT_TRUE(docked->isVisible());
+    EXPECT_EQ(int(docked->width()), 421);
+    EXPECT_FALSE(visible("askBar"));
+    EXPECT_TRUE(shows("Share"));
+    shoot("ready-wide");
+    view->setProperty("tab", "Transcript");
+    ASSERT_EQ(page->rows()->kinds().count("turn"), 2);
+    EXPECT_TRUE(shows("Then the deck goes out Thursday."));
+    shoot("ready-wide-transcript");
+}
+
+TEST_F(NoteDetailRender, ReadOnly)
+{
+    load({noteJson("s1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("s1", readyNote("s1", {{"access", "shared"}, {"ownerName", "Grace Hopper"}}), 1100);
+    EXPECT_TRUE(shows("Shared by Grace Hopper"));
+    EXPECT_FALSE(visible("moreButton"));
+    EXPECT_FALSE(visible("dockedAsk"));
+    shoot("read-only");
+}
+
+TEST_F(NoteDetailRender, RenamingAndDialogUnderConfirmation)
+{
+    load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("r1", readyNote("r1", {{"workspaceVisible", false}, {"access", "owner"}}), 1100);
+    view->setProperty("inWorkspace", true);
+    view->setProperty("workspaceName", "Difference Engines");
+    EXPECT_TRUE(shows("Private to you"));
+    view->setProperty("renaming", true);
+    EXPECT_TRUE(visible("noteTitleField"));
+    ASSERT_TRUE(find("noteTitleField"));
+    EXPECT_EQ(find("noteTitleField")->property("text").toString(), "Note r1");
+    shoot("renaming");
+    view->setProperty("renaming", false);
+
+    page->open("share");
+    page->changeVisibility(true);
+    EXPECT_TRUE(view->property("dialogOpen").toBool() || page->dialogOpen());
+    EXPECT_TRUE(shows("Share note"));
+    EXPECT_TRUE(shows("Make this a workspace note?"));
+    shoot("dialog-under-confirmation");
+}
