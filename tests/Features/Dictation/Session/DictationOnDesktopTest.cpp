@@ -280,14 +280,16 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
     EXPECT_FALSE(log().contains(QLatin1String("no socket within 800 ms")));
 }
 
-// The token comes after the socket wait: the line is written and the
-// draft's words land.
+// The token comes after the socket wait: the line is written, the second
+// hearing is asked for want of a socket, and with that route not deployed
+// the draft's words land.
 TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
 {
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     Standin::Reply late = Standin::Reply::json(QJsonObject{{"token", "late"}, {"expiresIn", 60}, {"onDeviceOnly", false}});
     late.delayMs = 30'000;
     server.on("POST", QStringLiteral("/v1/operator/stt-token"), late);
+    service->setTranscribeScript([](const QJsonObject &) { return Standin::Reply::raw(404, QByteArray()); });
     make([&](DictationController::Deps &d) {
         DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
     });
@@ -301,4 +303,5 @@ TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
     EXPECT_FALSE(typed.first().trimmed().isEmpty());
     EXPECT_FALSE(typed.first().contains(QLatin1String("stand-in"))) << "the draft's words, not the peer's";
     EXPECT_EQ(receipt, typed.first());
+    EXPECT_EQ(service->transcribeCalls(), 1);
 }
