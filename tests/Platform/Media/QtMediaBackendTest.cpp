@@ -114,8 +114,10 @@ TEST_F(RealPlaybackTest, PlaysTheSeededRecordingThroughTheSoundServer)
     player.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));
 
-    // Run to the end: it stops there and holds the end.
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 10s));
+    // Run to the end: it stops there and holds the end. A busy machine
+    // plays the sound server's clock late, so the wait is generous.
+    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 30s))
+        << "at " << player.positionMs() << " of " << player.durationMs() << " ms";
     EXPECT_GE(player.positionMs(), player.durationMs() - AudioPlayer::restartMarginMs);
     player.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));

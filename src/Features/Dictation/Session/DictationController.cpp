@@ -580,13 +580,16 @@ QCoro::Task<> DictationController::startupSync()
     if (!self)
         co_return;
     // The learned-spellings backfill belongs to the learning sync.
-    if (auto backfill = self->m_deps.backfillLearned) {
-        try {
+    try {
+        if (auto backfill = self->m_deps.backfillLearned) {
             co_await backfill();
-        } catch (const Cancelled &) {
-            throw;
-        } catch (const std::exception &) {
+        } else {
+            auto backfilling = self->backfillLessons();
+            co_await std::move(backfilling);
         }
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
     }
     if (self)
         emit self->startupSyncDone();

@@ -684,6 +684,9 @@ private:
     // ---- end of polish stage and receipts ----
     // ---- edit watch and learning (DictationEditWatch.cpp) ----
 public:
+    /// Sends the words and pairs learned here before the learn route was
+    /// used, once per installation, and applies what the account did.
+    QCoro::Task<> backfillLessons();
     /// How the edit watch reads the field back; the focus probe's by
     /// default. With neither no watch starts.
     struct FieldReader {

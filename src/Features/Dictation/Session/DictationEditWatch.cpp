@@ -322,6 +322,25 @@ void DictationController::apply(const LearnSync::Outcome &outcome)
         m_dictionary->refuse(refused);
 }
 
+QCoro::Task<> DictationController::backfillLessons()
+{
+    QPointer<DictationController> self(this);
+    const DictationDictionary::Cache &cache = m_dictionary->cache();
+    LearnSync::Gate gate;
+    gate.keepText = cache.keepText;
+    gate.signedIn = signedIn();
+    gate.cloudAllowed = cloudAllowed();
+    gate.autoLearn = cache.autoLearn;
+    gate.verified = true;
+    QList<LearnItem> items = LearnSync::backfillItems(cache.learnedTerms, cache.learnedPairs);
+    auto backfilling = learnSync()->backfill(std::move(items), gate);
+    const QList<LearnSync::Outcome> outcomes = co_await std::move(backfilling);
+    if (!self)
+        co_return;
+    for (const LearnSync::Outcome &outcome : outcomes)
+        self->apply(outcome);
+}
+
 LearnSync *DictationController::learnSync()
 {
     if (!m_learnSync)
@@ -331,7 +350,7 @@ LearnSync *DictationController::learnSync()
 
 QString DictationController::learnInstallId() const
 {
-    return m_deps.defaults->stringValue(DictationSync::installIdKey).value_or(QString());
+    return installId();
 }
 
 } // namespace Velto

@@ -356,3 +356,31 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
     EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
         DictationDictionary::lessonKey(QStringLiteral("made"), QStringLiteral("Maide"))));
 }
+
+// Words and pairs learned before the learn route was used go up once per
+// installation, after which the account's answer is applied here.
+TEST_F(EditWatchTest, TheOneTimeBackfillSendsEarlierLessonsOnce)
+{
+    signIn();
+    build();
+    setCache([](auto &c) {
+        c.autoLearn = true;
+        c.learnedTerms = {QStringLiteral("Kathryn")};
+        c.learnedPairs = {ReplacementPair{QStringLiteral("made"), QStringLiteral("Maide")}};
+    });
+    service->setLearnRule([](const QJsonObject &item) -> std::optional<QString> {
+        if (item.value(QStringLiteral("kept")).toString() == QLatin1String("Kathryn"))
+            return std::nullopt;
+        return QStringLiteral("dismissed");
+    });
+    const QString id = controller->installId();
+    ASSERT_FALSE(id.isEmpty());
+    QCoro::waitFor(controller->backfillLessons());
+    EXPECT_EQ(service->learnCalls(id), 1) << "two lessons, one chunk";
+    EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
+        DictationDictionary::lessonKey(QStringLiteral("made"), QStringLiteral("Maide"))));
+
+    clock->advance(std::chrono::seconds(11));
+    QCoro::waitFor(controller->backfillLessons());
+    EXPECT_EQ(service->learnCalls(id), 1) << "done once per installation";
+}
