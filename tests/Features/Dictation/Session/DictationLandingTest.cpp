@@ -15,14 +15,6 @@ using P = DictationController::Phase;
 
 namespace {
 
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
-
 class LandingTest : public SessionFixture {
 protected:
     /// Builds the controller with an inserter double that answers with

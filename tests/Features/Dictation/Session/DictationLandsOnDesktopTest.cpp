@@ -2,17 +2,12 @@
 // session bus, accessibility bus) a scripted draft lands in the Qt
 // fixture's field, and the dictation folder holds its history and trace.
 
-#include "DesktopSession.h"
+#include "DesktopTyping.h"
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Foundation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
-#include "Features/Dictation/Session/DictationTyping.h"
-#include "Platform/Clock.h"
-#include "Platform/Keys/PostedKeys.h"
-#include "Platform/Keys/X11KeyPoster.h"
 #include "Support/SystemTest.h"
 
 #include <QtCore/QJsonDocument>
@@ -21,14 +16,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
 
 QList<QJsonObject> jsonLines(const QString &path)
 {
@@ -49,31 +36,14 @@ TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
 {
     if (!privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    auto fixture = privateDesktop->startQtFixture();
-    if (!fixture || !fixture->ok())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
-    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
-    ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
-
-    // The inserter runs on the real clock (its key timing and read-backs are
-    // real); the controller's own waits run on the fake one.
-    Platform::SystemClock realClock;
-    Platform::Keys::PostedKeys posted{realClock};
-    Platform::Keys::X11KeyPoster poster{posted, {privateDesktop->display()}};
-    ASSERT_TRUE(poster.canPost());
-    DictationTyping typing(poster, realClock);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const FocusTarget t = runTask(typing.probe()->read());
-            return t.app.pid == fixture->pid() && t.hasField && t.readable;
-        },
-        std::chrono::seconds(10)))
-        << "the fixture's field has the focus";
+    DesktopTyping desk;
+    if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
 
     auto &ctl = make([&](DictationController::Deps &deps) {
         deps.readFocus = nullptr;
         deps.insert = nullptr;
-        typing.wire(deps);
+        desk.typing->wire(deps);
     });
     words = QStringLiteral("hello desktop");
     press();
@@ -95,8 +65,8 @@ TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
     ASSERT_TRUE(s->typed) << hud.join(u',').toStdString();
     EXPECT_EQ(*s->typed, "Hello desktop");
     EXPECT_EQ(s->path, DictationPath::draftOnly);
-    EXPECT_EQ(s->target->app.pid, fixture->pid());
-    EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi Hello desktop"))) << "the fixture's own text";
+    EXPECT_EQ(s->target->app.pid, desk.fixture->pid());
+    EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi Hello desktop"))) << "the fixture's own text";
     ASSERT_TRUE(ctl.lastResult());
     EXPECT_TRUE(ctl.lastResult()->landed);
 

@@ -4,18 +4,13 @@
 // keeps the spelling in dictionary.json and sends the lesson to the
 // stand-in, whose acceptance promotes it.
 
-#include "DesktopSession.h"
+#include "DesktopTyping.h"
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
 #include "Platform/UserDefaults.h"
-#include "Features/Dictation/Session/DictationTyping.h"
-#include "Platform/Clock.h"
-#include "Platform/Keys/PostedKeys.h"
-#include "Platform/Keys/X11KeyPoster.h"
 #include "Support/SystemTest.h"
 
 #include <QtCore/QJsonArray>
@@ -25,14 +20,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
 
 QByteArray fileText(const QString &path)
 {
@@ -48,31 +35,16 @@ TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToT
 {
     if (!privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    auto fixture = privateDesktop->startQtFixture();
-    if (!fixture || !fixture->ok())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
-    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
-    ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
-
-    Platform::SystemClock realClock;
-    Platform::Keys::PostedKeys posted{realClock};
-    Platform::Keys::X11KeyPoster poster{posted, {privateDesktop->display()}};
-    ASSERT_TRUE(poster.canPost());
-    DictationTyping typing(poster, realClock);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const FocusTarget t = runTask(typing.probe()->read());
-            return t.app.pid == fixture->pid() && t.hasField && t.readable;
-        },
-        std::chrono::seconds(10)))
-        << "the fixture's field has the focus";
+    DesktopTyping desk;
+    if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
 
     signIn();
     services.defaults->set(DictationSync::installIdKey, QStringLiteral("install-desk"));
     auto &ctl = make([&](DictationController::Deps &deps) {
         deps.readFocus = nullptr;
         deps.insert = nullptr;
-        typing.wire(deps);
+        desk.typing->wire(deps);
     });
     auto cache = ctl.dictionary()->cache();
     cache.autoLearn = true;
@@ -102,8 +74,8 @@ TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToT
     // The user corrects the name in the field.
     QString edited = *s->typed;
     edited.replace(QStringLiteral("catherine"), QStringLiteral("Kathryn"));
-    ASSERT_TRUE(fixture->command(QStringLiteral("text multi ") + edited));
-    ASSERT_TRUE(fixture->commandServing(QStringLiteral("value multi ") + edited));
+    ASSERT_TRUE(desk.fixture->command(QStringLiteral("text multi ") + edited));
+    ASSERT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi ") + edited));
 
     clock->advance(std::chrono::milliseconds(DictationController::editWatchMs));
     ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }, std::chrono::seconds(20)))

@@ -15,14 +15,6 @@ using namespace Velto::Testing;
 
 namespace {
 
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
-
 FocusTarget fieldOf(qint32 pid, std::optional<QString> path)
 {
     FocusTarget t;

@@ -13,16 +13,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 using P = DictationController::Phase;
 
-namespace {
-/// Loud 16 kHz samples, enough to move the level.
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
-} // namespace
 
 // MARK: preparing
 

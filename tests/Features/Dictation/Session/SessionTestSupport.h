@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -36,6 +38,16 @@
 #include <QtGui/QImage>
 
 namespace Velto::Testing {
+
+/// A square wave at full swing: samples the level meter and the draft
+/// count as speech.
+inline std::vector<qint16> loud(int count)
+{
+    std::vector<qint16> s(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
+    return s;
+}
 
 using namespace std::chrono_literals;
 
