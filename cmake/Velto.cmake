@@ -79,10 +79,12 @@ function(velto_finish_qml_plugins)
     endforeach()
 endfunction()
 
-# velto_test(<name> SOURCES ... DEPS ...)
+# velto_test(<name> [QML] [SERIAL] SOURCES ... DEPS ...)
 # A GoogleTest executable whose cases CTest runs one by one, offscreen.
+# SERIAL cases run with nothing beside them: real-time playback through a
+# sound server stalls when a loaded machine starves it.
 function(velto_test name)
-    cmake_parse_arguments(ARG "QML" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QML;SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
@@ -92,8 +94,12 @@ function(velto_test name)
         target_link_libraries(${name} PRIVATE Qt6::QmlPrivate)
     endif()
     velto_use_pch(${name} test)
+    set(serial)
+    if(ARG_SERIAL)
+        set(serial RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
 endfunction()
