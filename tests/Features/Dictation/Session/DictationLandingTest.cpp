@@ -48,20 +48,7 @@ protected:
     /// the session ended.
     void dictate(const QString &text)
     {
-        words = text;
-        press();
-        at(clock->uptimeMs() - t0 + 250);
-        capture.engine()->pushSamples(loud(4800));
-        ASSERT_TRUE(waitUntil([&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return controller->session()->liveText == text || text.isEmpty();
-        }));
-        release();
-        const auto s = controller->session();
-        ASSERT_TRUE(waitUntil([&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return s->concluded || !insertGates.isEmpty();
-        }));
+        SessionFixture::dictate(text, [this] { return !insertGates.isEmpty(); });
     }
 
     /// The history file's lines once `count` of them are there.

@@ -45,22 +45,9 @@ TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
         deps.insert = nullptr;
         desk.typing->wire(deps);
     });
-    words = QStringLiteral("hello desktop");
-    press();
-    at(clock->uptimeMs() - t0 + 250);
-    capture.engine()->pushSamples(loud(4800));
-    ASSERT_TRUE(waitUntil([&] {
-        clock->advance(std::chrono::milliseconds(10));
-        return ctl.session()->liveText == words;
-    }));
-    release();
+    dictate(QStringLiteral("hello desktop"), {}, std::chrono::seconds(30));
+    ASSERT_FALSE(HasFatalFailure());
     const auto s = ctl.session();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return s->concluded;
-        },
-        std::chrono::seconds(30)));
 
     ASSERT_TRUE(s->typed) << hud.join(u',').toStdString();
     EXPECT_EQ(*s->typed, "Hello desktop");

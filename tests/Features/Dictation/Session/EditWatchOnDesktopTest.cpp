@@ -52,22 +52,9 @@ TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToT
     QStringList offered;
     QObject::connect(&ctl, &DictationController::learnOffered, [&](const QString &k) { offered << k; });
 
-    words = QStringLiteral("call catherine now");
-    press();
-    at(clock->uptimeMs() - t0 + 250);
-    capture.engine()->pushSamples(loud(4800));
-    ASSERT_TRUE(waitUntil([&] {
-        clock->advance(std::chrono::milliseconds(10));
-        return ctl.session()->liveText == words;
-    }));
-    release();
+    dictate(QStringLiteral("call catherine now"), {}, std::chrono::seconds(30));
+    ASSERT_FALSE(HasFatalFailure());
     const auto s = ctl.session();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return s->concluded;
-        },
-        std::chrono::seconds(30)));
     ASSERT_TRUE(s->typed);
     ASSERT_TRUE(s->typed->contains(QLatin1String("catherine"))) << s->typed->toStdString();
 

@@ -50,24 +50,6 @@ protected:
         return c;
     }
 
-    void dictate(const QString &text)
-    {
-        words = text;
-        press();
-        at(clock->uptimeMs() - t0 + 250);
-        capture.engine()->pushSamples(loud(4800));
-        ASSERT_TRUE(waitUntil([&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return controller->session()->liveText == text;
-        })) << controller->session()->liveText.toStdString();
-        release();
-        const auto s = controller->session();
-        ASSERT_TRUE(waitUntil([&] {
-            clock->advance(std::chrono::milliseconds(10));
-            return s->concluded;
-        }));
-    }
-
     /// Lets the watch's 30 s pass.
     void watchFires()
     {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
@@ -184,6 +186,29 @@ protected:
     }
     void press() { signal(SensorSignal::key(KeyEdge::down)); }
     void release() { signal(SensorSignal::key(KeyEdge::up)); }
+
+    /// Says `text` while the key is held, lets it go, and runs the fake
+    /// clock until the session has concluded (or `ended` holds).
+    void dictate(const QString &text, std::function<bool()> ended = {},
+                 std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        words = text;
+        press();
+        at(clock->uptimeMs() - t0 + 250);
+        capture.engine()->pushSamples(loud(4800));
+        ASSERT_TRUE(waitUntil([&] {
+            clock->advance(std::chrono::milliseconds(10));
+            return text.isEmpty() || controller->session()->liveText == text;
+        })) << controller->session()->liveText.toStdString();
+        release();
+        const auto s = controller->session();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                clock->advance(std::chrono::milliseconds(10));
+                return s->concluded || (ended && ended());
+            },
+            limit));
+    }
     void signal(const SensorSignal &s)
     {
         controller->handle(s);
