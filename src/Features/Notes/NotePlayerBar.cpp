@@ -4,6 +4,8 @@
 #include "Features/Notes/NotesStore.h"
 #include "Models/NoteDetail.h"
 
+#include <QtGui/QKeySequence>
+
 #include <cmath>
 
 namespace Velto {
@@ -13,6 +15,12 @@ QString rateLabel(float rate)
     if (rate == std::floor(rate))
         return QString::number(qint64(rate)) + u'x';
     return QString::number(rate, 'g', QLocale::FloatingPointShortest) + u'x';
+}
+
+/// The space key as this desktop writes it.
+static QString spaceKey()
+{
+    return QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText);
 }
 
 const QList<float> &playerSpeeds()
@@ -31,17 +39,31 @@ NotePlayback::NotePlayback(NotesStore &store, AudioPlayer &player, QObject *pare
     });
 }
 
+namespace {
+/// The note's list record; a note opened from outside the list has one in
+/// the store's foreign records.
+std::optional<NoteSummary> recordOf(const NotesStore &store, const QString &noteId)
+{
+    if (auto summary = store.summary(noteId))
+        return summary;
+    const auto foreign = store.foreign();
+    if (const auto it = foreign.constFind(noteId); it != foreign.constEnd())
+        return *it;
+    return std::nullopt;
+}
+} // namespace
+
 QString NotePlayback::titleOf(const QString &noteId) const
 {
-    const auto summary = m_store.summary(noteId);
+    const auto summary = recordOf(m_store, noteId);
     const QString title = summary ? summary->displayTitle() : QStringLiteral("Untitled recording");
-    const NotePlatform platform = summary ? summary->platform() : NotePlatform::mic;
+    const NotePlatform platform = summary ? summary->platform(m_store.origins()) : NotePlatform::mic;
     return title + QStringLiteral(" \u00b7 ") + label(platform);
 }
 
 std::optional<qint64> NotePlayback::hintOf(const QString &noteId) const
 {
-    if (const auto summary = m_store.summary(noteId); summary && summary->durationMs)
+    if (const auto summary = recordOf(m_store, noteId); summary && summary->durationMs)
         return summary->durationMs;
     const auto details = m_store.details();
     if (const auto it = details.constFind(noteId); it != details.constEnd())
@@ -121,7 +143,8 @@ QString NotePlayerBar::playIcon() const
 
 QString NotePlayerBar::playHelp() const
 {
-    return holds() && m_player.playing() ? QStringLiteral("Pause (space)") : QStringLiteral("Play (space)");
+    const bool pause = holds() && m_player.playing();
+    return (pause ? QStringLiteral("Pause (") : QStringLiteral("Play (")) + spaceKey() + u')';
 }
 
 QString NotePlayerBar::rateText() const

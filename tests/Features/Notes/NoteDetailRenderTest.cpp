@@ -4,6 +4,7 @@
 // each picture checks what the state must show.
 
 #include "Features/Notes/NoteDetailPage.h"
+#include "Features/Notes/TranscriptModel.h"
 #include "NotesPageFixture.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
@@ -217,8 +218,28 @@ TEST_F(NoteDetailRender, ReadyWideDockedAndTranscript)
     shoot("ready-wide");
     view->setProperty("tab", "Transcript");
     ASSERT_EQ(page->rows()->kinds().count("turn"), 2);
-    EXPECT_TRUE(shows("Then the deck goes out Thursday."));
+    // The turn rows come in at the list's next layout.
+    EXPECT_TRUE(waitUntil([&] { return shows("Then the deck goes out Thursday."); }));
     shoot("ready-wide-transcript");
+}
+
+TEST_F(NoteDetailRender, TranscriptWithFindAndTheTurnBeingHeard)
+{
+    load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    server.on("GET", "/v1/notes/r1/audio",
+              Reply::json(QJsonObject{{"url", server.baseUrl().toString() + "/a.m4a"},
+                                      {"expiresAt", QDateTime::currentMSecsSinceEpoch() + 3'600'000}}));
+    open("r1", readyNote("r1"), 1100);
+    view->setProperty("tab", "Transcript");
+    view->setProperty("findOpen", true);
+    EXPECT_TRUE(visible("notePlayerBar"));
+    EXPECT_TRUE(visible("findBar"));
+    page->editFind("the");
+    EXPECT_TRUE(shows("1 of 2"));
+    page->play(4'300);
+    ASSERT_TRUE(waitUntil([&] { return page->transcript()->currentTurn() == 1; }));
+    EXPECT_TRUE(shows("0:04"));
+    shoot("transcript-find-playing");
 }
 
 TEST_F(NoteDetailRender, ReadOnly)
