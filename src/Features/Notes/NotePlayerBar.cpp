@@ -39,23 +39,9 @@ NotePlayback::NotePlayback(NotesStore &store, AudioPlayer &player, QObject *pare
     });
 }
 
-namespace {
-/// The note's list record; a note opened from outside the list has one in
-/// the store's foreign records.
-std::optional<NoteSummary> recordOf(const NotesStore &store, const QString &noteId)
-{
-    if (auto summary = store.summary(noteId))
-        return summary;
-    const auto foreign = store.foreign();
-    if (const auto it = foreign.constFind(noteId); it != foreign.constEnd())
-        return *it;
-    return std::nullopt;
-}
-} // namespace
-
 QString NotePlayback::titleOf(const QString &noteId) const
 {
-    const auto summary = recordOf(m_store, noteId);
+    const auto summary = m_store.summary(noteId);
     const QString title = summary ? summary->displayTitle() : QStringLiteral("Untitled recording");
     const NotePlatform platform = summary ? summary->platform(m_store.origins()) : NotePlatform::mic;
     return title + QStringLiteral(" \u00b7 ") + label(platform);
@@ -63,7 +49,7 @@ QString NotePlayback::titleOf(const QString &noteId) const
 
 std::optional<qint64> NotePlayback::hintOf(const QString &noteId) const
 {
-    if (const auto summary = recordOf(m_store, noteId); summary && summary->durationMs)
+    if (const auto summary = m_store.summary(noteId); summary && summary->durationMs)
         return summary->durationMs;
     const auto details = m_store.details();
     if (const auto it = details.constFind(noteId); it != details.constEnd())

@@ -16,6 +16,8 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -240,6 +242,23 @@ TEST_F(NoteDetailRender, TranscriptWithFindAndTheTurnBeingHeard)
     ASSERT_TRUE(waitUntil([&] { return page->transcript()->currentTurn() == 1; }));
     EXPECT_TRUE(shows("0:04"));
     shoot("transcript-find-playing");
+
+    // The host's find focus puts the keyboard in the field; Escape there
+    // closes the bar and empties the query, and the host hears of both.
+    view->setProperty("find", "the"); // as the host keeps it
+    QSignalSpy closed(view.get(), SIGNAL(findOpenEdited(bool)));
+    QSignalSpy emptied(view.get(), SIGNAL(findEdited(QString)));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view->setProperty("findFocus", true);
+    ASSERT_TRUE(waitUntil([&] { return find("findField")->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(page->findOpen());
+    EXPECT_TRUE(page->find().isEmpty());
+    ASSERT_FALSE(closed.isEmpty());
+    EXPECT_FALSE(closed.last().at(0).toBool());
+    ASSERT_FALSE(emptied.isEmpty());
+    EXPECT_TRUE(emptied.last().at(0).toString().isEmpty());
 }
 
 TEST_F(NoteDetailRender, ReadOnly)
