@@ -127,6 +127,16 @@ QStringList NotePageRows::kinds() const
 
 int NotePageRows::rowOfTurn(int turn) const
 {
+    // Turn rows follow each other in turn order: the first one places the
+    // rest (a find that marks every turn asks for each of them).
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).turn < 0)
+            continue;
+        const qsizetype row = i + qsizetype(turn) - m_rows.at(i).turn;
+        if (row >= i && row < m_rows.size() && m_rows.at(row).turn == turn)
+            return int(row);
+        break;
+    }
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows.at(i).turn == turn)
             return i;
