@@ -201,6 +201,17 @@ Item {
         target: root.page.transcript
         function onScrollRequested(turn, responseMs) { root.centreTurn(turn, responseMs) }
     }
+    // The find marks take the design's colours.
+    Binding {
+        target: root.page.transcript
+        property: "markColor"
+        value: Theme.primary.toString()
+    }
+    Binding {
+        target: root.page.transcript
+        property: "currentMarkBackground"
+        value: Theme.alpha(Theme.primary, 0.35).toString()
+    }
 
     Component {
         id: headerPart
