@@ -261,6 +261,33 @@ TEST_F(NoteDetailRender, TranscriptWithFindAndTheTurnBeingHeard)
     EXPECT_TRUE(emptied.last().at(0).toString().isEmpty());
 }
 
+TEST_F(NoteDetailRender, FindBarStaysInViewWhileAMatchFarDownIsCentred)
+{
+    QJsonArray turns;
+    for (int i = 0; i < 80; ++i)
+        turns.append(QJsonObject{{"speaker", i % 2 ? "You" : "A"},
+                                 {"text", QStringLiteral("Point number %1 of the review.").arg(i)},
+                                 {"start", i * 3000}});
+    load({noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("r2", noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(),
+                        {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
+         1100);
+    view->setProperty("tab", "Transcript");
+    view->setProperty("findOpen", true);
+    QQuickItem *bar = find("findBar");
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->y() > 100; })); // in its row, under the tabs
+    page->editFind("number 72 ");
+    // The match's turn comes to the middle; the bar stays at the top.
+    // (The marked turn is drawn as rich text; its unmarked neighbours are
+    // looked for.)
+    ASSERT_TRUE(waitUntil([&] {
+        return shows("Point number 71 of the review.") && shows("Point number 73 of the review.") && bar->y() == 8;
+    }));
+    EXPECT_TRUE(shows("1 of 1"));
+    shoot("transcript-find-pinned");
+}
+
 TEST_F(NoteDetailRender, ReadOnly)
 {
     load({noteJson("s1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
