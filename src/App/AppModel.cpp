@@ -11,6 +11,7 @@
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/HandleView.h"
 #include "Features/Onboarding/Permissions.h"
+#include "Platform/Dialogs/FileSaveDialog.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/X11Windows.h"
@@ -277,6 +278,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
     m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
+    m_noteSaveDialog = std::make_unique<Platform::FileSaveDialog>();
     {
         NotesPageHost::Deps deps;
         deps.notes = m_notes.get();
@@ -286,6 +288,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.clipboard = m_notesClipboard.get();
         deps.opener = services.urlOpener.get();
         deps.reveal = m_fileReveal.get();
+        deps.saveDialog = m_noteSaveDialog.get();
         deps.clock = services.clock.get();
         deps.recordingsRoot = recordingFiles.root();
         deps.page = [this] { return m_page; };

@@ -67,6 +67,7 @@ class LoginItem;
 class Notifications;
 class Clipboard;
 class FileReveal;
+class SaveDialog;
 class ScreenSource;
 class Ticker;
 class UserDefaults;
@@ -248,6 +249,7 @@ private:
     // The notes page's copying and revealing, and what its pages share.
     std::unique_ptr<Platform::Clipboard> m_notesClipboard;
     std::unique_ptr<Platform::FileReveal> m_fileReveal;
+    std::unique_ptr<Platform::SaveDialog> m_noteSaveDialog;
     std::unique_ptr<NotesPageHost> m_notesHost;
 
     std::function<void()> m_openMain;

@@ -36,7 +36,7 @@ Item {
                 variant: ButtonLook.Ghost
                 size: ButtonLook.Small
                 onClicked: root.page.closeAsk()
-                ToolTip.text: "Close (Esc)"
+                ToolTip.text: root.page.closeTip
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
             }

@@ -25,7 +25,7 @@ Item {
         variant: ButtonLook.Ghost
         size: ButtonLook.Small
         onClicked: root.page.back()
-        ToolTip.text: "Back (Alt+Left)"
+        ToolTip.text: root.page.backTip
         ToolTip.visible: hovered
         ToolTip.delay: 500
     }
@@ -53,7 +53,7 @@ Item {
                 elide: Text.ElideRight
                 HoverHandler { id: titleHover }
                 TapHandler { onTapped: root.page.titleClicked() }
-                ToolTip.text: root.page.readOnly ? "" : "Click to rename (Ctrl+R)"
+                ToolTip.text: root.page.renameTip
                 ToolTip.visible: titleHover.hovered && !root.page.readOnly
                 ToolTip.delay: 500
             }

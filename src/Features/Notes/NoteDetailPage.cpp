@@ -4,7 +4,9 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotePlayerBar.h"
 #include "Features/Notes/NoteText.h"
+#include "Features/Notes/TranscriptModel.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
 #include "Models/DateLabels.h"
@@ -40,24 +42,19 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
         return row.turn;
     if (row.turn < 0)
         return {};
-    const std::optional<NoteDetail> detail = m_page->detail();
-    if (!detail || !detail->transcript())
-        return {};
-    const QList<Utterance> turns = detail->transcript()->turns();
-    if (row.turn >= turns.size())
-        return {};
-    const Utterance &turn = turns.at(row.turn);
+    // A turn row shows what the transcript model says of its turn.
+    const TranscriptModel *transcript = m_page->transcript();
+    const QModelIndex turn = transcript->index(row.turn);
     switch (role) {
-    case NameRole: {
-        QList<NoteSpeaker> speakers;
-        if (NotesStore *store = m_page->host() ? m_page->host()->deps().notes : nullptr)
-            speakers = store->speakers().value(m_page->noteId());
-        return NoteDetail::speakerName(turn.speaker, speakers);
-    }
-    case WordsRole: return turn.text;
-    case HasStartRole: return turn.start.has_value();
-    case StartMsRole: return double(turn.start.value_or(0));
-    case StartTextRole: return turn.start ? clockFromMs(*turn.start) : QString();
+    case NameRole: return transcript->data(turn, TranscriptModel::NameRole);
+    case WordsRole: return transcript->data(turn, TranscriptModel::TextRole);
+    case HasStartRole: return transcript->data(turn, TranscriptModel::HasStartRole);
+    case StartMsRole: return transcript->data(turn, TranscriptModel::StartMsRole).toDouble();
+    case StartTextRole: return transcript->data(turn, TranscriptModel::StartTextRole);
+    case NoteDetailPage::NowRole: return transcript->data(turn, TranscriptModel::NowRole);
+    case NoteDetailPage::MarkedRole: return transcript->data(turn, TranscriptModel::MarkedRole);
+    case NoteDetailPage::TipRole: return transcript->data(turn, TranscriptModel::TooltipRole);
+    case NoteDetailPage::IsYouRole: return transcript->data(turn, TranscriptModel::IsYouRole);
     default: return {};
     }
 }
@@ -65,7 +62,9 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> NotePageRows::roleNames() const
 {
     return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
-            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"}};
+            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"},
+            {NoteDetailPage::NowRole, "now"}, {NoteDetailPage::MarkedRole, "marked"}, {NoteDetailPage::TipRole, "tip"},
+            {NoteDetailPage::IsYouRole, "isYou"}};
 }
 
 void NotePageRows::rebuild()
@@ -78,8 +77,12 @@ void NotePageRows::rebuild()
         if (m_page->tabsShown())
             rows << Row{QStringLiteral("tabs")};
         if (m_page->transcriptShown()) {
+            // The find bar's place, the turns, the foot.
+            if (m_page->findOpen())
+                rows << Row{QStringLiteral("find")};
             for (int i = 0; i < m_page->turnCount(); ++i)
                 rows << Row{QStringLiteral("turn"), i};
+            rows << Row{QStringLiteral("foot")};
         } else {
             rows << Row{QStringLiteral("notes")};
         }
@@ -88,14 +91,30 @@ void NotePageRows::rebuild()
         rows << Row{QStringLiteral("state")};
         break;
     }
-    if (rows == m_rows) {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
-        return;
+    // Rows both lists share at the start and at the end stay, so the view
+    // keeps its place when rows come or go between them (the find bar's
+    // row, a tab's items).
+    const qsizetype shared = std::min(rows.size(), m_rows.size());
+    qsizetype head = 0;
+    while (head < shared && rows.at(head) == m_rows.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shared - head && rows.at(rows.size() - 1 - tail) == m_rows.at(m_rows.size() - 1 - tail))
+        ++tail;
+    if (const qsizetype gone = m_rows.size() - head - tail; gone > 0) {
+        beginRemoveRows({}, int(head), int(head + gone - 1));
+        m_rows.remove(head, gone);
+        endRemoveRows();
     }
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    if (const qsizetype added = rows.size() - head - tail; added > 0) {
+        beginInsertRows({}, int(head), int(head + added - 1));
+        for (qsizetype i = 0; i < added; ++i)
+            m_rows.insert(head + i, rows.at(head + i));
+        endInsertRows();
+    }
+    // What the kept rows show may have changed with the stores.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
 QStringList NotePageRows::kinds() const
@@ -108,6 +127,16 @@ QStringList NotePageRows::kinds() const
 
 int NotePageRows::rowOfTurn(int turn) const
 {
+    // Turn rows follow each other in turn order: the first one places the
+    // rest (a find that marks every turn asks for each of them).
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).turn < 0)
+            continue;
+        const qsizetype row = i + qsizetype(turn) - m_rows.at(i).turn;
+        if (row >= i && row < m_rows.size() && m_rows.at(row).turn == turn)
+            return int(row);
+        break;
+    }
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows.at(i).turn == turn)
             return i;
@@ -120,8 +149,10 @@ NoteDetailPage::NoteDetailPage(QObject *parent)
     : QObject(parent),
       // The shell's Ask key, as this desktop writes it.
       m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)),
+      m_transcript(new TranscriptModel(this)),
       m_rows(new NotePageRows(this))
 {
+    connect(m_transcript, &QAbstractItemModel::dataChanged, this, &NoteDetailPage::forwardTurns);
     m_rows->rebuild();
 }
 
@@ -144,8 +175,20 @@ void NoteDetailPage::setHost(NotesPageHost *host)
     if (m_host == host)
         return;
     m_host = host;
+    // The player bar and the plays belong to the host's player and store.
+    for (QObject *old : {static_cast<QObject *>(m_bar), static_cast<QObject *>(m_playback)})
+        if (old)
+            old->deleteLater();
+    m_bar = nullptr;
+    m_playback = nullptr;
+    if (m_host && m_host->deps().notes && m_host->deps().player) {
+        m_playback = new NotePlayback(*m_host->deps().notes, *m_host->deps().player, this);
+        m_bar = new NotePlayerBar(*m_host->deps().player, *m_playback, this);
+    }
+    m_transcript->setWebHost(webHost());
     connectHost();
     update();
+    emit playerBarChanged();
 }
 
 void NoteDetailPage::connectHost()
@@ -162,8 +205,23 @@ void NoteDetailPage::connectHost()
             m_links << connect(notes, signal, this, &NoteDetailPage::update);
     }
     if (AudioPlayer *player = m_host->deps().player) {
-        m_links << connect(player, &AudioPlayer::positionMsChanged, this, &NoteDetailPage::changed);
-        m_links << connect(player, &AudioPlayer::noteIdChanged, this, &NoteDetailPage::changed);
+        for (auto signal : {&AudioPlayer::positionMsChanged, &AudioPlayer::noteIdChanged, &AudioPlayer::playingChanged})
+            m_links << connect(player, signal, this, [this] {
+                emit changed();
+                // One play changes the note, the position and the playing
+                // flag in turn: the transcript hears them together, so the
+                // turn a play lands on is followed.
+                if (m_playerSyncQueued)
+                    return;
+                m_playerSyncQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_playerSyncQueued = false;
+                        syncPlayer();
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     if (AskStore *ask = m_host->deps().ask)
         m_links << connect(ask, &AskStore::focusRequestChanged, this, &NoteDetailPage::onFocusRequest);
@@ -171,6 +229,8 @@ void NoteDetailPage::connectHost()
 
 void NoteDetailPage::update()
 {
+    syncTranscript();
+    syncPlayer();
     m_rows->rebuild();
     emit changed();
 }
@@ -678,11 +738,11 @@ void NoteDetailPage::menuAction(const QString &key)
         if (m_host && m_host->deps().opener)
             m_host->deps().opener->open(NoteText::webURL(
                 m_noteId, m_host->deps().webBase.isValid() ? m_host->deps().webBase : Backend::baseUrl(Backend::Host::Web)));
+    } else if (key == QStringLiteral("export")) {
+        exportMarkdown();
     } else if (key == QStringLiteral("delete")) {
         emit deleteAsked();
     }
-    // "export" needs the save dialog of the export issue; until then the
-    // item is shown and does nothing.
 }
 
 void NoteDetailPage::failedAction(const QString &key)
@@ -701,28 +761,10 @@ void NoteDetailPage::retryLoad()
         spawn(store()->loadDetail(m_noteId, true));
 }
 
-namespace {
-QCoro::Task<> playNote(QPointer<NotesPageHost> host, QPointer<NotesStore> notes, NoteSummary note, qint64 ms)
-{
-    const std::optional<QUrl> url = co_await notes->audioURL(note.id);
-    if (!host || !notes || !url || !host->deps().player)
-        co_return;
-    const QString title = note.displayTitle() + QString::fromUtf8(" \u00B7 ") + label(note.platform(notes->origins()));
-    host->deps().player->play(note.id, title, *url, ms, note.durationMs);
-}
-} // namespace
-
 void NoteDetailPage::play(qint64 ms)
 {
-    const std::optional<NoteSummary> s = summary();
-    if (!s || !store())
-        return;
-    NoteSummary note = *s;
-    // The player bar's duration: the list record's first, else the detail's.
-    if (!note.durationMs)
-        if (const auto d = detail())
-            note.durationMs = d->durationMs;
-    spawn(playNote(m_host, store(), note, ms));
+    if (m_playback && !m_noteId.isEmpty() && summary())
+        m_playback->play(m_noteId, ms);
 }
 
 // ---- layout ----
@@ -780,6 +822,131 @@ void NoteDetailPage::openNoteAt(const QString &id, const QVariant &startMs)
     if (startMs.isValid() && !startMs.isNull())
         request.startMs = startMs.toLongLong();
     m_host->deps().setRequest(request);
+}
+
+// ---- the transcript tab, the player bar, find, key hints, export ----
+
+QObject *NoteDetailPage::transcriptObject() const
+{
+    return m_transcript;
+}
+
+QObject *NoteDetailPage::playerBarObject() const
+{
+    return m_bar;
+}
+
+void NoteDetailPage::syncTranscript()
+{
+    // The model keeps its find position while the store hands it new
+    // copies of the same words.
+    const std::optional<NoteDetail> d = detail();
+    NotesStore *notes = store();
+    m_transcript->setNote(d.value_or(NoteDetail{}), notes ? notes->speakers().value(m_noteId) : QList<NoteSpeaker>{});
+}
+
+void NoteDetailPage::syncPlayer()
+{
+    AudioPlayer *player = m_host ? m_host->deps().player : nullptr;
+    const std::optional<qint64> at = currentMs();
+    // Playing first: the turn the first tick reaches is followed.
+    m_transcript->setPlaying(at.has_value() && player && player->playing());
+    m_transcript->setCurrentMs(at);
+    if (!m_bar)
+        return;
+    m_bar->setNoteId(m_noteId);
+    // The list record's length first, else the detail's.
+    std::optional<qint64> length;
+    if (const std::optional<NoteSummary> s = summary())
+        length = s->durationMs;
+    if (!length)
+        if (const std::optional<NoteDetail> d = detail())
+            length = d->durationMs;
+    m_bar->setDurationMs(length.value_or(-1));
+}
+
+void NoteDetailPage::forwardTurns(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles)
+{
+    // Turn rows follow each other, so the turns' span is one span of rows.
+    const int first = m_rows->rowOfTurn(from.row());
+    const int last = m_rows->rowOfTurn(to.row());
+    if (first < 0 || last < first)
+        return;
+    QList<int> mapped;
+    for (int role : roles) {
+        if (role == TranscriptModel::NowRole)
+            mapped << NowRole;
+        else if (role == TranscriptModel::MarkedRole)
+            mapped << MarkedRole;
+        else {
+            mapped.clear(); // any other role: the whole row
+            break;
+        }
+    }
+    emit m_rows->dataChanged(m_rows->index(first), m_rows->index(last), mapped);
+}
+
+void NoteDetailPage::setFindOpen(bool open)
+{
+    if (m_findOpen == open)
+        return;
+    m_findOpen = open;
+    update();
+    emit findStateChanged();
+}
+
+QString NoteDetailPage::find() const
+{
+    return m_transcript->find();
+}
+
+void NoteDetailPage::setFind(const QString &find)
+{
+    if (m_transcript->find() == find)
+        return;
+    m_transcript->setFind(find);
+    emit findStateChanged();
+}
+
+void NoteDetailPage::closeFind()
+{
+    // In this order: the bar, the query, then the view drops the focus.
+    setFindOpen(false);
+    setFind(QString());
+}
+
+QString NoteDetailPage::backTip() const
+{
+    return QStringLiteral("Back (") + QKeySequence(Qt::ALT | Qt::Key_Left).toString(QKeySequence::NativeText)
+        + u')';
+}
+
+QString NoteDetailPage::renameTip() const
+{
+    if (readOnly())
+        return {};
+    return QStringLiteral("Click to rename (") + QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText)
+        + u')';
+}
+
+QString NoteDetailPage::closeTip() const
+{
+    return QStringLiteral("Close (") + QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText) + u')';
+}
+
+bool NoteDetailPage::exportMarkdown()
+{
+    const std::optional<NoteDetail> d = detail();
+    QPointer<NotesStore> notes = store();
+    Platform::SaveDialog *dialog = m_host ? m_host->deps().saveDialog : nullptr;
+    if (!d || !notes || !dialog)
+        return false;
+    // The dialog is modal and runs the event loop: the store is checked
+    // again once it answers.
+    if (!NoteText::exportMarkdown(*d, notes->speakers().value(m_noteId), *dialog) || !notes)
+        return false;
+    notes->setNotice(QStringLiteral("Saved the note as Markdown"));
+    return true;
 }
 
 } // namespace Velto

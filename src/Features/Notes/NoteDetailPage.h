@@ -16,6 +16,9 @@ namespace Velto {
 
 class NotesStore;
 class NoteDetailPage;
+class NotePlayback;
+class NotePlayerBar;
+class TranscriptModel;
 
 /// The reading column's rows: header, state block, player bar, tabs, then
 /// the tab's items (one per transcript turn; a placeholder for the notes).
@@ -109,6 +112,62 @@ class NoteDetailPage : public QObject {
 public:
     explicit NoteDetailPage(QObject *parent = nullptr);
     ~NoteDetailPage() override;
+
+    // ---- The transcript tab, the player bar, find, key hints, export ----
+    Q_PROPERTY(QObject *transcript READ transcriptObject CONSTANT)
+    Q_PROPERTY(QObject *playerBar READ playerBarObject NOTIFY playerBarChanged)
+    Q_PROPERTY(bool findOpen READ findOpen WRITE setFindOpen NOTIFY findStateChanged)
+    Q_PROPERTY(QString find READ find WRITE setFind NOTIFY findStateChanged)
+    Q_PROPERTY(QString backTip READ backTip CONSTANT)
+    Q_PROPERTY(QString renameTip READ renameTip NOTIFY changed)
+    Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
+public:
+    /// The turn rows' roles beyond NotePageRows' own, read from the
+    /// transcript model.
+    enum TurnRole { NowRole = Qt::UserRole + 64, MarkedRole, TipRole, IsYouRole };
+    /// The note's turns with the find state and the turn being heard; the
+    /// page's turn rows show what it says.
+    TranscriptModel *transcript() const { return m_transcript; }
+    QObject *transcriptObject() const;
+    /// The player bar of this note; none until the host gives a player.
+    NotePlayerBar *playerBar() const { return m_bar; }
+    QObject *playerBarObject() const;
+    /// The host's find state; it reaches only the transcript tab.
+    bool findOpen() const { return m_findOpen; }
+    void setFindOpen(bool open);
+    QString find() const;
+    void setFind(const QString &find);
+    /// Typing in the find field (the host's value follows).
+    Q_INVOKABLE void editFind(const QString &find) { setFind(find); }
+    /// Done or Escape: the bar closes and the query empties.
+    Q_INVOKABLE void closeFind();
+    /// Tooltips with the keys in this desktop's form.
+    QString backTip() const;
+    QString renameTip() const;
+    QString closeTip() const;
+    /// "Export Markdown": asks where, writes the note there and says so.
+    /// False when there is nothing to export, the dialog was cancelled or
+    /// the write failed (nothing is said then).
+    bool exportMarkdown();
+
+signals:
+    void playerBarChanged();
+    /// `findOpen` or `find` changed; the host keeps its values in step.
+    void findStateChanged();
+
+private:
+    void syncTranscript();
+    void syncPlayer();
+    void forwardTurns(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles);
+
+    TranscriptModel *m_transcript = nullptr;
+    NotePlayback *m_playback = nullptr;
+    NotePlayerBar *m_bar = nullptr;
+    bool m_findOpen = false;
+    bool m_playerSyncQueued = false;
+
+public:
+    // ---- end of the transcript tab, player bar, find, key hints, export ----
 
     NotesPageHost *host() const { return m_host; }
     void setHost(NotesPageHost *host);

@@ -17,6 +17,7 @@ Item {
     property bool renaming: false
     property bool findOpen: false
     property string find: ""
+    property bool findFocus: false
     property bool dialogOpen: false
     property string backLabel: "All notes"
     property string workspaceName: ""
@@ -28,6 +29,9 @@ Item {
     signal renamingEdited(bool value)
     signal dialogOpenEdited(bool value)
     signal tabEdited(string value)
+    signal findOpenEdited(bool value)
+    signal findEdited(string value)
+    signal findFocusEdited(bool value)
 
     readonly property NoteDetailPage page: NoteDetailPage {
         objectName: "noteDetailPage"
@@ -36,6 +40,8 @@ Item {
         width: root.width
         tab: root.tab
         renaming: root.renaming
+        findOpen: root.findOpen
+        find: root.find
         workspaceName: root.workspaceName
         inWorkspace: root.inWorkspace
         onRenamingChanged: if (renaming !== root.renaming) root.renamingEdited(renaming)
@@ -43,15 +49,40 @@ Item {
         onDeleteAsked: root.deleteAsked()
         onCopyAsked: root.copyAsked()
         onBack: root.back()
+        onFindStateChanged: {
+            if (findOpen !== root.findOpen)
+                root.findOpenEdited(findOpen)
+            if (find !== root.find)
+                root.findEdited(find)
+        }
     }
     readonly property real columnWidth: Math.min(720, reading.width - 80)
     readonly property real columnX: 40 + Math.max(0, (reading.width - 80 - 720) / 2)
 
-    /// Brings a transcript turn to the middle of the reading column.
-    function centreTurn(turn) {
+    /// The find bar's place in the list while its row is built.
+    property Item findSlot: null
+
+    /// Brings a transcript turn to the middle of the reading column,
+    /// easing over `ms` (none: at once).
+    function centreTurn(turn, ms) {
         const row = page.rowOfTurn(turn)
-        if (row >= 0)
-            reading.positionViewAtIndex(row, ListView.Center)
+        if (row < 0)
+            return
+        scroll.stop()
+        const from = reading.contentY
+        reading.positionViewAtIndex(row, ListView.Center)
+        const to = reading.contentY
+        if (!ms || Theme.reduceMotion || from === to)
+            return
+        reading.contentY = from
+        scroll.from = from
+        scroll.to = to
+        scroll.duration = ms
+        scroll.start()
+    }
+    function closeFind() {
+        root.page.closeFind()
+        findBar.dropFocus()
     }
 
     Component.onDestruction: page.leave()
@@ -77,6 +108,10 @@ Item {
             required property real startMs
             required property string startText
             required property bool hasStart
+            required property bool now
+            required property string marked
+            required property string tip
+            required property bool isYou
             width: ListView.view.width
             height: loader.item ? loader.item.implicitHeight : 0
             Loader {
@@ -87,23 +122,95 @@ Item {
                                 : row.kind === "state" ? statePart
                                 : row.kind === "player" ? playerPart
                                 : row.kind === "tabs" ? tabsPart
-                                : row.kind === "turn" ? turnPart : notesPart
+                                : row.kind === "turn" ? turnPart
+                                : row.kind === "find" ? findPart
+                                : row.kind === "foot" ? footPart : notesPart
                 onLoaded: item.width = Qt.binding(() => loader.width)
             }
             Component {
                 id: turnPart
-                TurnRow {
-                    x: -10
-                    name: row.name
-                    isYou: row.name === "You"
-                    words: row.words
-                    hasStart: row.hasStart
-                    startMs: row.startMs
-                    startText: row.startText
-                    onPlay: ms => root.page.play(ms)
+                // 6 between turns; the row's box reaches 10 into the margins.
+                Item {
+                    implicitHeight: turnRow.implicitHeight + 6
+                    TurnRow {
+                        id: turnRow
+                        x: -10
+                        width: parent.width + 20
+                        name: row.name
+                        isYou: row.isYou
+                        words: row.words
+                        hasStart: row.hasStart
+                        startMs: row.startMs
+                        startText: row.startText
+                        now: row.now
+                        marked: row.marked
+                        tip: row.tip
+                        onPlay: ms => root.page.play(ms)
+                    }
+                }
+            }
+            Component {
+                id: findPart
+                // Where the find bar sits while the list is at the top; the
+                // bar itself stays built (and keeps its focus) above the list.
+                Item {
+                    implicitHeight: findBar.implicitHeight + 14
+                    Component.onCompleted: root.findSlot = row
+                    Component.onDestruction: if (root.findSlot === row) root.findSlot = null
                 }
             }
         }
+        NumberAnimation {
+            id: scroll
+            target: reading
+            property: "contentY"
+            easing: Theme.easeOut
+        }
+    }
+
+    // The transcript's find bar: in its row at the top of the transcript,
+    // pinned to the top of the reading column once that row scrolls away.
+    Rectangle {
+        id: findBack
+        visible: findBar.visible && findBar.pinned
+        x: 0
+        y: 0
+        width: reading.width
+        height: findBar.height + 16
+        color: Qt.rgba(24 / 255, 24 / 255, 28 / 255, 0.97)
+        Hairline { anchors.bottom: parent.bottom; width: parent.width }
+    }
+    TranscriptFindBar {
+        id: findBar
+        objectName: "findBar"
+        visible: root.page.findOpen && root.page.tabsShown && root.tab === "Transcript"
+        // Where its row is now; none when the row scrolled away and was let go.
+        readonly property real slotY: root.findSlot ? root.findSlot.y - reading.contentY : -1
+        readonly property bool pinned: slotY < 8
+        x: root.columnX
+        y: Math.max(8, slotY)
+        model: root.page.transcript
+        onEdited: text => root.page.editFind(text)
+        onCloseRequested: root.closeFind()
+        onFieldFocusedChanged: if (fieldFocused !== root.findFocus) root.findFocusEdited(fieldFocused)
+        onVisibleChanged: if (visible && root.findFocus) focusField()
+    }
+    onFindFocusChanged: if (findFocus && findBar.visible) findBar.focusField()
+
+    Connections {
+        target: root.page.transcript
+        function onScrollRequested(turn, responseMs) { root.centreTurn(turn, responseMs) }
+    }
+    // The find marks take the design's colours.
+    Binding {
+        target: root.page.transcript
+        property: "markColor"
+        value: Theme.primary.toString()
+    }
+    Binding {
+        target: root.page.transcript
+        property: "currentMarkBackground"
+        value: Theme.alpha(Theme.primary, 0.35).toString()
     }
 
     Component {
@@ -117,12 +224,33 @@ Item {
     Component {
         id: playerPart
         Item {
-            implicitHeight: 56
+            implicitHeight: 22 + playerView.implicitHeight
+            NotePlayerBarView {
+                id: playerView
+                objectName: "notePlayerBar"
+                y: 22
+                width: parent.width
+                bar: root.page.playerBar
+            }
+        }
+    }
+    Component {
+        id: footPart
+        // How the speakers were told apart.
+        Column {
+            objectName: "transcriptFoot"
+            topPadding: 12
+            spacing: 6
+            Hairline { width: parent.width }
+            Item { width: 1; height: 4 } // 10 below the line in all, with the spacing
             Text {
-                y: 16
-                text: "Recording"
-                font: Theme.vtCaption
+                width: parent.width
+                visible: text.length > 0
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.page.transcript.foot
                 color: Theme.tertiary
+                font: Theme.vtCaption
             }
         }
     }
@@ -175,30 +303,39 @@ Item {
         }
     }
 
-    // The ask bar of narrow pages.
+    // The ask bar of narrow pages; it comes up from the bottom edge, fading.
     NoteDetailAskBar {
+        id: askBar
         objectName: "askBar"
-        visible: root.page.askBarShown
+        property real shown: root.page.askBarShown ? 1 : 0
+        Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 220; easing: Theme.easeOut } }
+        visible: root.page.askBarShown || shown > 0
+        opacity: shown
         anchors.horizontalCenter: reading.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(520, reading.width - 80)
+        anchors.bottomMargin: 18 - (1 - shown) * (height + 18)
+        width: Math.min(520, reading.width - 48)
         askKey: root.page.askKey
         onClicked: root.page.askBarClicked()
     }
 
-    // The floating Ask column.
+    // The floating Ask column: the scrim fades, the column slides in from
+    // the trailing edge.
     Item {
+        id: floating
+        property real shown: root.page.floatingShown ? 1 : 0
+        Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 220; easing: Theme.easeOut } }
         anchors.fill: parent
-        visible: root.page.floatingShown
+        visible: root.page.floatingShown || shown > 0
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.3)
+            opacity: floating.shown
             TapHandler { onTapped: root.page.closeAsk() }
         }
         Rectangle {
             objectName: "floatingAsk"
-            anchors.right: parent.right
+            x: parent.width - width * floating.shown
             width: root.page.floatingWidth
             height: parent.height
             color: Qt.rgba(24 / 255, 24 / 255, 28 / 255, 0.97)
@@ -216,6 +353,10 @@ Item {
     NoteDetailDialogs {
         anchors.fill: parent
         page: root.page
+        // Each dialog and confirmation fades in as it opens.
+        property real shown: page.sheet !== "" || page.confirmPending ? 1 : 0
+        Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200; easing: Theme.easeOut } }
+        opacity: shown
     }
 
     Shortcut {

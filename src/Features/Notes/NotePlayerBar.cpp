@@ -4,6 +4,8 @@
 #include "Features/Notes/NotesStore.h"
 #include "Models/NoteDetail.h"
 
+#include <QtGui/QKeySequence>
+
 #include <cmath>
 
 namespace Velto {
@@ -13,6 +15,12 @@ QString rateLabel(float rate)
     if (rate == std::floor(rate))
         return QString::number(qint64(rate)) + u'x';
     return QString::number(rate, 'g', QLocale::FloatingPointShortest) + u'x';
+}
+
+/// The space key as this desktop writes it.
+static QString spaceKey()
+{
+    return QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText);
 }
 
 const QList<float> &playerSpeeds()
@@ -35,7 +43,7 @@ QString NotePlayback::titleOf(const QString &noteId) const
 {
     const auto summary = m_store.summary(noteId);
     const QString title = summary ? summary->displayTitle() : QStringLiteral("Untitled recording");
-    const NotePlatform platform = summary ? summary->platform() : NotePlatform::mic;
+    const NotePlatform platform = summary ? summary->platform(m_store.origins()) : NotePlatform::mic;
     return title + QStringLiteral(" \u00b7 ") + label(platform);
 }
 
@@ -121,7 +129,8 @@ QString NotePlayerBar::playIcon() const
 
 QString NotePlayerBar::playHelp() const
 {
-    return holds() && m_player.playing() ? QStringLiteral("Pause (space)") : QStringLiteral("Play (space)");
+    const bool pause = holds() && m_player.playing();
+    return (pause ? QStringLiteral("Pause (") : QStringLiteral("Play (")) + spaceKey() + u')';
 }
 
 QString NotePlayerBar::rateText() const

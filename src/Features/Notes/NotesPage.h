@@ -27,6 +27,7 @@ namespace Platform {
 class Clipboard;
 class Clock;
 class FileReveal;
+class SaveDialog;
 class UrlOpener;
 } // namespace Platform
 
@@ -54,6 +55,8 @@ public:
         Platform::Clipboard *clipboard = nullptr;
         Platform::UrlOpener *opener = nullptr;
         Platform::FileReveal *reveal = nullptr;
+        /// Where an exported note is saved.
+        Platform::SaveDialog *saveDialog = nullptr;
         /// The error line's waits; the system clock when null.
         Platform::Clock *clock = nullptr;
         /// Where recordings live on this computer.

@@ -74,6 +74,7 @@ Item {
             renaming: root.model.renaming
             findOpen: root.model.findOpen
             find: root.model.find
+            findFocus: root.model.findFocus
             dialogOpen: root.model.dialogOpen
             backLabel: root.model.backLabel
             onBack: root.model.back()
@@ -82,6 +83,9 @@ Item {
             onRenamingEdited: value => root.model.renaming = value
             onDialogOpenEdited: value => root.model.dialogOpen = value
             onTabEdited: value => root.model.tab = value
+            onFindOpenEdited: value => root.model.findOpen = value
+            onFindEdited: value => root.model.find = value
+            onFindFocusEdited: value => root.model.findFocus = value
         }
     }
 

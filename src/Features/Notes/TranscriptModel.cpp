@@ -116,24 +116,40 @@ TranscriptModel::TranscriptModel(QObject *parent)
 
 void TranscriptModel::setNote(const NoteDetail &note, const QList<NoteSpeaker> &speakers)
 {
-    beginResetModel();
-    m_turns.clear();
-    m_plain.clear();
+    QList<Utterance> turns;
+    QString plain;
     if (const auto transcript = note.transcriptJson.value) {
         if (transcript->utterances)
-            m_turns = *transcript->utterances;
-        m_plain = transcript->text.value_or(QString());
+            turns = *transcript->utterances;
+        plain = transcript->text.value_or(QString());
     }
-    m_names.clear();
-    m_texts.clear();
-    m_starts.clear();
-    m_anyYou = false;
-    for (const auto &turn : std::as_const(m_turns)) {
-        m_names.append(NoteDetail::speakerName(turn.speaker, speakers));
-        m_texts.append(turn.text);
-        m_starts.append(turn.start);
-        m_anyYou = m_anyYou || turn.speaker == u"You";
+    QList<QString> names;
+    QList<QString> texts;
+    QList<std::optional<qint64>> starts;
+    bool anyYou = false;
+    for (const auto &turn : std::as_const(turns)) {
+        names.append(NoteDetail::speakerName(turn.speaker, speakers));
+        texts.append(turn.text);
+        starts.append(turn.start);
+        anyYou = anyYou || turn.speaker == u"You";
     }
+    // A fresh copy of the same words (the store reloads a note on every
+    // poll and action) keeps the rows and the find position.
+    if (names == m_names && texts == m_texts && starts == m_starts && plain == m_plain && anyYou == m_anyYou
+        && turns.size() == m_turns.size()) {
+        bool sameSpeakers = true;
+        for (qsizetype i = 0; i < turns.size() && sameSpeakers; ++i)
+            sameSpeakers = turns.at(i).speaker == m_turns.at(i).speaker;
+        if (sameSpeakers)
+            return;
+    }
+    beginResetModel();
+    m_turns = turns;
+    m_plain = plain;
+    m_names = names;
+    m_texts = texts;
+    m_starts = starts;
+    m_anyYou = anyYou;
     m_matches = transcriptMatches(m_texts, m_find);
     m_firstMatch.fill(-1, m_turns.size());
     for (qsizetype i = m_matches.size() - 1; i >= 0; --i)

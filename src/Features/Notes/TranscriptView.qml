@@ -31,14 +31,14 @@ Item {
     /// Shows the find bar with the keyboard in its field.
     function openFind() {
         root.findOpen = true
-        field.forceActiveFocus()
+        findBar.focusField()
     }
     /// Hides the bar and empties the query (its highlights go with it).
     function closeFind() {
         root.findOpen = false
         if (root.model)
             root.model.find = ""
-        field.focus = false
+        findBar.dropFocus()
     }
     /// Centres the row of `turn` in the list, easing over `ms`.
     function centre(turn, ms) {
@@ -57,98 +57,14 @@ Item {
         scroll.start()
     }
 
-    Row {
+    TranscriptFindBar {
         id: findBar
         objectName: "findBar"
         visible: root.findOpen
         height: visible ? implicitHeight : 0
-        spacing: 10
-
-        Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: 260
-            height: fieldRow.implicitHeight + 14
-            radius: 9
-            color: Theme.fill
-            border.width: 1
-            border.color: field.activeFocus ? Theme.alpha(Theme.primary, 0.7) : Theme.hairline
-            Row {
-                id: fieldRow
-                x: 10
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: "magnifyingglass"
-                    size: 11
-                    color: Theme.tertiary
-                }
-                TextInput {
-                    id: field
-                    objectName: "findField"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 260 - 20 - 11 - fieldRow.spacing
-                    clip: true
-                    text: root.model ? root.model.find : ""
-                    font: Theme.vtBody
-                    color: Theme.text
-                    selectionColor: Theme.alpha(Theme.primary, 0.6)
-                    selectByMouse: true
-                    onTextEdited: if (root.model) root.model.find = text
-                    Keys.onReturnPressed: if (root.model) root.model.step(1)
-                    Keys.onEnterPressed: if (root.model) root.model.step(1)
-                    Keys.onEscapePressed: root.closeFind()
-                    Text {
-                        anchors.fill: parent
-                        visible: field.text.length === 0 && field.preeditText.length === 0
-                        textFormat: Text.PlainText
-                        text: "Find in the transcript"
-                        color: Theme.tertiary
-                        font: Theme.vtBody
-                        elide: Text.ElideRight
-                    }
-                }
-            }
-        }
-        Text {
-            objectName: "findCounter"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(48, implicitWidth)
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: root.model ? root.model.counter : ""
-            color: Theme.tertiary
-            font: Theme.vtMono
-        }
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            VeltoButton {
-                objectName: "previousMatch"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                iconOnly: true
-                symbol: "chevron.up"
-                enabled: root.model !== null && root.model.matchCount > 0
-                onClicked: root.model.step(-1)
-            }
-            VeltoButton {
-                objectName: "nextMatch"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                iconOnly: true
-                symbol: "chevron.down"
-                enabled: root.model !== null && root.model.matchCount > 0
-                onClicked: root.model.step(1)
-            }
-        }
-        VeltoButton {
-            anchors.verticalCenter: parent.verticalCenter
-            variant: ButtonLook.Ghost
-            size: ButtonLook.Small
-            text: "Done"
-            onClicked: root.closeFind()
-        }
+        model: root.model
+        onEdited: text => { if (root.model) root.model.find = text }
+        onCloseRequested: root.closeFind()
     }
 
     Item {

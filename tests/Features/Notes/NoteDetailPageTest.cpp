@@ -3,6 +3,8 @@
 
 #include "Features/Notes/NoteDetailPage.h"
 #include "Features/Notes/NotePageRules.h"
+#include "Features/Notes/NotePlayerBar.h"
+#include "Features/Notes/TranscriptModel.h"
 #include "NotesPageFixture.h"
 
 #include <QtTest/QSignalSpy>
@@ -284,7 +286,7 @@ TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
                         {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}));
     EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "notes"}));
     view->setTab("Transcript");
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn", "foot"}));
     EXPECT_EQ(view->rowOfTurn(2), 5);
     const QModelIndex row = view->rows()->index(4);
     EXPECT_EQ(row.data(NotePageRows::WordsRole).toString(), "Hi");
@@ -384,6 +386,7 @@ TEST_F(NoteDetailPageTest, ReadOnlyTitleClickDoesNothing)
     open("n1", noteJson("n1", "ready", 1700000000000, {{"access", "workspace"}, {"ownerName", "Grace"}}));
     view->titleClicked();
     EXPECT_FALSE(view->renaming());
+    EXPECT_TRUE(view->renameTip().isEmpty());
 }
 
 TEST_F(NoteDetailPageTest, MetaItemsAndCurrentTime)
@@ -459,6 +462,163 @@ TEST_F(NoteDetailPageTest, TryAgainAnswered409TurnsOnlyTheDetailExtracting)
     ASSERT_TRUE(waitUntil([&] { return view->content() == Content::processing; }));
     EXPECT_EQ(view->processingTitle(), "Writing your notes");
     EXPECT_EQ(store->summary("n1")->status, "failed");
+}
+
+// ---- the transcript tab, the player bar and the export ----
+
+QJsonObject spokenNote(const QString &id, QJsonObject extra = {})
+{
+    const QJsonArray turns{QJsonObject{{"speaker", "A"}, {"text", "Banana split"}, {"start", 0}},
+                           QJsonObject{{"speaker", "B"}, {"text", "an apple"}, {"start", 10'000}},
+                           QJsonObject{{"speaker", "You"}, {"text", "no time here"}},
+                           QJsonObject{{"speaker", "A"}, {"text", "and another"}, {"start", 20'000}}};
+    extra.insert("audioKey", "a.m4a");
+    extra.insert("transcriptJson", QJsonObject{{"utterances", turns}});
+    return noteJson(id, "ready", 1700000000000, extra);
+}
+
+class NoteTranscriptTabTest : public NoteDetailPageTest {
+protected:
+    void SetUp() override
+    {
+        NoteDetailPageTest::SetUp();
+        load({noteJson("n1", "ready", 1700000000000, {{"durationMs", 90'000}})});
+        open("n1", spokenNote("n1", {{"durationMs", 30'000}}));
+        view->setTab("Transcript");
+        server.on("GET", "/v1/notes/n1/audio",
+                  Reply::json(QJsonObject{{"url", server.baseUrl().toString() + "/a.m4a"},
+                                          {"expiresAt", QDateTime::currentMSecsSinceEpoch() + 3'600'000}}));
+    }
+    QModelIndex turnRow(int turn) const { return view->rows()->index(view->rowOfTurn(turn)); }
+    /// The turns marked as being heard.
+    QList<int> heard() const
+    {
+        QList<int> out;
+        for (int turn = 0; turn < view->turnCount(); ++turn)
+            if (turnRow(turn).data(NoteDetailPage::NowRole).toBool())
+                out << turn;
+        return out;
+    }
+    FakeMediaBackend *backend() const
+    {
+        for (auto it = mediaLog->made.rbegin(); it != mediaLog->made.rend(); ++it)
+            if (*it)
+                return *it;
+        return nullptr;
+    }
+};
+
+TEST_F(NoteTranscriptTabTest, TurnRowsFollowTheTurnBeingHeardWhilePlaying)
+{
+    ASSERT_TRUE(view->playerBar());
+    EXPECT_EQ(view->playerBar()->totalMs(), 90'000); // the list record's length first
+    EXPECT_EQ(turnRow(1).data(NotePageRows::NameRole).toString(), "Speaker B");
+    EXPECT_TRUE(turnRow(2).data(NoteDetailPage::IsYouRole).toBool());
+    EXPECT_EQ(turnRow(1).data(NoteDetailPage::TipRole).toString(), "Play from 0:10");
+    EXPECT_EQ(heard(), QList<int>());
+
+    QSignalSpy scrolls(view->transcript(), &TranscriptModel::scrollRequested);
+    // A play 150 ms before a turn lands on it and brings it to the middle.
+    view->play(9'850);
+    ASSERT_TRUE(waitUntil([&] { return heard() == QList<int>{1}; }));
+    EXPECT_TRUE(view->playerBar()->holds());
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.last().at(0).toInt(), 1);
+
+    // The player moves on: the turn without a start is passed over.
+    backend()->moveTo(19'800);
+    ASSERT_TRUE(waitUntil([&] { return heard() == QList<int>{3}; }));
+    EXPECT_EQ(scrolls.last().at(0).toInt(), 3);
+
+    // Paused, the turn is marked but not followed.
+    player->togglePlay();
+    const auto followed = scrolls.size();
+    player->seek(500);
+    ASSERT_TRUE(waitUntil([&] { return heard() == QList<int>{0}; }));
+    EXPECT_EQ(scrolls.size(), followed);
+
+    // Another recording in the player: no turn is being heard here.
+    player->close();
+    ASSERT_TRUE(waitUntil([&] { return heard().isEmpty(); }));
+    EXPECT_FALSE(view->playerBar()->holds());
+}
+
+TEST_F(NoteTranscriptTabTest, FindMarksTheTurnRowsAndStepsThroughThem)
+{
+    QSignalSpy resets(view->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy hostValues(view.get(), &NoteDetailPage::findStateChanged);
+    view->setFindOpen(true);
+    EXPECT_EQ(view->rows()->kinds(),
+              QStringList({"header", "player", "tabs", "find", "turn", "turn", "turn", "turn", "foot"}));
+    // The bar's row comes in between: the rows around it stay put.
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 1);
+
+    const auto marked = [&](int turn) { return turnRow(turn).data(NoteDetailPage::MarkedRole).toString(); };
+    const QString current = view->transcript()->currentMarkBackground();
+    view->editFind("an");
+    EXPECT_EQ(view->find(), "an");
+    EXPECT_EQ(view->transcript()->counter(), "1 of 5"); // bAnAna, an apple, AN another
+    EXPECT_TRUE(marked(0).contains(current));
+    EXPECT_TRUE(marked(2).isEmpty());
+    view->transcript()->step(-1);
+    EXPECT_EQ(view->transcript()->counter(), "5 of 5");
+    EXPECT_TRUE(marked(3).contains(current));
+    EXPECT_FALSE(marked(0).contains(current));
+
+    // The store reloading the same note keeps the place in the matches.
+    runTask(store->loadDetail("n1", true));
+    EXPECT_EQ(view->transcript()->counter(), "5 of 5");
+
+    view->closeFind();
+    EXPECT_FALSE(view->findOpen());
+    EXPECT_TRUE(view->find().isEmpty());
+    EXPECT_TRUE(marked(0).isEmpty());
+    EXPECT_FALSE(view->rows()->kinds().contains("find"));
+    EXPECT_GE(hostValues.size(), 3); // opened, typed, closed
+}
+
+TEST_F(NoteDetailPageTest, ExportMarkdownThroughTheSaveDialog)
+{
+    load({noteJson("n1", "ready"), noteJson("n2", "ready")});
+    open("n1", noteJson("n1", "ready", 1700000000000, {{"abstract", "Ship it."}}));
+    struct Case {
+        const char *name;
+        std::optional<QString> answer;
+        bool written;
+    } cases[] = {
+        {"cancelled", std::nullopt, false},
+        {"unwritable", dir.path() + "/no/such/folder/out.md", false},
+        {"written", dir.path() + "/out.md", true},
+    };
+    for (const Case &c : cases) {
+        store->setNotice(std::nullopt);
+        saveDialog.answer = c.answer;
+        view->menuAction("export");
+        EXPECT_EQ(saveDialog.suggestedNames.last(), "Note n1.md") << c.name;
+        EXPECT_EQ(saveDialog.extensions.last(), "md") << c.name;
+        EXPECT_EQ(store->noticeText(), c.written ? "Saved the note as Markdown" : "") << c.name;
+    }
+    QFile file(dir.path() + "/out.md");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("# Note n1\n\nShip it.\n"));
+
+    // Nothing to export before the detail: nothing is asked.
+    const auto asked = saveDialog.suggestedNames.size();
+    view->setNoteId("n2");
+    view->menuAction("export");
+    EXPECT_EQ(saveDialog.suggestedNames.size(), asked);
+}
+
+TEST_F(NoteDetailPageTest, KeyHintsInThisDesktopsForm)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready"));
+    EXPECT_EQ(view->backTip(), "Back (Alt+Left)");
+    EXPECT_EQ(view->renameTip(), "Click to rename (Ctrl+R)");
+    EXPECT_EQ(view->closeTip(), "Close (Esc)");
+    EXPECT_EQ(view->menuList().first().title, "Ask about this note  Ctrl+J");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // each picture checks what the state must show.
 
 #include "Features/Notes/NoteDetailPage.h"
+#include "Features/Notes/TranscriptModel.h"
 #include "NotesPageFixture.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
@@ -15,6 +16,8 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -217,8 +220,72 @@ TEST_F(NoteDetailRender, ReadyWideDockedAndTranscript)
     shoot("ready-wide");
     view->setProperty("tab", "Transcript");
     ASSERT_EQ(page->rows()->kinds().count("turn"), 2);
-    EXPECT_TRUE(shows("Then the deck goes out Thursday."));
+    // The turn rows come in at the list's next layout.
+    EXPECT_TRUE(waitUntil([&] { return shows("Then the deck goes out Thursday."); }));
     shoot("ready-wide-transcript");
+}
+
+TEST_F(NoteDetailRender, TranscriptWithFindAndTheTurnBeingHeard)
+{
+    load({noteJson("r1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    server.on("GET", "/v1/notes/r1/audio",
+              Reply::json(QJsonObject{{"url", server.baseUrl().toString() + "/a.m4a"},
+                                      {"expiresAt", QDateTime::currentMSecsSinceEpoch() + 3'600'000}}));
+    open("r1", readyNote("r1"), 1100);
+    view->setProperty("tab", "Transcript");
+    view->setProperty("findOpen", true);
+    EXPECT_TRUE(visible("notePlayerBar"));
+    EXPECT_TRUE(visible("findBar"));
+    page->editFind("the");
+    EXPECT_TRUE(shows("1 of 2"));
+    page->play(4'300);
+    ASSERT_TRUE(waitUntil([&] { return page->transcript()->currentTurn() == 1; }));
+    EXPECT_TRUE(shows("0:04"));
+    shoot("transcript-find-playing");
+
+    // The host's find focus puts the keyboard in the field; Escape there
+    // closes the bar and empties the query, and the host hears of both.
+    view->setProperty("find", "the"); // as the host keeps it
+    QSignalSpy closed(view.get(), SIGNAL(findOpenEdited(bool)));
+    QSignalSpy emptied(view.get(), SIGNAL(findEdited(QString)));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view->setProperty("findFocus", true);
+    ASSERT_TRUE(waitUntil([&] { return find("findField")->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(page->findOpen());
+    EXPECT_TRUE(page->find().isEmpty());
+    ASSERT_FALSE(closed.isEmpty());
+    EXPECT_FALSE(closed.last().at(0).toBool());
+    ASSERT_FALSE(emptied.isEmpty());
+    EXPECT_TRUE(emptied.last().at(0).toString().isEmpty());
+}
+
+TEST_F(NoteDetailRender, FindBarStaysInViewWhileAMatchFarDownIsCentred)
+{
+    QJsonArray turns;
+    for (int i = 0; i < 80; ++i)
+        turns.append(QJsonObject{{"speaker", i % 2 ? "You" : "A"},
+                                 {"text", QStringLiteral("Point number %1 of the review.").arg(i)},
+                                 {"start", i * 3000}});
+    load({noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    open("r2", noteJson("r2", "ready", QDateTime::currentMSecsSinceEpoch(),
+                        {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}),
+         1100);
+    view->setProperty("tab", "Transcript");
+    view->setProperty("findOpen", true);
+    QQuickItem *bar = find("findBar");
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->y() > 100; })); // in its row, under the tabs
+    page->editFind("number 72 ");
+    // The match's turn comes to the middle; the bar stays at the top.
+    // (The marked turn is drawn as rich text; its unmarked neighbours are
+    // looked for.)
+    ASSERT_TRUE(waitUntil([&] {
+        return shows("Point number 71 of the review.") && shows("Point number 73 of the review.") && bar->y() == 8;
+    }));
+    EXPECT_TRUE(shows("1 of 1"));
+    shoot("transcript-find-pinned");
 }
 
 TEST_F(NoteDetailRender, ReadOnly)

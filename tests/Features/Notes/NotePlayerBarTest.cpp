@@ -129,7 +129,7 @@ TEST_F(NotePlayerBarTest, TheBarFollowsThePlayerItHoldsAndLoadsItsNoteOtherwise)
     EXPECT_EQ(bar.totalText(), "1:00");
     EXPECT_FALSE(bar.knobShown());
     EXPECT_EQ(bar.fraction(), 0.0);
-    EXPECT_EQ(bar.playHelp(), "Play (space)");
+    EXPECT_EQ(bar.playHelp(), "Play (Space)");
 
     bar.dragTo(150, 100);
     EXPECT_EQ(bar.fraction(), 1.0) << "past the end clamps";
@@ -138,7 +138,7 @@ TEST_F(NotePlayerBarTest, TheBarFollowsThePlayerItHoldsAndLoadsItsNoteOtherwise)
     ASSERT_TRUE(waitUntil([&] { return bar.holds(); }));
     EXPECT_EQ(live()->seeks, QList<qint64>{30000}) << "released at half: plays from half the length";
     EXPECT_EQ(bar.playIcon(), "pause.fill");
-    EXPECT_EQ(bar.playHelp(), "Pause (space)");
+    EXPECT_EQ(bar.playHelp(), "Pause (Space)");
 
     live()->learnLength(80000);
     live()->moveTo(40000);

@@ -14,6 +14,7 @@
 #include "Platform/Sim/FakeMediaBackend.h"
 #include "Platform/Sim/RecordingFileReveal.h"
 #include "Platform/Sim/SimClipboard.h"
+#include "Platform/Sim/SimSaveDialog.h"
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "NotesBook.h"
@@ -87,7 +88,7 @@ protected:
             APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &clock);
         uploads = std::make_unique<UploadCenter>(root(), std::shared_ptr<UploadTransport>());
-        player = std::make_unique<AudioPlayer>(fakeMediaBackends(std::make_shared<FakeMediaBackend::Log>()));
+        player = std::make_unique<AudioPlayer>(fakeMediaBackends(mediaLog));
         ask = std::make_unique<AskStore>(
             APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }));
         NotesPageHost::Deps d;
@@ -98,6 +99,7 @@ protected:
         d.clipboard = &clipboard;
         d.opener = &opener;
         d.reveal = &reveal;
+        d.saveDialog = &saveDialog;
         d.clock = &clock;
         d.recordingsRoot = root();
         d.page = [this] { return page; };
@@ -156,6 +158,8 @@ protected:
     Platform::Sim::SimClipboard clipboard;
     Platform::Sim::RecordingUrlOpener opener;
     Platform::Sim::RecordingFileReveal reveal;
+    Platform::Sim::SimSaveDialog saveDialog;
+    std::shared_ptr<FakeMediaBackend::Log> mediaLog = std::make_shared<FakeMediaBackend::Log>();
     std::unique_ptr<NotesStore> store;
     std::unique_ptr<UploadCenter> uploads;
     std::unique_ptr<AudioPlayer> player;

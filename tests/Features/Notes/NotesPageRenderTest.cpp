@@ -140,6 +140,8 @@ TEST_F(NotesPageRender, DeleteConfirmationAndOpenedNote)
     load(someNotes());
     detail("a", noteJson("a", "ready"));
     pageModel->show("a");
+    // The opened note's ask bar comes up once its detail is in: shoot after.
+    ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
     shoot("opened");
     pageModel->deleteKey();
     ASSERT_TRUE(pageModel->deletePending());
