@@ -30,12 +30,13 @@ QString speculativeName(const SpeculativePolish::Verdict &verdict, bool used)
 }
 
 // Ends every early polish of the session: nothing of it runs once the
-// final clean-up is decided.
+// final clean-up is decided, and its requests still out are aborted.
 void endSpeculation(SessionRecord &s)
 {
     if (!s.speculation)
         return;
     Speculation &spec = *s.speculation;
+    spec.stop.cancel();
     if (spec.task.isValid())
         spec.task.cancel();
     for (auto &turn : spec.turns) {
