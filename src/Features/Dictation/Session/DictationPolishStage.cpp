@@ -83,6 +83,7 @@ PolishRequest DictationController::polishRequest(const Session &s, const QString
     r.languages = codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes;
     r.scripts = DictationLanguages::wireScripts(choice);
     r.accepts = DictationPipeline::accepts(s.surface);
+    r.stt = s.stt;
     const Romanizer::Spellings spellings = learnedSpellings();
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         r.spellings.append(ReplacementPair{it.key(), it.value()});

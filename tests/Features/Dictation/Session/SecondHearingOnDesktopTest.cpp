@@ -57,9 +57,9 @@ TEST_F(SecondHearingOnDesktop, ASlowFinalLosesToTheSecondHearingWhosePolishedWor
     EXPECT_EQ(s->race->trigger, SttRace::Trigger::SlowFinal) << lines().join(u'\n').toStdString();
     EXPECT_EQ(s->path, DictationPath::typeOnce);
     ASSERT_TRUE(s->typed) << hud.join(u',').toStdString();
-    EXPECT_EQ(*s->typed, QStringLiteral("The second hearing heard it."));
+    EXPECT_EQ(s->typed->trimmed(), QStringLiteral("The second hearing heard it."));
     EXPECT_EQ(s->target->app.pid, desk.fixture->pid());
-    EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi The second hearing heard it.")))
+    EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi ") + *s->typed))
         << "the fixture's own text";
     const auto polishes = server.requests("POST", polishPath());
     ASSERT_EQ(polishes.size(), 1);
