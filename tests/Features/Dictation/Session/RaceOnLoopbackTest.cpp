@@ -55,6 +55,14 @@ TEST_F(RaceOnLoopback, EachTroubleOfTheStreamAsksTheSecondHearingForItsReason)
                                   .arg(s->race->firedAt.value_or(-1))
                                   .arg(SttRace::rawValue(k.trigger));
         EXPECT_TRUE(lines().contains(QStringLiteral("session <ck> ") + asked)) << lines().join(u'\n').toStdString();
+        QJsonObject traced;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonObject &line : jsonLines(controller->trace()->path()))
+                if (line.value(QStringLiteral("clientKey")).toString() == s->clientKey)
+                    traced = line;
+            return !traced.isEmpty();
+        }));
+        EXPECT_EQ(SttInfo::fromJson(traced.value(QStringLiteral("stt")).toObject()), *s->stt) << "the trace has the race";
         controller.reset();
         settle();
     }
