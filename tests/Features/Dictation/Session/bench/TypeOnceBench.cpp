@@ -5,8 +5,11 @@
 //
 // Reported per run: key-up to the inserter's call; over the runs p50 and
 // p95, and the controller's share: the time it spent besides waiting on the
-// peer (key-up to ForceEndpoint at the peer, plus the final's arrival to the
-// inserter's call).
+// peer (key-up to ForceEndpoint at the peer, plus the final's sending to
+// the inserter's call). Key-up to ForceEndpoint holds the microphone's
+// 280 ms tail after key-up (the last syllable still reaches the stream), so
+// the floor of the whole is that tail plus the peer's 300 ms. The CPU
+// column is the process's CPU time per dictation, peer included.
 // Run by hand: velto_type_once_bench [--benchmark_filter=...]
 
 #include "Auth/SessionStore.h"
@@ -163,7 +166,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
             finalAt = Steady::now();
     });
 
-    std::vector<double> totals, shares;
+    std::vector<double> totals, shares, toForce, afterFinal;
     for (auto _ : state) {
         state.PauseTiming();
         typedAt.reset();
@@ -175,12 +178,20 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
             state.SkipWithError("the session never listened");
             break;
         }
-        capture.engine()->pushSamples(loud(16000)); // one second of speech
+        // One second of speech, in 100 ms pieces as a sound server paces it.
+        const Steady::time_point spoke = Steady::now();
+        for (int piece = 1; piece <= 10; ++piece) {
+            capture.engine()->pushSamples(loud(1600));
+            Testing::waitUntil([&] { return Steady::now() - spoke >= std::chrono::milliseconds(100 * piece); });
+        }
         const bool streaming = Testing::waitUntil([&] {
             return peer.connections().size() > connections && peer.connections().last().frames.size() >= 10
                    && !controller.session()->liveText.isEmpty();
         });
         if (!streaming) {
+            fprintf(stderr, "connections %d frames %d live '%s'\n", int(peer.connections().size()),
+                    peer.connections().isEmpty() ? -1 : int(peer.connections().last().frames.size()),
+                    qPrintable(controller.session()->liveText));
             state.SkipWithError("the stream never reached the peer");
             break;
         }
@@ -198,6 +209,8 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         const double total = ms(*typedAt - keyUp);
         totals.push_back(total);
         shares.push_back(ms(*forcedAt - keyUp) + ms(*typedAt - *finalAt));
+        toForce.push_back(ms(*forcedAt - keyUp));
+        afterFinal.push_back(ms(*typedAt - *finalAt));
         state.SetIterationTime(total / 1000.0);
         Testing::waitUntil([&] { return s->concluded; });
         Testing::waitUntil([&] { return controller.phase() == DictationController::Phase::idle; },
@@ -208,6 +221,8 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     state.counters["p95_ms"] = percentile(totals, 0.95);
     state.counters["controller_p50_ms"] = percentile(shares, 0.50);
     state.counters["controller_p95_ms"] = percentile(shares, 0.95);
+    state.counters["to_force_p50_ms"] = percentile(toForce, 0.50);
+    state.counters["after_final_p50_ms"] = percentile(afterFinal, 0.50);
     Backend::setSpeechBaseUrl(QUrl());
 }
 
