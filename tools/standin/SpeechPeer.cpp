@@ -9,6 +9,9 @@
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
 
+#include <algorithm>
+#include <utility>
+
 namespace Velto::Standin {
 
 namespace {
@@ -137,6 +140,7 @@ void SpeechPeer::inspect(QTcpSocket *tcp)
     m_sockets.append(nullptr);
     m_heardWords.append(0);
     m_turnOrder.append(0);
+    m_finalPending.append(0);
     if (record.refused) {
         tcp->write(refusal);
         tcp->disconnectFromHost();
@@ -197,7 +201,10 @@ void SpeechPeer::onSocket()
             emit changed();
         });
         if (m_script.isEmpty()) {
-            socket->sendTextMessage(begin());
+            if (m_cues.beginDelayMs > 0)
+                QTimer::singleShot(m_cues.beginDelayMs, this, [this, index] { perform(index, Action::text(begin())); });
+            else
+                socket->sendTextMessage(begin());
             continue;
         }
         for (const Step &s : m_script) {
@@ -227,6 +234,7 @@ void SpeechPeer::perform(int index, const Action &action)
     switch (action.kind) {
     case Action::Kind::Text:
         socket->sendTextMessage(QString::fromUtf8(action.payload));
+        emit textSent(index, QString::fromUtf8(action.payload));
         break;
     case Action::Kind::Binary:
         socket->sendBinaryMessage(action.payload);
@@ -240,14 +248,40 @@ void SpeechPeer::perform(int index, const Action &action)
     }
 }
 
+// A hand-run turn: without a lag cue the words' times run from 0, 300 ms
+// apart; with one each word ends that far (or more) behind the audio
+// received, 300 ms after the one before, never before 0.
+QString SpeechPeer::seededTurn(int index, const QString &transcript, bool endOfTurn, bool formatted) const
+{
+    QString message = turn(m_turnOrder[index], transcript, endOfTurn, formatted);
+    if (m_cues.lagMs <= 0)
+        return message;
+    QJsonObject o = QJsonDocument::fromJson(message.toUtf8()).object();
+    QJsonArray words = o.value(QStringLiteral("words")).toArray();
+    const int lastEnd = int(m_records[index].frames.size()) * 100 - m_cues.lagMs;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QJsonObject w = words.at(i).toObject();
+        const int end = std::max(0, lastEnd - int(words.size() - 1 - i) * 300);
+        w.insert(QStringLiteral("start"), std::max(0, end - 250));
+        w.insert(QStringLiteral("end"), end);
+        words.replace(i, w);
+    }
+    o.insert(QStringLiteral("words"), words);
+    return compact(o);
+}
+
 void SpeechPeer::seededFrame(int index)
 {
     const int frames = int(m_records[index].frames.size());
+    if (m_cues.dropOnFrame && frames == *m_cues.dropOnFrame) {
+        perform(index, Action::drop());
+        return;
+    }
     int &heard = m_heardWords[index];
     if (frames % framesPerWord != 0 || heard >= sentence().size())
         return;
     ++heard;
-    perform(index, Action::text(turn(m_turnOrder[index], sentence().mid(0, heard).join(u' '), false, false)));
+    perform(index, Action::text(seededTurn(index, sentence().mid(0, heard).join(u' '), false, false)));
 }
 
 void SpeechPeer::seededText(int index, const QString &text)
@@ -259,10 +293,26 @@ void SpeechPeer::seededText(int index, const QString &text)
         QString said = sentence().mid(0, heard).join(u' ');
         if (!said.isEmpty())
             said = said.left(1).toUpper() + said.mid(1) + u'.';
-        perform(index, Action::text(turn(m_turnOrder[index], said, true, true)));
+        const QString final = seededTurn(index, said, true, true);
         ++m_turnOrder[index];
         m_heardWords[index] = int(sentence().size()); // one sentence per session
+        if (m_cues.finalDelayMs <= 0) {
+            perform(index, Action::text(final));
+            return;
+        }
+        m_finalPending[index] = 1;
+        QTimer::singleShot(m_cues.finalDelayMs, this, [this, index, final] {
+            perform(index, Action::text(final));
+            if (std::exchange(m_finalPending[index], 0) == 2) {
+                perform(index, Action::text(termination()));
+                perform(index, Action::close(1000));
+            }
+        });
     } else if (type == u"Terminate") {
+        if (m_finalPending[index]) {
+            m_finalPending[index] = 2; // answered after the final
+            return;
+        }
         perform(index, Action::text(termination()));
         perform(index, Action::close(1000));
     }

@@ -28,7 +28,8 @@ namespace Velto::Standin {
 /// connection, the n-th binary frame, a text frame or time. Without a
 /// script it behaves like the service for hand runs: "Begin" at once, a
 /// sentence in turns as audio arrives, the turn's end on ForceEndpoint,
-/// "Termination" and a close on Terminate.
+/// "Termination" and a close on Terminate. Cues bend that hand-run
+/// behaviour the way a troubled service would (see Cues).
 class SpeechPeer : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +88,23 @@ public:
     /// ws://127.0.0.1:<port>
     QUrl url() const;
 
+    /// How the hand-run behaviour misbehaves for every later connection
+    /// (a script replaces it, cues and all). Delays are real time.
+    struct Cues {
+        /// "Begin" this long after the connection (late: the client waits).
+        int beginDelayMs = 0;
+        /// Every word reported ends this far behind the audio received so
+        /// far (100 ms a frame): a stream that lags the speaker.
+        int lagMs = 0;
+        /// The final turn this long after ForceEndpoint; a Terminate before
+        /// it is answered only after the final.
+        int finalDelayMs = 0;
+        /// The connection is dropped (no close frame) on this binary frame,
+        /// mid-turn, before any final.
+        std::optional<int> dropOnFrame;
+    };
+    void setCues(Cues cues) { m_cues = cues; }
+
     /// Every later connection plays `steps` instead of the hand-run behaviour.
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
     /// Refuses the handshake (403) of a connection whose URL has "language_codes".
@@ -97,6 +115,8 @@ public:
 signals:
     /// Something was recorded.
     void changed();
+    /// A text frame went out on connection `index` (timing measurements).
+    void textSent(int index, const QString &text);
 
 private:
     struct Live;
@@ -107,6 +127,7 @@ private:
     void perform(int index, const Action &action);
     void seededFrame(int index);
     void seededText(int index, const QString &text);
+    QString seededTurn(int index, const QString &transcript, bool endOfTurn, bool formatted) const;
 
     Accept m_accept;
     QTcpServer *m_tcp;
@@ -118,6 +139,8 @@ private:
     QList<int> m_pending;                  // record index of each connection handed over, in order
     QList<int> m_heardWords;               // hand-run: words of the sentence spoken so far
     QList<int> m_turnOrder;                // hand-run: the current turn
+    QList<int> m_finalPending;             // hand-run: 1 while a slow final is on its way, 2 with a Terminate behind it
+    Cues m_cues;
 };
 
 } // namespace Velto::Standin

@@ -67,9 +67,11 @@ using PolishTask = QCoro::Task<std::optional<PolishResult>>;
 
 // Runs `body` as one of the session's tasks and settles a future with its
 // answer: none when it threw, and none at once when the session's tasks
-// are cancelled, so later pieces waiting on it never hang.
+// or the speculation's `stop` are cancelled, so later pieces waiting on it
+// never hang. Either cancellation reaches the body's token, which aborts
+// the piece's request in flight rather than leaving it to run out.
 template <typename Body>
-PolishFuture settle(SessionRecord &s, Body body)
+PolishFuture settle(SessionRecord &s, CancelToken stop, Body body)
 {
     auto promise = std::make_shared<QPromise<std::optional<PolishResult>>>();
     promise->start();
@@ -80,18 +82,25 @@ PolishFuture settle(SessionRecord &s, Body body)
         promise->addResult(result);
         promise->finish();
     };
-    s.tasks.push_back(Velto::start([body = std::move(body), answer](CancelToken cancel) mutable -> QCoro::Task<> {
-        return [](Body body, decltype(answer) answer, CancelToken cancel) -> QCoro::Task<> {
-            const int hook = cancel.onCancel([answer] { answer(std::nullopt); });
+    s.tasks.push_back(Velto::start([body = std::move(body), answer, stop](CancelToken cancel) mutable -> QCoro::Task<> {
+        return [](Body body, decltype(answer) answer, CancelToken cancel, CancelToken stop) -> QCoro::Task<> {
+            auto either = std::make_shared<CancelSource>();
+            auto end = [answer, either] {
+                answer(std::nullopt);
+                either->cancel();
+            };
+            const int hook = cancel.onCancel(end);
+            const int stopHook = stop.onCancel(end);
             std::optional<PolishResult> result;
             try {
-                result = co_await body(cancel);
+                result = co_await body(either->token());
             } catch (...) {
                 // Cancelled or failed: the waiters take none.
             }
             cancel.removeHook(hook);
+            stop.removeHook(stopHook);
             answer(result);
-        }(std::move(body), answer, cancel);
+        }(std::move(body), answer, cancel, stop);
     }));
     return future;
 }
@@ -440,7 +449,7 @@ void DictationController::speculateTurn(const SessionPtr &s, const Cloud::TurnLe
     QList<PolishFuture> earlier;
     for (const auto &t : spec.turns)
         earlier.append(t.task);
-    auto task = settle(*s, [d, s, earlier, screen = s->target->before, text](CancelToken cancel) {
+    auto task = settle(*s, spec.stop.token(), [d, s, earlier, screen = s->target->before, text](CancelToken cancel) {
         return polishTurn(d, s, earlier, screen, text, cancel);
     });
     spec.turns.append(Speculation::Turn{turn.text, task});
@@ -480,7 +489,7 @@ void DictationController::speculate(const SessionPtr &s, const QString &partial)
     std::optional<QString> rest;
     if (tail)
         rest = trimmed(DictationFormatter::format(*tail, alone(finalContext)).text);
-    spec.task = settle(*s, [d, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
+    spec.task = settle(*s, spec.stop.token(), [d, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
                             text = formatted.text](CancelToken cancel) {
         return polishWhole(d, s, rest, turns, screen, text, cancel);
     });

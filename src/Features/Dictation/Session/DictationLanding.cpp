@@ -158,6 +158,19 @@ void DictationController::writeTrace(Session &s)
     line.path = rawValue(s.path.value_or(DictationPath::draftOnly));
     line.timings = s.timings;
     line.text = s.texts;
+    // What the cloud pass, the race and the clean-up decided: the trace is
+    // where a slow or wrong dictation is explained afterwards.
+    line.cloudTurns = s.cloudTurns;
+    line.cloudComplete = s.cloudComplete;
+    if (s.cloudOff)
+        line.cloudOff = s.cloudOff->text();
+    if (s.polish) {
+        line.polishOutcome = rawValue(s.polish->outcome);
+        line.polishModel = s.polish->model;
+    }
+    line.polishSpeculative = s.polishSpeculative;
+    line.reconcile = s.reconcile;
+    line.stt = s.stt;
     if (s.landed)
         line.insertMethod = rawValue(*s.landed);
     line.insertVerified = s.insertVerified;

@@ -30,12 +30,13 @@ QString speculativeName(const SpeculativePolish::Verdict &verdict, bool used)
 }
 
 // Ends every early polish of the session: nothing of it runs once the
-// final clean-up is decided.
+// final clean-up is decided, and its requests still out are aborted.
 void endSpeculation(SessionRecord &s)
 {
     if (!s.speculation)
         return;
     Speculation &spec = *s.speculation;
+    spec.stop.cancel();
     if (spec.task.isValid())
         spec.task.cancel();
     for (auto &turn : spec.turns) {
@@ -82,6 +83,7 @@ PolishRequest DictationController::polishRequest(const Session &s, const QString
     r.languages = codes.isEmpty() ? QStringList{QStringLiteral("en")} : codes;
     r.scripts = DictationLanguages::wireScripts(choice);
     r.accepts = DictationPipeline::accepts(s.surface);
+    r.stt = s.stt;
     const Romanizer::Spellings spellings = learnedSpellings();
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         r.spellings.append(ReplacementPair{it.key(), it.value()});

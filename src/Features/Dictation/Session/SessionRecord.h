@@ -54,6 +54,9 @@ struct Speculation {
     bool turnsBroken = false;
     std::optional<QString> formatted;
     QFuture<std::optional<PolishResult>> task; ///< the whole text; set at most once
+    /// Ends every piece at once, its requests aborted: cancelled when the
+    /// polish stage has decided (the session's end cancels them too).
+    CancelSource stop;
 };
 
 /// What the output rules chose for a session's destination.

@@ -6,6 +6,7 @@
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Platform/Sim/SimWebSocket.h"
 
 #include <QtCore/QPromise>
@@ -590,6 +591,60 @@ TEST_F(SpeculationTest, TheEarlyPolishIsCancelledWithTheSession)
     ASSERT_TRUE(waitUntil([&] { return s->speculation->turns[1].task.isFinished(); }));
     EXPECT_FALSE(s->speculation->turns[1].task.result()) << "a cancelled turn gives none";
     EXPECT_EQ(calls.size(), 1) << "the waiting turn never reached the polish";
+}
+
+// The app's early polish on the service's clean-up over loopback: once the
+// early piece is no longer wanted its request is aborted, not left to run
+// out (the stand-in sees the connection go before its slow answer).
+TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
+{
+    const QString path = QStringLiteral("/v1/operator/dictation-polish");
+    service->setPolishScript([](const QJsonObject &body) -> std::optional<Standin::Reply> {
+        if (!body.value(QStringLiteral("text")).toString().contains(QLatin1String("first thing"), Qt::CaseInsensitive))
+            return std::nullopt; // the final clean-up answers at once
+        Standin::Reply slow = Standin::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("First thing.")}});
+        slow.delayMs = 1500;
+        return slow;
+    });
+    settings->setDictationOutput(Settings::DictationOutput::polished);
+    struct Case {
+        const char *name;
+        std::function<void(const SessionPtr &)> end;
+    };
+    const Case cases[] = {
+        {"the clean-up was decided without it",
+         [this](const SessionPtr &s) {
+             const auto result = runTask(controller->polishIfWanted(QStringLiteral("Something else."), s, {}));
+             EXPECT_TRUE(result);
+             EXPECT_EQ(s->polishSpeculative, QStringLiteral("none")) << "decided without the early piece";
+         }},
+        {"the session ended", [this](const SessionPtr &) { signal(SensorSignal::escape()); }},
+    };
+    for (const auto &k : cases) {
+        server.clearRequests();
+        const int abandoned = server.abandonedConnections();
+        makeCloud([this](DictationController::Deps &d) {
+            d.speculation = DictationCloudSeams::speculation(
+                std::make_shared<const Polish>(APIClient(services.http.get(), services.keychain.get()), clock),
+                [this] { return controller.get(); });
+        });
+        const SessionPtr s = listening();
+        Cloud::TurnLedger::Turn turn;
+        turn.text = QStringLiteral("first thing");
+        turn.ended = turn.formatted = turn.committed = true;
+        controller->speculateTurn(s, turn);
+        ASSERT_TRUE(s->speculation) << k.name;
+        ASSERT_EQ(s->speculation->turns.size(), 1) << k.name;
+        ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path).size() == 1; })) << k.name;
+        k.end(s);
+        ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == abandoned + 1; }, 5s))
+            << k.name << ": the early request was aborted";
+        ASSERT_TRUE(waitUntil([&] { return s->speculation->turns[0].task.isFinished(); })) << k.name;
+        EXPECT_FALSE(s->speculation->turns[0].task.result()) << k.name << ": an aborted piece gives none";
+        signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
 }
 
 } // namespace
