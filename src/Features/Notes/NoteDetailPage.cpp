@@ -38,6 +38,8 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
         return row.kind;
     if (role == TurnRole)
         return row.turn;
+    if (role == BodyRole)
+        return row.body;
     if (row.turn < 0)
         return {};
     const std::optional<NoteDetail> detail = m_page->detail();
@@ -65,7 +67,7 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> NotePageRows::roleNames() const
 {
     return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
-            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"}};
+            {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"}, {BodyRole, "body"}};
 }
 
 void NotePageRows::rebuild()
@@ -81,16 +83,30 @@ void NotePageRows::rebuild()
             for (int i = 0; i < m_page->turnCount(); ++i)
                 rows << Row{QStringLiteral("turn"), i};
         } else {
-            rows << Row{QStringLiteral("notes")};
+            // The notes tab: one row per item, so it scrolls with the page.
+            for (const NotesBody::Item &item : m_page->notesTabItems())
+                rows << Row{item.kind, -1, item.data};
         }
         break;
     default:
         rows << Row{QStringLiteral("state")};
         break;
     }
-    if (rows == m_rows) {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    const auto sameKinds = [&] {
+        if (rows.size() != m_rows.size())
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows.at(i).kind != m_rows.at(i).kind || rows.at(i).turn != m_rows.at(i).turn)
+                return false;
+        return true;
+    };
+    if (sameKinds()) {
+        // Rows keep their delegates; a notes-tab row is told only when what
+        // it shows changed (its rows keep their hover and undo state).
+        const QList<Row> old = std::exchange(m_rows, rows);
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            if (m_rows.at(i).turn >= 0 || m_rows.at(i).body != old.at(i).body || m_rows.at(i).body.isEmpty())
+                emit dataChanged(index(int(i)), index(int(i)));
         return;
     }
     beginResetModel();
@@ -167,6 +183,7 @@ void NoteDetailPage::connectHost()
     }
     if (AskStore *ask = m_host->deps().ask)
         m_links << connect(ask, &AskStore::focusRequestChanged, this, &NoteDetailPage::onFocusRequest);
+    connectNotesTab();
 }
 
 void NoteDetailPage::update()
@@ -780,6 +797,63 @@ void NoteDetailPage::openNoteAt(const QString &id, const QVariant &startMs)
     if (startMs.isValid() && !startMs.isNull())
         request.startMs = startMs.toLongLong();
     m_host->deps().setRequest(request);
+}
+
+// ---- the notes tab ----
+
+void NoteDetailPage::connectNotesTab()
+{
+    m_actionItems->setStore(store());
+    m_actionItems->setReadOnly([this] { return readOnly(); });
+    if (!m_host)
+        return;
+    if (NotesStore *notes = store())
+        m_links << connect(notes, &NotesStore::attendeesChanged, this, &NoteDetailPage::update);
+    if (ShapesStore *shapes = m_host->deps().shapes)
+        m_links << connect(shapes, &ShapesStore::streamsChanged, this, &NoteDetailPage::update);
+}
+
+QObject *NoteDetailPage::shapesObject() const
+{
+    return m_host ? m_host->deps().shapes : nullptr;
+}
+
+std::optional<ShapesStore::Stream> NoteDetailPage::shapeStream() const
+{
+    ShapesStore *shapes = m_host ? m_host->deps().shapes : nullptr;
+    return shapes && !m_noteId.isEmpty() ? shapes->stream(m_noteId) : std::nullopt;
+}
+
+QList<NotesBody::Item> NoteDetailPage::notesTabItems()
+{
+    m_actionItems->setNoteId(m_noteId);
+    const std::optional<NoteDetail> d = detail();
+    NotesStore *notes = store();
+    if (!d || !notes)
+        return {};
+    NotesBody::Input in;
+    in.note = *d;
+    in.stream = shapeStream();
+    in.speakers = notes->speakers().value(m_noteId);
+    in.attendees = notes->attendees().value(m_noteId);
+    in.resummarizing = notes->resummarizing().contains(m_noteId);
+    in.hasFolder = m_host->folderOf(m_noteId).has_value();
+    return NotesBody::items(in);
+}
+
+void NoteDetailPage::notesTabAction(const QString &key)
+{
+    NotesStore *notes = store();
+    if (key == QStringLiteral("retry") && notes)
+        spawn(notes->resummarize(m_noteId));
+    else if (key == QStringLiteral("reveal"))
+        menuAction(QStringLiteral("reveal"));
+}
+
+void NoteDetailPage::summaryCopied()
+{
+    if (NotesStore *notes = store())
+        notes->setNotice(QStringLiteral("Copied the summary"));
 }
 
 } // namespace Velto

@@ -282,7 +282,7 @@ TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
                            QJsonObject{{"speaker", "A"}, {"text", "Bye"}, {"start", 3000}}};
     open("n1", noteJson("n1", "ready", 1700000000000,
                         {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}));
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "notes"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "emptyNote", "people", "foot"}));
     view->setTab("Transcript");
     EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn"}));
     EXPECT_EQ(view->rowOfTurn(2), 5);
@@ -297,7 +297,7 @@ TEST_F(NoteDetailPageTest, NoTurnsMeansNoTabsWhateverTheTab)
     view->setTab("Transcript");
     open("n1", noteJson("n1", "ready"));
     EXPECT_FALSE(view->tabsShown());
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "notes"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "emptyNote", "foot"}));
 }
 
 TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
