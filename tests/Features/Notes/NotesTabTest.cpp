@@ -568,3 +568,20 @@ TEST_F(NotesTabPage, AReadOnlyPageShowsItemsButIgnoresTicks)
     EXPECT_TRUE(store->pendingTasks().isEmpty());
     EXPECT_EQ(page->actionItems()->count(), "4 open");
 }
+
+TEST_F(NotesTabTest, ASummaryBeingWrittenIsKeptPerNoteUntilItEnds)
+{
+    QSignalSpy changed(shapes.get(), &ShapesStore::streamsChanged);
+    shapes->setStream("a", writing());
+    shapes->setStream("a", writing());
+    EXPECT_EQ(changed.count(), 1) << "the same stream again tells nobody";
+    ShapesStore::Stream grown = writing();
+    grown.content.sections << SummarySectionBody{"risks", "Risks", "bullets", {}, false};
+    shapes->setStream("a", grown);
+    EXPECT_EQ(shapes->stream("a"), grown);
+    EXPECT_EQ(shapes->streams().size(), 1);
+    shapes->setStream("b", writing());
+    shapes->reset();
+    EXPECT_TRUE(shapes->streams().isEmpty());
+    EXPECT_EQ(changed.count(), 4);
+}
