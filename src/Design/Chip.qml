@@ -20,6 +20,7 @@ Item {
     Text {
         id: label
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: root.text
         font: Theme.vtCaption
         color: Looks.chipText(root.lit)
