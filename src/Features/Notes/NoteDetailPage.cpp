@@ -7,6 +7,7 @@
 #include "Features/Notes/NoteText.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
+#include "Features/Notes/UndoOffer.h"
 #include "Models/DateLabels.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/FileReveal/FileReveal.h"
@@ -811,6 +812,17 @@ void NoteDetailPage::connectNotesTab()
         m_links << connect(notes, &NotesStore::attendeesChanged, this, &NoteDetailPage::update);
     if (ShapesStore *shapes = m_host->deps().shapes)
         m_links << connect(shapes, &ShapesStore::streamsChanged, this, &NoteDetailPage::update);
+}
+
+QObject *NoteDetailPage::noteClock()
+{
+    Platform::Clock *clock = m_host ? m_host->deps().clock : nullptr;
+    if (clock != m_noteClockOf) {
+        delete m_noteClock;
+        m_noteClockOf = clock;
+        m_noteClock = clock ? new NoteClock(*clock, this) : nullptr;
+    }
+    return m_noteClock;
 }
 
 QObject *NoteDetailPage::shapesObject() const

@@ -282,6 +282,8 @@ private:
     Q_PROPERTY(QObject *actionItems READ actionItemsObject CONSTANT)
     /// The summary shapes (the summaries being written), when the host has them.
     Q_PROPERTY(QObject *shapes READ shapesObject CONSTANT)
+    /// The host's clock for the rows' undo offers.
+    Q_PROPERTY(QObject *noteClock READ noteClock NOTIFY changed)
 public:
     /// The tab's items for the loaded detail; none without one.
     QList<NotesBody::Item> notesTabItems();
@@ -290,6 +292,7 @@ public:
     ActionItemsSection *actionItems() const { return m_actionItems; }
     QObject *actionItemsObject() const { return m_actionItems; }
     QObject *shapesObject() const;
+    QObject *noteClock();
     /// The tab's buttons: "retry" (write the notes again), "reveal" (the
     /// recording's folder).
     Q_INVOKABLE void notesTabAction(const QString &key);
@@ -299,6 +302,8 @@ public:
 private:
     void connectNotesTab();
     ActionItemsSection *m_actionItems = new ActionItemsSection(this);
+    QPointer<QObject> m_noteClock;
+    Platform::Clock *m_noteClockOf = nullptr;
     // ---- end of the notes tab ----
 };
 

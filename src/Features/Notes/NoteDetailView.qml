@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Notes
+import Velto.NotesBody
 import Velto.NotesPage
 
 // An opened note: one list for the whole reading column (header, state
@@ -77,6 +78,7 @@ Item {
             required property real startMs
             required property string startText
             required property bool hasStart
+            required property var body
             width: ListView.view.width
             height: loader.item ? loader.item.implicitHeight : 0
             Loader {
@@ -101,6 +103,16 @@ Item {
                     startMs: row.startMs
                     startText: row.startText
                     onPlay: ms => root.page.play(ms)
+                }
+            }
+            // A row of the notes tab.
+            Component {
+                id: notesPart
+                NotesTabRow {
+                    kind: row.kind
+                    body: row.body
+                    page: root.page
+                    onReadTranscript: root.tabEdited("Transcript")
                 }
             }
         }
@@ -128,32 +140,15 @@ Item {
     }
     Component {
         id: tabsPart
-        Row {
-            objectName: "noteTabs"
-            spacing: 16
-            bottomPadding: 16
-            Repeater {
-                model: [["Notes", "AI Summary"], ["Transcript", "Transcript"]]
-                Text {
-                    required property var modelData
-                    text: modelData[1]
-                    font: Theme.vtLabel
-                    color: root.tab === modelData[0] ? Theme.text : Theme.tertiary
-                    TapHandler { onTapped: root.tabEdited(parent.modelData[0]) }
-                }
-            }
-        }
-    }
-    Component {
-        id: notesPart
         Item {
-            objectName: "notesPlaceholder"
-            implicitHeight: 80
-            Text {
-                y: 20
-                text: "The notes of this meeting show here."
-                font: Theme.vtBody
-                color: Theme.secondary
+            implicitHeight: tabs.implicitHeight + 20
+            NoteTabs {
+                id: tabs
+                objectName: "noteTabs"
+                width: parent.width
+                selection: root.tab
+                transcriptCount: root.page.turnCount
+                onSelected: value => root.tabEdited(value)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velto.Design
+import Velto.Notes
 
 // A summary in its shape, drawn plainly: the shape's name, then each section
 // as its title and blocks. The sections keyed "action_items" and
@@ -77,15 +78,16 @@ Item {
             }
             Repeater {
                 model: parent.section.blocks || []
-                delegate: Row {
+                delegate: Item {
                     id: block
                     required property var modelData
                     width: parent ? parent.width : 0
-                    spacing: 8
-                    readonly property bool timed: modelData.startMs !== undefined
+                    implicitHeight: Math.max(words.implicitHeight, chip.implicitHeight) + 6
+                    HoverHandler { id: blockHover }
                     Text {
                         id: words
-                        width: block.width - (chip.visible ? chip.width + 8 : 0)
+                        y: 3
+                        width: block.width - (chip.implicitWidth > 0 ? chip.implicitWidth + 12 : 0)
                         text: (block.modelData.kind === "bullet" ? "\u2022  " : "")
                               + (block.modelData.kind === "table"
                                  ? block.modelData.rows.map(r => r.join("  \u00B7  ")).join("\n")
@@ -97,16 +99,14 @@ Item {
                         color: block.modelData.kind === "quote" ? Theme.secondary : Theme.text
                         wrapMode: Text.Wrap
                     }
-                    Text {
+                    MomentChip {
                         id: chip
-                        visible: block.timed
-                        text: block.timed ? Math.floor(block.modelData.startMs / 60000) + ":"
-                                            + String(Math.floor(block.modelData.startMs / 1000) % 60).padStart(2, "0")
-                                          : ""
-                        textFormat: Text.PlainText
-                        font: Theme.vtCaption
-                        color: root.currentMs === block.modelData.startMs ? Theme.primary : Theme.tertiary
-                        TapHandler { onTapped: root.play(block.modelData.startMs) }
+                        x: block.width - implicitWidth
+                        y: 3
+                        ms: block.modelData.startMs
+                        shown: blockHover.hovered
+                        current: NoteRows.isCurrent(block.modelData.startMs, root.currentMs)
+                        onPlay: ms => root.play(ms)
                     }
                 }
             }

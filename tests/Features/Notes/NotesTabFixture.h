@@ -45,10 +45,11 @@ inline DateLabels::Context seedContext()
     return c;
 }
 
-/// A seeded note's answer as the stand-in serves it.
-inline QJsonObject seededAnswer(const QString &id)
+/// A seeded note's answer as the stand-in serves it, due days counted
+/// from `today`.
+inline QJsonObject seededAnswer(const QString &id, QDate today = seedToday())
 {
-    return Standin::seededNoteDetails(seedToday()).value(id);
+    return Standin::seededNoteDetails(today).value(id);
 }
 
 inline NoteDetail seededNote(const QString &id)
@@ -97,7 +98,7 @@ protected:
         runTask(store->loadDetail(note.value("id").toString(), true));
         ASSERT_TRUE(store->detail(note.value("id").toString())) << note.value("id").toString().toStdString();
     }
-    void seed(const QString &id) { put(seededAnswer(id)); }
+    void seed(const QString &id, QDate today = seedToday()) { put(seededAnswer(id, today)); }
 
     /// A recording folder on this computer that became the note.
     void recordingOf(const QString &folder, const QString &noteId)

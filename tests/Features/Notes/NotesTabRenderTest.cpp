@@ -54,6 +54,7 @@ protected:
         view->setSize(QSizeF(1100, 900));
         page = view->property("page").value<NoteDetailPage *>();
         ASSERT_TRUE(page);
+        ASSERT_TRUE(waitForAnimations(window.get()));
     }
     /// Scrolls the reading column so the row of `kind` is at its top.
     void scrollTo(const QString &kind)
@@ -62,7 +63,8 @@ protected:
         ASSERT_GE(row, 0) << kind.toStdString();
         QQuickItem *list = find("noteReading");
         ASSERT_TRUE(list);
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* Beginning */));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0 /* Beginning */));
+        ASSERT_TRUE(waitForAnimations(window.get()));
     }
     void shoot(const QString &name)
     {
@@ -112,7 +114,7 @@ protected:
 
 TEST_F(NotesTabRender, AFullNote)
 {
-    seed("note_week");
+    seed("note_week", QDate::currentDate());
     recordingOf("rec1", "note_week");
     open("note_week");
     EXPECT_TRUE(shows("AI Summary"));
@@ -166,10 +168,14 @@ TEST_F(NotesTabRender, AnEmptyNote)
 
 TEST_F(NotesTabRender, ActionItemsMidUndoAndFailed)
 {
-    seed("note_week");
+    seed("note_week", QDate::currentDate());
     open("note_week");
     scrollTo("actions");
+    QQuickItem *before = find("actionItemRow");
+    ASSERT_TRUE(before);
     page->actionItems()->toggle(0);
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    EXPECT_EQ(find("actionItemRow"), before) << "the ticked row keeps its delegate, and so its undo offer";
     ASSERT_TRUE(waitUntil([&] { return store->pendingTasks().isEmpty(); }));
     EXPECT_TRUE(shows("Undo"));
     EXPECT_TRUE(shows("3 open"));
