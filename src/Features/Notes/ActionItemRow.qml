@@ -26,7 +26,7 @@ Item {
 
     readonly property bool hovering: hover.hovered
     readonly property var startMs: root.item ? root.item.startMs : undefined
-    readonly property bool current: NoteRows.isCurrent(root.startMs, root.currentMs)
+    readonly property bool current: currentRow.current
     readonly property var look: NoteRows.actionItem(root.item, root.error, offer.shown)
     readonly property var ringFace: NoteRows.ring(look.done, root.pending, ringHover.hovered)
     readonly property string subline: look.subline
@@ -173,6 +173,12 @@ Item {
         }
     }
 
+    // Re-read four times a second: one write, a signal only when it flips.
+    CurrentRow {
+        id: currentRow
+        startMs: root.startMs
+        currentMs: root.currentMs
+    }
     MomentChip {
         id: chip
         x: root.width - width

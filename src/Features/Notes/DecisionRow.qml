@@ -13,7 +13,7 @@ Item {
     property var currentMs
     signal play(int ms)
 
-    readonly property bool current: NoteRows.isCurrent(root.startMs, root.currentMs)
+    readonly property bool current: currentRow.current
     readonly property bool hovering: hover.hovered
     readonly property bool hasContext: NoteRows.hasText(root.context)
     readonly property real topSpace: first ? 0 : 11
@@ -69,6 +69,12 @@ Item {
             lineHeight: Math.ceil(contextMetrics.lineSpacing + 3)
             FontMetrics { id: contextMetrics; font: Theme.font(12.5) }
         }
+    }
+    // Re-read four times a second: one write, a signal only when it flips.
+    CurrentRow {
+        id: currentRow
+        startMs: root.startMs
+        currentMs: root.currentMs
     }
     MomentChip {
         id: chip

@@ -195,6 +195,45 @@ QVariantList participantRows(const QList<Participant> &people)
     return rows;
 }
 
+QVariant CurrentRow::startMs() const
+{
+    return optionalMs(m_start);
+}
+
+void CurrentRow::setStartMs(const QVariant &ms)
+{
+    const auto start = msFromVariant(ms);
+    if (start == m_start)
+        return;
+    m_start = start;
+    emit startMsChanged();
+    update();
+}
+
+QVariant CurrentRow::currentMs() const
+{
+    return optionalMs(m_position);
+}
+
+void CurrentRow::setCurrentMs(const QVariant &ms)
+{
+    const auto position = msFromVariant(ms);
+    if (position == m_position)
+        return;
+    m_position = position;
+    emit currentMsChanged();
+    update();
+}
+
+void CurrentRow::update()
+{
+    const bool current = isCurrentRow(m_start, m_position);
+    if (current == m_current)
+        return;
+    m_current = current;
+    emit currentChanged();
+}
+
 bool NoteRowLooks::isCurrent(const QVariant &startMs, const QVariant &currentMs)
 {
     return isCurrentRow(msFromVariant(startMs), msFromVariant(currentMs));

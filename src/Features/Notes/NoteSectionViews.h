@@ -94,6 +94,38 @@ QVariant optionalMs(std::optional<qint64> ms);
 /// A moment given by a view: a number, else absent (undefined, null).
 std::optional<qint64> msFromVariant(const QVariant &value);
 
+/// The current-row rule as an object a row keeps: the position is written
+/// to it four times a second and `current` notifies only when it flips, so
+/// a tick costs each row one property write (a call into NoteRows from a
+/// binding costs several times more).
+class CurrentRow : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    /// Milliseconds, or undefined.
+    Q_PROPERTY(QVariant startMs READ startMs WRITE setStartMs NOTIFY startMsChanged)
+    /// The position while the player holds this note, or undefined.
+    Q_PROPERTY(QVariant currentMs READ currentMs WRITE setCurrentMs NOTIFY currentMsChanged)
+    Q_PROPERTY(bool current READ current NOTIFY currentChanged)
+public:
+    using QObject::QObject;
+    QVariant startMs() const;
+    void setStartMs(const QVariant &ms);
+    QVariant currentMs() const;
+    void setCurrentMs(const QVariant &ms);
+    bool current() const { return m_current; }
+
+signals:
+    void startMsChanged();
+    void currentMsChanged();
+    void currentChanged();
+
+private:
+    void update();
+    std::optional<qint64> m_start;
+    std::optional<qint64> m_position;
+    bool m_current = false;
+};
+
 /// The same decisions for the views, as maps they bind to.
 class NoteRowLooks : public QObject {
     Q_OBJECT

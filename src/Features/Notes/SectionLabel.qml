@@ -22,15 +22,16 @@ Item {
         color: Theme.text
         font: Theme.font(15, Font.DemiBold)
     }
-    Text {
+    // The count rolls up digit by digit when it changes.
+    RollingNumber {
         id: countText
         objectName: "sectionCount"
         visible: root.counted
         x: titleText.implicitWidth + 8
-        y: titleText.baselineOffset - baselineOffset
-        textFormat: Text.PlainText
+        y: titleText.baselineOffset - captionMetrics.ascent
         text: root.counted ? String(root.count) : ""
         color: Theme.tertiary
         font: Theme.vtCaption
     }
+    FontMetrics { id: captionMetrics; font: Theme.vtCaption }
 }

@@ -16,7 +16,7 @@ Item {
     signal play(int ms)
 
     readonly property var look: NoteRows.takeaway(root.text)
-    readonly property bool current: NoteRows.isCurrent(root.startMs, root.currentMs)
+    readonly property bool current: currentRow.current
     readonly property bool hovering: hover.hovered
     readonly property real topSpace: first ? 0 : 12
 
@@ -58,6 +58,12 @@ Item {
             lineHeight: Math.ceil(restMetrics.lineSpacing + 3)
             FontMetrics { id: restMetrics; font: Theme.vtBody }
         }
+    }
+    // Re-read four times a second: one write, a signal only when it flips.
+    CurrentRow {
+        id: currentRow
+        startMs: root.startMs
+        currentMs: root.currentMs
     }
     MomentChip {
         id: chip

@@ -11,7 +11,7 @@ Item {
     property var currentMs
     signal play(int ms)
 
-    readonly property bool current: NoteRows.isCurrent(root.startMs, root.currentMs)
+    readonly property bool current: currentRow.current
     readonly property bool hovering: hover.hovered
 
     implicitWidth: 480
@@ -38,6 +38,12 @@ Item {
         lineHeightMode: Text.FixedHeight
         lineHeight: Math.ceil(metrics.lineSpacing + 3)
         FontMetrics { id: metrics; font: Theme.vtBody }
+    }
+    // Re-read four times a second: one write, a signal only when it flips.
+    CurrentRow {
+        id: currentRow
+        startMs: root.startMs
+        currentMs: root.currentMs
     }
     MomentChip {
         id: chip

@@ -2,6 +2,7 @@
 // to a PNG file under section-shots/ in this build folder, with what the
 // picture must show checked on the items and the pixels.
 
+#include "Design/Theme.h"
 #include "Features/Notes/NoteSectionViews.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Support/Animations.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QKeySequence>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -242,7 +244,9 @@ Item {
     QQuickItem *title = host.one("sectionTitle", host.one("counted"));
     // Beside the title, on its baseline.
     EXPECT_GE(count->x(), title->width() + 8 - 0.5);
-    EXPECT_NEAR(count->y() + count->property("baselineOffset").toReal(), title->property("baselineOffset").toReal(), 0.5);
+    EXPECT_NEAR(count->y() + QFontMetricsF(Design::Theme::vtCaption()).ascent(), title->property("baselineOffset").toReal(),
+                1.0);
+    EXPECT_GT(count->width(), 0);
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
 
@@ -293,6 +297,18 @@ Item {
             EXPECT_GT(count(shot, areaOf(underline, shot), accentish), 10) << "the underline is drawn";
         }
     }
+    // One underline slides (it does not jump) from tab to tab.
+    ASSERT_EQ(host.all("underline").size(), 1);
+    tabs->setProperty("selection", "Notes");
+    ASSERT_TRUE(Testing::waitForAnimations(host.window()));
+    tabs->setProperty("selection", "Transcript");
+    // A jump would be there at once; the spring starts from where it was.
+    EXPECT_EQ(underline->x(), tabItems[0]->x());
+    EXPECT_EQ(underline->width(), tabItems[0]->width());
+    ASSERT_TRUE(Testing::waitForAnimations(host.window()));
+    EXPECT_EQ(underline->x(), tabItems[1]->x());
+    EXPECT_EQ(underline->width(), tabItems[1]->width());
+
     // A click reports the tab's value, not its label.
     QSignalSpy picked(tabs, SIGNAL(selected(QString)));
     host.click(tabItems[0], {5, tabItems[0]->height() - 3}); // the space under the label takes clicks too
@@ -472,6 +488,12 @@ Item {
     EXPECT_LT(opacityOf(host.one("itemText", undo)), 0.5) << "the done text dims";
 
     EXPECT_EQ(host.one("ring", pending)->property("glyph").toString(), "spinner");
+    // The ring stays live while a change is on its way; only the circle
+    // takes clicks, not the corners of its box.
+    QSignalSpy pendingToggled(pending, SIGNAL(toggle()));
+    host.click(host.one("ring", pending), {8, 8});
+    host.click(host.one("ring", pending), {1, 1});
+    EXPECT_EQ(pendingToggled.size(), 1);
     EXPECT_EQ(pending->property("subline").toString(), "owner");
     EXPECT_EQ(shownTexts(host, "ownerRun", pending), QStringList{"Mar 5"});
 

@@ -50,6 +50,23 @@ TEST(CurrentRow, OnlyAnExactlyEqualKnownStartIsCurrent)
     }
 }
 
+TEST(CurrentRowObject, NotifiesOnlyWhenTheRowTurnsCurrentOrStops)
+{
+    CurrentRow row;
+    QSignalSpy flips(&row, &CurrentRow::currentChanged);
+    row.setStartMs(5000.0);
+    for (const double ms : {4750.0, 5000.0, 5000.0, 5250.0, 5500.0})
+        row.setCurrentMs(ms);
+    EXPECT_EQ(flips.size(), 2) << "on at 5000, off at 5250";
+    row.setCurrentMs(5000.0);
+    EXPECT_TRUE(row.current());
+    row.setCurrentMs(QVariant()); // the player let go of the note
+    EXPECT_FALSE(row.current());
+    row.setCurrentMs(5000.0);
+    row.setStartMs(QVariant::fromValue(nullptr));
+    EXPECT_FALSE(row.current());
+}
+
 TEST(MomentChipLook, RoomFadeTintAndHelpFollowTheRowAndThePointer)
 {
     // Without a moment: no room, whatever the row says.
