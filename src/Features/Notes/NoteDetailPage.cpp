@@ -862,6 +862,23 @@ void NoteDetailPage::notesTabAction(const QString &key)
         menuAction(QStringLiteral("reveal"));
 }
 
+void NoteDetailPage::copySummary()
+{
+    Platform::Clipboard *clipboard = m_host ? m_host->deps().clipboard : nullptr;
+    const std::optional<NoteDetail> d = detail();
+    if (!clipboard || !d || !NotesBody::isShaped(*d, shapeStream().has_value()))
+        return;
+    QString text;
+    if (const auto stream = shapeStream())
+        text = NotesBody::shapeText(stream->content);
+    else if (d->activeSummary.value->markdown && !d->activeSummary.value->markdown->isEmpty())
+        text = *d->activeSummary.value->markdown;
+    else
+        text = NotesBody::shapeText(*d->activeSummary.value->content);
+    clipboard->setPlainText(text);
+    summaryCopied();
+}
+
 void NoteDetailPage::summaryCopied()
 {
     if (NotesStore *notes = store())

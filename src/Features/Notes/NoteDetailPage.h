@@ -296,6 +296,9 @@ public:
     /// The tab's buttons: "retry" (write the notes again), "reveal" (the
     /// recording's folder).
     Q_INVOKABLE void notesTabAction(const QString &key);
+    /// Puts the shown shape's summary on the clipboard (its Markdown when
+    /// it has one, else its text) and says so.
+    Q_INVOKABLE void copySummary();
     /// Copying a shape's summary put its text on the clipboard.
     Q_INVOKABLE void summaryCopied();
 

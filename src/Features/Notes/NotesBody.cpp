@@ -129,6 +129,32 @@ QVariantList shapeSections(const RenderedSummary &content)
     return sections;
 }
 
+QString shapeText(const RenderedSummary &content)
+{
+    QStringList sections;
+    for (const SummarySectionBody &section : content.sections) {
+        QStringList lines{section.title};
+        for (const SummaryBlock &b : section.blocks) {
+            switch (b.kind) {
+            case SummaryBlock::Kind::bullet: lines << QStringLiteral("- ") + SummaryMarkers::strip(b.text); break;
+            case SummaryBlock::Kind::paragraph: lines << SummaryMarkers::strip(b.text); break;
+            case SummaryBlock::Kind::quote:
+                lines << QStringLiteral("> ") + SummaryMarkers::strip(b.text)
+                             + (b.speaker ? QStringLiteral(" (") + *b.speaker + QLatin1Char(')') : QString());
+                break;
+            case SummaryBlock::Kind::table:
+                if (!b.columns.isEmpty())
+                    lines << b.columns.join(QStringLiteral(" | "));
+                for (const QStringList &row : b.rows)
+                    lines << row.join(QStringLiteral(" | "));
+                break;
+            }
+        }
+        sections << lines.join(QLatin1Char('\n'));
+    }
+    return sections.join(QStringLiteral("\n\n"));
+}
+
 QList<Item> items(const Input &in)
 {
     const NoteDetail &note = in.note;

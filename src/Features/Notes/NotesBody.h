@@ -72,6 +72,11 @@ QVariantList decisionRows(const NoteDetail &note);
 /// columns, rows, rowStarts}]}.
 QVariantList shapeSections(const RenderedSummary &content);
 
+/// A rendered summary as plain text: each section's title, then its
+/// blocks one a line (bullets marked, table rows joined), sections apart by
+/// a blank line; time markers left out.
+QString shapeText(const RenderedSummary &content);
+
 // Words the tab shows.
 inline const QString degradedTitle = QStringLiteral("Velto could not write notes for this one.");
 inline const QString degradedLine =

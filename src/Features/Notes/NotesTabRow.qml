@@ -71,6 +71,7 @@ Item {
             actions: shapeActions
             decisions: shapeDecisions
             onPlay: ms => root.page.play(ms)
+            onCopy: root.page.copySummary()
         }
     }
     // The builders the shape hands its "action_items" and "decisions" to.

@@ -18,6 +18,8 @@ Item {
     property Component actions: null
     property Component decisions: null
     signal play(int ms)
+    /// The copy action: the page puts the summary on the clipboard.
+    signal copy()
 
     implicitHeight: column.implicitHeight
 
@@ -34,6 +36,16 @@ Item {
                 textFormat: Text.PlainText
                 font: Theme.vtCaption
                 color: Theme.secondary
+            }
+            Text {
+                objectName: "shapeCopy"
+                visible: !root.streaming
+                text: "Copy"
+                textFormat: Text.PlainText
+                font: Theme.vtCaption
+                color: Theme.secondary
+                TapHandler { onTapped: root.copy() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
             Text {
                 visible: root.streaming
@@ -105,8 +117,14 @@ Item {
                         y: 3
                         ms: block.modelData.startMs
                         shown: blockHover.hovered
-                        current: NoteRows.isCurrent(block.modelData.startMs, root.currentMs)
+                        current: currentRow.current
                         onPlay: ms => root.play(ms)
+                    }
+                    // Re-read four times a second: a signal only when it flips.
+                    CurrentRow {
+                        id: currentRow
+                        startMs: block.modelData.startMs
+                        currentMs: root.currentMs
                     }
                 }
             }

@@ -16,6 +16,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeMediaBackend.h"
 #include "Platform/Sim/RecordingFileReveal.h"
+#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
@@ -75,6 +76,7 @@ protected:
         d.player = player.get();
         d.shapes = shapes.get();
         d.reveal = &reveal;
+        d.clipboard = &clipboard;
         d.clock = &clock;
         d.recordingsRoot = root();
         host = std::make_unique<NotesPageHost>(std::move(d));
@@ -129,6 +131,7 @@ protected:
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
     Platform::Sim::RecordingFileReveal reveal;
+    Platform::Sim::SimClipboard clipboard;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;
     std::unique_ptr<NotesStore> store;

@@ -81,7 +81,9 @@ protected:
         std::function<bool(QQuickItem *)> walk = [&](QQuickItem *item) {
             if (!item->isVisible())
                 return false;
-            if (item->inherits("QQuickText") && item->property("text").toString() == text)
+            // Texts, and section counts (they roll digit by digit).
+            if ((item->inherits("QQuickText") || item->objectName() == QStringLiteral("sectionCount"))
+                && item->property("text").toString() == text)
                 return true;
             for (QQuickItem *child : item->childItems())
                 if (walk(child))

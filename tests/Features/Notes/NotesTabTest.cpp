@@ -549,8 +549,26 @@ TEST_F(NotesTabPage, TheBannerButtonsTheFolderAndTheCopyNotice)
     ASSERT_TRUE(waitUntil([&] { return store->resummarizing().isEmpty(); }));
     EXPECT_EQ(store->detail("note_degraded_full")->status, "extracting");
 
-    page->summaryCopied();
+    // Not shaped: nothing to copy.
+    page->copySummary();
+    EXPECT_FALSE(clipboard.text.has_value());
+}
+
+TEST_F(NotesTabPage, CopyingTheShapesSummary)
+{
+    seed("note_shaped");
+    page->setNoteId("note_shaped");
+    page->copySummary();
+    EXPECT_EQ(clipboard.text, "## Overview\nThe launch is on track.");
     EXPECT_EQ(store->notice(), "Copied the summary");
+
+    // A summary being written has no Markdown yet: its text.
+    ShapesStore::Stream stream = writing();
+    stream.content.sections.first().blocks = {SummaryBlock::fromJson(QJsonObject{{"kind", "bullet"},
+                                                                                  {"text", "On track {{t:5000}}"}})};
+    shapes->setStream("note_shaped", stream);
+    page->copySummary();
+    EXPECT_EQ(clipboard.text, "Overview\n- On track ");
 }
 
 TEST_F(NotesTabPage, AReadOnlyPageShowsItemsButIgnoresTicks)
