@@ -104,10 +104,22 @@ void NotePageRows::rebuild()
     if (sameKinds()) {
         // Rows keep their delegates; a notes-tab row is told only when what
         // it shows changed (its rows keep their hover and undo state).
+        // Runs of rows go out as one signal (a long transcript is one run).
         const QList<Row> old = std::exchange(m_rows, rows);
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            if (m_rows.at(i).turn >= 0 || m_rows.at(i).body != old.at(i).body || m_rows.at(i).body.isEmpty())
-                emit dataChanged(index(int(i)), index(int(i)));
+        const auto told = [&](qsizetype i) {
+            return m_rows.at(i).turn >= 0 || m_rows.at(i).body.isEmpty() || m_rows.at(i).body != old.at(i).body;
+        };
+        for (qsizetype i = 0; i < m_rows.size();) {
+            if (!told(i)) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end + 1 < m_rows.size() && told(end + 1))
+                ++end;
+            emit dataChanged(index(int(i)), index(int(end)));
+            i = end + 1;
+        }
         return;
     }
     beginResetModel();

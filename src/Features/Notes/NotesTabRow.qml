@@ -160,9 +160,10 @@ Item {
         id: panelsPart
         Column {
             spacing: 12
+            // The divider with 8 of space below it.
             Item {
                 width: parent.width
-                height: 1 + 8 - 12 + 12
+                height: 1 + 8
                 Hairline { width: parent.width }
             }
             ParticipantsPanel { width: parent.width; people: root.body.people || [] }

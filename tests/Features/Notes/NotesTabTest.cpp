@@ -603,3 +603,13 @@ TEST_F(NotesTabTest, ASummaryBeingWrittenIsKeptPerNoteUntilItEnds)
     EXPECT_TRUE(shapes->streams().isEmpty());
     EXPECT_EQ(changed.count(), 4);
 }
+
+TEST_F(NotesTabPage, AShapesActionItemsSectionWithoutItemsReadsAllDone)
+{
+    seed("note_shaped_no_items");
+    page->setNoteId("note_shaped_no_items");
+    ASSERT_EQ(pageKinds().at(1), "shape");
+    EXPECT_EQ(page->actionItems()->count(), "all done");
+    EXPECT_TRUE(page->actionItems()->openRows()->indexes().isEmpty());
+    EXPECT_EQ(page->actionItems()->doneCount(), 0) << "no done toggle";
+}
