@@ -156,6 +156,12 @@ bool light(QColor c)
     return c.red() > 80 && c.green() > 80 && c.blue() > 80;
 }
 
+/// A text's colour as drawn, eight bits a channel.
+QRgb rgba(QQuickItem *text)
+{
+    return text->property("color").value<QColor>().rgba();
+}
+
 qreal opacityOf(QQuickItem *item)
 {
     return item->property("opacity").toReal();
@@ -486,6 +492,8 @@ Item {
     EXPECT_EQ(host.one("ring", undo)->property("glyph").toString(), "check");
     EXPECT_GT(count(shot, areaOf(host.one("ring", undo), shot), accentish), 40) << "the done ring is filled";
     EXPECT_LT(opacityOf(host.one("itemText", undo)), 0.5) << "the done text dims";
+    EXPECT_TRUE(host.one("itemText", undo)->property("font").value<QFont>().strikeOut());
+    EXPECT_FALSE(host.one("itemText", open)->property("font").value<QFont>().strikeOut());
 
     EXPECT_EQ(host.one("ring", pending)->property("glyph").toString(), "spinner");
     // The ring stays live while a change is on its way; only the circle
@@ -506,6 +514,14 @@ Item {
 
     // First drawn done: no offer, the owner line in the faint colour.
     EXPECT_EQ(done->property("subline").toString(), "owner");
+    const auto doneRuns = host.all("ownerRun", done);
+    ASSERT_EQ(doneRuns.size(), 1);
+    EXPECT_EQ(rgba(doneRuns[0]), Design::Theme::alpha(Design::Theme::text(), 0.28).rgba());
+    EXPECT_EQ(doneRuns[0]->property("font").value<QFont>().weight(), QFont::Medium) << "mine keeps its weight";
+    const auto openRuns = host.all("ownerRun", open);
+    ASSERT_EQ(openRuns.size(), 3);
+    EXPECT_EQ(rgba(openRuns[0]), Design::Theme::secondary().rgba());
+    EXPECT_EQ(rgba(openRuns[2]), Design::Theme::text().rgba()) << "due today";
     EXPECT_EQ(host.one("ring", done)->property("help").toString(), "Mark open");
 
     // "Undo" asks the page to toggle; four seconds on the clock end the offer.

@@ -395,6 +395,7 @@ TEST_F(UndoOfferTest, ACancelledTimerChangesNothingAndTheRowGoingAwayEndsIt)
     offer->setDone(true);
     EXPECT_TRUE(offer->shown());
     ASSERT_TRUE(settled(1));
+    EXPECT_TRUE(offer->shown()) << "the cancelled withdrawal ended and hid the offer";
     offer.reset(); // the row goes away mid-offer
     ASSERT_TRUE(settled(0));
     clock.advance(10s); // nothing left to wake
