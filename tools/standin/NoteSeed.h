@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 
@@ -9,7 +10,9 @@ namespace Velto::Standin {
 /// ({"note", "speakers", "meetingAttendees"}), keyed by note id. They cover
 /// every status and failure reason, degraded and empty notes, parts sent as
 /// objects and as JSON text, and malformed parts a client must shrug off.
-/// Read from notes/*.json, built into the stand-in.
-QMap<QString, QJsonObject> seededNoteDetails();
+/// Read from notes/*.json, built into the stand-in. A due day written
+/// "{{day+N}}" is the day N days after `today` (the current date unless
+/// given), so due labels cover the coming week whenever the seed is read.
+QMap<QString, QJsonObject> seededNoteDetails(QDate today = {});
 
 } // namespace Velto::Standin

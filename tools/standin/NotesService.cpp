@@ -10,6 +10,7 @@
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -322,7 +323,7 @@ void NotesService::seedDemo(const QString &owner, const QDateTime &now)
     // The seeded full notes, one every two days back from yesterday; the
     // seed accounts keep their own.
     int step = 0;
-    const QMap<QString, QJsonObject> details = seededNoteDetails();
+    const QMap<QString, QJsonObject> details = seededNoteDetails(now.toLocalTime().date());
     for (auto it = details.cbegin(); it != details.cend(); ++it) {
         if (it.key().startsWith(QStringLiteral("note_ada_")) || it.key().startsWith(QStringLiteral("note_grace_")))
             continue;
@@ -385,7 +386,8 @@ Reply NotesService::answer(Route route, const RecordedRequest &request)
         case Failure::notFound: return problem(404, QStringLiteral("Not Found"));
         case Failure::isoCreatedAt:
         case Failure::cutBody:
-        case Failure::slow: break;
+        case Failure::slow:
+        case Failure::late: break;
         }
     }
     const std::optional<QString> owner = m_owner(request);
@@ -396,13 +398,16 @@ Reply NotesService::answer(Route route, const RecordedRequest &request)
     if (route == Route::list) {
         reply = list(*owner, request, failure);
     } else if (route == Route::task) {
-        reply = task(*owner, segmentsAfter(request.rawPath, QStringLiteral("/v1/tasks/")), request);
+        reply = task(*owner, segmentsAfter(request.rawPath, QStringLiteral("/v1/tasks/")), request,
+                     failure == Failure::late ? slowMs : 0);
     } else {
         reply = note(route, *owner, segmentsAfter(request.rawPath, QStringLiteral("/v1/notes/")), request);
     }
     if (failure == Failure::cutBody && !reply.body.isEmpty())
         reply.cutAfterBytes = reply.body.size() / 2;
     if (failure == Failure::slow)
+        reply.delayMs = slowMs;
+    if (failure == Failure::late && route != Route::task)
         reply.delayMs = slowMs;
     return reply;
 }
@@ -539,7 +544,8 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
     return missing();
 }
 
-Reply NotesService::task(const QString &owner, const QStringList &segments, const RecordedRequest &request)
+Reply NotesService::task(const QString &owner, const QStringList &segments, const RecordedRequest &request,
+                         int landAfterMs)
 {
     if (segments.size() != 2)
         return problem(404, QStringLiteral("Not Found"));
@@ -549,38 +555,64 @@ Reply NotesService::task(const QString &owner, const QStringList &segments, cons
     const std::optional<NotesBook::Entry> entry = m_book->find(owner, id);
     if (!entry || !ok)
         return problem(404, QStringLiteral("Task not found"));
-    QJsonObject full = entry->detail.isEmpty() ? detailFor(entry->item) : entry->detail;
-    QJsonObject note = full.value(kNote).toObject();
-    QJsonValue itemsValue = note.value(QStringLiteral("actionItems"));
-    if (itemsValue.isString())
-        itemsValue = QJsonDocument::fromJson(itemsValue.toString().toUtf8()).array();
-    QJsonArray items = itemsValue.toArray();
+    const auto itemsOf = [](const QJsonObject &full) {
+        QJsonValue itemsValue = full.value(kNote).toObject().value(QStringLiteral("actionItems"));
+        if (itemsValue.isString())
+            itemsValue = QJsonDocument::fromJson(itemsValue.toString().toUtf8()).array();
+        return itemsValue.toArray();
+    };
+    const QJsonArray items = itemsOf(entry->detail.isEmpty() ? detailFor(entry->item) : entry->detail);
     if (index < 0 || index >= items.size())
         return problem(404, QStringLiteral("Task not found"));
     const auto body = bodyObject(request);
     if (!body)
         return problem(400, QStringLiteral("A change is needed."));
-    QJsonObject item = items.at(index).toObject();
+    QString field;
+    QJsonValue value;
     if (body->contains(kStatus)) {
         const QString status = body->value(kStatus).toString();
         if (status != u"done" && status != u"open")
             return problem(400, QStringLiteral("status must be done or open."));
-        item.insert(kStatus, status);
+        field = kStatus;
+        value = status;
     } else if (body->contains(QStringLiteral("priority"))) {
-        item.insert(QStringLiteral("priority"), body->value(QStringLiteral("priority")));
+        field = QStringLiteral("priority");
+        value = body->value(QStringLiteral("priority"));
     } else if (body->contains(QStringLiteral("dueDate"))) {
-        item.insert(QStringLiteral("due_date"), body->value(QStringLiteral("dueDate")));
+        field = QStringLiteral("due_date");
+        value = body->value(QStringLiteral("dueDate"));
     } else {
         return problem(400, QStringLiteral("A change is needed."));
     }
-    items.replace(index, item);
-    note.insert(QStringLiteral("actionItems"), items);
-    full.insert(kNote, note);
-    m_book->update(owner, id, [&](NotesBook::Entry &e) {
-        e.detail = full;
-        e.item.insert(QStringLiteral("openItemsCount"), openItems(items));
-    });
-    return Reply::json(QJsonObject{});
+    // The change is made to the item as the book holds it when it lands.
+    const auto land = [book = m_book, owner, id, index, field, value, itemsOf] {
+        const std::optional<NotesBook::Entry> now = book->find(owner, id);
+        if (!now)
+            return;
+        QJsonObject full = now->detail.isEmpty() ? detailFor(now->item) : now->detail;
+        QJsonArray items = itemsOf(full);
+        if (index >= items.size())
+            return;
+        QJsonObject item = items.at(index).toObject();
+        item.insert(field, value);
+        items.replace(index, item);
+        QJsonObject note = full.value(kNote).toObject();
+        note.insert(QStringLiteral("actionItems"), items);
+        full.insert(kNote, note);
+        book->update(owner, id, [&](NotesBook::Entry &e) {
+            e.detail = full;
+            e.item.insert(QStringLiteral("openItemsCount"), openItems(items));
+        });
+    };
+    if (landAfterMs <= 0) {
+        land();
+        return Reply::json(QJsonObject{});
+    }
+    QTimer::singleShot(landAfterMs, &m_server, land);
+    Reply reply = Reply::json(QJsonObject{});
+    // Answered once the change has landed.
+    reply.delayMs = landAfterMs + 50;
+    return reply;
 }
 
 std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_ptr<NotesBook> book,

@@ -57,6 +57,8 @@ public:
         isoCreatedAt,  ///< the list answer's first item has an ISO 8601 "createdAt"
         cutBody,       ///< the real answer, cut off half way
         slow,          ///< the real answer, after slowMs
+        late,          ///< tasks: the change lands on the service only after slowMs, then the answer (a request
+                       ///< overtaken on its way by a later one)
     };
     static constexpr int slowMs = 1500;
     static constexpr const char *serverSentence = "The notes service is down for maintenance.";
@@ -96,7 +98,7 @@ private:
     std::optional<Failure> takeFailure(Route route);
     Reply list(const QString &owner, const RecordedRequest &request, std::optional<Failure> failure);
     Reply note(Route route, const QString &owner, const QStringList &segments, const RecordedRequest &request);
-    Reply task(const QString &owner, const QStringList &segments, const RecordedRequest &request);
+    Reply task(const QString &owner, const QStringList &segments, const RecordedRequest &request, int landAfterMs);
 
     StandinServer &m_server;
     std::shared_ptr<NotesBook> m_book;

@@ -9,6 +9,7 @@
 #include "Features/Notes/TranscriptModel.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
+#include "Features/Notes/UndoOffer.h"
 #include "Models/DateLabels.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/FileReveal/FileReveal.h"
@@ -40,6 +41,8 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
         return row.kind;
     if (role == TurnRole)
         return row.turn;
+    if (role == BodyRole)
+        return row.body;
     if (row.turn < 0)
         return {};
     // A turn row shows what the transcript model says of its turn.
@@ -64,7 +67,7 @@ QHash<int, QByteArray> NotePageRows::roleNames() const
     return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
             {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"},
             {NoteDetailPage::NowRole, "now"}, {NoteDetailPage::MarkedRole, "marked"}, {NoteDetailPage::TipRole, "tip"},
-            {NoteDetailPage::IsYouRole, "isYou"}};
+            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}}
 }
 
 void NotePageRows::rebuild()
@@ -82,24 +85,28 @@ void NotePageRows::rebuild()
                 rows << Row{QStringLiteral("find")};
             for (int i = 0; i < m_page->turnCount(); ++i)
                 rows << Row{QStringLiteral("turn"), i};
-            rows << Row{QStringLiteral("foot")};
+            rows << Row{QStringLiteral("transcriptFoot")};
         } else {
-            rows << Row{QStringLiteral("notes")};
+            // The notes tab: one row per item, so it scrolls with the page.
+            for (const NotesBody::Item &item : m_page->notesTabItems())
+                rows << Row{item.kind, -1, item.data};
         }
         break;
     default:
         rows << Row{QStringLiteral("state")};
         break;
     }
-    // Rows both lists share at the start and at the end stay, so the view
-    // keeps its place when rows come or go between them (the find bar's
-    // row, a tab's items).
+    // A row is the same row while its kind and turn stay; rows both lists
+    // share at the start and at the end stay, so the view keeps its place
+    // (and a notes-tab row its hover and undo state) when rows come or go
+    // between them (the find bar's row, a tab's items).
+    const auto same = [](const Row &a, const Row &b) { return a.kind == b.kind && a.turn == b.turn; };
     const qsizetype shared = std::min(rows.size(), m_rows.size());
     qsizetype head = 0;
-    while (head < shared && rows.at(head) == m_rows.at(head))
+    while (head < shared && same(rows.at(head), m_rows.at(head)))
         ++head;
     qsizetype tail = 0;
-    while (tail < shared - head && rows.at(rows.size() - 1 - tail) == m_rows.at(m_rows.size() - 1 - tail))
+    while (tail < shared - head && same(rows.at(rows.size() - 1 - tail), m_rows.at(m_rows.size() - 1 - tail)))
         ++tail;
     if (const qsizetype gone = m_rows.size() - head - tail; gone > 0) {
         beginRemoveRows({}, int(head), int(head + gone - 1));
@@ -112,9 +119,25 @@ void NotePageRows::rebuild()
             m_rows.insert(head + i, rows.at(head + i));
         endInsertRows();
     }
-    // What the kept rows show may have changed with the stores.
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    // What the kept rows show may have changed with the stores: a notes-tab
+    // row is told only when its item changed; runs of rows go out as one
+    // signal (a long transcript is one run).
+    const QList<Row> old = std::exchange(m_rows, rows);
+    // (Rows just inserted already hold their new item, so they compare equal.)
+    const auto told = [&](qsizetype i) {
+        return m_rows.at(i).turn >= 0 || m_rows.at(i).body.isEmpty() || m_rows.at(i).body != old.at(i).body;
+    };
+    for (qsizetype i = 0; i < m_rows.size();) {
+        if (!told(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end + 1 < m_rows.size() && told(end + 1))
+            ++end;
+        emit dataChanged(index(int(i)), index(int(end)));
+        i = end + 1;
+    }
 }
 
 QStringList NotePageRows::kinds() const
@@ -225,6 +248,7 @@ void NoteDetailPage::connectHost()
     }
     if (AskStore *ask = m_host->deps().ask)
         m_links << connect(ask, &AskStore::focusRequestChanged, this, &NoteDetailPage::onFocusRequest);
+    connectNotesTab();
 }
 
 void NoteDetailPage::update()
@@ -947,6 +971,91 @@ bool NoteDetailPage::exportMarkdown()
         return false;
     notes->setNotice(QStringLiteral("Saved the note as Markdown"));
     return true;
+}
+
+// ---- the notes tab ----
+
+void NoteDetailPage::connectNotesTab()
+{
+    m_actionItems->setStore(store());
+    m_actionItems->setReadOnly([this] { return readOnly(); });
+    if (!m_host)
+        return;
+    if (NotesStore *notes = store())
+        m_links << connect(notes, &NotesStore::attendeesChanged, this, &NoteDetailPage::update);
+    if (ShapesStore *shapes = m_host->deps().shapes)
+        m_links << connect(shapes, &ShapesStore::streamsChanged, this, &NoteDetailPage::update);
+}
+
+QObject *NoteDetailPage::noteClock()
+{
+    Platform::Clock *clock = m_host ? m_host->deps().clock : nullptr;
+    if (clock != m_noteClockOf) {
+        delete m_noteClock;
+        m_noteClockOf = clock;
+        m_noteClock = clock ? new NoteClock(*clock, this) : nullptr;
+    }
+    return m_noteClock;
+}
+
+QObject *NoteDetailPage::shapesObject() const
+{
+    return m_host ? m_host->deps().shapes : nullptr;
+}
+
+std::optional<ShapesStore::Stream> NoteDetailPage::shapeStream() const
+{
+    ShapesStore *shapes = m_host ? m_host->deps().shapes : nullptr;
+    return shapes && !m_noteId.isEmpty() ? shapes->stream(m_noteId) : std::nullopt;
+}
+
+QList<NotesBody::Item> NoteDetailPage::notesTabItems()
+{
+    m_actionItems->setNoteId(m_noteId);
+    const std::optional<NoteDetail> d = detail();
+    NotesStore *notes = store();
+    if (!d || !notes)
+        return {};
+    NotesBody::Input in;
+    in.note = *d;
+    in.stream = shapeStream();
+    in.speakers = notes->speakers().value(m_noteId);
+    in.attendees = notes->attendees().value(m_noteId);
+    in.resummarizing = notes->resummarizing().contains(m_noteId);
+    in.hasFolder = m_host->folderOf(m_noteId).has_value();
+    return NotesBody::items(in);
+}
+
+void NoteDetailPage::notesTabAction(const QString &key)
+{
+    NotesStore *notes = store();
+    if (key == QStringLiteral("retry") && notes)
+        spawn(notes->resummarize(m_noteId));
+    else if (key == QStringLiteral("reveal"))
+        menuAction(QStringLiteral("reveal"));
+}
+
+void NoteDetailPage::copySummary()
+{
+    Platform::Clipboard *clipboard = m_host ? m_host->deps().clipboard : nullptr;
+    const std::optional<NoteDetail> d = detail();
+    if (!clipboard || !d || !NotesBody::isShaped(*d, shapeStream().has_value()))
+        return;
+    QString text;
+    if (const auto stream = shapeStream())
+        text = NotesBody::shapeText(stream->content);
+    else if (d->activeSummary.value->markdown && !d->activeSummary.value->markdown->isEmpty())
+        text = *d->activeSummary.value->markdown;
+    else
+        text = NotesBody::shapeText(*d->activeSummary.value->content);
+    clipboard->setPlainText(text);
+    summaryCopied();
+}
+
+void NoteDetailPage::summaryCopied()
+{
+    if (NotesStore *notes = store())
+        notes->setNotice(QStringLiteral("Copied the summary"));
 }
 
 } // namespace Velto

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Features/Notes/ActionItemsSection.h"
 #include "Features/Notes/NotePageRules.h"
+#include "Features/Notes/NotesBody.h"
 #include "Features/Notes/NotesPage.h"
 #include "Models/NoteDetail.h"
 
@@ -28,7 +30,16 @@ class NotePageRows : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { KindRole = Qt::UserRole + 1, TurnRole, NameRole, WordsRole, StartMsRole, StartTextRole, HasStartRole };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        TurnRole,
+        NameRole,
+        WordsRole,
+        StartMsRole,
+        StartTextRole,
+        HasStartRole,
+        BodyRole, ///< what a notes-tab row shows
+    };
     explicit NotePageRows(NoteDetailPage *page);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -44,6 +55,7 @@ private:
     struct Row {
         QString kind;
         int turn = -1;
+        QVariantMap body;
         bool operator==(const Row &) const = default;
     };
     NoteDetailPage *m_page;
@@ -324,6 +336,37 @@ private:
     QString m_askKey;
     NotePageRows *m_rows;
     QList<QMetaObject::Connection> m_links;
+
+    // ---- The notes tab: its items and action items. ----
+    Q_PROPERTY(QObject *actionItems READ actionItemsObject CONSTANT)
+    /// The summary shapes (the summaries being written), when the host has them.
+    Q_PROPERTY(QObject *shapes READ shapesObject CONSTANT)
+    /// The host's clock for the rows' undo offers.
+    Q_PROPERTY(QObject *noteClock READ noteClock NOTIFY changed)
+public:
+    /// The tab's items for the loaded detail; none without one.
+    QList<NotesBody::Item> notesTabItems();
+    /// The summary being written for this note.
+    std::optional<ShapesStore::Stream> shapeStream() const;
+    ActionItemsSection *actionItems() const { return m_actionItems; }
+    QObject *actionItemsObject() const { return m_actionItems; }
+    QObject *shapesObject() const;
+    QObject *noteClock();
+    /// The tab's buttons: "retry" (write the notes again), "reveal" (the
+    /// recording's folder).
+    Q_INVOKABLE void notesTabAction(const QString &key);
+    /// Puts the shown shape's summary on the clipboard (its Markdown when
+    /// it has one, else its text) and says so.
+    Q_INVOKABLE void copySummary();
+    /// Copying a shape's summary put its text on the clipboard.
+    Q_INVOKABLE void summaryCopied();
+
+private:
+    void connectNotesTab();
+    ActionItemsSection *m_actionItems = new ActionItemsSection(this);
+    QPointer<QObject> m_noteClock;
+    Platform::Clock *m_noteClockOf = nullptr;
+    // ---- end of the notes tab ----
 };
 
 } // namespace Velto

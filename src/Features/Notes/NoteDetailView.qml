@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Notes
+import Velto.NotesBody
 import Velto.NotesPage
 
 // An opened note: one list for the whole reading column (header, state
@@ -112,6 +113,7 @@ Item {
             required property string marked
             required property string tip
             required property bool isYou
+            required property var body
             width: ListView.view.width
             height: loader.item ? loader.item.implicitHeight : 0
             Loader {
@@ -124,7 +126,7 @@ Item {
                                 : row.kind === "tabs" ? tabsPart
                                 : row.kind === "turn" ? turnPart
                                 : row.kind === "find" ? findPart
-                                : row.kind === "foot" ? footPart : notesPart
+                                : row.kind === "transcriptFoot" ? footPart : notesPart
                 onLoaded: item.width = Qt.binding(() => loader.width)
             }
             Component {
@@ -157,6 +159,16 @@ Item {
                     implicitHeight: findBar.implicitHeight + 14
                     Component.onCompleted: root.findSlot = row
                     Component.onDestruction: if (root.findSlot === row) root.findSlot = null
+                }
+            }
+            // A row of the notes tab.
+            Component {
+                id: notesPart
+                NotesTabRow {
+                    kind: row.kind
+                    body: row.body
+                    page: root.page
+                    onReadTranscript: root.tabEdited("Transcript")
                 }
             }
         }
@@ -256,32 +268,15 @@ Item {
     }
     Component {
         id: tabsPart
-        Row {
-            objectName: "noteTabs"
-            spacing: 16
-            bottomPadding: 16
-            Repeater {
-                model: [["Notes", "AI Summary"], ["Transcript", "Transcript"]]
-                Text {
-                    required property var modelData
-                    text: modelData[1]
-                    font: Theme.vtLabel
-                    color: root.tab === modelData[0] ? Theme.text : Theme.tertiary
-                    TapHandler { onTapped: root.tabEdited(parent.modelData[0]) }
-                }
-            }
-        }
-    }
-    Component {
-        id: notesPart
         Item {
-            objectName: "notesPlaceholder"
-            implicitHeight: 80
-            Text {
-                y: 20
-                text: "The notes of this meeting show here."
-                font: Theme.vtBody
-                color: Theme.secondary
+            implicitHeight: tabs.implicitHeight + 20
+            NoteTabs {
+                id: tabs
+                objectName: "noteTabs"
+                width: parent.width
+                selection: root.tab
+                transcriptCount: root.page.turnCount
+                onSelected: value => root.tabEdited(value)
             }
         }
     }

@@ -21,6 +21,7 @@ namespace Velto {
 class AskStore;
 class AudioPlayer;
 class NotesStore;
+class ShapesStore;
 class UploadCenter;
 
 namespace Platform {
@@ -52,6 +53,8 @@ public:
         UploadCenter *uploads = nullptr;
         AudioPlayer *player = nullptr;
         AskStore *ask = nullptr;
+        /// The summaries being written; none when absent.
+        ShapesStore *shapes = nullptr;
         Platform::Clipboard *clipboard = nullptr;
         Platform::UrlOpener *opener = nullptr;
         Platform::FileReveal *reveal = nullptr;

@@ -411,6 +411,8 @@ void NotesStore::reset()
         emit detailErrorsChanged();
     if (emptied(m_detailFlights))
         emit detailLoadingChanged();
+    // The chains' coroutines see the cancellation and wake their joiners.
+    m_taskChains.clear();
     if (emptied(m_pendingTasks))
         emit pendingTasksChanged();
     if (emptied(m_taskErrors))
@@ -535,20 +537,51 @@ QCoro::Task<> NotesStore::setTask(QString note, int index, bool done)
     setPendingTask(key, true);
     setTaskError(key, std::nullopt);
 
+    // One item's saves go out one after another: a tick and its "Undo"
+    // sent together could land in either order and leave the service
+    // holding the state the user took back. A save asked for while another
+    // is out waits for it and sends the latest wanted state then.
+    if (const std::shared_ptr<TaskChain> under = m_taskChains.value(key)) {
+        under->queued = done;
+        co_await under->ended.join();
+        co_return;
+    }
+    auto chain = std::make_shared<TaskChain>();
+    chain->confirmed = before;
+    m_taskChains.insert(key, chain);
+
     QPointer<NotesStore> self(this);
     const APIClient api = m_api;
     const CancelToken token = m_work.token();
-    const auto action = [note, index, done] { return Endpoints::setTask(note, index, done); };
-    const std::exception_ptr failure = (co_await failureOf(api, action, token)).error;
-    if (!self || token.isCancelled())
-        throw Cancelled();
+    bool want = done;
+    std::exception_ptr failure;
+    for (;;) {
+        const auto action = [note, index, want] { return Endpoints::setTask(note, index, want); };
+        bool cancelled = false;
+        try {
+            failure = (co_await failureOf(api, action, token)).error;
+        } catch (const Cancelled &) {
+            cancelled = true;
+        }
+        if (cancelled || !self || token.isCancelled()) {
+            chain->ended.finish(true);
+            throw Cancelled();
+        }
+        if (!failure)
+            chain->confirmed = want ? QString::fromUtf8("done") : QString::fromUtf8("open");
+        if (!chain->queued)
+            break;
+        // A newer wish supersedes this save, failed or not.
+        want = *std::exchange(chain->queued, std::nullopt);
+    }
     if (failure) {
-        // The detail may have been reloaded meanwhile: put the status back
-        // into what is there now.
+        // Back to what the service holds: the status before the first save
+        // that did not land. The detail may have been reloaded meanwhile:
+        // put it into what is there now.
         const auto now = self->m_details.constFind(note);
         if (now != self->m_details.cend() && now->actionItems.has() && index < now->actionItems.value->size()) {
             NoteDetail restored = *now;
-            (*restored.actionItems.value)[index].status = before;
+            (*restored.actionItems.value)[index].status = chain->confirmed;
             self->putDetail(note, restored);
             self->syncOpenCount(note);
         }
@@ -556,7 +589,10 @@ QCoro::Task<> NotesStore::setTask(QString note, int index, bool done)
         const APIError *e = apiError(failure, holder);
         self->setTaskError(key, e ? e->description() : QString::fromUtf8("Could not save."));
     }
+    if (self->m_taskChains.value(key) == chain)
+        self->m_taskChains.remove(key);
     self->setPendingTask(key, false);
+    chain->ended.finish();
 }
 
 void NotesStore::clearTaskError(const QString &note, int index)

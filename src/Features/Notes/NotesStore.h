@@ -2,6 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
+#include "Features/Notes/Flight.h"
 #include "Features/Notes/NoteSearch.h"
 #include "Models/Bodies.h"
 #include "Models/NoteDetail.h"
@@ -128,6 +129,9 @@ public:
     /// load under way (forced or not). A cancelled load records nothing; a
     /// note the service no longer has (404) is dropped from the details.
     QCoro::Task<> loadDetail(QString id, bool force = false);
+    /// Changes the item at once and saves it. Saves of one item are sent one
+    /// after another; a save asked for while one is out sends the latest
+    /// wanted state once it ends, and the item stays pending until then.
     QCoro::Task<> setTask(QString note, int index, bool done);
     void clearTaskError(const QString &note, int index);
     QCoro::Task<> rename(QString id, QString title);
@@ -225,6 +229,16 @@ private:
     QHash<QString, QString> m_detailErrors;
     QHash<QString, std::shared_ptr<Flight>> m_detailFlights;
     QSet<QString> m_pendingTasks;
+    /// The saves of one action item, sent one after another.
+    struct TaskChain {
+        /// The status the service holds as far as a landed save says.
+        std::optional<QString> confirmed;
+        /// The latest wanted state, sent when the save out now ends.
+        std::optional<bool> queued;
+        /// Lands when the item's last save ends.
+        Flight ended;
+    };
+    QHash<QString, std::shared_ptr<TaskChain>> m_taskChains;
     QHash<QString, QString> m_taskErrors;
     QSet<QString> m_resummarizing;
     std::optional<QString> m_lastError;

@@ -284,9 +284,9 @@ TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
                            QJsonObject{{"speaker", "A"}, {"text", "Bye"}, {"start", 3000}}};
     open("n1", noteJson("n1", "ready", 1700000000000,
                         {{"audioKey", "a.m4a"}, {"transcriptJson", QJsonObject{{"utterances", turns}}}}));
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "notes"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "emptyNote", "people", "foot"}));
     view->setTab("Transcript");
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn", "foot"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "tabs", "turn", "turn", "turn", "transcriptFoot"}));
     EXPECT_EQ(view->rowOfTurn(2), 5);
     const QModelIndex row = view->rows()->index(4);
     EXPECT_EQ(row.data(NotePageRows::WordsRole).toString(), "Hi");
@@ -299,7 +299,7 @@ TEST_F(NoteDetailPageTest, NoTurnsMeansNoTabsWhateverTheTab)
     view->setTab("Transcript");
     open("n1", noteJson("n1", "ready"));
     EXPECT_FALSE(view->tabsShown());
-    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "notes"}));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "emptyNote", "foot"}));
 }
 
 TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
@@ -550,7 +550,7 @@ TEST_F(NoteTranscriptTabTest, FindMarksTheTurnRowsAndStepsThroughThem)
     QSignalSpy hostValues(view.get(), &NoteDetailPage::findStateChanged);
     view->setFindOpen(true);
     EXPECT_EQ(view->rows()->kinds(),
-              QStringList({"header", "player", "tabs", "find", "turn", "turn", "turn", "turn", "foot"}));
+              QStringList({"header", "player", "tabs", "find", "turn", "turn", "turn", "turn", "transcriptFoot"}));
     // The bar's row comes in between: the rows around it stay put.
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(inserted.size(), 1);

@@ -1,0 +1,90 @@
+import QtQuick
+import Velto.Design
+import Velto.Notes
+
+// The action-items section: its label with the open count, the open items
+// (and those ticked on this page), then the collapsed "Done (N)" group.
+// What it holds and every tick go through the page's ActionItemsSection.
+Column {
+    id: root
+    property string title: "Action items"
+    /// The page (NoteDetailPage): its action items, playback time, clock, play.
+    property QtObject page: null
+    readonly property QtObject section: page ? page.actionItems : null
+    spacing: 0
+
+    SectionLabel {
+        title: root.title
+        count: root.section ? root.section.count : undefined
+    }
+
+    Repeater {
+        model: root.section ? root.section.openRows : null
+        delegate: row
+    }
+
+    // The done toggle, with a divider along its top.
+    Item {
+        objectName: "doneToggle"
+        visible: root.section !== null && root.section.doneCount > 0
+        width: root.width
+        height: visible ? 4 + toggleRow.implicitHeight + 14 : 0
+        Hairline { y: 4; width: parent.width }
+        Row {
+            id: toggleRow
+            y: 4 + 10
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u203A"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.bold: true
+                color: Theme.tertiary
+                rotation: root.section && root.section.showDone ? 90 : 0
+                Behavior on rotation { NumberAnimation { duration: 200; easing: Theme.pressSpring } }
+            }
+            Text {
+                objectName: "doneLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.section ? root.section.doneLabel : ""
+                textFormat: Text.PlainText
+                font: Theme.vtCaption
+                color: Theme.tertiary
+            }
+        }
+        TapHandler { onTapped: root.section.flipShowDone() }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+    }
+
+    Repeater {
+        model: root.section && root.section.showDone ? root.section.doneRows : null
+        delegate: row
+    }
+
+    Component {
+        id: row
+        Item {
+            id: cell
+            required property int itemIndex
+            required property var item
+            required property bool pending
+            required property var error
+            width: root.width
+            implicitHeight: actionRow.implicitHeight
+            ActionItemRow {
+                id: actionRow
+                objectName: "actionItemRow"
+                width: parent.width
+                item: cell.item
+                pending: cell.pending
+                error: cell.error
+                currentMs: root.page ? root.page.currentMs : undefined
+                clock: root.page ? root.page.noteClock : null
+                onToggle: root.section.toggle(cell.itemIndex)
+                onRetry: root.section.retry(cell.itemIndex)
+                onPlay: ms => root.page.play(ms)
+            }
+        }
+    }
+}
