@@ -67,7 +67,7 @@ QHash<int, QByteArray> NotePageRows::roleNames() const
     return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
             {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"},
             {NoteDetailPage::NowRole, "now"}, {NoteDetailPage::MarkedRole, "marked"}, {NoteDetailPage::TipRole, "tip"},
-            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}}
+            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}};
 }
 
 void NotePageRows::rebuild()

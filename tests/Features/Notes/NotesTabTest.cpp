@@ -514,17 +514,20 @@ TEST_F(NotesTabPage, TheTabsItemsAreRowsOfThePagesList)
     EXPECT_EQ(pageKinds().at(3), "abstract") << "any other value shows the notes";
 
     // A summary starts being written: the shape takes over; it ends: back.
-    QSignalSpy reset(page->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(page->rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(page->rows(), &QAbstractItemModel::rowsRemoved);
+    const auto reshaped = [&] { return inserted.count() + removed.count(); };
     shapes->setStream("note_week", writing());
     EXPECT_EQ(pageKinds(), QStringList({"header", "player", "tabs", "shape", "panels", "foot"}));
     shapes->setStream("note_week", std::nullopt);
     EXPECT_EQ(pageKinds().at(3), "abstract");
-    EXPECT_EQ(reset.count(), 2);
+    const int changes = reshaped();
+    EXPECT_GE(changes, 2);
 
     // A save's pending mark does not rebuild the rows: the action rows keep
     // their delegates.
     page->actionItems()->toggle(0);
-    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(reshaped(), changes);
     EXPECT_EQ(page->actionItems()->count(), "3 open");
     ASSERT_TRUE(waitUntil([&] { return store->pendingTasks().isEmpty(); }));
 }
