@@ -1,10 +1,10 @@
 #include "QuickScene.h"
 
+#include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
@@ -13,13 +13,7 @@ namespace Velto::Testing {
 
 QuickScene::QuickScene()
 {
-    // Offscreen has no GPU: the software scene graph renders every item.
-    // Once per process: a second request is refused with a warning.
-    static const bool software = [] {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        return true;
-    }();
-    Q_UNUSED(software);
+    useSoftwareScene();
     prepareEngine(m_engine);
     m_warnings.watch(m_engine);
 }
@@ -41,12 +35,7 @@ bool QuickScene::load(const QByteArray &qml, QSize size)
         delete object;
         return false;
     }
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(size);
-    m_window->setColor(QColor(0x16, 0x16, 0x1A));
-    m_root->setParentItem(m_window->contentItem());
-    m_root->setSize(size);
-    m_window->show();
+    m_window = showInWindow(m_root, size);
     m_window->requestActivate();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         return false;

@@ -6,16 +6,11 @@
 #include "Features/Notes/NoteDetailPage.h"
 #include "Features/Notes/TranscriptModel.h"
 #include "NotesPageFixture.h"
-#include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
+#include "PageRenderFixture.h"
 
 #include <VeltoQmlPlugins.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -24,36 +19,25 @@ using namespace Velto::Testing;
 
 namespace {
 
-class NoteDetailRender : public NotesPageTest {
+class NoteDetailRender : public PageRender<NotesPageTest> {
 protected:
+    NoteDetailRender()
+        : PageRender({1100, 760}, QStringLiteral("note-shots"))
+    {
+    }
     void SetUp() override
     {
-        NotesPageTest::SetUp();
-        prepareEngine(engine);
-        messages.watch(engine);
-        window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(24, 24, 28));
-        window->resize(1100, 760);
+        PageRender::SetUp();
         window->show();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        window.reset();
-        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
     }
     /// Builds the view for note `id` at `width`.
     void make(const QString &id, int width)
     {
         window->resize(width, 760);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject *made = component.beginCreate(engine.rootContext());
-        ASSERT_TRUE(made);
-        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        component.completeCreate();
-        made->setProperty("summary", QVariantMap{{"id", id}});
-        view.reset(qobject_cast<QQuickItem *>(made));
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
+            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        }));
+        view->setProperty("summary", QVariantMap{{"id", id}});
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(width, 760));
         page = view->property("page").value<NoteDetailPage *>();
@@ -67,42 +51,10 @@ protected:
         runTask(store->loadDetail(id, true));
         make(id, width);
     }
-    void shoot(const QString &name)
-    {
-        ASSERT_TRUE(waitForAnimations(window.get())) << name.toStdString();
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/note-shots");
-        QDir().mkpath(dir);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
-    }
-    /// Whether a visible text item shows `text` exactly.
-    bool shows(const QString &text) const
-    {
-        std::function<bool(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return false;
-            if (item->inherits("QQuickText") && item->property("text").toString() == text)
-                return true;
-            for (QQuickItem *child : item->childItems())
-                if (walk(child))
-                    return true;
-            return false;
-        };
-        return walk(view.get());
-    }
     /// An item of the view's visual tree (list rows included) by name.
     QQuickItem *find(const QString &name) const
     {
-        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == name)
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = walk(child))
-                    return found;
-            return nullptr;
-        };
-        QQuickItem *found = walk(view.get());
+        QQuickItem *found = PageRender::find(name);
         EXPECT_TRUE(found) << name.toStdString();
         return found;
     }
@@ -112,10 +64,6 @@ protected:
         return item && item->isVisible();
     }
 
-    QmlMessages messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> view;
     NoteDetailPage *page = nullptr;
 };
 

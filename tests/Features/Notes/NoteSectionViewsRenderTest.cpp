@@ -6,8 +6,8 @@
 #include "Features/Notes/NoteSectionViews.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "ViewHost.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -20,7 +20,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -29,120 +28,20 @@
 
 using namespace Velto;
 using namespace std::chrono_literals;
+using Velto::Testing::areaOf;
+using Velto::Testing::count;
 using Velto::Testing::waitUntil;
 
 namespace {
 
-/// One window holding views made from inline QML; warnings collected.
-class Host {
+/// The section views, each document importing them; pictures under section-shots/.
+class Host : public Testing::ViewHost {
 public:
     Host()
+        : ViewHost("import QtQuick\nimport Velto.Notes\n", QStringLiteral("section-shots"))
     {
-        // Offscreen has no GPU: the software scene graph draws every item.
-        static const bool software = [] {
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            return true;
-        }();
-        Q_UNUSED(software);
-        Testing::prepareEngine(m_engine);
-        m_messages.watch(m_engine);
     }
-    ~Host()
-    {
-        delete m_root;
-        m_window.reset();
-    }
-
-    bool load(const QByteArray &qml, QSize size, const QVariantMap &given = {})
-    {
-        QQmlComponent component(&m_engine);
-        component.setData("import QtQuick\nimport Velto.Notes\n" + qml, QUrl(QStringLiteral("qrc:/velto-test/Host.qml")));
-        QObject *made = component.create();
-        m_root = qobject_cast<QQuickItem *>(made);
-        if (!m_root) {
-            m_messages.list().append(component.errorString());
-            delete made;
-            return false;
-        }
-        for (auto it = given.cbegin(); it != given.cend(); ++it)
-            m_root->setProperty(it.key().toUtf8(), it.value());
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(size);
-        m_window->setColor(QColor(0x16, 0x16, 0x1A));
-        m_root->setParentItem(m_window->contentItem());
-        m_root->setSize(size);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
-    }
-
-    QQuickWindow *window() const { return m_window.get(); }
-    QQuickItem *root() const { return m_root; }
-    /// The item named `name`, inside the item named `within` when given.
-    QList<QQuickItem *> all(const QString &name, QQuickItem *within = nullptr) const
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->objectName() == name)
-                out.append(item);
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        if (within)
-            walk(within);
-        else if (m_window)
-            walk(m_window->contentItem());
-        return out;
-    }
-    QQuickItem *one(const QString &name, QQuickItem *within = nullptr) const
-    {
-        const auto found = all(name, within);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-    /// The settled picture, saved as section-shots/<file>.
-    QImage shoot(const QString &file)
-    {
-        if (!Testing::waitForAnimations(m_window.get()))
-            return {};
-        QImage shot = m_window->grabWindow();
-        QDir().mkpath(QStringLiteral("section-shots"));
-        if (!shot.save(QDir::current().filePath(QStringLiteral("section-shots/") + file)))
-            return {};
-        return shot;
-    }
-    /// Moves the pointer over the middle of `item`.
-    void hover(QQuickItem *item)
-    {
-        QTest::mouseMove(m_window.get(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-    void click(QQuickItem *item, QPointF at)
-    {
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(at).toPoint());
-    }
-    QStringList warnings() { return m_messages.list(); }
-
-private:
-    QQmlEngine m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_root = nullptr;
-    Testing::QmlMessages m_messages;
 };
-
-QRect areaOf(const QQuickItem *item, const QImage &shot)
-{
-    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const qreal dpr = shot.devicePixelRatio();
-    return QRect(QPointF(r.topLeft() * dpr).toPoint(), QPointF(r.bottomRight() * dpr).toPoint()) & shot.rect();
-}
-
-int count(const QImage &shot, QRect area, const std::function<bool(QColor)> &test)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(shot.pixelColor(x, y));
-    return n;
-}
 
 /// The accent, even as the faint tint behind a lit chip.
 bool accentish(QColor c)

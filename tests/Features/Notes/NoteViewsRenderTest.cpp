@@ -13,8 +13,8 @@
 #include "Platform/Sim/FakeMediaBackend.h"
 #include "StandinServer.h"
 #include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "ViewHost.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -27,7 +27,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -36,112 +35,13 @@
 
 using namespace Velto;
 using Velto::Testing::runTask;
+using Velto::Testing::areaOf;
+using Velto::Testing::count;
 using Velto::Testing::waitUntil;
 
 namespace {
 
-/// One window holding one view made from inline QML; warnings collected.
-class Host {
-public:
-    Host()
-    {
-        // Offscreen has no GPU: the software scene graph draws every item.
-        static const bool software = [] {
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            return true;
-        }();
-        Q_UNUSED(software);
-        Testing::prepareEngine(m_engine);
-        m_messages.watch(m_engine);
-    }
-    ~Host()
-    {
-        delete m_root;
-        m_window.reset();
-    }
-
-    /// Builds `qml` at `size`, then hands each of `given` to the root's
-    /// property of that name.
-    bool load(const QByteArray &qml, QSize size, const QVariantMap &given = {})
-    {
-        QQmlComponent component(&m_engine);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/velto-test/Host.qml")));
-        QObject *made = component.create();
-        m_root = qobject_cast<QQuickItem *>(made);
-        if (!m_root) {
-            m_messages.list().append(component.errorString());
-            delete made;
-            return false;
-        }
-        for (auto it = given.cbegin(); it != given.cend(); ++it)
-            m_root->setProperty(it.key().toUtf8(), it.value());
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(size);
-        m_window->setColor(QColor(0x16, 0x16, 0x1A));
-        m_root->setParentItem(m_window->contentItem());
-        m_root->setSize(size);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
-    }
-
-    QQuickWindow *window() const { return m_window.get(); }
-    QQuickItem *root() const { return m_root; }
-    /// Every item of the window named `name`.
-    QList<QQuickItem *> all(const QString &name) const
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->objectName() == name)
-                out.append(item);
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        if (m_window)
-            walk(m_window->contentItem());
-        return out;
-    }
-    QQuickItem *one(const QString &name) const
-    {
-        const auto found = all(name);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-    /// The settled picture, saved under `file` in the build folder.
-    QImage shoot(const QString &file)
-    {
-        if (!Testing::waitForAnimations(m_window.get()))
-            return {};
-        QImage shot = m_window->grabWindow();
-        if (!shot.save(QDir::current().filePath(file)))
-            return {};
-        return shot;
-    }
-    QStringList warnings() { return m_messages.list(); }
-
-private:
-    QQmlEngine m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QQuickItem *m_root = nullptr;
-    Testing::QmlMessages m_messages;
-};
-
-/// The area of `item` in the picture's pixels.
-QRect areaOf(const QQuickItem *item, const QImage &shot)
-{
-    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const qreal dpr = shot.devicePixelRatio();
-    return QRect(QPointF(r.topLeft() * dpr).toPoint(), QPointF(r.bottomRight() * dpr).toPoint()) & shot.rect();
-}
-
-/// Pixels of `area` for which `test` holds.
-int count(const QImage &shot, QRect area, const std::function<bool(QColor)> &test)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += test(shot.pixelColor(x, y));
-    return n;
-}
+using Host = Testing::ViewHost;
 
 bool whitish(QColor c)
 {

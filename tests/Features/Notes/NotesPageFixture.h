@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Features/Ask/AskStore.h"
-#include "Features/Capture/RecordingMeta.h"
 #include "Features/Capture/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
@@ -9,26 +8,20 @@
 #include "Features/Notes/NotesGrid.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
-#include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeMediaBackend.h"
-#include "Platform/Sim/RecordingFileReveal.h"
-#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimSaveDialog.h"
 #include "Platform/Sim/SimServices.h"
-#include "StandinServer.h"
 #include "NotesBook.h"
+#include "NotesServerFixture.h"
 #include "NotesService.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QTemporaryDir>
 
 using namespace std::chrono_literals;
 using Velto::Standin::Reply;
@@ -77,20 +70,15 @@ inline DateLabels::Context context()
     return c;
 }
 
-class NotesPageTest : public ::testing::Test {
+class NotesPageTest : public NotesServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
-        QDir().mkpath(root());
-        store = std::make_unique<NotesStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &clock);
+        ASSERT_NO_FATAL_FAILURE(NotesServerTest::SetUp());
+        store = std::make_unique<NotesStore>(api(), &clock);
         uploads = std::make_unique<UploadCenter>(root(), std::shared_ptr<UploadTransport>());
         player = std::make_unique<AudioPlayer>(fakeMediaBackends(mediaLog));
-        ask = std::make_unique<AskStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }));
+        ask = std::make_unique<AskStore>(api());
         NotesPageHost::Deps d;
         d.notes = store.get();
         d.uploads = uploads.get();
@@ -115,7 +103,6 @@ protected:
         model->setHost(host.get());
         model->setWidth(1000);
     }
-    QString root() const { return dir.path() + QStringLiteral("/Recordings"); }
     void list(const QJsonArray &items)
     {
         server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", items}}));
@@ -137,27 +124,8 @@ protected:
         r.delayMs = delayMs;
         server.on("GET", "/v1/notes", r);
     }
-    /// A recording folder whose meta.json names the note.
-    void recordingOf(const QString &folder, const QString &noteId)
-    {
-        QDir().mkpath(root() + "/" + folder);
-        QFile f(root() + "/" + folder + "/meta.json");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        RecordingMeta meta;
-        meta.id = folder;
-        meta.title = QStringLiteral("Rec");
-        meta.startedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
-        meta.upload = QJsonObject{{"state", "uploaded"}, {"noteId", noteId}};
-        f.write(meta.encode());
-    }
 
-    QTemporaryDir dir;
-    Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::FakeClock clock;
-    Platform::Sim::SimClipboard clipboard;
     Platform::Sim::RecordingUrlOpener opener;
-    Platform::Sim::RecordingFileReveal reveal;
     Platform::Sim::SimSaveDialog saveDialog;
     std::shared_ptr<FakeMediaBackend::Log> mediaLog = std::make_shared<FakeMediaBackend::Log>();
     std::unique_ptr<NotesStore> store;

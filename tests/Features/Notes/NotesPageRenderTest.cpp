@@ -3,65 +3,35 @@
 // (notes-shots/). Each state must render without a single QML warning.
 
 #include "NotesPageFixture.h"
-#include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
+#include "PageRenderFixture.h"
 
 #include <VeltoQmlPlugins.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
 
-class NotesPageRender : public NotesPageTest {
+class NotesPageRender : public PageRender<NotesPageTest> {
 protected:
+    NotesPageRender()
+        : PageRender({1100, 760}, QStringLiteral("notes-shots"))
+    {
+    }
     void SetUp() override
     {
-        NotesPageTest::SetUp();
-        prepareEngine(engine);
-        messages.watch(engine);
-        window = std::make_unique<QQuickWindow>();
-        window->resize(1100, 760);
-        window->setColor(QColor(24, 24, 28));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NotesPage.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject *made = component.beginCreate(engine.rootContext());
-        ASSERT_TRUE(made);
-        component.completeCreate();
-        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        page.reset(qobject_cast<QQuickItem *>(made));
-        page->setParentItem(window->contentItem());
-        page->setSize(window->size());
-        pageModel = page->property("model").value<NotesPageModel *>();
+        PageRender::SetUp();
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NotesPage.qml"));
+        view->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        view->setParentItem(window->contentItem());
+        view->setSize(window->size());
+        pageModel = view->property("model").value<NotesPageModel *>();
         ASSERT_TRUE(pageModel);
         window->show();
     }
-    void TearDown() override
-    {
-        page.reset();
-        window.reset();
-        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
-    }
-    void shoot(const QString &name)
-    {
-        ASSERT_TRUE(waitForAnimations(window.get())) << name.toStdString();
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/notes-shots");
-        QDir().mkpath(dir);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
-    }
 
-    QmlMessages messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> page;
     NotesPageModel *pageModel = nullptr;
 };
 
@@ -116,7 +86,7 @@ TEST_F(NotesPageRender, SectionsSearchAndNoMatch)
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
-    walk(page.get());
+    walk(view.get());
     EXPECT_GE(marked, 1);
     pageModel->setQuery("planning");
     shoot("searching");

@@ -3,7 +3,6 @@
 // A notes store over the stand-in's notes service with the seeded notes,
 // a page host with the summary shapes, and a note page on it.
 
-#include "Features/Capture/RecordingMeta.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NoteDetailPage.h"
 #include "Features/Notes/NotesPage.h"
@@ -11,22 +10,15 @@
 #include "Features/Notes/ShapesStore.h"
 #include "NoteSeed.h"
 #include "NotesBook.h"
+#include "NotesServerFixture.h"
 #include "NotesService.h"
-#include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeMediaBackend.h"
-#include "Platform/Sim/RecordingFileReveal.h"
-#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimServices.h"
-#include "StandinServer.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QTemporaryDir>
 
 namespace Velto::Testing {
 
@@ -58,16 +50,14 @@ inline NoteDetail seededNote(const QString &id)
     return NoteDetailResponse::fromJson(seededAnswer(id)).note;
 }
 
-class NotesTabTest : public ::testing::Test {
+class NotesTabTest : public NotesServerTest {
 protected:
     static inline const QString kOwner = QStringLiteral("usr_t");
 
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NO_FATAL_FAILURE(NotesServerTest::SetUp());
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
-        QDir().mkpath(root());
         store = std::make_unique<NotesStore>(api(), &clock);
         shapes = std::make_unique<ShapesStore>(api());
         player = std::make_unique<AudioPlayer>(fakeMediaBackends(std::make_shared<FakeMediaBackend::Log>()));
@@ -81,12 +71,6 @@ protected:
         d.recordingsRoot = root();
         host = std::make_unique<NotesPageHost>(std::move(d));
     }
-
-    APIClient api()
-    {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
-    }
-    QString root() const { return dir.path() + QStringLiteral("/Recordings"); }
 
     /// Puts the answer into the service's book and loads it into the store.
     void put(const QJsonObject &answer)
@@ -102,20 +86,6 @@ protected:
     }
     void seed(const QString &id, QDate today = seedToday()) { put(seededAnswer(id, today)); }
 
-    /// A recording folder on this computer that became the note.
-    void recordingOf(const QString &folder, const QString &noteId)
-    {
-        QDir().mkpath(root() + "/" + folder);
-        QFile f(root() + "/" + folder + "/meta.json");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        RecordingMeta meta;
-        meta.id = folder;
-        meta.title = QStringLiteral("Rec");
-        meta.startedAt = QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
-        meta.upload = QJsonObject{{"state", "uploaded"}, {"noteId", noteId}};
-        f.write(meta.encode());
-    }
-
     /// The item's status as the service holds it.
     QString serviceStatus(const QString &id, int index) const
     {
@@ -126,12 +96,6 @@ protected:
             .value("status").toString();
     }
 
-    QTemporaryDir dir;
-    Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::FakeClock clock;
-    Platform::Sim::RecordingFileReveal reveal;
-    Platform::Sim::SimClipboard clipboard;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;
     std::unique_ptr<NotesStore> store;

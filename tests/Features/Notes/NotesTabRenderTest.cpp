@@ -4,16 +4,11 @@
 // each checks what it must show.
 
 #include "NotesTabFixture.h"
-#include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
+#include "PageRenderFixture.h"
 
 #include <VeltoQmlPlugins.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 
 using namespace Velto;
@@ -22,34 +17,23 @@ using Standin::NotesService;
 
 namespace {
 
-class NotesTabRender : public NotesTabTest {
+class NotesTabRender : public PageRender<NotesTabTest> {
 protected:
+    NotesTabRender()
+        : PageRender({1100, 900}, QStringLiteral("notes-tab-shots"))
+    {
+    }
     void SetUp() override
     {
-        NotesTabTest::SetUp();
-        prepareEngine(engine);
-        messages.watch(engine);
-        window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(24, 24, 28));
-        window->resize(1100, 900);
+        PageRender::SetUp();
         window->show();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        window.reset();
-        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
     }
     void open(const QString &id)
     {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject *made = component.beginCreate(engine.rootContext());
-        ASSERT_TRUE(made);
-        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        component.completeCreate();
-        made->setProperty("summary", QVariantMap{{"id", id}});
-        view.reset(qobject_cast<QQuickItem *>(made));
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
+            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        }));
+        view->setProperty("summary", QVariantMap{{"id", id}});
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(1100, 900));
         page = view->property("page").value<NoteDetailPage *>();
@@ -66,49 +50,12 @@ protected:
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0 /* Beginning */));
         ASSERT_TRUE(waitForAnimations(window.get()));
     }
-    void shoot(const QString &name)
+    /// Texts, and section counts (they roll digit by digit).
+    bool isText(QQuickItem *item) const override
     {
-        ASSERT_TRUE(waitForAnimations(window.get())) << name.toStdString();
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/notes-tab-shots");
-        QDir().mkpath(dir);
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
-    }
-    /// Whether a visible text item shows `text` exactly.
-    bool shows(const QString &text) const
-    {
-        std::function<bool(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return false;
-            // Texts, and section counts (they roll digit by digit).
-            if ((item->inherits("QQuickText") || item->objectName() == QStringLiteral("sectionCount"))
-                && item->property("text").toString() == text)
-                return true;
-            for (QQuickItem *child : item->childItems())
-                if (walk(child))
-                    return true;
-            return false;
-        };
-        return walk(view.get());
-    }
-    QQuickItem *find(const QString &name) const
-    {
-        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == name)
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = walk(child))
-                    return found;
-            return nullptr;
-        };
-        return walk(view.get());
+        return PageRender::isText(item) || item->objectName() == QStringLiteral("sectionCount");
     }
 
-    QmlMessages messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> view;
     NoteDetailPage *page = nullptr;
 };
 

@@ -3,15 +3,11 @@
 // a player tick that moves the turn being heard, and a find keystroke. The
 // store talks to the stand-in over loopback; the player's media is a double.
 
-#include "Backend/Backend.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NoteDetailPage.h"
 #include "Features/Notes/NotesPage.h"
-#include "Features/Notes/NotesStore.h"
-#include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/FakeClock.h"
+#include "NotesBenchRig.h"
 #include "Platform/Sim/FakeMediaBackend.h"
-#include "StandinServer.h"
 #include "Support/RunTask.h"
 
 #include <benchmark/benchmark.h>
@@ -25,43 +21,25 @@ using Velto::Standin::Reply;
 
 namespace {
 
-const QStringList words{"we", "should", "ship", "the", "release", "after", "review", "Banana", "budget", "plan",
-                        "quarter", "numbers", "Ada", "said", "latency", "looks", "better", "than", "before", "thanks"};
+using Testing::sentence;
 
-QString sentence(int seed)
-{
-    QString t;
-    for (int w = 0; w < 20; ++w)
-        t += words.at((seed * 7 + w * 3) % words.size()) + u' ';
-    return t;
-}
-
-struct Rig {
-    Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::FakeClock clock;
+struct Rig : Testing::NotesStoreRig {
     std::shared_ptr<FakeMediaBackend::Log> media = std::make_shared<FakeMediaBackend::Log>();
-    std::unique_ptr<NotesStore> store;
     std::unique_ptr<AudioPlayer> player;
     std::unique_ptr<NotesPageHost> host;
     std::unique_ptr<NoteDetailPage> page;
 
     Rig()
     {
-        server.start();
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         const QJsonObject item{{"id", "n0"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}, {"title", "Review"}};
         server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", QJsonArray{item}}}));
         QJsonArray utterances;
         for (int i = 0; i < 3000; ++i)
-            utterances.append(QJsonObject{{"speaker", QString::number(i % 3)}, {"text", sentence(i)}, {"start", i * 2400}});
+            utterances.append(QJsonObject{{"speaker", QString::number(i % 3)}, {"text", sentence(i, 20)}, {"start", i * 2400}});
         QJsonObject note = item;
         note.insert("audioKey", "a.m4a");
         note.insert("transcriptJson", QJsonObject{{"utterances", utterances}});
         server.on("GET", "/v1/notes/n0", Reply::json(QJsonObject{{"note", note}}));
-        store = std::make_unique<NotesStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &clock);
         player = std::make_unique<AudioPlayer>(fakeMediaBackends(media));
         NotesPageHost::Deps deps;
         deps.notes = store.get();

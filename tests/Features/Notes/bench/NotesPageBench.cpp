@@ -3,13 +3,9 @@
 // details holding two-hour transcripts; the cards entering view in one
 // scrolled frame. The store talks to the stand-in over loopback.
 
-#include "Backend/Backend.h"
 #include "Features/Notes/NotesGrid.h"
 #include "Features/Notes/NotesPage.h"
-#include "Features/Notes/NotesStore.h"
-#include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/FakeClock.h"
-#include "StandinServer.h"
+#include "NotesBenchRig.h"
 #include "Support/RunTask.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +18,7 @@ using Velto::Standin::Reply;
 
 namespace {
 
-const QStringList words{"we", "should", "ship", "the", "release", "after", "review", "Banana", "budget", "plan",
-                        "quarter", "numbers", "Ada", "said", "latency", "looks", "better", "than", "before", "thanks"};
-
-QString sentence(int seed, int length)
-{
-    QString t;
-    for (int w = 0; w < length; ++w)
-        t += words.at((seed * 7 + w * 3) % words.size()) + u' ';
-    return t;
-}
+using Testing::sentence;
 
 QJsonArray tenThousand()
 {
@@ -57,22 +44,13 @@ QJsonObject twoHourDetail(const QString &id)
                                             {"transcriptJson", QJsonObject{{"utterances", utterances}}}}}};
 }
 
-struct Rig {
-    Standin::StandinServer server;
-    Platform::QtHttpTransport transport;
-    Platform::Sim::FakeClock clock;
-    std::unique_ptr<NotesStore> store;
+struct Rig : Testing::NotesStoreRig {
     std::unique_ptr<NotesPageHost> host;
     std::unique_ptr<NotesPageModel> page;
 
     Rig()
     {
-        server.start();
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"items", tenThousand()}}));
-        store = std::make_unique<NotesStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
-            &clock);
         NotesPageHost::Deps deps;
         deps.notes = store.get();
         deps.clock = &clock;
