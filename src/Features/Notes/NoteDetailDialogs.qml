@@ -5,17 +5,44 @@ import Velto.NotesPage
 // The note's dialogs over the centre of the page, and the pending
 // confirmation above them. The dialogs are in their least form: a card
 // with their inputs and the controls whose callbacks the page handles.
+// Each fades in as it opens and out as it closes: a closed one stays drawn
+// as it was, taking no input, until its fade ends.
 Item {
     id: root
     /// The page drawn; a blank one until the view gives its own.
     property NoteDetailPage page: NoteDetailPage {}
-    visible: page.sheet !== "" || page.confirmPending
+
+    readonly property string openSheet: page.sheet
+    readonly property bool confirming: page.confirmPending
+    readonly property int confirmId: page.confirmId
+    /// The dialog drawn: the open one, or the last one while it fades out.
+    property string drawnSheet: ""
+    /// The confirmation drawn, kept the same way.
+    property var drawnAsk: null
+    function hold() {
+        if (root.openSheet !== "")
+            root.drawnSheet = root.openSheet
+        if (root.confirming)
+            root.drawnAsk = Object.assign({}, root.page.confirmation(), {action: () => root.page.acceptConfirm()})
+    }
+    onOpenSheetChanged: hold()
+    onConfirmIdChanged: hold()
+    Component.onCompleted: hold()
+
+    property real sheetShown: openSheet !== "" ? 1 : 0
+    Behavior on sheetShown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200; easing: Theme.easeOut } }
+    property real confirmShown: confirming ? 1 : 0
+    Behavior on confirmShown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200; easing: Theme.easeOut } }
+
+    visible: openSheet !== "" || confirming || sheetShown > 0 || confirmShown > 0
 
     DialogCard {
         objectName: "noteSheet"
         anchors.fill: parent
-        visible: root.page.sheet !== ""
-        escapes: !root.page.confirmPending
+        visible: root.openSheet !== "" || root.sheetShown > 0
+        opacity: root.sheetShown
+        enabled: root.openSheet !== ""
+        escapes: root.openSheet !== "" && !root.confirming
         cardWidth: 420
         onClose: root.page.closeSheet()
         Column {
@@ -26,7 +53,7 @@ Item {
                 width: parent.width
                 text: ({share: "Share note", send: "Send to apps", jira: "Send to Jira",
                         email: "Email summary", shapes: "Summary shape",
-                        versions: "Summary versions"})[root.page.sheet] || ""
+                        versions: "Summary versions"})[root.drawnSheet] || ""
                 font: Theme.vtHeading
                 color: Theme.text
             }
@@ -35,17 +62,17 @@ Item {
                 wrapMode: Text.Wrap
                 font: Theme.vtBody
                 color: Theme.secondary
-                text: root.page.sheet === "send" && root.page.actionItemCount === 0
+                text: root.drawnSheet === "send" && root.page.actionItemCount === 0
                       ? "This note has no action items to send."
-                      : root.page.sheet === "jira" ? "Connect Jira first to send action items as issues."
-                      : root.page.sheet === "shapes" ? "Shown now: " + root.page.activeShapeName
+                      : root.drawnSheet === "jira" ? "Connect Jira first to send action items as issues."
+                      : root.drawnSheet === "shapes" ? "Shown now: " + root.page.activeShapeName
                       : ""
                 visible: text !== ""
             }
             Row {
                 spacing: 8
                 VeltoButton {
-                    visible: root.page.sheet === "send"
+                    visible: root.drawnSheet === "send"
                     objectName: "sendJira"
                     text: "Send"
                     variant: ButtonLook.Secondary
@@ -53,14 +80,14 @@ Item {
                     onClicked: root.page.sendChoseJira()
                 }
                 VeltoButton {
-                    visible: root.page.sheet === "jira"
+                    visible: root.drawnSheet === "jira"
                     text: "Go to Integrations"
                     variant: ButtonLook.Secondary
                     size: ButtonLook.Small
                     onClicked: root.page.openIntegrations()
                 }
                 VeltoButton {
-                    visible: root.page.sheet === "shapes"
+                    visible: root.drawnSheet === "shapes"
                     objectName: "shapesVersions"
                     text: "Version history"
                     variant: ButtonLook.Secondary
@@ -80,9 +107,12 @@ Item {
     ConfirmDialog {
         objectName: "noteConfirm"
         anchors.fill: parent
-        visible: root.page.confirmPending
-        ask: root.page.confirmPending ? Object.assign({}, root.page.confirmation(),
-                                                     {action: () => root.page.acceptConfirm()}) : null
+        visible: root.confirming || root.confirmShown > 0
+        opacity: root.confirmShown
+        enabled: root.confirming
+        escapes: root.confirming
+        returns: root.confirming
+        ask: root.drawnAsk
         onClose: root.page.cancelConfirm()
     }
 }

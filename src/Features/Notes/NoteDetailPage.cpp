@@ -43,6 +43,8 @@ QVariant NotePageRows::data(const QModelIndex &index, int role) const
         return row.turn;
     if (role == BodyRole)
         return row.body;
+    if (role == LeadRole)
+        return row.lead;
     if (row.turn < 0)
         return {};
     // A turn row shows what the transcript model says of its turn.
@@ -67,7 +69,7 @@ QHash<int, QByteArray> NotePageRows::roleNames() const
     return {{KindRole, "kind"},   {TurnRole, "turn"},       {NameRole, "name"},         {WordsRole, "words"},
             {StartMsRole, "startMs"}, {StartTextRole, "startText"}, {HasStartRole, "hasStart"},
             {NoteDetailPage::NowRole, "now"}, {NoteDetailPage::MarkedRole, "marked"}, {NoteDetailPage::TipRole, "tip"},
-            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}};
+            {NoteDetailPage::IsYouRole, "isYou"}, {BodyRole, "body"}, {LeadRole, "lead"}};
 }
 
 void NotePageRows::rebuild()
@@ -95,6 +97,13 @@ void NotePageRows::rebuild()
     default:
         rows << Row{QStringLiteral("state")};
         break;
+    }
+    // The tabs and the tab's content keep their distance from the player
+    // bar (or the header when there is none).
+    if (m_page->content() == Content::ready) {
+        const qsizetype first = m_page->hasAudio() ? 2 : 1;
+        if (first < rows.size())
+            rows[first].lead = stackLead;
     }
     // A row is the same row while its kind and turn stay; rows both lists
     // share at the start and at the end stay, so the view keeps its place
@@ -125,7 +134,8 @@ void NotePageRows::rebuild()
     const QList<Row> old = std::exchange(m_rows, rows);
     // (Rows just inserted already hold their new item, so they compare equal.)
     const auto told = [&](qsizetype i) {
-        return m_rows.at(i).turn >= 0 || m_rows.at(i).body.isEmpty() || m_rows.at(i).body != old.at(i).body;
+        return m_rows.at(i).turn >= 0 || m_rows.at(i).body.isEmpty() || m_rows.at(i).body != old.at(i).body
+            || m_rows.at(i).lead != old.at(i).lead;
     };
     for (qsizetype i = 0; i < m_rows.size();) {
         if (!told(i)) {
@@ -146,6 +156,11 @@ QStringList NotePageRows::kinds() const
     for (const Row &row : m_rows)
         out << row.kind;
     return out;
+}
+
+int NotePageRows::leadOf(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).lead : 0;
 }
 
 int NotePageRows::rowOfTurn(int turn) const
@@ -331,14 +346,6 @@ void NoteDetailPage::setInWorkspace(bool in)
     emit changed();
 }
 
-void NoteDetailPage::setStream(const QVariantMap &stream)
-{
-    if (m_stream == stream)
-        return;
-    m_stream = stream;
-    emit changed();
-}
-
 void NoteDetailPage::setAskKey(const QString &key)
 {
     if (m_askKey == key)
@@ -478,8 +485,8 @@ QVariant NoteDetailPage::currentMsValue() const
 
 QString NoteDetailPage::activeShapeRef() const
 {
-    if (!m_stream.isEmpty())
-        return m_stream.value(QStringLiteral("ref")).toString();
+    if (const auto stream = shapeStream())
+        return stream->shape.ref;
     if (const std::optional<NoteDetail> d = detail(); d && d->activeSummary.value)
         return d->activeSummary.value->shape.ref;
     return QStringLiteral("brief");
@@ -487,8 +494,8 @@ QString NoteDetailPage::activeShapeRef() const
 
 QString NoteDetailPage::activeShapeName() const
 {
-    if (!m_stream.isEmpty())
-        return m_stream.value(QStringLiteral("name")).toString();
+    if (const auto stream = shapeStream())
+        return stream->shape.name;
     if (const std::optional<NoteDetail> d = detail(); d && d->activeSummary.value)
         return d->activeSummary.value->shape.name;
     return QStringLiteral("Brief");

@@ -39,6 +39,7 @@ public:
         StartTextRole,
         HasStartRole,
         BodyRole, ///< what a notes-tab row shows
+        LeadRole, ///< space above the row, in logical pixels
     };
     explicit NotePageRows(NoteDetailPage *page);
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -50,12 +51,18 @@ public:
     QStringList kinds() const;
     /// The row of transcript turn `turn`, or -1.
     int rowOfTurn(int turn) const;
+    /// The space above row `row`.
+    int leadOf(int row) const;
+    /// The space between the player bar (or the header) and the ready
+    /// note's tabs and tab content.
+    static constexpr int stackLead = 26;
 
 private:
     struct Row {
         QString kind;
         int turn = -1;
         QVariantMap body;
+        int lead = 0;
         bool operator==(const Row &) const = default;
     };
     NoteDetailPage *m_page;
@@ -78,9 +85,10 @@ class NoteDetailPage : public QObject {
     Q_PROPERTY(bool askOpen READ askOpen WRITE setAskOpen NOTIFY changed)
     Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
     Q_PROPERTY(bool confirmPending READ confirmPending NOTIFY changed)
+    /// Tells one pending confirmation from the next; 0 while none is.
+    Q_PROPERTY(int confirmId READ confirmId NOTIFY changed)
     Q_PROPERTY(QString workspaceName READ workspaceName WRITE setWorkspaceName NOTIFY changed)
     Q_PROPERTY(bool inWorkspace READ inWorkspace WRITE setInWorkspace NOTIFY changed)
-    Q_PROPERTY(QVariantMap stream READ stream WRITE setStream NOTIFY changed)
     Q_PROPERTY(QString askKey READ askKey WRITE setAskKey NOTIFY changed)
     // Derived.
     Q_PROPERTY(QString status READ statusText NOTIFY changed)
@@ -198,12 +206,11 @@ public:
     void setAskOpen(bool open);
     QString sheet() const { return m_sheet; }
     bool confirmPending() const { return m_confirm.has_value(); }
+    int confirmId() const { return m_confirm ? m_confirm->id : 0; }
     QString workspaceName() const { return m_workspaceName; }
     void setWorkspaceName(const QString &name);
     bool inWorkspace() const { return m_inWorkspace; }
     void setInWorkspace(bool in);
-    QVariantMap stream() const { return m_stream; }
-    void setStream(const QVariantMap &stream);
     QString askKey() const { return m_askKey; }
     void setAskKey(const QString &key);
 
@@ -225,6 +232,8 @@ public:
     std::optional<qint64> currentMs() const;
     QVariant currentMsValue() const;
     bool namedActions() const { return NotePage::namedActions(m_width, status(), readOnly()); }
+    /// The shape of the summary being written (the shapes store's stream for
+    /// this note), else of the detail's active summary, else the brief.
     QString activeShapeRef() const;
     QString activeShapeName() const;
     QList<NotePage::Item> toolList() const;
@@ -332,7 +341,6 @@ private:
     int m_confirmSerial = 0;
     QString m_workspaceName;
     bool m_inWorkspace = false;
-    QVariantMap m_stream;
     QString m_askKey;
     NotePageRows *m_rows;
     QList<QMetaObject::Connection> m_links;

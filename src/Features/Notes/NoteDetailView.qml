@@ -114,11 +114,14 @@ Item {
             required property string tip
             required property bool isYou
             required property var body
+            /// Space above the row (the tabs keep theirs from the player bar).
+            required property int lead
             width: ListView.view.width
-            height: loader.item ? loader.item.implicitHeight : 0
+            height: loader.item ? row.lead + loader.item.implicitHeight : 0
             Loader {
                 id: loader
                 x: root.columnX
+                y: row.lead
                 width: root.columnWidth
                 sourceComponent: row.kind === "header" ? headerPart
                                 : row.kind === "state" ? statePart
@@ -346,12 +349,9 @@ Item {
     }
 
     NoteDetailDialogs {
+        objectName: "noteDialogs"
         anchors.fill: parent
         page: root.page
-        // Each dialog and confirmation fades in as it opens.
-        property real shown: page.sheet !== "" || page.confirmPending ? 1 : 0
-        Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200; easing: Theme.easeOut } }
-        opacity: shown
     }
 
     Shortcut {

@@ -34,15 +34,15 @@ Column {
             id: toggleRow
             y: 4 + 10
             spacing: 8
-            Text {
+            // Points down while the done items show.
+            SymbolImage {
+                objectName: "doneChevron"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u203A"
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                font.bold: true
+                symbol: "chevron.right"
+                size: 9
                 color: Theme.tertiary
                 rotation: root.section && root.section.showDone ? 90 : 0
-                Behavior on rotation { NumberAnimation { duration: 200; easing: Theme.pressSpring } }
+                Behavior on rotation { enabled: !Theme.reduceMotion; NumberAnimation { duration: 200; easing: Theme.pressSpring } }
             }
             Text {
                 objectName: "doneLabel"

@@ -85,8 +85,15 @@ Item {
                 text: root.marked.length > 0 ? root.marked : root.words
                 color: Theme.alpha(Theme.text, 0.92)
                 font: Theme.font(13.5)
-                lineHeightMode: Text.FixedHeight
-                lineHeight: Math.ceil(fontMetrics.lineSpacing + 4)
+                // 4 more than the font's own spacing between lines. A fixed
+                // line height would put rich text's extra space above each
+                // line (and leave it out of the item's height), so a turn
+                // with find marks would sit lower than a plain one: the
+                // proportional form puts it below in both formats, and the
+                // height is the laid-out text's in both.
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: Math.ceil(fontMetrics.lineSpacing + 4) / fontMetrics.height
+                height: Math.ceil(contentHeight)
                 FontMetrics { id: fontMetrics; font: Theme.font(13.5) }
             }
         }

@@ -406,9 +406,7 @@ TEST_F(NoteDetailPageTest, ActiveShapeFallsBackToBrief)
     open("n1", noteJson("n1", "ready"));
     EXPECT_EQ(view->activeShapeRef(), "brief");
     EXPECT_EQ(view->activeShapeName(), "Brief");
-    view->setStream({{"ref", "sales"}, {"name", "Sales call"}});
-    EXPECT_EQ(view->activeShapeRef(), "sales");
-    EXPECT_EQ(view->activeShapeName(), "Sales call");
+    // The shape being written wins: NotesTabTest's ActiveShapeFollowsTheShapesStore.
 }
 
 TEST_F(NoteDetailPageTest, LayoutFocusRequestsWideningAndEscape)

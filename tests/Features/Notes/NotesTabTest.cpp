@@ -616,3 +616,46 @@ TEST_F(NotesTabPage, AShapesActionItemsSectionWithoutItemsReadsAllDone)
     EXPECT_TRUE(page->actionItems()->openRows()->indexes().isEmpty());
     EXPECT_EQ(page->actionItems()->doneCount(), 0) << "no done toggle";
 }
+
+TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
+{
+    seed("note_shaped");
+    seed("note_week");
+    page->setNoteId("note_shaped");
+    const auto shapeTool = [&] {
+        for (const NotePage::Item &tool : page->toolList())
+            if (tool.key == "shapes")
+                return tool.title;
+        return QString();
+    };
+    struct Step {
+        const char *note;                    ///< whose stream changes; none: ends this note's
+        bool writes;
+        const char *ref, *name;
+    } steps[] = {
+        {nullptr, false, "launch", "Launch review"}, // the active summary's shape
+        {"note_shaped", true, "minutes", "Minutes"}, // the shape being written wins
+        {"note_week", false, "minutes", "Minutes"},  // another note's stream is not this one's
+        {"note_week", true, "minutes", "Minutes"},
+        {"note_shaped", false, "launch", "Launch review"},
+    };
+    QSignalSpy changed(page.get(), &NoteDetailPage::changed);
+    for (const Step &s : steps) {
+        const auto before = changed.count();
+        if (s.note)
+            shapes->setStream(s.note, s.writes ? std::optional(writing()) : std::nullopt);
+        EXPECT_EQ(page->activeShapeRef(), s.ref) << (s.note ? s.note : "-") << s.writes;
+        EXPECT_EQ(page->activeShapeName(), s.name) << (s.note ? s.note : "-") << s.writes;
+        EXPECT_EQ(shapeTool(), s.name) << "the toolbar's shape tool names it";
+        if (s.note && QString(s.note) == "note_shaped")
+            EXPECT_GT(changed.count(), before) << "the page tells its view";
+    }
+
+    // A note without an active summary falls back to the brief, and takes
+    // the stream as soon as one starts.
+    page->setNoteId("note_week");
+    EXPECT_EQ(page->activeShapeRef(), "minutes");
+    shapes->setStream("note_week", std::nullopt);
+    EXPECT_EQ(page->activeShapeRef(), "brief");
+    EXPECT_EQ(page->activeShapeName(), "Brief");
+}

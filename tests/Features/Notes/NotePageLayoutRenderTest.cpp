@@ -1,0 +1,235 @@
+// The note page drawn offscreen from the real view file over a real notes
+// store and the stand-in, checked by item geometry: the tabs' distance from
+// the player bar, turns with and without find marks lining up, dialogs
+// fading out before they go, the done toggle's chevron, the tabs' help
+// texts and count.
+
+#include "Features/Notes/TranscriptModel.h"
+#include "NotesTabFixture.h"
+#include "Support/Animations.h"
+#include "Support/QmlLoadCheck.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+
+class NotePageLayout : public NotesTabTest {
+protected:
+    void SetUp() override
+    {
+        NotesTabTest::SetUp();
+        prepareEngine(engine);
+        messages.watch(engine);
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(QColor(24, 24, 28));
+        window->resize(1100, 900);
+        window->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        window.reset();
+        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
+    }
+    void open(const QString &id)
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QObject *made = component.beginCreate(engine.rootContext());
+        ASSERT_TRUE(made);
+        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        component.completeCreate();
+        made->setProperty("summary", QVariantMap{{"id", id}});
+        view.reset(qobject_cast<QQuickItem *>(made));
+        view->setParentItem(window->contentItem());
+        view->setSize(QSizeF(1100, 900));
+        page = view->property("page").value<NoteDetailPage *>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitForAnimations(window.get()));
+    }
+    /// The visible items of the view named `name`, in tree order.
+    QList<QQuickItem *> all(const QString &name) const
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == name)
+                out << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(view.get());
+        return out;
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == name)
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        return walk(view.get());
+    }
+    /// `item`'s rectangle in the view's coordinates.
+    QRectF rectOf(QQuickItem *item) const { return item->mapRectToItem(view.get(), item->boundingRect()); }
+
+    QmlMessages messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> view;
+    NoteDetailPage *page = nullptr;
+};
+
+} // namespace
+
+TEST_F(NotePageLayout, TheTabsKeepTheirDistanceFromThePlayerBarAndShowTheTranscriptsCount)
+{
+    seed("note_week");
+    open("note_week");
+    QQuickItem *bar = find("notePlayerBar");
+    QQuickItem *tabs = find("noteTabs");
+    ASSERT_TRUE(bar && tabs);
+    EXPECT_EQ(rectOf(tabs).top() - rectOf(bar).bottom(), NotePageRows::stackLead);
+
+    // The count beside "Transcript" is the transcript's; the help texts carry
+    // this desktop's key on the other tab only.
+    const qsizetype turns = store->detail("note_week")->transcript()->turns().size();
+    ASSERT_GT(turns, 0);
+    const QList<QQuickItem *> counts = all("tabCount");
+    ASSERT_EQ(counts.size(), 1);
+    EXPECT_EQ(counts.first()->property("text").toString(), QString::number(turns));
+    const auto helps = [&] {
+        QStringList out;
+        for (QQuickItem *tab : all("noteTab"))
+            out << tab->property("help").toString();
+        return out;
+    };
+    EXPECT_EQ(helps(), QStringList({"AI Summary", "Transcript (Ctrl+T)"}));
+    view->setProperty("tab", "Transcript");
+    EXPECT_EQ(helps(), QStringList({"AI Summary (Ctrl+T)", "Transcript"}));
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    EXPECT_EQ(rectOf(find("noteTabs")).top() - rectOf(find("notePlayerBar")).bottom(), NotePageRows::stackLead);
+}
+
+TEST_F(NotePageLayout, WithoutARecordingTheTabsKeepTheirDistanceFromTheHeader)
+{
+    QJsonObject answer = seededAnswer("note_week");
+    QJsonObject note = answer["note"].toObject();
+    note.remove("audioKey");
+    answer["note"] = note;
+    put(answer);
+    page = nullptr;
+    open("note_week");
+    const QStringList kinds = page->rows()->kinds();
+    ASSERT_EQ(kinds.mid(0, 2), QStringList({"header", "tabs"}));
+    for (int row = 0; row < kinds.size(); ++row)
+        EXPECT_EQ(page->rows()->index(row).data(NotePageRows::LeadRole).toInt(), row == 1 ? NotePageRows::stackLead : 0)
+            << kinds.at(row).toStdString();
+}
+
+TEST_F(NotePageLayout, TurnsWithAndWithoutFindMarksLineUp)
+{
+    seed("note_week");
+    open("note_week");
+    view->setProperty("tab", "Transcript");
+    view->setProperty("findOpen", true);
+    view->setProperty("find", "pricing");
+    ASSERT_TRUE(waitUntil([&] { return page->transcript()->matchCount() > 0; }));
+    ASSERT_TRUE(waitForAnimations(window.get()));
+
+    const QList<QQuickItem *> words = all("turnWords");
+    ASSERT_EQ(words.size(), 4);
+    int marked = 0;
+    for (QQuickItem *w : words) {
+        QQuickItem *row = w->parentItem()->parentItem()->parentItem(); // Column, Row, TurnRow
+        const bool isMarked = !row->property("marked").toString().isEmpty();
+        marked += isMarked ? 1 : 0;
+        const QString which = (isMarked ? "marked: " : "plain: ") + row->property("words").toString();
+        // The words start at the same place in their row and take one
+        // line's height, whatever their format.
+        EXPECT_EQ(w->mapRectToItem(row, w->boundingRect()).top(), words.first()->mapRectToItem(
+                      words.first()->parentItem()->parentItem()->parentItem(), words.first()->boundingRect()).top())
+            << which.toStdString();
+        EXPECT_EQ(w->height(), words.first()->height()) << which.toStdString();
+        EXPECT_EQ(row->height(), words.first()->parentItem()->parentItem()->parentItem()->height())
+            << which.toStdString();
+    }
+    EXPECT_EQ(marked, 2) << "two turns say pricing";
+}
+
+TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
+{
+    seed("note_week");
+    open("note_week");
+    QSignalSpy told(view.get(), SIGNAL(dialogOpenEdited(bool)));
+    QQuickItem *sheet = find("noteSheet");
+    QQuickItem *confirm = find("noteConfirm");
+    ASSERT_TRUE(sheet && confirm);
+
+    struct Case {
+        const char *name;
+        QQuickItem *layer;
+        std::function<void()> show, close;
+    } cases[] = {
+        {"dialog", sheet, [&] { page->open("share"); }, [&] { page->closeSheet(); }},
+        {"confirmation", confirm, [&] { page->changeVisibility(true); }, [&] { page->cancelConfirm(); }},
+    };
+    for (const Case &c : cases) {
+        c.show();
+        ASSERT_TRUE(page->dialogOpen()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return c.layer->opacity() == 1.0; })) << c.name;
+        const QString title = c.layer == sheet ? find("sheetTitle")->property("text").toString() : QString();
+
+        told.clear();
+        c.close();
+        // The page's state follows at once...
+        EXPECT_FALSE(page->dialogOpen()) << c.name;
+        ASSERT_EQ(told.size(), 1) << c.name;
+        EXPECT_FALSE(told.first().first().toBool()) << c.name;
+        // ...while the layer stays drawn as it was, taking no input, until
+        // its fade ends.
+        EXPECT_TRUE(c.layer->isVisible()) << c.name;
+        EXPECT_FALSE(c.layer->isEnabled()) << c.name;
+        if (c.layer == sheet)
+            EXPECT_EQ(find("sheetTitle")->property("text").toString(), title);
+        EXPECT_TRUE(waitUntil([&] { return c.layer->opacity() > 0 && c.layer->opacity() < 1; })) << c.name;
+        EXPECT_TRUE(c.layer->isVisible()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !c.layer->isVisible(); })) << c.name;
+        EXPECT_FALSE(find("noteDialogs")->isVisible()) << c.name;
+    }
+}
+
+TEST_F(NotePageLayout, TheDoneTogglesChevronIsTheDesignsIconTurning)
+{
+    seed("note_week");
+    open("note_week");
+    QQuickItem *list = find("noteReading");
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(page->rows()->kinds().indexOf("actions"))),
+                              Q_ARG(int, 0 /* Beginning */));
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    QQuickItem *chevron = find("doneChevron");
+    ASSERT_TRUE(chevron);
+    ASSERT_TRUE(chevron->isVisible());
+    EXPECT_TRUE(chevron->inherits("Velto::Design::SymbolImage"));
+    EXPECT_EQ(chevron->property("symbol").toString(), "chevron.right");
+    EXPECT_TRUE(chevron->property("known").toBool());
+    EXPECT_EQ(chevron->rotation(), 0);
+    page->actionItems()->flipShowDone();
+    EXPECT_TRUE(waitUntil([&] { return chevron->rotation() == 90; }));
+    page->actionItems()->flipShowDone();
+    EXPECT_TRUE(waitUntil([&] { return chevron->rotation() == 0; }));
+}
