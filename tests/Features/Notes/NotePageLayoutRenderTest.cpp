@@ -6,8 +6,7 @@
 
 #include "Features/Notes/TranscriptModel.h"
 #include "NotesTabFixture.h"
-#include "Support/Animations.h"
-#include "Support/QmlLoadCheck.h"
+#include "PageRenderFixture.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -22,34 +21,23 @@ using namespace Velto::Testing;
 
 namespace {
 
-class NotePageLayout : public NotesTabTest {
+class NotePageLayout : public PageRender<NotesTabTest> {
 protected:
+    NotePageLayout()
+        : PageRender({1100, 900}, QStringLiteral("note-layout-shots"))
+    {
+    }
     void SetUp() override
     {
-        NotesTabTest::SetUp();
-        prepareEngine(engine);
-        messages.watch(engine);
-        window = std::make_unique<QQuickWindow>();
-        window->setColor(QColor(24, 24, 28));
-        window->resize(1100, 900);
+        PageRender::SetUp();
         window->show();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        window.reset();
-        EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
     }
     void open(const QString &id)
     {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        QObject *made = component.beginCreate(engine.rootContext());
-        ASSERT_TRUE(made);
-        made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        component.completeCreate();
-        made->setProperty("summary", QVariantMap{{"id", id}});
-        view.reset(qobject_cast<QQuickItem *>(made));
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
+            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        }));
+        view->setProperty("summary", QVariantMap{{"id", id}});
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(1100, 900));
         page = view->property("page").value<NoteDetailPage *>();
@@ -71,25 +59,9 @@ protected:
         walk(view.get());
         return out;
     }
-    QQuickItem *find(const QString &name) const
-    {
-        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-            if (item->objectName() == name)
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = walk(child))
-                    return found;
-            return nullptr;
-        };
-        return walk(view.get());
-    }
     /// `item`'s rectangle in the view's coordinates.
     QRectF rectOf(QQuickItem *item) const { return item->mapRectToItem(view.get(), item->boundingRect()); }
 
-    QmlMessages messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> view;
     NoteDetailPage *page = nullptr;
 };
 
