@@ -659,8 +659,9 @@ public:
     /// still fits, else a fresh run; none when no clean-up is wanted or the
     /// session ended meanwhile. Ends the session's early polish either way.
     QCoro::Task<std::optional<PolishResult>> polishIfWanted(QString text, SessionPtr session, QStringList directives);
-    /// One clean-up run of `text` with the session's request fields; never
-    /// throws (Cancelled aside) and always answers.
+    /// One clean-up run of `text` with the session's request fields; always
+    /// answers while the session lasts. Throws Cancelled, its request
+    /// aborted, once the session concludes or a newer press replaces it.
     QCoro::Task<PolishResult> runPolish(QString text, SessionPtr session, QStringList directives,
                                         std::optional<PolishContext> context, std::optional<QString> rawDraft);
     /// The request fields of a clean-up for `session` (languages, mode,

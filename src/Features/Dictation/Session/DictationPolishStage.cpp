@@ -98,12 +98,16 @@ QCoro::Task<PolishResult> DictationController::runPolish(QString text, SessionPt
     request.context = std::move(context);
     if (rawDraft)
         request.rawDraft = *rawDraft;
+    // The run ends with the session: once it has concluded or a newer press
+    // replaced it, nobody takes the answer, so the request is aborted rather
+    // than left to run out its budget.
+    const CancelToken cancel = s->cancellation();
     if (m_finishing.polish)
-        co_return co_await m_finishing.polish(std::move(text), std::move(request), CancelToken());
+        co_return co_await m_finishing.polish(std::move(text), std::move(request), cancel);
     // The service's clean-up on the controller's own API client; the run
     // keeps the client alive across its waits.
     auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock);
-    co_return co_await runOn(polish, std::move(text), std::move(request), CancelToken());
+    co_return co_await runOn(polish, std::move(text), std::move(request), cancel);
 }
 
 QCoro::Task<std::optional<PolishResult>> DictationController::polishIfWanted(QString text, SessionPtr s,
@@ -136,7 +140,11 @@ QCoro::Task<std::optional<PolishResult>> DictationController::polishIfWanted(QSt
     } else {
         const std::optional<QString> before = s->target ? s->target->before : std::nullopt;
         const std::optional<PolishContext> around = context(*s, before, true);
-        result = co_await runPolish(text, s, directives, around, s->texts.draftRaw);
+        try {
+            result = co_await runPolish(text, s, directives, around, s->texts.draftRaw);
+        } catch (const Cancelled &) {
+            co_return std::nullopt; // the session ended: nothing of the run is kept
+        }
         if (!self)
             co_return std::nullopt;
     }

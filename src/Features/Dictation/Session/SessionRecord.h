@@ -114,6 +114,7 @@ public:
     std::optional<QString> folder;
     bool concluded = false;
     std::vector<TaskHandle> tasks;
+    bool tasksCancelled = false; ///< cancelTasks ran: the session's work is over
     TraceTimings timings;
     TraceText texts;
     std::optional<Platform::InputDevice> input;
@@ -160,11 +161,26 @@ public:
     /// Cancels every task of the session and its token request.
     void cancelTasks()
     {
+        tasksCancelled = true;
         std::vector<TaskHandle> ending;
         ending.swap(tasks);
         for (auto &task : ending)
             task.cancel();
         tokenRequest.cancel();
+    }
+
+    /// A token cancelled with the session's tasks (at once when they already
+    /// were): work awaited on the session's behalf, such as a request, is
+    /// aborted when the session concludes or a newer press replaces it.
+    CancelToken cancellation()
+    {
+        TaskHandle handle{CancelSource()};
+        const CancelToken token = handle.token();
+        if (tasksCancelled)
+            handle.cancel();
+        else
+            tasks.push_back(std::move(handle));
+        return token;
     }
 };
 

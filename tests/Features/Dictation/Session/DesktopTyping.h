@@ -1,7 +1,8 @@
 #pragma once
 
 // The app's real typing stack on the private desktop, aimed at the Qt
-// fixture's multi-line field: the desktop dictation tests type through it.
+// fixture's multi-line field: the desktop dictation tests type through it,
+// on a fixture that starts it first.
 
 #include "DesktopSession.h"
 
@@ -11,6 +12,7 @@
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Support/RunTask.h"
+#include "Support/SystemTest.h"
 
 #include <QtCore/QString>
 
@@ -51,6 +53,35 @@ struct DesktopTyping {
             std::chrono::seconds(10));
         return focused ? QString() : QStringLiteral("the fixture's field never had the focus");
     }
+};
+
+/// A dictation fixture (`Base`: SessionFixture or one made from it) whose
+/// tests run on the private desktop with the Qt fixture's field focused; a
+/// test is skipped, or failed where system tests are required, when the
+/// desktop or the field does not come up.
+template <typename Base>
+class OnDesktop : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
+            return;
+        if (!privateDesktop)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+        if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    }
+
+    /// The controller reads the focus and types through the desktop.
+    void typeOnDesktop(DictationController::Deps &deps)
+    {
+        deps.readFocus = nullptr;
+        deps.insert = nullptr;
+        desk.typing->wire(deps);
+    }
+
+    DesktopTyping desk;
 };
 
 } // namespace Velto::Testing

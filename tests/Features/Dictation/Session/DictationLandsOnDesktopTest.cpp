@@ -8,43 +8,19 @@
 #include "Features/Dictation/Foundation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
-#include "Support/SystemTest.h"
-
-#include <QtCore/QJsonDocument>
 
 using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
 
-QList<QJsonObject> jsonLines(const QString &path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &raw : f.readAll().split('\n'))
-            if (!raw.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(raw).object();
-    return out;
-}
-
-class LandsOnDesktop : public SessionFixture {};
+class LandsOnDesktop : public OnDesktop<SessionFixture> {};
 
 } // namespace
 
 TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
 {
-    if (!privateDesktop)
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    DesktopTyping desk;
-    if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
-
-    auto &ctl = make([&](DictationController::Deps &deps) {
-        deps.readFocus = nullptr;
-        deps.insert = nullptr;
-        desk.typing->wire(deps);
-    });
+    auto &ctl = make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
     dictate(QStringLiteral("hello desktop"), {}, std::chrono::seconds(30));
     ASSERT_FALSE(HasFatalFailure());
     const auto s = ctl.session();

@@ -11,7 +11,6 @@
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
 #include "Platform/UserDefaults.h"
-#include "Support/SystemTest.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -27,25 +26,15 @@ QByteArray fileText(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class EditWatchOnDesktop : public SessionFixture {};
+class EditWatchOnDesktop : public OnDesktop<SessionFixture> {};
 
 } // namespace
 
 TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToTheAccount)
 {
-    if (!privateDesktop)
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    DesktopTyping desk;
-    if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
-
     signIn();
     services.defaults->set(DictationSync::installIdKey, QStringLiteral("install-desk"));
-    auto &ctl = make([&](DictationController::Deps &deps) {
-        deps.readFocus = nullptr;
-        deps.insert = nullptr;
-        desk.typing->wire(deps);
-    });
+    auto &ctl = make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
     auto cache = ctl.dictionary()->cache();
     cache.autoLearn = true;
     ctl.dictionary()->setCache(cache);

@@ -11,7 +11,6 @@
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 
-#include <QtCore/QJsonDocument>
 
 namespace Velto::Testing {
 
@@ -48,11 +47,12 @@ protected:
     /// Says `text` for `audioMs` of loud audio while the key is held, waits
     /// until the peer has this session's connection and (unless `begun` is
     /// false: frames wait for "Begin") every frame of the audio, lets go and runs the fake clock until
-    /// the session has concluded. The clock stands still while a second
-    /// hearing is out at the stand-in and creeps while a clean-up is, so
-    /// their real round trips never eat the controller's virtual deadlines.
+    /// the session has concluded (or `ended` holds). The clock stands still
+    /// while a second hearing is out at the stand-in and creeps while a
+    /// clean-up is, so their real round trips never eat the controller's
+    /// virtual deadlines.
     void speak(const QString &text, int audioMs, bool begun = true,
-               std::chrono::milliseconds limit = std::chrono::seconds(30))
+               std::chrono::milliseconds limit = std::chrono::seconds(30), std::function<bool()> ended = {})
     {
         words = text;
         const int transcribed = service->transcribeCalls();
@@ -88,6 +88,8 @@ protected:
                 const bool hearingOut = s->race && s->race->trigger && !s->race->deepgramDone
                                         && service->transcribeCalls() > transcribed;
                 const bool polishOut = !s->polish && server.requests("POST", polishPath()).size() > polishes;
+                if (ended && ended())
+                    return true;
                 if (!hearingOut)
                     clock->advance(std::chrono::milliseconds(polishOut ? 1 : 10));
                 return s->concluded;
@@ -98,18 +100,6 @@ protected:
     }
 
     static QString polishPath() { return QStringLiteral("/v1/operator/dictation-polish"); }
-
-    /// The JSON lines of a dictation-folder file.
-    static QList<QJsonObject> jsonLines(const QString &path)
-    {
-        QList<QJsonObject> out;
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &raw : f.readAll().split('\n'))
-                if (!raw.trimmed().isEmpty())
-                    out << QJsonDocument::fromJson(raw).object();
-        return out;
-    }
 
     std::unique_ptr<Standin::SpeechPeer> peer;
     DictationCloudSeams::ControllerSlot slot = std::make_shared<QPointer<DictationController>>();

@@ -68,5 +68,62 @@ TEST_F(RaceOnLoopback, EachTroubleOfTheStreamAsksTheSecondHearingForItsReason)
     }
 }
 
+// The final clean-up belongs to its session: when the session is dismissed
+// while the clean-up is out, its request is aborted (the stand-in sees the
+// connection go before its slow answer), nothing of it is typed, and the
+// next dictation lands its own words alone.
+TEST_F(RaceOnLoopback, ADismissedSessionAbortsItsCleanUpAndTheNextDictationLandsAlone)
+{
+    settings->setDictationOutput(Settings::DictationOutput::polished);
+    peer->setCues(Cues{0, 0, 60'000, std::nullopt});
+    service->setTranscribeScript(
+        [](const QJsonObject &) { return Standin::DictationService::transcript(QStringLiteral("heard a second time"), 0, 30); });
+    int polishes = 0;
+    service->setPolishScript([&polishes](const QJsonObject &) -> std::optional<Standin::Reply> {
+        const bool first = ++polishes == 1;
+        Standin::Reply reply = Standin::Reply::json(
+            QJsonObject{{QStringLiteral("text"), first ? QStringLiteral("Never typed.") : QStringLiteral("The new words.")},
+                        {QStringLiteral("polished"), true},
+                        {QStringLiteral("reason"), QStringLiteral("ok")}});
+        if (first)
+            reply.delayMs = 1500; // the answer nobody waits for any more
+        return reply;
+    });
+    QStringList typed;
+    makeStreaming([&typed](DictationController::Deps &d) {
+        d.insert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+            typed << text;
+            co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+        };
+    });
+
+    const int abandoned = server.abandonedConnections();
+    speak(QStringLiteral("hello desktop"), 600, true, std::chrono::seconds(30),
+          [&] { return !server.requests("POST", polishPath()).isEmpty(); });
+    ASSERT_FALSE(HasFatalFailure());
+    const auto dismissed = controller->session();
+    ASSERT_FALSE(dismissed->concluded) << "the clean-up is out while the session waits for it";
+    ASSERT_EQ(controller->phase(), DictationController::Phase::awaitingCloud);
+    controller->cancelFromIsland();
+    settle();
+    ASSERT_TRUE(dismissed->concluded);
+    ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == abandoned + 1; }, 5s))
+        << "the clean-up's request was aborted";
+    EXPECT_FALSE(dismissed->polish) << "nothing of the aborted clean-up is kept";
+    EXPECT_FALSE(dismissed->typed);
+
+    speak(QStringLiteral("hello again"), 600);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto next = controller->session();
+    ASSERT_NE(next, dismissed);
+    ASSERT_TRUE(next->typed) << hud.join(u',').toStdString();
+    EXPECT_EQ(next->typed->trimmed(), QStringLiteral("The new words."));
+    ASSERT_TRUE(next->polish);
+    EXPECT_EQ(next->polish->outcome, PolishOutcome::ok);
+    EXPECT_EQ(typed, QStringList{*next->typed}) << "the dismissed session typed nothing";
+    EXPECT_FALSE(dismissed->typed);
+    EXPECT_EQ(polishes, 2);
+}
+
 } // namespace
 } // namespace Velto::Testing

@@ -8,25 +8,18 @@
 #include "LoopbackSpeech.h"
 
 #include "Features/Dictation/Records/DictationTrace.h"
-#include "Support/SystemTest.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
 
-class SecondHearingOnDesktop : public LoopbackSpeechFixture {};
+class SecondHearingOnDesktop : public OnDesktop<LoopbackSpeechFixture> {};
 
 } // namespace
 
 TEST_F(SecondHearingOnDesktop, ASlowFinalLosesToTheSecondHearingWhosePolishedWordsLand)
 {
-    if (!privateDesktop)
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-    DesktopTyping desk;
-    if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
-
     settings->setDictationOutput(Settings::DictationOutput::polished);
     peer->setCues(Standin::SpeechPeer::Cues{0, 0, 60'000, std::nullopt});
     service->setTranscribeScript([](const QJsonObject &) {
@@ -42,11 +35,7 @@ TEST_F(SecondHearingOnDesktop, ASlowFinalLosesToTheSecondHearingWhosePolishedWor
                                                 {QStringLiteral("markup"), false},
                                                 {QStringLiteral("reason"), QStringLiteral("ok")}});
     });
-    auto &ctl = makeStreaming([&](DictationController::Deps &deps) {
-        deps.readFocus = nullptr;
-        deps.insert = nullptr;
-        desk.typing->wire(deps);
-    });
+    auto &ctl = makeStreaming([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
     speak(QStringLiteral("hello desktop"), 600, true, std::chrono::seconds(60));
     ASSERT_FALSE(HasFatalFailure());
     const auto s = ctl.session();

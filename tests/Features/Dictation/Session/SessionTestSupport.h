@@ -24,6 +24,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimServices.h"
+#include "SpokenWords.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
 
@@ -35,21 +36,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
 namespace Velto::Testing {
-
-/// A square wave at full swing: samples the level meter and the draft
-/// count as speech.
-inline std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
 
 using namespace std::chrono_literals;
 
@@ -75,18 +67,8 @@ protected:
         mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock});
         recognizer = std::make_unique<Platform::Sim::ScriptedRecognizer>(*clock);
         recognizer->setUp = [this](Platform::Sim::ScriptedDecoder &d) {
-            if (!words.isEmpty()) {
-                Platform::SpeechResult partial;
-                partial.text = words;
-                d.script = {{1, partial}};
-                QList<std::tuple<QString, qint64, qint64>> timed;
-                qint64 at = 0;
-                for (const QString &w : words.split(u' ')) {
-                    timed.append({w, at, at + 300});
-                    at += 300;
-                }
-                d.atEnd = {Platform::Sim::stretchResult(timed)};
-            }
+            if (!words.isEmpty())
+                scriptWords(d, words);
         };
         draft = std::make_unique<LocalDraft>(recognizer.get(), *clock,
                                              LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
@@ -213,6 +195,18 @@ protected:
     {
         controller->handle(s);
         settle();
+    }
+
+    /// The JSON lines of a dictation-folder file.
+    static QList<QJsonObject> jsonLines(const QString &path)
+    {
+        QList<QJsonObject> out;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &raw : f.readAll().split('\n'))
+                if (!raw.trimmed().isEmpty())
+                    out << QJsonDocument::fromJson(raw).object();
+        return out;
     }
 
     /// The session lines of the log, stamps cut and client keys as <ck>.

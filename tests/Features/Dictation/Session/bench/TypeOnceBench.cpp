@@ -21,6 +21,7 @@
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/SpokenWords.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -52,14 +53,6 @@ namespace {
 constexpr int finalDelayMs = 300;
 constexpr int runs = 20;
 const QString forceEndpoint = QStringLiteral(R"({"type":"ForceEndpoint"})");
-
-std::vector<qint16> loud(int count)
-{
-    std::vector<qint16> s(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        s[size_t(i)] = qint16(i % 2 ? 20000 : -20000);
-    return s;
-}
 
 double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -114,18 +107,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     DictationMic mic(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock});
     Platform::Sim::ScriptedRecognizer recognizer(clock);
     const QString said = QStringLiteral("ship the landing first");
-    recognizer.setUp = [said](Platform::Sim::ScriptedDecoder &d) {
-        Platform::SpeechResult partial;
-        partial.text = said;
-        d.script = {{1, partial}};
-        QList<std::tuple<QString, qint64, qint64>> timed;
-        qint64 at = 0;
-        for (const QString &w : said.split(u' ')) {
-            timed.append({w, at, at + 300});
-            at += 300;
-        }
-        d.atEnd = {Platform::Sim::stretchResult(timed)};
-    };
+    recognizer.setUp = [said](Platform::Sim::ScriptedDecoder &d) { Testing::scriptWords(d, said); };
     LocalDraft draft(&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
 
     FocusTarget focus;
@@ -181,7 +163,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         // One second of speech, in 100 ms pieces as a sound server paces it.
         const Steady::time_point spoke = Steady::now();
         for (int piece = 1; piece <= 10; ++piece) {
-            capture.engine()->pushSamples(loud(1600));
+            capture.engine()->pushSamples(Testing::loud(1600));
             Testing::waitUntil([&] { return Steady::now() - spoke >= std::chrono::milliseconds(100 * piece); });
         }
         const bool streaming = Testing::waitUntil([&] {
