@@ -131,7 +131,14 @@ TEST_F(PulseStore, ASleepFromLogindIsWrittenAsSilenceAndTheRecordingCarriesOn)
         // for something to happen.
         waitUntil([] { return false; }, std::chrono::milliseconds(2500));
         prepare(false);
-        ASSERT_TRUE(waitUntil([&] { return store->warning().has_value(); }, std::chrono::seconds(5)));
+        // Carrying on opens a new piece on the sound server, which a machine
+        // busy with other real-time tests can take a while to do.
+        const auto logText = [&] {
+            log.flush();
+            QFile f(log.file());
+            return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+        };
+        ASSERT_TRUE(waitUntil([&] { return store->warning().has_value(); }, std::chrono::seconds(15))) << logText();
         EXPECT_TRUE(store->warning()->startsWith("This computer slept for 2 s")) << store->warning()->toStdString();
         ASSERT_TRUE(waitUntil([&] { return store->elapsedMs() >= heldAt + 2500 + 1500; }, std::chrono::seconds(15)));
         runTask(store->stop(CaptureStore::StopReason::you));
