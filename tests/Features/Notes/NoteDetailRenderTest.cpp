@@ -34,14 +34,7 @@ protected:
     void make(const QString &id, int width)
     {
         window->resize(width, 760);
-        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
-            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        }));
-        view->setProperty("summary", QVariantMap{{"id", id}});
-        view->setParentItem(window->contentItem());
-        view->setSize(QSizeF(width, 760));
-        page = view->property("page").value<NoteDetailPage *>();
-        ASSERT_TRUE(page);
+        ASSERT_NO_FATAL_FAILURE(makeNotePage(id, QSizeF(width, 760), page));
         ASSERT_EQ(page->noteId(), id);
         ASSERT_EQ(page->host(), host.get());
     }

@@ -30,14 +30,7 @@ protected:
     }
     void open(const QString &id)
     {
-        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
-            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
-        }));
-        view->setProperty("summary", QVariantMap{{"id", id}});
-        view->setParentItem(window->contentItem());
-        view->setSize(QSizeF(1100, 900));
-        page = view->property("page").value<NoteDetailPage *>();
-        ASSERT_TRUE(page);
+        ASSERT_NO_FATAL_FAILURE(makeNotePage(id, QSizeF(1100, 900), page));
         ASSERT_TRUE(waitForAnimations(window.get()));
     }
     /// Scrolls the reading column so the row of `kind` is at its top.

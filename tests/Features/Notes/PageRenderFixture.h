@@ -4,6 +4,7 @@
 // one offscreen window, every QML warning failing the test at its end,
 // each picture saved under a folder of the build folder.
 
+#include "Features/Notes/NoteDetailPage.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
 
@@ -59,6 +60,20 @@ protected:
             init(made);
         component.completeCreate();
         view.reset(qobject_cast<QQuickItem *>(made));
+    }
+
+    /// The note page's view for note `id` over the fixture's host, filling
+    /// `size` of the window; `page` is its page.
+    void makeNotePage(const QString &id, QSizeF size, NoteDetailPage *&page)
+    {
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NoteDetailView.qml", [&](QObject *made) {
+            made->setProperty("host", QVariant::fromValue<QObject *>(this->host.get()));
+        }));
+        view->setProperty("summary", QVariantMap{{"id", id}});
+        view->setParentItem(window->contentItem());
+        view->setSize(size);
+        page = view->property("page").template value<NoteDetailPage *>();
+        ASSERT_TRUE(page);
     }
 
     /// The settled picture, saved as <shotDir>/<name>.png.
