@@ -5,6 +5,7 @@
 #include "Platform/FileReveal/FileReveal.h"
 #include "Platform/Sim/SimServices.h"
 
+#include "Support/PrivateBus.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
@@ -15,6 +16,8 @@
 #include <QtDBus/QDBusConnection>
 
 using namespace Velto::Platform;
+
+using Velto::Testing::PrivateBus;
 
 namespace {
 
@@ -29,27 +32,6 @@ public slots:
         Q_UNUSED(startupId);
         shown.append(uris);
     }
-};
-
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    QString address;
 };
 
 } // namespace

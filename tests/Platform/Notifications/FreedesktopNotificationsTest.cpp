@@ -1,5 +1,6 @@
 #include "Platform/Notifications/FreedesktopNotifications.h"
 
+#include "Support/PrivateBus.h"
 #include "Support/RunTask.h"
 
 #include "Support/SystemTest.h"
@@ -14,6 +15,8 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 
 using namespace Velto::Platform;
+
+using Velto::Testing::PrivateBus;
 
 namespace {
 
@@ -32,27 +35,6 @@ public slots:
         calls.append({app, replaces, icon, summary, body, actions, hints, timeout});
         return uint(calls.size());
     }
-};
-
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    QString address;
 };
 
 } // namespace
