@@ -8,6 +8,10 @@ LiveSocket::LiveSocket(std::unique_ptr<Platform::WebSocket> socket, QObject *par
     : QObject(parent), m_socket(std::move(socket))
 {
     using Platform::WebSocket;
+    connect(m_socket.get(), &WebSocket::opened, this, [this] {
+        m_open = true;
+        releaseSenders();
+    });
     connect(m_socket.get(), &WebSocket::textReceived, this, [this](const QString &text) {
         Received r;
         r.kind = Received::Kind::Text;
@@ -24,6 +28,7 @@ LiveSocket::LiveSocket(std::unique_ptr<Platform::WebSocket> socket, QObject *par
         if (m_failed || m_closed)
             return;
         m_failed = error;
+        releaseSenders();
         Received r;
         r.kind = Received::Kind::Failed;
         r.error = error;
@@ -37,18 +42,37 @@ LiveSocket::~LiveSocket()
         w->result = Received{};
         resumeLater(std::move(w));
     }
+    releaseSenders();
+}
+
+void LiveSocket::releaseSenders()
+{
+    for (std::coroutine_handle<> h : std::exchange(m_openWaiters, {}))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> LiveSocket::whenOpen()
+{
+    QPointer<LiveSocket> self(this);
+    OpenAwaiter opening{this};
+    co_await opening;
+    co_return self && m_open && !m_closed && !m_failed;
 }
 
 QCoro::Task<bool> LiveSocket::sendText(QString text)
 {
-    if (m_closed || m_failed)
+    QPointer<LiveSocket> self(this);
+    const bool open = co_await whenOpen();
+    if (!open || !self)
         co_return false;
     co_return co_await m_socket->sendText(std::move(text));
 }
 
 QCoro::Task<bool> LiveSocket::sendBinary(QByteArray bytes)
 {
-    if (m_closed || m_failed)
+    QPointer<LiveSocket> self(this);
+    const bool open = co_await whenOpen();
+    if (!open || !self)
         co_return false;
     co_return co_await m_socket->sendBinary(std::move(bytes));
 }
@@ -59,6 +83,7 @@ void LiveSocket::close()
         return;
     m_closed = true;
     m_socket->close();
+    releaseSenders();
     if (auto w = std::exchange(m_waiter, nullptr)) {
         w->result = Received{};
         resumeLater(std::move(w));

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Velto {
 
@@ -17,6 +18,8 @@ namespace Velto {
 /// `co_await next()` takes them one at a time, or learns that the socket
 /// failed. Main thread only. A reader waiting when the object goes away
 /// gets `Gone` (later, from the event loop, never inside the destructor).
+/// Frames sent before the handshake has ended wait for it: audio flows from
+/// the moment a recording starts, before the service has answered.
 class LiveSocket : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +35,8 @@ public:
     ~LiveSocket() override;
 
     void open(const QUrl &url) { m_socket->open(url); }
-    /// True once the frame was handed to the connected socket.
+    /// True once the frame was handed to the connected socket; false when
+    /// the socket failed or was closed first.
     QCoro::Task<bool> sendText(QString text);
     QCoro::Task<bool> sendBinary(QByteArray bytes);
     /// Closes with 1000 and no reason; nothing is received afterwards.
@@ -71,6 +75,18 @@ public:
     NextAwaiter next() { return NextAwaiter{this, nullptr}; }
 
 private:
+    struct OpenAwaiter {
+        LiveSocket *socket;
+        bool await_ready() const { return socket->settled(); }
+        void await_suspend(std::coroutine_handle<> h) { socket->m_openWaiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    /// Open, failed or closed: a send need not wait any longer.
+    bool settled() const { return m_open || m_failed || m_closed; }
+    /// Sends waiting for the handshake carry on (from the event loop).
+    void releaseSenders();
+    QCoro::Task<bool> whenOpen();
+
     bool ready() const { return !m_queue.empty() || m_failed || m_closed; }
     Received take();
     void arrive(Received received);
@@ -81,6 +97,8 @@ private:
     std::shared_ptr<Waiter> m_waiter;
     std::optional<Platform::WebSocketError> m_failed;
     bool m_closed = false;
+    bool m_open = false;
+    std::vector<std::coroutine_handle<>> m_openWaiters;
 };
 
 } // namespace Velto

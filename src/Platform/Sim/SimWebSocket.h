@@ -28,7 +28,12 @@ public:
     /// A held send still waiting ends with false.
     ~SimWebSocket() override { releaseSends(false); }
 
-    void open(const QUrl &url) override { m_url = url; }
+    /// Opens at once.
+    void open(const QUrl &url) override
+    {
+        m_url = url;
+        emit opened();
+    }
     QCoro::Task<bool> sendText(QString text) override;
     QCoro::Task<bool> sendBinary(QByteArray bytes) override;
     void close() override;

@@ -325,6 +325,31 @@ TEST(LiveSocketTest, QueuesMessagesAndReportsAFailureAfterThem)
     EXPECT_FALSE(runTask(socket.sendText("x")));
 }
 
+TEST(LiveSocketTest, AFrameSentBeforeTheHandshakeEndsWaitsForItOrForTheFailure)
+{
+    Platform::Sim::SimWebSockets sockets;
+    LiveSocket socket(sockets.create());
+    std::optional<bool> sent;
+    auto send = [](LiveSocket *s, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await s->sendBinary(QByteArray(3200, 'a'));
+    };
+    spawn(send(&socket, &sent));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sent) << "not handed to a socket that is still connecting";
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:9")));
+    ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+    EXPECT_TRUE(*sent);
+    EXPECT_EQ(sockets.last()->sentBinary(), QList<QByteArray>{QByteArray(3200, 'a')});
+
+    LiveSocket failing(sockets.create());
+    sent.reset();
+    spawn(send(&failing, &sent));
+    sockets.last()->fail(Platform::WebSocketError::Kind::Offline);
+    ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+    EXPECT_FALSE(*sent);
+    EXPECT_TRUE(sockets.last()->sent().isEmpty());
+}
+
 TEST(LiveSocketTest, AWaitingReaderGetsTheMessageOrGoneWhenTheSocketGoes)
 {
     Platform::Sim::SimWebSockets sockets;
