@@ -2,6 +2,40 @@
 
 set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
+# CI turns on VELTO_WERROR (.ci/run): a warning in the product's own code
+# fails the build. Only hand-written sources under src/ get -Werror; code
+# generated from them (moc, QML caches, resources) and the tests keep their
+# warnings as warnings.
+option(VELTO_WERROR "Fail the build on a compiler warning in src/" OFF)
+
+# velto_gate_warnings(): called once every target is declared.
+function(velto_gate_warnings)
+    if(NOT VELTO_WERROR)
+        return()
+    endif()
+    set(dirs ${PROJECT_SOURCE_DIR}/src)
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${subdirs})
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(t ${targets})
+            get_target_property(type ${t} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+                continue()
+            endif()
+            get_target_property(target_sources ${t} SOURCES)
+            foreach(src ${target_sources})
+                get_filename_component(src_path ${src} ABSOLUTE BASE_DIR ${dir})
+                string(FIND "${src_path}" "${PROJECT_SOURCE_DIR}/src/" at)
+                if(at EQUAL 0 AND src_path MATCHES "\\.cpp$")
+                    set_property(SOURCE ${src_path} TARGET_DIRECTORY ${t} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+                endif()
+            endforeach()
+        endforeach()
+    endwhile()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)
 
 # velto_library(<name> SOURCES ... [DEPS ...])

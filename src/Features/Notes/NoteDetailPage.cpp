@@ -185,9 +185,9 @@ int NotePageRows::rowOfTurn(int turn) const
 
 NoteDetailPage::NoteDetailPage(QObject *parent)
     : QObject(parent),
+      m_transcript(new TranscriptModel(this)),
       // The shell's Ask key, as this desktop writes it.
       m_askKey(QKeySequence(Qt::CTRL | Qt::Key_J).toString(QKeySequence::NativeText)),
-      m_transcript(new TranscriptModel(this)),
       m_rows(new NotePageRows(this))
 {
     connect(m_transcript, &QAbstractItemModel::dataChanged, this, &NoteDetailPage::forwardTurns);
