@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Core/Json/JsonDecode.h"
+#include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -10,7 +11,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 
 #include <cmath>
 
@@ -298,10 +298,10 @@ void UserDefaults::save()
     }
     out += m_text.isEmpty() ? "}\n" : "\n}\n";
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    m_lastWriteOk = file.open(QIODevice::WriteOnly) && file.write(out) == out.size() && file.commit();
-    if (!m_lastWriteOk)
-        qCWarning(lcDefaults) << "cannot write" << m_path << file.errorString();
+    const std::optional<QString> failure = saveFile(m_path, out);
+    m_lastWriteOk = !failure;
+    if (failure)
+        qCWarning(lcDefaults) << "cannot write" << m_path << *failure;
 }
 
 std::optional<DefaultsValue> UserDefaults::object(const QString &key) const

@@ -1,5 +1,6 @@
 // The event-stream reader gives the same events, and stops at the same
 // over-large event, however the body is split into chunks.
+// Links: velto_backend
 
 #include "Backend/EventParser.h"
 #include "FuzzCheck.h"

@@ -1,6 +1,7 @@
 // The single-instance channel's messages: only a whole line within the limit
 // is read, a link that comes out is a velto: URL, and what a whole line says
 // does not change with what follows it.
+// Links: velto_platform
 
 #include "FuzzCheck.h"
 #include "Platform/Scheme/InstanceChannel.h"

@@ -1,6 +1,7 @@
 // Strict JSON records: any body decodes or fails with a DecodingError, never
 // anything else; integers come back exactly or fail; server dates are finite
 // and within range.
+// Links: velto_models
 
 #include "Core/Json/JsonDecode.h"
 #include "FuzzCheck.h"

@@ -1,5 +1,6 @@
 // Links given to a starting process: the link it picks from its arguments
 // crosses the instance channel unchanged, or is refused whole when too long.
+// Links: velto_platform
 
 #include "FuzzCheck.h"
 #include "Platform/Scheme/InstanceChannel.h"

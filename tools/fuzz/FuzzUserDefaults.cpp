@@ -1,6 +1,7 @@
 // User defaults from any file: loading never fails; a rewrite keeps every
 // entry as it was read (what the reader saw before, it sees after); an
 // unreadable file is set aside, never lost.
+// Links: velto_platform
 
 #include "FuzzCheck.h"
 #include "Platform/UserDefaults.h"

@@ -10,6 +10,7 @@
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Audio/SleepWatch.h"
 #include "Platform/Clock.h"
+#include "Platform/Files/SaveFile.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
@@ -17,6 +18,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStorageInfo>
 #include <QtCore/QUuid>
 
 #include <cmath>
@@ -92,10 +94,38 @@ void CaptureStore::log(const QString &line) const
         m_deps.hardware.log->write(line);
 }
 
-void CaptureStore::writeMeta()
+QString CaptureStore::diskFullNotice()
 {
-    if (m_meta)
-        m_files.writeMeta(*m_meta);
+    return QStringLiteral("Your disk is full. Free some space so the rest of this recording can be saved.");
+}
+
+QString CaptureStore::diskFullSavedLater()
+{
+    return QStringLiteral("Your disk is full. The recording is kept and is saved and uploaded once there is space.");
+}
+
+bool CaptureStore::writeMeta()
+{
+    if (!m_meta)
+        return false;
+    const QString folder = m_files.folderOf(m_meta->id);
+    const std::optional<QString> failure =
+        folder.isEmpty() ? std::optional(QStringLiteral("not a folder name")) : RecordingFiles::saveMeta(*m_meta, folder);
+    const bool full = failure && Platform::isDiskFull(*failure);
+    m_metaRetryAtMs = m_elapsedMs + spaceRetryMs;
+    const bool changed = full != m_diskFull;
+    m_diskFull = full;
+    if (changed)
+        log(full ? QStringLiteral("recording: meta.json not saved, the disk is full: ") + *failure
+                 : QStringLiteral("recording: meta.json saved again"));
+    else if (failure && !full)
+        log(QStringLiteral("recording: meta.json not saved: ") + *failure);
+    // Shown at once, and again after any countdown that took its place.
+    if (full && active() && (changed || !m_warning))
+        setWarning(diskFullNotice());
+    else if (!full && m_warning == diskFullNotice())
+        setWarning(std::nullopt);
+    return !failure;
 }
 
 QCoro::Task<bool> CaptureStore::microphoneAllowed()
@@ -282,11 +312,17 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
         }
         if (!self)
             co_return;
-        if (!joined) {
-            setError(QString::fromUtf8("Saved the pieces, but they could not be joined: ") + failure);
-        } else {
+        if (joined) {
             m_meta->finalFile = fileName(*joined);
             writeMeta();
+        }
+        if (m_diskFull) {
+            // The pieces stay; joining and saving wait for room.
+            setError(diskFullSavedLater());
+            spawn(saveOnceThereIsSpace(*m_meta, pieces));
+        } else if (!joined) {
+            setError(QString::fromUtf8("Saved the pieces, but they could not be joined: ") + failure);
+        } else {
             setLastSaved(SavedRecording{m_meta->id, m_meta->title, m_elapsedMs, *joined, reason});
             if (onSaved)
                 onSaved(m_meta->id);
@@ -299,6 +335,9 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
     setUnfolded(false);
     m_handle->hide();
     m_meta.reset();
+    m_diskFull = false;
+    if (m_warning == diskFullNotice())
+        setWarning(std::nullopt);
     setLevels(0, 0);
     setTapRunning(false);
     if (m_deps.sleep)
@@ -423,6 +462,8 @@ void CaptureStore::tick(const WriterTick &t)
         if (m_warning && m_warning->startsWith(QLatin1String("Nothing heard")))
             setWarning(std::nullopt);
     }
+    if (m_diskFull && t.ms >= m_metaRetryAtMs)
+        writeMeta();
     if (t.ms >= lengthLimitMs)
         scheduleStop(StopReason::cap);
     else if (t.ms >= limitWarningMs)
@@ -590,6 +631,53 @@ void CaptureStore::keepRecording()
         onKeepRecording();
 }
 
+QCoro::Task<> CaptureStore::saveOnceThereIsSpace(RecordingMeta meta, QStringList pieces)
+{
+    QPointer<CaptureStore> self(this);
+    Platform::Clock *clock = m_deps.clock;
+    Platform::AudioFiles *files = m_deps.hardware.files;
+    const QString folder = m_files.folderOf(meta.id);
+    if (!clock || !files || folder.isEmpty())
+        co_return;
+    for (;;) {
+        try {
+            co_await clock->sleep(std::chrono::milliseconds(spaceRetryMs));
+        } catch (...) {
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (!QFileInfo(folder).isDir())
+            co_return; // deleted meanwhile: nothing left to save
+        // Joining again is heavy; try only once the pieces' size is free.
+        qint64 need = 64 * 1024;
+        if (!meta.finalFile)
+            for (const QString &piece : pieces)
+                need += QFileInfo(piece).size();
+        const qint64 free = QStorageInfo(folder).bytesAvailable();
+        if (free >= 0 && free < need)
+            continue;
+        if (!meta.finalFile) {
+            std::optional<QString> joined;
+            try {
+                joined = co_await Stitcher::stitch(pieces, folder, *files);
+            } catch (const std::exception &) {
+            }
+            if (!self)
+                co_return;
+            if (!joined)
+                continue;
+            meta.finalFile = fileName(*joined);
+        }
+        if (RecordingFiles::saveMeta(meta, folder))
+            continue;
+        log(QStringLiteral("recording: %1 saved once the disk had room").arg(meta.id));
+        if (onSaved)
+            onSaved(meta.id);
+        co_return;
+    }
+}
+
 // Recovery ----------------------------------------------------------------
 
 QCoro::Task<> CaptureStore::recoverAtLaunch()
@@ -606,11 +694,13 @@ QCoro::Task<> CaptureStore::recoverAtLaunch()
     QPointer<CaptureStore> self(this);
     for (const QString &name : names) {
         const QString folder = dir.filePath(name);
+        // A folder that is a link is refused there: it could lead anywhere.
         auto meta = RecordingFiles::readMeta(folder);
         if (!meta || meta->finalFile)
             continue;
-        QStringList pieces =
-            QDir(folder).entryList({QStringLiteral("seg-*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        QStringList pieces = QDir(folder).entryList({QStringLiteral("seg-*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                                                    QDir::Unsorted);
         std::sort(pieces.begin(), pieces.end());
         if (pieces.isEmpty())
             continue;

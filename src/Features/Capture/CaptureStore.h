@@ -109,6 +109,13 @@ public:
     static constexpr qint64 sleepLimitMs = 300'000;
     static constexpr int grantWatchMs = 5000;
     static constexpr int noticeMs = 10'000;
+    /// How often an unsaved recording looks for space again.
+    static constexpr int spaceRetryMs = 30'000;
+
+    /// The notice while a recording's files can't be saved for lack of space.
+    static QString diskFullNotice();
+    /// The error of a recording that ended while the disk was full.
+    static QString diskFullSavedLater();
 
     /// Without a microphone, files and clocks in `deps` the store cannot
     /// record: every start ends idle with unavailableMessage().
@@ -234,7 +241,11 @@ private:
     QCoro::Task<> watchTheGrant(quint64 generation);
     QCoro::Task<bool> microphoneAllowed();
     void log(const QString &line) const;
-    void writeMeta();
+    /// Saves m_meta; false when it could not be written (the older file stays).
+    bool writeMeta();
+    /// Joins a recording that ended on a full disk and saves its metadata
+    /// once the disk has room again, then hands it on as saved.
+    QCoro::Task<> saveOnceThereIsSpace(RecordingMeta meta, QStringList pieces);
     void stopGrantWatch() { ++m_grantGeneration; }
 
     void setState(State state);
@@ -274,6 +285,10 @@ private:
     bool m_dim = false;
 
     std::optional<RecordingMeta> m_meta;
+    /// The last save of m_meta failed for lack of space; retried every
+    /// spaceRetryMs of recording.
+    bool m_diskFull = false;
+    qint64 m_metaRetryAtMs = 0;
     std::optional<qint64> m_silentSince;
     std::optional<qint64> m_doubtSince;
     bool m_othersEverHeard = false;

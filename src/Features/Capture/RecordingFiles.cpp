@@ -1,9 +1,14 @@
 #include "Features/Capture/RecordingFiles.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Velto {
 
@@ -28,25 +33,55 @@ bool RecordingFiles::writeMeta(const RecordingMeta &meta) const
     return !folder.isEmpty() && writeMeta(meta, folder);
 }
 
-bool RecordingFiles::writeMeta(const RecordingMeta &meta, const QString &folder)
+bool RecordingFiles::isLink(const QString &path)
 {
-    // QSaveFile would make the folder's file in a folder that is gone only
-    // if the folder exists; check first so nothing is ever created.
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<QString> RecordingFiles::saveMeta(const RecordingMeta &meta, const QString &folder)
+{
+    // The save would make the file in a folder that is gone only if the
+    // folder exists; check first so nothing is ever created.
+    if (isLink(folder))
+        return QStringLiteral("The recording's folder is a link.");
     if (!QFileInfo(folder).isDir())
-        return false;
-    QSaveFile file(folder + QStringLiteral("/meta.json"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(meta.encode());
-    return file.commit();
+        return QStringLiteral("The recording's folder is gone.");
+    return Platform::saveFile(folder + QStringLiteral("/meta.json"), meta.encode());
 }
 
 std::optional<RecordingMeta> RecordingFiles::readMeta(const QString &folder)
 {
-    QFile file(folder + QStringLiteral("/meta.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (isLink(folder))
         return std::nullopt;
-    return RecordingMeta::decode(file.readAll());
+    // Not through a link, and never blocking on a pipe named like the file.
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/meta.json")).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxMetaBytes
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read no further than the cap, whatever the file grew to meanwhile.
+    const QByteArray bytes = file.read(maxMetaBytes + 1);
+    if (bytes.size() > maxMetaBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return RecordingMeta::decode(bytes);
+}
+
+QString RecordingFiles::fileIn(const QString &folder, const QString &name)
+{
+    if (!isPlainName(name))
+        return {};
+    const QString path = folder + QLatin1Char('/') + name;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return path;
 }
 
 QList<RecordingFiles::Entry> RecordingFiles::all(const QString &root)
@@ -58,7 +93,7 @@ QList<RecordingFiles::Entry> RecordingFiles::all(const QString &root)
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         const QString folder = dir.filePath(name);
-        if (auto meta = readMeta(folder))
+        if (auto meta = readMeta(folder)) // links are refused there
             out.append(Entry{folder, std::move(*meta)});
     }
     return out;

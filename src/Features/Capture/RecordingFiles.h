@@ -32,16 +32,30 @@ public:
     bool writeMeta(const RecordingMeta &meta) const;
     /// Replaces "<folder>/meta.json" atomically. Never creates the folder;
     /// a failure leaves the older file and is only reported by the result.
-    static bool writeMeta(const RecordingMeta &meta, const QString &folder);
-    /// "<folder>/meta.json", when it reads and decodes.
+    static bool writeMeta(const RecordingMeta &meta, const QString &folder) { return !saveMeta(meta, folder); }
+    /// The same, saying why it failed (nullopt: written). A folder that is a
+    /// symbolic link is refused: it could lead anywhere.
+    static std::optional<QString> saveMeta(const RecordingMeta &meta, const QString &folder);
+    /// "<folder>/meta.json", when it reads and decodes. Neither the folder
+    /// nor the file may be a symbolic link, and a file over maxMetaBytes is
+    /// not read.
     static std::optional<RecordingMeta> readMeta(const QString &folder);
+    /// Far above any recording's metadata (two hours of typed notes).
+    static constexpr qint64 maxMetaBytes = 4 * 1024 * 1024;
+
+    /// "<folder>/<name>" when `name` (read from metadata) is a plain file
+    /// name and that file is a regular file, not a link; else empty.
+    static QString fileIn(const QString &folder, const QString &name);
+    /// True when `path` itself is a symbolic link (a dangling one too).
+    static bool isLink(const QString &path);
 
     struct Entry {
         QString folder; ///< the folder listed, whatever the id inside says
         RecordingMeta meta;
     };
-    /// Every folder of `root` (hidden ones left out) whose meta.json decodes,
-    /// in the listing's order. A root that can't be listed gives none.
+    /// Every folder of `root` (hidden ones and links left out) whose
+    /// meta.json decodes, in the listing's order. A root that can't be
+    /// listed gives none.
     static QList<Entry> all(const QString &root);
 
     /// A duration in milliseconds as "mm:ss" below an hour and "h:mm:ss"

@@ -32,6 +32,7 @@ QString Stitcher::stitchNow(const QStringList &pieces, const QString &folder, Pl
     QFile::remove(output);
 
     std::unique_ptr<Platform::AudioFileWriter> writer;
+    Platform::AudioFiles::Spec spec;
     int channels = 0;
     std::vector<std::vector<float>> storage;
     std::vector<float *> planes;
@@ -45,7 +46,6 @@ QString Stitcher::stitchNow(const QStringList &pieces, const QString &folder, Pl
             continue; // cut before its first fragment: nothing in it
         }
         if (!writer) {
-            Platform::AudioFiles::Spec spec;
             spec.sampleRate = reader->sampleRate();
             spec.channels = reader->channels();
             spec.bitRate = 128000;
@@ -56,8 +56,10 @@ QString Stitcher::stitchNow(const QStringList &pieces, const QString &folder, Pl
             for (auto &s : storage)
                 planes.push_back(s.data());
         }
-        if (reader->channels() != channels)
-            throw StitchError(StitchError::Kind::failed);
+        // A piece unlike the first (a damaged one) is passed over; the rest
+        // still make the recording.
+        if (reader->channels() != channels || reader->sampleRate() != spec.sampleRate)
+            continue;
         for (;;) {
             int n = 0;
             try {

@@ -21,7 +21,7 @@ struct UploadItem {
     TileSource tile;
     UploadInfo upload;
 
-    /// Whole percent sent: 0 without a total, else floor(min(sent/total, 1) x 100).
+    /// Whole percent sent: 0 without a total, else floor(clamp(sent/total, 0, 1) x 100).
     qint64 percent() const { return percentOf(upload.bytesSent, upload.bytesTotal); }
     static qint64 percentOf(qint64 sent, qint64 total);
 
@@ -32,7 +32,7 @@ inline qint64 UploadItem::percentOf(qint64 sent, qint64 total)
 {
     if (total < 1)
         return 0;
-    const double share = std::min(double(sent) / double(total), 1.0);
+    const double share = std::clamp(double(sent) / double(total), 0.0, 1.0);
     return qint64(std::floor(share * 100.0));
 }
 

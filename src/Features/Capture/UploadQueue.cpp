@@ -88,6 +88,9 @@ qint64 fileSize(const QString &path)
     return info.isFile() ? info.size() : 0;
 }
 
+// |a - b| without overflow, whatever the server said.
+quint64 distance(qint64 a, qint64 b) { return a > b ? quint64(a) - quint64(b) : quint64(b) - quint64(a); }
+
 bool stopsAtOnce(qint64 status)
 {
     return status >= 1 && status <= 499 && status != 403 && status != 408 && status != 429;
@@ -240,8 +243,9 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
     if (info.state == UploadInfo::State::uploaded || info.state == UploadInfo::State::failed)
         co_return;
 
-    const QString file = folder + QLatin1Char('/') + *meta.finalFile;
-    const qint64 size = fileSize(file);
+    // Only a plain file of the recording's own folder, never a link.
+    const QString file = RecordingFiles::fileIn(folder, *meta.finalFile);
+    const qint64 size = file.isEmpty() ? 0 : fileSize(file);
     if (size <= 0) {
         info.state = UploadInfo::State::failed;
         info.failure = UploadInfo::Failure::error;
@@ -512,7 +516,7 @@ QCoro::Task<std::optional<QString>> UploadQueue::adopt(CreateNoteBody body, QDat
             continue;
         if (note.status != QLatin1String("uploading") && note.status != QLatin1String("failed"))
             continue;
-        if (!note.durationMs || std::llabs(*note.durationMs - body.durationMs) > 2000)
+        if (!note.durationMs || distance(*note.durationMs, body.durationMs) > 2000)
             continue;
         if (body.title && note.title != body.title)
             continue;

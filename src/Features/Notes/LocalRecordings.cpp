@@ -44,7 +44,7 @@ double fraction(const UploadItem &item)
 {
     if (item.upload.bytesTotal < 1)
         return 0.0;
-    return std::min(double(item.upload.bytesSent) / double(item.upload.bytesTotal), 1.0);
+    return std::clamp(double(item.upload.bytesSent) / double(item.upload.bytesTotal), 0.0, 1.0);
 }
 
 QVariantMap row(const UploadItem &item, const UploadCenter &uploads, bool last, const DateLabels::Context &context)

@@ -27,10 +27,12 @@ std::optional<QDateTime> readDate(const QJsonValue &value)
     return date;
 }
 
+// Bytes and attempts: a negative one is as unreadable as a string.
 std::optional<qint64> readCount(const QJsonValue &value)
 {
     try {
-        return Json::Codec<qint64>::decode(value);
+        const std::optional<qint64> count = Json::Codec<qint64>::decode(value);
+        return count && *count >= 0 ? count : std::nullopt;
     } catch (const Json::DecodingError &) {
         return std::nullopt;
     }

@@ -2,7 +2,10 @@
 
 #include <QtCore/QFileInfo>
 
+#include <cmath>
+#include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -236,6 +239,10 @@ public:
 
     int read(float *const *planes, int max) override
     {
+        // A failure after some frames of this call were read is given on
+        // the next call, so those frames are not lost with it.
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
         int done = 0;
         while (done < max) {
             if (m_at < m_planes[0].size()) {
@@ -246,8 +253,15 @@ public:
                 done += n;
                 continue;
             }
-            if (!decodeMore())
+            try {
+                if (!decodeMore())
+                    break;
+            } catch (const AudioFileError &) {
+                if (done == 0)
+                    throw;
+                m_failure = std::current_exception();
                 break;
+            }
         }
         return done;
     }
@@ -308,11 +322,20 @@ private:
 
     void takeSamples(int n)
     {
+        // A stream that changes its channels or rate part way (a damaged
+        // piece) ends here: what came before stays readable.
+        if (m_frame->ch_layout.nb_channels != m_channels || m_frame->sample_rate != m_rate || !m_frame->extended_data)
+            throw AudioFileError(AudioFileError::Kind::failed, "the audio format changed part way");
         for (auto &p : m_planes)
             p.resize(size_t(n));
         if (m_frame->format == AV_SAMPLE_FMT_FLTP) {
-            for (int c = 0; c < m_channels; ++c)
-                std::copy_n(reinterpret_cast<const float *>(m_frame->extended_data[c]), n, m_planes[size_t(c)].data());
+            for (int c = 0; c < m_channels; ++c) {
+                const auto *plane = reinterpret_cast<const float *>(m_frame->extended_data[c]);
+                if (!plane)
+                    throw AudioFileError(AudioFileError::Kind::failed, "a decoded frame lacks a channel");
+                std::copy_n(plane, n, m_planes[size_t(c)].data());
+            }
+            silenceNonFinite();
             return;
         }
         // Other decoders: convert to planar float at the same rate.
@@ -328,6 +351,17 @@ private:
         const int got = swr_convert(m_swr, out.data(), n, const_cast<const uint8_t **>(m_frame->extended_data), n);
         for (auto &p : m_planes)
             p.resize(size_t(std::max(got, 0)));
+        silenceNonFinite();
+    }
+
+    // A damaged file can decode to NaN or infinity, which would poison every
+    // sum downstream (levels, the encoder); they are silence.
+    void silenceNonFinite()
+    {
+        for (auto &p : m_planes)
+            for (float &s : p)
+                if (!std::isfinite(s))
+                    s = 0.0f;
     }
 
     AVFormatContext *m_ic = nullptr;
@@ -343,6 +377,7 @@ private:
     int m_skip = 0;
     std::vector<std::vector<float>> m_planes;
     size_t m_at = 0;
+    std::exception_ptr m_failure;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "Platform/Dialogs/FileSaveDialog.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QtCore/QDir>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -10,14 +11,7 @@ namespace Velto::Platform {
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !saveFile(path, bytes);
 }
 
 std::optional<QString> FileSaveDialog::askSavePath(const QString &suggestedName, const QString &extension)

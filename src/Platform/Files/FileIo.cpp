@@ -1,9 +1,10 @@
 #include "Platform/Files/FileIo.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -92,20 +93,7 @@ TailRead PosixFileIo::readTail(const QString &path, qint64 max)
 
 std::optional<QString> PosixFileIo::replaceAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // Private before the first byte lands, and again after the rename.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    ::chmod(QFile::encodeName(path).constData(), 0600);
-    return std::nullopt;
+    return saveFile(path, bytes, FileAccess::ownerOnly);
 }
 
 void PosixFileIo::remove(const QString &path)

@@ -1,8 +1,9 @@
 #include "Platform/LoginItem/LoginItem.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
@@ -82,10 +83,7 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
     // breaks runs as the one program it names and adds no lines of its own.
     const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Velto\nExec=" + execValue({m_command}).toUtf8()
                              + "\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return saveFile(entryPath(), entry);
 }
 
 std::optional<QString> XdgAutostartLoginItem::unregisterItem()

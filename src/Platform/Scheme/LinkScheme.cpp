@@ -1,11 +1,12 @@
 #include "Platform/Scheme/LinkScheme.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QCoro/QCoroProcess>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
 namespace Velto::Platform {
@@ -70,11 +71,7 @@ bool writeDefault(const QString &path, const QString &key, const QString &value)
         lines << entry;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    out.write((lines.join(u'\n') + u'\n').toUtf8());
-    return out.commit();
+    return !saveFile(path, (lines.join(u'\n') + u'\n').toUtf8());
 }
 
 QCoro::Task<std::optional<QByteArray>> runXdgMime(QStringList arguments)

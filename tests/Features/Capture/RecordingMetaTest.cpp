@@ -9,6 +9,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace Velto;
 
 namespace {
@@ -156,6 +158,43 @@ TEST(RecordingFiles, ListingSkipsWhatDoesNotDecodeAndKeepsTheListedFolder)
     EXPECT_EQ(all[0].folder, root + "/renamed");
     EXPECT_EQ(all[0].meta.id, m.id);
     EXPECT_TRUE(RecordingFiles::all(dir.filePath("missing")).isEmpty());
+}
+
+TEST(RecordingFiles, ReadsOnlyAPlainFileOfSensibleSizeAndNamesOnlyFilesOfTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("r");
+    const QByteArray encoded = plain().encode();
+    put(folder, encoded);
+    ASSERT_TRUE(RecordingFiles::readMeta(folder));
+
+    // At the cap it reads; a byte more and it is not read at all.
+    QByteArray padded = encoded;
+    padded.append(QByteArray(RecordingFiles::maxMetaBytes - padded.size(), ' '));
+    put(folder, padded);
+    EXPECT_TRUE(RecordingFiles::readMeta(folder));
+    put(folder, padded + ' ');
+    EXPECT_FALSE(RecordingFiles::readMeta(folder));
+
+    // A link as the file or as the folder, and a pipe that would never end.
+    put(dir.filePath("elsewhere"), encoded);
+    QFile::remove(folder + "/meta.json");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/meta.json"), folder + "/meta.json"));
+    EXPECT_FALSE(RecordingFiles::readMeta(folder));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("linked")));
+    EXPECT_FALSE(RecordingFiles::readMeta(dir.filePath("linked")));
+    EXPECT_FALSE(RecordingFiles::writeMeta(plain(), dir.filePath("linked")));
+    QFile::remove(folder + "/meta.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/meta.json").constData(), 0600), 0);
+    EXPECT_FALSE(RecordingFiles::readMeta(folder));
+
+    // Names from metadata: a plain regular file of the folder, or nothing.
+    put(dir.filePath("elsewhere"), encoded);
+    QFile(folder + "/recording.m4a").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/meta.json"), folder + "/linked.m4a"));
+    EXPECT_EQ(RecordingFiles::fileIn(folder, "recording.m4a"), folder + "/recording.m4a");
+    for (const char *name : {"../elsewhere/meta.json", "..", ".", "", "linked.m4a", "missing.m4a", "/etc/passwd"})
+        EXPECT_EQ(RecordingFiles::fileIn(folder, QString::fromUtf8(name)), QString()) << name;
 }
 
 TEST(NoteFolders, CachesForFiveSecondsPerRootAndKeepsTheFirstFolder)

@@ -117,3 +117,35 @@ TEST_F(Recovery, NoRecordingsFolderIsNothingToDo)
     runTask(store->recoverAtLaunch());
     EXPECT_FALSE(QDir(root()).exists());
 }
+
+TEST_F(Recovery, FollowsNoLinkUnderTheRecordings)
+{
+    // A folder elsewhere reached through a link in Recordings, and a real
+    // recording whose one piece is a link to that folder's piece.
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    const QString target = leave("../outside", meta("2026-01-15T08-30-00-cccccc"), {{"seg-0001.m4a", 0.4f}});
+    ASSERT_EQ(QDir(target).canonicalPath(), QDir(outside).canonicalPath());
+    QFile metaFile(outside + "/meta.json");
+    ASSERT_TRUE(metaFile.open(QIODevice::ReadOnly));
+    const QByteArray written = metaFile.readAll();
+    metaFile.close();
+    ASSERT_TRUE(QFile::link(outside, root() + "/2026-01-15T08-30-00-cccccc"));
+    const QString real = leave("2026-01-15T08-35-00-dddddd", meta("2026-01-15T08-35-00-dddddd"), {});
+    ASSERT_TRUE(QFile::link(outside + "/seg-0001.m4a", real + "/seg-0001.m4a"));
+    {
+        // What the link would read as, were it followed.
+        auto w = files.create(real + "/seg-0001.m4a", Platform::AudioFiles::Spec{48000, 2, 128000});
+        const std::vector<float> s(100, 0.5f);
+        const float *planes[] = {s.data(), s.data()};
+        w->write(planes, 100);
+    }
+
+    runTask(store->recoverAtLaunch());
+
+    EXPECT_FALSE(files.file(outside + "/recording.m4a")) << "nothing joined through the link";
+    EXPECT_FALSE(files.file(root() + "/2026-01-15T08-30-00-cccccc/recording.m4a"));
+    ASSERT_TRUE(metaFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(metaFile.readAll(), written) << "the linked folder's metadata is untouched";
+    EXPECT_FALSE(files.file(real + "/recording.m4a")) << "a linked piece is no piece";
+    EXPECT_FALSE(RecordingFiles::readMeta(real)->finalFile);
+}

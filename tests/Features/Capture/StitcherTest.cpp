@@ -1,10 +1,12 @@
 #include "AudioCheck.h"
+#include "BrokenPieces.h"
 #include "RecordingTestSupport.h"
 
 #include "Features/Capture/Stitcher.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Support/RunTask.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -136,4 +138,50 @@ TEST_F(RealPieces, APieceCutByACrashCountsUpToItsLastWholeFragment)
         EXPECT_LE(extra, c.maxSeconds + 0.05) << c.name;
         EXPECT_TRUE(carries(d.planes[0], 0, 440, 1000, rate)) << c.name;
     }
+}
+
+TEST_F(RealPieces, ABrokenPieceIsReadUpToItsFaultAndTheRestIsJoined)
+{
+    // Two seconds of two channels, then one second of one.
+    const QString broken = folder() + QStringLiteral("/seg-0002.m4a");
+    QDir().mkpath(folder());
+    writeBytes(broken, adtsTone(2, 2.0) + adtsTone(1, 1.0));
+    {
+        auto reader = files.open(broken);
+        ASSERT_EQ(reader->channels(), 2);
+        std::vector<std::vector<float>> buf(2, std::vector<float>(4096));
+        float *planes[] = {buf[0].data(), buf[1].data()};
+        qint64 frames = 0;
+        try {
+            for (int n; (n = reader->read(planes, 4096)) > 0;)
+                frames += n;
+        } catch (const Platform::AudioFileError &e) {
+            EXPECT_EQ(e.kind, Platform::AudioFileError::Kind::failed);
+        }
+        EXPECT_NEAR(double(frames) / rate, 2.0, 0.1) << "read up to the change, never past it";
+    }
+
+    // Between two good pieces, and a one-channel piece after them: the
+    // good ones and the broken one's first part make the recording.
+    const QStringList good = record(3);
+    ASSERT_EQ(good.size(), 1);
+    const QString mono = folder() + QStringLiteral("/seg-0003.m4a");
+    writeBytes(mono, adtsTone(1, 1.0));
+    const qint64 goodFrames = decodeAll(files, good[0]).frames();
+    const QString joined = runTask(Stitcher::stitch({good[0], broken, mono}, folder(), files));
+    const Decoded d = decodeAll(files, joined);
+    ASSERT_EQ(d.planes.size(), 2u);
+    EXPECT_NEAR(double(d.frames() - goodFrames) / rate, 2.0, 0.1);
+}
+
+TEST_F(RealPieces, NotANumberAndInfinityReadAsSilence)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const QString path = folder() + QStringLiteral("/odd.wav");
+    QDir().mkpath(folder());
+    writeBytes(path, floatWav({0.25f, nan, inf, -inf, -0.5f}));
+    const Decoded d = decodeAll(files, path);
+    ASSERT_EQ(d.planes.size(), 1u);
+    EXPECT_EQ(d.planes[0], (std::vector<float>{0.25f, 0.0f, 0.0f, 0.0f, -0.5f}));
 }

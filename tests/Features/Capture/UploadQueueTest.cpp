@@ -10,6 +10,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimeZone>
 
+#include <limits>
+
 using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
@@ -425,6 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         AdoptCase{"durationTooFar", kTitle,
                   {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, 62'001, kTitle)}, std::nullopt},
+        // Sixty seconds after the lowest number: the distance itself is the lowest number.
+        AdoptCase{"durationAtTheEdgeOfRange", kTitle,
+                  {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince,
+                        std::numeric_limits<qint64>::min() + 60'000, kTitle)},
+                  std::nullopt},
         AdoptCase{"noDuration", kTitle,
                   {note(QStringLiteral("a"), QStringLiteral("uploading"), kSince, std::nullopt, kTitle)}, std::nullopt},
         AdoptCase{"otherTitle", kTitle,
@@ -649,4 +656,49 @@ TEST(UploadAudioDuration, ReadsTheJoinedFileThroughTheDecoder)
     junk.write("not audio at all");
     junk.close();
     EXPECT_EQ(runTask(UploadQueue::audioDuration(junk.fileName())), std::nullopt);
+}
+
+TEST_F(UploadQueueTest, ATamperedFolderNeverReachesOutsideTheRecordings)
+{
+    // A file outside the recordings, a metadata name climbing to it, a
+    // link in the folder pointing at it, and a linked folder "uploaded" long
+    // ago whose target holds files of its own.
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    QFile secret(outside + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private words");
+    secret.close();
+    save(QStringLiteral("climbs"), 0, [](RecordingMeta &m) { m.finalFile = QStringLiteral("../../outside/secret.txt"); });
+    const QString linked = save(QStringLiteral("linked"), 1, {}, -1);
+    ASSERT_TRUE(QFile::link(secret.fileName(), linked + QStringLiteral("/recording.m4a")));
+    RecordingMeta old = savedMeta(QStringLiteral("elsewhere"), kStart);
+    UploadInfo uploaded;
+    uploaded.state = State::uploaded;
+    uploaded.uploadedAt = clock.now().addDays(-30);
+    old.upload = uploaded.toJson();
+    ASSERT_TRUE(RecordingFiles::writeMeta(old, outside));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/elsewhere")));
+
+    drive(queue->run());
+    EXPECT_TRUE(transport->putUrls.isEmpty()) << transport->lastFile.toStdString();
+    for (const char *id : {"climbs", "linked"}) {
+        EXPECT_EQ(uploadOf(root, QLatin1String(id)).state, State::failed) << id;
+        EXPECT_EQ(uploadOf(root, QLatin1String(id)).lastError,
+                  QStringLiteral("The recording file is missing or empty.")) << id;
+    }
+    queue->prune(7);
+    EXPECT_TRUE(QFileInfo::exists(secret.fileName()));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/meta.json")));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/elsewhere")).isSymLink()) << "the link itself is left alone too";
+}
+
+TEST(UploadItem, PercentStaysBetweenNoneAndAll)
+{
+    struct Case {
+        qint64 sent, total, percent;
+    };
+    for (const Case &c : {Case{0, 0, 0}, Case{5, -1, 0}, Case{-753, 100, 0}, Case{std::numeric_limits<qint64>::min(), 1, 0},
+                          Case{1, 3, 33}, Case{100, 100, 100}, Case{900, 100, 100}})
+        EXPECT_EQ(UploadItem::percentOf(c.sent, c.total), c.percent) << c.sent << " of " << c.total;
 }

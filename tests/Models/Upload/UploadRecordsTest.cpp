@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         LenientCase{"countAsText", R"({"bytesSent":"12","bytesTotal":40,"putDone":true})",
                     with([](UploadInfo &i) { i.bytesTotal = 40; i.putDone = true; })},
         LenientCase{"fractionalCount", R"({"attempts":1.5,"bytesTotal":7})", with([](UploadInfo &i) { i.bytesTotal = 7; })},
+        LenientCase{"negativeCounts", R"({"bytesSent":-753,"bytesTotal":100,"attempts":-1})",
+                    with([](UploadInfo &i) { i.bytesTotal = 100; })},
         LenientCase{"nulls", R"({"state":null,"noteId":null,"putDone":null,"lastError":null})", UploadInfo{}},
         LenientCase{"wrongTypes", R"({"noteId":5,"putDone":"yes","lastError":["x"],"failure":true})", UploadInfo{}},
         LenientCase{"badDates", R"({"uploadedAt":"yesterday","creatingSince":"2026-03-04T10:11:12.5Z"})", UploadInfo{}},

@@ -4,11 +4,11 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 
 #include "Design/Theme.h"
+#include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
-#include <QtCore/QSaveFile>
 #include <QtGui/QColorSpace>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
@@ -158,16 +158,14 @@ QCoro::Task<std::optional<QString>> CircleShot::capture(CircleHit hit, int numbe
         failure = QString::fromUtf8("could not create the folder");
     } else {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) {
-            failure = out.errorString();
-        } else {
+        const auto png = [&picture](QIODevice &out) -> std::optional<QString> {
             QImageWriter writer(&out, "png");
             if (!writer.write(picture))
-                failure = writer.errorString();
-            else if (!out.commit())
-                failure = out.errorString();
-        }
+                return writer.errorString();
+            return std::nullopt;
+        };
+        if (const std::optional<QString> error = Platform::saveFile(file, png))
+            failure = *error;
     }
     if (!failure.isEmpty()) {
         log(prefix + QString::fromUtf8("write failed: ") + failure);

@@ -1,12 +1,13 @@
 #include "Features/Dictation/Format/DictationLearned.h"
 
+#include "Platform/Files/SaveFile.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimeZone>
 
@@ -149,13 +150,8 @@ void DictationLearned::load()
 void DictationLearned::save()
 {
     QDir().mkpath(QFileInfo(m_file).absolutePath());
-    QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
     // Owner-only from the first byte: the temporary file is renamed into place.
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(m_cache.toJson());
-    f.commit();
+    (void)Platform::saveFile(m_file, m_cache.toJson(), Platform::FileAccess::ownerOnly);
 }
 
 void DictationLearned::keep(const Romanizer::Learned &learned)

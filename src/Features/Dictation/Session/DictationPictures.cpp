@@ -6,9 +6,9 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Platform/Clock.h"
+#include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QSaveFile>
 
 #include <cmath>
 
@@ -23,11 +23,8 @@ QString contextFile() { return QStringLiteral("context.md"); }
 
 void writeContext(const QString &folder, const QString &markdown)
 {
-    QSaveFile f(QDir(folder).filePath(contextFile()));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(markdown.toUtf8());
-        f.commit(); // a failed write is ignored: the pictures went all the same
-    }
+    // A failed write is ignored: the pictures went all the same.
+    (void)Platform::saveFile(QDir(folder).filePath(contextFile()), markdown.toUtf8());
 }
 } // namespace
 
