@@ -100,14 +100,21 @@ std::optional<DefaultsValue> decode(const QJsonValue &json)
     return std::nullopt;
 }
 
+// Qt's reader drops a U+FEFF written raw at the start of a string, so a key
+// or text beginning with one would come back changed: write it escaped.
+QByteArray compactJson(const QJsonDocument &doc)
+{
+    return doc.toJson(QJsonDocument::Compact).replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
 QByteArray encodedText(const DefaultsValue &value)
 {
-    return QJsonDocument(encode(value)).toJson(QJsonDocument::Compact);
+    return compactJson(QJsonDocument(encode(value)));
 }
 
 QByteArray jsonString(const QString &text)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = compactJson(QJsonDocument(QJsonArray{text}));
     return wrapped.mid(1, wrapped.size() - 2);
 }
 

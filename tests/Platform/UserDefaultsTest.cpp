@@ -106,6 +106,22 @@ QByteArray readFile(const QString &path)
 }
 } // namespace
 
+// A key or text that begins with a byte-order mark keeps it through a rewrite.
+TEST(UserDefaults, ALeadingByteOrderMarkSurvivesARewrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QString mark(QChar(0xFEFF));
+    writeFile(path, R"({"\ufeffread": {"int": 1}})");
+    {
+        UserDefaults d(path);
+        d.set(mark + QStringLiteral("set"), mark + QStringLiteral("text"));
+    }
+    UserDefaults d(path);
+    EXPECT_EQ(d.integerValue(mark + QStringLiteral("read")), 1) << readFile(path).constData();
+    EXPECT_EQ(d.stringValue(mark + QStringLiteral("set")), mark + QStringLiteral("text")) << readFile(path).constData();
+}
+
 // Entries this version does not read, or reads as something else, survive a
 // rewrite exactly as they were written, and are absent to the reader.
 TEST(UserDefaults, KeepsEveryEntryItDoesNotReadByteForByte)

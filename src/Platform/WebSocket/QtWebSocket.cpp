@@ -38,6 +38,8 @@ WebSocketError classifySocketError(QAbstractSocket::SocketError error, bool reac
 
 QtWebSocket::QtWebSocket(QObject *parent) : WebSocket(parent), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingMessageBytes));
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingMessageBytes));
     connect(m_socket, &QWebSocket::connected, this, &WebSocket::opened);
     connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         if (!m_done)

@@ -28,6 +28,11 @@ struct WebSocketError {
     bool operator==(const WebSocketError &) const = default;
 };
 
+/// The largest message, and frame, a socket takes in: far above any speech
+/// turn. A larger one ends the socket (failed(), close code 1009) before it
+/// is read into memory.
+inline constexpr qint64 kMaxIncomingMessageBytes = 1024 * 1024;
+
 /// One client WebSocket. Everything happens on the thread that made it.
 /// After close() or abort() it reports nothing more.
 class WebSocket : public QObject {

@@ -4,6 +4,8 @@
 #include "Support/RunTask.h"
 
 #include <QtNetwork/QTcpServer>
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketServer>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,51 @@ TEST_F(QtWebSocketTest, AClosedPortIsOffline)
     ASSERT_TRUE(Testing::waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.first().kind, Kind::Offline);
     EXPECT_FALSE(opened);
+}
+
+// A message past the limit, in one frame or in many, ends the socket with a
+// failure and is never handed on; one at the limit arrives.
+TEST(QtWebSocketLimit, AMessagePastTheLimitEndsTheSocket)
+{
+    struct Case {
+        const char *name;
+        qint64 size;
+        qint64 frame;
+        bool arrives;
+    };
+    const qint64 max = kMaxIncomingMessageBytes;
+    const Case cases[] = {
+        {"at the limit", max, max, true},
+        {"one frame past it", max + 1, max + 1, false},
+        {"many frames past it", max + 1, 256 * 1024, false},
+        {"far past it", 8 * max, 512 * 1024, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWebSocketServer server(QStringLiteral("big"), QWebSocketServer::NonSecureMode);
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setOutgoingFrameSize(quint64(c.frame));
+            peer->sendTextMessage(QString(qsizetype(c.size), u'x'));
+        });
+        QtWebSocket socket;
+        QList<qsizetype> texts;
+        QList<WebSocketError> errors;
+        QObject::connect(&socket, &WebSocket::textReceived, [&](const QString &t) { texts << t.size(); });
+        QObject::connect(&socket, &WebSocket::failed, [&](const WebSocketError &e) { errors << e; });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())));
+        ASSERT_TRUE(Testing::waitUntil([&] { return !texts.isEmpty() || !errors.isEmpty(); }, std::chrono::seconds(20)));
+        if (c.arrives) {
+            EXPECT_EQ(texts, QList<qsizetype>{qsizetype(c.size)});
+            EXPECT_TRUE(errors.isEmpty());
+        } else {
+            EXPECT_TRUE(texts.isEmpty());
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(errors.first().kind, Kind::Dropped);
+            EXPECT_EQ(errors.first().closeCode, 1009);
+        }
+    }
 }
 
 } // namespace

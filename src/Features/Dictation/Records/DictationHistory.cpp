@@ -317,7 +317,9 @@ private:
         const char *digits = p;
         qint64 value = 0;
         while (p != end && *p >= '0' && *p <= '9') {
-            value = value * 10 + (*p - '0');
+            // Past 15 digits the general reader decides; stop adding before the value can overflow.
+            if (p - digits < 15)
+                value = value * 10 + (*p - '0');
             ++p;
         }
         const qsizetype count = p - digits;
@@ -384,7 +386,11 @@ private:
         }
         if (p == end)
             return std::nullopt;
-        return QByteArrayView(start, p++ - start);
+        const QByteArrayView key(start, p++ - start);
+        // An unknown key is skipped, yet it must still be text, as the general reader insists.
+        if (!key.isValidUtf8())
+            return std::nullopt;
+        return key;
     }
     std::optional<QString> string()
     {
