@@ -49,6 +49,16 @@ SessionStore::SessionStore(APIClient api, Platform::Keychain &keychain, Platform
 
 SessionStore::~SessionStore() = default;
 
+const QString SessionStore::kNoKeyring = QStringLiteral("No keyring: you'll sign in again next time Velto starts.");
+
+void SessionStore::clearKeyringNotice()
+{
+    if (m_keyringNotice.isEmpty())
+        return;
+    m_keyringNotice.clear();
+    emit keyringNoticeChanged();
+}
+
 void SessionStore::setState(State state, std::optional<User> user)
 {
     m_state = state;
@@ -278,9 +288,17 @@ QCoro::Task<> SessionStore::handle(QUrl url)
     }
     if (!self)
         co_return;
-    co_await keychain.saveToken(exchange.token);
+    // The keychain holds the token for this run whether or not the keyring
+    // keeps it; only the next launch would find it missing.
+    const bool kept = co_await keychain.saveToken(exchange.token);
     if (!self)
         co_return;
+    if (!kept && !m_toldNoKeyring) {
+        qCInfo(lcSession) << "the sign-in holds for this run only: no keyring kept it";
+        m_toldNoKeyring = true;
+        m_keyringNotice = kNoKeyring;
+        emit keyringNoticeChanged();
+    }
     User user = exchange.user;
     try {
         user = co_await api.send(Endpoints::currentUser());
@@ -301,8 +319,10 @@ QCoro::Task<> SessionStore::signOut()
     Platform::Keychain &keychain = m_keychain;
     const std::optional<QString> token = co_await keychain.readToken();
     co_await keychain.deleteToken();
-    if (self)
+    if (self) {
+        clearKeyringNotice();
         setState(State::SignedOut);
+    }
     const APIClient api = client.withToken(token);
     try {
         co_await api.send(Endpoints::signOut());

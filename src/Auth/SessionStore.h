@@ -23,7 +23,8 @@ namespace Velto {
 /// Who is signed in, for the whole app, and every change of it: the check of
 /// the stored token at launch, the browser sign-in with its velto://auth
 /// callback, refreshing the user, and signing out. The token itself lives
-/// only in the keychain. Main thread only.
+/// in the keychain, which holds it for the run even when the keyring can't
+/// keep it. Main thread only.
 class SessionStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -32,6 +33,8 @@ class SessionStore : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool browserFailed READ browserFailed NOTIFY browserChanged)
     Q_PROPERTY(QUrl signInPage READ signInPage NOTIFY browserChanged)
+    /// Said once a run when a sign-in could not be kept for the next launch.
+    Q_PROPERTY(QString keyringNotice READ keyringNotice NOTIFY keyringNoticeChanged)
 
 public:
     enum class State { SignedIn, Restoring, SignedOut, WaitingForBrowser };
@@ -59,6 +62,11 @@ public:
     bool browserFailed() const { return m_browserFailed; }
     /// The page of the sign-in under way; empty when none is.
     QUrl signInPage() const;
+    QString keyringNotice() const { return m_keyringNotice; }
+    /// The user has read the keyring notice.
+    Q_INVOKABLE void clearKeyringNotice();
+
+    static const QString kNoKeyring;
 
     /// The launch check of the stored token. Only a refused token (401) signs
     /// out and removes it; any other failure, or `cancel`, keeps the session
@@ -98,6 +106,7 @@ signals:
     void browserChanged();
     /// A velto://auth link arrived: the app should come to the front.
     void activationRequested();
+    void keyringNoticeChanged();
 
 private:
     void setState(State state, std::optional<User> user = std::nullopt);
@@ -124,6 +133,8 @@ private:
     std::optional<QString> m_pendingState;
     bool m_browserFailed = false;
     int m_pageOpenings = 0; // only the latest opening's answer counts
+    QString m_keyringNotice;
+    bool m_toldNoKeyring = false;
 
     std::chrono::milliseconds m_retryDelay = kFirstRetry;
     TaskHandle m_retry;

@@ -3,6 +3,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Environment.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Keychain/HeldKeychain.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/Network/NetworkPath.h"
 #include "Platform/Scheme/LinkScheme.h"
@@ -28,7 +29,7 @@ Services Services::system(const Paths &paths)
     s.environment = std::make_unique<ProcessEnvironment>();
     s.urlOpener = std::make_unique<DesktopUrlOpener>();
     s.http = std::make_unique<QtHttpTransport>();
-    s.keychain = std::make_unique<SecretServiceKeychain>();
+    s.keychain = std::make_unique<HeldKeychain>(std::make_unique<SecretServiceKeychain>());
     s.linkScheme = std::make_unique<XdgLinkScheme>();
     s.networkPath = std::make_unique<SystemNetworkPath>();
     return s;

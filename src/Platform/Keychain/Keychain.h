@@ -10,15 +10,16 @@ namespace Velto::Platform {
 /// The one stored secret of the app: the session token. Calls are
 /// serialised (a read never overlaps a save or a removal), never show a
 /// prompt, and never fail to the caller: a read gives nullopt on any failure,
-/// writes ignore theirs. The token is kept nowhere else and never logged.
+/// a save only answers whether the token was kept. The token is never logged.
 class Keychain {
 public:
     virtual ~Keychain() = default;
     /// The stored token; nullopt when there is none, the keyring is locked,
     /// or no secret service answers. Empty data reads as an empty string.
     virtual QCoro::Task<std::optional<QString>> readToken() = 0;
-    /// Replaces the stored token (at most one item exists).
-    virtual QCoro::Task<> saveToken(QString token) = 0;
+    /// Replaces the stored token (at most one item exists); false when it
+    /// could not be stored (no secret service, a refused write).
+    virtual QCoro::Task<bool> saveToken(QString token) = 0;
     virtual QCoro::Task<> deleteToken() = 0;
 };
 

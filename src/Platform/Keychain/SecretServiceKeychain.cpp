@@ -100,21 +100,24 @@ void clearNow(SecretService *s)
         g_error_free(error);
 }
 
-void saveNow(const QByteArray &token)
+bool saveNow(const QByteArray &token)
 {
     SecretService *s = service();
     if (!s)
-        return;
+        return false;
     clearNow(s);
     GHashTable *attrs = attributes();
     SecretValue *value = secret_value_new(token.constData(), token.size(), "text/plain");
     GError *error = nullptr;
-    secret_service_store_sync(s, schema(), attrs, SECRET_COLLECTION_DEFAULT, "Velto session", value, nullptr, &error);
+    const gboolean stored =
+        secret_service_store_sync(s, schema(), attrs, SECRET_COLLECTION_DEFAULT, "Velto session", value, nullptr, &error);
     secret_value_unref(value);
     g_hash_table_unref(attrs);
+    logOnce(error);
     if (error)
         g_error_free(error);
     g_object_unref(s);
+    return stored && !error;
 }
 
 void deleteNow()
@@ -179,15 +182,13 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::readToken()
     co_return std::move(*job->result);
 }
 
-QCoro::Task<> SecretServiceKeychain::saveToken(QString token)
+QCoro::Task<bool> SecretServiceKeychain::saveToken(QString token)
 {
     const QByteArray bytes = token.toUtf8();
-    const auto job = startJob<bool>(m_worker.get(), m_context.get(), [bytes] {
-        saveNow(bytes);
-        return true;
-    });
+    const auto job = startJob<bool>(m_worker.get(), m_context.get(), [bytes] { return saveNow(bytes); });
     while (!job->done)
         co_await job->waiter.wait();
+    co_return *job->result;
 }
 
 QCoro::Task<> SecretServiceKeychain::deleteToken()

@@ -36,6 +36,7 @@ SystemKeys systemKeys(const Environment &environment, const Clock &clock)
     else
         keys.source = std::make_unique<X11KeySource>(*keys.posted);
     keys.poster = std::make_unique<X11KeyPoster>(*keys.posted, X11KeyPoster::Options{{}, wayland});
+    keys.layout = std::make_unique<X11KeyboardLayout>();
     return keys;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keys/KeyPoster.h"
+#include "Platform/Keys/KeyboardLayout.h"
 #include "Platform/Keys/KeySource.h"
 #include "Platform/Keys/PostedKeys.h"
 
@@ -31,6 +32,8 @@ struct SystemKeys {
     std::unique_ptr<KeySource> source;
     /// XTest on X11; on Wayland it posts nothing.
     std::unique_ptr<KeyPoster> poster;
+    /// The keyboard layouts, which decide the default dictation key.
+    std::unique_ptr<KeyboardLayout> layout;
 };
 SystemKeys systemKeys(const Environment &environment, const Clock &clock);
 

@@ -180,6 +180,36 @@ bool grabKeys(Connection &conn, const QList<int> &keycodes, bool grab, bool opti
     return ok;
 }
 
+// A key with every modifier state. One grab with AnyModifier fails whole
+// when another client (a window manager binding Alt+Escape, say) holds any
+// one state of the key; then each state is grabbed on its own, all sent
+// before the first answer is read, and only the taken ones stay out.
+bool grabEveryState(Connection &conn, const QList<int> &keycodes)
+{
+    bool ok = !keycodes.isEmpty();
+    for (int keycode : keycodes) {
+        const auto whole = xcb_grab_key_checked(conn.c(), 1, conn.root(), XCB_MOD_MASK_ANY, xcb_keycode_t(keycode),
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (conn.check(whole))
+            continue;
+        std::vector<xcb_void_cookie_t> cookies;
+        for (uint16_t mask = 0; mask <= 0xff; ++mask)
+            cookies.push_back(xcb_grab_key_checked(conn.c(), 1, conn.root(), mask, xcb_keycode_t(keycode),
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        int taken = 0;
+        bool plain = false;
+        for (size_t mask = 0; mask < cookies.size(); ++mask) {
+            const bool mine = conn.check(cookies[mask]);
+            taken += mine ? 0 : 1;
+            plain = plain || (mask == 0 && mine);
+        }
+        qCInfo(lcX11Keys) << "key" << keycode << "grabbed in" << (256 - taken)
+                          << "modifier states; another client holds" << taken;
+        ok = ok && plain; // the plain key is what matters
+    }
+    return ok;
+}
+
 class X11Tap final : public KeyTap {
 public:
     X11Tap(std::unique_ptr<Connection> conn, KeySource::TapCallback callback, quint8 xiOpcode, QSet<int> injectors,
@@ -223,8 +253,9 @@ public:
 private:
     void applyGrabs(Swallow target)
     {
+        const QList<int> escapes = m_conn->keycodesOf(KeyCode::escape);
         if (target.escape != m_grabbed.escape
-            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::escape), target.escape, false))
+            && !(target.escape ? grabEveryState(*m_conn, escapes) : grabKeys(*m_conn, escapes, false, false)))
             qCWarning(lcX11Keys) << "could not" << (target.escape ? "grab" : "release") << "Escape";
         if (target.optionSpace != m_grabbed.optionSpace
             && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), target.optionSpace, true))

@@ -16,13 +16,13 @@ QCoro::Task<std::optional<QString>> MemoryKeychain::readToken()
     co_return text;
 }
 
-QCoro::Task<> MemoryKeychain::saveToken(QString token)
+QCoro::Task<bool> MemoryKeychain::saveToken(QString token)
 {
     ++saves;
     item.reset();
     if (!addFails)
         item = token.toUtf8();
-    co_return;
+    co_return !addFails;
 }
 
 QCoro::Task<> MemoryKeychain::deleteToken()

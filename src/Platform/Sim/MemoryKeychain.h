@@ -15,7 +15,7 @@ public:
     int deletes = 0;
 
     QCoro::Task<std::optional<QString>> readToken() override;
-    QCoro::Task<> saveToken(QString token) override;
+    QCoro::Task<bool> saveToken(QString token) override;
     QCoro::Task<> deleteToken() override;
 };
 

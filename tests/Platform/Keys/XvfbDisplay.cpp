@@ -46,6 +46,14 @@ void XvfbDisplay::kill()
     }
 }
 
+bool XvfbDisplay::setLayout(const QString &layout) const
+{
+    QProcess setxkbmap;
+    setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), QString::fromLatin1(m_name), layout});
+    return setxkbmap.waitForFinished(10000) && setxkbmap.exitStatus() == QProcess::NormalExit
+        && setxkbmap.exitCode() == 0;
+}
+
 struct XClient::Private {
     Display *dpy = nullptr;
     Window window = 0;
@@ -102,6 +110,14 @@ QList<quint32> XClient::windowPresses()
     while (XCheckWindowEvent(d->dpy, d->window, KeyPressMask, &e))
         out << quint32(XkbKeycodeToKeysym(d->dpy, KeyCode(e.xkey.keycode), 0, 0));
     return out;
+}
+
+bool XClient::grabOnRoot(quint32 keysym, unsigned int modifiers)
+{
+    XGrabKey(d->dpy, XKeysymToKeycode(d->dpy, keysym), modifiers, DefaultRootWindow(d->dpy), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(d->dpy, False);
+    return true;
 }
 
 } // namespace Velto::Testing

@@ -21,6 +21,9 @@ public:
     QByteArray name() const { return m_name; }
     /// Ends the server, as a crash of the display would.
     void kill();
+    /// Switches the keyboard layout ("de", "us") with setxkbmap; false
+    /// when it could not.
+    bool setLayout(const QString &layout) const;
 
 private:
     QProcess m_process;
@@ -42,6 +45,9 @@ public:
     bool focusWindow();
     /// Keysyms of the key presses that reached the window so far.
     QList<quint32> windowPresses();
+    /// Grabs the key carrying `keysym` with `modifiers` on the root window,
+    /// as a window manager binds a shortcut.
+    bool grabOnRoot(quint32 keysym, unsigned int modifiers);
 
 private:
     struct Private;

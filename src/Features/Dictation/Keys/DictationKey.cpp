@@ -31,6 +31,7 @@ const KeyInfo infos[] = {
     {DictationKey::leftOption, "leftOption", KeyCode::leftOption, Flag::leftOption, Side::left, "option"},
     {DictationKey::leftCommand, "leftCommand", KeyCode::leftCommand, Flag::leftCommand, Side::left, "command"},
     {DictationKey::optionSpace, "optionSpace", KeyCode::space, Flag::option, Side::none, ""},
+    {DictationKey::rightControl, "rightControl", KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
 };
 
 QString nativeText(QKeyCombination keys)
@@ -66,9 +67,9 @@ std::optional<DictationKey> fromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-DictationKey platformDefault()
+DictationKey platformDefault(bool rightAltTypes)
 {
-    return DictationKey::rightOption;
+    return rightAltTypes ? DictationKey::rightControl : DictationKey::rightOption;
 }
 
 QString label(DictationKey key)
@@ -83,6 +84,8 @@ QString label(DictationKey key)
     // Qt calls this key Meta; keyboards and desktops call it Super.
     case DictationKey::rightCommand:
     case DictationKey::leftCommand: name = QStringLiteral("Super"); break;
+    // Qt calls the lone key Control; its own shortcut text says Ctrl.
+    case DictationKey::rightControl: name = QStringLiteral("Ctrl"); break;
     }
     return (i.side == Side::right ? QStringLiteral("Right ") : QStringLiteral("Left ")) + name;
 }

@@ -97,8 +97,9 @@ Settings::Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem
     m_stopWhenCallEnds = readTrueDefault(d, QStringLiteral("stopWhenCallEnds"));
     m_silenceStopMinutes = readInt(d, QStringLiteral("silenceStopMinutes"), 5);
     m_hideMeetingPanels = readTrueDefault(d, QStringLiteral("hideMeetingPanels"));
-    m_dictationKey = DictationKeys::fromRawValue(d.stringValue(QStringLiteral("dictationKey")).value_or(QString()))
-                         .value_or(DictationKeys::platformDefault());
+    const auto chosenKey = DictationKeys::fromRawValue(d.stringValue(QStringLiteral("dictationKey")).value_or(QString()));
+    m_dictationKeyChosen = chosenKey.has_value();
+    m_dictationKey = chosenKey.value_or(DictationKeys::platformDefault());
     m_handsFree = d.boolValue(QStringLiteral("handsFree"));
 
     const auto storedWriting = d.stringValue(QStringLiteral("dictationWriting"));
@@ -202,9 +203,18 @@ void Settings::setHideMeetingPanels(bool value)
 
 void Settings::setDictationKey(DictationKey value)
 {
+    m_dictationKeyChosen = true;
     const bool changed = assign(m_dictationKey, value);
     write(QStringLiteral("dictationKey"), DictationKeys::rawValue(value));
     if (changed)
+        emit dictationKeyChanged();
+}
+
+void Settings::setDefaultDictationKey(DictationKey value)
+{
+    if (m_dictationKeyChosen)
+        return;
+    if (assign(m_dictationKey, value))
         emit dictationKeyChanged();
 }
 

@@ -95,6 +95,9 @@ public:
     void setHideMeetingPanels(bool value);
     void setDictationKey(DictationKey value);
     void setDictationKeyName(const QString &raw);
+    /// The key dictation uses while the user has chosen none (it follows
+    /// the keyboard layout); a chosen key stays.
+    void setDefaultDictationKey(DictationKey value);
     void setHandsFree(bool value);
     void setLanguage(const QString &value);
     void setDictationWriting(DictationLanguages::Writing value);
@@ -166,6 +169,7 @@ private:
     int m_silenceStopMinutes = 5;
     bool m_hideMeetingPanels = true;
     DictationKey m_dictationKey = DictationKeys::platformDefault();
+    bool m_dictationKeyChosen = false;
     bool m_handsFree = false;
     QString m_language;
     DictationLanguages::Writing m_dictationWriting = DictationLanguages::Writing::latin;

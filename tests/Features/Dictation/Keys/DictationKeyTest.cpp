@@ -17,7 +17,8 @@ RawKeyEvent flagsEvent(int code, quint64 flags)
 
 TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
 {
-    const QStringList expected{"fn", "rightOption", "rightCommand", "leftOption", "leftCommand", "optionSpace"};
+    const QStringList expected{"fn",         "rightOption", "rightCommand", "leftOption",
+                               "leftCommand", "optionSpace", "rightControl"};
     QStringList raw;
     for (DictationKey k : DictationKeys::allCases()) {
         raw << DictationKeys::rawValue(k);
@@ -27,6 +28,7 @@ TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
     EXPECT_EQ(DictationKeys::fromRawValue("RightOption"), std::nullopt);
     EXPECT_EQ(DictationKeys::fromRawValue(""), std::nullopt);
     EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightOption);
+    EXPECT_EQ(DictationKeys::platformDefault(true), DictationKey::rightControl) << "where right Alt is AltGr";
 }
 
 TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
@@ -43,6 +45,7 @@ TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
         {DictationKey::leftOption, "Left Alt", "option", u""},
         {DictationKey::leftCommand, "Left Super", "command", u""},
         {DictationKey::optionSpace, "Alt+Space", "", u""},
+        {DictationKey::rightControl, "Right Ctrl", "control", u""},
     };
     KeyCaps caps;
     for (const auto &row : rows) {
@@ -88,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
     HoldCase{DictationKey::leftCommand, flagsEvent(KeyCode::leftCommand, Flag::command | Flag::leftCommand), true},
     HoldCase{DictationKey::leftOption, flagsEvent(KeyCode::leftOption, Flag::option | Flag::rightOption), false},
     HoldCase{DictationKey::fn, flagsEvent(KeyCode::function, Flag::function), true},
+    // Right Ctrl let go while left Ctrl stays down.
+    HoldCase{DictationKey::rightControl, flagsEvent(KeyCode::rightControl, Flag::control | Flag::leftControl), false},
     HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option}, true},
     HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
     HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyUp, KeyCode::space, 0}, false},
@@ -108,6 +113,8 @@ TEST(DictationKey, PressedRecognisesOnlyPresses)
         {flagsEvent(KeyCode::rightOption, Flag::option | Flag::rightOption), DictationKey::rightOption},
         {flagsEvent(KeyCode::function, Flag::function), DictationKey::fn},
         {flagsEvent(KeyCode::rightShift, Flag::shift | Flag::rightShift), std::nullopt},
+        {flagsEvent(KeyCode::rightControl, Flag::control | Flag::rightControl), DictationKey::rightControl},
+        {flagsEvent(KeyCode::leftControl, Flag::control | Flag::leftControl), std::nullopt},
         {RawKeyEvent{EventType::KeyUp, KeyCode::space, Flag::option}, std::nullopt},
     };
     for (const auto &row : rows)

@@ -3,6 +3,7 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Platform/Keys/KeyboardLayout.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include <utility>
@@ -25,7 +27,9 @@ using Velto::Testing::waitUntil;
 
 namespace {
 
-constexpr quint32 xkAltR = 0xffea, xkEscape = 0xff1b, xkA = 0x61;
+constexpr quint32 xkAltR = 0xffea, xkEscape = 0xff1b, xkA = 0x61, xkQ = 0x71, xkControlR = 0xffe4,
+                  xkAltGr = 0xfe03;
+constexpr unsigned int altMask = 1 << 3; // Mod1
 
 class KeySensorX11Test : public ::testing::Test {
 protected:
@@ -123,6 +127,92 @@ TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLive)
     EXPECT_TRUE(typed({xkEscape, xkA})) << "once the session ended Escape reaches it again";
     EXPECT_TRUE(waitUntil([&] { return signals_.size() >= 2; }));
     EXPECT_EQ(signals_, (QStringList{"userTouched", "userTouched"}));
+}
+
+// The default key of each layout, held with Q: the sensor reports the
+// press, the interruption and the release, and the application gets the
+// combination whole. On de, AltGr+Q (@) isn't the dictation key at all.
+TEST_F(KeySensorX11Test, TheLayoutsDefaultKeyLeavesTypedCombinationsToTheApplication)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("setxkbmap is not installed");
+    const struct {
+        const char *layout;
+        DictationKey key;
+        quint32 keysym;
+    } rows[] = {{"de", DictationKey::rightControl, xkControlR}, {"us", DictationKey::rightOption, xkAltR}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.layout);
+        ASSERT_TRUE(xvfb.setLayout(QString::fromLatin1(row.layout)));
+        const X11KeyboardLayout layout(xvfb.name());
+        ASSERT_EQ(DictationKeys::platformDefault(layout.rightAltTypes()), row.key);
+        Testing::XClient typist(xvfb.name()); // reads the new keymap
+        ASSERT_TRUE(typist.focusWindow());
+        auto s = sensor();
+        s->arm(row.key);
+        ASSERT_TRUE(s->holdMode());
+        signals_.clear();
+        QList<quint32> got;
+        auto typed = [&](const QList<quint32> &expected) {
+            waitUntil([&] {
+                got += typist.windowPresses();
+                return got.size() >= expected.size();
+            });
+            return std::exchange(got, {}) == expected;
+        };
+
+        typist.key(row.keysym, true);
+        typist.key(xkQ, true);
+        typist.key(xkQ, false);
+        typist.key(row.keysym, false);
+        EXPECT_TRUE(typed({row.keysym, xkQ}));
+        ASSERT_TRUE(waitUntil([&] { return signals_.size() >= 3; }));
+        EXPECT_EQ(signals_, (QStringList{"key(down)", "interrupt", "key(up)"}));
+
+        if (layout.rightAltTypes()) {
+            signals_.clear();
+            s->setWatchingTyping(true); // each letter says the sensor read all before it
+            typist.key(xkAltGr, true);
+            typist.key(xkQ, true);
+            typist.key(xkQ, false);
+            typist.key(xkAltGr, false);
+            EXPECT_TRUE(typed({xkAltGr, xkQ}));
+            ASSERT_TRUE(waitUntil([&] { return !signals_.isEmpty(); }));
+            EXPECT_EQ(signals_, QStringList{"userTouched"}) << "AltGr is no dictation key here";
+        }
+    }
+}
+
+// A window manager binding Alt+Escape holds one state of Escape; the session
+// still takes plain Escape from the application.
+TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLiveBesideAWindowManagersBinding)
+{
+    Testing::XClient windowManager(xvfb.name());
+    ASSERT_TRUE(windowManager.grabOnRoot(xkEscape, altMask));
+    auto s = sensor();
+    s->arm(DictationKey::rightOption);
+    ASSERT_TRUE(client->focusWindow());
+    QList<quint32> got;
+    auto typed = [&](const QList<quint32> &expected) {
+        waitUntil([&] {
+            got += client->windowPresses();
+            return got.size() >= expected.size();
+        });
+        return std::exchange(got, {}) == expected;
+    };
+
+    s->setWatchingTyping(true);
+    s->setSessionLive(true);
+    tap(xkEscape);
+    tap(xkA);
+    EXPECT_TRUE(typed({xkA})) << "Escape stays away from the focused window";
+    EXPECT_TRUE(waitUntil([&] { return signals_.contains("userTouched"); }));
+    EXPECT_EQ(signals_, (QStringList{"escape", "userTouched"}));
+
+    s->setSessionLive(false);
+    tap(xkEscape);
+    tap(xkA);
+    EXPECT_TRUE(typed({xkEscape, xkA})) << "once the session ended Escape reaches it again";
 }
 
 } // namespace

@@ -185,3 +185,23 @@ TEST_F(SettingsTest, ALoginItemRefusalIsKeptUntilTheNextSuccess)
     EXPECT_FALSE(s->launchAtLoginError());
     EXPECT_EQ(loginItem.status(), Platform::LoginItem::Status::enabled);
 }
+
+TEST_F(SettingsTest, TheDefaultDictationKeyFollowsTheLayoutUntilTheUserChoosesOne)
+{
+    auto s = make();
+    QSignalSpy changes(s.get(), &Settings::dictationKeyChanged);
+    s->setDefaultDictationKey(DictationKey::rightControl); // right Alt became AltGr
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightControl);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(defaults.writes(QStringLiteral("dictationKey")), 0) << "a default is not a choice";
+    s->setDefaultDictationKey(DictationKey::rightOption);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightOption);
+
+    s->setDictationKey(DictationKey::rightOption); // chosen, even if it is the default
+    s->setDefaultDictationKey(DictationKey::rightControl);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightOption);
+    // A later launch keeps the choice too.
+    auto later = make();
+    later->setDefaultDictationKey(DictationKey::rightControl);
+    EXPECT_EQ(later->dictationKey(), DictationKey::rightOption);
+}
