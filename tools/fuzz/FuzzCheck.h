@@ -4,6 +4,10 @@
 // fuzz-crash-<harness>.bin (for replay) and aborts, which libFuzzer and the
 // smoke runs both report as a failure.
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,16 @@ namespace Velto::Fuzz {
 // Set by the standalone driver; null under libFuzzer, which keeps the input itself.
 extern std::vector<uint8_t> *currentInput;
 extern const char *harnessName;
+
+/// A folder for a harness's files, memory-backed where there is one (every
+/// input is written and synced), removed at exit.
+inline QString scratchFolder()
+{
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/velto-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/velto-fuzz-XXXXXX"));
+    return dir.path();
+}
 
 [[noreturn]] inline void fail(const char *condition, const char *file, int line)
 {

@@ -7,10 +7,7 @@
 #include "FuzzCheck.h"
 #include "Platform/Audio/AudioFiles.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -18,19 +15,9 @@
 
 using namespace Velto::Platform;
 
-namespace {
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                 ? QStringLiteral("/dev/shm/velto-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/velto-fuzz-XXXXXX"));
-    return dir;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = folder().path() + QStringLiteral("/seg-0001.m4a");
+    const QString path = Velto::Fuzz::scratchFolder() + QStringLiteral("/seg-0001.m4a");
     {
         QFile file(path);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -8,26 +8,20 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QTemporaryDir>
 
 #include <cstdint>
 
 using namespace Velto::Platform;
 
 namespace {
-QTemporaryDir &folder()
+QString folder()
 {
-    // Memory-backed where there is one: every rewrite is synced to disk.
-    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                 ? QStringLiteral("/dev/shm/velto-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/velto-fuzz-XXXXXX"));
     // The store warns about every odd file; here they are the point.
     QLoggingCategory::setFilterRules(QStringLiteral("velto.defaults=false"));
-    return dir;
+    return Velto::Fuzz::scratchFolder();
 }
 
 QByteArray readAll(const QString &path)
@@ -40,7 +34,7 @@ QByteArray readAll(const QString &path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QDir dir(folder().path());
+    QDir dir(folder());
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(name);
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
