@@ -261,18 +261,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             m_dictationController->setFinishing(std::move(finishing));
         }
     }
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // Wayland gives a client no place at the screen's top edge: there
-        // the island is not shown.
-        m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
-        m_islandPanels = std::make_unique<Platform::WindowPanels>();
-        m_islandTicker = std::make_unique<Platform::QtTicker>();
-        m_islandViews = std::make_unique<IslandViews>(m_panelEngine.get());
-        m_island = std::make_unique<IslandController>(IslandController::Deps{
-            m_dictationController->widget(), m_islandScreens.get(), m_islandPanels.get(), services.clock.get(),
-            m_islandTicker.get(), IslandLayout(),
-            [views = m_islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
-    }
+    m_islandClock = services.clock.get(); // the island is built later, by buildIsland()
     m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 
@@ -543,6 +532,22 @@ void AppModel::callOpenMain() const
 {
     if (m_openMain)
         m_openMain();
+}
+
+void AppModel::buildIsland()
+{
+    // Wayland gives a client no place at the screen's top edge: there the
+    // island is not shown.
+    if (m_island || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+    m_islandPanels = std::make_unique<Platform::WindowPanels>();
+    m_islandTicker = std::make_unique<Platform::QtTicker>();
+    m_islandViews = std::make_unique<IslandViews>(m_panelEngine.get());
+    m_island = std::make_unique<IslandController>(IslandController::Deps{
+        m_dictationController->widget(), m_islandScreens.get(), m_islandPanels.get(), m_islandClock,
+        m_islandTicker.get(), IslandLayout(),
+        [views = m_islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
 }
 
 void AppModel::setOpenMain(std::function<void()> open)

@@ -70,6 +70,7 @@ class FileReveal;
 class SaveDialog;
 class ScreenSource;
 class Ticker;
+class Clock;
 class UserDefaults;
 namespace Accessibility {
 class AtspiBrowserWindows;
@@ -142,6 +143,10 @@ public:
     NotesPageHost *notesHost() const { return m_notesHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
+
+    /// Builds the dictation island (X11 only; once): its window and GL
+    /// set-up are left for after the main window's first frame.
+    void buildIsland();
 
     /// Brings the main window forward; installed by the main window.
     std::function<void()> openMain() const { return m_openMain; }
@@ -245,6 +250,7 @@ private:
     std::unique_ptr<Platform::Ticker> m_islandTicker;
     std::unique_ptr<IslandViews> m_islandViews;
     std::unique_ptr<IslandController> m_island;
+    Platform::Clock *m_islandClock = nullptr;
     std::unique_ptr<KeyPickerTarget> m_keyTarget;
     // The notes page's copying and revealing, and what its pages share.
     std::unique_ptr<Platform::Clipboard> m_notesClipboard;

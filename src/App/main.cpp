@@ -22,8 +22,10 @@
 
 #include <VeltoQmlPlugins.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -123,6 +125,12 @@ int main(int argc, char **argv)
 
     delegate.didFinishLaunching(arguments);
     showMain();
+    // The dictation island's window waits for the main window's first frame
+    // (or a second, when no frame comes), so launch shows the window first.
+    auto island = [&model] { model.buildIsland(); };
+    if (auto *quick = qobject_cast<QQuickWindow *>(window.data()))
+        QObject::connect(quick, &QQuickWindow::frameSwapped, &model, island, Qt::SingleShotConnection);
+    QTimer::singleShot(1000, &model, island);
     // The stored session is checked once per run.
     spawn(model.session()->restore());
     if (const auto link = Platform::InstanceChannel::linkIn(arguments))

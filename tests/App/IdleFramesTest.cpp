@@ -1,12 +1,13 @@
 // A window at rest draws nothing: every page, once settled, shows no frame
-// for two seconds. Only something live (the recording's dot) keeps it
-// drawing, and only while it can be seen.
+// for two seconds. A recording redraws the window when its clock moves, and
+// only while the window can be seen.
 
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "MainWindowFixture.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 
 using namespace Velto;
 using namespace std::chrono_literals;
@@ -15,7 +16,7 @@ namespace {
 
 class IdleFramesTest : public Testing::MainWindowFixture {
 protected:
-    QObject *pulse() const { return window->findChild<QObject *>(QStringLiteral("liveDotPulse")); }
+    QObject *dot() const { return window->findChild<QObject *>(QStringLiteral("recordLiveDot")); }
 };
 
 } // namespace
@@ -35,30 +36,45 @@ TEST_F(IdleFramesTest, NoPageDrawsAtRest)
     EXPECT_EQ(framesDuring(2s), 0) << "first-run flow";
 }
 
-TEST_F(IdleFramesTest, TheLiveDotPulsesOnlyWhileItCanBeSeen)
+TEST_F(IdleFramesTest, ARecordingDrawsOnItsClockAndOnlyWhileItCanBeSeen)
 {
     openSignedInAsOwner();
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(pulse());
-    EXPECT_FALSE(pulse()->property("running").toBool()) << "the idle button hides the dot";
+    ASSERT_TRUE(dot());
+    EXPECT_FALSE(dot()->property("pulsing").toBool()) << "the idle button hides the dot";
 
+    // The store's ticks, ten a second, move the clock once a second.
     auto *button = find<RecordButtonModel>("recordButtonModel");
     ASSERT_TRUE(button);
-    button->show(int(CaptureStore::State::recording), 12);
-    EXPECT_TRUE(Testing::waitUntil([&] { return pulse()->property("running").toBool(); })) << "as it fades in";
-    EXPECT_GE(framesDuring(1s), 10) << "a live recording's dot animates";
+    int tenths = 120;
+    button->show(int(CaptureStore::State::recording), tenths / 10);
+    EXPECT_TRUE(Testing::waitUntil([&] { return dot()->property("pulsing").toBool(); })) << "as it fades in";
+    ASSERT_TRUE(settle());
+    QTimer ticks;
+    ticks.setInterval(100);
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { button->show(int(CaptureStore::State::recording), ++tenths / 10); });
+    ticks.start();
+
+    const int shown = framesDuring(3s);
+    EXPECT_GE(shown, 2) << "the clock and its dot move";
+    EXPECT_LE(shown, 5) << "a frame a second with the clock, not one a vsync";
 
     window->showMinimized();
-    EXPECT_TRUE(Testing::waitUntil([&] { return !pulse()->property("running").toBool(); })) << "minimised";
+    EXPECT_TRUE(Testing::waitUntil([&] { return !dot()->property("pulsing").toBool(); })) << "minimised";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(framesDuring(2s), 0) << "a minimised window draws nothing";
     window->showNormal();
-    EXPECT_TRUE(Testing::waitUntil([&] { return pulse()->property("running").toBool(); })) << "shown again";
+    EXPECT_TRUE(Testing::waitUntil([&] { return dot()->property("pulsing").toBool(); })) << "shown again";
     window->hide(); // closed to the tray
-    EXPECT_TRUE(Testing::waitUntil([&] { return !pulse()->property("running").toBool(); })) << "hidden";
+    EXPECT_TRUE(Testing::waitUntil([&] { return !dot()->property("pulsing").toBool(); })) << "hidden";
+    EXPECT_EQ(framesDuring(2s), 0) << "a hidden window draws nothing";
     window->show();
-    EXPECT_TRUE(Testing::waitUntil([&] { return pulse()->property("running").toBool(); }));
+    EXPECT_TRUE(Testing::waitUntil([&] { return dot()->property("pulsing").toBool(); }));
+    ticks.stop();
 
-    button->show(int(CaptureStore::State::paused), 12);
-    EXPECT_FALSE(pulse()->property("running").toBool()) << "paused shows a still dot";
+    button->show(int(CaptureStore::State::paused), tenths / 10);
+    EXPECT_FALSE(dot()->property("pulsing").toBool()) << "paused shows a still dot";
     ASSERT_TRUE(settle());
     EXPECT_EQ(framesDuring(2s), 0) << "a paused recording's button at rest";
 }

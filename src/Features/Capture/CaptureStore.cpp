@@ -747,7 +747,10 @@ void CaptureStore::setError(const QString &error)
 
 void CaptureStore::setElapsedMs(qint64 ms)
 {
+    if (m_elapsedMs == ms)
+        return;
     m_elapsedMs = ms;
+    emit elapsedMsChanged();
     const int seconds = int(ms / 1000);
     if (m_elapsedSeconds == seconds)
         return;

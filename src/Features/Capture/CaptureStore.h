@@ -44,6 +44,8 @@ class CaptureStore : public QObject {
     Q_PROPERTY(bool active READ active NOTIFY stateChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY stateChanged)
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+    /// The recording's length at its last tick (at most ten a second).
+    Q_PROPERTY(qint64 elapsedMs READ elapsedMs NOTIFY elapsedMsChanged)
     Q_PROPERTY(double levelYou READ levelYou NOTIFY levelsChanged)
     Q_PROPERTY(double levelOthers READ levelOthers NOTIFY levelsChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -218,6 +220,7 @@ public:
 signals:
     void stateChanged();
     void elapsedSecondsChanged();
+    void elapsedMsChanged();
     void levelsChanged();
     void titleChanged();
     void warningChanged();

@@ -2,19 +2,15 @@ import QtQuick
 import Velto.Design
 
 // The block after the words still being spoken: fades out and in once a
-// second for as long as it is on screen.
+// second for as long as it is on screen. The fade is the model's, stepped on
+// the recording's own tick rather than every frame; without motion it stays.
 Rectangle {
     id: root
     property bool on: true
+    /// The fade's opacity now (the column model's `caretOpacity`).
+    property real fade: 1
     implicitWidth: 6
     implicitHeight: 12
     color: Theme.primary
-    opacity: on ? 1 : 0
-
-    SequentialAnimation on opacity {
-        running: root.visible && !Theme.reduceMotion
-        loops: Animation.Infinite
-        NumberAnimation { from: 1; to: 0; duration: 500; easing.type: Easing.Linear }
-        NumberAnimation { from: 0; to: 1; duration: 500; easing.type: Easing.Linear }
-    }
+    opacity: on ? (Theme.reduceMotion ? 1 : fade) : 0
 }

@@ -1,5 +1,7 @@
 #include "Features/Capture/ColumnView.h"
 
+#include "Features/Capture/Caret.h"
+
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/EndOffset.h"
@@ -133,7 +135,7 @@ void ColumnView::setCapture(CaptureStore *capture)
     m_links.clear();
     m_capture = capture;
     if (capture) {
-        for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedSecondsChanged,
+        for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged,
                             &CaptureStore::levelsChanged, &CaptureStore::titleChanged, &CaptureStore::warningChanged,
                             &CaptureStore::callEndedChanged, &CaptureStore::tapRunningChanged,
                             &CaptureStore::dimChanged})
@@ -292,6 +294,10 @@ double ColumnView::levelYou() const { return !m_capture || paused() ? 0 : m_capt
 double ColumnView::levelOthers() const { return !m_capture || paused() ? 0 : m_capture->levelOthers(); }
 
 bool ColumnView::othersQuiet() const { return !m_capture || !m_capture->tapRunning(); }
+
+int ColumnView::beat() const { return m_capture ? int(m_capture->elapsedMs() / 100) : 0; }
+
+double ColumnView::caretOpacity() const { return Caret::opacityAt(m_capture ? m_capture->elapsedMs() : 0); }
 
 QString ColumnView::statusText() const
 {

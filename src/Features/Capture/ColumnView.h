@@ -80,6 +80,10 @@ class ColumnView : public QObject {
     Q_PROPERTY(double levelYou READ levelYou NOTIFY changed)
     Q_PROPERTY(double levelOthers READ levelOthers NOTIFY changed)
     Q_PROPERTY(bool othersQuiet READ othersQuiet NOTIFY changed)
+    /// Tenths of a second into the recording: the live dot steps on it.
+    Q_PROPERTY(int beat READ beat NOTIFY changed)
+    /// The caret's fade, stepped on the same tick.
+    Q_PROPERTY(double caretOpacity READ caretOpacity NOTIFY changed)
     // List
     Q_PROPERTY(QString statusText READ statusText NOTIFY wordsChanged)
     Q_PROPERTY(QString ownPartial READ ownPartial NOTIFY wordsChanged)
@@ -150,6 +154,8 @@ public:
     double levelYou() const;
     double levelOthers() const;
     bool othersQuiet() const;
+    int beat() const;
+    double caretOpacity() const;
     QString statusText() const;
     QString ownPartial() const;
     QString othersPartial() const;

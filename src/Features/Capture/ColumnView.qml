@@ -42,7 +42,7 @@ Item {
             Item {
                 implicitWidth: 8; implicitHeight: 8
                 Rectangle { anchors.fill: parent; radius: 4; color: Theme.tertiary; visible: column.paused }
-                LiveDot { anchors.fill: parent; visible: !column.paused; color: Theme.primary }
+                LiveDot { anchors.fill: parent; visible: !column.paused; color: Theme.primary; beat: column.beat; beatsPerPulse: 15 }
             }
             Text { text: column.clockText; font: Theme.vtMono; color: Theme.text }
             Text {
@@ -237,7 +237,7 @@ Item {
                                 font: Theme.vtBody
                                 color: Theme.alpha(Theme.text, 0.45)
                             }
-                            Caret { objectName: "caret"; visible: column.ownPartial !== "" }
+                            Caret { objectName: "caret"; visible: column.ownPartial !== ""; fade: column.caretOpacity }
                         }
                     }
                 }

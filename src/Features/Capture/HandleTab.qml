@@ -34,7 +34,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 8; height: 8
             Rectangle { anchors.fill: parent; radius: 4; color: Theme.tertiary; visible: root.paused }
-            LiveDot { anchors.fill: parent; visible: !root.paused; color: Theme.primary }
+            LiveDot { anchors.fill: parent; visible: !root.paused; color: Theme.primary; beat: root.model ? root.model.beat : 0; beatsPerPulse: 15 }
         }
         Item {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -11,7 +11,7 @@ HandleView::HandleView(CaptureStore *capture, QObject *parent) : QObject(parent)
 {
     if (!capture)
         return;
-    for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedSecondsChanged,
+    for (auto signal : {&CaptureStore::stateChanged, &CaptureStore::elapsedMsChanged,
                         &CaptureStore::levelsChanged, &CaptureStore::unfoldedChanged})
         connect(capture, signal, this, &HandleView::changed);
 }
@@ -32,6 +32,8 @@ QString HandleView::clockText() const
 }
 
 double HandleView::level() const { return !m_capture || paused() ? 0 : m_capture->levelYou(); }
+
+int HandleView::beat() const { return m_capture ? int(m_capture->elapsedMs() / 100) : 0; }
 
 namespace {
 

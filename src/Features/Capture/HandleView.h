@@ -20,6 +20,8 @@ class HandleView : public QObject {
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
     Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
     Q_PROPERTY(double level READ level NOTIFY changed)
+    /// Tenths of a second into the recording: the live dot steps on it.
+    Q_PROPERTY(int beat READ beat NOTIFY changed)
     /// The shortcuts' labels as this desktop writes them.
     Q_PROPERTY(QString momentKeys READ momentKeys CONSTANT)
     Q_PROPERTY(QString foldKeys READ foldKeys CONSTANT)
@@ -37,6 +39,7 @@ public:
     QString clockText() const;
     /// The tab's meter: the own side, 0 while paused.
     double level() const;
+    int beat() const;
 
     static QString momentKeys();
     static QString foldKeys();

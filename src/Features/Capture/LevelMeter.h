@@ -23,7 +23,6 @@ public:
     static constexpr double barGap = 2;
     /// Below this level the bars are grey.
     static constexpr double activeFrom = 0.02;
-    static constexpr int animationMs = 100;
 
     explicit LevelMeter(QObject *parent = nullptr);
 

@@ -3,6 +3,8 @@ import Velto.Capture
 import Velto.Design
 
 // A row of level bars, 2 points wide and 2 apart, centred in `meterHeight`.
+// The bars jump to each level the recording's tick reports (ten a second):
+// easing between ticks would redraw the window on every frame.
 Item {
     id: root
     property real level: 0
@@ -33,7 +35,6 @@ Item {
                 radius: 1
                 height: bars.heights[index] !== undefined ? bars.heights[index] : 2
                 color: bars.active ? Theme.primary : Qt.rgba(1, 1, 1, 0.22)
-                Behavior on height { NumberAnimation { duration: 100; easing.type: Easing.Linear } }
             }
         }
     }

@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QThreadPool>
 
 #include <unistd.h>
 
@@ -76,6 +75,9 @@ MeetingDetector::MeetingDetector(Deps deps, QObject *parent) : QObject(parent), 
 {
     m_axTrusted = m_deps.senses && m_deps.senses->axTrusted();
     m_prompt = std::make_unique<CallPromptController>(m_deps.prompt);
+    m_worker = std::make_unique<QThreadPool>();
+    m_worker->setMaxThreadCount(1);
+    m_worker->setExpiryTimeout(-1);
 }
 
 MeetingDetector::~MeetingDetector() = default;
@@ -195,7 +197,7 @@ QFuture<MeetingSnapshot> MeetingDetector::sense(MeetingSenses *senses, const Sen
     }
     // Sensing blocks on the sound server and the accessibility bus: off the
     // main thread, which stays free meanwhile.
-    return QtConcurrent::run(QThreadPool::globalInstance(), [senses, request] {
+    return QtConcurrent::run(m_worker.get(), [senses, request] {
         return senses->snapshot(request.running.apps, request.running.front, request.probe, request.now);
     });
 }

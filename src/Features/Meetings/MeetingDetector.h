@@ -14,6 +14,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 
 #include <functional>
 #include <limits>
@@ -131,7 +132,7 @@ private:
     QCoro::Task<> tick();
     /// The tick up to sensing; none when this tick senses nothing.
     std::optional<SenseRequest> beginTick();
-    static QFuture<MeetingSnapshot> sense(MeetingSenses *senses, const SenseRequest &request);
+    QFuture<MeetingSnapshot> sense(MeetingSenses *senses, const SenseRequest &request);
     void finishTick(const MeetingSnapshot &snapshot, double now);
     void syncRecording(const std::optional<MeetingCandidate> &candidate, const MeetingSnapshot *snapshot, bool stops,
                        double now);
@@ -172,6 +173,10 @@ private:
     double m_lastSensedAt = -std::numeric_limits<double>::infinity();
     bool m_wasRecording = false;
     int m_ticks = 0;
+    /// The one thread snapshots are read on, kept between ticks (a pool
+    /// thread made afresh each second costs more than the reading). Last, so
+    /// it is gone, its reading done, before the rest.
+    std::unique_ptr<QThreadPool> m_worker;
 };
 
 } // namespace Velto

@@ -20,8 +20,7 @@ SystemMeetingSenses::~SystemMeetingSenses() = default;
 MeetingSenses::Running SystemMeetingSenses::runningApps()
 {
     const auto front = m_front ? m_front() : std::nullopt;
-    const Platform::Processes::ProcessTree processes;
-    return {MeetingSensing::watchedApps(processes.runningApps(), front), MeetingSensing::frontIdentifier(front)};
+    return {MeetingSensing::watchedApps(m_processes.runningApps(), front), MeetingSensing::frontIdentifier(front)};
 }
 
 MeetingSnapshot SystemMeetingSenses::snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Meetings/MeetingSnapshot.h"
+#include "Platform/Processes/ProcessTree.h"
 
 #include <QtCore/QList>
 
@@ -56,6 +57,8 @@ public:
 
 private:
     std::unique_ptr<MeetingSensing> m_sensing;
+    /// Read on the main thread each tick; keeps what it learnt per process.
+    Platform::Processes::ProcessTree m_processes;
     Platform::Accessibility::BrowserWindows &m_browsers;
     Platform::MicPermission &m_mic;
     Front m_front;

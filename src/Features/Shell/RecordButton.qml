@@ -96,7 +96,10 @@ Item {
                         height: 8
                         anchors.verticalCenter: parent.verticalCenter
                         LiveDot {
+                            objectName: "recordLiveDot"
                             anchors.fill: parent
+                            // One step a second, with the clock beside it.
+                            beat: root.clock
                             visible: !root.paused
                             color: "white"
                         }
@@ -108,11 +111,19 @@ Item {
                         }
                     }
                     Text {
+                        id: clockText
                         objectName: "recordClock"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.text
                         font: Theme.font(14, Font.DemiBold, true)
                         color: stopButton.ink
+                        // A minimised or hidden window keeps its last time:
+                        // a clock nobody sees would still draw every second.
+                        Binding on text {
+                            value: root.text
+                            when: clockText.Window.visibility !== Window.Minimized
+                                  && clockText.Window.visibility !== Window.Hidden
+                            restoreMode: Binding.RestoreNone
+                        }
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter

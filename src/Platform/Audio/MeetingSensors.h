@@ -48,8 +48,10 @@ QString clientIdentity(const QStringList &identities, qint32 pid);
 
 /// The sensors of this desktop session, over one connection to the sound
 /// server (PulseAudio or PipeWire's pulse service) kept between reads and
-/// made again after it broke. Captures of a monitor source record what the
-/// computer plays, not a microphone: they are not input.
+/// made again after it broke. A reading is kept until the server announces a
+/// change to its streams, sources or defaults, so asking once a second costs
+/// nothing while nothing changes. Captures of a monitor source record what
+/// the computer plays, not a microphone: they are not input.
 class PulseMeetingSensors final : public MeetingSensors {
 public:
     /// `procRoot` is where the executables and command names of clients are

@@ -6,6 +6,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,10 @@ struct PulseMeetingSensors::Shared {
     std::timed_mutex lock;
     PulseConnection conn;
     QString procRoot;
+    // The last reading stays true until the server tells of a change to its
+    // streams, sources or defaults: a quiet computer costs no round trip.
+    std::atomic<bool> stale{true};
+    std::optional<MeetingSensors::Reading> last; // under `lock`
 };
 
 namespace {
@@ -131,26 +136,57 @@ void list(PulseConnection &conn, Listing &l)
     });
 }
 
+// Under the sensors' lock: the last reading while nothing changed since.
+std::optional<Reading> unchanged(PulseMeetingSensors::Shared &s)
+{
+    if (s.last && !s.stale.load() && s.conn.isOpen())
+        return s.last;
+    return std::nullopt;
+}
+
 Reading read(PulseMeetingSensors::Shared &s)
 {
     std::unique_lock guard(s.lock, std::defer_lock);
     if (!guard.try_lock_for(std::chrono::milliseconds(boundMs)))
         return {};
+    if (auto same = unchanged(s))
+        return *same;
     if (!s.conn.isOpen()) {
         s.conn.close();
+        s.last.reset();
+        s.stale = true;
         if (!s.conn.open("Velto sensors").isEmpty()) {
             s.conn.close();
             return {};
         }
+        // Subscribed before the first listing: a change after it is told.
+        pa_threaded_mainloop_lock(s.conn.loop);
+        pa_context_set_subscribe_callback(
+            s.conn.ctx,
+            [](pa_context *, pa_subscription_event_type_t, uint32_t, void *u) {
+                static_cast<PulseMeetingSensors::Shared *>(u)->stale = true;
+            },
+            &s);
+        if (pa_operation *o = pa_context_subscribe(
+                s.conn.ctx,
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT
+                                       | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+                nullptr, nullptr))
+            pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(s.conn.loop);
     }
+    // Cleared before listing: a change while it runs makes the next reading list again.
+    s.stale = false;
     Listing l;
     l.loop = s.conn.loop;
     pa_threaded_mainloop_lock(s.conn.loop);
     list(s.conn, l);
     const bool healthy = s.conn.isOpen();
     pa_threaded_mainloop_unlock(s.conn.loop);
-    if (!healthy)
+    if (!healthy) {
+        s.stale = true;
         return {}; // the server went away mid-reading: a partial list is no list
+    }
 
     Reading r;
     r.defaultInputRunning = l.defaultRunning;
@@ -162,11 +198,19 @@ Reading read(PulseMeetingSensors::Shared &s)
                                      procs.name(c.pid).value_or(QString()), c.appId, c.portalId};
         r.processes.push_back(SensedProcess{c.pid, clientIdentity(identities, c.pid), c.input, c.output});
     }
+    s.last = r;
     return r;
 }
 
 Reading bounded(const std::shared_ptr<PulseMeetingSensors::Shared> &shared)
 {
+    {
+        // Nothing changed: answered here, without a thread or the server.
+        std::unique_lock guard(shared->lock, std::try_to_lock);
+        if (guard.owns_lock())
+            if (auto same = unchanged(*shared))
+                return *same;
+    }
     // The reading runs on a thread of its own, so a server that hangs costs
     // the caller a second at most.
     struct Answer {

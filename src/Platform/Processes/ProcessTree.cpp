@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Velto::Platform::Processes {
@@ -66,13 +67,23 @@ ProcessTree::ProcessTree(QString root, qint32 selfPid, QString devices)
 {
 }
 
-std::optional<qint32> ProcessTree::parentFromStat(const QByteArray &stat)
+namespace {
+
+// The fields after the command name's last ')', from the state on.
+QList<QByteArray> statFields(const QByteArray &stat)
 {
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
-        return std::nullopt;
+        return {};
+    return stat.mid(close + 1).simplified().split(' ');
+}
+
+} // namespace
+
+std::optional<qint32> ProcessTree::parentFromStat(const QByteArray &stat)
+{
     // After ") ": the state, then the parent.
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    const QList<QByteArray> fields = statFields(stat);
     if (fields.size() < 2)
         return std::nullopt;
     bool ok = false;
@@ -80,6 +91,19 @@ std::optional<qint32> ProcessTree::parentFromStat(const QByteArray &stat)
     if (!ok || parent < 0)
         return std::nullopt;
     return parent;
+}
+
+std::optional<quint64> ProcessTree::startFromStat(const QByteArray &stat)
+{
+    // The 22nd field of the line, the 20th after the command name.
+    const QList<QByteArray> fields = statFields(stat);
+    if (fields.size() < 20)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 start = fields[19].toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return start;
 }
 
 QList<qint32> ProcessTree::pids() const
@@ -99,10 +123,31 @@ QList<qint32> ProcessTree::pids() const
     return out;
 }
 
+QList<qint32> ProcessTree::ownPids() const
+{
+    QList<qint32> out;
+    DIR *dir = ::opendir(QFile::encodeName(m_root).constData());
+    if (!dir)
+        return out;
+    const uid_t me = ::geteuid();
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        bool ok = false;
+        const qint32 pid = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name))).toInt(&ok);
+        struct stat info {};
+        // The folder's owner is the process's; a stat needs no descriptor.
+        if (ok && pid > 0 && ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && info.st_uid == me)
+            out.push_back(pid);
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QHash<qint32, qint32> ProcessTree::parentMap() const
 {
     QHash<qint32, qint32> map;
-    for (qint32 pid : pids())
+    for (qint32 pid : ownPids())
         if (auto parent = parentFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat"))))
             map.insert(pid, *parent);
     return map;
@@ -168,7 +213,7 @@ bool ProcessTree::cameraInUse() const
     if (!anyDevice)
         return false;
     const QByteArray root = QFile::encodeName(m_root);
-    for (qint32 pid : pids())
+    for (qint32 pid : ownPids())
         if (holdsVideo(root + '/' + QByteArray::number(pid) + "/fd"))
             return true;
     return false;
@@ -178,9 +223,20 @@ QList<RunningApp> ProcessTree::runningApps() const
 {
     QList<RunningApp> out;
     QSet<QString> seen;
-    for (qint32 pid : pids()) {
-        const auto exe = executableName(pid);
-        const auto comm = name(pid);
+    QHash<qint32, Known> known;
+    for (qint32 pid : ownPids()) {
+        const auto start = startFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat")));
+        const auto cached = m_known.constFind(pid);
+        Known names;
+        if (start && cached != m_known.cend() && cached->start == *start) {
+            names = *cached;
+        } else {
+            names = Known{start.value_or(0), executableName(pid), name(pid)};
+        }
+        if (start)
+            known.insert(pid, names);
+        const auto &exe = names.exe;
+        const auto &comm = names.comm;
         QStringList identities;
         if (exe)
             identities << *exe;
@@ -192,6 +248,8 @@ QList<RunningApp> ProcessTree::runningApps() const
         seen.insert(*id);
         out.push_back(RunningApp{*id, comm.value_or(exe.value_or(*id)), pid});
     }
+    // Processes gone since are forgotten.
+    m_known = std::move(known);
     return out;
 }
 

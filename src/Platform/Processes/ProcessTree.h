@@ -1,7 +1,9 @@
 #pragma once
 
 // The process table as /proc shows it. The root folder is a parameter so
-// tests read fixture trees laid out like /proc.
+// tests read fixture trees laid out like /proc. Only this user's processes
+// are read (the applications a meeting runs in, and our own children): on a
+// busy computer the others are most of the table and none of the answer.
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -28,11 +30,13 @@ public:
                          QString devices = QStringLiteral("/dev"));
 
     qint32 selfPid() const { return m_self; }
-    /// Every visible process by its parent. Processes whose stat can't be
+    /// Every process of this user by its parent. Processes whose stat can't be
     /// read are left out; an unreadable table is empty.
     QHash<qint32, qint32> parentMap() const;
     /// The process ids of the table, ascending.
     QList<qint32> pids() const;
+    /// The ids of this user's processes (owner of /proc/<pid>), ascending.
+    QList<qint32> ownPids() const;
     /// The kernel's command name (comm, at most 15 bytes); none when empty
     /// or unreadable.
     std::optional<QString> name(qint32 pid) const;
@@ -46,19 +50,31 @@ public:
     bool cameraInUse() const;
     /// Processes whose executable or command name the alias table maps to
     /// an identifier, one per identifier (the lowest pid: the application's
-    /// first process, not its helpers).
+    /// first process, not its helpers). A process seen before under the same
+    /// start time is not read again: one tick reads only its stat.
     QList<RunningApp> runningApps() const;
 
     /// The parent of a "/proc/<pid>/stat" line; the command name in
     /// parentheses may itself hold spaces and parentheses, so the fields are
     /// read after the last ')'.
     static std::optional<qint32> parentFromStat(const QByteArray &stat);
+    /// The start time (clock ticks after boot) of a stat line; none when the
+    /// line is shorter.
+    static std::optional<quint64> startFromStat(const QByteArray &stat);
     /// `pid` and every process whose ancestry reaches it within 64 steps;
     /// loops in `parents` end the walk.
     static QSet<qint32> descendants(const QHash<qint32, qint32> &parents, qint32 pid);
 
 private:
+    struct Known {
+        quint64 start = 0;
+        std::optional<QString> exe;
+        std::optional<QString> comm;
+    };
     QString m_root;
+    /// Names by pid, while the pid keeps its start time; one instance is
+    /// used from one thread at a time.
+    mutable QHash<qint32, Known> m_known;
     QString m_devices;
     qint32 m_self = 0;
 };

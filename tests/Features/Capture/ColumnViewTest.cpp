@@ -3,6 +3,7 @@
 
 #include "HandleFixture.h"
 
+#include "Features/Capture/Caret.h"
 #include "Features/Capture/ColumnView.h"
 #include "Features/Capture/EndOffset.h"
 #include "Features/Capture/LevelMeter.h"
@@ -110,6 +111,17 @@ TEST(ColumnMeter, BarHeightsAndColours)
     meter.setCount(-3);
     EXPECT_EQ(meter.count(), 0);
     EXPECT_TRUE(meter.heights().isEmpty());
+}
+
+// The caret fades out and in once a second on the recording's tenths.
+TEST(ColumnCaret, FadesOnTheRecordingsTenths)
+{
+    const std::pair<qint64, double> cases[] = {
+        {0, 1}, {99, 1}, {100, 0.8}, {250, 0.6}, {499, 0.2}, {500, 0}, {700, 0.4}, {999, 0.8}, {1000, 1}, {61'300, 0.4},
+        {-40, 1},
+    };
+    for (const auto &[ms, opacity] : cases)
+        EXPECT_DOUBLE_EQ(Caret::opacityAt(ms), opacity) << ms;
 }
 
 // Rows follow the store with inserts; liveText moves with each, and the

@@ -10,6 +10,9 @@
 #include "Support/RunTask.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtQuick/QQuickItem>
 #include <gtest/gtest.h>
 
@@ -126,5 +129,56 @@ TEST_F(HandleRenderTest, ColumnStates)
     // "Latest" goes back to the end, and goes once the end is near.
     QMetaObject::invokeMethod(item("latest"), "clicked");
     EXPECT_TRUE(waitUntil([&] { return !item("latest")->isVisible(); }));
+    stop();
+}
+
+// The tab and the column draw when the recording's tick (ten a second) moves
+// their meters, caret and dot, never once a vsync; hidden, they draw nothing.
+TEST_F(HandleRenderTest, TabAndColumnDrawOnlyOnTheRecordingsTicks)
+{
+    start();
+    QTimer ticks;
+    ticks.setInterval(100);
+    qint64 ms = 0;
+    int count = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        ++count;
+        store->tick(tick(ms += 100, count % 2 ? 0.02f : 0.2f, count % 3 ? 0.05f : 0.3f));
+    });
+    auto framesDuringTicks = [&](std::chrono::milliseconds span) {
+        QSignalSpy frames(scene->window(), &QQuickWindow::frameSwapped);
+        const int before = count;
+        ticks.start();
+        QTest::qWait(int(span.count()));
+        ticks.stop();
+        return std::pair{int(frames.count()), count - before};
+    };
+
+    for (const bool unfolded : {false, true}) {
+        SCOPED_TRACE(unfolded ? "column" : "tab");
+        store->setUnfolded(unfolded);
+        open(unfolded ? QSize(330, 760) : QSize(40, 132));
+        if (unfolded) {
+            store->words()->handle(turnJson(0, QStringLiteral("and then we look at"), false));
+            ASSERT_TRUE(item("caret") && item("caret")->isVisible());
+        }
+        ASSERT_TRUE(nextFrame(scene->window()));
+        ASSERT_TRUE(waitUntil([&] {
+            QSignalSpy frames(scene->window(), &QQuickWindow::frameSwapped);
+            QTest::qWait(300);
+            return frames.isEmpty();
+        })) << "never settles between ticks";
+
+        const auto [frames, made] = framesDuringTicks(std::chrono::seconds(2));
+        EXPECT_GE(frames, made / 2) << "the meters follow the ticks";
+        // A tick's change and the layout pass it causes: never a frame a vsync
+        // (which would be six a tick).
+        EXPECT_LE(frames, 2 * made + 2) << "at most two frames a tick";
+
+        scene->window()->hide();
+        EXPECT_EQ(framesDuringTicks(std::chrono::seconds(1)).first, 0) << "hidden";
+        scene.reset();
+        view.reset();
+    }
     stop();
 }

@@ -108,6 +108,8 @@ public:
         return line;
     }
 
+    pid_t pid() const { return m_pid; }
+
     bool running()
     {
         if (m_pid <= 0 || m_status)

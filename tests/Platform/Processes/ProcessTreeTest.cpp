@@ -135,6 +135,37 @@ TEST(ProcessTree, RunningAppsAreKnownIdentitiesOnePerApplication)
                                  {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("slack"), 80}}));
 }
 
+// Each tick reads every process's stat only: names are read again only for a
+// pid that now belongs to a process started at another time.
+TEST(ProcessTree, NamesAreReadOncePerProcessStart)
+{
+    FakeProc proc;
+    const auto stat = [](int start) {
+        return "60 (zoom) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(start) + " 0 0\n";
+    };
+    EXPECT_EQ(ProcessTree::startFromStat(stat(500)), 500u);
+    EXPECT_EQ(ProcessTree::startFromStat("60 (zoom) S 1 1 1"), std::nullopt);
+    proc.process(60, 1, "zoom", QStringLiteral("/opt/zoom/zoom"));
+    proc.rawStat(60, stat(500));
+    const ProcessTree tree(proc.root());
+    const QList<RunningApp> zoom{{QStringLiteral("us.zoom.xos"), QStringLiteral("zoom"), 60}};
+    EXPECT_EQ(tree.runningApps(), zoom);
+
+    // Its names change on disk while the start stays: not read again.
+    const QString dir = proc.root() + QStringLiteral("/60");
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/exe")));
+    QFile comm(dir + QStringLiteral("/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    comm.write("slack\n");
+    comm.close();
+    EXPECT_EQ(tree.runningApps(), zoom);
+
+    // Another process under the same pid is read afresh.
+    proc.rawStat(60, stat(900));
+    EXPECT_EQ(tree.runningApps(),
+              (QList<RunningApp>{{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("slack"), 60}}));
+}
+
 TEST(ProcessTree, TheRealTableHoldsThisProcessUnderItsParent)
 {
     const ProcessTree tree;

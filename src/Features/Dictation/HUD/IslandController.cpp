@@ -66,12 +66,6 @@ IslandController::IslandController(Deps deps, QObject *parent)
             render();
         });
     }
-    if (m_deps.ticker) {
-        m_deps.ticker->start(pollInterval, [self = QPointer<IslandController>(this)] {
-            if (self)
-                self->pointerTick();
-        });
-    }
     render();
 }
 
@@ -193,6 +187,30 @@ void IslandController::render()
     if (m_deps.widget)
         m_model->setAppIcon(m_deps.widget->appIcon());
     m_model->setContent(content);
+    updatePoll();
+}
+
+void IslandController::updatePoll()
+{
+    if (!m_deps.ticker)
+        return;
+    const bool idle = m_state.is<WidgetState::Idle>();
+    const bool needed = m_panel && m_geometry && m_deps.screens
+        && ((idle && m_geometry->notch) || m_model->content().shape == IslandShape::open || m_peek
+            || m_clickThrough == false || m_model->pointerInside());
+    if (needed == m_deps.ticker->running())
+        return;
+    if (needed) {
+        m_deps.ticker->start(pollInterval, [self = QPointer<IslandController>(this)] {
+            if (self)
+                self->pointerTick();
+        });
+    } else if (m_inTick) {
+        // Not from inside its own tick: once the tick has returned.
+        QMetaObject::invokeMethod(this, &IslandController::updatePoll, Qt::QueuedConnection);
+    } else {
+        m_deps.ticker->stop();
+    }
 }
 
 std::optional<IslandScreen> IslandController::currentScreen() const
@@ -258,6 +276,7 @@ void IslandController::pointerTick()
 {
     if (!m_panel || !m_geometry || !m_deps.screens)
         return;
+    m_inTick = true;
     const QPointF p = m_deps.screens->pointer();
     const IslandContent &content = m_model->content();
     if (m_state.is<WidgetState::Idle>()) {
@@ -282,6 +301,8 @@ void IslandController::pointerTick()
         m_panel->setClickThrough(!inside);
     }
     m_model->setPointerInside(inside);
+    updatePoll();
+    m_inTick = false;
 }
 
 } // namespace Velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Screen/Ticker.h"
+
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/HUD/IslandModel.h"
 #include "Features/Dictation/HUD/IslandPanel.h"
@@ -28,7 +30,9 @@ class Ticker;
 /// Shows the HUD model's states on the island: keeps the island's own
 /// little state (hover peek, last live words, command chip, receipt hold),
 /// makes the content, picks the screen, places the panel and polls the
-/// pointer every 50 ms for the peek and the clickable band. Main thread.
+/// pointer every 50 ms for the peek and the clickable band, only while one of
+/// them can change (an idle island under a notch, an open island, or a peek
+/// or band still to clear). Main thread.
 class IslandController : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +57,8 @@ public:
     void render();
     /// One pointer poll (the timer calls it every 50 ms).
     void pointerTick();
+    /// Whether the pointer is being polled.
+    bool polling() const { return m_deps.ticker && m_deps.ticker->running(); }
 
     bool peek() const { return m_peek; }
     std::optional<quint32> screenId() const { return m_screenId; }
@@ -68,6 +74,8 @@ private:
     void trackCommand(const WidgetState &state);
     void trackReceipt(const WidgetState &state, const WidgetState &previous);
     void scheduleReceipt();
+    /// Starts or stops the poll for what the island now shows.
+    void updatePoll();
 
     Deps m_deps;
     IslandModel *m_model;
@@ -84,6 +92,7 @@ private:
     TaskHandle m_commandTask;
     TaskHandle m_receiptTask;
     std::optional<bool> m_clickThrough;
+    bool m_inTick = false;
 };
 
 } // namespace Velto

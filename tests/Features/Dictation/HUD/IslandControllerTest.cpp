@@ -3,6 +3,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimFloatingPanels.h"
 #include "Platform/Sim/SimScreens.h"
+#include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,22 @@ TEST_F(IslandControllerTest, OpenIslandFollowsThePointerThenStays)
     screens.at = {2000, 500};
     widget->set(W::Cancelled{});
     EXPECT_EQ(panel().frame.x(), 800 - 340); // closed: home (the main screen)
+}
+
+// The pointer costs an X round trip a poll: polled only while the island can
+// answer it (open, or idle under a notch), never for the life of the app.
+TEST_F(IslandControllerTest, ThePointerIsPolledOnlyWhileTheIslandCanAnswerIt)
+{
+    screens.list = {plain(1, 0)};
+    start();
+    EXPECT_FALSE(island->polling()) << "an idle island without a notch";
+    widget->set(W::Listening{live(QStringLiteral("hi"))});
+    EXPECT_TRUE(island->polling()) << "open";
+    widget->set(W::Idle{});
+    tick();
+    EXPECT_TRUE(Testing::waitUntil([&] { return !island->polling(); })) << "closed again";
+    screens.replace({notched(1, 0)});
+    EXPECT_TRUE(island->polling()) << "idle under a notch: the peek";
 }
 
 TEST_F(IslandControllerTest, PeekAndClickableBands)
