@@ -33,6 +33,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Session/DictationCircles.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/DictationTyping.h"
@@ -223,6 +224,12 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
         m_dictationTyping->wire(dictationDeps);
     }
+    // Circles drawn while dictating are pictured and pasted after the words;
+    // the rules saved per application or site steer each dictation.
+    m_dictationCircles = std::make_unique<DictationCircles>(*m_screens, *m_screenGrabber, *services.clock,
+                                                            dictationFiles.log());
+    m_dictationCircles->wire(dictationDeps);
+    dictationDeps.outputRule = DictationController::savedOutputRules(m_settings.get());
     {
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.
@@ -295,6 +302,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         };
         m_notesHost = std::make_unique<NotesPageHost>(std::move(deps));
         connect(this, &AppModel::noteRequestChanged, m_notesHost.get(), &NotesPageHost::requestChanged);
+        connect(this, &AppModel::pageChosenAgain, m_notesHost.get(), [host = m_notesHost.get()](Page page) {
+            if (page == Page::notes)
+                emit host->listRequested();
+        });
     }
 
     wire();
@@ -386,7 +397,7 @@ void AppModel::wire()
         return self && self->m_page == Page::notes && self->m_openNoteID == id;
     };
     m_keepDays = m_settings->keepDays();
-    // The key picker (settings page, fn note) writes the chosen key here.
+    // The key picker writes the chosen key here.
     m_keyTarget = std::make_unique<KeyPickerTarget>([self](DictationKey key) {
         if (self)
             self->m_settings->setDictationKey(key);
@@ -562,6 +573,14 @@ void AppModel::setPage(Page page)
         return;
     m_page = page;
     emit pageChanged();
+}
+
+void AppModel::choosePage(Page page)
+{
+    if (m_page == page)
+        emit pageChosenAgain(page);
+    else
+        setPage(page);
 }
 
 void AppModel::setOpenNoteID(std::optional<QString> id)

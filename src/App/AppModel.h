@@ -19,6 +19,7 @@ class AudioPlayer;
 class CaptureStore;
 struct RecordingHardware;
 class CommandStore;
+class DictationCircles;
 class DictationController;
 class DictationTyping;
 class DictationStore;
@@ -154,6 +155,9 @@ public:
 
     Page page() const { return m_page; }
     void setPage(Page page);
+    /// The sidebar's and Ctrl+number's choice: the page, or, when it is
+    /// already shown, back to its start (a note open on the notes page closes).
+    void choosePage(Page page);
     std::optional<QString> openNoteID() const { return m_openNoteID; }
     QString openNoteIdText() const { return m_openNoteID.value_or(QString()); }
     void setOpenNoteID(std::optional<QString> id);
@@ -179,6 +183,8 @@ public:
 signals:
     void openMainChanged();
     void pageChanged();
+    /// The page shown was chosen again.
+    void pageChosenAgain(Velto::Page page);
     void openNoteIDChanged();
     void noteRequestChanged();
     void wantsKeyPickerChanged();
@@ -240,6 +246,7 @@ private:
     std::unique_ptr<Platform::ScreenGrabber> m_screenGrabber;
     std::unique_ptr<Platform::Language::LanguageRecognizer> m_languageRecognizer;
     std::unique_ptr<DictationTyping> m_dictationTyping;
+    std::unique_ptr<DictationCircles> m_dictationCircles;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateStore> m_updates;

@@ -59,8 +59,8 @@ bool ShellModel::showsWelcome() const
 
 void ShellModel::setPage(Page page)
 {
-    if (m_app && m_app->page() != page)
-        m_app->setPage(page);
+    if (m_app)
+        m_app->choosePage(page);
 }
 
 void ShellModel::go(int page)

@@ -1,6 +1,7 @@
 #include "App/ShellModel.h"
 
 #include "Features/Command/CommandStore.h"
+#include "Features/Notes/NotesPage.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
 #include "ShellFixture.h"
@@ -70,6 +71,19 @@ TEST_F(ShellModelTest, SidebarRowsCloseTheWelcomeEvenOnTheSamePage)
     EXPECT_EQ(model->page(), Page::members);
     shell.go(42);
     EXPECT_EQ(model->page(), Page::members);
+}
+
+TEST_F(ShellModelTest, ChoosingTheNotesPageItIsOnAsksItsListBack)
+{
+    QSignalSpy list(model->notesHost(), &NotesPageHost::listRequested);
+    shell.goTo(int(Page::notes)); // Ctrl+1 on the notes page
+    shell.go(int(Page::notes));   // the sidebar's "Notes"
+    EXPECT_EQ(list.count(), 2);
+    shell.goTo(int(Page::settings));
+    shell.goTo(int(Page::settings));
+    shell.goTo(int(Page::notes)); // arriving shows whatever the page holds
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(model->page(), Page::notes);
 }
 
 TEST_F(ShellModelTest, PaletteAndAskKeys)

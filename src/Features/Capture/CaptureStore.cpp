@@ -48,6 +48,26 @@ QString CaptureStore::CallEnded::line() const
 
 CaptureStore::CaptureStore() : CaptureStore(Deps{}) {}
 
+Hooks CaptureStore::Deps::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, hardware.mic),
+        VELTO_HOOK(*this, hardware.system),
+        VELTO_HOOK(*this, hardware.files),
+        VELTO_HOOK(*this, hardware.clock),
+        VELTO_HOOK(*this, hardware.log),
+        VELTO_HOOK(*this, clock),
+        VELTO_HOOK(*this, mic),
+        VELTO_HOOK(*this, sleep),
+        VELTO_HOOK(*this, sensors),
+        VELTO_HOOK(*this, defaults),
+        VELTO_HOOK(*this, words.token),
+        VELTO_HOOK(*this, words.sockets),
+        VELTO_HOOK(*this, words.clock),
+        VELTO_HOOK(*this, words.log),
+    };
+}
+
 CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_files(m_deps.root), m_settings(settings),
       m_handle(new HandleController(this)), m_words(new LiveWords(LiveWords::Who::you, {}, this)),

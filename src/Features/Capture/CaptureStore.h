@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Capture/MeetingPlatform.h"
+#include "Core/Wiring/Hooks.h"
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/LiveWords.h"
@@ -102,6 +103,9 @@ public:
         Platform::UserDefaults *defaults = nullptr;
         /// What both sides' live words run on (token, sockets, log).
         LiveWords::Deps words;
+
+        /// Every pointer and callback above, by name.
+        Hooks hooks() const;
     };
 
     static constexpr qint64 lengthLimitMs = 7'200'000;
@@ -131,6 +135,8 @@ public:
     /// The store made last (the quit question reads it).
     static CaptureStore *current();
 
+    /// The seams the store was built with, by name.
+    Hooks hooks() const { return m_deps.hooks(); }
     State state() const { return m_state; }
     bool active() const { return m_state != State::idle; }
     bool paused() const { return m_state == State::paused; }

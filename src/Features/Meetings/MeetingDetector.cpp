@@ -71,6 +71,37 @@ QCoro::Task<> stopTask(MeetingCapture *capture, CaptureStore::StopReason reason)
 
 } // namespace
 
+Hooks MeetingDetector::Deps::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, clock),
+        VELTO_HOOK(*this, log),
+        VELTO_HOOK(*this, senses),
+        VELTO_HOOK(*this, prompt.clock),
+        VELTO_HOOK(*this, prompt.screens),
+        VELTO_HOOK(*this, prompt.ticker),
+        VELTO_HOOK(*this, prompt.panels),
+        VELTO_HOOK(*this, prompt.engine),
+        VELTO_HOOK(*this, prompt.icons),
+        VELTO_HOOK(*this, prompt.systemAudioDenied),
+        VELTO_HOOK(*this, prompt.hiddenInShares),
+    };
+}
+
+Hooks MeetingDetector::Inputs::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, signedIn),
+        VELTO_HOOK(*this, settings),
+        VELTO_HOOK(*this, capture),
+    };
+}
+
+Hooks MeetingDetector::hooks() const
+{
+    return prefixed(QStringLiteral("Deps"), m_deps.hooks()) + prefixed(QStringLiteral("Inputs"), m_inputs.hooks());
+}
+
 MeetingDetector::MeetingDetector(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
     m_axTrusted = m_deps.senses && m_deps.senses->axTrusted();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Wiring/Hooks.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Meetings/CallEndWatch.h"
 #include "Features/Meetings/CallPromptController.h"
@@ -67,6 +68,9 @@ public:
         MeetingLog *log = nullptr;
         MeetingSenses *senses = nullptr;  ///< none: nothing is sensed
         CallPromptController::Deps prompt;
+
+        /// Every pointer and callback above, the card's included, by name.
+        Hooks hooks() const;
     };
 
     /// The call settings read each tick.
@@ -81,6 +85,8 @@ public:
         std::function<bool()> signedIn;
         std::function<CallSettings()> settings;
         MeetingCapture *capture = nullptr;
+
+        Hooks hooks() const;
     };
 
     explicit MeetingDetector(Deps deps, QObject *parent = nullptr);
@@ -91,6 +97,9 @@ public:
     /// Starts the loop: a tick, then a second of sleep after it ends. Once.
     void start();
 
+    /// The seams the detector was built and bound with, by name
+    /// ("Deps.senses", "Inputs.capture", ...).
+    Hooks hooks() const;
     Watch watch() const { return m_watch; }
     bool axTrusted() const { return m_axTrusted; }
     std::optional<MeetingCandidate> call() const { return m_call; }

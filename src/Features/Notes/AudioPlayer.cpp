@@ -1,5 +1,9 @@
 #include "Features/Notes/AudioPlayer.h"
 
+#include <QtCore/QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPlayer, "velto.notes.player")
+
 namespace Velto {
 
 AudioPlayer::AudioPlayer(MediaBackendFactory backends, QObject *parent)
@@ -153,7 +157,10 @@ void AudioPlayer::onFailed(const QString &message)
         return;
     m_failed = true;
     setPlaying(false);
-    emit playbackFailed(*m_noteId, message);
+    // The media stack's reason ("Forbidden", a GStreamer message) goes to the
+    // log; users read a sentence of the app's own.
+    qCInfo(lcPlayer) << "playback failed:" << message;
+    emit playbackFailed(*m_noteId, QStringLiteral("The recording could not be played. Press play to try again."));
 }
 
 void AudioPlayer::setPlaying(bool value)

@@ -59,6 +59,7 @@ signals:
     void durationMsChanged();
     void rateChanged();
     /// The loaded recording cannot be played; `playing` is already false.
+    /// `message` is a sentence for users, never the media stack's reason.
     void playbackFailed(const QString &noteId, const QString &message);
 
 private:

@@ -49,7 +49,8 @@ Item {
         anchors.bottomMargin: 20
         x: 20
         width: parent.width - 40
-        placeholderText: "Ask about this note"
+        placeholderText: root.page.askPrompt
+        readOnly: !root.page.askAvailable
         color: Theme.text
         background: Rectangle { radius: 10; color: Theme.fill; border.width: 1; border.color: Theme.hairline }
         onActiveFocusChanged: if (root.page) root.page.setAskBoxFocused(activeFocus)

@@ -762,9 +762,9 @@ void NoteDetailPage::menuAction(const QString &key)
             notes->setNotice(QStringLiteral("Copied the transcript"));
         }
     } else if (key == QStringLiteral("reveal")) {
-        if (m_host && m_host->deps().reveal)
+        if (m_host)
             if (const auto folder = m_host->folderOf(m_noteId))
-                m_host->deps().reveal->reveal(*folder);
+                m_host->reveal(*folder);
     } else if (key == QStringLiteral("web")) {
         if (m_host && m_host->deps().opener)
             m_host->deps().opener->open(NoteText::webURL(
@@ -958,6 +958,12 @@ QString NoteDetailPage::renameTip() const
         return {};
     return QStringLiteral("Click to rename (") + QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText)
         + u')';
+}
+
+QString NoteDetailPage::askPrompt()
+{
+    return askAvailable() ? QStringLiteral("Ask about this note")
+                          : QStringLiteral("Asking about a note is not available yet");
 }
 
 QString NoteDetailPage::closeTip() const

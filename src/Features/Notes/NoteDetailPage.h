@@ -141,6 +141,10 @@ public:
     Q_PROPERTY(QString backTip READ backTip CONSTANT)
     Q_PROPERTY(QString renameTip READ renameTip NOTIFY changed)
     Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
+    /// Whether the note's Ask box takes questions; until it does it says
+    /// so in place of its prompt and takes no input.
+    Q_PROPERTY(bool askAvailable READ askAvailable CONSTANT)
+    Q_PROPERTY(QString askPrompt READ askPrompt CONSTANT)
 public:
     /// The turn rows' roles beyond NotePageRows' own, read from the
     /// transcript model.
@@ -165,6 +169,8 @@ public:
     QString backTip() const;
     QString renameTip() const;
     QString closeTip() const;
+    static bool askAvailable() { return false; }
+    static QString askPrompt();
     /// "Export Markdown": asks where, writes the note there and says so.
     /// False when there is nothing to export, the dialog was cancelled or
     /// the write failed (nothing is said then).

@@ -35,7 +35,7 @@ NotePlayback::NotePlayback(NotesStore &store, AudioPlayer &player, QObject *pare
     , m_player(player)
 {
     connect(&m_player, &AudioPlayer::playbackFailed, this, [this](const QString &, const QString &message) {
-        m_store.setLastErrorText(QStringLiteral("Could not play the recording: ") + message);
+        m_store.setLastErrorText(message);
     });
 }
 

@@ -34,6 +34,27 @@ Platform::Clock *ensureClock(Platform::Clock *given, std::unique_ptr<Platform::C
 
 // ---- host ----
 
+Hooks NotesPageHost::Deps::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, notes),
+        VELTO_HOOK(*this, uploads),
+        VELTO_HOOK(*this, player),
+        VELTO_HOOK(*this, ask),
+        VELTO_HOOK(*this, shapes),
+        VELTO_HOOK(*this, clipboard),
+        VELTO_HOOK(*this, opener),
+        VELTO_HOOK(*this, reveal),
+        VELTO_HOOK(*this, saveDialog),
+        VELTO_HOOK(*this, clock),
+        VELTO_HOOK(*this, page),
+        VELTO_HOOK(*this, setPage),
+        VELTO_HOOK(*this, setOpenNoteID),
+        VELTO_HOOK(*this, request),
+        VELTO_HOOK(*this, setRequest),
+    };
+}
+
 NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
@@ -46,6 +67,41 @@ NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
 }
 
 NotesPageHost::~NotesPageHost() = default;
+
+void NotesPageHost::reveal(const QString &folder)
+{
+    if (!m_deps.reveal)
+        return;
+    dismissRevealFailure();
+    QPointer<NotesPageHost> self(this);
+    m_deps.reveal->reveal(folder, [self, folder] {
+        if (!self)
+            return;
+        self->m_unrevealed = folder;
+        emit self->revealFailureChanged();
+    });
+}
+
+QString NotesPageHost::revealFailure() const
+{
+    return m_unrevealed ? QStringLiteral("No file manager could show the recording. Copy its folder's path?")
+                        : QString();
+}
+
+void NotesPageHost::copyRevealFolder()
+{
+    if (m_unrevealed && m_deps.clipboard)
+        m_deps.clipboard->setPlainText(*m_unrevealed);
+    dismissRevealFailure();
+}
+
+void NotesPageHost::dismissRevealFailure()
+{
+    if (!m_unrevealed)
+        return;
+    m_unrevealed.reset();
+    emit revealFailureChanged();
+}
 
 std::optional<QString> NotesPageHost::folderOf(const QString &noteId)
 {
@@ -151,6 +207,14 @@ void NotesPageModel::connectHost()
     m_hostLinks << connect(m_host, &NotesPageHost::requestChanged, this, [this] {
         if (m_shown)
             takeRequest();
+    });
+    m_hostLinks << connect(m_host, &NotesPageHost::listRequested, this, [this] {
+        if (!m_openID)
+            return;
+        // Back to the list, wherever the note was opened from.
+        m_returnTo.reset();
+        setOpenID(std::nullopt);
+        emit stateChanged();
     });
 }
 
@@ -676,8 +740,8 @@ void NotesPageModel::menuAction(const QString &id, const QString &key)
     } else if (key == QStringLiteral("copy")) {
         copyNotes(id);
     } else if (key == QStringLiteral("reveal")) {
-        if (const std::optional<QString> folder = m_host->folderOf(id); folder && d.reveal)
-            d.reveal->reveal(*folder);
+        if (const std::optional<QString> folder = m_host->folderOf(id))
+            m_host->reveal(*folder);
     } else if (key == QStringLiteral("web")) {
         if (d.opener)
             d.opener->open(NoteText::webURL(id, Backend::baseUrl(Backend::Host::Web)));
@@ -694,7 +758,7 @@ void NotesPageModel::revealRecording(const QString &recordingId)
     if (!m_host || !m_host->deps().reveal || recordingId.isEmpty() || recordingId.contains(u'/')
         || recordingId == QStringLiteral(".") || recordingId == QStringLiteral(".."))
         return;
-    m_host->deps().reveal->reveal(QDir(m_host->deps().recordingsRoot).filePath(recordingId));
+    m_host->reveal(QDir(m_host->deps().recordingsRoot).filePath(recordingId));
 }
 
 void NotesPageModel::retryUpload(const QString &recordingId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Wiring/Hooks.h"
 #include "Features/Capture/NoteFolders.h"
 #include "Features/Notes/NotesGrid.h"
 #include "Features/Shell/Page.h"
@@ -47,6 +48,8 @@ struct NoteOpenRequest {
 class NotesPageHost : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
+    /// Why the last "Show in Files" showed nothing; empty when it did.
+    Q_PROPERTY(QString revealFailure READ revealFailure NOTIFY revealFailureChanged)
 public:
     struct Deps {
         NotesStore *notes = nullptr;
@@ -72,6 +75,9 @@ public:
         std::function<void(std::optional<QString>)> setOpenNoteID;
         std::function<std::optional<NoteOpenRequest>()> request;
         std::function<void(std::optional<NoteOpenRequest>)> setRequest;
+
+        /// Every pointer and callback above, by name.
+        Hooks hooks() const;
     };
 
     explicit NotesPageHost(Deps deps, QObject *parent = nullptr);
@@ -85,14 +91,26 @@ public:
     /// note, and has the upload list read again.
     void removeLocalRecording(const QString &noteId);
 
+    /// Shows a recording's folder in the file manager; when nothing could,
+    /// revealFailure says so and offers the folder's path.
+    void reveal(const QString &folder);
+    QString revealFailure() const;
+    /// Puts the folder that could not be shown on the clipboard.
+    Q_INVOKABLE void copyRevealFolder();
+    Q_INVOKABLE void dismissRevealFailure();
+
 signals:
+    void revealFailureChanged();
     /// The window's note request changed.
     void requestChanged();
     /// The ask store's note box focus changed (re-evaluate the keys).
     void focusChanged();
+    /// The notes page was chosen again while shown: an open note closes.
+    void listRequested();
 
 private:
     Deps m_deps;
+    std::optional<QString> m_unrevealed; // the folder no file manager showed
     std::unique_ptr<Platform::Clock> m_ownClock;
     NoteFolders m_folders;
 };

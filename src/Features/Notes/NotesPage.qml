@@ -103,6 +103,14 @@ Item {
         onClear: root.model.dismissError()
     }
 
+    RevealFailedLine {
+        objectName: "revealFailedLine"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        host: root.host
+    }
+
     // The page's keys; each exists only in the states its flag allows.
     Shortcut { sequence: "Ctrl+F"; onActivated: root.model.findKey() }
     Shortcut { sequences: ["Alt+Left", "Ctrl+["]; enabled: root.model.keyBack; onActivated: root.model.backKey() }

@@ -6,11 +6,17 @@
 
 namespace Velto::Platform::Sim {
 
-/// Records every path it is asked to reveal.
+/// Records every path it is asked to reveal; fails each when `fails`.
 class RecordingFileReveal final : public FileReveal {
 public:
     QStringList revealed;
-    void reveal(const QString &path) override { revealed << path; }
+    bool fails = false;
+    void reveal(const QString &path, Failed failed = {}) override
+    {
+        revealed << path;
+        if (fails && failed)
+            failed();
+    }
 };
 
 } // namespace Velto::Platform::Sim

@@ -160,6 +160,7 @@ TEST_F(AudioPlayerTest, AFailedRecordingIsRebuiltFromTheNextAddressAtTheAskedMom
     EXPECT_FALSE(player.playing()) << "no Pause over silence";
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString(), "a");
+    EXPECT_FALSE(failures.at(0).at(1).toString().contains("Forbidden"));
 
     player.togglePlay();
     EXPECT_FALSE(player.playing());

@@ -115,7 +115,8 @@ TEST_F(NotePlayerBarTest, APlaybackFailureShowsInTheErrorLine)
 {
     ASSERT_TRUE(playPlease("a", 0));
     live()->fail("403 Forbidden");
-    EXPECT_EQ(store.lastErrorText(), "Could not play the recording: 403 Forbidden");
+    EXPECT_EQ(store.lastErrorText(), "The recording could not be played. Press play to try again.")
+        << "a sentence of the app's own, not the transport's reason";
     EXPECT_FALSE(player.playing());
 }
 

@@ -4,6 +4,8 @@
 
 #include "NotesPageFixture.h"
 
+#include <QtTest/QSignalSpy>
+
 using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
@@ -223,6 +225,23 @@ TEST_F(NotesPageTest, ContextMenuWithAndWithoutALocalFolder)
 
     model->menuAction("b", "reveal");
     EXPECT_EQ(reveal.revealed, QStringList{QDir(root()).filePath("rec1")});
+    EXPECT_EQ(host->revealFailure(), "");
+
+    // No file manager could show it: the page says so and offers the path.
+    reveal.fails = true;
+    QSignalSpy failure(host.get(), &NotesPageHost::revealFailureChanged);
+    model->menuAction("b", "reveal");
+    EXPECT_EQ(host->revealFailure(), "No file manager could show the recording. Copy its folder's path?");
+    host->copyRevealFolder();
+    EXPECT_EQ(clipboard.text, QDir(root()).filePath("rec1"));
+    EXPECT_EQ(host->revealFailure(), "");
+    model->revealRecording("rec1");
+    EXPECT_NE(host->revealFailure(), "");
+    host->dismissRevealFailure();
+    EXPECT_EQ(host->revealFailure(), "");
+    EXPECT_EQ(failure.count(), 4);
+    reveal.fails = false;
+
     model->menuAction("a", "web");
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].path().endsWith("/dashboard/notes/a"));
@@ -259,6 +278,24 @@ TEST_F(NotesPageTest, RequestsOpenWithAWayBackAndAMoment)
     model->menuAction("a", "open");
     model->back();
     EXPECT_EQ(page, Page::notes);
+}
+
+TEST_F(NotesPageTest, ChoosingTheNotesPageAgainReturnsToTheList)
+{
+    load({noteJson("a", "ready")});
+    detail("a", noteJson("a", "ready"));
+    model->appear();
+    request = NoteOpenRequest{"a", std::nullopt, Page::tasks};
+    emit host->requestChanged();
+    ASSERT_EQ(model->openID(), "a");
+    page = Page::notes;
+
+    emit host->listRequested();
+    EXPECT_EQ(model->openID(), std::nullopt);
+    EXPECT_EQ(openNoteID, std::nullopt);
+    EXPECT_EQ(page, Page::notes) << "the list, not the page the note was opened from";
+    emit host->listRequested(); // on the list already: nothing changes
+    EXPECT_EQ(model->openID(), std::nullopt);
 }
 
 TEST_F(NotesPageTest, ARequestForANoteNotListedYetOpensOnceTheRefreshUnderWayLands)

@@ -1,6 +1,6 @@
 // The file-manager reveal over a private session bus: FileManager1's
-// ShowItems with the item's URI, and the parent folder opened when no file
-// manager answers.
+// ShowItems with the item's URI, the parent folder opened when no file
+// manager answers, and a failure told when nothing opens that either.
 
 #include "Platform/FileReveal/FileReveal.h"
 #include "Platform/Sim/SimServices.h"
@@ -47,9 +47,18 @@ TEST(DbusFileReveal, AsksTheFileManagerElseOpensTheParentFolder)
     DbusFileReveal reveal(opener, client);
 
     // Nobody serves FileManager1 yet: the parent folder opens.
-    reveal.reveal(QStringLiteral("/tmp/Velto/Recordings/rec 1"));
+    bool failed = false;
+    reveal.reveal(QStringLiteral("/tmp/Velto/Recordings/rec 1"), [&] { failed = true; });
     ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !opener.opened.isEmpty(); }));
     EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/Velto/Recordings")));
+    EXPECT_FALSE(failed);
+
+    // Nor does anything open folders: the caller hears of it.
+    opener.succeeds = false;
+    reveal.reveal(QStringLiteral("/tmp/Velto/Recordings/rec 2"), [&] { failed = true; });
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return failed; }));
+    EXPECT_EQ(opener.opened.size(), 2);
+    opener.opened.removeLast();
 
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("reveal-server"));
     FakeFileManager manager;

@@ -348,8 +348,11 @@ DictationLanguages::Selection DictationController::languageChoice(const Session 
     if (!m_settings)
         return DictationLanguages::automatic(DictationLanguages::Writing::latin, false, s.heard,
                                              DictationLanguages::Letters::native);
-    return DictationLanguages::automatic(m_settings->dictationWriting(), m_settings->dictationHindi(), s.heard,
-                                         m_settings->dictationArabicLetters());
+    // The destination's rule, when the focus read found one, picks the letters.
+    const DictationLanguages::Writing writing =
+        s.output && s.output->writing ? *s.output->writing : m_settings->dictationWriting();
+    const bool hindi = m_settings->dictationHindi() || (s.output && s.output->lettersFromRule);
+    return DictationLanguages::automatic(writing, hindi, s.heard, m_settings->dictationArabicLetters());
 }
 
 FormatContext DictationController::formatContext(const Session &s, FormatPass pass, const FocusTarget &target) const

@@ -2,6 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
+#include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
@@ -191,11 +192,22 @@ public:
         std::function<void(const QStringList &)> reportCommands;
         /// Takes back the previous dictation.
         std::function<void()> undo;
+
+        /// Every pointer and callback above, by name (DictationHooks.cpp).
+        Hooks hooks() const;
     };
 
     DictationController(Deps deps, Settings *settings, AskStore *ask, SessionStore *session,
                         QObject *parent = nullptr);
     ~DictationController() override;
+
+    /// Every seam the controller was built and set up with, each named by
+    /// its struct ("Deps.insert", "LaterStages.readField", ...).
+    Hooks hooks() const;
+    /// The output-rule seam over the rules saved in `settings`: the choice
+    /// for the target's destination, with the writing and output settings
+    /// as its defaults.
+    static std::function<std::optional<OutputPick>(const FocusTarget &)> savedOutputRules(Settings *settings);
 
     Phase phase() const { return m_phase; }
     const GestureMachine &machine() const { return m_machine; }
@@ -572,6 +584,8 @@ public:
         std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
         /// Replaces the typed tail (the inserter's replaceTail).
         std::function<QCoro::Task<ReplaceOutcome>(TailReplacement, FocusTarget, InsertMethod)> replaceTail;
+
+        Hooks hooks() const;
     };
     void setLaterStages(LaterStages stages) { m_later = std::move(stages); }
     const LaterStages &laterStages() const { return m_later; }
@@ -647,6 +661,8 @@ public:
         /// Ctrl+A: key down, 8 ms, key up (sent even when cancelled), on the
         /// inserter's key poster; false when it could not be posted.
         std::function<QCoro::Task<bool>(CancelToken)> postSelectAll;
+
+        Hooks hooks() const;
     };
     void setFinishing(FinishingDeps deps) { m_finishing = std::move(deps); }
     const FinishingDeps &finishing() const { return m_finishing; }
@@ -743,6 +759,8 @@ public:
         /// Whether secure input is on. Linux has no such state (a password
         /// field still refuses through the focus read): empty reads false.
         std::function<bool()> secureInput;
+
+        Hooks hooks() const;
     };
     void setTakeBack(TakeBack takeBack) { m_takeBack = std::move(takeBack); }
 

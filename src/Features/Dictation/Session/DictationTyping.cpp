@@ -1,5 +1,6 @@
 #include "Features/Dictation/Session/DictationTyping.h"
 
+#include "Features/Dictation/Focus/AXWake.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
@@ -8,9 +9,11 @@
 
 namespace Velto {
 
-DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock)
+DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock)
     : m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
-      m_probe(std::make_unique<FocusProbe>(*m_desktop, nullptr)),
+      m_switches(std::make_unique<Platform::Accessibility::StatusSwitches>()),
+      m_wake(std::make_unique<AXWake>(*m_switches, restClock ? *restClock : clock, m_desktop->ownPid())),
+      m_probe(std::make_unique<FocusProbe>(*m_desktop, m_wake.get())),
       m_writer(std::make_unique<Platform::Accessibility::AtspiWriter>()),
       m_own(std::make_unique<Platform::Accessibility::OwnWriter>()),
       m_clipboard(std::make_unique<Platform::SystemClipboard>())
@@ -26,6 +29,9 @@ void DictationTyping::wire(DictationController::Deps &deps)
 {
     Inserter *inserter = m_inserter.get();
     deps.probe = m_probe.get();
+    // The probe wakes the session's accessibility; the controller puts it to
+    // rest three minutes after each dictation.
+    deps.wake = m_wake.get();
     deps.insert = [inserter](QString text, FocusTarget target, std::optional<RichPaste> rich) {
         return inserter->insert(std::move(text), std::move(target), std::move(rich));
     };

@@ -6,12 +6,14 @@
 
 namespace Velto {
 
+class AXWake;
 class FocusProbe;
 class Inserter;
 
 namespace Platform {
 class Clipboard;
 namespace Accessibility {
+class A11ySwitches;
 class AtspiDesktop;
 class AtspiWriter;
 class OwnWriter;
@@ -22,22 +24,28 @@ class KeyPoster;
 } // namespace Platform
 
 /// The desktop's typing stack for dictation: the accessibility desktop and
-/// its focus probe, the writers, the clipboard and the inserter over them,
-/// handed to the dictation controller's seams. Main thread.
+/// its focus probe, the session's accessibility switches woken by the probe,
+/// the writers, the clipboard and the inserter over them, handed to the
+/// dictation controller's seams. Main thread.
 class DictationTyping {
 public:
-    /// `keys` and `clock` must outlive this object.
-    DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock);
+    /// `keys` and `clock` must outlive this object; the accessibility rest
+    /// after a dictation waits on `restClock` (`clock` when null).
+    DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock = nullptr);
     ~DictationTyping();
 
-    /// Fills the controller's focus, insertion, Return and picture seams.
+    /// Fills the controller's focus, wake, insertion, Return and picture seams.
     void wire(DictationController::Deps &deps);
 
     FocusProbe *probe() const { return m_probe.get(); }
     Inserter *inserter() const { return m_inserter.get(); }
+    AXWake *wake() const { return m_wake.get(); }
 
 private:
     std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
+    // The switches outlive the wake, which puts them back as it goes.
+    std::unique_ptr<Platform::Accessibility::A11ySwitches> m_switches;
+    std::unique_ptr<AXWake> m_wake;
     std::unique_ptr<FocusProbe> m_probe;
     std::unique_ptr<Platform::Accessibility::AtspiWriter> m_writer;
     std::unique_ptr<Platform::Accessibility::OwnWriter> m_own;

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Insert/RichPaste.h"
+#include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Platform/Audio/InputDevice.h"
@@ -63,6 +64,10 @@ struct Speculation {
 struct OutputPick {
     std::optional<QString> rule; ///< the matching rule's key; none: the defaults
     bool polished = false;
+    /// The letters for the destination; none: the writing setting.
+    std::optional<DictationLanguages::Writing> writing;
+    /// The letters came from a rule (Hindi is then heard without the setting).
+    bool lettersFromRule = false;
     bool operator==(const OutputPick &) const = default;
 };
 

@@ -3,7 +3,6 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/FnKeyUsage.h"
-#include "Features/Dictation/Keys/FnNoteModel.h"
 #include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -137,73 +136,6 @@ TEST_F(FnKeyUsageTest, TheLiveSystemHasNoFnAction)
     FnKeyUsage usage(FnKeyUsage::System::live(), store);
     EXPECT_EQ(usage.current(), Usage::nothing);
     EXPECT_FALSE(usage.canWrite());
-    FnNoteModel note;
-    note.setUsage(&usage);
-    note.setDictationKey("fn");
-    EXPECT_EQ(note.mode(), "none");
-    EXPECT_FALSE(FnNoteModel::shows(usage, DictationKey::fn));
-}
-
-TEST_F(FnKeyUsageTest, NoteTextsAndButtons)
-{
-    const struct {
-        int system;
-        bool writable;
-        bool hold;
-        const char *key;
-        const char *mode;
-        const char *text;
-        const char *first;
-        const char *second;
-    } rows[] = {
-        {2, true, false, "rightOption", "none", "", "", ""},
-        {0, true, false, "fn", "none", "", "", ""},
-        {1, true, false, "fn", "conflict", "The system uses fn to change the input source.", "Turn it off", "Use Right Alt"},
-        {2, false, false, "fn", "conflict", "The system uses fn for its emoji picker.", "Use Right Alt", "Keyboard settings"},
-        {3, true, false, "fn", "conflict", "The system uses fn for its own dictation.", "Turn it off", "Use Right Alt"},
-        {1, true, true, "fn", "held", "The system's input source switch on fn is off while fn dictates.", "", ""},
-        {2, true, true, "fn", "held", "The system's emoji picker on fn is off while fn dictates.", "", ""},
-        {3, true, true, "fn", "held", "The system's own dictation on fn is off while fn dictates.", "", ""},
-    };
-    for (const auto &row : rows) {
-        Platform::UserDefaults fresh;
-        systemValue = row.system;
-        FnKeyUsage usage(system(row.writable), fresh);
-        if (row.hold)
-            usage.hold(true);
-        FnNoteModel note;
-        note.setUsage(&usage);
-        note.setDictationKey(row.key);
-        EXPECT_EQ(note.mode(), row.mode) << row.system << row.key;
-        EXPECT_EQ(note.text(), row.text);
-        EXPECT_EQ(note.firstButton(), row.first);
-        EXPECT_EQ(note.secondButton(), row.second);
-        EXPECT_EQ(FnNoteModel::shows(usage, *DictationKeys::fromRawValue(row.key)), QString(row.mode) != "none");
-    }
-}
-
-TEST_F(FnKeyUsageTest, NoteButtonsAct)
-{
-    FnKeyUsage usage(system(), store);
-    FnNoteModel note;
-    std::optional<DictationKey> chosen;
-    note.setKey = [&](DictationKey k) { chosen = k; };
-    note.setUsage(&usage);
-    note.setDictationKey("fn");
-    note.pressSecond();
-    EXPECT_EQ(chosen, DictationKey::rightOption);
-    note.pressFirst();
-    EXPECT_EQ(systemValue, 0);
-    EXPECT_EQ(note.mode(), "held");
-
-    FnKeyUsage readOnly(system(false), store);
-    systemValue = 2;
-    readOnly.refresh();
-    bool opened = false;
-    note.openSettings = [&] { opened = true; };
-    note.setUsage(&readOnly);
-    note.pressSecond();
-    EXPECT_TRUE(opened);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ struct DesktopTyping {
     Platform::Keys::PostedKeys posted{clock};
     std::unique_ptr<Platform::Keys::X11KeyPoster> poster;
     std::unique_ptr<DictationTyping> typing;
+    /// What the session's accessibility rest waits on (the test's fake clock).
+    Platform::Clock *restClock = nullptr;
 
     /// Starts the fixture with its field focused and empty but for "text
     /// multi " and waits until the focus probe reads that field; an empty
@@ -44,7 +46,7 @@ struct DesktopTyping {
             posted, Platform::Keys::X11KeyPoster::Options{desktop.display()});
         if (!poster->canPost())
             return QStringLiteral("XTest is missing on the private display");
-        typing = std::make_unique<DictationTyping>(*poster, clock);
+        typing = std::make_unique<DictationTyping>(*poster, clock, restClock);
         const bool focused = waitUntil(
             [&] {
                 const FocusTarget t = runTask(typing->probe()->read());
@@ -69,6 +71,7 @@ protected:
             return;
         if (!privateDesktop)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+        desk.restClock = this->clock;
         if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     }

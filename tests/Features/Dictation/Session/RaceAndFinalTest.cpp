@@ -7,6 +7,7 @@
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Platform/Sim/SimWebSocket.h"
 
@@ -599,6 +600,43 @@ TEST_F(CloudFinalTest, APolishedAnswerReplacesTheWords)
             EXPECT_EQ(result->text, *s->texts.cloudFormatted);
         }
         EXPECT_EQ(s->texts.cloudRaw, "um polished words here");
+        signal(SensorSignal::escape());
+        controller.reset();
+        settle();
+    }
+}
+
+TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
+{
+    // The app's own seam over the saved rules: a "polished" rule for the
+    // focused application sends its words to the clean-up; elsewhere the
+    // Accurate setting types them as heard.
+    for (const bool saved : {false, true}) {
+        if (saved)
+            settings->rules()->addApp(focus.app.bundleId, focus.app.name, std::nullopt, OutputRule::Style::polished);
+        make([this](DictationController::Deps &deps) {
+            deps.outputRule = DictationController::savedOutputRules(settings.get());
+        });
+        DictationController::FinishingDeps finishing;
+        finishing.polish = [](QString, PolishRequest, CancelToken) -> QCoro::Task<PolishResult> {
+            PolishResult r;
+            r.outcome = PolishOutcome::ok;
+            r.text = QStringLiteral("The words, cleaned up.");
+            co_return r;
+        };
+        controller->setFinishing(finishing);
+        const SessionPtr s = keyUp();
+        ASSERT_TRUE(s->output);
+        EXPECT_EQ(s->output->rule.has_value(), saved);
+        const auto result = final(s, [](RaceState &r) {
+            r.assembly = finalOf(QStringLiteral("um the words here"));
+            r.assemblyDone = true;
+            r.assemblyComplete = true;
+        }, 2);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->text.startsWith(QStringLiteral("The words, cleaned up")), saved)
+            << result->text.toStdString();
+        EXPECT_EQ(lines().contains(QStringLiteral("session <ck> output rule app:") + focus.app.bundleId), saved);
         signal(SensorSignal::escape());
         controller.reset();
         settle();

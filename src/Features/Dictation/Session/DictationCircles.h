@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Features/Dictation/Session/DictationController.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace Velto {
+
+namespace Circle {
+class CircleShot;
+class CircleTrail;
+} // namespace Circle
+
+namespace Platform {
+class Clock;
+class ScreenGrabber;
+class ScreenSource;
+class Ticker;
+} // namespace Platform
+
+/// Circle capture for dictation: the trail that follows the pointer while a
+/// dictation listens and the shot that pictures each circle, handed to the
+/// dictation controller's circle seams. Main thread.
+class DictationCircles {
+public:
+    /// Everything passed must outlive this object; `logFile` is the
+    /// dictation log the shot writes its failures to.
+    DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
+                     QString logFile);
+    ~DictationCircles();
+
+    /// Fills the controller's trail and capture seams.
+    void wire(DictationController::Deps &deps);
+
+    Circle::CircleTrail *trail() const { return m_trail.get(); }
+
+private:
+    std::unique_ptr<Platform::Ticker> m_ticker;
+    std::unique_ptr<Circle::CircleTrail> m_trail;
+    std::unique_ptr<Circle::CircleShot> m_shot;
+};
+
+} // namespace Velto

@@ -1,0 +1,161 @@
+// The application's real composition: the root object built as main builds
+// it, on the real platform (a private X display, session and accessibility
+// buses, a private sound server), with every seam of the dictation
+// controller, the capture store, the meeting detector and the notes page
+// host filled. A seam left empty fails the test by name, unless it is in
+// the list below of seams empty by design, each with its reason.
+
+#include "App/AppModel.h"
+
+#include "Backend/Backend.h"
+#include "DesktopSession.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Capture/RecordingHardware.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Meetings/MeetingDetector.h"
+#include "Features/Notes/NotesPage.h"
+#include "Platform/Audio/PulseTestServer.h"
+#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Notifications/FreedesktopNotifications.h"
+#include "Platform/Services.h"
+#include "StandinServer.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QHash>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+
+using namespace Velto;
+
+namespace {
+
+/// Seams the app leaves empty on purpose: the stage behind each works
+/// without it. Each must really be empty, so this list stays exact.
+const QHash<QString, QString> &emptyByDesign()
+{
+    static const QHash<QString, QString> reasons{
+        // The controller's own stage runs when these are empty; tests put
+        // doubles here.
+        {QStringLiteral("Deps.opener"), QStringLiteral("the desktop's own settings panels open")},
+        {QStringLiteral("Deps.drainHistory"), QStringLiteral("the controller's history sync drains")},
+        {QStringLiteral("Deps.backfillLearned"), QStringLiteral("the controller sends its own lessons")},
+        {QStringLiteral("Deps.levelStream"), QStringLiteral("the microphone's levels are shown")},
+        {QStringLiteral("Deps.readFocus"), QStringLiteral("the focus probe reads the focus")},
+        {QStringLiteral("Deps.matchCommand"), QStringLiteral("the built-in match of the command list")},
+        {QStringLiteral("Deps.languageChoice"), QStringLiteral("the settings and the output rule choose")},
+        {QStringLiteral("Deps.speculation.hasCorrectionCue"), QStringLiteral("the built-in cue rule")},
+        {QStringLiteral("Deps.speculation.isBulleted"), QStringLiteral("the built-in bullet rule")},
+        {QStringLiteral("Deps.speculation.isSendAlone"), QStringLiteral("the built-in send rule")},
+        {QStringLiteral("Deps.speculation.tail"), QStringLiteral("the built-in tail rule")},
+        {QStringLiteral("FinishingDeps.polish"), QStringLiteral("the controller's own clean-up client")},
+        {QStringLiteral("LaterStages.polishIfWanted"), QStringLiteral("the controller's polish stage")},
+        {QStringLiteral("LaterStages.afterInsert"), QStringLiteral("the controller's after-insert actions")},
+        {QStringLiteral("LaterStages.receipt"), QStringLiteral("the controller's receipt")},
+        {QStringLiteral("LaterStages.offerAsSaid"), QStringLiteral("the controller's offer")},
+        {QStringLiteral("LaterStages.offerLetters"), QStringLiteral("the controller's offer")},
+        {QStringLiteral("LaterStages.scheduleEditWatch"),
+         QStringLiteral("the landing starts the edit watch itself; this only observes it")},
+        {QStringLiteral("LaterStages.reportTerms"), QStringLiteral("the controller reports the terms")},
+        {QStringLiteral("LaterStages.readField"), QStringLiteral("the focus probe reads the field")},
+        {QStringLiteral("LaterStages.sameTarget"), QStringLiteral("the focus probe compares the targets")},
+        {QStringLiteral("TakeBack.readField"), QStringLiteral("the focus probe reads the field")},
+        // Linux has no such state; a focused password field still refuses.
+        {QStringLiteral("TakeBack.secureInput"), QStringLiteral("Linux has no secure keyboard entry to read")},
+        {QStringLiteral("Capture.words.log"), QStringLiteral("live words log to the dictation log")},
+    };
+    return reasons;
+}
+
+class Composition : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Testing::privateDesktop)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+        if (const QString why = pulse.start(); !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        services = Platform::Services::system(Platform::Paths::under(dir.path()));
+        loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(dir.filePath(QStringLiteral("autostart")),
+                                                                      QStringLiteral("velto"));
+        hardware = std::make_unique<RecordingHardware>();
+        app = std::make_unique<AppModel>(services, notifications, *loginItem, hardware.get());
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        hardware.reset();
+    }
+
+    /// Every seam of the four, named by owner and struct.
+    Hooks all() const
+    {
+        Hooks hooks = prefixed(QStringLiteral("Dictation"), app->dictationController()->hooks());
+        hooks += prefixed(QStringLiteral("Capture"), app->capture()->hooks());
+        hooks += prefixed(QStringLiteral("Meetings"), app->meetings()->hooks());
+        hooks += prefixed(QStringLiteral("NotesHost"), app->notesHost()->deps().hooks());
+        return hooks;
+    }
+
+    QTemporaryDir dir;
+    Testing::PulseTestServer pulse;
+    Standin::StandinServer server;
+    Platform::Services services;
+    Platform::FreedesktopNotifications notifications;
+    std::unique_ptr<Platform::XdgAutostartLoginItem> loginItem;
+    std::unique_ptr<RecordingHardware> hardware;
+    std::unique_ptr<AppModel> app;
+};
+
+QString unprefixed(const QString &name)
+{
+    // "Dictation.Deps.insert" -> "Deps.insert"; the other owners keep theirs.
+    return name.startsWith(QLatin1String("Dictation.")) ? name.mid(10) : name;
+}
+
+} // namespace
+
+TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
+{
+    const Hooks hooks = all();
+    QStringList empty, filledByDesign;
+    for (const Hook &h : hooks) {
+        const bool byDesign = emptyByDesign().contains(unprefixed(h.name));
+        if (!h.filled && !byDesign)
+            empty << h.name;
+        if (h.filled && byDesign)
+            filledByDesign << h.name;
+    }
+    EXPECT_TRUE(empty.isEmpty()) << "empty seams: " << empty.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(filledByDesign.isEmpty())
+        << "listed as empty by design but filled: " << filledByDesign.join(QStringLiteral(", ")).toStdString();
+
+    // The list names seams that exist, and the tables cover what this issue
+    // found unwired.
+    QStringList names;
+    for (const Hook &h : hooks)
+        names << unprefixed(h.name);
+    for (auto it = emptyByDesign().constBegin(); it != emptyByDesign().constEnd(); ++it)
+        EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
+    for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
+                              "Deps.wake", "Deps.probe", "Deps.insert", "Meetings.Deps.senses",
+                              "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
+        EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
+}
+
+TEST_F(Composition, AClearedSeamIsNamed)
+{
+    // The check above reads each table: clearing one seam shows under its name.
+    DictationController::TakeBack takeBack;
+    app->dictationController()->setTakeBack(takeBack);
+    QStringList empty;
+    for (const Hook &h : all())
+        if (!h.filled && !emptyByDesign().contains(unprefixed(h.name)))
+            empty << unprefixed(h.name);
+    EXPECT_EQ(empty, QStringList{QStringLiteral("TakeBack.replaceTail")});
+}
