@@ -227,15 +227,16 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
     }
 
     /// The text of audio [0, end) by one model, trimmed; empty for silence.
-    QString decode(const SO::OfflineRecognizer *model, qsizetype end, std::atomic<double> &rate)
+    /// `framed`: around the sound as kLead and kTail say, else as it is.
+    QString decode(const SO::OfflineRecognizer *model, qsizetype end, std::atomic<double> &rate, bool framed = true)
     {
         const auto [first, last] = soundSpan(audio, end);
         if (last <= 0)
             return {};
         QElapsedTimer timer;
         timer.start();
-        const qsizetype from = std::max<qsizetype>(0, first - kLead);
-        const qsizetype to = last + kTail;
+        const qsizetype from = framed ? std::max<qsizetype>(0, first - kLead) : 0;
+        const qsizetype to = framed ? last + kTail : end;
         input.assign(audio.begin() + from, audio.begin() + std::min(to, end));
         input.resize(size_t(to - from), 0.0f);
         const SO::OfflineStream *stream = api.createStream(model);
@@ -322,7 +323,15 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         if (!inUtterance || dropped())
             return;
         inUtterance = false;
-        const QString text = decode(final, qsizetype(audio.size()), finalRate);
+        const qsizetype end = qsizetype(audio.size());
+        QString text = decode(final, end, finalRate);
+        // Now and then Moonshine ends a sentence before its first word: the
+        // audio as it came is asked next, and failing that the live words
+        // stand, rather than sound turning into no text.
+        if (text.isEmpty() && soundSpan(audio, end).second > 0)
+            text = decode(final, end, finalRate, false);
+        if (text.isEmpty())
+            text = lastLive;
         // A stretch without words gives no result; the whole transcription
         // always ends with a final one.
         if (!text.isEmpty() || shape == SpeechShape::transcription) {

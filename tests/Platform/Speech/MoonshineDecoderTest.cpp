@@ -11,6 +11,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 using namespace Velto;
 using namespace Velto::Platform;
 using namespace Velto::Testing;
@@ -50,8 +52,10 @@ MoonshineRecognizer::Options withBase(std::chrono::milliseconds idle = std::chro
     return options;
 }
 
+// One decoder for most of the suite: loading the models takes seconds.
 class MoonshineDecoding : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { shared.reset(); }
     void SetUp() override
     {
         if (!MoonshineRecognizer().modelInstalled())
@@ -61,14 +65,21 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("pocketsphinx-testdata is not installed");
         phrase = floats(f.readAll());
     }
-    void make(MoonshineRecognizer::Options options = withBase())
+    /// The suite's decoder, or a fresh one with `options`.
+    void make(std::optional<MoonshineRecognizer::Options> options = std::nullopt)
     {
-        recognizer = std::make_unique<MoonshineRecognizer>(std::move(options));
-        decoder = runTask(recognizer->build(QStringLiteral("en-US")));
-        QObject::connect(decoder.get(), &SpeechDecoder::result, &context,
+        if (options) {
+            own = runTask(MoonshineRecognizer(*options).build(QStringLiteral("en-US")));
+            decoder = own.get();
+        } else {
+            if (!shared)
+                shared = runTask(MoonshineRecognizer(withBase()).build(QStringLiteral("en-US")));
+            decoder = shared.get();
+        }
+        QObject::connect(decoder, &SpeechDecoder::result, &context,
                          [this](quint64 u, const SpeechResult &r) { results.append({u, r}); });
-        QObject::connect(decoder.get(), &SpeechDecoder::ended, &context, [this](quint64 u) { ended.append(u); });
-        QObject::connect(decoder.get(), &SpeechDecoder::failed, &context,
+        QObject::connect(decoder, &SpeechDecoder::ended, &context, [this](quint64 u) { ended.append(u); });
+        QObject::connect(decoder, &SpeechDecoder::failed, &context,
                          [this](quint64 u, const QString &e) { failed.append({u, e}); });
     }
     void feed(const QList<float> &audio)
@@ -94,10 +105,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return ended.contains(utterance); }, 60s));
     }
 
+    static inline std::unique_ptr<SpeechDecoder> shared;
+    std::unique_ptr<SpeechDecoder> own;
+    SpeechDecoder *decoder = nullptr;
     QObject context;
     QList<float> phrase;
-    std::unique_ptr<MoonshineRecognizer> recognizer;
-    std::unique_ptr<SpeechDecoder> decoder;
     QList<std::pair<quint64, SpeechResult>> results;
     QList<quint64> ended;
     QList<std::pair<quint64, QString>> failed;
@@ -147,17 +159,13 @@ TEST(MoonshineRecognizerLocales, ABrokenLibraryFailsTheUtteranceWithAClearError)
     EXPECT_TRUE(decoder->isIdle());
 }
 
-// Building is quick and loads nothing: the models load when an utterance
-// begins (a key-down), on the decoder's own thread.
 TEST_F(MoonshineDecoding, LiveWordsWhileSpeakingThenTheWholePhraseExactlyAtTheEnd)
 {
     make();
-    EXPECT_FALSE(static_cast<MoonshineDecoder &>(*decoder).modelsLoaded());
     decoder->begin(1, SpeechShape::stretches);
     // Two seconds in, before the end: live words come.
     feed(phrase.mid(0, 32000));
     ASSERT_TRUE(waitUntil([&] { return !of(1, false).isEmpty(); }, 60s));
-    EXPECT_TRUE(static_cast<MoonshineDecoder &>(*decoder).modelsLoaded());
     const SpeechResult live = of(1, false).last();
     EXPECT_TRUE(live.text.startsWith(QStringLiteral("Go forward"))) << live.text.toStdString();
     EXPECT_TRUE(live.runs.isEmpty());
@@ -184,7 +192,7 @@ TEST_F(MoonshineDecoding, SilenceGivesNoText)
 {
     make();
     for (const SpeechShape shape : {SpeechShape::stretches, SpeechShape::transcription}) {
-        const quint64 u = shape == SpeechShape::stretches ? 1 : 2;
+        const quint64 u = shape == SpeechShape::stretches ? 11 : 12;
         decoder->begin(u, shape);
         feed(silence(3));
         decoder->endAudio();
@@ -193,31 +201,35 @@ TEST_F(MoonshineDecoding, SilenceGivesNoText)
     for (const auto &[u, r] : results)
         EXPECT_TRUE(r.text.isEmpty()) << u << ": " << r.text.toStdString();
     // The transcription still ends with its (empty) final.
-    EXPECT_TRUE(of(1, true).isEmpty());
-    EXPECT_EQ(of(2, true).size(), 1);
+    EXPECT_TRUE(of(11, true).isEmpty());
+    EXPECT_EQ(of(12, true).size(), 1);
 }
 
 TEST_F(MoonshineDecoding, ACancelledUtteranceSaysNothingAndTheNextIsDecoded)
 {
     make();
-    decoder->begin(1, SpeechShape::transcription);
+    decoder->begin(21, SpeechShape::transcription);
     feed(phrase.mid(0, 16000));
     decoder->cancel();
     EXPECT_TRUE(decoder->isIdle());
     feed(phrase.mid(16000));
-    decodePhrase(2, SpeechShape::transcription);
-    EXPECT_FALSE(ended.contains(1u));
+    decodePhrase(22, SpeechShape::transcription);
+    EXPECT_FALSE(ended.contains(21u));
     for (const auto &[u, r] : results)
-        EXPECT_EQ(u, 2u);
-    ASSERT_EQ(of(2, true).size(), 1);
-    EXPECT_EQ(of(2, true).first().text, kExpected);
-    EXPECT_EQ(of(2, true).first().runs.size(), 1);
+        EXPECT_EQ(u, 22u);
+    ASSERT_EQ(of(22, true).size(), 1);
+    EXPECT_EQ(of(22, true).first().text, kExpected);
+    EXPECT_EQ(of(22, true).first().runs.size(), 1);
 }
 
-TEST_F(MoonshineDecoding, IdleModelsAreLetGoAndLoadAgainForTheNextUtterance)
+// Building is quick and loads nothing: the models load when an utterance
+// begins (a key-down), on the decoder's own thread, and go after an idle
+// while.
+TEST_F(MoonshineDecoding, ModelsLoadAtTheFirstUtteranceAndIdleOnesAreLetGo)
 {
     make(withBase(300ms));
     auto &moonshine = static_cast<MoonshineDecoder &>(*decoder);
+    EXPECT_FALSE(moonshine.modelsLoaded());
     decodePhrase(1, SpeechShape::stretches);
     ASSERT_TRUE(waitUntil([&] { return !moonshine.modelsLoaded(); }, 10s));
     decodePhrase(2, SpeechShape::stretches);

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 using namespace Velto;
@@ -103,21 +104,28 @@ std::pair<QList<float>, int> readWav(const QString &path)
     return {};
 }
 
-/// Linear interpolation to 16 kHz, after a short moving average so the
-/// higher rate's top octave does not fold down.
+/// To 16 kHz through a windowed sinc low-pass at 95 % of the new Nyquist
+/// frequency, as a sound server's resampler would hand the microphone over.
 QList<float> to16k(const QList<float> &in, int rate)
 {
-    if (rate == 16000)
+    if (rate == 16000 || rate <= 0)
         return in;
-    QList<float> smooth(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i)
-        smooth[i] = (in[std::max<qsizetype>(i - 1, 0)] + 2 * in[i] + in[std::min(i + 1, in.size() - 1)]) / 4;
-    QList<float> out;
+    constexpr int kHalf = 24; // taps either side
     const double step = double(rate) / 16000.0;
-    for (double at = 0; at + 1 < double(smooth.size()); at += step) {
-        const auto i = qsizetype(at);
-        const double f = at - double(i);
-        out.append(float(smooth[i] * (1 - f) + smooth[i + 1] * f));
+    const double cutoff = 0.95 / step; // of the input's Nyquist frequency
+    QList<float> out;
+    for (double at = 0; at < double(in.size()); at += step) {
+        const auto centre = qsizetype(at);
+        double sum = 0;
+        for (qsizetype k = centre - kHalf; k <= centre + kHalf; ++k) {
+            if (k < 0 || k >= in.size())
+                continue;
+            const double x = at - double(k);
+            const double sinc = x == 0 ? 1.0 : std::sin(M_PI * cutoff * x) / (M_PI * cutoff * x);
+            const double window = 0.5 + 0.5 * std::cos(M_PI * x / (kHalf + 1));
+            sum += double(in[k]) * cutoff * sinc * window;
+        }
+        out.append(float(sum));
     }
     return out;
 }
