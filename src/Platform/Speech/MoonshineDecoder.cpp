@@ -124,6 +124,7 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
 
     // Shared.
     std::atomic<quint64> droppedUpTo{0};
+    std::atomic<quint64> endedAudio{0}; ///< the utterance whose audio is complete
     std::atomic<bool> loaded{false};
     /// Seconds of decoding per second of audio, as last measured; a
     /// cautious guess until then.
@@ -289,7 +290,9 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
     void live()
     {
         livePending = false;
-        if (!inUtterance || dropped())
+        // Once the audio is complete only the final decode matters: a live
+        // one still queued would hold up key-up.
+        if (!inUtterance || dropped() || endedAudio.load() == utterance)
             return;
         QElapsedTimer timer;
         timer.start();
@@ -418,6 +421,7 @@ void MoonshineDecoder::feed(const QList<float> &samples)
 
 void MoonshineDecoder::endAudio()
 {
+    m_core->endedAudio = m_utterance;
     post([](Core &core) { core.end(); });
 }
 

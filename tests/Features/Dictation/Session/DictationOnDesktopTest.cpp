@@ -159,7 +159,10 @@ protected:
                                   QStringLiteral("--channels=1")},
                                  {{QStringLiteral("PULSE_SERVER"), pulse.address()}}, phrase + QByteArray(32000, '\0')));
         ASSERT_TRUE(waitUntil([&] { return !player.running(); }, 15s));
-        waitUntil([&] { return heardLive; }, 3s);
+        // The first press loads the recogniser's models (seconds on a busy
+        // machine); the key stays held, as a speaker goes on, until live
+        // words show.
+        waitUntil([&] { return heardLive; }, 40s);
         typist->key(xkAltR, false);
         keyUp = true;
         if (released)

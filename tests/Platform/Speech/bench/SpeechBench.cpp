@@ -181,7 +181,10 @@ QStringList normalised(const QString &text)
     for (const QString &w : plain.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool isNumber = false;
         const int value = w.toInt(&isNumber);
-        out.append(isNumber && value >= 0 && value < numbers.size() ? numbers[value] : w);
+        if (w == QLatin1String("mr"))
+            out.append(QStringLiteral("mister")); // the clips' texts spell titles out
+        else
+            out.append(isNumber && value >= 0 && value < numbers.size() ? numbers[value] : w);
     }
     return out;
 }
