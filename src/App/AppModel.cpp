@@ -78,7 +78,7 @@
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Environment.h"
 #include "Platform/Keys/SessionKind.h"
-#include "Platform/Speech/PocketsphinxRecognizer.h"
+#include "Platform/Speech/MoonshineRecognizer.h"
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
 
@@ -198,7 +198,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
         Platform::Keys::systemKeys(*services.environment, *services.clock));
     m_micPermission = std::make_unique<Platform::DesktopMicPermission>();
-    m_recognizer = std::make_unique<Platform::PocketsphinxRecognizer>();
+    m_recognizer = std::make_unique<Platform::MoonshineRecognizer>();
     m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
                                                 LocalDraft::Options{Capabilities::forceLegacy()});
     wireHandle(services);

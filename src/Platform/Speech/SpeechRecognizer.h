@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +76,14 @@ public:
     /// No utterance is open and none is being finalised: a fresh begin()
     /// starts at once.
     virtual bool isIdle() const = 0;
+    /// How much longer than a streaming recogniser's the last results of an
+    /// utterance of `audioSeconds` may take after endAudio(): a recogniser
+    /// that decodes the whole utterance at its end needs time for it.
+    virtual std::chrono::milliseconds finishAllowance(double audioSeconds) const
+    {
+        Q_UNUSED(audioSeconds);
+        return {};
+    }
 
 signals:
     void result(quint64 utterance, const Velto::Platform::SpeechResult &result);

@@ -622,6 +622,8 @@ QCoro::Task<> DictationController::prepareDraft()
         co_return;
     }
     self->setDraftUnavailable(std::nullopt);
+    // Hints for the recogniser; Moonshine takes none, so on this computer
+    // the user's words reach the draft only through the formatter.
     QStringList terms = self->m_dictionary->cache().keyterms;
     terms += self->m_dictionary->cache().learnedTerms;
     auto preparing = draft->prepare(*locale, terms);

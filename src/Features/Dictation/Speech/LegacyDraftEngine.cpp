@@ -170,6 +170,7 @@ QCoro::Task<> LegacyDraftEngine::start(Stream<QByteArray> frames)
     const quint64 session = ++m_session;
     m_text.clear();
     m_words.clear();
+    m_samplesFed = 0;
     m_settled = std::make_shared<Draft::Latch>();
     m_request = true;
     m_running = true;
@@ -196,6 +197,7 @@ QCoro::Task<> LegacyDraftEngine::start(Stream<QByteArray> frames)
             if (chunk->size() < 2)
                 continue;
             self->m_decoder->feed(Draft::floats(*chunk));
+            self->m_samplesFed += chunk->size() / 2;
         }
     });
     co_return;
@@ -206,6 +208,7 @@ void LegacyDraftEngine::feedSilence(int ms)
     if (!m_request || !m_decoder)
         return;
     m_decoder->feed(QList<float>(qsizetype(16000LL * ms / 1000), 0.0f));
+    m_samplesFed += 16000LL * ms / 1000;
 }
 
 QCoro::Task<DraftResult> LegacyDraftEngine::finish()
@@ -225,11 +228,16 @@ QCoro::Task<DraftResult> LegacyDraftEngine::finish()
     feedSilence(trailingSilenceMs);
     if (m_request && m_decoder)
         m_decoder->endAudio();
-    const bool settled = co_await Draft::waitFor(m_clock, m_settled, settleCap);
+    // A recogniser that decodes the utterance whole at its end gets the time
+    // that takes on top of the cap.
+    const auto cap = settleCap + (m_decoder ? m_decoder->finishAllowance(double(m_samplesFed) / 16000.0)
+                                            : std::chrono::milliseconds{});
+    const bool settled = co_await Draft::waitFor(m_clock, m_settled, cap);
     if (!self)
         co_return DraftResult{};
     if (!settled)
-        log(QString::fromUtf8("draft: the legacy recognizer had no final text within 1.5 seconds, taking the best so far"));
+        log(QStringLiteral("draft: the legacy recognizer had no final text within %1 seconds, taking the best so far")
+                .arg(double(cap.count()) / 1000.0));
     DraftResult result{Draft::tidy(m_text), m_words};
     end();
     co_return result;

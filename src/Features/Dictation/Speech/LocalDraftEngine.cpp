@@ -177,6 +177,8 @@ QCoro::Task<> LocalDraftEngine::build(QString locale, QStringList terms)
             if (!self)
                 co_return;
         }
+        // A recogniser that can't favour words (Moonshine) ignores them; the
+        // formatter's dictionary pass still applies the user's words.
         if (!terms.isEmpty() || reused)
             decoder->setContext(terms);
         adopt(std::move(decoder));
@@ -343,11 +345,15 @@ QCoro::Task<DraftResult> LocalDraftEngine::finish()
         m_decoder->endAudio();
     m_inputOpen = false;
     if (m_resultsEnded) {
-        const bool ended = co_await Draft::waitFor(m_clock, m_resultsEnded, finaliseCap);
+        // A recogniser that decodes the utterance whole at its end gets the
+        // time that takes on top of the cap.
+        const auto cap = finaliseCap + (m_decoder ? m_decoder->finishAllowance(double(m_framesFed) / 16000.0)
+                                                  : std::chrono::milliseconds{});
+        const bool ended = co_await Draft::waitFor(m_clock, m_resultsEnded, cap);
         if (!self)
             co_return DraftResult{};
         if (!ended) {
-            log(QString::fromUtf8("draft: finish hit the 250 ms cap, taking the best text so far"));
+            log(QStringLiteral("draft: finish hit the %1 ms cap, taking the best text so far").arg(cap.count()));
             m_reading = false;
         }
     }

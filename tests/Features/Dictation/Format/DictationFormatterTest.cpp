@@ -127,6 +127,23 @@ TEST(DictationFormatter, BothPasses)
     EXPECT_EQ(run("deploy to kubernetis now please", final).text, QStringLiteral("Deploy to K8s now please. "));
 }
 
+// The on-device recogniser's text comes cased and punctuated, with digits:
+// the draft pass keeps what it wrote and adds only the field's spacing.
+TEST(DictationFormatter, AFinishedRecognisersDraftKeepsItsCaseAndPunctuation)
+{
+    FormatContext draft = pinnedContext();
+    draft.pass = FormatPass::draft;
+    const char *cases[][2] = {
+        {"Go forward ten meters.", "Go forward ten meters. "},
+        {"Please send the quarterly report to the whole team before Friday.",
+         "Please send the quarterly report to the whole team before Friday. "},
+        {"Can we move the review to Thursday at 3 p.m.? I think NASA said yes, OK.",
+         "Can we move the review to Thursday at 3 p.m.? I think NASA said yes, OK. "},
+    };
+    for (const auto &[heard, text] : cases)
+        EXPECT_EQ(run(heard, draft).text, QString::fromUtf8(text)) << heard;
+}
+
 TEST(DictationFormatter, TheResultsLists)
 {
     const FormatResult list = run("Make that a list. Send it. Make that a list.", pinnedContext());

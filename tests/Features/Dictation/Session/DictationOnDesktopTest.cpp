@@ -1,6 +1,6 @@
 // A whole dictation on real parts: a private X display whose Right Alt is
 // held through XTest, a private sound server playing a recorded phrase into
-// the microphone, pocketsphinx drafting it, and the stand-in as the service
+// the microphone, Moonshine drafting it, and the stand-in as the service
 // with its speech peer for the cloud pass.
 
 #include "Auth/SessionStore.h"
@@ -21,7 +21,7 @@
 #include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimServices.h"
-#include "Platform/Speech/PocketsphinxRecognizer.h"
+#include "Platform/Speech/MoonshineRecognizer.h"
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -64,7 +65,7 @@ protected:
         if (const QString why = pulse.start(); !why.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         if (!recognizer.modelInstalled())
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the pocketsphinx-en-us model is not installed");
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the speech models are not installed (scripts/common.sh)");
         QFile phraseFile(kPhrase);
         if (!phraseFile.open(QIODevice::ReadOnly))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("pocketsphinx-testdata is not installed");
@@ -154,11 +155,14 @@ protected:
         ASSERT_TRUE(player.start(QStringLiteral("pacat"),
                                  {QStringLiteral("--playback"), QStringLiteral("--raw"),
                                   QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
-                                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
                                   QStringLiteral("--channels=1")},
                                  {{QStringLiteral("PULSE_SERVER"), pulse.address()}}, phrase + QByteArray(32000, '\0')));
         ASSERT_TRUE(waitUntil([&] { return !player.running(); }, 15s));
-        waitUntil([&] { return heardLive; }, 3s);
+        // The first press loads the recogniser's models (seconds on a busy
+        // machine); the key stays held, as a speaker goes on, until live
+        // words show.
+        waitUntil([&] { return heardLive; }, 40s);
         typist->key(xkAltR, false);
         keyUp = true;
         if (released)
@@ -177,8 +181,9 @@ protected:
     XvfbDisplay xvfb;
     std::unique_ptr<XClient> typist;
     PulseTestServer pulse;
-    Platform::PocketsphinxRecognizer recognizer;
+    Platform::MoonshineRecognizer recognizer;
     QByteArray phrase;
+    int phraseRate = 16000;
     QTemporaryDir dir;
     Standin::StandinServer server;
     std::shared_ptr<Standin::DictationService> service;
@@ -304,4 +309,34 @@ TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
     EXPECT_FALSE(typed.first().contains(QLatin1String("stand-in"))) << "the draft's words, not the peer's";
     EXPECT_EQ(receipt, typed.first());
     EXPECT_EQ(service->transcribeCalls(), 1);
+}
+
+// Offline, a spoken sentence lands with nearly all its words: espeak-ng
+// says it into the microphone and the on-device draft is typed.
+TEST_F(DictationOnDesktop, OfflineASpokenSentenceIsTypedWithNearlyAllItsWords)
+{
+    const QString wav = dir.filePath(QStringLiteral("sentence.wav"));
+    const QString said = QStringLiteral("please send the quarterly report to the whole team before friday");
+    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, said}) != 0)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    // espeak-ng writes a plain 44-byte header: 16-bit mono at its own rate.
+    ASSERT_GT(all.size(), 44);
+    phraseRate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
+    phrase = all.mid(44);
+    phrase.truncate(phrase.size() & ~qsizetype(1));
+
+    make();
+    dictate();
+    ASSERT_EQ(typed.size(), 1) << hud.join(u',').toStdString();
+    QString words = typed.first().toLower();
+    words.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
+    const QStringList heard = words.split(u' ', Qt::SkipEmptyParts);
+    int found = 0;
+    for (const QString &w : said.split(u' '))
+        found += heard.contains(w) ? 1 : 0;
+    EXPECT_GE(found, 9) << typed.first().toStdString();
+    EXPECT_TRUE(server.requests("POST", "/v1/operator/stt-token").isEmpty()) << "no cloud for Instant";
 }

@@ -1,25 +1,49 @@
-// How fast the on-device recogniser is: the time to prepare a decoder (load
-// the model), and the CPU it spends per second of recorded speech fed in
-// 100 ms chunks the way the draft engines feed it.
+// How well and how fast the on-device recogniser works:
+// - WordErrorRate/{0 tiny, 1 base}: word error rate of the final decode over
+//   a fixed set (the phrases in phrases.txt spoken by espeak-ng in two
+//   voices, and the recorded clips in clips.txt), its real-time factor on
+//   one core (CPU seconds per second of audio, one thread), and the peak
+//   memory of the process;
+// - KeyUpToFinal: a 5-second phrase fed at the microphone's pace into the
+//   on-device draft pinned to one core, then the time from key-up (finish())
+//   to the final text; p50 over the iterations.
 
-#include "Features/Dictation/Speech/DraftEngine.h"
-#include "Platform/Speech/PocketsphinxRecognizer.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Platform/Clock.h"
+#include "Platform/Speech/MoonshineRecognizer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 using namespace Velto;
 
 namespace {
 
-const char *kPhrase = "/usr/share/pocketsphinx/test/data/goforward.raw";
+const QString kClips = QStringLiteral("/usr/share/pocketsphinx/test/data/");
+const QStringList kVoices{QStringLiteral("en-us"), QStringLiteral("en-gb")};
+
+struct Sample {
+    QString name;
+    QList<float> audio; // 16 kHz mono
+    QString words;
+    bool human = false;
+};
 
 double processCpuSeconds()
 {
@@ -28,67 +52,301 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-QByteArray phrase()
+double peakMiB()
 {
-    QFile f(QString::fromUtf8(kPhrase));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
-void PrepareDecoder(benchmark::State &state)
+QStringList lines(const QString &file)
 {
-    Platform::PocketsphinxRecognizer recognizer;
-    if (!recognizer.modelInstalled()) {
-        state.SkipWithError("pocketsphinx-en-us is not installed");
-        return;
+    QFile f(QStringLiteral(VELTO_SPEECH_BENCH_DIR "/") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('#')))
+            out.append(line.trimmed());
     }
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        auto decoder = QCoro::waitFor(recognizer.build(QStringLiteral("en_US")));
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        benchmark::DoNotOptimize(decoder.get());
-    }
+    return out;
 }
-BENCHMARK(PrepareDecoder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Arg 0: the analyser's shape (stretches), 1: the legacy shape (transcription).
-void RealTimeFactor(benchmark::State &state)
+QList<float> pcm16(const QByteArray &bytes)
 {
-    Platform::PocketsphinxRecognizer recognizer;
-    const QByteArray once = phrase();
-    if (!recognizer.modelInstalled() || once.isEmpty()) {
-        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    QList<float> out;
+    const auto *s = reinterpret_cast<const qint16 *>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+        out.append(s[i] / 32768.0f);
+    return out;
+}
+
+/// The samples of a 16-bit mono WAV file and its rate.
+std::pair<QList<float>, int> readWav(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    if (all.size() < 44 || !all.startsWith("RIFF"))
+        return {};
+    int rate = 0;
+    for (qsizetype at = 12; at + 8 <= all.size();) {
+        const QByteArray id = all.mid(at, 4);
+        const quint32 size = *reinterpret_cast<const quint32 *>(all.constData() + at + 4);
+        if (id == "fmt ")
+            rate = int(*reinterpret_cast<const quint32 *>(all.constData() + at + 12));
+        // espeak-ng writing to a file leaves the data size open (0 or ~0).
+        if (id == "data")
+            return {pcm16(all.mid(at + 8, size == 0 || size > quint32(all.size()) ? -1 : qsizetype(size))), rate};
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return {};
+}
+
+/// To 16 kHz through a windowed sinc low-pass at 95 % of the new Nyquist
+/// frequency, as a sound server's resampler would hand the microphone over.
+QList<float> to16k(const QList<float> &in, int rate)
+{
+    if (rate == 16000 || rate <= 0)
+        return in;
+    constexpr int kHalf = 24; // taps either side
+    const double step = double(rate) / 16000.0;
+    const double cutoff = 0.95 / step; // of the input's Nyquist frequency
+    QList<float> out;
+    for (double at = 0; at < double(in.size()); at += step) {
+        const auto centre = qsizetype(at);
+        double sum = 0;
+        for (qsizetype k = centre - kHalf; k <= centre + kHalf; ++k) {
+            if (k < 0 || k >= in.size())
+                continue;
+            const double x = at - double(k);
+            const double sinc = x == 0 ? 1.0 : std::sin(M_PI * cutoff * x) / (M_PI * cutoff * x);
+            const double window = 0.5 + 0.5 * std::cos(M_PI * x / (kHalf + 1));
+            sum += double(in[k]) * cutoff * sinc * window;
+        }
+        out.append(float(sum));
+    }
+    return out;
+}
+
+QList<Sample> fixedSet(QString *error)
+{
+    QList<Sample> set;
+    QTemporaryDir dir;
+    int n = 0;
+    for (const QString &voice : kVoices) {
+        for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
+            const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
+            if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), wav, phrase})
+                != 0) {
+                *error = QStringLiteral("espeak-ng is not installed");
+                return {};
+            }
+            const auto [audio, rate] = readWav(wav);
+            set.append({voice + QLatin1Char(' ') + phrase.left(20), to16k(audio, rate), phrase, false});
+        }
+    }
+    for (const QString &line : lines(QStringLiteral("clips.txt"))) {
+        const QString path = kClips + line.section(QLatin1Char('\t'), 0, 0);
+        QList<float> audio;
+        if (path.endsWith(QLatin1String(".raw"))) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                audio = pcm16(f.readAll());
+        } else {
+            audio = readWav(path).first;
+        }
+        if (audio.isEmpty()) {
+            *error = QStringLiteral("pocketsphinx-testdata is not installed");
+            return {};
+        }
+        set.append({line.section(QLatin1Char('\t'), 0, 0), audio, line.section(QLatin1Char('\t'), 1), true});
+    }
+    return set;
+}
+
+/// Lower case words without punctuation; small numbers as words, since the
+/// recogniser writes digits.
+QStringList normalised(const QString &text)
+{
+    static const QStringList numbers{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+                                     QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"),
+                                     QStringLiteral("six"), QStringLiteral("seven"), QStringLiteral("eight"),
+                                     QStringLiteral("nine"), QStringLiteral("ten"), QStringLiteral("eleven"),
+                                     QStringLiteral("twelve")};
+    QString plain = text.toLower();
+    plain.replace(QRegularExpression(QStringLiteral("[^a-z0-9' ]+")), QStringLiteral(" "));
+    QStringList out;
+    for (const QString &w : plain.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool isNumber = false;
+        const int value = w.toInt(&isNumber);
+        if (w == QLatin1String("mr"))
+            out.append(QStringLiteral("mister")); // the clips' texts spell titles out
+        else
+            out.append(isNumber && value >= 0 && value < numbers.size() ? numbers[value] : w);
+    }
+    return out;
+}
+
+/// Word edits (substitutions, insertions, deletions) from `ref` to `hyp`.
+int editDistance(const QStringList &ref, const QStringList &hyp)
+{
+    QList<int> row(hyp.size() + 1);
+    for (qsizetype j = 0; j <= hyp.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= ref.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= hyp.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (ref[i - 1] == hyp[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[hyp.size()];
+}
+
+/// The final text of one utterance.
+QString transcribe(Platform::SpeechDecoder &decoder, quint64 utterance, const QList<float> &audio)
+{
+    QString text;
+    QEventLoop loop;
+    QObject::connect(&decoder, &Platform::SpeechDecoder::result, &loop,
+                     [&](quint64 u, const Platform::SpeechResult &r) {
+                         if (u == utterance && r.isFinal)
+                             text += r.text;
+                     });
+    QObject::connect(&decoder, &Platform::SpeechDecoder::ended, &loop, [&](quint64 u) {
+        if (u == utterance)
+            loop.quit();
+    });
+    QObject::connect(&decoder, &Platform::SpeechDecoder::failed, &loop, [&](quint64 u) {
+        if (u == utterance)
+            loop.quit();
+    });
+    decoder.begin(utterance, Platform::SpeechShape::stretches);
+    for (qsizetype at = 0; at < audio.size(); at += 1600)
+        decoder.feed(audio.mid(at, 1600));
+    decoder.endAudio();
+    loop.exec();
+    return text;
+}
+
+void pinToOneCore()
+{
+    // Threads made from here on (the decoder's, onnxruntime's) inherit it.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+void WordErrorRate(benchmark::State &state)
+{
+    using Model = Platform::MoonshineRecognizer::Model;
+    Platform::MoonshineRecognizer::Options options;
+    options.finalModel = state.range(0) == 0 ? Model::tiny : Model::base;
+    options.finalThreads = 1;
+    Platform::MoonshineRecognizer recognizer(options);
+    QString error;
+    const QList<Sample> set = recognizer.modelInstalled() ? fixedSet(&error) : QList<Sample>{};
+    if (set.isEmpty()) {
+        state.SkipWithError(recognizer.modelInstalled() ? error.toStdString().c_str()
+                                                        : "the speech models are not installed");
         return;
     }
-    const auto shape = state.range(0) == 0 ? Platform::SpeechShape::stretches : Platform::SpeechShape::transcription;
+    pinToOneCore();
     auto decoder = QCoro::waitFor(recognizer.build(QStringLiteral("en_US")));
-    // About 11 seconds of speech with pauses.
-    QByteArray audio;
-    for (int i = 0; i < 4; ++i)
-        audio += once;
-    const double audioSeconds = double(audio.size()) / 32000.0;
-    quint64 utterance = 0;
-    double cpuTotal = 0;
+    // The first utterance loads the models; it is not counted.
+    transcribe(*decoder, 1, set.first().audio);
+    quint64 utterance = 1;
     for (auto _ : state) {
-        const quint64 u = ++utterance;
-        QEventLoop loop;
-        QObject::connect(decoder.get(), &Platform::SpeechDecoder::ended, &loop, [&](quint64 ended) {
-            if (ended == u)
-                loop.quit();
-        });
-        const double cpuBefore = processCpuSeconds();
-        decoder->begin(u, shape);
-        for (qsizetype at = 0; at < audio.size(); at += 3200)
-            decoder->feed(Draft::floats(audio.mid(at, 3200)));
-        decoder->endAudio();
-        loop.exec();
-        const double cpu = processCpuSeconds() - cpuBefore;
-        cpuTotal += cpu;
+        int edits[2] = {0, 0};
+        int words[2] = {0, 0};
+        double cpu = 0;
+        double audioSeconds = 0;
+        for (const Sample &s : set) {
+            const double before = processCpuSeconds();
+            const QString heard = transcribe(*decoder, ++utterance, s.audio);
+            cpu += processCpuSeconds() - before;
+            audioSeconds += double(s.audio.size()) / 16000.0;
+            const QStringList ref = normalised(s.words);
+            const int e = editDistance(ref, normalised(heard));
+            edits[s.human] += e;
+            words[s.human] += int(ref.size());
+            if (e > 0 && state.iterations() == 0)
+                fprintf(stderr, "%s: \"%s\"\n", qPrintable(s.name), qPrintable(heard));
+        }
         state.SetIterationTime(cpu);
+        state.counters["wer_%"] = 100.0 * double(edits[0] + edits[1]) / double(words[0] + words[1]);
+        state.counters["wer_synthetic_%"] = 100.0 * edits[0] / words[0];
+        state.counters["wer_human_%"] = 100.0 * edits[1] / words[1];
+        state.counters["words"] = words[0] + words[1];
+        state.counters["rtf_one_core"] = cpu / audioSeconds;
     }
-    state.counters["audio_s"] = audioSeconds;
-    state.counters["rtf"] = cpuTotal / double(state.iterations()) / audioSeconds;
+    state.counters["peak_rss_MiB"] = peakMiB();
 }
-BENCHMARK(RealTimeFactor)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WordErrorRate)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+void KeyUpToFinal(benchmark::State &state)
+{
+    Platform::MoonshineRecognizer::Options options;
+    options.finalThreads = 1;
+    options.finalModel = Platform::MoonshineRecognizer::Model::base;
+    Platform::MoonshineRecognizer recognizer(options);
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("phrase.wav"));
+    const QString phrase = QStringLiteral("please send the quarterly report to the whole team before friday");
+    if (!recognizer.modelInstalled()
+        || QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("130"),
+                                                           QStringLiteral("-w"), wav, phrase})
+               != 0) {
+        state.SkipWithError("the speech models or espeak-ng are not installed");
+        return;
+    }
+    const auto [spoken, rate] = readWav(wav);
+    // The phrase in the middle of five seconds, as a user holds the key.
+    QList<float> audio = to16k(spoken, rate);
+    const qsizetype pad = std::max<qsizetype>(0, (80000 - audio.size()) / 2);
+    audio = QList<float>(pad, 0.0f) + audio + QList<float>(80000 - pad - audio.size() > 0 ? 80000 - pad - audio.size() : 0, 0.0f);
+    QByteArray bytes;
+    for (float x : audio) {
+        const auto s = qint16(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L));
+        bytes.append(reinterpret_cast<const char *>(&s), 2);
+    }
+    pinToOneCore();
+    Platform::SystemClock clock;
+    LocalDraft draft(&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
+    QList<double> ms;
+    QString text;
+    for (auto _ : state) {
+        auto frames = std::make_shared<StreamState<QByteArray>>(1000);
+        QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
+        QElapsedTimer pace;
+        pace.start();
+        int chunk = 0;
+        for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
+            frames->yield(bytes.mid(at, 3200));
+            QEventLoop wait;
+            QTimer::singleShot(std::max<qint64>(0, (chunk + 1) * 100 - pace.elapsed()), &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        frames->finish();
+        QElapsedTimer keyUp;
+        keyUp.start();
+        text = QCoro::waitFor(draft.finish()).text;
+        ms.append(double(keyUp.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(ms.last() / 1000.0);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.last();
+    state.counters["words_heard"] = double(normalised(text).size());
+    fprintf(stderr, "key-up final: \"%s\"\n", qPrintable(text));
+}
+// The first press loads the models while the phrase plays.
+BENCHMARK(KeyUpToFinal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,9 +1,9 @@
-// Both draft engines over the real recogniser (pocketsphinx and its English
-// model), drafting a recorded phrase.
+// Both draft engines over the real recogniser (Moonshine through
+// sherpa-onnx), drafting a recorded phrase.
 
 #include "Features/Dictation/Speech/LocalDraft.h"
 
-#include "Platform/Speech/PocketsphinxRecognizer.h"
+#include "Platform/Speech/MoonshineRecognizer.h"
 #include "SpeechTestSupport.h"
 #include "Support/SystemTest.h"
 
@@ -18,15 +18,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// "go forward ten meters", 16 kHz 16-bit mono, from pocketsphinx-testdata.
+// "Go forward ten meters", 16 kHz 16-bit mono, from pocketsphinx-testdata.
 const QString kPhrase = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
 
-class PocketsphinxDraft : public ::testing::TestWithParam<bool> {
+class MoonshineDraft : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         if (!recognizer.modelInstalled())
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the pocketsphinx-en-us model is not installed");
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the speech models are not installed (scripts/common.sh)");
         QFile f(kPhrase);
         if (!f.open(QIODevice::ReadOnly))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("pocketsphinx-testdata is not installed");
@@ -71,19 +71,19 @@ protected:
             EXPECT_LE(w.endMs, audioMs + 400) << w.word.toStdString();
             last = w.startMs;
         }
-        // The words are the text's, in its order (no punctuation is added).
+        // The words are the text's, in its order, punctuation kept.
         EXPECT_EQ(words.join(QLatin1Char(' ')), result.text);
     }
 
     QTemporaryDir dir;
-    Platform::PocketsphinxRecognizer recognizer;
+    Platform::MoonshineRecognizer recognizer{{{}, Platform::MoonshineRecognizer::Model::base}};
     Platform::SystemClock clock;
     QByteArray audio;
 };
 
 } // namespace
 
-TEST_P(PocketsphinxDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
+TEST_P(MoonshineDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
 {
     const bool legacy = GetParam();
     LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("en_GB"); }});
@@ -93,21 +93,28 @@ TEST_P(PocketsphinxDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
     EXPECT_FALSE(draft.downloading());
 
     Stream<QString> live = draft.volatileText();
-    const auto [first, firstMs] = draftPhrase(draft);
+    const auto first = draftPhrase(draft).first;
     expectSound(first);
     const auto shown = live.tryNext();
     EXPECT_TRUE(shown && !shown->isEmpty());
-    // Key-up waits at most the feeder and finalising caps (plus scheduling).
-    EXPECT_LT(firstMs, legacy ? 1620 + 500 : 370 + 500);
 
     // The engine is ready again for the next press, and drafts it as well.
     ASSERT_TRUE(waitUntil([&] { return draft.isReady(); }, 10s));
-    const auto [second, secondMs] = draftPhrase(draft);
+    const auto second = draftPhrase(draft).first;
     expectSound(second);
-    EXPECT_LT(secondMs, legacy ? 1620 + 500 : 370 + 500);
+    if (!legacy) {
+        // Key-up waited for the final decode (no cap was hit), so the words
+        // are the final model's, cased and punctuated.
+        EXPECT_EQ(first.text, QStringLiteral("Go forward ten meters."));
+        EXPECT_EQ(second.text, QStringLiteral("Go forward ten meters."));
+        DictationLog::flush();
+        QFile log(dir.path() + QStringLiteral("/dictation.log"));
+        // (No file: nothing was logged at all.)
+        EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("finish hit the"));
+    }
 }
 
-TEST_P(PocketsphinxDraft, GermanHasNoModel)
+TEST_P(MoonshineDraft, GermanHasNoModel)
 {
     const bool legacy = GetParam();
     LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("de_DE"); }});
@@ -121,5 +128,5 @@ TEST_P(PocketsphinxDraft, GermanHasNoModel)
                      : QStringLiteral("No on-device model for German (Germany). The cloud pass still works."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PocketsphinxDraft, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Engines, MoonshineDraft, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? std::string("Legacy") : std::string("Analyser"); });
