@@ -102,7 +102,16 @@ QJsonObject itemFrom(const QJsonObject &note, qint64 createdAt)
         if (strings)
             item.insert(QStringLiteral("summaryBullets"), bullets);
     }
-    item.insert(QStringLiteral("openItemsCount"), openItems(note.value(QStringLiteral("actionItems"))));
+    // Items the client can't read (one without its text) make it drop the
+    // part: the list then leaves the count out rather than disagree.
+    const QJsonValue actions = note.value(QStringLiteral("actionItems"));
+    const QJsonArray readable = actions.isString() ? QJsonDocument::fromJson(actions.toString().toUtf8()).array()
+                                                   : actions.toArray();
+    bool wellFormed = true;
+    for (const QJsonValue &a : readable)
+        wellFormed = wellFormed && a.toObject().value(QStringLiteral("text")).isString();
+    if (wellFormed)
+        item.insert(QStringLiteral("openItemsCount"), openItems(actions));
     return item;
 }
 
