@@ -48,7 +48,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
         x: 20
-        width: parent.width - 40
+        // Clear of the shell's record button at the corner.
+        width: parent.width - 20 - root.page.recordButtonRoom
         placeholderText: "Ask about this note"
         color: Theme.text
         background: Rectangle { radius: 10; color: Theme.fill; border.width: 1; border.color: Theme.hairline }
