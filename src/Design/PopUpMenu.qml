@@ -42,10 +42,15 @@ Menu {
         }
     }
 
+    // The chosen entry runs once the menu has closed, so an action that
+    // opens a dialog (which may run its own loop) never has the menu drawn
+    // behind it.
+    property var chosen: null
     function run(i) {
         const e = menu.entries[i]
         if (e && typeof e.action === "function")
-            e.action()
+            menu.chosen = e.action
+        menu.close()
     }
 
     function openAtPointer() {
@@ -71,5 +76,11 @@ Menu {
         menu.popup()
     }
 
-    onClosed: menu.destroy()
+    onClosed: {
+        const action = menu.chosen
+        menu.chosen = null
+        menu.destroy()
+        if (action)
+            action()
+    }
 }

@@ -1,7 +1,7 @@
 // Every failure reaches the window, and the window keeps what the tray
 // promises: pictures of the failures (shell-shots/ in the build folder), the
-// keys the menus show, the palette's Escape, the window controls over the
-// collapsed sidebar and the tooltips' look.
+// keys the menus show, the palette's Escape, the window manager's frame in
+// place of drawn window controls and the tooltips' look.
 
 #include "App/MenuBarMenu.h"
 #include "Features/Settings/Store/Settings.h"
@@ -163,18 +163,18 @@ TEST_F(ShellFailuresTest, EscapeClosesThePaletteCtrlKOpened)
     EXPECT_FALSE(model->command()->isOpen());
 }
 
-TEST_F(ShellFailuresTest, TheWindowControlsStayOnTheSidebarInBothForms)
+TEST_F(ShellFailuresTest, TheDesktopFramesTheWindowAndNothingIsDrawnInItsPlace)
 {
     openSignedIn();
+    EXPECT_FALSE(window->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window->color().alpha(), 255);
     for (bool collapsed : {false, true}) {
         model->settings()->setSidebarCollapsed(collapsed);
         ASSERT_TRUE(settle());
-        const QRectF controls = onWindow(find("windowControls"));
-        const QRectF sidebar = onWindow(find("sidebar"));
-        EXPECT_GE(controls.left(), sidebar.left() + 4) << collapsed;
-        EXPECT_LE(controls.right(), sidebar.right() - 4) << collapsed;
+        // No close, minimise or zoom of the app's own beside the frame's.
+        EXPECT_FALSE(find("windowControls")) << collapsed;
     }
-    shoot(QStringLiteral("window-controls-collapsed"));
+    shoot(QStringLiteral("window-frame-collapsed"));
 }
 
 TEST_F(ShellFailuresTest, TooltipsAreDark)

@@ -122,5 +122,5 @@ TEST_F(ShellRenderTest, TheLegacyWindowIsEnlargedWhenSmall)
     EXPECT_EQ(legacy->size(), QSize(1200, 800));
     EXPECT_EQ(legacy->title(), QStringLiteral("Velto"));
     EXPECT_EQ(legacy->minimumSize(), QSize(900, 640));
-    EXPECT_TRUE(legacy->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(legacy->flags().testFlag(Qt::FramelessWindowHint));
 }

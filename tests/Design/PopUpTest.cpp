@@ -84,6 +84,10 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 3));
             ASSERT_TRUE(item);
             QMetaObject::invokeMethod(item, "triggered");
+            // An entry runs only once its menu is no longer drawn: a dialog
+            // it opens never has the menu behind it.
+            if (!scene.root()->property("events").toString().isEmpty())
+                EXPECT_FALSE(menu->property("visible").toBool()) << "the entry ran while its menu was drawn";
         } else {
             QMetaObject::invokeMethod(menu, "close");
         }

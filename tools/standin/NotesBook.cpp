@@ -1,5 +1,7 @@
 #include "NotesBook.h"
 
+#include <QtCore/QJsonArray>
+
 #include <algorithm>
 
 namespace Velto::Standin {
@@ -11,9 +13,10 @@ void NotesBook::put(const QString &owner, const QJsonObject &item, const QJsonOb
     if (it != m_notes.end()) {
         it->item = item;
         it->detail = detail;
-        return;
+    } else {
+        m_notes.insert(id, Entry{owner, item, detail});
     }
-    m_notes.insert(id, Entry{owner, item, detail});
+    notify();
 }
 
 std::optional<NotesBook::Entry> NotesBook::find(const QString &owner, const QString &id) const
@@ -38,6 +41,7 @@ bool NotesBook::update(const QString &owner, const QString &id, const std::funct
     if (it == m_notes.end() || it->owner != owner)
         return false;
     change(*it);
+    notify();
     return true;
 }
 
@@ -47,6 +51,7 @@ bool NotesBook::remove(const QString &owner, const QString &id)
     if (it == m_notes.end() || it->owner != owner)
         return false;
     m_notes.erase(it);
+    notify();
     return true;
 }
 
@@ -67,6 +72,30 @@ QList<NotesBook::Entry> NotesBook::entries(const QString &owner) const
         return a.item.value(QStringLiteral("id")).toString() < b.item.value(QStringLiteral("id")).toString();
     });
     return out;
+}
+
+QJsonObject NotesBook::toJson() const
+{
+    QJsonArray notes;
+    for (const Entry &entry : m_notes)
+        notes.append(QJsonObject{{QStringLiteral("owner"), entry.owner},
+                                 {QStringLiteral("item"), entry.item},
+                                 {QStringLiteral("detail"), entry.detail}});
+    return {{QStringLiteral("notes"), notes}};
+}
+
+void NotesBook::restore(const QJsonObject &saved)
+{
+    m_notes.clear();
+    for (const QJsonValue &value : saved.value(QStringLiteral("notes")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString owner = entry.value(QStringLiteral("owner")).toString();
+        const QJsonObject item = entry.value(QStringLiteral("item")).toObject();
+        const QString id = item.value(QStringLiteral("id")).toString();
+        if (!owner.isEmpty() && !id.isEmpty())
+            m_notes.insert(id, Entry{owner, item, entry.value(QStringLiteral("detail")).toObject()});
+    }
+    notify();
 }
 
 QList<QJsonObject> NotesBook::items(const QString &owner) const

@@ -41,8 +41,24 @@ public:
     QList<QJsonObject> items(const QString &owner) const;
     /// Every note of `owner`, same order as items().
     QList<Entry> entries(const QString &owner) const;
+    /// Every note of every account, by id.
+    QList<Entry> all() const { return m_notes.values(); }
+
+    /// The whole book as {"notes": [{"owner", "item", "detail"}]}.
+    QJsonObject toJson() const;
+    /// Replaces every note with those of `saved` (toJson's form); entries
+    /// without an owner or an id are left out.
+    void restore(const QJsonObject &saved);
+    /// Called after every change (put, update, remove, restore).
+    std::function<void()> changed;
 
 private:
+    void notify() const
+    {
+        if (changed)
+            changed();
+    }
+
     QMap<QString, Entry> m_notes;
 };
 

@@ -102,7 +102,16 @@ QJsonObject itemFrom(const QJsonObject &note, qint64 createdAt)
         if (strings)
             item.insert(QStringLiteral("summaryBullets"), bullets);
     }
-    item.insert(QStringLiteral("openItemsCount"), openItems(note.value(QStringLiteral("actionItems"))));
+    // Items the client can't read (one without its text) make it drop the
+    // part: the list then leaves the count out rather than disagree.
+    const QJsonValue actions = note.value(QStringLiteral("actionItems"));
+    const QJsonArray readable = actions.isString() ? QJsonDocument::fromJson(actions.toString().toUtf8()).array()
+                                                   : actions.toArray();
+    bool wellFormed = true;
+    for (const QJsonValue &a : readable)
+        wellFormed = wellFormed && a.toObject().value(QStringLiteral("text")).isString();
+    if (wellFormed)
+        item.insert(QStringLiteral("openItemsCount"), openItems(actions));
     return item;
 }
 
@@ -279,6 +288,15 @@ QJsonObject NotesService::detailFor(const QJsonObject &item)
     return {{kNote, note}, {QStringLiteral("speakers"), QJsonArray{}}, {QStringLiteral("meetingAttendees"), QJsonArray{}}};
 }
 
+QJsonObject NotesService::listedWith(QJsonObject item, const QJsonObject &note)
+{
+    const QJsonObject listed = itemFrom(note, item.value(kCreatedAt).toInteger());
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+        if (!item.contains(it.key()))
+            item.insert(it.key(), it.value());
+    return item;
+}
+
 namespace {
 
 // The demo's full notes: a recording wherever the list knows a length, the
@@ -339,6 +357,15 @@ void NotesService::seedDemo(const QString &owner, const QDateTime &now)
 void NotesService::readyAt(const QString &id, const QDateTime &when)
 {
     m_readyAt.insert(id, when.toMSecsSinceEpoch());
+}
+
+void NotesService::resume(const QDateTime &now)
+{
+    for (const NotesBook::Entry &entry : m_book->all()) {
+        const QString status = entry.item.value(kStatus).toString();
+        if (noteStatusKnown(status) && status != QStringLiteral("uploading"))
+            readyAt(entry.item.value(kId).toString(), now.addSecs(60));
+    }
 }
 
 void NotesService::settle()

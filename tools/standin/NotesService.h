@@ -81,6 +81,9 @@ public:
     void seedDemo(const QString &owner, const QDateTime &now);
     /// The note turns ready at `when` if it is still being processed then.
     void readyAt(const QString &id, const QDateTime &when);
+    /// Notes the book holds past their upload but still being processed
+    /// (kept from an earlier run) turn ready a minute after `now`.
+    void resume(const QDateTime &now);
     /// The note keeps this visibility whatever is asked.
     void lockVisibility(const QString &id, bool visible) { m_locked.insert(id, visible); }
     /// The next request on `route` fails so; several queue up.
@@ -89,6 +92,9 @@ public:
     /// The full answer of a note whose book entry has no detail yet: its
     /// list record with an open action item per open item.
     static QJsonObject detailFor(const QJsonObject &item);
+    /// `item` with what the list sends of its full note (abstract,
+    /// takeaways, open items) where the item leaves it out.
+    static QJsonObject listedWith(QJsonObject item, const QJsonObject &note);
     /// Answers one request on `route` (the installed routes call it).
     Reply answer(Route route, const RecordedRequest &request);
 

@@ -92,7 +92,12 @@ Seeded seed(StandinServer &server)
         const QString owner = account.user.value(QStringLiteral("id")).toString();
         for (const QJsonValue &item : account.notes) {
             const QString id = item.toObject().value(QStringLiteral("id")).toString();
-            notes->put(owner, item.toObject(), details.value(id));
+            const QJsonObject detail = details.value(id);
+            // The list carries what the full note says, as the service's does.
+            notes->put(owner,
+                       detail.isEmpty() ? item.toObject()
+                                        : NotesService::listedWith(item.toObject(), detail.value(QStringLiteral("note")).toObject()),
+                       detail);
         }
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));

@@ -72,7 +72,11 @@ UploadService::UploadService(StandinServer &server, std::shared_ptr<const Accoun
         if (!duration.isDouble() || duration.toDouble() < 0 || duration.toDouble() != std::floor(duration.toDouble()))
             return detail(422, QStringLiteral("durationMs must be a whole number of milliseconds."));
         const QString owner = user->value(QStringLiteral("id")).toString();
-        const QString id = QStringLiteral("note_up_%1").arg(m_nextNote++);
+        // Past the notes a kept book already holds from earlier runs.
+        QString id;
+        do
+            id = QStringLiteral("note_up_%1").arg(m_nextNote++);
+        while (m_notes->find(id));
         QJsonObject item{{QStringLiteral("id"), id},
                          {QStringLiteral("durationMs"), duration.toInteger()},
                          {QStringLiteral("status"), QStringLiteral("uploading")},

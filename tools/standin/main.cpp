@@ -5,10 +5,13 @@
 #include "Seed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "StateFolder.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -22,15 +25,39 @@ int main(int argc, char **argv)
     QCommandLineOption speechPortOption(QStringLiteral("speech-port"),
                                         QStringLiteral("Port of the speech peer on 127.0.0.1 (0 picks one)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
+    QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Folder where the seeded service keeps its notes between runs (default: %1).")
+            .arg(Velto::Standin::defaultStateFolder()),
+        QStringLiteral("folder"), Velto::Standin::defaultStateFolder());
+    QCommandLineOption freshOption(QStringLiteral("fresh"),
+                                   QStringLiteral("Forget the notes kept by earlier runs and start from the seed."));
+    QCommandLineOption ephemeralOption(QStringLiteral("ephemeral"),
+                                       QStringLiteral("Keep nothing between runs: every run starts from the seed."));
     parser.addOption(portOption);
     parser.addOption(seedOption);
     parser.addOption(speechPortOption);
+    parser.addOption(stateOption);
+    parser.addOption(freshOption);
+    parser.addOption(ephemeralOption);
     parser.process(app);
 
     Velto::Standin::StandinServer server;
     Velto::Standin::Seeded seeded;
-    if (parser.isSet(seedOption))
+    std::unique_ptr<Velto::Standin::StateFolder> state;
+    if (parser.isSet(seedOption)) {
         seeded = Velto::Standin::seed(server);
+        if (!parser.isSet(ephemeralOption)) {
+            state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
+                                                                  seeded.notesService);
+            QString error;
+            if (!state->open(parser.isSet(freshOption), &error)) {
+                QTextStream(stderr) << "velto-standin: " << error << "\n";
+                return 1;
+            }
+            QTextStream(stdout) << "velto-standin keeps its notes in " << state->notesFile() << Qt::endl;
+        }
+    }
     const quint16 port = server.start(quint16(parser.value(portOption).toUInt()));
     if (port == 0) {
         QTextStream(stderr) << "velto-standin: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";

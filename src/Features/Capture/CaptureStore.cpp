@@ -43,7 +43,8 @@ QString CaptureStore::CallEnded::line() const
 {
     if (kind == Kind::stillRecording)
         return QStringLiteral("The call ended. Still recording, Stop is yours.");
-    return QStringLiteral("The call ended. Saving in %1 s.").arg(seconds);
+    // The number and its unit never part at the end of a line.
+    return QStringLiteral("The call ended. Saving in %1\u00A0s.").arg(seconds);
 }
 
 CaptureStore::CaptureStore() : CaptureStore(Deps{}) {}

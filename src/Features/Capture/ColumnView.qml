@@ -38,7 +38,8 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 14; Layout.rightMargin: 14; Layout.topMargin: 12; Layout.bottomMargin: 10
-            spacing: 10
+            // Close enough that a short title reads whole beside both buttons.
+            spacing: 6
             Item {
                 implicitWidth: 8; implicitHeight: 8
                 Rectangle { anchors.fill: parent; radius: 4; color: Theme.tertiary; visible: column.paused }
@@ -46,6 +47,7 @@ Item {
             }
             Text { text: column.clockText; font: Theme.vtMono; color: Theme.text }
             Text {
+                objectName: "columnTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 text: column.titleText
@@ -249,17 +251,6 @@ Item {
                 function onScrollToEnd() { Qt.callLater(list.toEnd) }
             }
 
-            VeltoButton {
-                objectName: "latest"
-                visible: !column.following
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 10
-                text: "Latest"
-                variant: ButtonLook.Secondary
-                size: ButtonLook.Small
-                onClicked: latestMove.start()
-            }
             NumberAnimation {
                 id: latestMove
                 target: list
@@ -270,8 +261,26 @@ Item {
             }
         }
 
+        // "Latest" under the list, never over its newest words.
+        Item {
+            Layout.fillWidth: true
+            visible: !column.following
+            implicitHeight: latest.implicitHeight + 12
+            VeltoButton {
+                id: latest
+                objectName: "latest"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                text: "Latest"
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                onClicked: latestMove.start()
+            }
+        }
+
         // Call ended
         NoticeRow {
+            objectName: "callEndedRow"
             visible: column.showCallEnded
             text: column.callEndedText
             digits: true

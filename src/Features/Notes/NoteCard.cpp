@@ -37,6 +37,10 @@ Preview preview(const NoteSummary &note, const std::optional<QString> &hit)
         for (const QString &bullet : note.summaryBullets.value_or(QStringList()))
             if (!trimSpacesTabs(bullet).isEmpty())
                 return {std::nullopt, joined(Takeaway(bullet)), true};
+        // Only a record that sends both parts can say there is no summary;
+        // one that leaves either out knows nothing, and says nothing.
+        if (!note.abstract || !note.summaryBullets)
+            return {std::nullopt, QString(), false};
         return {std::nullopt, QStringLiteral("This note has no summary."), false};
     }
     case NoteStatus::failed:
@@ -102,6 +106,8 @@ QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, con
     const Preview p = preview(note, hit);
     const NoteStatus status = note.noteStatus();
     const qint64 count = note.openItemsCount.value_or(0);
+    // A record without the count says nothing about action items.
+    const QString countText = note.openItemsCount ? actionItemsText(count) : QString();
     const TileSource tile = CallSource::tile(note.id, note.meetingPlatform, note.source, note.title);
     return {
         {QStringLiteral("id"), note.id},
@@ -114,7 +120,7 @@ QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, con
         {QStringLiteral("meta"), note.meta(origins)},
         {QStringLiteral("ready"), status == NoteStatus::ready},
         {QStringLiteral("count"), count},
-        {QStringLiteral("countText"), actionItemsText(count)},
+        {QStringLiteral("countText"), countText},
         {QStringLiteral("status"), rawValue(status)},
         {QStringLiteral("bright"), inFlight(status)},
         {QStringLiteral("tileKind"), tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform")},

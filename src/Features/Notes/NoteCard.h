@@ -21,7 +21,8 @@ struct Preview {
 };
 
 /// A search hit wins; then the ready note's abstract, first non-blank
-/// takeaway or "no summary"; then a sentence per processing state.
+/// takeaway, "no summary" when the record holds both and both are empty, or
+/// nothing when it lacks either; then a sentence per processing state.
 Preview preview(const NoteSummary &note, const std::optional<QString> &hit);
 
 /// Day and short month in the locale's order, with the year when the note
@@ -37,8 +38,9 @@ QString joined(const Takeaway &takeaway);
 
 /// Everything the card's view draws, as a map for QML: id, title,
 /// titleDim (no title at all), date, previewLabel, previewText, isSummary,
-/// meta, ready, count, countText, status, bright (outline of a note still in
-/// flight), tileKind, tilePlatform, tileApp.
+/// meta, ready, count, countText (empty when the record has no count),
+/// status, bright (outline of a note still in flight), tileKind,
+/// tilePlatform, tileApp.
 /// `date`, when given, is the note's shortDate worked out already (the
 /// locale's day-and-month pattern is costly to build for every card).
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins = {},

@@ -102,7 +102,7 @@ Item {
                 height: 20
                 Row {
                     id: countRow
-                    visible: root.card.ready === true
+                    visible: root.card.ready === true && (root.card.countText || "") !== ""
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Rectangle {

@@ -48,7 +48,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
         x: 20
-        width: parent.width - 40
+        // Clear of the shell's record button at the corner.
+        width: parent.width - 20 - root.page.recordButtonRoom
         placeholderText: root.page.askPrompt
         readOnly: !root.page.askAvailable
         color: Theme.text

@@ -122,6 +122,7 @@ class NoteDetailPage : public QObject {
     Q_PROPERTY(bool floatingShown READ floatingShown NOTIFY changed)
     Q_PROPERTY(bool askBarShown READ askBarShown NOTIFY changed)
     Q_PROPERTY(int bottomInset READ bottomInset NOTIFY changed)
+    Q_PROPERTY(int recordButtonRoom READ recordButtonRoom CONSTANT)
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY changed)
     Q_PROPERTY(bool tabsShown READ tabsShown NOTIFY changed)
     Q_PROPERTY(int turnCount READ turnCount NOTIFY changed)
@@ -263,6 +264,7 @@ public:
     bool floatingShown() const { return m_width < NotePage::dockThreshold && m_askOpen; }
     bool askBarShown() const { return NotePage::askBarShown(m_width, status(), readOnly(), m_askOpen); }
     int bottomInset() const { return NotePage::bottomInset(m_width, status(), readOnly()); }
+    static int recordButtonRoom() { return NotePage::recordButtonRoom; }
     bool hasAudio() const;
     int turnCount() const;
     bool tabsShown() const { return content() == NotePage::Content::ready && turnCount() > 0; }

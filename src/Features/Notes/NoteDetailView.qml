@@ -57,6 +57,10 @@ Item {
                 root.findEdited(find)
         }
     }
+    /// Where a notice over the page goes: centred on the reading, left of
+    /// the docked column's divider, above the ask bar's strip.
+    readonly property real readingWidth: reading.width
+    readonly property real noticeLift: root.height - reading.height
     readonly property real columnWidth: Math.min(720, reading.width - 80)
     readonly property real columnX: 40 + Math.max(0, (reading.width - 80 - 720) / 2)
 
@@ -93,7 +97,8 @@ Item {
         objectName: "noteReading"
         x: 0
         width: root.width - (root.page.dockedWidth > 0 ? root.page.dockedWidth + 1 : 0)
-        height: root.height
+        // The ask bar has a strip of its own below the reading, over none of it.
+        height: root.height - askBar.shown * (askBar.height + 18 + 8)
         clip: true
         topMargin: 32
         bottomMargin: root.page.bottomInset
@@ -309,10 +314,11 @@ Item {
         Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 220; easing: Theme.easeOut } }
         visible: root.page.askBarShown || shown > 0
         opacity: shown
-        anchors.horizontalCenter: reading.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 18 - (1 - shown) * (height + 18)
-        width: Math.min(520, reading.width - 48)
+        // Centred, but clear of the shell's record button at the corner.
+        width: Math.min(520, reading.width - 24 - root.page.recordButtonRoom)
+        x: Math.min((reading.width - width) / 2, reading.width - root.page.recordButtonRoom - width)
         askKey: root.page.askKey
         onClicked: root.page.askBarClicked()
     }

@@ -21,6 +21,10 @@ inline constexpr int dockNarrow = 380;
 inline constexpr int dockWide = 420;
 inline constexpr int floatingMax = 380;
 inline constexpr int readingMax = 720;
+/// The shell's record button floats over the page's bottom right corner
+/// (44 across, 20 from each edge); what the page puts along its bottom edge
+/// ends this far from its right edge, so the button covers none of it.
+inline constexpr int recordButtonRoom = 20 + 44 + 12;
 
 /// What stands under the header.
 enum class Content { fetching, loadError, processing, failed, ready };

@@ -61,6 +61,7 @@ Item {
     }
 
     Loader {
+        id: noteView
         anchors.fill: parent
         active: root.model.noteOpen
         visible: active
@@ -96,8 +97,11 @@ Item {
 
     NoticeLine {
         objectName: "notesErrorLine"
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Over an open note: on its reading, clear of the docked column's
+        // divider and the ask bar.
+        x: ((noteView.item ? noteView.item.readingWidth : root.width) - width) / 2
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: noteView.item ? noteView.item.noticeLift : 0
         line: root.model.lineText !== "" ? root.model.lineText : null
         isError: root.model.lineIsError
         onClear: root.model.dismissError()

@@ -13,6 +13,18 @@ namespace Velto {
 
 namespace {
 
+/// Gives a note's list record what its loaded detail knows and the record
+/// lacks: the abstract, the takeaways, the open action items' count.
+void fillGaps(NoteSummary &record, const NoteDetail &detail)
+{
+    if (!record.abstract && detail.abstract)
+        record.abstract = detail.abstract;
+    if (!record.summaryBullets && detail.summaryBullets)
+        record.summaryBullets = detail.summaryBullets;
+    if (!record.openItemsCount)
+        record.openItemsCount = detail.openCount();
+}
+
 /// Sends the action `make` builds, whose answer is ignored, and gives its
 /// failure (an id the path refuses included), or null. A cancellation is
 /// thrown. A coroutine: everything by value, `make` a named callable.
@@ -239,7 +251,12 @@ QCoro::Task<> NotesStore::runRefresh(std::shared_ptr<Flight> flight)
                 heard << note;
             }
         }
-        self->setNotes(leftOut ? heard : items);
+        // What loaded details know fills what the list's records leave out.
+        QList<NoteSummary> listed = leftOut ? heard : items;
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            if (const auto d = self->m_details.constFind(listed.at(i).id); d != self->m_details.cend())
+                fillGaps(listed[i], *d);
+        self->setNotes(listed);
         for (const QString &id : silent)
             self->deleteUnheard(id);
         self->setLoaded(true);
@@ -501,6 +518,7 @@ QCoro::Task<> NotesStore::runDetail(QString id, std::shared_ptr<Flight> flight)
             record.status = loaded.status;
             record.failureReason = loaded.failureReason;
             record.openItemsCount = loaded.openCount();
+            fillGaps(record, loaded);
             const bool silent = record.heardNothing();
             if (silent)
                 notes.removeAt(at);

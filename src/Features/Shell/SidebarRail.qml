@@ -112,7 +112,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
-            Layout.topMargin: 34
+            Layout.topMargin: 10
             Layout.bottomMargin: 18
             spacing: 8
             VeltoMark { size: 20; color: Theme.text }
@@ -127,7 +127,7 @@ Item {
         ColumnLayout {
             visible: root.collapsed
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 34
+            Layout.topMargin: 10
             Layout.bottomMargin: 12
             spacing: 6
             VeltoMark { Layout.alignment: Qt.AlignHCenter; size: 20; color: Theme.text }

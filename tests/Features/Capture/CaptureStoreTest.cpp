@@ -217,7 +217,7 @@ TEST(CaptureStoreNames, StopReasonsAndCallEndedLines)
                                                   {Reason::callEnded, "callEnded"}};
     for (const auto &[reason, name] : names)
         EXPECT_EQ(rawValue(reason), name);
-    EXPECT_EQ(CaptureStore::CallEnded::savingIn(12).line(), QStringLiteral("The call ended. Saving in 12 s."));
+    EXPECT_EQ(CaptureStore::CallEnded::savingIn(12).line(), QStringLiteral("The call ended. Saving in 12\u00A0s."));
     EXPECT_EQ(CaptureStore::CallEnded::stillRecording().line(),
               QStringLiteral("The call ended. Still recording, Stop is yours."));
 }

@@ -254,7 +254,7 @@ TEST_F(StoreFixture, TheCallEndedNoticeUnfoldsOnlyWhenTheCountdownBegins)
     store->setUnfolded(false);
     store->setCallEnded(CaptureStore::CallEnded::savingIn(12));
     EXPECT_TRUE(store->unfolded());
-    EXPECT_EQ(store->callEndedLine(), QStringLiteral("The call ended. Saving in 12 s."));
+    EXPECT_EQ(store->callEndedLine(), QStringLiteral("The call ended. Saving in 12\u00A0s."));
     store->setUnfolded(false);
     store->setCallEnded(CaptureStore::CallEnded::savingIn(11));
     EXPECT_FALSE(store->unfolded()) << "counting down does not unfold again";

@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtGui/QTextLayout>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtQuick/QQuickItem>
@@ -55,6 +56,21 @@ protected:
                                                   << scene->warnings().join(u'\n').toStdString();
     }
     QQuickItem *item(const char *name) const { return scene->find(name); }
+    static QRectF onScene(const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); }
+    /// The lines a Text item's words break into at its width and font.
+    static QStringList laidOutLines(const QQuickItem *text)
+    {
+        const QString words = text->property("text").toString();
+        QTextLayout layout(words, text->property("font").value<QFont>());
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(text->width());
+            lines << words.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        return lines;
+    }
     ColumnView *column() const
     {
         auto *item = scene->findItem([](QQuickItem *i) { return i->property("model").value<ColumnView *>() != nullptr; });
@@ -92,6 +108,17 @@ TEST_F(HandleRenderTest, ColumnStates)
     ASSERT_TRUE(item("caret") && item("caret")->isVisible());
     ASSERT_TRUE(item("allow") && item("allow")->isVisible()) << store->othersNoticeText().toStdString();
     shoot(QStringLiteral("column"));
+    // The head's title reads whole beside the clock and the buttons.
+    ASSERT_TRUE(item("columnTitle"));
+    EXPECT_FALSE(item("columnTitle")->property("truncated").toBool())
+        << item("columnTitle")->property("text").toString().toStdString();
+    // "Saving in 12 s." keeps its number and unit on one line.
+    auto *ended = scene->findItem([&](QQuickItem *i) {
+        return i->property("text").toString() == store->callEndedLine() && i->inherits("QQuickText");
+    });
+    ASSERT_TRUE(ended);
+    for (const QString &line : laidOutLines(ended))
+        EXPECT_FALSE(line.trimmed().startsWith(QStringLiteral("s."))) << line.toStdString();
 
     // A warning line: the recording nears its two hours.
     WriterTick tick;
@@ -120,6 +147,8 @@ TEST_F(HandleRenderTest, ColumnStates)
     list->setProperty("contentY", 0);
     EXPECT_TRUE(waitUntil([&] { return item("latest")->isVisible(); }));
     shoot(QStringLiteral("column-latest"));
+    // The button sits under the list, over none of its words.
+    EXPECT_FALSE(onScene(item("latest")).intersects(onScene(list)));
     // New words leave the list and the button where they are.
     const qreal scrolled = list->property("contentY").toReal();
     store->words()->handle(turnJson(40, QStringLiteral("One more."), true));

@@ -198,3 +198,35 @@ TEST_F(NotePageLayout, TheDoneTogglesChevronIsTheDesignsIconTurning)
     page->actionItems()->flipShowDone();
     EXPECT_TRUE(waitUntil([&] { return chevron->rotation() == 0; }));
 }
+
+TEST_F(NotePageLayout, TheAskFieldAndBarKeepClearOfTheRecordButtonAndTheReading)
+{
+    seed("note_week");
+    open("note_week");
+    // The page's panel in the main window at its least size, 1280×800 and
+    // 1600×1000: the window less its margins and the open sidebar.
+    for (const QSize window : {QSize(900, 640), QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
+        const QSizeF size(window.width() - 12 - 220 - 12 - 12, window.height() - 24);
+        view->setSize(size);
+        ASSERT_TRUE(waitForAnimations(this->window.get()));
+        // Where the shell's record button floats: 44 across, 20 from the corner.
+        const QRectF button(size.width() - 64, size.height() - 64, 44, 44);
+        if (page->askBarShown()) {
+            QQuickItem *bar = find("askBar");
+            ASSERT_TRUE(bar && bar->isVisible());
+            EXPECT_FALSE(rectOf(bar).intersects(button));
+            EXPECT_FALSE(rectOf(bar).intersects(rectOf(find("noteReading"))));
+            for (QQuickItem *text : bar->findChildren<QQuickItem *>()) {
+                if (text->inherits("QQuickText") && text->isVisible()) {
+                    EXPECT_TRUE(rectOf(bar).contains(rectOf(text))) << text->property("text").toString().toStdString();
+                }
+            }
+        } else {
+            const QList<QQuickItem *> boxes = all("askBox");
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_FALSE(rectOf(boxes.first()).intersects(button));
+        }
+        shoot(QStringLiteral("ask-clear-%1x%2").arg(window.width()).arg(window.height()));
+    }
+}

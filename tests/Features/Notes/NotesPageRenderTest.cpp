@@ -117,3 +117,36 @@ TEST_F(NotesPageRender, DeleteConfirmationAndOpenedNote)
     ASSERT_TRUE(pageModel->deletePending());
     shoot("delete-confirmation");
 }
+
+TEST_F(NotesPageRender, TheSavedNoticeSitsOnTheReadingClearOfTheDividerAndTheAskBar)
+{
+    load(someNotes());
+    detail("a", noteJson("a", "ready"));
+    pageModel->show("a");
+    ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
+    // The page's panel in the main window at its least size, 1280×800 and
+    // 1600×1000.
+    for (const QSize size : {QSize(644, 616), QSize(1024, 776), QSize(1344, 976)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window->resize(size);
+        view->setSize(size);
+        // Each size shows the notice afresh, whatever became of the last one.
+        store->setNotice(std::nullopt);
+        store->setNotice(QStringLiteral("Saved the note as Markdown"));
+        QQuickItem *notice = find("notesErrorLine");
+        ASSERT_TRUE(notice);
+        ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+        ASSERT_TRUE(waitForAnimations(window.get()));
+        const QRectF at = notice->mapRectToScene(notice->boundingRect());
+        QQuickItem *reading = find("noteReading");
+        ASSERT_TRUE(reading);
+        const QRectF readingRect = reading->mapRectToScene(reading->boundingRect());
+        // Within the reading's width: the docked column's divider runs at its
+        // right edge.
+        EXPECT_GE(at.left(), readingRect.left());
+        EXPECT_LE(at.right(), readingRect.right());
+        if (QQuickItem *bar = find("askBar"); bar && bar->isVisible())
+            EXPECT_FALSE(at.intersects(bar->mapRectToScene(bar->boundingRect())));
+        shoot(QStringLiteral("saved-notice-%1").arg(size.width()));
+    }
+}

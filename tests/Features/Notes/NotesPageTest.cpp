@@ -109,8 +109,12 @@ TEST(NoteCardTexts, PreviewTable)
         {"abstract", "ready", QString("  Sum \n"), std::nullopt, std::nullopt, {std::nullopt, "Sum", true}},
         {"blank abstract falls to bullets", "ready", QString(" \n "), QStringList{"\t", "Budget: approved"},
          std::nullopt, {std::nullopt, "Budget: approved", true}},
-        {"no summary", "ready", std::nullopt, QStringList{" "}, std::nullopt,
+        {"no summary", "ready", QString(), QStringList{" "}, std::nullopt,
          {std::nullopt, "This note has no summary.", false}},
+        {"a record without the abstract says nothing", "ready", std::nullopt, QStringList{" "}, std::nullopt,
+         {std::nullopt, "", false}},
+        {"a record without takeaways says nothing", "ready", QString(" "), std::nullopt, std::nullopt,
+         {std::nullopt, "", false}},
         {"failed", "failed", std::nullopt, std::nullopt, std::nullopt,
          {QString("Not transcribed"), "Velto could not transcribe this recording. Open it to try again.", false}},
         {"uploaded", "uploaded", std::nullopt, std::nullopt, std::nullopt,
@@ -146,7 +150,9 @@ TEST(NoteCardTexts, TitleColourOutlineFooterAndDate)
     EXPECT_EQ(card["title"].toString(), "Untitled recording");
     EXPECT_FALSE(card["titleDim"].toBool());
     EXPECT_FALSE(card["bright"].toBool());
-    EXPECT_EQ(card["countText"].toString(), "No action items");
+    EXPECT_EQ(card["countText"].toString(), "") << "a record without the count says nothing of items";
+    blank.openItemsCount = 0;
+    EXPECT_EQ(NoteCard::card(blank, std::nullopt, {}, ctx)["countText"].toString(), "No action items");
     EXPECT_TRUE(NoteCard::card(summary("c", "READY"), std::nullopt, {}, ctx)["bright"].toBool());
 
     EXPECT_EQ(NoteCard::actionItemsText(1), "1 action item");

@@ -9,7 +9,7 @@
 
 namespace Velto::Testing {
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(const QByteArray &screen)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
@@ -17,7 +17,7 @@ XvfbDisplay::XvfbDisplay()
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
     m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("640x480x24")});
+                           QString::fromLatin1(screen)});
     if (!m_process.waitForStarted(5000))
         return;
     QByteArray out;

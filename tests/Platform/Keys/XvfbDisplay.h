@@ -11,11 +11,11 @@
 
 namespace Velto::Testing {
 
-/// Starts Xvfb on a free display number; ok() is false when Xvfb is missing
-/// or did not start.
+/// Starts Xvfb on a free display number with one screen of `screen`
+/// ("WxHxDepth"); ok() is false when Xvfb is missing or did not start.
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    explicit XvfbDisplay(const QByteArray &screen = QByteArrayLiteral("640x480x24"));
     ~XvfbDisplay();
     bool ok() const { return !m_name.isEmpty(); }
     QByteArray name() const { return m_name; }

@@ -1,7 +1,8 @@
 #include "Features/Dictation/HUD/IslandLayout.h"
 
+#include "Design/Theme.h"
+
 #include <QtGui/QFont>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
 
 #include <algorithm>
@@ -16,13 +17,11 @@ IslandLayout::IslandLayout(IslandMeasurer measurer) : m_measurer(std::move(measu
 IslandMeasurer IslandLayout::systemMeasurer()
 {
     return [](const QString &text, const IslandFont &spec) {
-        // Qt 6.4 cannot ask a font for tabular digits; the fixed-pitch
-        // system font has them, so the clock does not jitter.
-        QFont font = spec.tabularDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                                        : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setPointSizeF(spec.pointSize);
-        font.setWeight(QFont::Weight(spec.weight));
-        return QFontMetricsF(font).horizontalAdvance(text);
+        // The very font the views draw with (Theme.font: the size in pixels,
+        // the monospaced face for tabular digits), so the measured room is
+        // the drawn one.
+        return QFontMetricsF(Design::Theme::font(spec.pointSize, spec.weight, spec.tabularDigits))
+            .horizontalAdvance(text);
     };
 }
 
@@ -91,9 +90,30 @@ double IslandLayout::textWidth(const IslandContent &c) const
     return std::max(std::min(wanted, 560 - chrome(c)), 0.0);
 }
 
+int IslandLayout::textLines(const IslandContent &c) const
+{
+    // Live words stay on one line, the newest in view; settled sentences
+    // wrap at spaces, as the view's word wrap does.
+    if (c.style == IslandTextStyle::live || c.text.isEmpty())
+        return 1;
+    const double room = textWidth(c);
+    int lines = 1;
+    QString line;
+    for (const QString &word : c.text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && measure(longer, textFont) > room) {
+            ++lines;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    return std::min(lines, maxTextLines);
+}
+
 QSizeF IslandLayout::size(const IslandContent &c, std::optional<QSizeF> notch) const
 {
-    const double detail = c.detail ? 16 : 0;
+    const double detail = (c.detail ? 16 : 0) + (textLines(c) - 1) * textLineStep;
     if (!notch) {
         if (c.shape != IslandShape::open)
             return {240, 40};

@@ -40,6 +40,9 @@ public:
     /// Everything on the line except the main words.
     double chrome(const IslandContent &content) const;
     double textWidth(const IslandContent &content) const;
+    /// Lines the words take: 1 for live words; settled and dim sentences
+    /// wrap at spaces within textWidth, at most maxTextLines.
+    int textLines(const IslandContent &content) const;
     QSizeF size(const IslandContent &content, std::optional<QSizeF> notch) const;
     /// Tracking of a chip label: 0.9 for a short upper-case tag, else 0.1.
     static double chipTracking(const QString &label);
@@ -50,6 +53,10 @@ public:
     static inline const IslandFont errorButtonFont{12, 600};
     static inline const IslandFont textFont{12.5, 500};
     static inline const IslandFont detailFont{11, 400};
+    /// Each line of wrapped words beyond the first makes the island this
+    /// much taller.
+    static constexpr double textLineStep = 16;
+    static constexpr int maxTextLines = 4;
 
 private:
     IslandMeasurer m_measurer;

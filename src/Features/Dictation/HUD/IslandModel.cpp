@@ -117,7 +117,8 @@ double IslandModel::textOpacity() const
 
 bool IslandModel::textOverflows() const
 {
-    return m_layout.measure(m_content.text, IslandLayout::textFont) > textWidth();
+    return m_content.style == IslandTextStyle::live
+        && m_layout.measure(m_content.text, IslandLayout::textFont) > textWidth();
 }
 
 QVariantMap IslandModel::glowLook(double t) const

@@ -63,6 +63,8 @@ class IslandModel : public QObject {
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY contentChanged)
     Q_PROPERTY(double textOpacity READ textOpacity NOTIFY contentChanged)
     Q_PROPERTY(bool textOverflows READ textOverflows NOTIFY contentChanged)
+    /// The words wrap onto more than one line (settled sentences only).
+    Q_PROPERTY(bool textWraps READ textWraps NOTIFY contentChanged)
     Q_PROPERTY(double chipTracking READ chipTracking NOTIFY contentChanged)
     Q_PROPERTY(bool waveQuiet READ waveQuiet NOTIFY contentChanged)
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY contentChanged)
@@ -120,6 +122,7 @@ public:
     double textOpacity() const;
     /// The words are wider than their room: newest words right, faded left.
     bool textOverflows() const;
+    bool textWraps() const { return m_layout.textLines(m_content) > 1; }
     double chipTracking() const { return m_content.chip ? IslandLayout::chipTracking(*m_content.chip) : 0.1; }
     /// The armed wave lies flat.
     bool waveQuiet() const { return m_content.mark == IslandMark::waiting; }

@@ -2,14 +2,16 @@ import QtQuick
 import Velto.Design
 import Velto.Dictation.HUD
 
-// The words and the line under them. Words wider than their room keep the
-// newest in view: aligned right, the oldest fading out at the left edge.
+// The words and the line under them. Live words wider than their room keep
+// the newest in view: aligned right, the oldest fading out at the left edge;
+// a settled sentence wraps instead, read from its start.
 Column {
     id: root
 
     property IslandModel model: null
     readonly property bool ready: model !== null
     readonly property bool overflows: ready && model.textOverflows
+    readonly property bool wraps: ready && model.textWraps
 
     width: ready ? model.textWidth : 0
     spacing: 2
@@ -23,8 +25,9 @@ Column {
             id: main
             objectName: "islandText"
             x: root.overflows ? parent.width - implicitWidth : 0
+            width: root.wraps ? parent.width : implicitWidth
             text: root.ready ? root.model.text : ""
-            wrapMode: Text.NoWrap
+            wrapMode: root.wraps ? Text.WordWrap : Text.NoWrap
             font: Theme.font(12.5, Font.Medium)
             color: Qt.rgba(1, 1, 1, root.ready ? root.model.textOpacity : 0.8)
         }

@@ -131,6 +131,20 @@ TEST(IslandModelLooks, LongWordsOverflowShortOnesDoNotAndTheArmedWaveIsFlat)
     EXPECT_DOUBLE_EQ(model.textOpacity(), 0.8);
     model.setContent(IslandContent::make(input(W::Armed{notes})));
     EXPECT_TRUE(model.waveQuiet());
+
+    // A settled sentence too long for one line wraps, read from its start,
+    // and the island grows a line for each extra one.
+    model.setContent(IslandContent::make(input(W::Error{QStringLiteral("Nothing here"), std::nullopt})));
+    const double oneLine = model.islandSize().height();
+    EXPECT_FALSE(model.textWraps());
+    const QString help = QString(QStringLiteral("word ")).repeated(40).trimmed();
+    model.setContent(IslandContent::make(input(W::Error{help, std::nullopt})));
+    EXPECT_FALSE(model.textOverflows());
+    EXPECT_TRUE(model.textWraps());
+    const int lines = fixedLayout().textLines(IslandContent::make(input(W::Error{help, std::nullopt})));
+    // 40 words of 30 points on lines of at most 400 points: 13 a line.
+    EXPECT_EQ(lines, 4);
+    EXPECT_DOUBLE_EQ(model.islandSize().height(), oneLine + 3 * IslandLayout::textLineStep);
 }
 
 namespace {
@@ -169,6 +183,10 @@ QList<Shot> shots()
         {"not-typed", input(W::NotTyped{NotTypedReason::refused, 0}), {"islandText"}},
         {"error", input(W::Error{QStringLiteral("The microphone could not start."), QStringLiteral("Open Settings")}),
          {"islandText", "islandAction-error"}},
+        {"help", input(W::Error{QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as "
+                                               "the screen reader, so Velto can read other applications."),
+                                std::nullopt}),
+         {"islandText"}},
         {"secure", input(W::Secure{}), {"islandText"}},
         {"nothing-heard", input(W::Empty{}), {"islandText"}},
     };
@@ -271,6 +289,25 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         auto *text = findItem(root, "islandText");
         if (text && shot.shows.contains("islandText")) {
             EXPECT_EQ(text->property("text").toString(), model.text());
+            // The painted words lie inside their box, which lies inside the
+            // island: nothing cut at either end, no fade over a first letter
+            // of words that fit.
+            const QRectF painted(text->x(), text->y(), text->property("contentWidth").toReal(),
+                                 text->property("contentHeight").toReal());
+            const QQuickItem *box = text->parentItem();
+            // (Live words too long for their room are cut at the left on
+            // purpose, the newest in view.)
+            if (!model.textOverflows()) {
+                EXPECT_GE(painted.left(), 0) << "the words start outside their box";
+                EXPECT_LE(painted.right(), box->width() + 0.5) << "the words end outside their box";
+                EXPECT_LE(painted.bottom(), box->height() + 0.5);
+                const QRectF inScene = box->mapRectToScene(painted);
+                const QRectF island(left, top, size.width(), size.height());
+                EXPECT_GE(inScene.left(), island.left());
+                EXPECT_LE(inScene.right(), island.right());
+                EXPECT_GE(inScene.top(), island.top());
+                EXPECT_LE(inScene.bottom(), island.bottom());
+            }
         }
         if (shot.in.state.is<W::Armed>()) {
             // Flat: every bar 1.5 high.

@@ -1,0 +1,192 @@
+// The main window on a real X server: it asks the window manager for its
+// frame, and under openbox a press and release at the same instant on the
+// bare page (a touchpad's tap) leaves the window where it was while the
+// pointer moves on. Its own program, because the xcb platform has to be
+// chosen before Qt starts.
+
+#include "MainWindowFixture.h"
+#include "Support/SystemTest.h"
+#include "XvfbDisplay.h"
+
+#include <VeltoQmlPlugins.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace Velto;
+
+namespace {
+
+QByteArray g_display;
+
+xcb_connection_t *connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return value;
+}
+
+/// The window's _MOTIF_WM_HINTS as five numbers (flags, functions,
+/// decorations, input mode, status); empty when the window has none.
+QList<quint32> motifHints(WId window)
+{
+    const xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, xcb_window_t(window), hints, hints, 0, 5), nullptr);
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            values.append(data[i]);
+    }
+    free(reply);
+    return values;
+}
+
+/// Where the window's top left corner is on the screen, as the X server says.
+QPoint onScreen(WId window)
+{
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection(),
+        xcb_translate_coordinates(connection(), xcb_window_t(window), xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root,
+                                  0, 0),
+        nullptr);
+    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    free(reply);
+    return at;
+}
+
+/// True once a window manager has claimed the screen.
+bool managed()
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool yes = reply && xcb_get_property_value_length(reply) == 4;
+    free(reply);
+    return yes;
+}
+
+class MainWindowFrameTest : public Testing::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (g_display.isEmpty() || !connection())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb did not start");
+        MainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        if (wm.state() != QProcess::NotRunning) {
+            wm.terminate();
+            if (!wm.waitForFinished(5000))
+                wm.kill();
+        }
+    }
+
+    QProcess wm;
+};
+
+} // namespace
+
+TEST_F(MainWindowFrameTest, TheWindowAsksTheWindowManagerForItsFrame)
+{
+    open();
+    const QList<quint32> hints = motifHints(window->winId());
+    ASSERT_EQ(hints.size(), 5);
+    // Decorations are named (flag bit 2) and some are asked for: the border
+    // and title where the desktop draws them, not none.
+    EXPECT_TRUE(hints[0] & 2u) << hints[0];
+    EXPECT_NE(hints[2], 0u);
+    EXPECT_TRUE(hints[2] & (1u | 2u)) << hints[2];
+}
+
+TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbox)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
+    wm.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    ASSERT_TRUE(find("appShell"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The frame is in place once openbox has moved the window into it.
+    QPoint before;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        before = onScreen(window->winId());
+        return before.y() > 0;
+    })) << "openbox never framed the window";
+    ASSERT_TRUE(settle());
+
+    // Low in the sidebar, below its rows and above the account: no control.
+    auto *sidebar = find("sidebar");
+    ASSERT_TRUE(sidebar);
+    const QPointF bare = onWindow(sidebar).center() + QPointF(0, onWindow(sidebar).height() * 0.2);
+    const QPoint tap = before + bare.toPoint();
+
+    Display *dpy = XOpenDisplay(g_display.constData());
+    ASSERT_TRUE(dpy);
+    XTestFakeMotionEvent(dpy, -1, tap.x(), tap.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    // The pointer wanders off with no button held; a window glued to it
+    // would follow.
+    for (int step = 1; step <= 10; ++step) {
+        XTestFakeMotionEvent(dpy, -1, tap.x() + step * 15, tap.y() + step * 10, CurrentTime);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    EXPECT_FALSE(Testing::waitUntil([&] { return onScreen(window->winId()) != before; },
+                                    std::chrono::milliseconds(1500)))
+        << "the window moved to " << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y();
+    shoot(QStringLiteral("framed-by-openbox"));
+}
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("VELTO_UNDER_TEST", "1");
+    std::unique_ptr<Testing::XvfbDisplay> xvfb;
+    if (!GTEST_FLAG_GET(list_tests)) {
+        xvfb = std::make_unique<Testing::XvfbDisplay>(QByteArrayLiteral("1600x1000x24"));
+        if (xvfb->ok()) {
+            g_display = xvfb->name();
+            qputenv("DISPLAY", g_display);
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qunsetenv("WAYLAND_DISPLAY");
+        }
+    }
+    if (g_display.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    return rc;
+}

@@ -1,0 +1,124 @@
+// The stand-in run by hand keeps its notes in a state folder: a note made in
+// one run is listed in the next, a new note never takes a kept note's id, and
+// a fresh start forgets them.
+
+#include "Features/Notes/NotesStore.h"
+
+#include "Backend/Endpoints.h"
+#include "NotesBook.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Seed.h"
+#include "StandinServer.h"
+#include "StateFolder.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+using Velto::Testing::runTask;
+
+namespace {
+
+const QString kToken = QStringLiteral("standin_kept");
+
+/// One run of the stand-in as velto-standin --seed starts it, keeping its
+/// notes in `folder`.
+struct StandinRun {
+    StandinRun(const QString &folder, bool fresh)
+    {
+        EXPECT_NE(server.start(), 0);
+        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        seeded = Standin::seed(server);
+        state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService);
+        QString error;
+        EXPECT_TRUE(state->open(fresh, &error)) << error.toStdString();
+    }
+
+    QStringList listed()
+    {
+        NotesStore store(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
+                         &clock);
+        runTask(store.refresh());
+        EXPECT_TRUE(store.loaded()) << store.error().toStdString();
+        QStringList ids;
+        for (const NoteSummary &note : store.notes())
+            ids << note.id;
+        return ids;
+    }
+
+    /// A recording's note, as the app makes it before uploading.
+    QString make(const QString &title)
+    {
+        Platform::HttpRequest request;
+        request.method = "POST";
+        request.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/notes")));
+        request.headers = {{"Authorization", "Bearer " + kToken.toUtf8()}, {"Content-Type", "application/json"}};
+        request.body = QJsonDocument(QJsonObject{{QStringLiteral("durationMs"), 60000}, {QStringLiteral("title"), title}})
+                           .toJson(QJsonDocument::Compact);
+        const Platform::HttpResponse answer = runTask(transport.send(request));
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("note")).toObject().value(QStringLiteral("id")).toString();
+    }
+
+    Standin::StandinServer server;
+    Standin::Seeded seeded;
+    std::unique_ptr<Standin::StateFolder> state;
+    Platform::QtHttpTransport transport;
+    Platform::Sim::FakeClock clock;
+};
+
+} // namespace
+
+TEST(StandinState, ANoteMadeInOneRunIsListedInTheNextUntilAFreshStart)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/state/velto-standin");
+    QString kept;
+    QStringList seeded;
+    {
+        StandinRun first(folder, false);
+        seeded = first.listed();
+        kept = first.make(QStringLiteral("Kept across runs"));
+        ASSERT_FALSE(kept.isEmpty());
+        ASSERT_TRUE(first.listed().contains(kept));
+        const QString renamed = seeded.first();
+        ASSERT_TRUE(first.seeded.notes->update(QStringLiteral("usr_demo"), renamed, [](Standin::NotesBook::Entry &e) {
+            e.item.insert(QStringLiteral("title"), QStringLiteral("Renamed in the first run"));
+        }));
+    }
+    {
+        StandinRun second(folder, false);
+        const QStringList listed = second.listed();
+        EXPECT_TRUE(listed.contains(kept));
+        for (const QString &id : seeded)
+            EXPECT_TRUE(listed.contains(id)) << id.toStdString();
+        EXPECT_EQ(second.seeded.notes->find(seeded.first())->item.value(QStringLiteral("title")).toString(),
+                  QStringLiteral("Renamed in the first run"));
+        const QString another = second.make(QStringLiteral("Made in the second run"));
+        EXPECT_NE(another, kept);
+        EXPECT_TRUE(second.listed().contains(kept));
+    }
+    {
+        StandinRun fresh(folder, true);
+        EXPECT_EQ(fresh.listed(), seeded);
+    }
+    // What a fresh run starts from is kept again.
+    StandinRun after(folder, false);
+    EXPECT_EQ(after.listed(), seeded);
+}
+
+TEST(StandinState, AnUnreadableFileIsSetAsideAndTheSeedServed)
+{
+    QTemporaryDir dir;
+    QFile broken(dir.path() + QStringLiteral("/notes.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"notes\": [");
+    broken.close();
+    StandinRun run(dir.path(), false);
+    EXPECT_FALSE(run.listed().isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/notes.json.unreadable")));
+}

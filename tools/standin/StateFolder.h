@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <memory>
+
+namespace Velto::Standin {
+
+class NotesBook;
+class NotesService;
+
+/// $XDG_STATE_HOME/velto-standin, else ~/.local/state/velto-standin.
+QString defaultStateFolder();
+
+/// Keeps the notes book in a folder between runs (notes.json): what an
+/// earlier run left there replaces the seeded notes, and every change is
+/// written back, at most once per main-loop turn and once more on
+/// destruction. Tests never make one: their stand-in starts from its seed.
+class StateFolder : public QObject {
+public:
+    StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes);
+    ~StateFolder() override;
+
+    /// Loads what was kept (nothing with `fresh`, which forgets it) and
+    /// starts keeping. False with `error` set when the folder can't be used;
+    /// an unreadable notes.json is moved aside and the seed kept.
+    bool open(bool fresh, QString *error);
+    QString notesFile() const;
+    /// Writes the book now; false when the file could not be written.
+    bool save();
+
+private:
+    QString m_folder;
+    std::shared_ptr<NotesBook> m_book;
+    std::shared_ptr<NotesService> m_notes;
+    QTimer m_pending;
+};
+
+} // namespace Velto::Standin
