@@ -108,6 +108,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "recordClock"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.text

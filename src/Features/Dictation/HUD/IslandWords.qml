@@ -21,6 +21,7 @@ Column {
 
         Text {
             id: main
+            textFormat: Text.PlainText
             objectName: "islandText"
             x: root.overflows ? parent.width - implicitWidth : 0
             text: root.ready ? root.model.text : ""
@@ -41,6 +42,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: root.width
         visible: root.ready && root.model.hasDetail
         text: root.ready ? root.model.detail : ""

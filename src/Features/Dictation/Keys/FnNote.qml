@@ -17,6 +17,7 @@ Item {
 
     Label {
         id: heldLine
+        textFormat: Text.PlainText
         visible: root.mode === "held"
         width: root.width
         text: root.model ? root.model.text : ""
@@ -32,6 +33,7 @@ Item {
         spacing: 8
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.model ? root.model.text : ""
             wrapMode: Text.WordWrap
