@@ -6,6 +6,7 @@
 
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/Turn.h"
+#include "Support/SpeechTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +14,7 @@ using namespace Velto;
 
 namespace {
 
-QString turnJson(int order, const QString &text, bool end)
-{
-    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3})")
-        .arg(order)
-        .arg(text, end ? QStringLiteral("true") : QStringLiteral("false"));
-}
+using Testing::turnJson;
 
 void OneMessageAgainst3000Lines(benchmark::State &state)
 {
@@ -48,13 +44,7 @@ BENCHMARK(OneMessageAgainst3000Lines)->Unit(benchmark::kMicrosecond);
 void WholeCallTurnByTurn(benchmark::State &state)
 {
     const int turns = int(state.range(0));
-    const QString line = QStringLiteral("so that is roughly what we agreed on for the next quarter of the plan");
-    QStringList messages;
-    for (int i = 0; i < turns; ++i) {
-        for (int words : {10, 30, 50})
-            messages << turnJson(i, line.left(words), false);
-        messages << turnJson(i, line, true);
-    }
+    const QStringList messages = Testing::callMessages(turns);
     for (auto _ : state) {
         LiveWords words(Turn::Who::you);
         for (const QString &message : std::as_const(messages))

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimWebSocket.h"
+#include "Support/SpeechTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,25 +15,12 @@ using namespace Velto::Cloud;
 
 namespace {
 
-QString turnJson(int order, const QString &text, bool end)
-{
-    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3})")
-        .arg(order)
-        .arg(text, end ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 // Three partials and the final of each of `range(0)` turns; the live text
 // and committed turns are read as they come, as dictation reads them.
 void StreamTurnByTurn(benchmark::State &state)
 {
     const int turns = int(state.range(0));
-    const QString line = QStringLiteral("so that is roughly what we agreed on for the next quarter of the plan");
-    QStringList messages;
-    for (int i = 0; i < turns; ++i) {
-        for (int words : {10, 30, 50})
-            messages << turnJson(i, line.left(words), false);
-        messages << turnJson(i, line, true);
-    }
+    const QStringList messages = Testing::callMessages(turns);
     Platform::Sim::SimWebSockets sockets;
     Platform::Sim::FakeClock clock;
     for (auto _ : state) {
