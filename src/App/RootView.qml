@@ -28,6 +28,7 @@ Item {
         spacing: 14
         VeltoMark { anchors.horizontalCenter: parent.horizontalCenter; size: 32; color: Theme.secondary }
         Text {
+            textFormat: Text.PlainText
             objectName: "progressLine"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

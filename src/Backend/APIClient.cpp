@@ -224,7 +224,13 @@ QCoro::Task<> produce(APIClient client, EndpointBase endpoint, std::shared_ptr<S
         const auto tooLarge = [] {
             return APIError::decoding(QStringLiteral("an event is larger than %1 bytes").arg(kMaxEventBytes));
         };
-        while (const std::optional<QByteArray> chunk = co_await stream->read(cancel)) {
+        for (;;) {
+            // A full queue stops the reading here too, so the socket's buffer
+            // fills and the server waits for the reader.
+            co_await waitForRoom(state.get(), cancel);
+            const std::optional<QByteArray> chunk = co_await stream->read(cancel);
+            if (!chunk)
+                break;
             for (qsizetype at = 0; at < chunk->size(); at += kFeedSlice) {
                 co_await waitForRoom(state.get(), cancel);
                 state->deliver(reader.feed(chunk->mid(at, kFeedSlice)));

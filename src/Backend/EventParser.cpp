@@ -1,5 +1,9 @@
 #include "Backend/EventParser.h"
 
+#include <QtCore/QStringDecoder>
+
+#include <utility>
+
 namespace Velto {
 
 std::optional<ServerEvent> EventParser::feed(const QString &line)
@@ -31,7 +35,13 @@ std::optional<ServerEvent> EventParser::feed(const QString &line)
 
 void EventLineReader::takeLine(QList<ServerEvent> &out)
 {
-    if (auto event = m_parser.feed(QString::fromUtf8(m_line)))
+    // A byte-order mark may open the stream; it is no part of the first field's name.
+    if (std::exchange(m_firstLine, false) && m_line.startsWith("\xEF\xBB\xBF"))
+        m_line.remove(0, 3);
+    // Anywhere else a mark is text (QString::fromUtf8 would drop one at the
+    // start of every line).
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (auto event = m_parser.feed(decode(m_line)))
         out << *event;
     m_line.clear();
 }

@@ -35,7 +35,8 @@ private:
 
 /// Splits a byte stream into lines the way the service's streams are read: a
 /// line feed ends a line, carriage returns are dropped wherever they stand,
-/// and lines are decoded as UTF-8 with replacement characters.
+/// and lines are decoded as UTF-8 with replacement characters. A byte-order
+/// mark at the very start of the stream is dropped.
 ///
 /// One event larger than `maxEventBytes` stops the reader: overflowed()
 /// turns true, the events before it have been given, and it takes nothing
@@ -54,6 +55,7 @@ private:
     EventParser m_parser;
     QByteArray m_line;
     qsizetype m_max;
+    bool m_firstLine = true;
     bool m_overflowed = false;
 };
 

@@ -20,6 +20,7 @@ Item {
         visible: root.picture === ""
         color: Qt.rgba(1, 1, 1, 0.08)
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: Looks.brandTileLetter(root.provider)
             font: Theme.font(root.size * 0.42, Font.DemiBold)

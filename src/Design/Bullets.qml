@@ -27,6 +27,7 @@ Column {
             }
             Text {
                 id: body
+                textFormat: Text.PlainText
                 x: 14
                 width: root.width > 0 ? root.width - 14 : implicitWidth
                 text: line.modelData

@@ -24,6 +24,7 @@ DialogCard {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.ask ? root.ask.title : ""
             font: Theme.vtHeading
@@ -31,6 +32,7 @@ DialogCard {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.ask ? root.ask.line : ""
             font: Theme.vtBody

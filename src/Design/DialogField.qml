@@ -24,6 +24,7 @@ T.TextField {
     onAccepted: root.submit()
 
     Text {
+        textFormat: Text.PlainText
         x: root.leftPadding
         width: root.width - root.leftPadding - root.rightPadding
         height: root.height

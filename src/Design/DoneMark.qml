@@ -20,6 +20,7 @@ Item {
             color: Theme.primary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             visible: root.text !== ""
             text: root.text

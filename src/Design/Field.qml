@@ -24,6 +24,7 @@ T.TextField {
     verticalAlignment: TextInput.AlignVCenter
 
     Text {
+        textFormat: Text.PlainText
         x: root.leftPadding
         y: root.topPadding
         width: root.width - root.leftPadding - root.rightPadding

@@ -34,6 +34,7 @@ T.AbstractButton {
         anchors.rightMargin: 12
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Looks.menuPillText(root.value, root.options)
             font: root.font

@@ -41,6 +41,7 @@ Item {
             y: 8
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 480)
                 text: root.present ? String(root.line) : ""

@@ -40,6 +40,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: root.initials
         font: Theme.font(root.size * 0.37, Font.DemiBold)

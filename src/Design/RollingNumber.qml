@@ -38,7 +38,7 @@ Row {
             implicitHeight: current.implicitHeight
 
             Text { id: leaving; font: root.font; color: root.color; y: -slot.height; text: "" }
-            Text { id: current; font: root.font; color: root.color; text: slot.ch }
+            Text { id: current; textFormat: Text.PlainText; font: root.font; color: root.color; text: slot.ch }
 
             onChChanged: {
                 if (!ready)

@@ -64,6 +64,7 @@ Item {
                     color: Theme.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.title
                     font: Theme.vtHeading

@@ -41,6 +41,7 @@ Item {
                 color: Theme.tertiary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.label
                 font: Theme.vtCaption
@@ -53,6 +54,7 @@ Item {
             color: Theme.text
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.hasHint
             width: parent.width
             text: root.hasHint ? String(root.hint) : ""

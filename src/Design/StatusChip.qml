@@ -40,6 +40,7 @@ Item {
             color: Theme.primary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
             font: Theme.vtCaption

@@ -68,6 +68,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 5
                     Text {
+                        textFormat: Text.PlainText
                         text: tab.modelData
                         font: Theme.font(12, Font.Medium)
                         color: tab.selected ? Theme.text : Theme.secondary
@@ -76,6 +77,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: tab.count !== ""
                         text: tab.count
                         font: Theme.font(12, Font.Medium)

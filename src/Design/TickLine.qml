@@ -18,6 +18,7 @@ Item {
     }
     Text {
         id: body
+        textFormat: Text.PlainText
         x: 17
         width: root.width > 0 ? root.width - 17 : implicitWidth
         text: root.text

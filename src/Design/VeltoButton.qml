@@ -68,6 +68,7 @@ T.Button {
                 color: root.ink
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.text !== ""
                 text: root.text

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimServices.h"
+#include "Support/MarkupProbe.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -70,6 +71,38 @@ TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
     clock->advance(SessionStore::kFirstRetry);
     EXPECT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
     EXPECT_TRUE(model->session()->error().isEmpty());
+}
+
+// The service's words (its error on the start screen, the account's name
+// and address) show as they are: markup in them fetches nothing.
+TEST_F(ShellFailuresTest, TheServicesWordsShowAsText)
+{
+    Testing::MarkupProbe probe;
+    ASSERT_TRUE(probe.listening());
+    const QString error = probe.picture(QStringLiteral("error"));
+    server.on("GET", QStringLiteral("/v1/users/me"),
+              Standin::Reply::json(QJsonObject{{QStringLiteral("message"), error}}, 500));
+    Platform::Sim::memoryKeychain(services)->item = QByteArray("token-ada");
+    setOnboardingDone(true);
+    open();
+    Testing::runTask(model->session()->restore());
+    auto *line = find("progressLine");
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(Testing::waitUntil([&] { return line->isVisible(); }));
+    EXPECT_EQ(textOf(line), error);
+    shoot(QStringLiteral("session-error-markup"));
+
+    server.on("GET", QStringLiteral("/v1/users/me"),
+              Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
+                                               {QStringLiteral("name"), probe.picture(QStringLiteral("name"))},
+                                               {QStringLiteral("email"), probe.picture(QStringLiteral("email"))}}));
+    auto *clock = Platform::Sim::fakeClock(services);
+    ASSERT_TRUE(Testing::waitUntil([&] { return clock->pendingSleeps() == 1; }));
+    clock->advance(SessionStore::kFirstRetry);
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    shoot(QStringLiteral("account-markup"));
+    ASSERT_TRUE(probe.fetchesWhenMarkupIsRead(engine));
+    EXPECT_EQ(probe.viewRequests(), QStringList{});
 }
 
 TEST_F(ShellFailuresTest, ARefusedRecordingSaysWhyFromTheButtonAndFromTheTray)

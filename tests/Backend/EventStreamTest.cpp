@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"other fields ignored", "id: 7\nretry: 10\nData: no\ndata\n\n", {ev("message", "")}},
         ParseCase{"json body", R"({"answer":42})", {}},
         ParseCase{"utf8 split anywhere", "data: caf\xc3\xa9 \xe2\x9c\x93\n\n", {ev("message", "caf\u00e9 \u2713")}},
-        ParseCase{"invalid utf8 replaced", "data: a\xff" "b\n\n", {ev("message", "a\ufffdb")}}));
+        ParseCase{"invalid utf8 replaced", "data: a\xff" "b\n\n", {ev("message", "a\ufffdb")}},
+        ParseCase{"byte-order mark first", "\xef\xbb\xbf" "event: a\ndata: x\n\n", {ev("a", "x")}},
+        ParseCase{"byte-order mark later is text", "data: x\n\n\xef\xbb\xbf" "data: y\n\n", {ev("message", "x")}}));
 
 // An event past the limit stops the reader after the events before it,
 // wherever the bytes were split.
@@ -305,4 +307,73 @@ TEST_F(EventStreamTest, ASlowReaderHoldsABoundedQueueAndLosesNothing)
         co_return expected;
     };
     EXPECT_EQ(runTask(readAll(*stream), std::chrono::seconds(30)), kEvents);
+}
+
+// The answer is read no further while the queue is full: every read of the
+// body starts with room in the queue, so the socket's buffer holds the rest.
+TEST(EventStreamQueue, TheBodyIsNotReadWhileTheQueueIsFull)
+{
+    constexpr int kChunks = 4, kPerChunk = 300;
+    struct Reads {
+        int count = 0;
+        qsizetype mostQueued = 0;
+        std::function<qsizetype()> queued;
+    };
+    auto reads = std::make_shared<Reads>();
+    class Stream final : public Platform::HttpStream {
+    public:
+        explicit Stream(std::shared_ptr<Reads> reads) : m_reads(std::move(reads)) {}
+        int status() const override { return 200; }
+        QCoro::Task<std::optional<QByteArray>> read(CancelToken) override
+        {
+            const int chunk = m_reads->count++;
+            if (m_reads->queued)
+                m_reads->mostQueued = std::max(m_reads->mostQueued, m_reads->queued());
+            if (chunk == kChunks)
+                co_return std::nullopt;
+            QByteArray body;
+            for (int i = 0; i < kPerChunk; ++i)
+                body += "data: " + QByteArray::number(chunk * kPerChunk + i) + "\n\n";
+            co_return body;
+        }
+
+    private:
+        std::shared_ptr<Reads> m_reads;
+    };
+    class Transport final : public Platform::HttpTransport {
+    public:
+        explicit Transport(std::shared_ptr<Reads> reads) : m_reads(std::move(reads)) {}
+        QCoro::Task<Platform::HttpResponse> send(Platform::HttpRequest, CancelToken) override
+        {
+            throw Platform::TransportError(QStringLiteral("not used"));
+            co_return {};
+        }
+        QCoro::Task<std::unique_ptr<Platform::HttpStream>> openStream(Platform::HttpRequest, CancelToken) override
+        {
+            co_return std::make_unique<Stream>(m_reads);
+        }
+
+    private:
+        std::shared_ptr<Reads> m_reads;
+    };
+
+    Transport transport(reads);
+    Platform::Sim::MemoryKeychain keychain;
+    keychain.item = "tok";
+    APIClient client{&transport, &keychain};
+    std::unique_ptr<ServerEventStream> stream = client.stream(Endpoint<EventStream>(
+        HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {}, Json::OrderedObject(), true));
+    reads->queued = [&stream] { return stream->queuedEvents(); };
+    ASSERT_TRUE(Testing::waitUntil([&] { return stream->queuedEvents() >= 256; }));
+
+    auto count = [](ServerEventStream &s) -> QCoro::Task<int> {
+        int n = 0;
+        while (auto event = co_await s.next())
+            if (event->data == QString::number(n))
+                ++n;
+        co_return n;
+    };
+    EXPECT_EQ(Testing::runTask(count(*stream)), kChunks * kPerChunk);
+    EXPECT_EQ(reads->count, kChunks + 1);
+    EXPECT_LT(reads->mostQueued, 256) << "the body was read while the queue was full";
 }

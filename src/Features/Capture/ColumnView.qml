@@ -45,9 +45,10 @@ Item {
                 Rectangle { anchors.fill: parent; radius: 4; color: Theme.tertiary; visible: column.paused }
                 LiveDot { anchors.fill: parent; visible: !column.paused; color: Theme.primary; beat: column.beat; beatsPerPulse: 15 }
             }
-            Text { text: column.clockText; font: Theme.vtMono; color: Theme.text }
+            Text { textFormat: Text.PlainText; text: column.clockText; font: Theme.vtMono; color: Theme.text }
             Text {
                 objectName: "columnTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 text: column.titleText
@@ -160,6 +161,7 @@ Item {
                     spacing: 12
 
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: column.statusText !== ""
                         text: column.statusText
@@ -193,13 +195,15 @@ Item {
                                 RowLayout {
                                     spacing: 6
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: row.name
                                         font: Theme.vtCaption
                                         color: row.mine ? Theme.primary : row.you ? Theme.secondary : Theme.tertiary
                                     }
-                                    Text { text: row.time; font.family: "monospace"; font.pixelSize: 11; color: Theme.tertiary }
+                                    Text { textFormat: Text.PlainText; text: row.time; font.family: "monospace"; font.pixelSize: 11; color: Theme.tertiary }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: row.text
                                     wrapMode: Text.Wrap
@@ -217,6 +221,7 @@ Item {
                         spacing: 3
                         Text { text: "Others"; font: Theme.vtCaption; color: Theme.tertiary }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: column.othersPartial
                             wrapMode: Text.Wrap
@@ -233,6 +238,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, parent.width - 9)
                                 text: column.ownPartial
                                 wrapMode: Text.Wrap
@@ -357,9 +363,9 @@ Item {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 4
-                    Text { text: root.host ? root.host.momentKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
+                    Text { textFormat: Text.PlainText; text: root.host ? root.host.momentKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
                     Text { text: "marks a moment \u00B7"; font.pixelSize: 11; color: Theme.tertiary }
-                    Text { text: root.host ? root.host.foldKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
+                    Text { textFormat: Text.PlainText; text: root.host ? root.host.foldKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
                     Text { text: "tucks the column away"; font.pixelSize: 11; color: Theme.tertiary }
                 }
             }

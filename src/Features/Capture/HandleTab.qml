@@ -40,6 +40,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 14; height: 40
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 rotation: -90
                 text: root.model ? root.model.clockText : "0:00"

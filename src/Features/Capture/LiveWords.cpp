@@ -9,6 +9,8 @@
 #include "Platform/Clock.h"
 #include "Platform/WebSocket/WebSocket.h"
 
+#include <algorithm>
+
 namespace Velto {
 
 namespace {
@@ -83,10 +85,11 @@ QCoro::Task<> LiveWords::start(Stream<QByteArray> feed, std::function<qint64()> 
     QPointer<LiveWords> self(this);
     const quint64 stops = m_stops;
     m_clock = std::move(clock);
-    setTurns({});
+    setTurns({}, {});
     setPartial(QString());
     m_ledger = Cloud::TurnLedger(Cloud::SpeechModel::Universal35Pro);
     m_stamps.clear();
+    m_open.clear();
     setState(State{State::Kind::connecting, {}});
 
     if (startGate) {
@@ -206,23 +209,24 @@ void LiveWords::handle(const QString &text)
         m_stamps[order] = now();
     m_ledger.apply(*message);
 
-    // Committed turns never change again, so the finished list only needs
-    // rebuilding when this message committed one; a two-hour call has
-    // thousands and most messages only grow the partial line.
-    const auto now = m_ledger.turns().find(order);
-    if (now != m_ledger.turns().end() && now->second.committed) {
-        QList<Turn> done;
-        done.reserve(qsizetype(m_ledger.turns().size()));
-        for (const auto &[key, turn] : m_ledger.turns())
-            if (turn.committed && !turn.text.isEmpty())
-                done << makeTurn(turn);
-        setTurns(std::move(done));
+    // Committed turns never change again: one that commits now joins the
+    // finished list in its place (at the end, as they come), and the partial
+    // line is looked for among the turns still open only, so a two-hour call
+    // costs no more per message than its first minute.
+    const auto turn = m_ledger.turns().find(order);
+    if (turn != m_ledger.turns().end() && turn->second.committed) {
+        m_open.erase(order);
+        if (!turn->second.text.isEmpty())
+            addTurn(turn->second);
+    } else {
+        m_open.insert(order);
     }
     // The highest turn with words that has not ended yet.
     QString partial;
-    for (auto it = m_ledger.turns().rbegin(); it != m_ledger.turns().rend(); ++it) {
-        if (!it->second.committed && !it->second.text.isEmpty()) {
-            partial = it->second.text;
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+        const Cloud::TurnLedger::Turn &open = m_ledger.turns().at(*it);
+        if (!open.text.isEmpty()) {
+            partial = open.text;
             break;
         }
     }
@@ -255,9 +259,13 @@ QCoro::Task<> LiveWords::stop()
     log(QString::fromUtf8("live close turns=") + QString::number(all.size()) + QString::fromUtf8(" state=")
         + m_state.text());
     QList<Turn> turns;
-    for (const auto &turn : all)
+    QList<qint64> orders;
+    for (const auto &turn : all) {
         turns << makeTurn(turn);
-    setTurns(std::move(turns));
+        orders << turn.order;
+    }
+    setTurns(std::move(turns), std::move(orders));
+    m_open.clear();
     setPartial(QString());
     setState(State{});
 }
@@ -282,11 +290,25 @@ void LiveWords::setState(State state)
     emit stateChanged();
 }
 
-void LiveWords::setTurns(QList<Turn> turns)
+void LiveWords::setTurns(QList<Turn> turns, QList<qint64> orders)
 {
+    m_turnOrders = std::move(orders);
     if (m_turns == turns)
         return;
     m_turns = std::move(turns);
+    emit turnsChanged();
+}
+
+void LiveWords::addTurn(const Cloud::TurnLedger::Turn &turn)
+{
+    const auto at = std::lower_bound(m_turnOrders.cbegin(), m_turnOrders.cend(), turn.order);
+    const qsizetype index = at - m_turnOrders.cbegin();
+    if (at != m_turnOrders.cend() && *at == turn.order) {
+        m_turns[index] = makeTurn(turn);
+    } else {
+        m_turnOrders.insert(index, turn.order);
+        m_turns.insert(index, makeTurn(turn));
+    }
     emit turnsChanged();
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace Velto {
 
@@ -123,7 +124,8 @@ private:
     static QCoro::Task<> receiveLoop(QPointer<LiveWords> self, QPointer<LiveSocket> socket);
 
     void setState(State state);
-    void setTurns(QList<Turn> turns);
+    void setTurns(QList<Turn> turns, QList<qint64> orders);
+    void addTurn(const Cloud::TurnLedger::Turn &turn);
     void setPartial(const QString &partial);
     Turn makeTurn(const Cloud::TurnLedger::Turn &turn) const;
     void log(const QString &line) const;
@@ -135,6 +137,10 @@ private:
     Deps m_deps;
     State m_state;
     QList<Turn> m_turns;
+    /// The ledger's order of each of m_turns, ascending.
+    QList<qint64> m_turnOrders;
+    /// Turns of the ledger not committed yet.
+    std::set<qint64> m_open;
     QString m_partial;
     QPointer<LiveSocket> m_socket;
     std::unique_ptr<CancelSource> m_sender;

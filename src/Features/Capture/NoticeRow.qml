@@ -22,6 +22,7 @@ Item {
         spacing: 8
         LiveDot { visible: root.live; color: Theme.primary }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             wrapMode: Text.Wrap

@@ -33,6 +33,7 @@ Rectangle {
         color: Theme.fill
         Text {
             id: hint
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.askKey
             font.pointSize: 7.875 // 10.5 px

@@ -49,6 +49,7 @@ Item {
             width: 376
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 objectName: "sheetTitle"
                 width: parent.width
                 text: ({share: "Share note", send: "Send to apps", jira: "Send to Jira",
@@ -58,6 +59,7 @@ Item {
                 color: Theme.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font: Theme.vtBody

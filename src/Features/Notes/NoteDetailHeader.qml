@@ -129,6 +129,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: root.page.badgeVisible ? "Admins can see this note" : "Private to you"
                         font: Theme.vtCaption
                         color: Theme.text

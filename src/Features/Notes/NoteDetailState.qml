@@ -58,11 +58,13 @@ Item {
                 width: parent.width
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: root.page.processingTitle
                     font: Theme.vtHeading
                     color: Theme.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: root.page.processingLine
                     wrapMode: Text.Wrap
@@ -80,6 +82,7 @@ Item {
                         required property int index
                         spacing: 10
                         Text {
+                            textFormat: Text.PlainText
                             text: parent.modelData
                             font.pixelSize: 12
                             font.weight: parent.index <= root.page.ladderStep ? Font.DemiBold : Font.Normal
@@ -111,6 +114,7 @@ Item {
                     color: Theme.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: root.page.failedLine
                     wrapMode: Text.Wrap

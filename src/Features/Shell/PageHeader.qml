@@ -9,6 +9,7 @@ Column {
     spacing: 4
 
     Text {
+        textFormat: Text.PlainText
         width: root.width > 0 ? root.width : implicitWidth
         text: root.title
         font: Theme.font(24, Font.Bold)
@@ -16,6 +17,7 @@ Column {
         wrapMode: Text.WordWrap
     }
     Text {
+        textFormat: Text.PlainText
         width: root.width > 0 ? root.width : implicitWidth
         text: root.subtitle
         font: Theme.vtBody

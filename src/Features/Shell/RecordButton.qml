@@ -112,6 +112,7 @@ Item {
                     }
                     Text {
                         id: clockText
+                        textFormat: Text.PlainText
                         objectName: "recordClock"
                         anchors.verticalCenter: parent.verticalCenter
                         font: Theme.font(14, Font.DemiBold, true)

@@ -35,6 +35,7 @@ AbstractButton {
             radius: 14
             color: Qt.rgba(1, 1, 1, root.selected ? 0.16 : 0.10)
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: root.account.initials || "?"
                 font: Theme.font(11, Font.DemiBold)
@@ -46,6 +47,7 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.account.name || ""
                 font: Theme.vtLabel
@@ -54,6 +56,7 @@ AbstractButton {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 visible: (root.account.email || "") !== ""
                 Layout.fillWidth: true
                 text: root.account.email || ""

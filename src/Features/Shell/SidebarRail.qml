@@ -89,6 +89,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !root.collapsed
                 Layout.fillWidth: true
                 text: row.info.title || ""
@@ -152,6 +153,7 @@ Item {
 
         // The group divider: a heading when expanded, a short rule when not.
         Text {
+            textFormat: Text.PlainText
             visible: !root.collapsed
             Layout.leftMargin: 10
             Layout.rightMargin: 10
@@ -186,6 +188,7 @@ Item {
         Item { Layout.fillHeight: true }
 
         Text {
+            textFormat: Text.PlainText
             visible: !root.collapsed
             Layout.leftMargin: 10
             Layout.rightMargin: 10

@@ -7,6 +7,7 @@
 
 #include "Features/Capture/HandleView.h"
 #include "Support/Frames.h"
+#include "Support/MarkupProbe.h"
 #include "Support/RunTask.h"
 
 #include <QtCore/QDir>
@@ -14,6 +15,7 @@
 #include <QtGui/QTextLayout>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,25 @@ protected:
     std::unique_ptr<HandleView> view;
     std::unique_ptr<QuickScene> scene;
 };
+
+// Words from the service and the user's own lines show as they are: markup
+// in them fetches nothing.
+TEST_F(HandleRenderTest, MarkupInTheColumnIsShownAsText)
+{
+    MarkupProbe probe;
+    ASSERT_TRUE(probe.listening());
+    start();
+    open({330, 760});
+    store->othersWords()->handle(turnJson(0, probe.picture(QStringLiteral("others-turn")), true));
+    store->words()->handle(turnJson(0, probe.picture(QStringLiteral("your-turn")), true));
+    store->addNote(probe.picture(QStringLiteral("typed")));
+    store->othersWords()->handle(turnJson(1, probe.picture(QStringLiteral("others-partial")), false));
+    store->words()->handle(turnJson(1, probe.picture(QStringLiteral("your-partial")), false));
+    shoot(QStringLiteral("column-markup"));
+    ASSERT_TRUE(probe.fetchesWhenMarkupIsRead(*qmlEngine(scene->root())));
+    EXPECT_EQ(probe.viewRequests(), QStringList{});
+    stop();
+}
 
 TEST_F(HandleRenderTest, TabRecordingAndPaused)
 {

@@ -218,6 +218,25 @@ TEST_F(LiveWordsTest, TurnsAreStampedByTheirFirstWordsAndCommittedWhenTheyEnd)
     EXPECT_EQ(log.last(), "live close turns=2 state=listening");
 }
 
+// Each finished turn joins the list in turn order, whichever ends first.
+TEST_F(LiveWordsTest, FinishedTurnsKeepTurnOrderWhicheverEndsFirst)
+{
+    make(Turn::Who::you);
+    start();
+    say(turnJson(0, "first", false));
+    say(turnJson(1, "second", false));
+    say(turnJson(2, "third", true));
+    EXPECT_EQ(words->partial(), "second");
+    say(turnJson(1, "Second.", true));
+    EXPECT_EQ(words->partial(), "first");
+    say(turnJson(0, "First.", true));
+    EXPECT_EQ(words->partial(), "");
+    QStringList order;
+    for (const Turn &turn : words->turns())
+        order << turn.text;
+    EXPECT_EQ(order, (QStringList{"First.", "Second.", "third"}));
+}
+
 TEST_F(LiveWordsTest, StopTerminatesWaitsOnTheClockClosesAndReadsAtMostOneMore)
 {
     start();

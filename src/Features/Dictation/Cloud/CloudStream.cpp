@@ -208,10 +208,11 @@ void CloudStream::handle(const QString &text)
             for (const auto &w : *message->words)
                 m_lastHeardMs = std::max(m_lastHeardMs, w.endMs);
         m_live->yield(m_ledger.text());
-        for (const TurnLedger::Turn &turn : m_ledger.ordered()) {
-            if (turn.committed && m_committedOrders.insert(turn.order).second)
-                m_committed->yield(turn);
-        }
+        // A message changes one turn: only it can have committed now.
+        const auto turn = message->turnOrder ? m_ledger.turns().find(*message->turnOrder) : m_ledger.turns().end();
+        if (turn != m_ledger.turns().end() && turn->second.committed && !turn->second.text.isEmpty()
+            && m_committedOrders.insert(turn->first).second)
+            m_committed->yield(turn->second);
     }
 }
 

@@ -46,6 +46,26 @@ void TurnLedger::apply(const CloudTurnMessage &message)
     m_turns[order] = turn;
     if (end)
         ++m_endsSeen;
+    settle(order);
+}
+
+void TurnLedger::settle(qint64 changed)
+{
+    // Only a turn that arrives late, below the settled run, changes it: then
+    // the run is joined afresh.
+    if (m_settledUpTo && changed <= *m_settledUpTo) {
+        m_settledUpTo.reset();
+        m_settledText.clear();
+    }
+    for (auto it = m_settledUpTo ? m_turns.upper_bound(*m_settledUpTo) : m_turns.begin();
+         it != m_turns.end() && it->second.committed; ++it) {
+        if (!it->second.text.isEmpty()) {
+            if (!m_settledText.isEmpty())
+                m_settledText += u' ';
+            m_settledText += it->second.text;
+        }
+        m_settledUpTo = it->first;
+    }
 }
 
 QList<TurnLedger::Turn> TurnLedger::ordered() const
@@ -59,10 +79,15 @@ QList<TurnLedger::Turn> TurnLedger::ordered() const
 
 QString TurnLedger::text() const
 {
-    QStringList texts;
-    for (const Turn &t : ordered())
-        texts.append(t.text);
-    return texts.join(u' ');
+    QString out = m_settledText;
+    for (auto it = m_settledUpTo ? m_turns.upper_bound(*m_settledUpTo) : m_turns.begin(); it != m_turns.end(); ++it) {
+        if (it->second.text.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += u' ';
+        out += it->second.text;
+    }
+    return out;
 }
 
 QList<WordTiming> TurnLedger::words() const

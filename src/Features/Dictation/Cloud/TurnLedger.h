@@ -4,6 +4,7 @@
 #include "Features/Dictation/Foundation/HistoryLine.h"
 
 #include <map>
+#include <optional>
 
 namespace Velto::Cloud {
 
@@ -31,6 +32,9 @@ public:
 
     /// Turns with text, in ascending order.
     QList<Turn> ordered() const;
+    /// The texts of ordered() joined by spaces. Committed turns never change,
+    /// so the text of the leading committed ones is kept joined and a long
+    /// session costs only its open turns.
     QString text() const;
     QList<WordTiming> words() const;
     /// Some turn with text is not committed yet.
@@ -47,9 +51,15 @@ public:
     bool operator==(const TurnLedger &) const = default;
 
 private:
+    void settle(qint64 changed);
+
     SpeechModel m_model;
     std::map<qint64, Turn> m_turns;
     int m_endsSeen = 0;
+    /// The leading run of committed turns: the last one's order and their
+    /// texts joined.
+    std::optional<qint64> m_settledUpTo;
+    QString m_settledText;
 };
 
 } // namespace Velto::Cloud

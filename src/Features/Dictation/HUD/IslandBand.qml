@@ -59,6 +59,7 @@ Item {
             paused: !visible
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "islandClock"
             anchors.verticalCenter: parent.verticalCenter
             visible: text !== ""

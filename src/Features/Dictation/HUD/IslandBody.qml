@@ -65,6 +65,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "islandPeek"
             width: parent.width
             y: body.notchHeight + (parent.height - body.notchHeight - height) / 2 + (visible ? 0 : 5)

@@ -19,6 +19,7 @@ Rectangle {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: root.label
         font.family: Theme.font(9, Font.DemiBold).family

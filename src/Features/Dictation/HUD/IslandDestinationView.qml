@@ -38,6 +38,7 @@ Row {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""
         text: root.ready ? root.model.appName : ""

@@ -23,6 +23,7 @@ Column {
 
         Text {
             id: main
+            textFormat: Text.PlainText
             objectName: "islandText"
             x: root.overflows ? parent.width - implicitWidth : 0
             width: root.wraps ? parent.width : implicitWidth
@@ -44,6 +45,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: root.width
         visible: root.ready && root.model.hasDetail
         text: root.ready ? root.model.detail : ""

@@ -41,6 +41,7 @@ Item {
 
         Text {
             id: legend
+            textFormat: Text.PlainText
             text: KeyCaps.legend(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
@@ -52,6 +53,7 @@ Item {
         }
         Text {
             id: glyph
+            textFormat: Text.PlainText
             text: KeyCaps.glyph(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium

@@ -32,6 +32,7 @@ Column {
     }
 
     Label {
+        textFormat: Text.PlainText
         width: Math.max(implicitWidth, 200)
         visible: picker.recording && picker.hint !== ""
         text: picker.hint

@@ -38,6 +38,7 @@ Item {
             color: Theme.text
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -84,6 +85,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.error !== ""
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -18,6 +18,7 @@ Item {
         subtitle: root.subtitle
     }
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: root.emptyLine
         font: Theme.vtBody

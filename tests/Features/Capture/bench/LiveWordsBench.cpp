@@ -1,9 +1,12 @@
 // One turn message against a two-hour call: 3,000 finished lines on the
-// microphone side. Each message rebuilds `turns` and `partial` from the
-// ledger, and the column then reads the store's merged list.
+// microphone side. Each message rebuilds `partial` from the open turns, and
+// the column then reads the store's merged list. And a whole call turn by
+// turn: each turn's partial messages and its final, reported per turn, which
+// must not grow with the turns before it.
 
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/Turn.h"
+#include "Support/SpeechTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,12 +14,7 @@ using namespace Velto;
 
 namespace {
 
-QString turnJson(int order, const QString &text, bool end)
-{
-    return QStringLiteral(R"({"type":"Turn","turn_order":%1,"transcript":"%2","end_of_turn":%3})")
-        .arg(order)
-        .arg(text, end ? QStringLiteral("true") : QStringLiteral("false"));
-}
+using Testing::turnJson;
 
 void OneMessageAgainst3000Lines(benchmark::State &state)
 {
@@ -40,5 +38,22 @@ void OneMessageAgainst3000Lines(benchmark::State &state)
     }
 }
 BENCHMARK(OneMessageAgainst3000Lines)->Unit(benchmark::kMicrosecond);
+
+// Every message of a call of `range(0)` turns (3,000 is two hours at a turn
+// every 2.4 s): three partials and the final of each.
+void WholeCallTurnByTurn(benchmark::State &state)
+{
+    const int turns = int(state.range(0));
+    const QStringList messages = Testing::callMessages(turns);
+    for (auto _ : state) {
+        LiveWords words(Turn::Who::you);
+        for (const QString &message : std::as_const(messages))
+            words.handle(message);
+        benchmark::DoNotOptimize(words.turns().size());
+    }
+    state.counters["per_turn"] =
+        benchmark::Counter(double(turns), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(WholeCallTurnByTurn)->Arg(3000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -177,6 +177,25 @@ TEST(TurnLedgerTest, FoldsAndOrdersTurns)
     }
 }
 
+// The text keeps turn order however the turns arrive and commit, a late
+// turn below the finished ones included.
+TEST(TurnLedgerTest, TextKeepsTurnOrderWhateverArrivesLate)
+{
+    TurnLedger ledger;
+    ledger.apply(msg(R"({"type":"Turn","turn_order":1,"transcript":"b","end_of_turn":true})"));
+    EXPECT_EQ(ledger.text(), "b");
+    ledger.apply(msg(R"({"type":"Turn","turn_order":3,"transcript":"d","end_of_turn":false})"));
+    ledger.apply(msg(R"({"type":"Turn","turn_order":2,"transcript":"c","end_of_turn":true})"));
+    EXPECT_EQ(ledger.text(), "b c d");
+    ledger.apply(msg(R"({"type":"Turn","turn_order":0,"transcript":"a","end_of_turn":false})"));
+    EXPECT_EQ(ledger.text(), "a b c d");
+    ledger.apply(msg(R"({"type":"Turn","turn_order":0,"transcript":"A","end_of_turn":true})"));
+    ledger.apply(msg(R"({"type":"Turn","turn_order":3,"transcript":"D","end_of_turn":true})"));
+    EXPECT_EQ(ledger.text(), "A b c D");
+    ledger.apply(msg(R"({"type":"Turn","turn_order":-1,"transcript":"z","end_of_turn":true})"));
+    EXPECT_EQ(ledger.text(), "z A b c D");
+}
+
 TEST(TurnLedgerTest, Collapse)
 {
     EXPECT_EQ(TurnLedger::collapse(QStringLiteral("  a\t\tb\u00a0c\u2028d\r\n ")), "a b c d");

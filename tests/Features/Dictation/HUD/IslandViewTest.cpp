@@ -7,6 +7,7 @@
 #include "Features/Dictation/HUD/IslandModel.h"
 #include "Features/Dictation/HUD/IslandViews.h"
 #include "Support/Animations.h"
+#include "Support/MarkupProbe.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
 
@@ -376,3 +377,36 @@ TEST(IslandViews, TheButtonsAndTheCrossCallTheModel)
     QMetaObject::invokeMethod(cross, "activated");
     EXPECT_EQ(cancelled, 1);
 }
+
+// The words heard, the app's name and an error's sentence show as they are:
+// markup in them fetches nothing.
+TEST(IslandViews, MarkupInTheWordsIsShownAsText)
+{
+    Testing::MarkupProbe probe;
+    ASSERT_TRUE(probe.listening());
+    QQmlEngine engine;
+    Testing::prepareEngine(engine);
+    ListeningInfo heard = listening(probe.picture(QStringLiteral("words")), true);
+    heard.app.name = probe.picture(QStringLiteral("app"));
+    const QList<IslandInput> states{
+        input(W::Listening{heard}),
+        input(W::Error{probe.picture(QStringLiteral("error")), QStringLiteral("Open Settings")}),
+    };
+    QQuickWindow window;
+    window.resize(680, 100);
+    std::vector<std::unique_ptr<QQuickItem>> roots;
+    std::vector<std::unique_ptr<IslandModel>> models;
+    for (const IslandInput &in : states) {
+        models.push_back(std::make_unique<IslandModel>(fixedLayout()));
+        models.back()->setContent(IslandContent::make(in));
+        roots.emplace_back(IslandViews(&engine).make(models.back().get(), QSizeF(680, 100)));
+        ASSERT_TRUE(roots.back());
+        roots.back()->setParentItem(window.contentItem());
+    }
+    window.show();
+    ASSERT_TRUE(Testing::waitForAnimations(&window, std::chrono::seconds(20)));
+    ASSERT_TRUE(probe.fetchesWhenMarkupIsRead(engine));
+    EXPECT_EQ(probe.viewRequests(), QStringList{});
+    roots.clear();
+}
+
