@@ -84,3 +84,10 @@ velto_build() {
     fi
     cmake --build "$VELTO_BUILD" --parallel "$(nproc)"
 }
+
+# Runs the built tests as CI does: offscreen, as many at once as this
+# process may use cores, five minutes at most each. Extra arguments go to
+# ctest.
+velto_ctest() {
+    (cd "$VELTO_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@")
+}

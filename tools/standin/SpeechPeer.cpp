@@ -240,6 +240,10 @@ void SpeechPeer::perform(int index, const Action &action)
         socket->sendBinaryMessage(action.payload);
         break;
     case Action::Kind::Drop:
+        // What was sent before the drop is on the wire: abort() alone would
+        // throw away frames still waiting in the socket's buffer when a
+        // burst of audio brings the send and the drop in one read.
+        socket->flush();
         socket->abort();
         break;
     case Action::Kind::Close:

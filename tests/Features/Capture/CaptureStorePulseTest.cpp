@@ -20,6 +20,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
@@ -31,6 +32,25 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
+
+/// The machine's clocks, and a suspend of the machine: skip() moves the wall
+/// and continuous time on at once, as they do across a real sleep, while
+/// the monotonic time stands still.
+class SuspendableClock final : public Platform::Clock {
+public:
+    qint64 uptimeMs() const override { return m_system.uptimeMs(); }
+    qint64 continuousMs() const override { return m_system.continuousMs() + m_skipped; }
+    QDateTime now() const override { return m_system.now().addMSecs(m_skipped); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, CancelToken token = {}) override
+    {
+        return m_system.sleep(duration, std::move(token));
+    }
+    void skip(std::chrono::milliseconds by) { m_skipped += by.count(); }
+
+private:
+    Platform::SystemClock m_system;
+    qint64 m_skipped = 0;
+};
 
 class PulseStore : public ::testing::Test {
 protected:
@@ -55,7 +75,7 @@ protected:
     Platform::PulseCaptureEngine mic{Platform::PulseCaptureEngine::Mode::native};
     Platform::PulseSystemAudioBackend system;
     Platform::FfmpegAudioFiles files;
-    Platform::SystemClock clock;
+    SuspendableClock clock;
     MeetingLog log{dir.filePath(QStringLiteral("meetings.log"))};
 };
 
@@ -119,27 +139,30 @@ TEST_F(PulseStore, ASleepFromLogindIsWrittenAsSilenceAndTheRecordingCarriesOn)
             signal << going;
             logind.send(signal);
         };
+        // The store measures the sleep on its clock from the moment it
+        // held to the wake; what the test and the bus add to the skipped
+        // time is bounded by the real time from the announcement to the
+        // notice.
+        QElapsedTimer asleep;
+        asleep.start();
         prepare(true);
-        auto logged = [&](const char *text) {
-            log.flush();
-            QFile f(log.file());
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
-        };
-        ASSERT_TRUE(waitUntil([&] { return logged("going to sleep, holding at"); }));
-        const qint64 heldAt = store->elapsedMs();
-        // The machine is asleep for this long: a span of time, not a wait
-        // for something to happen.
-        waitUntil([] { return false; }, std::chrono::milliseconds(2500));
-        prepare(false);
-        // Carrying on opens a new piece on the sound server, which a machine
-        // busy with other real-time tests can take a while to do.
         const auto logText = [&] {
             log.flush();
             QFile f(log.file());
             return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
         };
+        ASSERT_TRUE(waitUntil([&] { return logText().find("going to sleep, holding at") != std::string::npos; }))
+            << logText();
+        const qint64 heldAt = store->elapsedMs();
+        clock.skip(std::chrono::milliseconds(2500));
+        prepare(false);
         ASSERT_TRUE(waitUntil([&] { return store->warning().has_value(); }, std::chrono::seconds(15))) << logText();
-        EXPECT_TRUE(store->warning()->startsWith("This computer slept for 2 s")) << store->warning()->toStdString();
+        const qint64 longest = 2500 + asleep.elapsed();
+        const QString notice = store->warning().value_or(QString());
+        bool known = false;
+        for (qint64 s = 2; s <= longest / 1000 && !known; ++s)
+            known = notice == QStringLiteral("This computer slept for %1 s. The recording carried on.").arg(s);
+        EXPECT_TRUE(known) << notice.toStdString() << " (at most " << longest << " ms asleep)";
         ASSERT_TRUE(waitUntil([&] { return store->elapsedMs() >= heldAt + 2500 + 1500; }, std::chrono::seconds(15)));
         runTask(store->stop(CaptureStore::StopReason::you));
 

@@ -74,7 +74,13 @@ TEST_F(LiveWordsLoopback, TurnsOfBothSidesReachTheMergedListAndADropTurnsTheSide
     ASSERT_TRUE(waitUntil([&] { return peer->connections().size() == 2; }));
     speak(10, 4);
 
-    ASSERT_TRUE(waitUntil([&] { return store->turns().size() == 2; }, std::chrono::seconds(10)));
+    const auto heard = [&] {
+        QStringList out;
+        for (const SpeechPeer::Record &r : peer->connections())
+            out << QStringLiteral("%1 frames, %2 texts").arg(r.frames.size()).arg(r.texts.size());
+        return (out + liveLog).join(QStringLiteral("; ")).toStdString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return store->turns().size() == 2; }, std::chrono::seconds(10))) << heard();
     const QList<Turn> turns = store->turns();
     QStringList ids;
     for (const Turn &t : turns) {

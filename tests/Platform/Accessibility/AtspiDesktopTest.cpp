@@ -134,12 +134,18 @@ TEST_F(AtspiDesktopTest, ReadsQtAndGtkFields)
 
 TEST_F(AtspiDesktopTest, WakeSwitchesThePrivateBusAndRestPutsItBack)
 {
+    // The bus launcher answers a switch within a quarter of a second or the
+    // call gives up waiting, and it applies the switch on its own time
+    // (through its settings): read back until it shows, not once.
+    const auto shows = [&](bool on) {
+        return Testing::waitUntil([&] { return switches.isEnabled() == on; }, 15s);
+    };
     switches.setEnabled(false);
-    ASSERT_EQ(switches.isEnabled(), false);
+    ASSERT_TRUE(shows(false));
     wake->wake(qint32(gtk->pid()), /*electron=*/false);
-    EXPECT_EQ(switches.isEnabled(), true);
+    EXPECT_TRUE(shows(true));
     wake->restLater();
     clock.advance(AXWake::restDelay);
     QCoreApplication::processEvents();
-    EXPECT_EQ(switches.isEnabled(), false);
+    EXPECT_TRUE(shows(false));
 }

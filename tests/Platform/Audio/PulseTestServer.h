@@ -48,7 +48,12 @@ public:
                             {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
                              QStringLiteral("-L"),
-                             QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=VeltoTest")
+                             // A fixed rate: a null sink left to the daemon's default
+                             // switches between 44.1 and 48 kHz with the first stream
+                             // that reaches it idle, so the microphone's rate would
+                             // depend on which test stream started first.
+                             QStringLiteral("module-null-sink sink_name=%1 rate=48000 "
+                                            "sink_properties=device.description=VeltoTest")
                                  .arg(QLatin1String(sinkName)),
                              QStringLiteral("-L"),
                              QStringLiteral("module-null-sink sink_name=%1 rate=48000 "

@@ -114,11 +114,12 @@ TEST_F(RealPlaybackTest, PlaysTheSeededRecordingThroughTheSoundServer)
     player.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));
 
-    // Run to the end: it stops there and holds the end. A busy machine
-    // plays the sound server's clock late, so the wait is generous.
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 30s))
-        << "at " << player.positionMs() << " of " << player.durationMs() << " ms";
-    EXPECT_GE(player.positionMs(), player.durationMs() - AudioPlayer::restartMarginMs);
+    // Run to the end: it stops there and holds the end. The wait is for the
+    // end itself: on a busy machine the pipeline may report a moment of
+    // pause while it starts again after the seek.
+    ASSERT_TRUE(waitUntil([&] {
+        return !player.playing() && player.positionMs() >= player.durationMs() - AudioPlayer::restartMarginMs;
+    }, 30s)) << "at " << player.positionMs() << " of " << player.durationMs() << " ms";
     player.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5s));
     EXPECT_LT(player.positionMs(), 800) << "going on from the end starts again";
