@@ -83,6 +83,17 @@ Item {
                 isError: true
                 onClear: recordFab.model.clearNotice()
             }
+
+            // A sign-in the keyring couldn't keep says so once, at the top.
+            NoticeLine {
+                objectName: "keyringNotice"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                anchors.topMargin: 20
+                line: root.app && root.app.session.keyringNotice !== "" ? root.app.session.keyringNotice : null
+                isError: true
+                onClear: root.app.session.clearKeyringNotice()
+            }
         }
     }
 
