@@ -84,12 +84,13 @@ Item {
                 onClear: recordFab.model.clearNotice()
             }
 
-            // A sign-in the keyring couldn't keep says so once, at the top.
+            // A sign-in the keyring couldn't keep says so once, above where a
+            // refused recording would (the top edge is the island's).
             NoticeLine {
                 objectName: "keyringNotice"
                 anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: parent.top
-                anchors.topMargin: 20
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 72
                 line: root.app && root.app.session.keyringNotice !== "" ? root.app.session.keyringNotice : null
                 isError: true
                 onClear: root.app.session.clearKeyringNotice()
