@@ -197,6 +197,15 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     UpdateReceipt::take(services.paths);
     m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
         Platform::Keys::systemKeys(*services.environment, *services.clock));
+    if (Platform::Keys::KeyboardLayout *layout = m_systemKeys->layout.get()) {
+        // Where right Alt is AltGr the default key moves to right Ctrl, and
+        // back when the layout changes again; a chosen key stays.
+        auto followLayout = [settings = m_settings.get(), layout] {
+            settings->setDefaultDictationKey(DictationKeys::platformDefault(layout->rightAltTypes()));
+        };
+        connect(layout, &Platform::Keys::KeyboardLayout::changed, m_settings.get(), followLayout);
+        followLayout();
+    }
     m_micPermission = std::make_unique<Platform::DesktopMicPermission>();
     m_recognizer = std::make_unique<Platform::MoonshineRecognizer>();
     m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,

@@ -83,6 +83,18 @@ Item {
                 isError: true
                 onClear: recordFab.model.clearNotice()
             }
+
+            // A sign-in the keyring couldn't keep says so once, above where a
+            // refused recording would (the top edge is the island's).
+            NoticeLine {
+                objectName: "keyringNotice"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 72
+                line: root.app && root.app.session.keyringNotice !== "" ? root.app.session.keyringNotice : null
+                isError: true
+                onClear: root.app.session.clearKeyringNotice()
+            }
         }
     }
 

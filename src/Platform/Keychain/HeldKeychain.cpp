@@ -8,12 +8,18 @@ HeldKeychain::~HeldKeychain() = default;
 
 QCoro::Task<std::optional<QString>> HeldKeychain::readToken()
 {
-    if (m_held)
-        co_return m_held;
+    // Copies: QCoro moves what co_return names, which would empty the
+    // held token.
+    if (m_held) {
+        std::optional<QString> held = m_held;
+        co_return held;
+    }
     const quint64 generation = m_generation;
     std::optional<QString> stored = co_await m_store->readToken();
-    if (generation != m_generation)
-        co_return m_held; // saved or removed meanwhile: that answer stands
+    if (generation != m_generation) {
+        std::optional<QString> held = m_held; // saved or removed meanwhile: that answer stands
+        co_return held;
+    }
     if (stored)
         m_held = stored;
     co_return stored;

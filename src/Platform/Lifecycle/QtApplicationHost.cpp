@@ -97,18 +97,26 @@ bool QtApplicationHost::hasTray() const
 QCoro::Task<int> QtApplicationHost::runAlert(QString message, QString informative, QStringList buttons)
 {
     activate();
+    // Not deleted on close: the box closes before it says it finished, and
+    // a box already gone would never hand the answer back.
     QPointer<QMessageBox> box = new QMessageBox();
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setText(message);
     box->setInformativeText(informative);
     QList<QAbstractButton *> added;
     for (const QString &title : buttons)
         added << box->addButton(title, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    // Return gives the first answer, Escape the last.
+    if (!added.isEmpty()) {
+        box->setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+        box->setEscapeButton(added.last());
+    }
     box->open();
     co_await qCoro(box.data(), &QMessageBox::finished);
-    int answer = 0;
-    if (box)
+    int answer = -1;
+    if (box) {
         answer = int(added.indexOf(box->clickedButton()));
+        box->deleteLater();
+    }
     co_return answer < 0 ? 1000 + int(buttons.size()) : 1000 + answer;
 }
 

@@ -44,6 +44,7 @@ TEST(HeldKeychain, TheTokenHoldsForTheRunWhateverTheKeyringDoes)
     store->addFails = true;
     EXPECT_FALSE(runTask(keychain->saveToken(QStringLiteral("a"))));
     EXPECT_EQ(runTask(keychain->readToken()), QStringLiteral("a"));
+    EXPECT_EQ(runTask(keychain->readToken()), QStringLiteral("a")) << "a read leaves the token held";
     EXPECT_FALSE(store->item);
 
     // A keyring that keeps it; locked later in the run, the token stays.

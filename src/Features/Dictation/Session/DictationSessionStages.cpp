@@ -61,12 +61,6 @@ struct NextTurn {
     void await_resume() const noexcept {}
 };
 
-bool showsSessionState(const WidgetState &state)
-{
-    return state.is<WidgetState::Armed>() || state.is<WidgetState::Listening>() || state.is<WidgetState::Finishing>()
-        || state.is<WidgetState::Drafted>() || state.is<WidgetState::Correcting>();
-}
-
 } // namespace
 
 // MARK: key signals and the hold timer
@@ -103,9 +97,6 @@ void DictationController::handle(const SensorSignal &signal)
         refreshHint();
         break;
     }
-    if (m_machine.phase == GestureMachine::Phase::idle && m_phase == Phase::idle
-        && m_widget->state().is<WidgetState::Armed>())
-        m_widget->set(WidgetState::Cancelled{}); // a tap too short to prepare
     armDeadline();
 }
 
@@ -114,17 +105,12 @@ void DictationController::keyDown()
     // While the service has dictation switched off a press does nothing.
     if (!m_dictionary->cache().enabled)
         return;
-    const auto before = m_machine.phase;
     m_machine.handsFreeEnabled = m_settings->handsFree();
     const DictationKey key = m_settings->dictationKey();
     m_machine.holdGuardMs = key == DictationKey::leftOption || key == DictationKey::leftCommand ? 200 : 0;
+    // Nothing shows or sounds until the press becomes listening: the key
+    // may yet turn out to be half of a combination another key completes.
     run(m_machine.down(m_deps.clock->uptimeMs()));
-    if (before == GestureMachine::Phase::idle && m_machine.phase == GestureMachine::Phase::pressed
-        && m_machine.holdGuardMs == 0 && !showsSessionState(m_widget->state()))
-        m_widget->set(WidgetState::Armed{AppInfo{}});
-    if (m_machine.phase == GestureMachine::Phase::idle && m_phase == Phase::idle
-        && m_widget->state().is<WidgetState::Armed>())
-        m_widget->set(WidgetState::Cancelled{});
     armDeadline();
 }
 
@@ -182,7 +168,9 @@ void DictationController::prepare()
     emit sessionChanged();
     const SessionPtr s = m_session;
     setPhase(Phase::armed);
-    m_sensor->setSessionLive(true);
+    // Escape stays the application's until the session shows (listening):
+    // a combination finished before then reaches it whole.
+    m_sensor->setSessionLive(false);
     m_sensor->setWatchingTyping(false);
     DictationLog::write(sessionLine(s->clientKey, QStringLiteral("prepare")));
     if (m_draftUnavailable && !cloudAllowed()) {
@@ -238,12 +226,10 @@ QCoro::Task<> DictationController::focusRead(QPointer<DictationController> self,
     }
     s->screenTerms = target.role == secureRole() ? QStringList()
                                                  : ScreenContext::terms(target.before, target.windowTitle, 100);
-    // A late read must not put "armed" over what a later stage shows.
+    // A read that comes back after the session ended shows nothing.
     if (s->concluded)
         co_return;
-    if (self->m_phase == Phase::armed)
-        self->m_widget->set(WidgetState::Armed{target.app});
-    else if (self->m_phase == Phase::listening)
+    if (self->m_phase == Phase::listening)
         self->pushListening(s, std::nullopt);
 }
 
@@ -340,6 +326,7 @@ void DictationController::listen(bool locked)
     s->locked = locked;
     s->listeningAt = now;
     s->timings.gateOpen = s->downAt.msecsTo(now);
+    m_sensor->setSessionLive(true); // Escape is Velto's until the session ends
     m_sensor->setWatchingTyping(false);
     // "?" when no focused application is known (yet).
     const QString bundle =
@@ -633,7 +620,7 @@ void DictationController::abortSession()
     DictationLog::write(sessionLine(s->clientKey, QStringLiteral("abort")));
     if (m_deps.microphone)
         m_deps.microphone->idle();
-    m_widget->set(WidgetState::Cancelled{});
+    // Never shown, so nothing to take back: the press ends without a trace.
     conclude(s, true);
 }
 

@@ -16,7 +16,7 @@ using P = DictationController::Phase;
 
 // MARK: preparing
 
-TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeAndRule)
+TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndReadsTheTargetWithItsModeAndRule)
 {
     focus.app = AppInfo{QStringLiteral("Slack"), QStringLiteral("com.tinyspeck.slackmacgap"), 7};
     auto &c = make([](auto &deps) {
@@ -35,16 +35,58 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeA
     EXPECT_EQ(c.session()->tasks.size(), 3u) << "focus read, microphone warm-up, draft preparation";
     EXPECT_FALSE(c.session()->tokenTask.isValid()) << "Instant with a draft takes no cloud pass";
     EXPECT_TRUE(c.polished(*c.session()) == false) << "before the focus read the output setting decides";
-    EXPECT_TRUE(c.sensor()->sessionLive());
-    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{AppInfo{}}));
+    // Prepared, not yet listening: nothing shows and Escape isn't taken, so
+    // a key that completes a combination now finds everything as it was.
+    EXPECT_FALSE(c.sensor()->sessionLive());
+    EXPECT_TRUE(c.widget()->isIdle());
 
     answerFocus(focus);
-    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{focus.app}));
+    EXPECT_TRUE(c.widget()->isIdle());
     EXPECT_EQ(c.session()->mode.key, "chat");
     EXPECT_TRUE(c.polished(*c.session())) << "the rule decides once it is known";
     EXPECT_EQ(c.session()->screenTerms, QStringList{"fetchUserData"});
     EXPECT_EQ(lines(), (QStringList{"session <ck> prepare", "session <ck> output rule app:slack"}));
     EXPECT_EQ(c.session()->timings.warm, 0);
+}
+
+// Another key while the dictation key is held, before listening, makes the
+// two a combination for the application (AltGr+Q, Ctrl+C): no tone, no
+// island, no Escape taken, and the session ends without a line of its own.
+TEST_F(SessionFixture, AKeyJoiningTheDictationKeyBeforeListeningEndsThePressWithoutATrace)
+{
+    auto &c = make();
+    int tones = 0;
+    QObject::connect(c.widget(), &DictationWidget::eventEmitted, c.widget(), [&](const WidgetEvent &e) {
+        tones += e.is<WidgetEvent::Inhale>() ? 1 : 0;
+    });
+    qint64 now = 0;
+    for (const qint64 heldMs : {50, 200}) { // before and after preparing
+        for (const SensorSignal other : {SensorSignal::interrupt(), SensorSignal::escape()}) {
+            press();
+            at(now += heldMs);
+            EXPECT_FALSE(c.sensor()->sessionLive()) << heldMs;
+            signal(other);
+            at(now += 100);
+            release();
+            at(now += 1000);
+            EXPECT_EQ(c.phase(), P::idle) << heldMs << " " << other.toString().toStdString();
+            EXPECT_FALSE(c.sensor()->sessionLive());
+        }
+    }
+    EXPECT_TRUE(hud.isEmpty()) << hud.join(u' ').toStdString();
+    EXPECT_EQ(tones, 0);
+    EXPECT_EQ(lines().filter(QStringLiteral("listen")), QStringList());
+
+    // Held on alone it listens, shows, and takes Escape for the session.
+    press();
+    at(now += 300);
+    EXPECT_EQ(c.phase(), P::listening);
+    EXPECT_TRUE(c.sensor()->sessionLive());
+    EXPECT_EQ(tones, 1);
+    signal(SensorSignal::escape());
+    at(now += 100);
+    EXPECT_FALSE(c.sensor()->sessionLive()) << "released with the session";
+    release();
 }
 
 TEST_F(SessionFixture, AFocusReadThatComesBackForAReplacedSessionIsDropped)
@@ -111,7 +153,7 @@ TEST_F(SessionFixture, PasswordFieldsAndNoEngineAreRefused)
         auto &c = make();
         press();
         at(150);
-        EXPECT_EQ(c.widget()->stateName(), "armed");
+        EXPECT_EQ(c.widget()->stateName(), "idle") << "not refused, and nothing shows before listening";
         EXPECT_TRUE(c.session()->screenTerms.isEmpty());
         release();
         controller.reset();
@@ -405,8 +447,8 @@ TEST_F(SessionFixture, KeyUpShowsItsWaitLabelHoldsTheTailAndHandsTheDraftOver)
         EXPECT_TRUE(c.session()->concluded);
         // A draft typed at once shows "drafted" before it is done.
         const QStringList shown = c.session()->path == DictationPath::typeOnce
-                                      ? QStringList{"armed", "listening", "finishing", "done"}
-                                      : QStringList{"armed", "listening", "finishing", "drafted", "done"};
+                                      ? QStringList{"listening", "finishing", "done"}
+                                      : QStringList{"listening", "finishing", "drafted", "done"};
         EXPECT_EQ(hud, shown) << k.name;
         EXPECT_EQ(lines().filter("finish live=").value(0), "session <ck> finish live=17") << k.name;
         controller.reset();
