@@ -37,10 +37,8 @@ std::optional<double> DictationWidget::linger(const WidgetState &state)
         return 4.0;
     if (const auto *notTyped = state.as<WidgetState::NotTyped>())
         return notTyped->reason == NotTypedReason::refused ? 5.0 : 8.0;
-    // A long sentence (a help text) stays long enough to be read, at about
-    // fifteen characters a second.
-    if (const auto *error = state.as<WidgetState::Error>())
-        return std::max(2.5, double(error->message.size()) / 15.0);
+    if (state.is<WidgetState::Error>())
+        return 2.5;
     if (state.is<WidgetState::Empty>())
         return 1.2;
     if (state.is<WidgetState::Secure>())

@@ -18,8 +18,8 @@ TEST(DictationWidget, LingersAreFixedPerState)
     EXPECT_EQ(DictationWidget::linger(W::NotTyped{NotTypedReason::refused, 0}), 5.0);
     EXPECT_EQ(DictationWidget::linger(W::NotTyped{NotTypedReason::needsPermission, 0}), 8.0);
     EXPECT_EQ(DictationWidget::linger(W::Error{QStringLiteral("x"), std::nullopt}), 2.5);
-    // A help sentence of 150 characters stays ten seconds, long enough to read.
-    EXPECT_EQ(DictationWidget::linger(W::Error{QString(150, u'a'), std::nullopt}), 10.0);
+    // However long the sentence: it wraps to be read whole instead.
+    EXPECT_EQ(DictationWidget::linger(W::Error{QString(150, u'a'), std::nullopt}), 2.5);
     EXPECT_EQ(DictationWidget::linger(W::Empty{}), 1.2);
     EXPECT_EQ(DictationWidget::linger(W::Secure{}), 2.0);
     EXPECT_EQ(DictationWidget::linger(W::CapturePermission{}), 3.0);
