@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Velto::Testing {
@@ -62,7 +63,20 @@ inline bool waitForAnimations(QQuickWindow *window, std::chrono::milliseconds li
         detail::countEndless(window->contentItem(), seen, endless);
         return timer->runningAnimationCount() <= endless;
     };
-    return waitUntil(settled, limit) && nextFrame(window, limit);
+    // A window can look at rest for a moment between one animation and the
+    // next it starts (a notice's appearing after its layout settles): at
+    // rest means still at rest once a fresh frame is drawn.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + limit;
+    const auto left = [end] {
+        return std::max(std::chrono::milliseconds(1),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+    };
+    while (Clock::now() < end) {
+        if (waitUntil(settled, left()) && nextFrame(window, left()) && settled())
+            return true;
+    }
+    return false;
 }
 
 } // namespace Velto::Testing
