@@ -2,12 +2,12 @@
 
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 
 namespace Velto::Standin {
@@ -81,12 +81,8 @@ bool StateFolder::open(bool fresh, QString *error)
 bool StateFolder::save()
 {
     m_pending.stop();
-    QSaveFile file(notesFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(m_book->toJson()).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return !Platform::saveFile(notesFile(), QJsonDocument(m_book->toJson()).toJson(QJsonDocument::Compact),
+                               Platform::FileAccess::ownerOnly);
 }
 
 } // namespace Velto::Standin
