@@ -51,6 +51,19 @@ protected:
         return s;
     }
 
+    /// Whether `window` (the focused client's unless named) is pressed exactly
+    /// `expected` next.
+    bool typed(const QList<quint32> &expected, Testing::XClient *window = nullptr)
+    {
+        window = window ? window : client.get();
+        QList<quint32> got;
+        waitUntil([&] {
+            got += window->windowPresses();
+            return got.size() >= expected.size();
+        });
+        return got == expected;
+    }
+
     void tap(quint32 keysym)
     {
         client->key(keysym, true);
@@ -103,15 +116,6 @@ TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLive)
     auto s = sensor();
     s->arm(DictationKey::rightOption);
     ASSERT_TRUE(client->focusWindow());
-    QList<quint32> got;
-    auto typed = [&](const QList<quint32> &expected) {
-        waitUntil([&] {
-            got += client->windowPresses();
-            return got.size() >= expected.size();
-        });
-        return std::exchange(got, {}) == expected;
-    };
-
     s->setWatchingTyping(true); // the letter's userTouched shows the sensor saw all before it
     s->setSessionLive(true);
     tap(xkEscape);
@@ -152,20 +156,11 @@ TEST_F(KeySensorX11Test, TheLayoutsDefaultKeyLeavesTypedCombinationsToTheApplica
         s->arm(row.key);
         ASSERT_TRUE(s->holdMode());
         signals_.clear();
-        QList<quint32> got;
-        auto typed = [&](const QList<quint32> &expected) {
-            waitUntil([&] {
-                got += typist.windowPresses();
-                return got.size() >= expected.size();
-            });
-            return std::exchange(got, {}) == expected;
-        };
-
         typist.key(row.keysym, true);
         typist.key(xkQ, true);
         typist.key(xkQ, false);
         typist.key(row.keysym, false);
-        EXPECT_TRUE(typed({row.keysym, xkQ}));
+        EXPECT_TRUE(typed({row.keysym, xkQ}, &typist));
         ASSERT_TRUE(waitUntil([&] { return signals_.size() >= 3; }));
         EXPECT_EQ(signals_, (QStringList{"key(down)", "interrupt", "key(up)"}));
 
@@ -176,7 +171,7 @@ TEST_F(KeySensorX11Test, TheLayoutsDefaultKeyLeavesTypedCombinationsToTheApplica
             typist.key(xkQ, true);
             typist.key(xkQ, false);
             typist.key(xkAltGr, false);
-            EXPECT_TRUE(typed({xkAltGr, xkQ}));
+            EXPECT_TRUE(typed({xkAltGr, xkQ}, &typist));
             ASSERT_TRUE(waitUntil([&] { return !signals_.isEmpty(); }));
             EXPECT_EQ(signals_, QStringList{"userTouched"}) << "AltGr is no dictation key here";
         }
@@ -192,15 +187,6 @@ TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLiveBesideAWindowManage
     auto s = sensor();
     s->arm(DictationKey::rightOption);
     ASSERT_TRUE(client->focusWindow());
-    QList<quint32> got;
-    auto typed = [&](const QList<quint32> &expected) {
-        waitUntil([&] {
-            got += client->windowPresses();
-            return got.size() >= expected.size();
-        });
-        return std::exchange(got, {}) == expected;
-    };
-
     s->setWatchingTyping(true);
     s->setSessionLive(true);
     tap(xkEscape);
