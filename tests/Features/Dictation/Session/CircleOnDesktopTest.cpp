@@ -147,7 +147,9 @@ TEST_F(AroundTheDictation, TheSessionsAccessibilityIsOnForADictationAndRestsThre
 
     sayAndHold(QStringLiteral("hello desktop"));
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(bus.isEnabled(), true) << "the focus read woke the session's accessibility";
+    // The focus read runs beside the live words and may land after them.
+    EXPECT_TRUE(waitUntil([&] { return bus.isEnabled() == true; }))
+        << "the focus read woke the session's accessibility";
     letGo();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi Hello desktop")));
