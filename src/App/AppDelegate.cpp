@@ -109,18 +109,26 @@ void AppDelegate::requestQuit()
 {
     if (m_quitting)
         return;
-    m_quitting = true;
     QPointer<AppDelegate> self(this);
     m_quit = Velto::start([self](CancelToken) -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        const bool go = co_await self->shouldTerminate();
-        if (!self)
-            co_return;
-        self->m_quitting = false;
-        if (go && self->m_host)
-            self->m_host->terminate();
+        if (self)
+            co_await self->quit();
     });
+}
+
+QCoro::Task<bool> AppDelegate::quit()
+{
+    if (m_quitting)
+        co_return false;
+    m_quitting = true;
+    QPointer<AppDelegate> self(this);
+    const bool go = co_await shouldTerminate();
+    if (!self)
+        co_return false;
+    m_quitting = false;
+    if (go && m_host)
+        m_host->terminate();
+    co_return go && m_host;
 }
 
 } // namespace Velto

@@ -62,6 +62,9 @@ public:
     QCoro::Task<bool> shouldTerminate();
     /// Every quit goes here: asks shouldTerminate(), then ends the app.
     void requestQuit();
+    /// The same quit, for a caller that needs to know whether it went ahead:
+    /// false when it was refused (or another quit is already asking).
+    QCoro::Task<bool> quit();
     /// The user launched the app again: it becomes regular and comes forward.
     bool shouldHandleReopen();
 

@@ -72,6 +72,7 @@
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateReceipt.h"
+#include "Features/Update/UpdateInstaller.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
@@ -278,7 +279,20 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         }
     }
     m_islandClock = services.clock.get(); // the island is built later, by buildIsland()
-    m_updates = std::make_unique<UpdateStore>(m_settings.get(), services.defaults.get());
+    {
+        m_updateInstaller = std::make_unique<NoUpdateInstaller>();
+        UpdateStore::Deps deps;
+        deps.settings = m_settings.get();
+        deps.defaults = services.defaults.get();
+        deps.clock = services.clock.get();
+        // Its own client, without a token: the feed lives on the web host.
+        deps.client = APIClient(services.http.get(), []() -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        });
+        deps.installer = m_updateInstaller.get();
+        deps.recordingRuns = [capture = m_capture.get()] { return capture->active(); };
+        m_updates = std::make_unique<UpdateStore>(std::move(deps));
+    }
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();

@@ -43,6 +43,7 @@ class UpdateIslandController;
 class IslandController;
 class IslandScreens;
 class IslandViews;
+class UpdateInstaller;
 class UpdateStore;
 class UploadCenter;
 class WorkspaceStore;
@@ -249,6 +250,7 @@ private:
     std::unique_ptr<DictationCircles> m_dictationCircles;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
+    std::unique_ptr<UpdateInstaller> m_updateInstaller;
     std::unique_ptr<UpdateStore> m_updates;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
     // The dictation island at the top of the screen (X11 only).

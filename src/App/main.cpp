@@ -8,6 +8,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Features/Onboarding/Permissions.h"
+#include "Features/Update/UpdateStore.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Design/Theme.h"
 #include "Platform/Appearance/Appearance.h"
@@ -119,6 +120,7 @@ int main(int argc, char **argv)
     MenuBarMenu menuModel(&model, &permissions, services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
+    model.updates()->setQuit([&delegate] { return delegate.quit(); });
     menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);
     tray.show();

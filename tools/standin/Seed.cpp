@@ -7,6 +7,7 @@
 #include "NotesService.h"
 #include "UploadService.h"
 #include "StandinServer.h"
+#include "UpdateFeedRoute.h"
 
 #include <functional>
 #include <memory>
@@ -107,6 +108,7 @@ Seeded seed(StandinServer &server)
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
     Seeded seeded{accounts, notes, notesService, dictation};
     seeded.uploads = installUploads(server, seeded);
+    installUpdateFeed(server);
     return seeded;
 }
 

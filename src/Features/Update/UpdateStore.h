@@ -1,24 +1,32 @@
 #pragma once
 
+#include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Update/UpdateFeed.h"
+#include "Features/Update/UpdateInstaller.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace Velto {
 
 class Settings;
 namespace Platform {
+class Clock;
 class UserDefaults;
-}
+} // namespace Platform
 
 /// The self-updater's state: the phase, the release on offer, the update
-/// welcome, and the builds the user put off or already saw.
-///
-/// This build does not fetch the update feed: start() arms no check, so the
-/// phase stays idle and nothing is offered until something sets them.
+/// welcome, and the builds the user put off or already saw. It fetches the
+/// update feed at start and then at most once an hour, and runs an
+/// installation through the installer.
 class UpdateStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int phaseKind READ phaseKind NOTIFY phaseChanged)
@@ -26,6 +34,7 @@ class UpdateStore : public QObject {
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY offeredChanged)
     /// The menu's update line; empty when there is none.
     Q_PROPERTY(QString menuLine READ menuLineText NOTIFY phaseChanged)
+    Q_PROPERTY(QDateTime lastChecked READ lastChecked NOTIFY lastCheckedChanged)
 public:
     struct Phase {
         enum class Kind { idle, checking, upToDate, available, downloading, verifying, unpacking, restarting, failed };
@@ -44,14 +53,58 @@ public:
         bool operator==(const Phase &) const = default;
     };
 
+    static inline const QString lastCheckedKey = QStringLiteral("updateLastChecked");
     static inline const QString dismissedKey = QStringLiteral("updateDismissedBuild");
     static inline const QString welcomedKey = QStringLiteral("updateWelcomedBuild");
+    /// The schedule's tick, and the least time between automatic fetches.
+    static constexpr std::chrono::seconds tick{300};
+    static constexpr std::chrono::seconds checkEvery{3600};
+    /// From a successful hand-over to asking the app to quit.
+    static constexpr std::chrono::milliseconds quitAfter{700};
+    /// An installation stopped, or a quit refused, because a recording runs.
+    static inline const QString notWhileRecording =
+        QStringLiteral("Not while Velto is recording. Stop the recording first.");
 
-    /// Reads the dismissed and welcomed builds from `defaults`.
+    struct Deps {
+        Settings *settings = nullptr;     ///< only autoUpdate is read
+        Platform::UserDefaults *defaults = nullptr;
+        Platform::Clock *clock = nullptr; ///< the schedule, lastChecked, the quit's delay
+        /// A client without a token: the feed never carries the session.
+        APIClient client;
+        AppVersion::Source version = AppVersion::installedSource();
+        UpdateInstaller *installer = nullptr;
+        /// Whether a recording runs (asked before the hand-over).
+        std::function<bool()> recordingRuns;
+        /// The app's ordinary quit; false when it was refused.
+        std::function<QCoro::Task<bool>()> quit;
+    };
+
+    /// The feed: GET on the web host, never with a token; `t` changes every
+    /// 900 seconds so caches between us and the host keep it fresh.
+    static Endpoint<UpdateFeed> feedEndpoint(const QDateTime &now);
+    /// The user's sentence for a failed check or installation.
+    static QString message(const std::exception_ptr &error);
+
+    /// Reads the three keys from the defaults; starts nothing.
+    explicit UpdateStore(Deps deps, QObject *parent = nullptr);
+    /// A store that never fetches (state only).
     UpdateStore(Settings *settings, Platform::UserDefaults *defaults, QObject *parent = nullptr);
 
-    /// Starts the check schedule. No feed is fetched in this build.
+    /// (Re)starts the schedule: a fetch at once when automatic updates are
+    /// on, then every 300 s a fetch when one is due.
     void start();
+    /// One fetch of the feed; `manual` when the user asked for it. Returns
+    /// when the fetch is over.
+    QCoro::Task<> check(bool manual);
+    /// A check by hand, from a view or the menu.
+    Q_INVOKABLE void checkNow();
+    /// With a release available: installs it, then asks the app to quit.
+    Q_INVOKABLE void install();
+    /// The app's quit, once it exists (it is made after the store).
+    void setQuit(std::function<QCoro::Task<bool>()> quit) { m_deps.quit = std::move(quit); }
+
+    QDateTime lastChecked() const { return m_lastChecked; }
+    bool checkedOnce() const { return m_checkedOnce; }
 
     Phase phase() const { return m_phase; }
     int phaseKind() const { return int(m_phase.kind); }
@@ -86,16 +139,26 @@ signals:
     void phaseChanged();
     void offeredChanged();
     void welcomeOpenChanged();
+    void lastCheckedChanged();
 
 private:
+    QCoro::Task<> checkIfDue();
+    QCoro::Task<> run(UpdateFeed::Release release);
+    void apply(UpdateInstaller::Step step);
+    void remember(qint64 build);
+    bool autoUpdate() const;
+
+    Deps m_deps;
     Settings *m_settings = nullptr;
     Platform::UserDefaults *m_defaults = nullptr;
     Phase m_phase;
+    QDateTime m_lastChecked;
+    bool m_checkedOnce = false;
+    TaskHandle m_loop;
     std::optional<UpdateFeed::Release> m_offered;
     bool m_welcomeOpen = false;
     qint64 m_dismissedBuild = 0;
     qint64 m_welcomedBuild = 0;
-    bool m_started = false;
 };
 
 } // namespace Velto

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Features/Update/UpdateFeed.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace Velto {
+
+/// Fetches, checks and hands over one release. The store runs it and turns
+/// its steps into phases.
+class UpdateInstaller {
+public:
+    /// One step of an installation, reported as it begins.
+    struct Step {
+        enum class Kind { downloading, verifying, unpacking, restarting };
+        Kind kind = Kind::downloading;
+        double fraction = 0; ///< downloading: 0 to 1
+        bool operator==(const Step &) const = default;
+    };
+    /// May be called on any thread.
+    using Report = std::function<void(Step)>;
+    /// Asked just before the hand-over: whether a recording runs now (one
+    /// may have begun during the download). One that does ends the attempt.
+    using RecordingRuns = std::function<bool()>;
+
+    /// A failure that says itself: its sentence is what the user sees.
+    class Failure : public std::exception {
+    public:
+        explicit Failure(QString sentence) : m_sentence(std::move(sentence)), m_what(m_sentence.toStdString()) {}
+        QString description() const { return m_sentence; }
+        const char *what() const noexcept override { return m_what.c_str(); }
+
+    private:
+        QString m_sentence;
+        std::string m_what;
+    };
+
+    virtual ~UpdateInstaller() = default;
+    /// Returns once the new copy is handed over to the script that replaces
+    /// this one after it quits; throws on any failure (Failure, or another
+    /// error that describes itself).
+    virtual QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
+                                  RecordingRuns recordingRuns) = 0;
+};
+
+/// This copy has no way to replace itself: every attempt fails at once with
+/// a sentence that says so, reporting no step.
+class NoUpdateInstaller final : public UpdateInstaller {
+public:
+    QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
+                          RecordingRuns recordingRuns) override;
+};
+
+} // namespace Velto
