@@ -10,13 +10,24 @@ namespace {
 
 constexpr int kOverviewSentences = 2;
 
+// The sentences of a turn, each ending in its mark. The recogniser runs
+// sentences together with a comma now and then: a clause that opens with
+// an ask or a promise starts a sentence of its own.
 QStringList sentences(const QString &text)
 {
-    static const QRegularExpression end(QStringLiteral("(?<=[.!?])\\s+"));
+    static const QRegularExpression end(QStringLiteral(
+        "(?<=[.!?])\\s+|,\\s+(?=(?:(?:i'll|i will|i'm going to|can you|could you|would you)\\b|please\\s+\\w))"),
+        QRegularExpression::CaseInsensitiveOption);
     QStringList out;
-    for (const QString &s : text.split(end, Qt::SkipEmptyParts))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
+    for (QString s : text.split(end, Qt::SkipEmptyParts)) {
+        s = s.trimmed();
+        if (s.isEmpty())
+            continue;
+        if (!QStringLiteral(".!?").contains(s.back()))
+            s += u'.';
+        s[0] = s[0].toUpper();
+        out << s;
+    }
     return out;
 }
 

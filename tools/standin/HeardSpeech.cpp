@@ -81,7 +81,7 @@ HeardSpeech::HeardSpeech(std::shared_ptr<Hearing> hearing, int minSilenceMs, int
       m_maxSilenceMs(std::max(minSilenceMs, maxSilenceMs)),
       m_send(std::move(send))
 {
-    m_decoder = m_hearing->decoder(&m_why);
+    m_decoder = m_hearing->decoder(Hearing::Use::socket, &m_why);
     if (!m_decoder)
         return;
     connect(m_decoder.get(), &Platform::SpeechDecoder::result, this, &HeardSpeech::onResult);

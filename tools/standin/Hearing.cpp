@@ -14,8 +14,9 @@ namespace {
 constexpr size_t kKeep = 3;
 } // namespace
 
-Hearing::Hearing(std::unique_ptr<Platform::SpeechRecognizer> recognizer, QString locale)
-    : m_recognizer(std::move(recognizer)), m_locale(std::move(locale))
+Hearing::Hearing(std::unique_ptr<Platform::SpeechRecognizer> socketRecognizer,
+                 std::unique_ptr<Platform::SpeechRecognizer> recordingRecognizer, QString locale)
+    : m_socket(std::move(socketRecognizer)), m_recording(std::move(recordingRecognizer)), m_locale(std::move(locale))
 {
 }
 
@@ -23,19 +24,21 @@ Hearing::~Hearing() = default;
 
 std::shared_ptr<Hearing> Hearing::installed(QString *why)
 {
-    auto recognizer = std::make_unique<Platform::MoonshineRecognizer>();
-    if (!recognizer->modelInstalled()) {
+    auto recording = std::make_unique<Platform::MoonshineRecognizer>();
+    if (!recording->modelInstalled()) {
         if (why)
             *why = QStringLiteral("no speech library or models in %1").arg(Platform::MoonshineRecognizer::installedFolder());
         return nullptr;
     }
-    return std::make_shared<Hearing>(std::move(recognizer));
+    Platform::MoonshineRecognizer::Options quick;
+    quick.finalModel = Platform::MoonshineRecognizer::Model::tiny;
+    return std::make_shared<Hearing>(std::make_unique<Platform::MoonshineRecognizer>(quick), std::move(recording));
 }
 
-std::unique_ptr<Platform::SpeechDecoder> Hearing::decoder(QString *why)
+std::unique_ptr<Platform::SpeechDecoder> Hearing::decoder(Use use, QString *why)
 {
     const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (mainThread && !m_kept.empty()) {
+    if (use == Use::socket && mainThread && !m_kept.empty()) {
         auto kept = std::move(m_kept.back());
         m_kept.pop_back();
         return kept;
@@ -43,12 +46,27 @@ std::unique_ptr<Platform::SpeechDecoder> Hearing::decoder(QString *why)
     try {
         // Building is quick: the decoder loads its models on its own thread
         // when its first utterance begins.
-        return QCoro::waitFor(m_recognizer->build(m_locale));
+        return QCoro::waitFor((use == Use::socket ? m_socket : m_recording)->build(m_locale));
     } catch (const std::exception &e) {
         if (why)
             *why = QString::fromUtf8(e.what());
         return nullptr;
     }
+}
+
+void Hearing::warm()
+{
+    std::unique_ptr<Platform::SpeechDecoder> warmed = decoder(Use::socket);
+    if (!warmed)
+        return;
+    try {
+        // An utterance without audio: the models load, nothing is decoded.
+        warmed->begin(nextUtterance(), Platform::SpeechShape::stretches);
+        warmed->endAudio();
+    } catch (const std::exception &) {
+        return; // the first socket says why
+    }
+    keep(std::move(warmed));
 }
 
 void Hearing::keep(std::unique_ptr<Platform::SpeechDecoder> decoder)

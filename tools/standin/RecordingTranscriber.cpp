@@ -65,7 +65,7 @@ public:
             channel.converter = Platform::AudioConverter::make(m_reader->sampleRate(), kRate,
                                                                Platform::AudioConverter::Output::float32);
             QString why;
-            channel.decoder = m_hearing->decoder(&why);
+            channel.decoder = m_hearing->decoder(Hearing::Use::recording, &why);
             if (!channel.converter || !channel.decoder) {
                 finish(channel.converter ? why : QStringLiteral("the recording's sample rate can't be converted"));
                 return;

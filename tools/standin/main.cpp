@@ -86,6 +86,7 @@ int main(int argc, char **argv)
     QString unheard;
     QTemporaryDir recordingsForThisRun;
     if (const std::shared_ptr<Velto::Standin::Hearing> hearing = Velto::Standin::Hearing::installed(&unheard)) {
+        hearing->warm();
         speech.hearWith(hearing);
         if (seeded.uploads) {
             const QString recordings = state ? QFileInfo(state->notesFile()).dir().filePath(QStringLiteral("recordings"))

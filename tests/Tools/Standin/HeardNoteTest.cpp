@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"You", "Okay, I will call Mary on Monday.", "Call Mary on Monday", "You", "Monday"},
                       Case{"You", "Send it over, please.", "Send it over", "Speaker A", ""},
                       Case{"You", "The numbers look fine.", nullptr, "", ""},
+                      Case{"You", "The numbers look fine, i will call Mary", "Call Mary", "You", ""},
                       Case{"A", "Please.", nullptr, "", ""}));
 
 TEST(HeardNote, TheTranscriptAndOverviewFollowTheTurns)
@@ -54,6 +55,9 @@ TEST(HeardNote, TheTranscriptAndOverviewFollowTheTurns)
                                 {"A", "Yes.", 4500, 5000}};
     const QJsonObject note = heardNote(turns);
     EXPECT_EQ(note["abstract"].toString(), "Hello there. Shall we start?");
+    EXPECT_EQ(heardNote({{"A", "we moved it, please send the report", 0, 100}})["abstract"].toString(),
+              "We moved it. Please send the report.")
+        << "sentences run together are told apart";
     const QJsonObject transcript = note["transcriptJson"].toObject();
     EXPECT_EQ(transcript["text"].toString(), "You: Hello there. Shall we start? The agenda is short.\nSpeaker A: Yes.");
     const QJsonArray utterances = transcript["utterances"].toArray();
