@@ -4,6 +4,7 @@
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
+#include "UploadService.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -245,15 +246,34 @@ Reply NotesService::serveAudio(const RecordedRequest &request) const
     if (now().toMSecsSinceEpoch() >= expires)
         return problem(403, QStringLiteral("This address has expired."));
 
-    const QByteArray body = recording();
+    // A note's own upload is read from its file, the seeded recording from
+    // memory.
+    QFile file;
+    const QString prefix = QStringLiteral("/standin/audio/");
+    const QString name = request.path.startsWith(prefix) ? request.path.mid(prefix.size()) : QString();
+    if (name.endsWith(QLatin1String(".m4a"))) {
+        if (const QString kept = UploadService::keptRecording(m_recordings, name.chopped(4)); !kept.isEmpty()) {
+            file.setFileName(kept);
+            if (!file.open(QIODevice::ReadOnly))
+                file.setFileName(QString());
+        }
+    }
+    const QByteArray seeded = file.isOpen() ? QByteArray() : recording();
+    const qint64 size = file.isOpen() ? file.size() : seeded.size();
+    const auto bytes = [&](qint64 first, qint64 count) {
+        if (!file.isOpen())
+            return seeded.mid(first, count);
+        file.seek(first);
+        return file.read(count);
+    };
     const QByteArray range = request.header("Range");
     static const QRegularExpression rangeForm(QStringLiteral(R"(^bytes=(\d*)-(\d*)$)"));
     const auto m = rangeForm.match(QString::fromLatin1(range));
-    Reply reply = Reply::raw(200, body, "audio/mp4");
-    reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
-    if (range.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+    if (range.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty())) {
+        Reply reply = Reply::raw(200, bytes(0, size), "audio/mp4");
+        reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
         return reply;
-    const qint64 size = body.size();
+    }
     qint64 first = 0, last = size - 1;
     if (m.captured(1).isEmpty()) {
         first = std::max<qint64>(0, size - m.captured(2).toLongLong());
@@ -267,7 +287,7 @@ Reply NotesService::serveAudio(const RecordedRequest &request) const
         refused.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes */" + QByteArray::number(size))));
         return refused;
     }
-    Reply part = Reply::raw(206, body.mid(first, last - first + 1), "audio/mp4");
+    Reply part = Reply::raw(206, bytes(first, last - first + 1), "audio/mp4");
     part.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
     part.headers.append(qMakePair(QByteArray("Content-Range"),
                                   "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'

@@ -71,6 +71,9 @@ public:
     void setAudioLifetime(qint64 ms) { m_audioLifetimeMs = ms; }
     /// The seeded recording every signed address serves.
     static QByteArray recording();
+    /// Uploads kept in `folder` (UploadService::hearWith) are served as
+    /// their notes' recordings.
+    void setRecordings(const QString &folder) { m_recordings = folder; }
     /// Answers a signed audio address (GET, with or without a Range).
     Reply serveAudio(const RecordedRequest &request) const;
     /// Puts about sixty notes for `owner` into the book, dated around `now`:
@@ -116,6 +119,7 @@ private:
     qint64 m_audioLifetimeMs = 15 * 60'000;
     /// Signs audio addresses; fresh for every service, so no one else can.
     QByteArray m_audioKey;
+    QString m_recordings;
 };
 
 /// Installs the notes routes on `server` over `book`.

@@ -1,7 +1,11 @@
 #include "SpeechPeer.h"
 
+#include "HeardSpeech.h"
+#include "Hearing.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QTcpServer>
@@ -141,6 +145,7 @@ void SpeechPeer::inspect(QTcpSocket *tcp)
     m_heardWords.append(0);
     m_turnOrder.append(0);
     m_finalPending.append(0);
+    m_heard.append(nullptr);
     if (record.refused) {
         tcp->write(refusal);
         tcp->disconnectFromHost();
@@ -171,6 +176,10 @@ void SpeechPeer::onSocket()
             r.frames.append(bytes);
             const int n = int(r.frames.size());
             emit changed();
+            if (HeardSpeech *heard = m_heard.value(index)) {
+                heard->audio(bytes);
+                return;
+            }
             if (m_script.isEmpty()) {
                 seededFrame(index);
                 return;
@@ -182,6 +191,10 @@ void SpeechPeer::onSocket()
         connect(socket, &QWebSocket::textMessageReceived, this, [this, index](const QString &text) {
             m_records[index].texts.append(text);
             emit changed();
+            if (HeardSpeech *heard = m_heard.value(index)) {
+                heardText(index, heard, text);
+                return;
+            }
             if (m_script.isEmpty()) {
                 seededText(index, text);
                 return;
@@ -197,9 +210,16 @@ void SpeechPeer::onSocket()
             if (!*errorSeen && !r.closeCode)
                 r.closeCode = int(socket->closeCode());
             r.ended = true;
+            if (HeardSpeech *heard = m_heard.value(index))
+                heard->deleteLater();
             socket->deleteLater();
             emit changed();
         });
+        if (m_script.isEmpty() && m_hearing) {
+            hear(index);
+            socket->sendTextMessage(begin());
+            continue;
+        }
         if (m_script.isEmpty()) {
             if (m_cues.beginDelayMs > 0)
                 QTimer::singleShot(m_cues.beginDelayMs, this, [this, index] { perform(index, Action::text(begin())); });
@@ -213,6 +233,38 @@ void SpeechPeer::onSocket()
             else if (s.on == Step::On::Elapsed)
                 QTimer::singleShot(s.n, this, [this, index, actions = s.actions] { run(index, actions); });
         }
+    }
+}
+
+void SpeechPeer::hear(int index)
+{
+    const Record &r = m_records[index];
+    const auto setting = [&r](const char *name, int fallback) {
+        bool ok = false;
+        const int ms = r.item(QLatin1String(name)).value_or(QString()).toInt(&ok);
+        return ok && ms > 0 ? ms : fallback;
+    };
+    auto *heard = new HeardSpeech(m_hearing, setting("min_turn_silence", 400), setting("max_turn_silence", 1100),
+                                  [this, index](const QString &json) { perform(index, Action::text(json)); }, this);
+    if (!heard->ok()) {
+        QTextStream(stderr) << "velto-standin: speech is not heard (" << heard->why()
+                            << "): this socket gets the seeded sentence" << Qt::endl;
+        delete heard;
+        return;
+    }
+    m_heard[index] = heard;
+}
+
+void SpeechPeer::heardText(int index, HeardSpeech *heard, const QString &text)
+{
+    const QString type = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("type")).toString();
+    if (type == u"ForceEndpoint") {
+        heard->forceEndpoint();
+    } else if (type == u"Terminate") {
+        heard->terminate([this, index] {
+            perform(index, Action::text(termination()));
+            perform(index, Action::close(1000));
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTcpServer;
@@ -19,6 +20,9 @@ class QWebSocket;
 class QWebSocketServer;
 
 namespace Velto::Standin {
+
+class Hearing;
+class HeardSpeech;
 
 /// The stand-in of the streaming speech service: a WebSocket peer on an
 /// ephemeral loopback port. It opens only with a token `accept` knows
@@ -29,7 +33,9 @@ namespace Velto::Standin {
 /// script it behaves like the service for hand runs: "Begin" at once, a
 /// sentence in turns as audio arrives, the turn's end on ForceEndpoint,
 /// "Termination" and a close on Terminate. Cues bend that hand-run
-/// behaviour the way a troubled service would (see Cues).
+/// behaviour the way a troubled service would (see Cues). Given a Hearing,
+/// the hand-run peer recognises the audio it receives instead (HeardSpeech)
+/// and cues no longer apply.
 class SpeechPeer : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +111,10 @@ public:
     };
     void setCues(Cues cues) { m_cues = cues; }
 
+    /// Later unscripted connections recognise their audio with `hearing`
+    /// (none: the seeded sentence again).
+    void hearWith(std::shared_ptr<Hearing> hearing) { m_hearing = std::move(hearing); }
+
     /// Every later connection plays `steps` instead of the hand-run behaviour.
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
     /// Refuses the handshake (403) of a connection whose URL has "language_codes".
@@ -125,6 +135,8 @@ private:
     void onSocket();
     void run(int index, const QList<Action> &actions);
     void perform(int index, const Action &action);
+    void hear(int index);
+    void heardText(int index, HeardSpeech *heard, const QString &text);
     void seededFrame(int index);
     void seededText(int index, const QString &text);
     QString seededTurn(int index, const QString &transcript, bool endOfTurn, bool formatted) const;
@@ -141,6 +153,8 @@ private:
     QList<int> m_turnOrder;                // hand-run: the current turn
     QList<int> m_finalPending;             // hand-run: 1 while a slow final is on its way, 2 with a Terminate behind it
     Cues m_cues;
+    std::shared_ptr<Hearing> m_hearing;
+    QList<QPointer<HeardSpeech>> m_heard; // by record index: the connections heard for real
 };
 
 } // namespace Velto::Standin

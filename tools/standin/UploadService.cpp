@@ -1,15 +1,24 @@
 #include "UploadService.h"
 
 #include "Auth.h"
+#include "HeardNote.h"
+#include "Hearing.h"
+#include "NotesService.h"
+#include "RecordingTranscriber.h"
 #include "NotesBook.h"
 #include "Seed.h"
 #include "StandinServer.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTextStream>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -155,7 +164,11 @@ void UploadService::addNoteRoutes(const QString &owner, const QString &noteId)
             });
         };
         setStatus("uploaded");
-        QTimer::singleShot(readyAfterMs, this, [setStatus] { setStatus("ready"); });
+        const QString kept = m_hearing ? keptRecording(m_recordings, noteId) : QString();
+        if (!kept.isEmpty() && QFile::exists(kept))
+            transcribe(owner, noteId, kept);
+        else
+            QTimer::singleShot(readyAfterMs, this, [setStatus] { setStatus("ready"); });
         return Reply::noContent();
     });
 }
@@ -304,6 +317,17 @@ void UploadService::finish(const std::shared_ptr<Connection> &c, int status)
         put.complete = c->inBody && !c->refusal && c->received == c->length;
         if (put.complete && status >= 200 && status <= 299) {
             m_audio.insert(put.noteId, c->received);
+            if (const QString kept = m_hearing ? keptRecording(m_recordings, put.noteId) : QString();
+                !kept.isEmpty() && c->file) {
+                // The upload becomes the note's recording.
+                c->file->flush();
+                QFile::remove(kept);
+                c->file->setAutoRemove(false);
+                if (!c->file->rename(kept)) {
+                    c->file->setAutoRemove(true);
+                    QFile::copy(c->file->fileName(), kept);
+                }
+            }
             // A done upload is not taken twice at one address.
             m_addresses.remove(put.key);
         }
@@ -313,6 +337,69 @@ void UploadService::finish(const std::shared_ptr<Connection> &c, int status)
                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     c->socket->disconnectFromHost();
     emit putFinished();
+}
+
+void UploadService::hearWith(std::shared_ptr<Hearing> hearing, const QString &folder)
+{
+    m_hearing = std::move(hearing);
+    m_recordings = folder;
+    QDir().mkpath(folder);
+    delete m_transcriber;
+    m_transcriber = m_hearing ? new RecordingTranscriber(m_hearing, this) : nullptr;
+}
+
+QString UploadService::keptRecording(const QString &folder, const QString &noteId)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (folder.isEmpty() || !safe.match(noteId).hasMatch())
+        return {};
+    return folder + u'/' + noteId + QStringLiteral(".m4a");
+}
+
+void UploadService::transcribe(const QString &owner, const QString &noteId, const QString &path)
+{
+    const auto change = [notes = m_notes, owner, noteId](const QString &status, const QJsonObject &parts) {
+        notes->update(owner, noteId, [&](NotesBook::Entry &entry) {
+            QJsonObject full = entry.detail.isEmpty() ? NotesService::detailFor(entry.item) : entry.detail;
+            QJsonObject note = full.value(QStringLiteral("note")).toObject();
+            for (auto it = parts.begin(); it != parts.end(); ++it)
+                note.insert(it.key(), it.value());
+            note.insert(QStringLiteral("status"), status);
+            full.insert(QStringLiteral("note"), note);
+            entry.detail = full;
+            entry.item.insert(QStringLiteral("status"), status);
+            if (parts.contains(QStringLiteral("failureReason")))
+                entry.item.insert(QStringLiteral("failureReason"), parts.value(QStringLiteral("failureReason")));
+            // What the list says of the note follows it.
+            for (const char *derived : {"abstract", "openItemsCount", "speakerCount"})
+                entry.item.remove(QLatin1String(derived));
+            entry.item = NotesService::listedWith(entry.item, note);
+        });
+    };
+    const QJsonObject audio{{QStringLiteral("audioKey"), noteId + QStringLiteral(".m4a")}};
+    change(QStringLiteral("transcribing"), audio);
+    QPointer<UploadService> self(this);
+    m_transcriber->transcribe(path, [self, change, audio, noteId](const QList<HeardTurn> &turns, const QString &error) {
+        if (!self)
+            return;
+        const auto ready = [change] { change(QStringLiteral("ready"), {}); };
+        if (!error.isEmpty()) {
+            QTextStream(stderr) << "velto-standin: the recording of " << noteId << " was not transcribed (" << error
+                                << "): its note is ready without a transcript" << Qt::endl;
+            QTimer::singleShot(self->readyAfterMs, self, ready);
+            return;
+        }
+        if (turns.isEmpty()) {
+            QJsonObject silent = audio;
+            silent.insert(QStringLiteral("failureReason"), QStringLiteral("no_speech"));
+            change(QStringLiteral("failed"), silent);
+            return;
+        }
+        QJsonObject parts = heardNote(turns);
+        parts.insert(QStringLiteral("audioKey"), audio.value(QStringLiteral("audioKey")));
+        change(QStringLiteral("extracting"), parts);
+        QTimer::singleShot(self->readyAfterMs, self, ready);
+    });
 }
 
 UploadService *installUploads(StandinServer &server, const Seeded &seeded)

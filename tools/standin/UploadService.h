@@ -18,7 +18,9 @@ class QTcpSocket;
 namespace Velto::Standin {
 
 class Accounts;
+class Hearing;
 class NotesBook;
+class RecordingTranscriber;
 class StandinServer;
 struct Seeded;
 
@@ -28,7 +30,11 @@ struct Seeded;
 ///   {"note": {"id", "status"}, "upload": {"url", "expiresIn"}};
 /// - POST /v1/notes/{id}/presigned answers {"uploadUrl", "expiresAt"};
 /// - POST /v1/notes/{id}/uploaded turns the note "uploaded", then "ready"
-///   after readyAfterMs.
+///   after readyAfterMs. Once it hears (hearWith), the uploaded audio is
+///   kept for playback and transcribed on a worker instead: the note turns
+///   "transcribing", then "extracting" with its transcript, summary and
+///   action items (HeardNote), then "ready" after readyAfterMs; a recording
+///   in which nothing was said fails with "no_speech".
 /// Upload addresses point at a listener of its own on another loopback
 /// port that takes one plain PUT of the whole file per address (no chunked
 /// or multipart body, "Content-Type: audio/mp4", a Content-Length, no
@@ -71,6 +77,13 @@ public:
     quint16 listen(quint16 port = 0);
     QUrl uploadBase() const;
 
+    /// Keeps each completed upload as `<folder>/<note id>.m4a` (see
+    /// keptRecording) and writes its note from what `hearing` makes of it.
+    void hearWith(std::shared_ptr<Hearing> hearing, const QString &folder);
+    /// Where an upload of `noteId` is kept in `folder`; empty for an id
+    /// that can't name a file.
+    static QString keptRecording(const QString &folder, const QString &noteId);
+
     void queuePut(PutScript script) { m_putScripts.push_back(script); }
     void clearPutScripts() { m_putScripts.clear(); }
     /// The next presign, or the next completion call, answers 404 and the
@@ -101,6 +114,7 @@ private:
     void finish(const std::shared_ptr<Connection> &c, int status);
     QString newAddressKey(const QString &noteId);
     void addNoteRoutes(const QString &owner, const QString &noteId);
+    void transcribe(const QString &owner, const QString &noteId, const QString &path);
 
     StandinServer &m_server;
     std::shared_ptr<const Accounts> m_accounts;
@@ -115,6 +129,9 @@ private:
     int m_loseAtUploaded = 0;
     int m_cutCreates = 0;
     int m_nextNote = 1;
+    std::shared_ptr<Hearing> m_hearing;
+    QString m_recordings;
+    RecordingTranscriber *m_transcriber = nullptr;
 };
 
 /// Adds the upload routes to a seeded stand-in and starts their listener;

@@ -2,13 +2,19 @@
 // by hand. Tests start their own StandinServer in-process instead.
 
 #include "DictationService.h"
+#include "Hearing.h"
+#include "NotesService.h"
 #include "Seed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
 #include "StateFolder.h"
+#include "UploadService.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 
 #include <memory>
@@ -74,5 +80,25 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream(stdout) << "velto-standin speech peer on " << speech.url().toString() << Qt::endl;
+    // Speech and recordings are heard with the app's own recogniser when it
+    // is installed; without it the peer speaks its seeded sentence and a
+    // new recording's note has no transcript.
+    QString unheard;
+    QTemporaryDir recordingsForThisRun;
+    if (const std::shared_ptr<Velto::Standin::Hearing> hearing = Velto::Standin::Hearing::installed(&unheard)) {
+        hearing->warm();
+        speech.hearWith(hearing);
+        if (seeded.uploads) {
+            const QString recordings = state ? QFileInfo(state->notesFile()).dir().filePath(QStringLiteral("recordings"))
+                                             : recordingsForThisRun.path();
+            seeded.uploads->hearWith(hearing, recordings);
+            seeded.notesService->setRecordings(recordings);
+        }
+        QTextStream(stdout) << "velto-standin hears speech and recordings on this computer" << Qt::endl;
+    } else {
+        QTextStream(stdout) << "velto-standin hears nothing (" << unheard
+                            << "): the speech peer answers with its seeded sentence and new notes get no transcript"
+                            << Qt::endl;
+    }
     return app.exec();
 }
