@@ -276,7 +276,8 @@ Item {
         anchors.fill: parent
         property real shown: root.ready && root.share.asking ? 1 : 0
         Behavior on shown { enabled: !Theme.reduceMotion; NumberAnimation { duration: 180; easing: Theme.easeOut } }
-        visible: shown > 0
+        // Gone at once when answered, so Escape reaches the card again.
+        visible: root.ready && root.share.asking
         opacity: shown
         enabled: root.ready && root.share.asking
         escapes: enabled
