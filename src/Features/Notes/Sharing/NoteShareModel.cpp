@@ -14,25 +14,27 @@ QString sentence(const char *text)
     return QString::fromUtf8(text);
 }
 
-// One list of the load: any failure is no answer for that list.
-QCoro::Task<std::optional<ShareLinks>> fetchLinks(APIClient api, QString note, CancelToken cancel)
+// One list of the load: any failure is no answer for that list (a bad
+// note id included, which throws before anything is sent).
+template <typename T>
+QCoro::Task<std::optional<T>> fetch(APIClient api, Endpoint<T> (*make)(const QString &), QString note, CancelToken cancel)
 {
     try {
-        Endpoint<ShareLinks> endpoint = Endpoints::noteShares<ShareLinks>(note);
+        Endpoint<T> endpoint = make(note);
         co_return co_await api.send(std::move(endpoint), cancel);
     } catch (...) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<NoteGrants>> fetchPeople(APIClient api, QString note, CancelToken cancel)
+// Assigns and says whether anything changed.
+template <typename T>
+bool assign(T &field, T value)
 {
-    try {
-        Endpoint<NoteGrants> endpoint = Endpoints::noteGrants<NoteGrants>(note);
-        co_return co_await api.send(std::move(endpoint), cancel);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
 }
 
 } // namespace
@@ -84,58 +86,44 @@ QUrl NoteShareModel::address(const QString &token) const
 
 void NoteShareModel::setNotice(std::optional<QString> notice)
 {
-    if (m_notice == notice)
-        return;
-    m_notice = std::move(notice);
-    emit changed();
+    if (assign(m_notice, std::move(notice)))
+        emit changed();
 }
 
 void NoteShareModel::setError(std::optional<QString> error)
 {
-    if (m_error == error)
-        return;
-    m_error = std::move(error);
-    emit changed();
+    if (assign(m_error, std::move(error)))
+        emit changed();
 }
 
 void NoteShareModel::setLinks(QList<ShareLink> links)
 {
-    if (m_links == links)
-        return;
-    m_links = std::move(links);
-    emit changed();
+    if (assign(m_links, std::move(links)))
+        emit changed();
 }
 
 void NoteShareModel::setPeople(QList<NoteGrant> people)
 {
-    if (m_people == people)
-        return;
-    m_people = std::move(people);
-    emit changed();
+    if (assign(m_people, std::move(people)))
+        emit changed();
 }
 
 void NoteShareModel::setLoaded(bool on)
 {
-    if (m_loaded == on)
-        return;
-    m_loaded = on;
-    emit changed();
+    if (assign(m_loaded, std::move(on)))
+        emit changed();
 }
 
 void NoteShareModel::setWorking(bool on)
 {
-    if (m_working == on)
-        return;
-    m_working = on;
-    emit changed();
+    if (assign(m_working, std::move(on)))
+        emit changed();
 }
 
 void NoteShareModel::setSending(bool on)
 {
-    if (m_sending == on)
-        return;
-    m_sending = on;
-    emit changed();
+    if (assign(m_sending, std::move(on)))
+        emit changed();
 }
 
 void NoteShareModel::fail(const std::exception_ptr &error, const QString &fallback)
@@ -147,8 +135,8 @@ QCoro::Task<> NoteShareModel::load(CancelToken cancel)
 {
     const auto self = shared_from_this();
     // Both requests are on their way before either answer is awaited.
-    QCoro::Task<std::optional<ShareLinks>> linksTask = fetchLinks(m_api, m_noteId, cancel);
-    QCoro::Task<std::optional<NoteGrants>> peopleTask = fetchPeople(m_api, m_noteId, cancel);
+    QCoro::Task<std::optional<ShareLinks>> linksTask = fetch<ShareLinks>(m_api, &Endpoints::noteShares<ShareLinks>, m_noteId, cancel);
+    QCoro::Task<std::optional<NoteGrants>> peopleTask = fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, cancel);
     const std::optional<ShareLinks> links = co_await std::move(linksTask);
     const std::optional<NoteGrants> people = co_await std::move(peopleTask);
     cancel.throwIfCancelled();
@@ -253,7 +241,7 @@ QCoro::Task<bool> NoteShareModel::invite(QString email)
         co_return false;
     }
     // The people again; a failure here keeps the list and says nothing.
-    const std::optional<NoteGrants> people = co_await fetchPeople(m_api, m_noteId, {});
+    const std::optional<NoteGrants> people = co_await fetch<NoteGrants>(m_api, &Endpoints::noteGrants<NoteGrants>, m_noteId, {});
     if (people)
         setPeople(people->items);
     setSending(false);
