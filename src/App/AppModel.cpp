@@ -323,6 +323,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.setRequest = [this](std::optional<NoteOpenRequest> r) {
             setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token}) : std::nullopt);
         };
+        deps.api = [http = services.http.get(), keychain = services.keychain.get()] {
+            return APIClient(http, keychain);
+        };
+        deps.me = [session = m_session.get()] { return session->user(); };
         m_notesHost = std::make_unique<NotesPageHost>(std::move(deps));
         connect(this, &AppModel::noteRequestChanged, m_notesHost.get(), &NotesPageHost::requestChanged);
         connect(this, &AppModel::pageChosenAgain, m_notesHost.get(), [host = m_notesHost.get()](Page page) {

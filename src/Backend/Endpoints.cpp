@@ -100,6 +100,16 @@ Endpoint<AudioURL> noteAudio(const QString &note)
     return Endpoint<AudioURL>(encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/audio")));
 }
 
+Endpoint<Empty> revokeGrant(const QString &note, const QString &grant)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, notePath(note) + QStringLiteral("/grants/") + pathSegment(grant)));
+}
+
+Endpoint<Empty> revokeShare(const QString &token)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/share/") + pathSegment(token)));
+}
+
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit)
 {
     return Endpoint<Empty>(encoded(HTTPMethod::Patch, taskPath(note, index), edit.toJson()));
@@ -304,6 +314,16 @@ EndpointBase shareNote(const QString &note, bool includeAudio)
 EndpointBase grantNote(const QString &note, const QString &email)
 {
     return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/grants"), GrantBody{email}.toJson());
+}
+
+EndpointBase noteShares(const QString &note)
+{
+    return encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/shares"));
+}
+
+EndpointBase noteGrants(const QString &note)
+{
+    return encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/grants"));
 }
 
 EndpointBase sendSummary(const QString &note, const QStringList &emails)

@@ -35,6 +35,13 @@ Endpoint<AudioURL> noteAudio(const QString &note);
 /// PATCH /v1/notes/{note}/context; answers the visibility now in force.
 Endpoint<NoteContext> setNoteContext(const QString &note, bool workspaceVisible);
 
+// Sharing a note. Grant ids and link tokens are one encoded segment each,
+// as note ids are.
+/// DELETE /v1/notes/{note}/grants/{grant}.
+Endpoint<Empty> revokeGrant(const QString &note, const QString &grant);
+/// DELETE /v1/share/{token}: the link stops working.
+Endpoint<Empty> revokeShare(const QString &token);
+
 // Tasks.
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit);
 
@@ -83,6 +90,8 @@ EndpointBase activateBrief(const QString &note);
 EndpointBase createTask(const NewTaskBody &body);
 EndpointBase shareNote(const QString &note, bool includeAudio);
 EndpointBase grantNote(const QString &note, const QString &email);
+EndpointBase noteShares(const QString &note);
+EndpointBase noteGrants(const QString &note);
 EndpointBase sendSummary(const QString &note, const QStringList &emails);
 EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType);
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
@@ -111,6 +120,9 @@ template <typename R> Endpoint<R> grantNote(const QString &note, const QString &
 {
     return Endpoint<R>(detail::grantNote(note, email));
 }
+/// GET /v1/notes/{note}/shares and /grants: the note's links and people.
+template <typename R> Endpoint<R> noteShares(const QString &note) { return Endpoint<R>(detail::noteShares(note)); }
+template <typename R> Endpoint<R> noteGrants(const QString &note) { return Endpoint<R>(detail::noteGrants(note)); }
 template <typename R> Endpoint<R> sendSummary(const QString &note, const QStringList &emails)
 {
     return Endpoint<R>(detail::sendSummary(note, emails));

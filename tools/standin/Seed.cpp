@@ -5,6 +5,7 @@
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "SharingService.h"
 #include "UploadService.h"
 #include "StandinServer.h"
 #include "UpdateFeedRoute.h"
@@ -103,6 +104,7 @@ Seeded seed(StandinServer &server)
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
+    installSharing(server, notes, accountOwner(accounts))->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());

@@ -6,6 +6,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QUrl>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QtNetwork/QHostAddress>
@@ -91,6 +92,10 @@ public:
     void once(const QByteArray &method, const QString &path, Reply reply);
     /// Answers every path under `prefix` that has no answer of its own.
     void onPrefix(const QByteArray &method, const QString &prefix, Handler handler);
+    /// Answers every path, as sent (percent-encoding kept), that `pattern`
+    /// matches whole; tried before the prefixes, so a sub-resource of a
+    /// path another prefix owns (".../{id}/grants") can have its own answer.
+    void onMatch(const QByteArray &method, const QRegularExpression &pattern, Handler handler);
     void clearScript();
 
     QList<RecordedRequest> requests() const { return m_requests; }
@@ -118,6 +123,12 @@ private:
     QMap<QString, Handler> m_standing;
     QMap<QString, std::deque<Reply>> m_once;
     QList<QPair<QString, Handler>> m_prefixes;
+    struct Match {
+        QByteArray method;
+        QRegularExpression pattern;
+        Handler handler;
+    };
+    QList<Match> m_matches;
     int m_abandoned = 0;
 };
 

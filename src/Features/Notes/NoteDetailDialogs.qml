@@ -1,5 +1,6 @@
 import QtQuick
 import Velto.Design
+import Velto.NoteSharing
 import Velto.NotesPage
 
 // The note's dialogs over the centre of the page, and the pending
@@ -36,13 +37,23 @@ Item {
 
     visible: openSheet !== "" || confirming || sheetShown > 0 || confirmShown > 0
 
+    NoteShareDialog {
+        objectName: "shareDialog"
+        anchors.fill: parent
+        visible: root.drawnSheet === "share" && (root.openSheet !== "" || root.sheetShown > 0)
+        opacity: root.sheetShown
+        enabled: root.openSheet === "share"
+        share: root.page.share
+        onClose: root.page.closeSheet()
+    }
+
     DialogCard {
         objectName: "noteSheet"
         anchors.fill: parent
-        visible: root.openSheet !== "" || root.sheetShown > 0
+        visible: root.drawnSheet !== "share" && (root.openSheet !== "" || root.sheetShown > 0)
         opacity: root.sheetShown
         enabled: root.openSheet !== ""
-        escapes: root.openSheet !== "" && !root.confirming
+        escapes: root.openSheet !== "" && root.openSheet !== "share" && !root.confirming
         cardWidth: 420
         onClose: root.page.closeSheet()
         Column {

@@ -691,6 +691,8 @@ void NoteDetailPage::open(const QString &sheet)
         return;
     // Opening a dialog closes the floating Ask column first.
     m_askOpen = false;
+    if (sheet == QStringLiteral("share") && m_sheet != sheet)
+        openShare();
     m_sheet = sheet;
     emit changed();
     syncDialogOpen();
@@ -700,6 +702,8 @@ void NoteDetailPage::closeSheet()
 {
     if (m_sheet.isEmpty())
         return;
+    if (m_sheet == QStringLiteral("share") && m_share)
+        m_share->disappear();
     m_sheet.clear();
     emit changed();
     syncDialogOpen();
@@ -1069,6 +1073,27 @@ void NoteDetailPage::summaryCopied()
 {
     if (NotesStore *notes = store())
         notes->setNotice(QStringLiteral("Copied the summary"));
+}
+
+// ---- sharing ----
+
+void NoteDetailPage::openShare()
+{
+    if (m_share)
+        m_share->deleteLater();
+    if (!m_host) {
+        emit shareChanged();
+        return;
+    }
+    const NotesPageHost::Deps &deps = m_host->deps();
+    const QUrl web = deps.webBase.isValid() ? deps.webBase : Backend::baseUrl(Backend::Host::Web);
+    // A new model on a fresh client for every dialog; the dialog's work
+    // keeps it alive after the dialog has gone.
+    auto model = NoteShareModel::create(m_noteId, deps.api ? deps.api() : APIClient(), web, deps.clock);
+    m_share = new NoteShareDialogState(std::move(model), hasVideo(), deps.me ? deps.me() : std::nullopt,
+                                       {deps.clipboard, deps.clock}, this);
+    m_share->appear();
+    emit shareChanged();
 }
 
 } // namespace Velto

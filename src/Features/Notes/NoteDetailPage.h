@@ -4,6 +4,7 @@
 #include "Features/Notes/NotePageRules.h"
 #include "Features/Notes/NotesBody.h"
 #include "Features/Notes/NotesPage.h"
+#include "Features/Notes/Sharing/NoteShareDialogState.h"
 #include "Models/NoteDetail.h"
 
 #include <QtCore/QAbstractListModel>
@@ -383,6 +384,19 @@ private:
     QPointer<QObject> m_noteClock;
     Platform::Clock *m_noteClockOf = nullptr;
     // ---- end of the notes tab ----
+
+    // ---- Sharing: the share dialog's state, made afresh each time the
+    // share sheet opens (kept, inert, while the closed dialog fades out).
+    Q_PROPERTY(Velto::NoteShareDialogState *share READ shareDialog NOTIFY shareChanged)
+public:
+    NoteShareDialogState *shareDialog() const { return m_share; }
+signals:
+    void shareChanged();
+
+private:
+    void openShare();
+    QPointer<NoteShareDialogState> m_share;
+    // ---- end of sharing ----
 };
 
 } // namespace Velto

@@ -52,6 +52,8 @@ Hooks NotesPageHost::Deps::hooks() const
         VELTO_HOOK(*this, setOpenNoteID),
         VELTO_HOOK(*this, request),
         VELTO_HOOK(*this, setRequest),
+        VELTO_HOOK(*this, api),
+        VELTO_HOOK(*this, me),
     };
 }
 

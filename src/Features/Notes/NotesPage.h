@@ -5,7 +5,9 @@
 #include "Features/Capture/NoteFolders.h"
 #include "Features/Notes/NotesGrid.h"
 #include "Features/Shell/Page.h"
+#include "Backend/APIClient.h"
 #include "Models/NoteSummary.h"
+#include "Models/User.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -75,6 +77,10 @@ public:
         std::function<void(std::optional<QString>)> setOpenNoteID;
         std::function<std::optional<NoteOpenRequest>()> request;
         std::function<void(std::optional<NoteOpenRequest>)> setRequest;
+        // Sharing: a fresh client for each share dialog, and the signed-in
+        // user it shows as the owner (none when signed out).
+        std::function<APIClient()> api;
+        std::function<std::optional<User>()> me;
 
         /// Every pointer and callback above, by name.
         Hooks hooks() const;

@@ -1,0 +1,131 @@
+// The share dialog drawn offscreen over its state (share-shots/ in this
+// build folder), and its keys and switches reaching the state.
+
+#include "SharingFixture.h"
+
+#include "Features/Notes/Sharing/NoteShareDialogState.h"
+#include "Features/Notes/ViewHost.h"
+
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace Velto::Testing;
+
+namespace {
+const QByteArray kImports = "import QtQuick\nimport Velto.NoteSharing\n";
+const QByteArray kDialog = "NoteShareDialog { property var given: null; share: given }";
+const QSize kSize(900, 760);
+
+User ada()
+{
+    User u;
+    u.id = QStringLiteral("usr_ada");
+    u.email = QStringLiteral("ada@example.com");
+    u.name = QStringLiteral("Ada Lovelace");
+    return u;
+}
+
+// Whether a visible text item under `item` shows `text`.
+bool shows(QQuickItem *item, const QString &text)
+{
+    if (!item->isVisible())
+        return false;
+    if ((item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) && item->property("text").toString() == text)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *c) { return shows(c, text); });
+}
+} // namespace
+
+class ShareDialogRender : public SharingTest {
+protected:
+    void SetUp() override
+    {
+        SharingTest::SetUp();
+        model = makeModel();
+        state = std::make_unique<NoteShareDialogState>(model, false, ada(),
+                                                       NoteShareDialogState::Deps{&clipboard, &clock});
+    }
+    void TearDown() override { EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString(); }
+    bool load()
+    {
+        return host.load(kDialog, kSize, {{"given", QVariant::fromValue<QObject *>(state.get())}});
+    }
+    void loaded()
+    {
+        state->appear();
+        ASSERT_TRUE(waitUntil([&] { return model->loaded(); }));
+    }
+    void shoot(const char *name) { ASSERT_FALSE(host.shoot(QString::fromLatin1(name) + ".png").isNull()) << name; }
+
+    Platform::Sim::SimClipboard clipboard;
+    std::shared_ptr<NoteShareModel> model;
+    std::unique_ptr<NoteShareDialogState> state;
+    ViewHost host{kImports, QStringLiteral("share-shots")};
+};
+
+TEST_F(ShareDialogRender, LoadingThenOff)
+{
+    ASSERT_TRUE(load());
+    EXPECT_FALSE(host.one("linkSwitch")->isEnabled());
+    EXPECT_TRUE(shows(host.root(), "Ada Lovelace (you)")); // only the owner while loading
+    EXPECT_TRUE(shows(host.root(), "Link access is off"));
+    shoot("loading");
+    loaded();
+    EXPECT_TRUE(host.one("linkSwitch")->isEnabled());
+    EXPECT_FALSE(host.one("linkAddress")->isVisible());
+    shoot("off");
+}
+
+TEST_F(ShareDialogRender, OnWithOwnerAndPeople)
+{
+    seed();
+    ASSERT_TRUE(load());
+    loaded();
+    EXPECT_TRUE(shows(host.root(), "Anyone who has this link can view."));
+    EXPECT_TRUE(shows(host.root(), "https://app.velto.test/base/share/shr_live_team"));
+    EXPECT_TRUE(shows(host.root(), "Mary Somerville"));
+    EXPECT_TRUE(shows(host.root(), "Link access is active"));
+    EXPECT_EQ(host.all("removePerson").size(), 4); // the owner's is hidden
+    shoot("on-with-people");
+
+    // The include switch asks; the model's reload moves it.
+    QQuickItem *include = host.one("includeSwitch");
+    host.click(include, QPointF(include->width() / 2, include->height() / 2));
+    EXPECT_FALSE(include->property("checked").toBool());
+    ASSERT_TRUE(waitUntil([&] { return include->property("checked").toBool(); }));
+}
+
+TEST_F(ShareDialogRender, TheTurnOffQuestionTakesEscapeFirst)
+{
+    seed();
+    ASSERT_TRUE(load());
+    loaded();
+    QSignalSpy closed(host.root(), SIGNAL(close()));
+    QQuickItem *link = host.one("linkSwitch");
+    host.click(link, QPointF(link->width() / 2, link->height() / 2));
+    ASSERT_TRUE(state->asking());
+    EXPECT_TRUE(link->property("checked").toBool());
+    EXPECT_TRUE(shows(host.root(), "Turn off link access?"));
+    shoot("turn-off-question");
+
+    QTest::keyClick(host.window(), Qt::Key_Escape);
+    EXPECT_FALSE(state->asking());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(requests("DELETE").isEmpty());
+    EXPECT_FALSE(host.one("shareQuestion")->isVisible());
+    QTest::keyClick(host.window(), Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(ShareDialogRender, AnErrorInTheFooter)
+{
+    seed();
+    ASSERT_TRUE(load());
+    loaded();
+    state->setEmail(QStringLiteral("ada@"));
+    state->send();
+    EXPECT_TRUE(shows(host.root(), "Enter a valid email address"));
+    EXPECT_FALSE(host.one("footerStatus")->isVisible());
+    shoot("footer-error");
+}
