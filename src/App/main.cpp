@@ -31,9 +31,16 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 int main(int argc, char **argv)
 {
     using namespace Velto;
+    // glibc gives each thread that allocates an arena of its own, up to eight
+    // per core, and keeps what each held at its peak: a few dozen mostly idle
+    // threads (Qt's, the sound server's, the scene graph's) would hold tens of
+    // megabytes. Two arenas serve a desktop app's few busy threads.
+    mallopt(M_ARENA_MAX, 2);
     // Before anything loads Qt's media plugins: recordings play through
     // GStreamer (see MediaBackend.h).
     preferGStreamerMedia();
@@ -133,6 +140,9 @@ int main(int argc, char **argv)
     if (auto *quick = qobject_cast<QQuickWindow *>(window.data()))
         QObject::connect(quick, &QQuickWindow::frameSwapped, &model, island, Qt::SingleShotConnection);
     QTimer::singleShot(1000, &model, island);
+    // Start-up's passing allocations (compiling the views, the first frames,
+    // the session's first answers) go back to the system once it settled.
+    QTimer::singleShot(5000, &model, [] { malloc_trim(0); });
     // The stored session is checked once per run.
     spawn(model.session()->restore());
     if (const auto link = Platform::InstanceChannel::linkIn(arguments))

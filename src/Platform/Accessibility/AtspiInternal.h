@@ -117,7 +117,9 @@ public:
 };
 
 /// The front application from the X server; none without X11. Keeps one
-/// connection of its own; main thread.
+/// connection of its own; main thread. Under a window manager the answer is
+/// kept until the server announces another active window, so a read while
+/// nobody switches windows asks the server nothing.
 class X11Front {
 public:
     X11Front();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace Velto::Platform::Accessibility::Internal {
 
@@ -59,12 +60,33 @@ struct X11Front::Private {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, gtkId = XCB_ATOM_NONE, kdeId = XCB_ATOM_NONE,
                utf8 = XCB_ATOM_NONE, name = XCB_ATOM_NONE;
+    // The last answer while the window manager's active window stays the
+    // same: the server tells of a change to it (PropertyNotify on the root),
+    // so asking each second costs no round trip while nobody switches.
+    std::optional<Frontmost> last;
 
     void close()
     {
         if (c)
             xcb_disconnect(c);
         c = nullptr;
+        last.reset();
+    }
+
+    // Takes the events queued since the last read; a change of the active
+    // window forgets the last answer. No round trip: only what has arrived.
+    void drain()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                if (notify->window == root && notify->atom == active)
+                    last.reset();
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c))
+            close();
     }
 
     // A connection of our own, kept between reads; made again after an error.
@@ -96,6 +118,11 @@ struct X11Front::Private {
         kdeId = atom(c, "_KDE_NET_WM_DESKTOP_FILE");
         utf8 = atom(c, "UTF8_STRING");
         name = atom(c, "_NET_WM_NAME");
+        // Only the root's properties: they change when the user switches
+        // windows, seldom otherwise, so unread events stay few.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
         return true;
     }
 };
@@ -108,6 +135,11 @@ std::optional<Frontmost> X11Front::read()
 {
     if (!d->open())
         return std::nullopt;
+    d->drain();
+    if (!d->open())
+        return std::nullopt;
+    if (d->last)
+        return d->last;
     xcb_connection_t *c = d->c;
     const xcb_window_t root = d->root;
 
@@ -115,6 +147,8 @@ std::optional<Frontmost> X11Front::read()
     const QByteArray active = property(c, root, d->active, XCB_ATOM_WINDOW);
     if (active.size() >= 4)
         window = *reinterpret_cast<const xcb_window_t *>(active.constData());
+    // Without a window manager's active window nothing announces a switch.
+    const bool announced = window != XCB_WINDOW_NONE;
     if (window == XCB_WINDOW_NONE) {
         // No window manager: the top-level that holds the input focus.
         Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -152,6 +186,11 @@ std::optional<Frontmost> X11Front::read()
         front.pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(front.pid)).symLinkTarget() : QString();
     front.bundleId = Apps::identityFor(desktopId, instance, cls, executable);
     front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, d->name, d->utf8));
+    // A window's class, application id and process are set before it is
+    // shown and stay; only the title may change, and it is read only for a
+    // window without a class.
+    if (announced && !cls.isEmpty())
+        d->last = front;
     return front;
 }
 

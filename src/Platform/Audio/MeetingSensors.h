@@ -48,7 +48,8 @@ QString clientIdentity(const QStringList &identities, qint32 pid);
 
 /// The sensors of this desktop session, over one connection to the sound
 /// server (PulseAudio or PipeWire's pulse service) kept between reads and
-/// made again after it broke. A reading is kept until the server announces a
+/// made again after it broke; while the server is down it is tried again
+/// after 1 s, then less and less often up to every 30 s. A reading is kept until the server announces a
 /// change to its streams, sources or defaults, so asking once a second costs
 /// nothing while nothing changes. Captures of a monitor source record what
 /// the computer plays, not a microphone: they are not input.

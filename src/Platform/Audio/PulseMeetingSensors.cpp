@@ -6,6 +6,8 @@
 #include <QtCore/QMap>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -33,11 +35,22 @@ struct PulseMeetingSensors::Shared {
     // streams, sources or defaults: a quiet computer costs no round trip.
     std::atomic<bool> stale{true};
     std::optional<MeetingSensors::Reading> last; // under `lock`
+    // While the server is down, each try costs a thread, a loop thread and a
+    // shared-memory pool: tries come further apart the longer it stays down.
+    std::atomic<std::chrono::steady_clock::rep> retryAt{0};
+    std::chrono::milliseconds backoff{0}; // under `lock`
 };
 
 namespace {
 
 constexpr int boundMs = 1000;
+constexpr std::chrono::milliseconds firstBackoff{1000};
+constexpr std::chrono::milliseconds lastBackoff{30'000};
+
+bool waitingToRetry(const PulseMeetingSensors::Shared &s)
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count() < s.retryAt.load();
+}
 
 struct Client {
     qint32 pid = 0;
@@ -155,10 +168,16 @@ Reading read(PulseMeetingSensors::Shared &s)
         s.conn.close();
         s.last.reset();
         s.stale = true;
+        if (waitingToRetry(s))
+            return {};
         if (!s.conn.open("Velto sensors").isEmpty()) {
             s.conn.close();
+            s.backoff = s.backoff.count() == 0 ? firstBackoff : std::min(s.backoff * 2, lastBackoff);
+            s.retryAt = (std::chrono::steady_clock::now() + s.backoff).time_since_epoch().count();
             return {};
         }
+        s.backoff = {};
+        s.retryAt = 0;
         // Subscribed before the first listing: a change after it is told.
         pa_threaded_mainloop_lock(s.conn.loop);
         pa_context_set_subscribe_callback(
@@ -211,6 +230,9 @@ Reading bounded(const std::shared_ptr<PulseMeetingSensors::Shared> &shared)
             if (auto same = unchanged(*shared))
                 return *same;
     }
+    // The server was down a moment ago: no thread until the next try is due.
+    if (waitingToRetry(*shared))
+        return {};
     // The reading runs on a thread of its own, so a server that hangs costs
     // the caller a second at most.
     struct Answer {

@@ -126,6 +126,14 @@ QList<qint32> ProcessTree::pids() const
 QList<qint32> ProcessTree::ownPids() const
 {
     QList<qint32> out;
+    for (const Entry &entry : ownEntries())
+        out.push_back(entry.pid);
+    return out;
+}
+
+QList<ProcessTree::Entry> ProcessTree::ownEntries() const
+{
+    QList<Entry> out;
     DIR *dir = ::opendir(QFile::encodeName(m_root).constData());
     if (!dir)
         return out;
@@ -136,11 +144,13 @@ QList<qint32> ProcessTree::ownPids() const
         const qint32 pid = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name))).toInt(&ok);
         struct stat info {};
         // The folder's owner is the process's; a stat needs no descriptor.
-        if (ok && pid > 0 && ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && info.st_uid == me)
-            out.push_back(pid);
+        if (ok && pid > 0 && ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && info.st_uid == me) {
+            const quint64 changed = quint64(info.st_ctim.tv_sec) * 1'000'000'000ull + quint64(info.st_ctim.tv_nsec);
+            out.push_back(Entry{pid, quint64(info.st_ino) * 0x9E3779B97F4A7C15ull ^ changed});
+        }
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) { return a.pid < b.pid; });
     return out;
 }
 
@@ -224,16 +234,24 @@ QList<RunningApp> ProcessTree::runningApps() const
     QList<RunningApp> out;
     QSet<QString> seen;
     QHash<qint32, Known> known;
-    for (qint32 pid : ownPids()) {
-        const auto start = startFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat")));
+    for (const Entry &entry : ownEntries()) {
+        const qint32 pid = entry.pid;
         const auto cached = m_known.constFind(pid);
         Known names;
-        if (start && cached != m_known.cend() && cached->start == *start) {
+        if (cached != m_known.cend() && cached->folder == entry.folder) {
             names = *cached;
         } else {
-            names = Known{start.value_or(0), executableName(pid), name(pid)};
+            const auto start =
+                startFromStat(readSmall(m_root + u'/' + QString::number(pid) + QStringLiteral("/stat")));
+            if (start && cached != m_known.cend() && cached->start == *start)
+                names = *cached;
+            else
+                names = Known{0, start.value_or(0), executableName(pid), name(pid)};
+            names.folder = entry.folder;
+            if (!start)
+                names.folder = 0; // unreadable: asked again next time
         }
-        if (start)
+        if (names.start != 0 || names.folder != 0)
             known.insert(pid, names);
         const auto &exe = names.exe;
         const auto &comm = names.comm;

@@ -37,6 +37,12 @@ public:
     QList<qint32> pids() const;
     /// The ids of this user's processes (owner of /proc/<pid>), ascending.
     QList<qint32> ownPids() const;
+    struct Entry {
+        qint32 pid = 0;
+        quint64 folder = 0;
+    };
+    /// This user's processes with their folders' identity, ascending.
+    QList<Entry> ownEntries() const;
     /// The kernel's command name (comm, at most 15 bytes); none when empty
     /// or unreadable.
     std::optional<QString> name(qint32 pid) const;
@@ -50,8 +56,11 @@ public:
     bool cameraInUse() const;
     /// Processes whose executable or command name the alias table maps to
     /// an identifier, one per identifier (the lowest pid: the application's
-    /// first process, not its helpers). A process seen before under the same
-    /// start time is not read again: one tick reads only its stat.
+    /// first process, not its helpers). A process seen before is not read
+    /// again: its /proc folder, the same file as before (inode and change
+    /// time; a new process under a reused pid has a new one), needs no file
+    /// opened. A folder that changed has its stat read, and its names only
+    /// when the start time changed too.
     QList<RunningApp> runningApps() const;
 
     /// The parent of a "/proc/<pid>/stat" line; the command name in
@@ -67,6 +76,7 @@ public:
 
 private:
     struct Known {
+        quint64 folder = 0; ///< the /proc/<pid> folder's inode and change time, hashed
         quint64 start = 0;
         std::optional<QString> exe;
         std::optional<QString> comm;

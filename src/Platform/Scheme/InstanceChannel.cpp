@@ -2,12 +2,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -19,7 +22,8 @@ namespace Velto::Platform {
 
 namespace {
 constexpr int kWaitMs = 2000;
-constexpr int kWatchdogMs = 1000;
+constexpr int kFirstRetryMs = 250;
+constexpr int kLastRetryMs = 60'000;
 const QByteArray kOpen = "open ";
 const QByteArray kReopen = "reopen";
 const QByteArray kOk = "ok";
@@ -126,16 +130,26 @@ bool InstanceChannel::listen()
     QLocalServer::removeServer(m_name);
     if (!m_server->listen(m_name))
         return false;
-    if (!m_watchdog) {
-        // QLocalServer closes itself and removes its socket when accepting
-        // fails, without a signal; left so, every later start would be a
-        // second app.
-        m_watchdog = new QTimer(this);
-        m_watchdog->setInterval(kWatchdogMs);
-        connect(m_watchdog, &QTimer::timeout, this, &InstanceChannel::watch);
-        m_watchdog->start();
-    }
+    m_retryMs = 0;
+    watchFile();
     return true;
+}
+
+void InstanceChannel::watchFile()
+{
+    // QLocalServer closes itself and removes its socket when accepting
+    // fails, without a signal; left so, every later start would be a second
+    // app. The removal is what the file system reports.
+    if (!m_fileWatch) {
+        m_fileWatch = new QFileSystemWatcher(this);
+        connect(m_fileWatch, &QFileSystemWatcher::fileChanged, this, &InstanceChannel::watch);
+    }
+    const QString file = m_server->fullServerName();
+    // A socket made again is a new file: the old watch followed the old one.
+    if (!m_fileWatch->files().isEmpty())
+        m_fileWatch->removePaths(m_fileWatch->files());
+    if (!m_fileWatch->addPath(file))
+        qCWarning(lcChannel) << "the instance channel can't watch its socket file";
 }
 
 void InstanceChannel::watch()
@@ -144,7 +158,12 @@ void InstanceChannel::watch()
         return;
     qCWarning(lcChannel) << "the instance channel stopped listening; listening again";
     m_server->close();
-    listen();
+    if (listen())
+        return;
+    // Still out of descriptors, say, or another instance took the name:
+    // try again later, less often the longer it fails.
+    m_retryMs = m_retryMs == 0 ? kFirstRetryMs : std::min(m_retryMs * 2, kLastRetryMs);
+    QTimer::singleShot(m_retryMs, this, &InstanceChannel::watch);
 }
 
 void InstanceChannel::accept()

@@ -8,8 +8,8 @@
 #include <optional>
 
 class QLocalServer;
+class QFileSystemWatcher;
 class QLocalSocket;
-class QTimer;
 
 namespace Velto::Platform {
 
@@ -22,8 +22,9 @@ namespace Velto::Platform {
 /// can open, and each end checks that the other runs as the same user.
 /// Nothing that passes through it is logged. Idle or stuck clients can't
 /// switch it off: each connection has a deadline, few are open at once, and
-/// a listener that fails (Qt closes it when accepting fails, say at the file
-/// descriptor limit) is brought back within a second.
+/// a listener that fails (Qt closes it and removes its socket file when
+/// accepting fails, say at the file descriptor limit) or whose socket file is
+/// removed is brought back as soon as the file system says the file went.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -85,9 +86,13 @@ private:
     void accept();
     void take(QLocalSocket *socket);
     void watch();
+    void watchFile();
     QString m_name;
     QLocalServer *m_server = nullptr;
-    QTimer *m_watchdog = nullptr;
+    /// Tells when the socket file changes or goes; nothing wakes otherwise.
+    QFileSystemWatcher *m_fileWatch = nullptr;
+    /// A listen that failed is tried again after this, doubling to a minute.
+    int m_retryMs = 0;
     /// Open connections, oldest first.
     QList<QPointer<QLocalSocket>> m_open;
 };

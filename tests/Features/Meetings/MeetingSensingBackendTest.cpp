@@ -268,6 +268,30 @@ TEST_F(Desktop, TheActiveWindowsProcessAndClassNameTheFrontApp)
         MeetingSensing::watchedApps({{firefox, QStringLiteral("firefox"), 77}}, front);
     EXPECT_EQ(apps, (QList<SensedApp>{{firefox, QStringLiteral("Firefox"), 77, false},
                                       {zoom, QStringLiteral("Zoom"), 4242, true}}));
+
+    // The answer is kept between reads; the window manager naming another
+    // active window makes the next read find that one.
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 otherPid = 5151;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, other, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &otherPid);
+    const char otherClass[] = "slack\0Slack";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof(otherClass),
+                        otherClass);
+    xcb_map_window(c, other);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &other);
+    xcb_flush(c);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // The announcement reaches the reader's own connection on its own time.
+    std::optional<Platform::Accessibility::Frontmost> now;
+    EXPECT_TRUE(waitUntil([&] {
+        now = desktop.frontmost();
+        return now && now->pid == 5151;
+    })) << "still " << (now ? now->pid : 0);
+    EXPECT_EQ(now ? now->name : QString(), QStringLiteral("Slack"));
     xcb_disconnect(c);
 }
 

@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusMessage>
 #include <QtTest/QSignalSpy>
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Velto;
 using namespace Velto::Platform;
@@ -248,6 +252,48 @@ TEST(PulseMeetingSensors, WithoutAServerThereAreNoProcesses)
         EXPECT_NE(e.status, 0);
     }
     qputenv("PULSE_SERVER", old);
+}
+
+TEST(PulseMeetingSensors, AServerThatIsDownIsTriedLessAndLessOften)
+{
+    // A listener that hangs up on every client, as a server does that is
+    // going down: each try of the sensors is one connection here.
+    QTemporaryDir dir;
+    QLocalServer down;
+    ASSERT_TRUE(down.listen(dir.path() + QStringLiteral("/native")));
+    int tries = 0;
+    QObject::connect(&down, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *client = down.nextPendingConnection()) {
+            ++tries;
+            client->abort();
+            client->deleteLater();
+        }
+    });
+    const QByteArray old = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + down.fullServerName()).toUtf8());
+    PulseMeetingSensors sensors;
+    // Read as the meeting detector does, though many times a second: 3.5 s
+    // of asking leaves room for the tries at 0, 1 and 3 s.
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0};
+    std::thread asker([&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 3500) {
+            EXPECT_TRUE(sensors.audioProcesses().empty());
+            ++reads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        reading = false;
+    });
+    // The listener accepts on this thread.
+    while (reading)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    asker.join();
+    qputenv("PULSE_SERVER", old);
+    EXPECT_GT(reads.load(), 20);
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 3) << "a try per reading, not tries spaced out";
 }
 
 TEST(LogindSleepWatch, PrepareForSleepTrueMeansGoingToSleep)

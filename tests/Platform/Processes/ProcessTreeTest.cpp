@@ -135,8 +135,9 @@ TEST(ProcessTree, RunningAppsAreKnownIdentitiesOnePerApplication)
                                  {QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("slack"), 80}}));
 }
 
-// Each tick reads every process's stat only: names are read again only for a
-// pid that now belongs to a process started at another time.
+// A tick opens no file of a process seen before; names are read again only
+// for a pid that now belongs to a process started at another time (whose
+// folder is a new one).
 TEST(ProcessTree, NamesAreReadOncePerProcessStart)
 {
     FakeProc proc;
@@ -160,8 +161,17 @@ TEST(ProcessTree, NamesAreReadOncePerProcessStart)
     comm.close();
     EXPECT_EQ(tree.runningApps(), zoom);
 
-    // Another process under the same pid is read afresh.
+    // A stat rewritten in the same folder is not read: the kernel makes a
+    // new folder for a new process.
     proc.rawStat(60, stat(900));
+    EXPECT_EQ(tree.runningApps(), zoom);
+
+    // Another process under the same pid is read afresh. Its folder is made
+    // while the old one is there, so the two are surely different files.
+    proc.process(61, 1, "slack");
+    proc.rawStat(61, stat(900));
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    ASSERT_TRUE(QDir().rename(proc.root() + QStringLiteral("/61"), dir));
     EXPECT_EQ(tree.runningApps(),
               (QList<RunningApp>{{QStringLiteral("com.tinyspeck.slackmacgap"), QStringLiteral("slack"), 60}}));
 }

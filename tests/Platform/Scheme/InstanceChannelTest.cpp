@@ -275,7 +275,15 @@ TEST_F(InstanceChannelTest, AListenerThatFailedToAcceptListensAgain)
     ASSERT_TRUE(running.listen());
     {
         // With no descriptor left, accepting the next client fails and Qt
-        // closes the listener and removes its socket.
+        // closes the listener and removes its socket. The channel may listen
+        // again at once (closing freed a descriptor): it says so in its log.
+        static std::atomic<int> restarts{0};
+        restarts = 0;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+                if (text.contains(QLatin1String("stopped listening")))
+                    ++restarts;
+            });
         const int next = lowestFreeDescriptor();
         RawClient client(name);
         ASSERT_TRUE(client.isConnected());
@@ -288,9 +296,10 @@ TEST_F(InstanceChannelTest, AListenerThatFailedToAcceptListensAgain)
             timer.start();
             while (!closed && timer.elapsed() < 5000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                closed = !running.isListening();
+                closed = !running.isListening() || restarts > 0;
             }
         }
+        qInstallMessageHandler(previous);
         ASSERT_TRUE(closed);
     }
     EXPECT_TRUE(Velto::Testing::waitUntil([&] { return running.isListening() && QFileInfo::exists(name); }));
