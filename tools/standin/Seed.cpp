@@ -1,6 +1,7 @@
 #include "Seed.h"
 
 #include "Auth.h"
+#include "ChatService.h"
 #include "DictationService.h"
 #include "NoteSeed.h"
 #include "NotesBook.h"
@@ -107,6 +108,7 @@ Seeded seed(StandinServer &server)
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
     Seeded seeded{accounts, notes, notesService, dictation};
     seeded.uploads = installUploads(server, seeded);
+    installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
     return seeded;
 }
 
