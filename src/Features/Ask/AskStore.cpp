@@ -35,6 +35,22 @@ QString couldNotStart()
     return QStringLiteral("Couldn't start that upload.");
 }
 
+// Sends a request whose answer is ignored; true when it was refused or
+// could not be made (an id that is no path segment). A cancelled send
+// throws Cancelled. `make` is a named local of the awaiting caller.
+QCoro::Task<bool> refused(APIClient api, const std::function<Endpoint<Empty>()> &make, CancelToken work)
+{
+    try {
+        const Endpoint<Empty> endpoint = make();
+        co_await api.send(endpoint, work);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        co_return true;
+    }
+    co_return false;
+}
+
 QString localPath(const QUrl &url)
 {
     return url.isLocalFile() || url.scheme().isEmpty() ? (url.isLocalFile() ? url.toLocalFile() : url.path()) : QString();
@@ -73,10 +89,12 @@ AskStore::AskStore(APIClient api, QObject *parent)
 
 AskStore::~AskStore()
 {
+    // As in reset(): the work first, so an answer that resumes on its
+    // cancellation starts nothing new.
+    m_work.cancel();
     std::map<QString, Stream> streams = std::exchange(m_streams, {});
     streams.clear();
     m_threadLoad.cancel();
-    m_work.cancel();
 }
 
 void AskStore::setNotes(NotesStore *notes)
@@ -464,14 +482,8 @@ void AskStore::rename(const QString &id, const QString &title)
         emit conversationsChanged();
     }
     spawn([](QPointer<AskStore> self, APIClient api, QString id, QString cut, QString old, CancelToken work) -> QCoro::Task<> {
-        bool failed = false;
-        try {
-            co_await api.send(Endpoints::renameChatThread(id, cut), work);
-        } catch (const Cancelled &) {
-            co_return;
-        } catch (const std::exception &) {
-            failed = true;
-        }
+        const std::function<Endpoint<Empty>()> make = [id, cut] { return Endpoints::renameChatThread(id, cut); };
+        const bool failed = co_await refused(api, make, work);
         if (!failed || !self || work.isCancelled())
             co_return;
         const auto back = std::find_if(self->m_threads.begin(), self->m_threads.end(),
@@ -521,14 +533,8 @@ void AskStore::deleteThread(const QString &id)
         emit conversationsChanged();
     spawn([](QPointer<AskStore> self, APIClient api, QString id, std::optional<ChatThreadSummary> removed,
              qsizetype at, CancelToken work) -> QCoro::Task<> {
-        bool failed = false;
-        try {
-            co_await api.send(Endpoints::deleteChatThread(id), work);
-        } catch (const Cancelled &) {
-            co_return;
-        } catch (const std::exception &) {
-            failed = true;
-        }
+        const std::function<Endpoint<Empty>()> make = [id] { return Endpoints::deleteChatThread(id); };
+        const bool failed = co_await refused(api, make, work);
         if (!failed || !self || work.isCancelled())
             co_return;
         if (removed && std::none_of(self->m_threads.cbegin(), self->m_threads.cend(),
@@ -681,10 +687,8 @@ void AskStore::deleteAttachment(const QString &serverID)
     // Failures are never shown: a record left behind is the service's to
     // clear.
     spawn([](APIClient api, QString id, CancelToken work) -> QCoro::Task<> {
-        try {
-            co_await api.send(Endpoints::deleteChatAttachment(id), work);
-        } catch (const std::exception &) {
-        }
+        const std::function<Endpoint<Empty>()> make = [id] { return Endpoints::deleteChatAttachment(id); };
+        co_await refused(api, make, work);
     }(m_api, serverID, m_work.token()));
 }
 
