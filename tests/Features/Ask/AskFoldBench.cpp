@@ -22,15 +22,16 @@ static void FoldAnswer(benchmark::State &state)
         else
             stream << ServerEvent{QStringLiteral("delta"), QStringLiteral("word [1] ")};
     }
+    // An earlier exchange the fold must not copy per event.
+    AskConversation base;
+    for (int k = 0; k < 50; ++k) {
+        AskTurn old;
+        old.text = QString(2000, u'x');
+        base.turns << old;
+    }
+    base.turns << AskTurn{};
     for (auto _ : state) {
-        AskConversation c;
-        // An earlier exchange the fold must not copy.
-        for (int k = 0; k < 50; ++k) {
-            AskTurn old;
-            old.text = QString(2000, u'x');
-            c.turns << old;
-        }
-        c.turns << AskTurn{};
+        AskConversation c = base;
         for (const ServerEvent &e : stream)
             c.apply(e);
         c.finish(AskTurn::State::done());
