@@ -710,13 +710,18 @@ void AskStore::removeUpload(const QUuid &id)
 
 // ---- proposed actions and tasks ----
 
+AskTurn *AskStore::turnOf(const QString &key, const QUuid &turn)
+{
+    // Looked up at the moment of each change: the conversation or the turn
+    // may have gone meanwhile.
+    const auto it = m_conversations.find(key);
+    return it == m_conversations.end() ? nullptr : it->turn(turn);
+}
+
 void AskStore::setAction(const QString &action, const QUuid &turn, const QString &key,
                          const std::function<void(AskAction &)> &change)
 {
-    const auto it = m_conversations.find(key);
-    if (it == m_conversations.end())
-        return;
-    AskTurn *t = it->turn(turn);
+    AskTurn *t = turnOf(key, turn);
     if (!t)
         return;
     for (AskAction &a : t->actions) {
@@ -770,10 +775,7 @@ QCoro::Task<> AskStore::runAction(AskAction action, QUuid turn, QString key, Can
 
 void AskStore::dismiss(const AskAction &action, const QUuid &turn, const QString &key)
 {
-    const auto it = m_conversations.find(key);
-    if (it == m_conversations.end())
-        return;
-    AskTurn *t = it->turn(turn);
+    AskTurn *t = turnOf(key, turn);
     if (!t)
         return;
     t->actions.removeIf([&](const AskAction &a) { return a.id == action.id; });
@@ -782,10 +784,7 @@ void AskStore::dismiss(const AskAction &action, const QUuid &turn, const QString
 
 void AskStore::setTask(const AskTask &task, const QUuid &turn, const QString &key, const QString &status)
 {
-    const auto it = m_conversations.find(key);
-    if (it == m_conversations.end())
-        return;
-    AskTurn *t = it->turn(turn);
+    AskTurn *t = turnOf(key, turn);
     if (!t)
         return;
     for (AskTask &k : t->tasks) {

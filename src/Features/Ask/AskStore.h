@@ -210,6 +210,7 @@ private:
     AskUpload *pendingUpload(const QUuid &local);
     void setPending(const QList<AskUpload> &pending);
     void changeUpload(const QUuid &local, const std::function<void(AskUpload &)> &change);
+    AskTurn *turnOf(const QString &key, const QUuid &turn);
     void setAction(const QString &action, const QUuid &turn, const QString &key,
                    const std::function<void(AskAction &)> &change);
     void setTask(const AskTask &task, const QUuid &turn, const QString &key, const QString &status);
