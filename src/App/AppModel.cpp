@@ -392,6 +392,7 @@ void AppModel::wire()
     };
     m_command->setModel(this);
     m_ask->setModel(this);
+    m_ask->setNotes(m_notes.get());
     m_shapes->setNotes(m_notes.get());
     m_capture->handle()->setCapture(m_capture.get());
     m_meetings->bind(m_settings.get(), m_session.get(), m_capture.get());
@@ -530,6 +531,7 @@ void AppModel::signedOutSteps()
     m_integrations->reset();
     m_tasks->reset();
     m_shapes->reset();
+    m_ask->reset();
     if (Pages::isWorkspacePage(m_page))
         setPage(Page::notes);
 }

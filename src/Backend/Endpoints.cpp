@@ -355,4 +355,61 @@ EndpointBase setGoogleFeature(const QString &integration, const QString &feature
 
 } // namespace detail
 
+
+// ---- Chat ----
+
+namespace {
+QString chatThreadPath(const QString &thread)
+{
+    return QStringLiteral("/v1/chat/threads/") + pathSegment(thread);
+}
+} // namespace
+
+EndpointBase detail::chat(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/chat"), body);
+}
+
+EndpointBase detail::chatThreads()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/chat/threads"));
+}
+
+EndpointBase detail::chatThread(const QString &thread)
+{
+    return encoded(HTTPMethod::Get, chatThreadPath(thread));
+}
+
+Endpoint<Empty> renameChatThread(const QString &thread, const QString &title)
+{
+    Json::OrderedObject body;
+    body.insert(QStringLiteral("title"), title);
+    return Endpoint<Empty>(encoded(HTTPMethod::Patch, chatThreadPath(thread), body));
+}
+
+Endpoint<Empty> deleteChatThread(const QString &thread)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, chatThreadPath(thread)));
+}
+
+EndpointBase detail::createChatAttachment(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/chat/attachments"), body);
+}
+
+Endpoint<Empty> deleteChatAttachment(const QString &attachment)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/chat/attachments/") + pathSegment(attachment)));
+}
+
+EndpointBase detail::runChatAction(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/chat/actions"), body);
+}
+
+EndpointBase detail::spotterAccess()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/cue/access"));
+}
+
 } // namespace Velto::Endpoints

@@ -176,4 +176,36 @@ template <typename R, typename Body> Endpoint<R> learnDictionaryTerms(const Body
     return Endpoint<R>(detail::learnDictionaryTerms(body.toJson()));
 }
 
+
+// Chat (Ask). Bodies are the chat records of Models/Chat, passed as records
+// with toJson(); every id is one percent-encoded path segment.
+namespace detail {
+EndpointBase chat(const Json::OrderedObject &body);
+EndpointBase chatThreads();
+EndpointBase chatThread(const QString &thread);
+EndpointBase createChatAttachment(const Json::OrderedObject &body);
+EndpointBase runChatAction(const Json::OrderedObject &body);
+EndpointBase spotterAccess();
+} // namespace detail
+/// POST /v1/chat: the answer streams as server-sent events.
+template <typename Body> Endpoint<EventStream> ask(const Body &body) { return Endpoint<EventStream>(detail::chat(body.toJson())); }
+template <typename Body> Endpoint<EventStream> spotter(const Body &body)
+{
+    return Endpoint<EventStream>(detail::chat(body.toJson()));
+}
+template <typename R> Endpoint<R> chatThreads() { return Endpoint<R>(detail::chatThreads()); }
+template <typename R> Endpoint<R> chatThread(const QString &thread) { return Endpoint<R>(detail::chatThread(thread)); }
+Endpoint<Empty> renameChatThread(const QString &thread, const QString &title);
+Endpoint<Empty> deleteChatThread(const QString &thread);
+template <typename R, typename Body> Endpoint<R> createChatAttachment(const Body &body)
+{
+    return Endpoint<R>(detail::createChatAttachment(body.toJson()));
+}
+Endpoint<Empty> deleteChatAttachment(const QString &attachment);
+template <typename R, typename Body> Endpoint<R> runChatAction(const Body &body)
+{
+    return Endpoint<R>(detail::runChatAction(body.toJson()));
+}
+template <typename R> Endpoint<R> spotterAccess() { return Endpoint<R>(detail::spotterAccess()); }
+
 } // namespace Velto::Endpoints

@@ -2,6 +2,7 @@
 // writes nothing when its answer comes, and the next user finds no trace of
 // the last one in any store. Runs the whole app against the seeded stand-in.
 
+#include "Features/Ask/AskStore.h"
 #include "App/AppModel.h"
 
 #include "App/NoteReadyNotifier.h"
@@ -228,6 +229,11 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     model->command()->setQuery(QStringLiteral("Bernoulli"));
     model->onboarding()->setRole(QStringLiteral("engineering"));
     model->onboarding()->unsent.role = QStringLiteral("engineering");
+    model->ask()->send(QStringLiteral("What did we decide about the Bernoulli table?"));
+    ASSERT_TRUE(waitUntil([&] { return model->ask()->page().turns.size() == 1 && !model->ask()->pageAsking(); }));
+    ASSERT_EQ(model->ask()->page().turns[0].state, AskTurn::State::done());
+    runTask(model->ask()->loadThreads());
+    ASSERT_FALSE(model->ask()->threads().isEmpty());
     // And a refresh of the first user's notes still under way at the handover.
     server.once("GET", QStringLiteral("/v1/notes"),
                 held(Reply::json(QJsonObject{{QStringLiteral("items"), first.notes}})));
@@ -269,6 +275,8 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     EXPECT_FALSE(model->integrations()->loaded());
     EXPECT_FALSE(model->shapes()->hasLibrary());
     EXPECT_FALSE(model->spotter()->learning());
+    EXPECT_TRUE(model->ask()->conversations().isEmpty());
+    EXPECT_TRUE(model->ask()->threads().isEmpty());
 
     // The first user's refresh comes due and is dropped; the second user's
     // own list is all there is.

@@ -1,6 +1,7 @@
 #include "Seed.h"
 
 #include "Auth.h"
+#include "ChatService.h"
 #include "DictationService.h"
 #include "NoteSeed.h"
 #include "NotesBook.h"
@@ -111,6 +112,7 @@ Seeded seed(StandinServer &server)
     Seeded seeded{accounts, notes, notesService, dictation};
     seeded.uploads = installUploads(server, seeded);
     installUpdateFeed(server);
+    installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
     return seeded;
 }
 

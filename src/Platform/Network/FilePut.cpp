@@ -1,6 +1,7 @@
 #include "Platform/Network/FilePut.h"
 
 #include <QCoro/QCoroSignal>
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -65,7 +66,8 @@ bool FilePut::allowed(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-QCoro::Task<PutOutcome> FilePut::put(QString path, QUrl url, Progress progress, CancelToken cancel)
+QCoro::Task<PutOutcome> FilePut::put(QString path, QUrl url, Progress progress, CancelToken cancel,
+                                     QByteArray contentType)
 {
     if (!allowed(url))
         co_return PutOutcome::failed(QString::fromUtf8("The upload address is not secure."));
@@ -75,9 +77,28 @@ QCoro::Task<PutOutcome> FilePut::put(QString path, QUrl url, Progress progress, 
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         co_return PutOutcome::failed(file->errorString());
+    co_return co_await send(file.release(), url, contentType, progress, cancel);
+}
 
+QCoro::Task<PutOutcome> FilePut::putBytes(QByteArray data, QUrl url, QByteArray contentType, CancelToken cancel)
+{
+    if (!allowed(url))
+        co_return PutOutcome::failed(QString::fromUtf8("The upload address is not secure."));
+    if (cancel.isCancelled())
+        co_return PutOutcome::failed(QString::fromUtf8("Operation canceled"));
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    const Progress none;
+    co_return co_await send(buffer.release(), url, contentType, none, cancel);
+}
+
+QCoro::Task<PutOutcome> FilePut::send(QIODevice *body, QUrl url, QByteArray contentType, const Progress &progress,
+                                      CancelToken cancel)
+{
+    std::unique_ptr<QIODevice> file(body);
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("audio/mp4"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(int(m_limits.transferTimeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // HTTP/2 would need the body buffered for a possible replay; the PUT
@@ -86,7 +107,7 @@ QCoro::Task<PutOutcome> FilePut::put(QString path, QUrl url, Progress progress, 
 
     QPointer<QNetworkReply> reply = m_manager->put(request, file.get());
     file->setParent(reply);
-    QFile *owned = file.release();
+    QIODevice *owned = file.release();
     Q_UNUSED(owned);
 
     auto watchdog = std::make_shared<StallWatchdog>(m_limits.stall, m_limits.afterSend,

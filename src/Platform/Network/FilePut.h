@@ -53,10 +53,11 @@ private:
 };
 
 /// Sends a file with one HTTP PUT, streamed from disk (a two-hour recording
-/// costs no more memory than a short one). Only "Content-Type: audio/mp4" is
-/// set (never a token); the transfer fails after `transferTimeout` without
-/// any data moving, and the watchdog aborts it when it stalls. Plain http is
-/// refused except to a loopback host. Main thread.
+/// costs no more memory than a short one), or bytes already in memory. Only
+/// "Content-Type" is set (never a token); the transfer fails after
+/// `transferTimeout` without any data moving, and the watchdog aborts it
+/// when it stalls. Plain http is refused except to a loopback host. Main
+/// thread.
 class FilePut {
 public:
     using Progress = std::function<void(qint64 sent, qint64 expected)>;
@@ -75,7 +76,10 @@ public:
 
     /// Never throws. A caller's cancellation aborts the transfer and gives
     /// `failed` (or `stalled` when the watchdog fired first).
-    QCoro::Task<PutOutcome> put(QString file, QUrl url, Progress progress, CancelToken cancel = {});
+    QCoro::Task<PutOutcome> put(QString file, QUrl url, Progress progress, CancelToken cancel = {},
+                                QByteArray contentType = "audio/mp4");
+    /// The same for bytes in memory, sent as `contentType`.
+    QCoro::Task<PutOutcome> putBytes(QByteArray data, QUrl url, QByteArray contentType, CancelToken cancel = {});
 
     /// https, or http to a loopback host.
     static bool allowed(const QUrl &url);
@@ -83,6 +87,10 @@ public:
     Limits limits() const { return m_limits; }
 
 private:
+    /// Sends `body` (owned from here on) and waits for the answer.
+    QCoro::Task<PutOutcome> send(QIODevice *body, QUrl url, QByteArray contentType, const Progress &progress,
+                                 CancelToken cancel);
+
     Limits m_limits;
     QNetworkAccessManager *m_manager;
 };
