@@ -3,6 +3,8 @@
 #include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaPlayer>
 
+#include <utility>
+
 namespace Velto {
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
@@ -14,6 +16,8 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
     m_ticks.setInterval(250);
     connect(&m_ticks, &QTimer::timeout, this, &MediaBackend::tick);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMediaBackend::onStatus);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &QtMediaBackend::startWhenReady);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &QtMediaBackend::startWhenReady);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         if (state == QMediaPlayer::PlayingState)
             m_ticks.start();
@@ -30,6 +34,7 @@ QtMediaBackend::QtMediaBackend(QObject *parent)
         if (error == QMediaPlayer::NoError || m_failed)
             return;
         m_failed = true;
+        m_wantPlay = false;
         m_ticks.stop();
         emit failed(text.isEmpty() ? QStringLiteral("The recording could not be played.") : text);
     });
@@ -55,11 +60,17 @@ bool QtMediaBackend::loaded() const
     }
 }
 
+bool QtMediaBackend::moving() const
+{
+    return m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
 void QtMediaBackend::onStatus()
 {
     const auto status = m_player->mediaStatus();
     if (status == QMediaPlayer::InvalidMedia && !m_failed) {
         m_failed = true;
+        m_wantPlay = false;
         m_ticks.stop();
         const QString text = m_player->errorString();
         emit failed(text.isEmpty() ? QStringLiteral("The recording could not be played.") : text);
@@ -67,21 +78,56 @@ void QtMediaBackend::onStatus()
     }
     if (status == QMediaPlayer::EndOfMedia) {
         m_atEnd = true;
+        m_wantPlay = false;
+        m_pendingSeek.reset();
         m_ticks.stop();
         emit tick();
         return;
     }
-    if (loaded() && m_pendingSeek) {
+    startWhenReady();
+    emit tick();
+}
+
+bool QtMediaBackend::ready() const
+{
+    return loaded() && knownDurationMs() && m_player->isSeekable();
+}
+
+void QtMediaBackend::startWhenReady()
+{
+    // Nothing reaches the pipeline before it has loaded, knows its length
+    // and has found it can seek (a seek before that is dropped): a play
+    // asked earlier starts here, at the position asked meanwhile.
+    if (!ready())
+        return;
+    if (m_wantPlay && !moving())
+        start();
+    else if (m_pendingSeek && moving())
+        seekExact(*std::exchange(m_pendingSeek, std::nullopt));
+}
+
+void QtMediaBackend::start()
+{
+    // A stopped player (at the end) drops a seek and a speed: pause first.
+    // The speed goes first, while the pipeline rests; the seek then waits
+    // for it to settle and carries that speed.
+    const bool newRate = m_player->playbackRate() != m_rate;
+    if ((newRate || m_pendingSeek) && m_player->playbackState() == QMediaPlayer::StoppedState)
+        m_player->pause();
+    if (newRate)
+        m_player->setPlaybackRate(m_rate);
+    if (m_pendingSeek) {
         const qint64 ms = *m_pendingSeek;
         m_pendingSeek.reset();
         m_player->setPosition(ms);
     }
-    emit tick();
+    m_player->play();
 }
 
 void QtMediaBackend::load(const QUrl &url)
 {
     m_pendingSeek.reset();
+    m_wantPlay = false;
     m_atEnd = false;
     m_failed = false;
     m_player->setSource(url);
@@ -95,35 +141,42 @@ void QtMediaBackend::setRate(float rate)
     }
     if (m_failed)
         return;
-    m_player->setPlaybackRate(rate);
-    if (m_player->playbackState() != QMediaPlayer::PlayingState) {
-        if (m_atEnd) {
-            // Going on from the held end starts the recording again.
-            m_atEnd = false;
-            m_player->setPosition(0);
-        }
-        m_player->play();
+    m_rate = rate;
+    m_wantPlay = true;
+    if (!ready())
+        return;
+    if (moving()) {
+        m_player->setPlaybackRate(rate);
+        return;
     }
+    if (m_atEnd) {
+        // Going on from the held end starts the recording again.
+        m_atEnd = false;
+        if (!m_pendingSeek)
+            m_pendingSeek = 0;
+    }
+    start();
 }
 
 float QtMediaBackend::rate() const
 {
-    if (m_failed || m_player->playbackState() != QMediaPlayer::PlayingState)
-        return 0.0f;
-    return float(m_player->playbackRate());
+    return m_wantPlay && !m_failed ? m_rate : 0.0f;
 }
 
 void QtMediaBackend::pause()
 {
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    m_wantPlay = false;
+    if (moving())
         m_player->pause();
 }
 
 void QtMediaBackend::seekExact(qint64 ms)
 {
     m_atEnd = false;
-    if (!loaded()) {
+    // Kept while paused or loading; applied when it goes on.
+    if (!moving() || !ready()) {
         m_pendingSeek = ms;
+        emit tick();
         return;
     }
     m_player->setPosition(ms);
