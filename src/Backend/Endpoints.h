@@ -8,6 +8,7 @@
 #include "Models/Bodies.h"
 #include "Models/NoteDetail.h"
 #include "Models/NoteSummary.h"
+#include "Models/Tasks.h"
 #include "Models/User.h"
 
 #include <QtCore/QMap>
@@ -35,8 +36,12 @@ Endpoint<AudioURL> noteAudio(const QString &note);
 /// PATCH /v1/notes/{note}/context; answers the visibility now in force.
 Endpoint<NoteContext> setNoteContext(const QString &note, bool workspaceVisible);
 
-// Tasks.
+// Tasks. A task path is "/v1/tasks/" and the note id as one encoded
+// segment, "/" and the index.
+/// GET /v1/tasks?status=all: every task of the user in the service's order.
+Endpoint<TaskList> tasks();
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit);
+Endpoint<Empty> deleteTask(const QString &note, int index);
 
 // Summary shapes.
 Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate);

@@ -7,6 +7,7 @@
 #include "NotesService.h"
 #include "UploadService.h"
 #include "StandinServer.h"
+#include "TasksService.h"
 
 #include <functional>
 #include <memory>
@@ -102,6 +103,8 @@ Seeded seed(StandinServer &server)
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
+    notesService->tasks()->seedDemo(demoUser().value(QStringLiteral("id")).toString(), QStringLiteral("Ada Lovelace"),
+                                    demoUser().value(QStringLiteral("email")).toString(), QDateTime::currentDateTime());
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
