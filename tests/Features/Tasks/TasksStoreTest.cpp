@@ -579,3 +579,21 @@ TEST_F(TasksStoreTest, ResetCancelsEverythingUnderWayAndTheNextAccountSeesNoneOf
     ASSERT_EQ(store->meetings().size(), 1);
     EXPECT_EQ(store->meetings().first().id, "gr");
 }
+
+TEST_F(TasksStoreTest, TheSeededTasksReadWhole)
+{
+    // What the stand-in serves when run by hand must pass the strict reading.
+    service->seedDemo(kAda, "Ada Lovelace", "ada@example.com", clock.now());
+    load();
+    ASSERT_FALSE(store->failed());
+    QSet<QString> statuses, priorities;
+    for (const TaskItem &t : store->tasks()) {
+        statuses.insert(t.status);
+        priorities.insert(t.priority.value_or("none"));
+    }
+    EXPECT_EQ(statuses, (QSet<QString>{"open", "in_progress", "in_review", "done", "blocked"}));
+    EXPECT_EQ(priorities, (QSet<QString>{"high", "medium", "low", "urgent", "none"}));
+    runTask(store->loadNotes());
+    for (const NoteSummary &n : store->meetings())
+        EXPECT_NE(n.id, "tasks_processing") << "not ready: never offered";
+}
