@@ -47,7 +47,7 @@ bool ActionItem::isMine() const
     return who == u"you" || who == u"me";
 }
 
-QDate ActionItem::isoDay(const QString &text)
+QDate ActionItem::isoDay(QStringView text)
 {
     // Strictly four-digit year, two-digit month and day; "2024-13-01" and
     // "2024-02-30" read as no day. Read by hand: the task list reads one

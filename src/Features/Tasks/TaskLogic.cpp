@@ -132,7 +132,7 @@ QDate dueDay(const std::optional<QString> &due)
 {
     if (!due)
         return {};
-    return ActionItem::isoDay(due->left(10));
+    return ActionItem::isoDay(QStringView(*due).left(10));
 }
 
 std::optional<QString> formatDue(const std::optional<QString> &due, const Context &context)
@@ -218,26 +218,41 @@ QList<Group> groups(const QList<TaskItem> &tasks, GroupMode mode, const std::opt
     case GroupMode::meeting: return meetingGroups(tasks);
     case GroupMode::owner: {
         const QStringList candidates = user ? candidatesOf(*user) : QStringList();
+        // The same few names come back on many tasks: each is matched once.
+        QHash<QString, bool> mine;
         return fixedGroups(tasks, {{QStringLiteral("mine"), QStringLiteral("Mine"), {}},
                                    {QStringLiteral("others"), QStringLiteral("Others"), {}}},
-                           [&](const TaskItem &t) { return matchesCandidates(t.assignee, candidates) ? 0 : 1; });
+                           [&](const TaskItem &t) {
+                               if (!t.assignee)
+                                   return 1;
+                               auto it = mine.constFind(*t.assignee);
+                               if (it == mine.constEnd())
+                                   it = mine.insert(*t.assignee, matchesCandidates(t.assignee, candidates));
+                               return *it ? 0 : 1;
+                           });
     }
     case GroupMode::due: {
+        // Sorted as pointers, then copied once: tasks are large to move.
         const QDate now = today(context);
-        QList<Group> out = fixedGroups(tasks,
-                                       {{QStringLiteral("overdue"), QStringLiteral("Overdue"), {}},
-                                        {QStringLiteral("today"), QStringLiteral("Due today"), {}},
-                                        {QStringLiteral("soon"), QStringLiteral("This week"), {}},
-                                        {QStringLiteral("later"), QStringLiteral("Later"), {}},
-                                        {QStringLiteral("none"), QStringLiteral("No due date"), {}}},
-                                       [&](const TaskItem &t) {
-                                           const QDate day = dueDay(t.dueDate);
-                                           return day.isValid() ? int(*bucket(int(now.daysTo(day)))) : 4;
-                                       });
-        for (Group &g : out)
-            if (g.key != u"none")
-                std::stable_sort(g.items.begin(), g.items.end(),
-                                 [](const TaskItem &a, const TaskItem &b) { return *a.dueDate < *b.dueDate; });
+        QList<const TaskItem *> buckets[5];
+        for (const TaskItem &t : tasks) {
+            const QDate day = dueDay(t.dueDate);
+            buckets[day.isValid() ? int(*bucket(int(now.daysTo(day)))) : 4].append(&t);
+        }
+        for (int b = 0; b < 4; ++b)
+            std::stable_sort(buckets[b].begin(), buckets[b].end(),
+                             [](const TaskItem *x, const TaskItem *y) { return *x->dueDate < *y->dueDate; });
+        QList<Group> out{{QStringLiteral("overdue"), QStringLiteral("Overdue"), {}},
+                         {QStringLiteral("today"), QStringLiteral("Due today"), {}},
+                         {QStringLiteral("soon"), QStringLiteral("This week"), {}},
+                         {QStringLiteral("later"), QStringLiteral("Later"), {}},
+                         {QStringLiteral("none"), QStringLiteral("No due date"), {}}};
+        for (int b = 0; b < 5; ++b) {
+            out[b].items.reserve(buckets[b].size());
+            for (const TaskItem *t : buckets[b])
+                out[b].items.append(*t);
+        }
+        out.removeIf([](const Group &g) { return g.items.isEmpty(); });
         return out;
     }
     case GroupMode::priority:

@@ -27,6 +27,24 @@ std::optional<QString> orNone(const std::optional<QString> &value)
     return value && !value->isEmpty() ? value : std::nullopt;
 }
 
+// A task's id without building its text: merging a reload looks up every
+// task three times.
+struct TaskKey {
+    QString note;
+    int index = 0;
+    bool operator==(const TaskKey &) const = default;
+};
+
+size_t qHash(const TaskKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.note, key.index);
+}
+
+TaskKey keyOf(const TaskItem &task)
+{
+    return {task.noteId, task.index};
+}
+
 struct Merged {
     QList<TaskItem> items;
     /// For each merged task, the local task it continues, or -1 (new).
@@ -57,39 +75,37 @@ Merged mergeLists(const QList<TaskItem> &server, const QList<TaskItem> &local, c
             }
         }
     }
-    QList<QString> ids;
-    ids.reserve(list.size());
-    QHash<QString, qsizetype> byId;
+    QHash<TaskKey, qsizetype> byId;
     byId.reserve(list.size());
-    for (qsizetype p = 0; p < list.size(); ++p) {
-        ids.append(list.at(p).id());
-        byId.insert(ids.at(p), p); // a later duplicate replaces an earlier one
-    }
+    for (qsizetype p = 0; p < list.size(); ++p)
+        byId.insert(keyOf(list.at(p)), p); // a later duplicate replaces an earlier one
     Merged out;
     out.items.reserve(list.size());
     out.fromLocal.reserve(list.size());
-    QSet<QString> seen;
-    seen.reserve(list.size());
-    QHash<QString, qsizetype> localById;
+    // Whether an id was taken, marked at the position its id indexes.
+    QList<bool> taken(list.size(), false);
+    QHash<TaskKey, qsizetype> localById;
     localById.reserve(local.size());
     // Local order first, for tasks whose status the service agrees with.
     for (qsizetype i = 0; i < local.size(); ++i) {
-        const QString id = local.at(i).id();
+        const TaskKey id = keyOf(local.at(i));
         localById.insert(id, i);
         const auto it = byId.constFind(id);
-        if (it == byId.constEnd() || list.at(*it).status != local.at(i).status || seen.contains(id))
+        if (it == byId.constEnd() || taken.at(*it) || list.at(*it).status != local.at(i).status)
             continue;
         out.items.append(list.at(*it));
         out.fromLocal.append(origin.at(*it) >= 0 ? origin.at(*it) : i);
-        seen.insert(id);
+        taken[*it] = true;
     }
     // Then the rest in the service's order.
     for (qsizetype p = 0; p < list.size(); ++p) {
-        if (seen.contains(ids.at(p)))
+        const TaskKey id = keyOf(list.at(p));
+        const qsizetype at = byId.value(id);
+        if (taken.at(at))
             continue;
         out.items.append(list.at(p));
-        out.fromLocal.append(origin.at(p) >= 0 ? origin.at(p) : localById.value(ids.at(p), -1));
-        seen.insert(ids.at(p));
+        out.fromLocal.append(origin.at(p) >= 0 ? origin.at(p) : localById.value(id, -1));
+        taken[at] = true;
     }
     return out;
 }
