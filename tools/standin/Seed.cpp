@@ -103,8 +103,8 @@ Seeded seed(StandinServer &server)
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
-    notesService->tasks()->seedDemo(demoUser().value(QStringLiteral("id")).toString(), QStringLiteral("Ada Lovelace"),
-                                    demoUser().value(QStringLiteral("email")).toString(), QDateTime::currentDateTime());
+    notesService->tasks()->seedDemo(QStringLiteral("usr_charles"), QStringLiteral("Charles Babbage"),
+                                    QStringLiteral("charles@example.com"), QDateTime::currentDateTime());
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
