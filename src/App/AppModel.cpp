@@ -130,7 +130,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_onboarding = std::make_unique<OnboardingSync>(api(), services.clock.get());
     m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
-    m_tasks = std::make_unique<TasksStore>(api());
+    m_tasks = std::make_unique<TasksStore>(api(), services.clock.get());
     m_shapes = std::make_unique<ShapesStore>(api());
     {
         CaptureStore::Deps deps;

@@ -115,6 +115,18 @@ Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit)
     return Endpoint<Empty>(encoded(HTTPMethod::Patch, taskPath(note, index), edit.toJson()));
 }
 
+Endpoint<TaskList> tasks()
+{
+    EndpointBase base = api(HTTPMethod::Get, QStringLiteral("/v1/tasks"));
+    base.query << QueryItem{QStringLiteral("status"), QStringLiteral("all")};
+    return Endpoint<TaskList>(std::move(base));
+}
+
+Endpoint<Empty> deleteTask(const QString &note, int index)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, taskPath(note, index)));
+}
+
 Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate)
 {
     return Endpoint<EventStream>(encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/summaries"),

@@ -8,6 +8,7 @@
 #include "Models/Bodies.h"
 #include "Models/NoteDetail.h"
 #include "Models/NoteSummary.h"
+#include "Models/Tasks.h"
 #include "Models/User.h"
 
 #include <QtCore/QMap>
@@ -42,8 +43,12 @@ Endpoint<Empty> revokeGrant(const QString &note, const QString &grant);
 /// DELETE /v1/share/{token}: the link stops working.
 Endpoint<Empty> revokeShare(const QString &token);
 
-// Tasks.
+// Tasks. A task path is "/v1/tasks/" and the note id as one encoded
+// segment, "/" and the index.
+/// GET /v1/tasks?status=all: every task of the user in the service's order.
+Endpoint<TaskList> tasks();
 Endpoint<Empty> editTask(const QString &note, int index, const TaskEdit &edit);
+Endpoint<Empty> deleteTask(const QString &note, int index);
 
 // Summary shapes.
 Endpoint<EventStream> generateSummary(const QString &note, const QString &shapeRef, bool regenerate);

@@ -64,15 +64,23 @@ AudioURL AudioURL::fromJson(const QJsonObject &object)
             Json::required<qint64>(object, QStringLiteral("expiresAt"))};
 }
 
+namespace {
+// An empty text counts as none: it clears a field or leaves it out.
+std::optional<QString> nonEmpty(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty() ? value : std::nullopt;
+}
+} // namespace
+
 Json::OrderedObject TaskEdit::toJson() const
 {
     Json::OrderedObject o;
     if (const auto *s = std::get_if<Status>(&change))
         o.insert(QStringLiteral("status"), s->value);
     else if (const auto *p = std::get_if<Priority>(&change))
-        o.insert(QStringLiteral("priority"), orNull(p->value));
+        o.insert(QStringLiteral("priority"), orNull(nonEmpty(p->value)));
     else if (const auto *d = std::get_if<DueDate>(&change))
-        o.insert(QStringLiteral("dueDate"), orNull(d->value));
+        o.insert(QStringLiteral("dueDate"), orNull(nonEmpty(d->value)));
     return o;
 }
 
@@ -81,9 +89,9 @@ Json::OrderedObject NewTaskBody::toJson() const
     Json::OrderedObject o;
     o.insert(QStringLiteral("noteId"), noteId);
     o.insert(QStringLiteral("text"), text);
-    o.insertIfPresent(QStringLiteral("assignee"), assignee);
-    o.insertIfPresent(QStringLiteral("dueDate"), dueDate);
-    o.insertIfPresent(QStringLiteral("priority"), priority);
+    o.insertIfPresent(QStringLiteral("assignee"), nonEmpty(assignee));
+    o.insertIfPresent(QStringLiteral("dueDate"), nonEmpty(dueDate));
+    o.insertIfPresent(QStringLiteral("priority"), nonEmpty(priority));
     return o;
 }
 

@@ -79,7 +79,8 @@ struct AudioURL {
     static AudioURL fromJson(const QJsonObject &object);
 };
 
-/// One change to a task; an absent priority or due date clears it (null).
+/// One change to a task, written as an object of exactly one key; an absent
+/// or empty priority or due date clears it (null).
 struct TaskEdit {
     struct Status {
         QString value;
@@ -98,6 +99,7 @@ struct TaskEdit {
     bool operator==(const TaskEdit &) const = default;
 };
 
+/// A task added to a note; optionals absent or empty are left out, never null.
 struct NewTaskBody {
     QString noteId;
     QString text;

@@ -51,7 +51,7 @@ struct ActionItem {
     std::optional<QString> dueLabel(const DateLabels::Context &context = {}) const;
     bool dueIsToday(const DateLabels::Context &context = {}) const;
     /// The due day read as "yyyy-MM-dd" (Gregorian), or an invalid date.
-    static QDate isoDay(const QString &text);
+    static QDate isoDay(QStringView text);
 };
 
 /// One decision: "text", "context", "start_ms".

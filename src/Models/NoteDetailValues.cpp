@@ -47,11 +47,27 @@ bool ActionItem::isMine() const
     return who == u"you" || who == u"me";
 }
 
-QDate ActionItem::isoDay(const QString &text)
+QDate ActionItem::isoDay(QStringView text)
 {
     // Strictly four-digit year, two-digit month and day; "2024-13-01" and
-    // "2024-02-30" read as no day.
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    // "2024-02-30" read as no day. Read by hand: the task list reads one
+    // per task on every render, and the format parser is ten times slower.
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 namespace {

@@ -5,13 +5,13 @@
 #include "NotesBook.h"
 #include "StandinServer.h"
 #include "UploadService.h"
+#include "TasksService.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -213,7 +213,8 @@ bool noteStatusKnown(const QString &status)
 } // namespace
 
 NotesService::NotesService(StandinServer &server, std::shared_ptr<NotesBook> book, Owner owner)
-    : m_server(server), m_book(std::move(book)), m_owner(std::move(owner))
+    : m_server(server), m_book(std::move(book)), m_owner(std::move(owner)),
+      m_tasks(std::make_shared<TasksService>(m_book, m_owner))
 {
     m_audioKey.resize(32);
     QRandomGenerator::system()->generate(m_audioKey.begin(), m_audioKey.end());
@@ -293,6 +294,11 @@ Reply NotesService::serveAudio(const RecordedRequest &request) const
                                   "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
                                       + QByteArray::number(size)));
     return part;
+}
+
+qint64 NotesService::openItemsOf(const QJsonValue &actionItems)
+{
+    return openItems(actionItems);
 }
 
 QJsonObject NotesService::detailFor(const QJsonObject &item)
@@ -445,8 +451,7 @@ Reply NotesService::answer(Route route, const RecordedRequest &request)
     if (route == Route::list) {
         reply = list(*owner, request, failure);
     } else if (route == Route::task) {
-        reply = task(*owner, segmentsAfter(request.rawPath, QStringLiteral("/v1/tasks/")), request,
-                     failure == Failure::late ? slowMs : 0);
+        reply = m_tasks->edit(*owner, request, failure == Failure::late ? slowMs : 0);
     } else {
         reply = note(route, *owner, segmentsAfter(request.rawPath, QStringLiteral("/v1/notes/")), request);
     }
@@ -591,77 +596,6 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
     return missing();
 }
 
-Reply NotesService::task(const QString &owner, const QStringList &segments, const RecordedRequest &request,
-                         int landAfterMs)
-{
-    if (segments.size() != 2)
-        return problem(404, QStringLiteral("Not Found"));
-    const QString id = segments.at(0);
-    bool ok = false;
-    const int index = segments.at(1).toInt(&ok);
-    const std::optional<NotesBook::Entry> entry = m_book->find(owner, id);
-    if (!entry || !ok)
-        return problem(404, QStringLiteral("Task not found"));
-    const auto itemsOf = [](const QJsonObject &full) {
-        QJsonValue itemsValue = full.value(kNote).toObject().value(QStringLiteral("actionItems"));
-        if (itemsValue.isString())
-            itemsValue = QJsonDocument::fromJson(itemsValue.toString().toUtf8()).array();
-        return itemsValue.toArray();
-    };
-    const QJsonArray items = itemsOf(entry->detail.isEmpty() ? detailFor(entry->item) : entry->detail);
-    if (index < 0 || index >= items.size())
-        return problem(404, QStringLiteral("Task not found"));
-    const auto body = bodyObject(request);
-    if (!body)
-        return problem(400, QStringLiteral("A change is needed."));
-    QString field;
-    QJsonValue value;
-    if (body->contains(kStatus)) {
-        const QString status = body->value(kStatus).toString();
-        if (status != u"done" && status != u"open")
-            return problem(400, QStringLiteral("status must be done or open."));
-        field = kStatus;
-        value = status;
-    } else if (body->contains(QStringLiteral("priority"))) {
-        field = QStringLiteral("priority");
-        value = body->value(QStringLiteral("priority"));
-    } else if (body->contains(QStringLiteral("dueDate"))) {
-        field = QStringLiteral("due_date");
-        value = body->value(QStringLiteral("dueDate"));
-    } else {
-        return problem(400, QStringLiteral("A change is needed."));
-    }
-    // The change is made to the item as the book holds it when it lands.
-    const auto land = [book = m_book, owner, id, index, field, value, itemsOf] {
-        const std::optional<NotesBook::Entry> now = book->find(owner, id);
-        if (!now)
-            return;
-        QJsonObject full = now->detail.isEmpty() ? detailFor(now->item) : now->detail;
-        QJsonArray items = itemsOf(full);
-        if (index >= items.size())
-            return;
-        QJsonObject item = items.at(index).toObject();
-        item.insert(field, value);
-        items.replace(index, item);
-        QJsonObject note = full.value(kNote).toObject();
-        note.insert(QStringLiteral("actionItems"), items);
-        full.insert(kNote, note);
-        book->update(owner, id, [&](NotesBook::Entry &e) {
-            e.detail = full;
-            e.item.insert(QStringLiteral("openItemsCount"), openItems(items));
-        });
-    };
-    if (landAfterMs <= 0) {
-        land();
-        return Reply::json(QJsonObject{});
-    }
-    QTimer::singleShot(landAfterMs, &m_server, land);
-    Reply reply = Reply::json(QJsonObject{});
-    // Answered once the change has landed.
-    reply.delayMs = landAfterMs + 50;
-    return reply;
-}
-
 std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_ptr<NotesBook> book,
                                            NotesService::Owner owner)
 {
@@ -686,6 +620,7 @@ std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_pt
     server.onPrefix("DELETE", notes, route(Route::remove));
     server.onPrefix("POST", notes, route(Route::resummarize));
     server.onPrefix("PATCH", QStringLiteral("/v1/tasks/"), route(Route::task));
+    installTasks(server, service->tasks());
     server.onPrefix("GET", QStringLiteral("/standin/audio/"),
                     [service](const RecordedRequest &request) { return service->serveAudio(request); });
     // The web app's page of a note, so "Open on ..." opens something. A

@@ -18,6 +18,7 @@ namespace Velto::Standin {
 class Accounts;
 class NotesBook;
 class StandinServer;
+class TasksService;
 struct RecordedRequest;
 struct Reply;
 
@@ -37,7 +38,8 @@ struct Reply;
 /// - PATCH /v1/notes/{id}/context {"workspaceVisible"}: answers the
 ///   visibility now in force (a locked note keeps its own);
 /// - PATCH /v1/tasks/{noteId}/{index}: {"status"}, {"priority"} or
-///   {"dueDate"} of one action item.
+///   {"dueDate"} of one action item, carried out by the tasks service
+///   (tasks()) after this route's own scripted failures.
 /// Ids are read from the path as sent, one percent-decoded segment each.
 /// Notes still being processed turn ready at their ready time on the
 /// service's clock. Another account's note reads as missing (404), a
@@ -100,6 +102,10 @@ public:
     static QJsonObject listedWith(QJsonObject item, const QJsonObject &note);
     /// Answers one request on `route` (the installed routes call it).
     Reply answer(Route route, const RecordedRequest &request);
+    /// The action items as tasks, over the same book.
+    std::shared_ptr<TasksService> tasks() const { return m_tasks; }
+    /// How many of `actionItems` (an array, or the text of one) are not done.
+    static qint64 openItemsOf(const QJsonValue &actionItems);
 
 private:
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
@@ -107,11 +113,11 @@ private:
     std::optional<Failure> takeFailure(Route route);
     Reply list(const QString &owner, const RecordedRequest &request, std::optional<Failure> failure);
     Reply note(Route route, const QString &owner, const QStringList &segments, const RecordedRequest &request);
-    Reply task(const QString &owner, const QStringList &segments, const RecordedRequest &request, int landAfterMs);
 
     StandinServer &m_server;
     std::shared_ptr<NotesBook> m_book;
     Owner m_owner;
+    std::shared_ptr<TasksService> m_tasks;
     std::function<QDateTime()> m_now;
     QHash<QString, qint64> m_readyAt;
     QHash<QString, bool> m_locked;

@@ -10,6 +10,7 @@
 #include "UploadService.h"
 #include "StandinServer.h"
 #include "UpdateFeedRoute.h"
+#include "TasksService.h"
 
 #include <functional>
 #include <memory>
@@ -106,6 +107,8 @@ Seeded seed(StandinServer &server)
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
     installSharing(server, notes, accountOwner(accounts))->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
+    notesService->tasks()->seedDemo(QStringLiteral("usr_charles"), QStringLiteral("Charles Babbage"),
+                                    QStringLiteral("charles@example.com"), QDateTime::currentDateTime());
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
