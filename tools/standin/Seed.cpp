@@ -5,6 +5,7 @@
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "ShapesService.h"
 #include "UploadService.h"
 #include "StandinServer.h"
 
@@ -102,6 +103,7 @@ Seeded seed(StandinServer &server)
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
+    installShapes(server, notes, accountOwner(accounts));
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());

@@ -161,8 +161,14 @@ void StandinServer::onPrefix(const QByteArray &method, const QString &prefix, Ha
     m_prefixes.append({key(method, prefix), std::move(handler)});
 }
 
+void StandinServer::onPattern(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    m_patterns.append({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)), std::move(handler)});
+}
+
 void StandinServer::clearScript()
 {
+    m_patterns.clear();
     m_standing.clear();
     m_once.clear();
     m_prefixes.clear();
@@ -188,6 +194,9 @@ Reply StandinServer::replyFor(const RecordedRequest &request)
     }
     if (auto it = m_standing.constFind(k); it != m_standing.constEnd())
         return (*it)(request);
+    for (const auto &[method, pattern, handler] : m_patterns)
+        if (method == request.method && pattern.match(request.rawPath).hasMatch())
+            return handler(request);
     for (const auto &[prefix, handler] : m_prefixes)
         if (k.startsWith(prefix))
             return handler(request);

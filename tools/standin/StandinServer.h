@@ -5,6 +5,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QPair>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QAbstractHttpServer>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Velto::Standin {
@@ -91,6 +93,10 @@ public:
     void once(const QByteArray &method, const QString &path, Reply reply);
     /// Answers every path under `prefix` that has no answer of its own.
     void onPrefix(const QByteArray &method, const QString &prefix, Handler handler);
+    /// Answers every path matching `pattern` whole that has no answer of its
+    /// own, before the prefixes (an id in the middle of a path). It is matched
+    /// against the path as sent, so an encoded "/" stays inside its segment.
+    void onPattern(const QByteArray &method, const QString &pattern, Handler handler);
     void clearScript();
 
     QList<RecordedRequest> requests() const { return m_requests; }
@@ -118,6 +124,7 @@ private:
     QMap<QString, Handler> m_standing;
     QMap<QString, std::deque<Reply>> m_once;
     QList<QPair<QString, Handler>> m_prefixes;
+    QList<std::tuple<QByteArray, QRegularExpression, Handler>> m_patterns;
     int m_abandoned = 0;
 };
 
