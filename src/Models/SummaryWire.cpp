@@ -36,10 +36,38 @@ QString cleaned(const QString &line)
     return SummaryMarkers::trimSpaces(out);
 }
 
-/// What a bullet, quote or paragraph line shows: cleaned, without bold marks.
-QString shownText(const QString &line)
+const QRegularExpression &anyMarker()
 {
-    QString out = SummaryMarkers::strip(line);
+    static const QRegularExpression re(QStringLiteral("\\{\\{t:(\\d+|null)\\}\\}"));
+    return re;
+}
+
+/// What a bullet, quote or paragraph line shows (cleaned, without bold
+/// marks), and its moment, in one pass over its markers.
+QString shownText(const QString &line, std::optional<qint64> &moment)
+{
+    QString out;
+    if (!line.contains(QLatin1String("{{t:"))) {
+        out = line;
+    } else {
+        bool first = true;
+        qsizetype from = 0;
+        QRegularExpressionMatchIterator it = anyMarker().globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            out += QStringView(line).mid(from, match.capturedStart() - from);
+            from = match.capturedEnd();
+            if (first && match.capturedView(1) != u"null") {
+                // The first number marker decides, even when it is too long to read.
+                first = false;
+                bool ok = false;
+                const qint64 ms = match.capturedView(1).toLongLong(&ok);
+                if (ok)
+                    moment = ms;
+            }
+        }
+        out += QStringView(line).mid(from);
+    }
     if (out.contains(QLatin1String("{{")))
         out.remove(unfinishedMarker());
     out.remove(QStringLiteral("**"));
@@ -180,9 +208,8 @@ public:
     void bullet(const QString &line)
     {
         flushParagraph();
-        const QString body = line.mid(2);
-        const std::optional<qint64> moment = ms(body);
-        const QString text = shownText(body);
+        std::optional<qint64> moment;
+        const QString text = shownText(line.mid(2), moment);
         if (text.isEmpty())
             return;
         if (saysNotDiscussed(text)) {
@@ -205,7 +232,8 @@ public:
 
     void plain(const QString &line)
     {
-        const QString text = shownText(line);
+        std::optional<qint64> moment;
+        const QString text = shownText(line, moment);
         if (text.isEmpty())
             return;
         if (saysNotDiscussed(text)) {
@@ -215,7 +243,7 @@ public:
         if (paragraph.isEmpty())
             current->format = QStringLiteral("paragraph");
         if (!paragraphMs)
-            paragraphMs = ms(line);
+            paragraphMs = moment;
         paragraph << text;
     }
 
@@ -230,10 +258,16 @@ public:
             return;
         if (SummaryMarkers::trimSpaces(line).isEmpty())
             return;
-        const QString clean = cleaned(line);
-        if (clean.size() > 2 && clean.startsWith(u'|') && clean.endsWith(u'|')) {
-            tableRow(line, clean);
-            return;
+        // Only a line that starts with a bar or a marker can be a table row.
+        qsizetype lead = 0;
+        while (lead < line.size() && (line.at(lead) == u'\t' || line.at(lead).category() == QChar::Separator_Space))
+            ++lead;
+        if (line.at(lead) == u'|' || line.at(lead) == u'{') {
+            const QString clean = cleaned(line);
+            if (clean.size() > 2 && clean.startsWith(u'|') && clean.endsWith(u'|')) {
+                tableRow(line, clean);
+                return;
+            }
         }
         flushTable();
         if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* ")))
