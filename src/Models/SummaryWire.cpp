@@ -19,12 +19,20 @@ const QRegularExpression &keyRun()
     return re;
 }
 
-QString trimEnd(const QString &line)
+QString trimEnd(QStringView line)
 {
     qsizetype end = line.size();
     while (end > 0 && line.at(end - 1).isSpace())
         --end;
-    return line.left(end);
+    return line.left(end).toString();
+}
+
+bool isBlank(const QString &line)
+{
+    for (const QChar c : line)
+        if (c != u'\t' && c.category() != QChar::Separator_Space)
+            return false;
+    return true;
 }
 
 /// Markers gone, a marker cut off at the end gone, spaces and tabs trimmed.
@@ -247,7 +255,7 @@ public:
         paragraph << text;
     }
 
-    void line(const QString &raw)
+    void line(QStringView raw)
     {
         const QString line = trimEnd(raw);
         if (line.startsWith(QLatin1String("## ")) || line.startsWith(QLatin1String("##\t"))) {
@@ -256,7 +264,7 @@ public:
         }
         if (!current)
             return;
-        if (SummaryMarkers::trimSpaces(line).isEmpty())
+        if (isBlank(line))
             return;
         // Only a line that starts with a bar or a marker can be a table row.
         qsizetype lead = 0;
@@ -287,7 +295,7 @@ QList<SummarySectionBody> parse(const QString &text)
     Reader reader;
     const QStringView complete = QStringView(text).left(lastBreak + 1);
     for (const QStringView line : complete.split(u'\n'))
-        reader.line(line.toString());
+        reader.line(line);
     reader.finishSection();
     return reader.finished;
 }
