@@ -131,7 +131,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api(), services.clock.get());
-    m_shapes = std::make_unique<ShapesStore>(api());
+    m_shapes = std::make_unique<ShapesStore>(api(), services.clock.get());
     {
         CaptureStore::Deps deps;
         deps.root = recordingFiles.root();

@@ -313,6 +313,16 @@ EndpointBase activateBrief(const QString &note)
     return encoded(HTTPMethod::Post, notePath(note) + QStringLiteral("/activate-brief"), EmptyBody{}.toJson());
 }
 
+EndpointBase shapes()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/shapes"));
+}
+
+EndpointBase noteSummaries(const QString &note)
+{
+    return encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/summaries"));
+}
+
 EndpointBase createTask(const NewTaskBody &body)
 {
     return api(HTTPMethod::Post, QStringLiteral("/v1/tasks"), body.toJson());

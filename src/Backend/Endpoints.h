@@ -92,6 +92,8 @@ EndpointBase presignUpload(const QString &note);
 EndpointBase chatAttachmentUploaded(const QString &attachment);
 EndpointBase activateSummary(const QString &note, const QString &summary);
 EndpointBase activateBrief(const QString &note);
+EndpointBase shapes();
+EndpointBase noteSummaries(const QString &note);
 EndpointBase createTask(const NewTaskBody &body);
 EndpointBase shareNote(const QString &note, bool includeAudio);
 EndpointBase grantNote(const QString &note, const QString &email);
@@ -116,6 +118,10 @@ template <typename R> Endpoint<R> activateSummary(const QString &note, const QSt
     return Endpoint<R>(detail::activateSummary(note, summary));
 }
 template <typename R> Endpoint<R> activateBrief(const QString &note) { return Endpoint<R>(detail::activateBrief(note)); }
+/// GET /v1/shapes: the shapes catalogue.
+template <typename R> Endpoint<R> shapes() { return Endpoint<R>(detail::shapes()); }
+/// GET /v1/notes/{note}/summaries: the note's summary versions.
+template <typename R> Endpoint<R> noteSummaries(const QString &note) { return Endpoint<R>(detail::noteSummaries(note)); }
 template <typename R> Endpoint<R> createTask(const NewTaskBody &body) { return Endpoint<R>(detail::createTask(body)); }
 template <typename R> Endpoint<R> shareNote(const QString &note, bool includeAudio)
 {

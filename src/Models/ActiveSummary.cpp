@@ -39,27 +39,14 @@ QList<std::optional<qint64>> tolerantStarts(const QJsonValue &value)
     return out;
 }
 
-bool isCellBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimCell(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isCellBlank(text.at(start)))
-        ++start;
-    while (end > start && isCellBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 namespace SummaryMarkers {
 std::optional<qint64> firstMoment(const QString &text)
 {
+    // Most lines carry no marker; the expression is only run on those that may.
+    if (!text.contains(QLatin1String("{{t:")))
+        return std::nullopt;
     static const QRegularExpression marker(QStringLiteral("\\{\\{t:(\\d+)\\}\\}"));
     const QRegularExpressionMatch match = marker.match(text);
     if (!match.hasMatch())
@@ -74,9 +61,23 @@ std::optional<qint64> firstMoment(const QString &text)
 QString strip(const QString &text)
 {
     static const QRegularExpression marker(QStringLiteral("\\{\\{t:(\\d+|null)\\}\\}"));
+    if (!text.contains(QLatin1String("{{t:")))
+        return text;
     QString out = text;
     out.remove(marker);
     return out;
+}
+
+QString trimSpaces(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
 }
 } // namespace SummaryMarkers
 
@@ -100,7 +101,7 @@ SummaryBlock SummaryBlock::table(QStringList columns, QList<QStringList> rows, Q
         for (QString &cell : rows[r]) {
             if (!rowStarts[r])
                 rowStarts[r] = SummaryMarkers::firstMoment(cell);
-            cell = trimCell(SummaryMarkers::strip(cell));
+            cell = SummaryMarkers::trimSpaces(SummaryMarkers::strip(cell));
         }
     }
     block.rows = std::move(rows);

@@ -83,6 +83,9 @@ namespace SummaryMarkers {
 std::optional<qint64> firstMoment(const QString &text);
 /// The text without any "{{t:<digits>}}" or "{{t:null}}" marker.
 QString strip(const QString &text);
+/// The text without tabs and Unicode space separators at either end (line
+/// feeds stay).
+QString trimSpaces(const QString &text);
 } // namespace SummaryMarkers
 
 } // namespace Velto

@@ -7,6 +7,7 @@
 #include "NotesBook.h"
 #include "NotesService.h"
 #include "SharingService.h"
+#include "ShapesService.h"
 #include "UploadService.h"
 #include "StandinServer.h"
 #include "UpdateFeedRoute.h"
@@ -109,6 +110,7 @@ Seeded seed(StandinServer &server)
     installSharing(server, notes, accountOwner(accounts))->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     notesService->tasks()->seedDemo(QStringLiteral("usr_charles"), QStringLiteral("Charles Babbage"),
                                     QStringLiteral("charles@example.com"), QDateTime::currentDateTime());
+    installShapes(server, notes, accountOwner(accounts));
     installEventDemo(server);
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());

@@ -1,0 +1,33 @@
+#pragma once
+
+// The text a summary is streamed in while the service writes it: line-based,
+// close to a small Markdown (section headers, bullets, quotes with a speaker,
+// pipe tables, paragraph lines) with time markers anywhere in a line.
+
+#include "Models/ActiveSummary.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace Velto::SummaryWire {
+
+/// The sections of everything received so far. Only complete lines are read
+/// (an unfinished last line waits for its line feed); never fails, keeps
+/// nothing between calls and ignores what it does not understand.
+QList<SummarySectionBody> parse(const QString &text);
+
+/// The moment of the first "{{t:<digits>}}" marker; none when there is none
+/// or its number does not fit 64 bits.
+inline std::optional<qint64> ms(const QString &text) { return SummaryMarkers::firstMoment(text); }
+
+/// A table with row starts as long as its rows, each row's start taken from
+/// its first cell with a marker when it has none, cells without markers.
+inline SummaryBlock normalizedTable(QStringList columns, QList<QStringList> rows,
+                                    QList<std::optional<qint64>> rowStarts)
+{
+    return SummaryBlock::table(std::move(columns), std::move(rows), std::move(rowStarts));
+}
+
+} // namespace Velto::SummaryWire
