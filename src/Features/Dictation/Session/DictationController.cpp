@@ -158,6 +158,20 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             if (me)
                 me->m_sync->schedule();
         };
+    {
+        DictationEditWatch::Deps watch;
+        watch.clock = m_deps.clock;
+        watch.defaults = m_deps.defaults;
+        watch.api = m_deps.api;
+        watch.history = m_history.get();
+        watch.dictionary = m_dictionary.get();
+        watch.learned = m_learned.get();
+        watch.sync = m_sync.get();
+        watch.settings = m_settings;
+        watch.probe = m_deps.probe;
+        watch.scheduleSync = m_deps.scheduleSync;
+        m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
+    }
     if (!m_deps.reportCommands)
         m_deps.reportCommands = [me](const QStringList &commands) {
             if (me)
@@ -584,7 +598,7 @@ QCoro::Task<> DictationController::startupSync()
         if (auto backfill = self->m_deps.backfillLearned) {
             co_await backfill();
         } else {
-            auto backfilling = self->backfillLessons();
+            auto backfilling = self->m_editWatch->backfillLessons();
             co_await std::move(backfilling);
         }
     } catch (const Cancelled &) {

@@ -24,7 +24,8 @@
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
-#include "Features/Dictation/Records/LearnSync.h" // edit watch and learning
+#include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
@@ -75,7 +76,7 @@ class KeySource;
 /// and the global-keys grant, keeps one speech token ready for the next
 /// press, syncs with the service at start and forgets the words of old
 /// dictations. Main thread only.
-class DictationController : public QObject {
+class DictationController : public QObject, public SessionContext {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(Velto::DictationWidget *widget READ widget CONSTANT)
@@ -265,8 +266,10 @@ public:
     void openAccessibility();
 
     /// The policy rules every stage asks.
-    bool signedIn() const;
-    bool cloudAllowed() const;
+    bool signedIn() const override;
+    bool cloudAllowed() const override;
+    /// The live session for the stage objects (same as session()).
+    SessionPtr currentSession() const override { return m_session; }
     bool cloudPass() const;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
@@ -699,49 +702,13 @@ public:
 private:
     FinishingDeps m_finishing;
     // ---- end of polish stage and receipts ----
-    // ---- edit watch and learning (DictationEditWatch.cpp) ----
+    // ---- edit watch and learning: a stage of its own ----
 public:
-    /// Sends the words and pairs learned here before the learn route was
-    /// used, once per installation, and applies what the account did.
-    QCoro::Task<> backfillLessons();
-    /// How the edit watch reads the field back; the focus probe's by
-    /// default. With neither no watch starts.
-    struct FieldReader {
-        std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
-        std::function<QCoro::Task<std::optional<QString>>(FocusTarget)> readValue;
-    };
-    void setFieldReader(FieldReader reader) { m_fieldReader = std::move(reader); }
-    static constexpr int editWatchMs = 30'000;
-    /// 30 s after words landed in a readable field, reads the field again:
-    /// records an edit and learns from what the user kept.
-    void scheduleEditWatch(const SessionPtr &session, const FocusTarget &target);
-    /// Whether no newer dictation typed into the session's field.
-    bool watchStillOwns(const Session &session) const;
-    /// The ownership rule on two targets (`newer`: the current session's).
-    static bool ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer);
-    /// Learns once per session from `kept`, the field's text after the user's edits.
-    void learn(const SessionPtr &session, const QString &typed, const QString &kept, const FocusTarget &target);
-    /// The lessons offered to the account: at most 4, none refused or known before.
-    QList<LearnItem> learnItems(const QString &typed, const QString &kept, const std::optional<QString> &app) const;
-    void offerToAccount(const SessionPtr &session, const QString &typed, const QString &kept,
-                        const FocusTarget &target);
-    /// The account's answer: accepted lessons promoted, refused ones remembered.
-    void apply(const LearnSync::Outcome &outcome);
-    /// The one learning sync, made on first use with the history sync's id.
-    LearnSync *learnSync();
-    /// The account offer of a session ended (tests wait on it).
-    Q_SIGNAL void learnOffered(const QString &clientKey);
+    /// The edit watch and learning stage (DictationEditWatch.h).
+    DictationEditWatch *editWatch() const { return m_editWatch.get(); }
 
 private:
-    static QCoro::Task<> runEditWatch(QPointer<DictationController> self, SessionPtr session, FocusTarget target,
-                                      QString typed);
-    static QCoro::Task<> runOffer(QPointer<DictationController> self, QString clientKey, QList<LearnItem> items,
-                                  LearnSync::Gate gate);
-    QString learnInstallId() const;
-    FieldReader m_fieldReader;
-    std::unique_ptr<LearnSync> m_learnSync;
-    QSet<QString> m_watchedKeys; // sessions a watch started for
-    QSet<QString> m_learnedKeys; // sessions learning ran for
+    std::unique_ptr<DictationEditWatch> m_editWatch;
     // ---- end of edit watch and learning ----
     // ---- sync, undo and forgetting (DictationController.cpp, DictationUndo.cpp, DictationForget.cpp) ----
 public:
