@@ -76,6 +76,8 @@
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/SleepWatch.h"
 #include "Platform/Environment.h"
 #include "Platform/Keys/SessionKind.h"
 #include "Platform/Speech/MoonshineRecognizer.h"
@@ -222,7 +224,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
     m_screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
     m_languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
-    dictationDeps.microphone = &DictationMic::shared();
+    m_dictationCapture = std::make_unique<Platform::PulseCaptureBackend>();
+    m_dictationInput = std::make_unique<Platform::PulseInputReader>();
+    m_dictationSleep = std::make_unique<Platform::LogindSleepWatch>();
+    m_dictationMic = std::make_unique<DictationMic>(DictationMic::Hardware{
+        m_dictationCapture.get(), m_dictationInput.get(), m_micPermission.get(), m_dictationSleep.get(),
+        services.clock.get()});
+    dictationDeps.microphone = m_dictationMic.get();
     dictationDeps.grabber = m_screenGrabber.get();
     dictationDeps.languages = m_languageRecognizer.get();
     dictationDeps.capabilitiesLine = &Capabilities::line;
