@@ -260,7 +260,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();
         // Deletes on the dictation page erase this computer's copies too.
-        m_dictation->setForgetting(m_dictationController->forgetting());
+        m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
         if (m_dictationTyping) {
             // Corrections, undo and "Use my words" replace the typed tail
             // through the same inserter; select-all after the words goes

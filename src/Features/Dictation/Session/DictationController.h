@@ -25,6 +25,7 @@
 #include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
@@ -409,9 +410,6 @@ public:
     /// The sentence shown when there is no on-device locale for `language`.
     static QString noLocaleSentence(const QString &language, bool legacy);
 
-    /// Removes the words of dictations older than 7 days from the history
-    /// and the trace.
-    QCoro::Task<> forgetOldWords(QDateTime now);
     QCoro::Task<> prepareDraft();
 
 signals:
@@ -423,8 +421,6 @@ signals:
     void lastResultChanged();
     /// The start-up sync ran to its end (tests wait on it).
     void startupSyncDone();
-    /// One pass of forgetting old words ended.
-    void forgotOldWords();
 
 private:
     void setArmed(bool armed);
@@ -459,7 +455,6 @@ private:
     void refreshHint();
     void keySettingChanged();
     void watchAccessibility();
-    void startForgetTick();
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
@@ -467,8 +462,6 @@ private:
                                            CancelToken token);
     static QCoro::Task<> runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
                                    CancelToken token);
-    static QCoro::Task<> runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
-                                       QString capturesRoot, CancelToken token);
 
     std::unique_ptr<Platform::UserDefaults> m_ownDefaults;
     Deps m_deps;
@@ -494,7 +487,6 @@ private:
     TaskHandle m_refill;
     bool m_refilling = false;
     quint64 m_refillGeneration = 0;
-    TaskHandle m_forgetTick;
     SttTokenCache m_tokenCache;
     std::optional<QString> m_draftUnavailable;
     GestureMachine m_machine;
@@ -748,14 +740,9 @@ public:
     void reportTerms(const QStringList &terms);
     void reportCommands(const QStringList &commands);
 
-    /// Erases one dictation from this computer: its history lines (through
-    /// the sync, so the upload offset stays right), trace lines and
-    /// captures. Never fails.
-    QCoro::Task<> forget(QString clientKey);
-    /// Erases every dictation from this computer. Never fails.
-    QCoro::Task<> forgetAll();
-    /// The page store's way to forget, holding this controller weakly.
-    DictationForgetting forgetting();
+    /// Forgetting dictations on this computer (DictationForget.h); its
+    /// `forgetting()` is the dictation page's way to delete.
+    DictationForget *forgetStage() const { return m_forget.get(); }
 
 private:
     struct FieldCheck {
@@ -770,6 +757,7 @@ private:
     void sendUsage(const QStringList &terms, bool commands);
     void keepPrevious();
     std::unique_ptr<DictationSync> m_sync;
+    std::unique_ptr<DictationForget> m_forget;
     TakeBack m_takeBack;
     SessionPtr m_seen;
     SessionPtr m_previous;

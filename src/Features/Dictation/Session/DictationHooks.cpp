@@ -102,6 +102,7 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
     all += prefixed(QStringLiteral("TakeBack"), m_takeBack.hooks());
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
+    all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     return all;
 }
 
