@@ -77,6 +77,8 @@
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/SleepWatch.h"
 #include "Platform/Environment.h"
 #include "Platform/Keys/SessionKind.h"
 #include "Platform/Speech/MoonshineRecognizer.h"
@@ -223,7 +225,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
     m_screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
     m_languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
-    dictationDeps.microphone = &DictationMic::shared();
+    m_dictationCapture = std::make_unique<Platform::PulseCaptureBackend>();
+    m_dictationInput = std::make_unique<Platform::PulseInputReader>();
+    m_dictationSleep = std::make_unique<Platform::LogindSleepWatch>();
+    m_dictationMic = std::make_unique<DictationMic>(DictationMic::Hardware{
+        m_dictationCapture.get(), m_dictationInput.get(), m_micPermission.get(), m_dictationSleep.get(),
+        services.clock.get()});
+    dictationDeps.microphone = m_dictationMic.get();
     dictationDeps.grabber = m_screenGrabber.get();
     dictationDeps.languages = m_languageRecognizer.get();
     dictationDeps.capabilitiesLine = &Capabilities::line;
@@ -253,7 +261,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                                       m_ask.get(), m_session.get());
         *controller = m_dictationController.get();
         // Deletes on the dictation page erase this computer's copies too.
-        m_dictation->setForgetting(m_dictationController->forgetting());
+        m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
         if (m_dictationTyping) {
             // Corrections, undo and "Use my words" replace the typed tail
             // through the same inserter; select-all after the words goes

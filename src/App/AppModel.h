@@ -21,6 +21,7 @@ struct RecordingHardware;
 class CommandStore;
 class DictationCircles;
 class DictationController;
+class DictationMic;
 class DictationTyping;
 class DictationStore;
 class LocalDraft;
@@ -52,6 +53,9 @@ namespace Platform {
 struct Services;
 class WebSockets;
 class DesktopMicPermission;
+class CaptureBackend;
+class InputDeviceReader;
+class SleepWatch;
 class ScreenGrabber;
 class SpeechRecognizer;
 namespace Apps {
@@ -241,6 +245,12 @@ private:
     // on-device recogniser and its draft facade.
     std::unique_ptr<Platform::Keys::SystemKeys> m_systemKeys;
     std::unique_ptr<Platform::DesktopMicPermission> m_micPermission;
+    // The dictation microphone, made once here with the sound server and
+    // logind it runs on (its own sleep hold, apart from a recording's).
+    std::unique_ptr<Platform::CaptureBackend> m_dictationCapture;
+    std::unique_ptr<Platform::InputDeviceReader> m_dictationInput;
+    std::unique_ptr<Platform::SleepWatch> m_dictationSleep;
+    std::unique_ptr<DictationMic> m_dictationMic;
     std::unique_ptr<Platform::SpeechRecognizer> m_recognizer;
     std::unique_ptr<LocalDraft> m_localDraft;
     std::unique_ptr<Platform::Apps::AppIcons> m_appIcons;

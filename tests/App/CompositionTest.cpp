@@ -61,6 +61,8 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("LaterStages.readField"), QStringLiteral("the focus probe reads the field")},
         {QStringLiteral("LaterStages.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("TakeBack.readField"), QStringLiteral("the focus probe reads the field")},
+        {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
+        {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
         // Linux has no such state; a focused password field still refuses.
         {QStringLiteral("TakeBack.secureInput"), QStringLiteral("Linux has no secure keyboard entry to read")},
         {QStringLiteral("Capture.words.log"), QStringLiteral("live words log to the dictation log")},
@@ -143,7 +145,8 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
     for (auto it = emptyByDesign().constBegin(); it != emptyByDesign().constEnd(); ++it)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
     for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
-                              "Deps.wake", "Deps.probe", "Deps.insert", "Meetings.Deps.senses",
+                              "Deps.wake", "Deps.probe", "Deps.insert", "EditWatch.Deps.probe",
+                              "EditWatch.Deps.sync", "Meetings.Deps.senses",
                               "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
 }

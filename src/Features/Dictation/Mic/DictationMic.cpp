@@ -4,7 +4,6 @@
 #include "Features/Dictation/Mic/MicTap.h"
 #include "Platform/Audio/CaptureEngine.h"
 #include "Platform/Audio/MicPermission.h"
-#include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/SleepWatch.h"
 #include "Platform/Clock.h"
 
@@ -45,19 +44,6 @@ DictationMic::~DictationMic()
             m_engine->stop();
     }
     m_frames->finishAll();
-}
-
-DictationMic &DictationMic::shared()
-{
-    // Process-wide and never destroyed: capture threads may still be
-    // finishing while the process exits.
-    static auto *capture = new Platform::PulseCaptureBackend;
-    static auto *reader = new Platform::PulseInputReader;
-    static auto *permission = new Platform::DesktopMicPermission;
-    static auto *sleep = new Platform::LogindSleepWatch;
-    static auto *clock = new Platform::SystemClock;
-    static auto *mic = new DictationMic(Hardware{capture, reader, permission, sleep, clock});
-    return *mic;
 }
 
 qint64 DictationMic::sinceBoot() const { return m_hw.clock->continuousMs() - m_boot; }

@@ -58,10 +58,6 @@ public:
     explicit DictationMic(Hardware hardware, QObject *parent = nullptr);
     ~DictationMic() override;
 
-    /// The process-wide microphone on the machine's sound server, made on
-    /// first use (on the main thread).
-    static DictationMic &shared();
-
     /// Marks the pre-roll start `pressAgoMs` back and starts the engine if
     /// it is cold. Returns how long the start took in ms (0 when warm or a
     /// feed stands in). Throws MicError or the engine's CaptureError.

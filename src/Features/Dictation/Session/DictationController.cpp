@@ -33,9 +33,6 @@ namespace Velto {
 namespace {
 
 constexpr auto pollEvery = std::chrono::milliseconds(2000);
-constexpr auto forgetFirst = std::chrono::seconds(10);
-constexpr auto forgetEvery = std::chrono::hours(6);
-constexpr qint64 keepWordsMs = 604'800'000; // 7 days
 constexpr qint64 warmForMs = 20'000;
 
 QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -52,18 +49,6 @@ QString grantLine(bool trusted, DictationKey key)
     return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
 }
 
-QString capturesFolder(const DictationFiles &files) { return QDir(files.root()).filePath(QStringLiteral("Captures")); }
-
-std::optional<HistoryLine> withoutOldText(const HistoryLine &line, qint64 cutoffMs)
-{
-    if (line.ts < cutoffMs && line.text) {
-        HistoryLine copy = line;
-        copy.text.reset();
-        return copy;
-    }
-    return line;
-}
-
 // A wait on the monotonic clock (it stops while the machine sleeps) made of
 // the injected clock's waits: after each, what is left of the uptime is
 // waited again.
@@ -74,20 +59,6 @@ QCoro::Task<> monotonicSleep(Platform::Clock *clock, std::chrono::milliseconds d
         auto nap = clock->sleep(std::chrono::milliseconds(left), token);
         co_await std::move(nap);
     }
-}
-
-QCoro::Task<> pruneCaptures(QString root, QDateTime now)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, root, now] {
-            Circle::CaptureFolders::prune(root, 7, 524'288'000, now);
-            promise->finish();
-        },
-        -1); // utility priority: below the app's own work
-    co_await future;
 }
 
 } // namespace
@@ -158,6 +129,35 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             if (me)
                 me->m_sync->schedule();
         };
+    {
+        DictationForget::Deps forget{m_deps.files};
+        forget.clock = m_deps.clock;
+        forget.sync = m_sync.get();
+        forget.history = m_history.get();
+        forget.trace = m_trace.get();
+        m_forget = std::make_unique<DictationForget>(std::move(forget));
+        // A forgotten dictation is no longer the one the island can copy.
+        connect(m_forget.get(), &DictationForget::forgotten, this, [this](const QString &clientKey) {
+            if (m_lastResult && (clientKey.isEmpty() || m_lastResult->clientKey == clientKey)) {
+                m_lastResult.reset();
+                emit lastResultChanged();
+            }
+        });
+    }
+    {
+        DictationEditWatch::Deps watch;
+        watch.clock = m_deps.clock;
+        watch.defaults = m_deps.defaults;
+        watch.api = m_deps.api;
+        watch.history = m_history.get();
+        watch.dictionary = m_dictionary.get();
+        watch.learned = m_learned.get();
+        watch.sync = m_sync.get();
+        watch.settings = m_settings;
+        watch.probe = m_deps.probe;
+        watch.scheduleSync = m_deps.scheduleSync;
+        m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
+    }
     if (!m_deps.reportCommands)
         m_deps.reportCommands = [me](const QStringList &commands) {
             if (me)
@@ -237,7 +237,7 @@ void DictationController::start()
                 onActivated();
         });
     }
-    startForgetTick();
+    m_forget->startTick();
 
     DictationLog::write(QStringLiteral("armed key=%1 hold=%2 ax=%3")
                             .arg(DictationKeys::rawValue(key), yesNo(m_sensor->holdMode()),
@@ -255,7 +255,7 @@ void DictationController::stop()
     m_refill.cancel();
     m_refilling = false;
     ++m_refillGeneration;
-    m_forgetTick.cancel();
+    m_forget->stopTick();
     setTokenCache({});
     QObject::disconnect(m_activation);
     m_activation = {};
@@ -584,7 +584,7 @@ QCoro::Task<> DictationController::startupSync()
         if (auto backfill = self->m_deps.backfillLearned) {
             co_await backfill();
         } else {
-            auto backfilling = self->backfillLessons();
+            auto backfilling = self->m_editWatch->backfillLessons();
             co_await std::move(backfilling);
         }
     } catch (const Cancelled &) {
@@ -641,47 +641,6 @@ void DictationController::setDraftUnavailable(std::optional<QString> text)
         return;
     m_draftUnavailable = std::move(text);
     emit draftUnavailableChanged();
-}
-
-// MARK: forgetting old words
-
-void DictationController::startForgetTick()
-{
-    m_forgetTick = Velto::start([self = QPointer<DictationController>(this), clock = m_deps.clock,
-                          root = capturesFolder(m_deps.files)](CancelToken token) {
-        return runForgetTick(self, clock, root, token);
-    });
-}
-
-QCoro::Task<> DictationController::runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
-                                                 QString capturesRoot, CancelToken token)
-{
-    // On the continuous clock: a machine asleep for days forgets on waking.
-    co_await clock->sleep(forgetFirst, token);
-    for (;;) {
-        token.throwIfCancelled();
-        co_await pruneCaptures(capturesRoot, clock->now());
-        if (self)
-            co_await self->forgetOldWords(clock->now());
-        token.throwIfCancelled();
-        co_await clock->sleep(forgetEvery, token);
-    }
-}
-
-QCoro::Task<> DictationController::forgetOldWords(QDateTime now)
-{
-    QPointer<DictationController> self(this);
-    const qint64 cutoff = now.toMSecsSinceEpoch() - keepWordsMs;
-    // Through the sync, so a drain never stores an offset into the old file.
-    auto rewrite =
-        m_sync->rewrite(*m_history, [cutoff](const HistoryLine &line) { return withoutOldText(line, cutoff); });
-    co_await std::move(rewrite);
-    if (!self)
-        co_return;
-    auto traceRewrite = self->m_trace->rewrite(DictationTrace::forgetTextBefore(cutoff));
-    co_await std::move(traceRewrite);
-    if (self)
-        emit self->forgotOldWords();
 }
 
 QString DictationController::installId() const { return m_sync->installId(); }

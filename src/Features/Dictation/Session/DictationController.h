@@ -24,7 +24,9 @@
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Features/Dictation/Languages/DictationLanguages.h"
 #include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
-#include "Features/Dictation/Records/LearnSync.h" // edit watch and learning
+#include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationForget.h"
+#include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
 #include <QCoro/QCoroTask>
@@ -75,7 +77,7 @@ class KeySource;
 /// and the global-keys grant, keeps one speech token ready for the next
 /// press, syncs with the service at start and forgets the words of old
 /// dictations. Main thread only.
-class DictationController : public QObject {
+class DictationController : public QObject, public SessionContext {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(Velto::DictationWidget *widget READ widget CONSTANT)
@@ -265,8 +267,10 @@ public:
     void openAccessibility();
 
     /// The policy rules every stage asks.
-    bool signedIn() const;
-    bool cloudAllowed() const;
+    bool signedIn() const override;
+    bool cloudAllowed() const override;
+    /// The live session for the stage objects (same as session()).
+    SessionPtr currentSession() const override { return m_session; }
     bool cloudPass() const;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
@@ -406,9 +410,6 @@ public:
     /// The sentence shown when there is no on-device locale for `language`.
     static QString noLocaleSentence(const QString &language, bool legacy);
 
-    /// Removes the words of dictations older than 7 days from the history
-    /// and the trace.
-    QCoro::Task<> forgetOldWords(QDateTime now);
     QCoro::Task<> prepareDraft();
 
 signals:
@@ -420,8 +421,6 @@ signals:
     void lastResultChanged();
     /// The start-up sync ran to its end (tests wait on it).
     void startupSyncDone();
-    /// One pass of forgetting old words ended.
-    void forgotOldWords();
 
 private:
     void setArmed(bool armed);
@@ -456,7 +455,6 @@ private:
     void refreshHint();
     void keySettingChanged();
     void watchAccessibility();
-    void startForgetTick();
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
@@ -464,8 +462,6 @@ private:
                                            CancelToken token);
     static QCoro::Task<> runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
                                    CancelToken token);
-    static QCoro::Task<> runForgetTick(QPointer<DictationController> self, Platform::Clock *clock,
-                                       QString capturesRoot, CancelToken token);
 
     std::unique_ptr<Platform::UserDefaults> m_ownDefaults;
     Deps m_deps;
@@ -491,7 +487,6 @@ private:
     TaskHandle m_refill;
     bool m_refilling = false;
     quint64 m_refillGeneration = 0;
-    TaskHandle m_forgetTick;
     SttTokenCache m_tokenCache;
     std::optional<QString> m_draftUnavailable;
     GestureMachine m_machine;
@@ -699,49 +694,13 @@ public:
 private:
     FinishingDeps m_finishing;
     // ---- end of polish stage and receipts ----
-    // ---- edit watch and learning (DictationEditWatch.cpp) ----
+    // ---- edit watch and learning: a stage of its own ----
 public:
-    /// Sends the words and pairs learned here before the learn route was
-    /// used, once per installation, and applies what the account did.
-    QCoro::Task<> backfillLessons();
-    /// How the edit watch reads the field back; the focus probe's by
-    /// default. With neither no watch starts.
-    struct FieldReader {
-        std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
-        std::function<QCoro::Task<std::optional<QString>>(FocusTarget)> readValue;
-    };
-    void setFieldReader(FieldReader reader) { m_fieldReader = std::move(reader); }
-    static constexpr int editWatchMs = 30'000;
-    /// 30 s after words landed in a readable field, reads the field again:
-    /// records an edit and learns from what the user kept.
-    void scheduleEditWatch(const SessionPtr &session, const FocusTarget &target);
-    /// Whether no newer dictation typed into the session's field.
-    bool watchStillOwns(const Session &session) const;
-    /// The ownership rule on two targets (`newer`: the current session's).
-    static bool ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer);
-    /// Learns once per session from `kept`, the field's text after the user's edits.
-    void learn(const SessionPtr &session, const QString &typed, const QString &kept, const FocusTarget &target);
-    /// The lessons offered to the account: at most 4, none refused or known before.
-    QList<LearnItem> learnItems(const QString &typed, const QString &kept, const std::optional<QString> &app) const;
-    void offerToAccount(const SessionPtr &session, const QString &typed, const QString &kept,
-                        const FocusTarget &target);
-    /// The account's answer: accepted lessons promoted, refused ones remembered.
-    void apply(const LearnSync::Outcome &outcome);
-    /// The one learning sync, made on first use with the history sync's id.
-    LearnSync *learnSync();
-    /// The account offer of a session ended (tests wait on it).
-    Q_SIGNAL void learnOffered(const QString &clientKey);
+    /// The edit watch and learning stage (DictationEditWatch.h).
+    DictationEditWatch *editWatch() const { return m_editWatch.get(); }
 
 private:
-    static QCoro::Task<> runEditWatch(QPointer<DictationController> self, SessionPtr session, FocusTarget target,
-                                      QString typed);
-    static QCoro::Task<> runOffer(QPointer<DictationController> self, QString clientKey, QList<LearnItem> items,
-                                  LearnSync::Gate gate);
-    QString learnInstallId() const;
-    FieldReader m_fieldReader;
-    std::unique_ptr<LearnSync> m_learnSync;
-    QSet<QString> m_watchedKeys; // sessions a watch started for
-    QSet<QString> m_learnedKeys; // sessions learning ran for
+    std::unique_ptr<DictationEditWatch> m_editWatch;
     // ---- end of edit watch and learning ----
     // ---- sync, undo and forgetting (DictationController.cpp, DictationUndo.cpp, DictationForget.cpp) ----
 public:
@@ -781,14 +740,9 @@ public:
     void reportTerms(const QStringList &terms);
     void reportCommands(const QStringList &commands);
 
-    /// Erases one dictation from this computer: its history lines (through
-    /// the sync, so the upload offset stays right), trace lines and
-    /// captures. Never fails.
-    QCoro::Task<> forget(QString clientKey);
-    /// Erases every dictation from this computer. Never fails.
-    QCoro::Task<> forgetAll();
-    /// The page store's way to forget, holding this controller weakly.
-    DictationForgetting forgetting();
+    /// Forgetting dictations on this computer (DictationForget.h); its
+    /// `forgetting()` is the dictation page's way to delete.
+    DictationForget *forgetStage() const { return m_forget.get(); }
 
 private:
     struct FieldCheck {
@@ -803,6 +757,7 @@ private:
     void sendUsage(const QStringList &terms, bool commands);
     void keepPrevious();
     std::unique_ptr<DictationSync> m_sync;
+    std::unique_ptr<DictationForget> m_forget;
     TakeBack m_takeBack;
     SessionPtr m_seen;
     SessionPtr m_previous;

@@ -1,4 +1,6 @@
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationEditWatch.h"
+
+#include "Features/Dictation/Session/SessionRecord.h"
 
 #include "Auth/SessionStore.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
@@ -40,7 +42,7 @@ QString comparable(const QString &text) { return Inserter::normalise(text.trimme
 
 } // namespace
 
-bool DictationController::ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer)
+bool DictationEditWatch::ownsField(const std::optional<FocusTarget> &mine, const std::optional<FocusTarget> &newer)
 {
     if (!mine || !newer || mine->app.pid != newer->app.pid)
         return true;
@@ -53,14 +55,43 @@ bool DictationController::ownsField(const std::optional<FocusTarget> &mine, cons
     return !(*mine->element == *newer->element);
 }
 
-bool DictationController::watchStillOwns(const Session &s) const
+DictationEditWatch::DictationEditWatch(Deps deps, const SessionContext &owner, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
 {
-    if (!m_session || m_session.get() == &s)
-        return true;
-    return ownsField(s.target, m_session->target);
 }
 
-void DictationController::scheduleEditWatch(const SessionPtr &s, const FocusTarget &target)
+DictationEditWatch::~DictationEditWatch() = default;
+
+Hooks DictationEditWatch::Deps::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, clock),      VELTO_HOOK(*this, defaults), VELTO_HOOK(*this, history),
+        VELTO_HOOK(*this, dictionary), VELTO_HOOK(*this, learned),  VELTO_HOOK(*this, sync),
+        VELTO_HOOK(*this, settings),   VELTO_HOOK(*this, probe),    VELTO_HOOK(*this, scheduleSync),
+    };
+}
+
+Hooks DictationEditWatch::FieldReader::hooks() const
+{
+    return {VELTO_HOOK(*this, sameTarget), VELTO_HOOK(*this, readValue)};
+}
+
+Hooks DictationEditWatch::hooks() const
+{
+    Hooks all = prefixed(QStringLiteral("Deps"), m_deps.hooks());
+    all += prefixed(QStringLiteral("FieldReader"), m_fieldReader.hooks());
+    return all;
+}
+
+bool DictationEditWatch::stillOwns(const SessionRecord &s) const
+{
+    const std::shared_ptr<SessionRecord> current = m_owner.currentSession();
+    if (!current || current.get() == &s)
+        return true;
+    return ownsField(s.target, current->target);
+}
+
+void DictationEditWatch::schedule(const SessionPtr &s, const FocusTarget &target)
 {
     // One watch per dictation, however often its words are (re)typed.
     if (!s || !target.readable || !s->typed || m_watchedKeys.contains(s->clientKey))
@@ -81,11 +112,11 @@ void DictationController::scheduleEditWatch(const SessionPtr &s, const FocusTarg
     if (!m_fieldReader.readValue)
         return;
     m_watchedKeys.insert(s->clientKey);
-    spawn(runEditWatch(QPointer<DictationController>(this), s, target, *s->typed));
+    spawn(run(QPointer<DictationEditWatch>(this), s, target, *s->typed));
 }
 
-QCoro::Task<> DictationController::runEditWatch(QPointer<DictationController> self, SessionPtr s, FocusTarget target,
-                                                QString typed)
+QCoro::Task<> DictationEditWatch::run(QPointer<DictationEditWatch> self, SessionPtr s, FocusTarget target,
+                                      QString typed)
 {
     if (!self)
         co_return;
@@ -94,7 +125,7 @@ QCoro::Task<> DictationController::runEditWatch(QPointer<DictationController> se
         co_await self->m_deps.clock->sleep(std::chrono::milliseconds(editWatchMs));
     } catch (const Cancelled &) {
     }
-    if (!self || !self->watchStillOwns(*s))
+    if (!self || !self->stillOwns(*s))
         co_return;
     if (auto same = self->m_fieldReader.sameTarget) {
         const bool still = co_await same(target);
@@ -109,7 +140,7 @@ QCoro::Task<> DictationController::runEditWatch(QPointer<DictationController> se
         say(s->clientKey, unreadableLine());
         co_return;
     }
-    if (!self->watchStillOwns(*s))
+    if (!self->stillOwns(*s))
         co_return;
     // A correction since may have replaced the words first typed.
     typed = s->typed.value_or(typed);
@@ -118,25 +149,25 @@ QCoro::Task<> DictationController::runEditWatch(QPointer<DictationController> se
         co_return;
     // The whole field is compared: the user may have moved the words too.
     if (!Inserter::normalise(*value).contains(typedForm)) {
-        co_await self->m_history->markEdited(s->clientKey);
+        co_await self->m_deps.history->markEdited(s->clientKey);
         if (!self)
             co_return;
         if (self->m_deps.scheduleSync)
             self->m_deps.scheduleSync();
-        if (!self->watchStillOwns(*s))
+        if (!self->stillOwns(*s))
             co_return;
     }
     self->learn(s, typed, *value, target);
 }
 
-void DictationController::learn(const SessionPtr &s, const QString &typed, const QString &kept,
-                                const FocusTarget &target)
+void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const QString &kept,
+                               const FocusTarget &target)
 {
     if (m_learnedKeys.contains(s->clientKey))
         return;
     m_learnedKeys.insert(s->clientKey);
     const QString key = s->clientKey;
-    const DictationDictionary::Cache cache = m_dictionary->cache();
+    const DictationDictionary::Cache cache = m_deps.dictionary->cache();
     if (!cache.keepText) {
         say(key, QStringLiteral("learn: skipped, keep text is off"));
         return;
@@ -154,14 +185,14 @@ void DictationController::learn(const SessionPtr &s, const QString &typed, const
 
     // Style.
     {
-        LearnedCache copy = m_learned->cache();
+        LearnedCache copy = m_deps.learned->cache();
         const auto reading = StyleMemory::observe(bundleId, typed, kept);
         if (const auto refusal = copy.style.record(reading, true, now)) {
             say(key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
         } else {
             copy.style.prune(now);
-            m_learned->setCache(std::move(copy));
-            m_learned->save();
+            m_deps.learned->setCache(std::move(copy));
+            m_deps.learned->save();
             say(key, QStringLiteral("learn register: kept for ") + bundleId);
         }
     }
@@ -171,8 +202,8 @@ void DictationController::learn(const SessionPtr &s, const QString &typed, const
     if (!typedForm.isEmpty() && !Inserter::normalise(kept).contains(typedForm)) {
         if (const auto letters = OutputRules::lettersChanged(typed, kept, target.before)) {
             const Destination destination{bundleId, target.app.name, OutputRules::host(target.url)};
-            if (m_settings && m_settings->rules())
-                m_settings->rules()->vote(*letters, destination);
+            if (m_deps.settings && m_deps.settings->rules())
+                m_deps.settings->rules()->vote(*letters, destination);
             const bool native = *letters == DictationLanguages::Writing::native;
             say(key, QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
                          + QStringLiteral(" by hand in ") + destination.ruleKey());
@@ -200,7 +231,7 @@ void DictationController::learn(const SessionPtr &s, const QString &typed, const
     for (const auto &skipped : merged.skipped)
         say(key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
     if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
-        m_dictionary->learn(merged.terms, merged.pairs);
+        m_deps.dictionary->learn(merged.terms, merged.pairs);
         say(key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
                      .arg(merged.terms.size())
                      .arg(merged.pairs.size()));
@@ -224,16 +255,16 @@ void DictationController::learn(const SessionPtr &s, const QString &typed, const
         if (word == heard.cend())
             continue;
         if (const auto learned = Romanizer::learn(*word, candidate.kept)) {
-            m_learned->keep(*learned);
+            m_deps.learned->keep(*learned);
             say(key, QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
         }
     }
 }
 
-QList<LearnItem> DictationController::learnItems(const QString &typed, const QString &kept,
-                                                 const std::optional<QString> &app) const
+QList<LearnItem> DictationEditWatch::learnItems(const QString &typed, const QString &kept,
+                                                const std::optional<QString> &app) const
 {
-    const DictationDictionary::Cache &cache = m_dictionary->cache();
+    const DictationDictionary::Cache &cache = m_deps.dictionary->cache();
     QList<LearnItem> items;
     for (const auto &candidate : AutoLearn::alignedCandidates(typed, kept, LearnSync::editLimit)) {
         const AutoLearn::Verdict verdict = AutoLearn::verdict(candidate);
@@ -273,16 +304,22 @@ QList<LearnItem> DictationController::learnItems(const QString &typed, const QSt
     return items;
 }
 
-void DictationController::offerToAccount(const SessionPtr &s, const QString &typed, const QString &kept,
-                                         const FocusTarget &target)
+LearnSync::Gate DictationEditWatch::gate(bool verified) const
 {
-    const DictationDictionary::Cache &cache = m_dictionary->cache();
+    const DictationDictionary::Cache &cache = m_deps.dictionary->cache();
     LearnSync::Gate gate;
     gate.keepText = cache.keepText;
-    gate.signedIn = signedIn();
-    gate.cloudAllowed = cloudAllowed();
+    gate.signedIn = m_owner.signedIn();
+    gate.cloudAllowed = m_owner.cloudAllowed();
     gate.autoLearn = cache.autoLearn;
-    gate.verified = s->insertVerified.value_or(false);
+    gate.verified = verified;
+    return gate;
+}
+
+void DictationEditWatch::offerToAccount(const SessionPtr &s, const QString &typed, const QString &kept,
+                                        const FocusTarget &target)
+{
+    const LearnSync::Gate gate = this->gate(s->insertVerified.value_or(false));
     if (const auto reason = LearnSync::refusal(gate)) {
         say(s->clientKey, skippedLine(*reason));
         return;
@@ -291,11 +328,11 @@ void DictationController::offerToAccount(const SessionPtr &s, const QString &typ
     QList<LearnItem> items = learnItems(typed, kept, app);
     if (items.isEmpty())
         return;
-    spawn(runOffer(QPointer<DictationController>(this), s->clientKey, std::move(items), gate));
+    spawn(runOffer(QPointer<DictationEditWatch>(this), s->clientKey, std::move(items), gate));
 }
 
-QCoro::Task<> DictationController::runOffer(QPointer<DictationController> self, QString clientKey,
-                                            QList<LearnItem> items, LearnSync::Gate gate)
+QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QString clientKey,
+                                           QList<LearnItem> items, LearnSync::Gate gate)
 {
     if (!self)
         co_return;
@@ -309,29 +346,24 @@ QCoro::Task<> DictationController::runOffer(QPointer<DictationController> self, 
     emit self->learnOffered(clientKey);
 }
 
-void DictationController::apply(const LearnSync::Outcome &outcome)
+void DictationEditWatch::apply(const LearnSync::Outcome &outcome)
 {
     if (outcome.kind != LearnSync::Outcome::Kind::Answered)
         return;
     if (!outcome.resolution.promoted.isEmpty())
-        m_dictionary->promote(outcome.resolution.promoted);
+        m_deps.dictionary->promote(outcome.resolution.promoted);
     QList<QPair<QString, QString>> refused;
     for (const auto &lesson : outcome.resolution.dropped)
         refused.append({lesson.typed, lesson.kept});
     if (!refused.isEmpty())
-        m_dictionary->refuse(refused);
+        m_deps.dictionary->refuse(refused);
 }
 
-QCoro::Task<> DictationController::backfillLessons()
+QCoro::Task<> DictationEditWatch::backfillLessons()
 {
-    QPointer<DictationController> self(this);
-    const DictationDictionary::Cache &cache = m_dictionary->cache();
-    LearnSync::Gate gate;
-    gate.keepText = cache.keepText;
-    gate.signedIn = signedIn();
-    gate.cloudAllowed = cloudAllowed();
-    gate.autoLearn = cache.autoLearn;
-    gate.verified = true;
+    QPointer<DictationEditWatch> self(this);
+    const DictationDictionary::Cache &cache = m_deps.dictionary->cache();
+    const LearnSync::Gate gate = this->gate(true);
     QList<LearnItem> items = LearnSync::backfillItems(cache.learnedTerms, cache.learnedPairs);
     auto backfilling = learnSync()->backfill(std::move(items), gate);
     const QList<LearnSync::Outcome> outcomes = co_await std::move(backfilling);
@@ -341,16 +373,12 @@ QCoro::Task<> DictationController::backfillLessons()
         self->apply(outcome);
 }
 
-LearnSync *DictationController::learnSync()
+LearnSync *DictationEditWatch::learnSync()
 {
     if (!m_learnSync)
-        m_learnSync = std::make_unique<LearnSync>(learnInstallId(), m_deps.api, *m_deps.defaults, *m_deps.clock);
+        m_learnSync = std::make_unique<LearnSync>(m_deps.sync->installId(), m_deps.api, *m_deps.defaults,
+                                                  *m_deps.clock);
     return m_learnSync.get();
-}
-
-QString DictationController::learnInstallId() const
-{
-    return installId();
 }
 
 } // namespace Velto

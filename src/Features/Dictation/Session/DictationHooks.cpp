@@ -101,6 +101,8 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("FinishingDeps"), m_finishing.hooks());
     all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
     all += prefixed(QStringLiteral("TakeBack"), m_takeBack.hooks());
+    all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
+    all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     return all;
 }
 

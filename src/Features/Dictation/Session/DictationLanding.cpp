@@ -80,7 +80,7 @@ void DictationController::noteLanded(Session &s, const QString &typed, const Ins
     s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
     s.landedAt = now;
     m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
-    if (m_session.get() && m_session.get() == &s) scheduleEditWatch(m_session, adopted);
+    if (m_session.get() && m_session.get() == &s) m_editWatch->schedule(m_session, adopted);
 }
 
 void DictationController::setLastResult(LastResult result)

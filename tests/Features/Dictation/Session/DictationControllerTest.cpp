@@ -237,7 +237,7 @@ TEST_F(DictationControllerTest, TheForgetTickStripsOldWordsAfterTenSecondsAndEve
     t.text.draftRaw = "old words";
     runTask(c.trace()->append(t, true));
 
-    QSignalSpy forgot(&c, &DictationController::forgotOldWords);
+    QSignalSpy forgot(c.forgetStage(), &DictationForget::forgotOldWords);
     c.start();
     clock->advance(9'999ms);
     QCoreApplication::processEvents();

@@ -39,7 +39,7 @@ TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToT
     cache.autoLearn = true;
     ctl.dictionary()->setCache(cache);
     QStringList offered;
-    QObject::connect(&ctl, &DictationController::learnOffered, [&](const QString &k) { offered << k; });
+    QObject::connect(ctl.editWatch(), &DictationEditWatch::learnOffered, [&](const QString &k) { offered << k; });
 
     dictate(QStringLiteral("call catherine now"), {}, std::chrono::seconds(30));
     ASSERT_FALSE(HasFatalFailure());
@@ -53,7 +53,7 @@ TEST_F(EditWatchOnDesktop, AnEditReadBackThroughAccessibilityTeachesAndIsSentToT
     ASSERT_TRUE(desk.fixture->command(QStringLiteral("text multi ") + edited));
     ASSERT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi ") + edited));
 
-    clock->advance(std::chrono::milliseconds(DictationController::editWatchMs));
+    clock->advance(std::chrono::milliseconds(DictationEditWatch::editWatchMs));
     ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }, std::chrono::seconds(20)))
         << lines().join(u'\n').toStdString();
 

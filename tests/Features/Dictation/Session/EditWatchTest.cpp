@@ -37,7 +37,7 @@ protected:
     DictationController &build()
     {
         auto &c = make([this](DictationController::Deps &deps) { deps.scheduleSync = [this] { ++syncs; }; });
-        c.setFieldReader({[this](FocusTarget) -> QCoro::Task<bool> {
+        c.editWatch()->setFieldReader({[this](FocusTarget) -> QCoro::Task<bool> {
                               ++sameAsks;
                               co_return stillThere;
                           },
@@ -53,7 +53,7 @@ protected:
     /// Lets the watch's 30 s pass.
     void watchFires()
     {
-        clock->advance(std::chrono::milliseconds(DictationController::editWatchMs));
+        clock->advance(std::chrono::milliseconds(DictationEditWatch::editWatchMs));
         for (int i = 0; i < 4; ++i)
             settle();
     }
@@ -121,7 +121,7 @@ TEST(EditWatchOwnership, ANewerDictationIntoTheSameFieldTakesItOver)
         {"other element", a, b, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DictationController::ownsField(c.mine, c.newer), c.owns) << c.name;
+        EXPECT_EQ(DictationEditWatch::ownsField(c.mine, c.newer), c.owns) << c.name;
 }
 
 TEST_F(EditWatchTest, AnUntouchedFieldRecordsNoEditButStillLearns)
@@ -223,11 +223,11 @@ TEST_F(EditWatchTest, EachEarlyStopOfLearningHasItsLine)
     secureRole.role = QStringLiteral("AXSecureTextField");
     const QString typed = QStringLiteral("call catherine now");
     const QString kept = QStringLiteral("call Kathryn now");
-    controller->learn(sessionWith(QStringLiteral("k01"), true), typed, kept, secure);
-    controller->learn(sessionWith(QStringLiteral("k02"), true), typed, kept, secureRole);
-    controller->learn(sessionWith(QStringLiteral("k03"), false), typed, kept, focus);
+    controller->editWatch()->learn(sessionWith(QStringLiteral("k01"), true), typed, kept, secure);
+    controller->editWatch()->learn(sessionWith(QStringLiteral("k02"), true), typed, kept, secureRole);
+    controller->editWatch()->learn(sessionWith(QStringLiteral("k03"), false), typed, kept, focus);
     // Learning runs once per session.
-    controller->learn(sessionWith(QStringLiteral("k03"), true), typed, kept, focus);
+    controller->editWatch()->learn(sessionWith(QStringLiteral("k03"), true), typed, kept, focus);
     EXPECT_EQ(lines(), QStringList({QStringLiteral("session k01 learn: skipped, secure field"),
                                     QStringLiteral("session k02 learn: skipped, secure field"),
                                     QStringLiteral("session k03 learn: skipped, the insert did not verify")}));
@@ -242,14 +242,14 @@ TEST_F(EditWatchTest, StyleLettersRefusedLessonsAndRomanisedSpellings)
     t.app.bundleId = QStringLiteral("org.example.editor");
     t.before.reset();
     // Latin typed, Devanagari kept: a vote for native letters.
-    controller->learn(s, QStringLiteral("namaste dost"), QString::fromUtf8("नमस्ते दोस्त"), t);
+    controller->editWatch()->learn(s, QStringLiteral("namaste dost"), QString::fromUtf8("नमस्ते दोस्त"), t);
     EXPECT_TRUE(lines().contains(QStringLiteral("session k0a learn letters: native by hand in app:org.example.editor")))
         << lines().join(u'\n').toStdString();
     EXPECT_EQ(settings->rules()->votes().value(QStringLiteral("app:org.example.editor")).value(QStringLiteral("native")), 1);
 
     // A lesson the account refused is rejected here.
     setCache([](auto &c) { c.refusedLessons = {DictationDictionary::lessonKey(QStringLiteral("catherine"), QStringLiteral("Kathryn"))}; });
-    controller->learn(sessionWith(QStringLiteral("k0b"), true), QStringLiteral("call catherine now"),
+    controller->editWatch()->learn(sessionWith(QStringLiteral("k0b"), true), QStringLiteral("call catherine now"),
                       QStringLiteral("call Kathryn now"), t);
     EXPECT_TRUE(lines().contains(QStringLiteral("session k0b learn spelling: rejected (refused-by-account)")));
     EXPECT_TRUE(controller->dictionary()->cache().learnedPairs.isEmpty());
@@ -260,11 +260,11 @@ TEST_F(EditWatchTest, StyleLettersRefusedLessonsAndRomanisedSpellings)
     const QString mine = standard + QStringLiteral("y");
     auto plain = sessionWith(QStringLiteral("k0c"), true);
     plain->texts.draftRaw = standard + QStringLiteral(" dost");
-    controller->learn(plain, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
+    controller->editWatch()->learn(plain, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
     EXPECT_TRUE(controller->learned()->cache().spellings.isEmpty());
     auto hindi = sessionWith(QStringLiteral("k0d"), true);
     hindi->texts.draftRaw = heard + QString::fromUtf8(" दोस्त");
-    controller->learn(hindi, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
+    controller->editWatch()->learn(hindi, standard + QStringLiteral(" dost"), mine + QStringLiteral(" dost"), t);
     EXPECT_EQ(controller->learned()->cache().spellings.value(heard), mine);
     EXPECT_TRUE(lines().contains(QStringLiteral("session k0d learn spelling: ") + mine
                                  + QStringLiteral(" is how you write that one")))
@@ -276,7 +276,7 @@ TEST_F(EditWatchTest, LearnItemsDropRefusedKnownAndRepeatedLessons)
     build();
     const QString typed = QStringLiteral("catherine met catherine and made tea");
     const QString kept = QStringLiteral("Kathryn met Kathryn and Maide tea");
-    const auto items = controller->learnItems(typed, kept, QStringLiteral("Text Editor"));
+    const auto items = controller->editWatch()->learnItems(typed, kept, QStringLiteral("Text Editor"));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].typed, QStringLiteral("catherine"));
     EXPECT_EQ(items[0].kept, QStringLiteral("Kathryn"));
@@ -290,13 +290,13 @@ TEST_F(EditWatchTest, LearnItemsDropRefusedKnownAndRepeatedLessons)
         c.replacements = {ReplacementPair{QStringLiteral("CATHERINE"), QStringLiteral("Cat")}};
         c.keyterms = {QStringLiteral("maide")};
     });
-    EXPECT_TRUE(controller->learnItems(typed, kept, std::nullopt).isEmpty());
+    EXPECT_TRUE(controller->editWatch()->learnItems(typed, kept, std::nullopt).isEmpty());
     setCache([](auto &c) {
         c.replacements.clear();
         c.keyterms.clear();
         c.refusedLessons = {DictationDictionary::lessonKey(QStringLiteral("made"), QStringLiteral("Maide"))};
     });
-    const auto left = controller->learnItems(typed, kept, std::nullopt);
+    const auto left = controller->editWatch()->learnItems(typed, kept, std::nullopt);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].kept, QStringLiteral("Kathryn"));
 }
@@ -313,9 +313,9 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
         return QStringLiteral("dismissed");
     });
     QStringList offered;
-    QObject::connect(controller.get(), &DictationController::learnOffered, [&](const QString &k) { offered << k; });
+    QObject::connect(controller->editWatch(), &DictationEditWatch::learnOffered, [&](const QString &k) { offered << k; });
     const auto s = sessionWith(QStringLiteral("kaa"), true);
-    controller->learn(s, QStringLiteral("call catherine now"), QStringLiteral("call Kathryn now"), focus);
+    controller->editWatch()->learn(s, QStringLiteral("call catherine now"), QStringLiteral("call Kathryn now"), focus);
     ASSERT_TRUE(waitUntil([&] { return !offered.isEmpty(); }));
     EXPECT_EQ(service->learnCalls(QStringLiteral("install-1")), 1);
     const auto cache = controller->dictionary()->cache();
@@ -324,7 +324,7 @@ TEST_F(EditWatchTest, TheAccountsAnswerPromotesOrRemembersTheLesson)
         << "accepted lesson promoted";
 
     clock->advance(std::chrono::seconds(11));
-    controller->learn(sessionWith(QStringLiteral("kab"), true), QStringLiteral("and made tea"),
+    controller->editWatch()->learn(sessionWith(QStringLiteral("kab"), true), QStringLiteral("and made tea"),
                       QStringLiteral("and Maide tea"), focus);
     ASSERT_TRUE(waitUntil([&] { return offered.size() == 2; }));
     EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
@@ -349,12 +349,12 @@ TEST_F(EditWatchTest, TheOneTimeBackfillSendsEarlierLessonsOnce)
     });
     const QString id = controller->installId();
     ASSERT_FALSE(id.isEmpty());
-    QCoro::waitFor(controller->backfillLessons());
+    QCoro::waitFor(controller->editWatch()->backfillLessons());
     EXPECT_EQ(service->learnCalls(id), 1) << "two lessons, one chunk";
     EXPECT_TRUE(controller->dictionary()->cache().refusedLessons.contains(
         DictationDictionary::lessonKey(QStringLiteral("made"), QStringLiteral("Maide"))));
 
     clock->advance(std::chrono::seconds(11));
-    QCoro::waitFor(controller->backfillLessons());
+    QCoro::waitFor(controller->editWatch()->backfillLessons());
     EXPECT_EQ(service->learnCalls(id), 1) << "done once per installation";
 }

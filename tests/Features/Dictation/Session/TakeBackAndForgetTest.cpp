@@ -320,10 +320,10 @@ TEST_F(TakeBackTest, ForgettingOneDictationKeepsTheUploadOffsetRightAndAllStarts
     for (const QString &name : {QStringLiteral("1700000000001-bbbbbb"), QStringLiteral("1700000000000-aaaaaa")})
         ASSERT_TRUE(QDir().mkpath(captures + '/' + name));
 
-    runTask(c.forget(QString()));
+    runTask(c.forgetStage()->forget(QString()));
     EXPECT_EQ(history().size(), 3) << "an empty key forgets nothing";
 
-    runTask(c.forget(b));
+    runTask(c.forgetStage()->forget(b));
     QStringList keys;
     for (const auto &l : history())
         keys << l.clientKey;
@@ -342,7 +342,7 @@ TEST_F(TakeBackTest, ForgettingOneDictationKeepsTheUploadOffsetRightAndAllStarts
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object().value("items").toArray().size(), 1) << "only the third";
 
-    runTask(c.forgetAll());
+    runTask(c.forgetStage()->forgetAll());
     EXPECT_TRUE(history().isEmpty());
     EXPECT_EQ(c.sync()->offset(), 0);
     EXPECT_EQ(services.defaults->integerValue(DictationSync::offsetKey), 0);
@@ -398,7 +398,7 @@ TEST_F(TakeBackTest, ADeletedDictationIsGoneFromThisComputerAndTheService)
 
     DictationStore store(std::nullopt, DictationStore::Operations::fromApi(APIClient(services.http.get(),
                                                                                       services.keychain.get())));
-    store.setForgetting(c.forgetting());
+    store.setForgetting(c.forgetStage()->forgetting());
     runTask(store.loadLocal(*c.history()));
     ASSERT_EQ(store.local().size(), 1);
     runTask(store.deleteSession(store.local().first()));
