@@ -1,99 +1,141 @@
 #include "Models/SummaryWire.h"
 
-#include <QtCore/QRegularExpression>
-
 namespace Velto::SummaryWire {
 
 namespace {
 
-// Built once: the reader runs over the whole text after every streamed piece.
-const QRegularExpression &unfinishedMarker()
+// The store reads the whole text again after every streamed piece, so each
+// line is read in one pass over views of the text: no expression matching,
+// and a line's own copy is made only when markers have to be cut out of it.
+
+/// A tab or a Unicode space separator (the ordinary and the no-break space
+/// among them); ASCII is decided without the Unicode tables.
+bool isSpaceOrTab(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("\\{\\{[^}]*$"));
-    return re;
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || u == u'\t';
+    return c.category() == QChar::Separator_Space;
 }
 
-const QRegularExpression &keyRun()
+QStringView trimmedSpaces(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral("[^a-z0-9]+"));
-    return re;
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text.at(start)))
+        ++start;
+    while (end > start && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
 }
 
-QString trimEnd(QStringView line)
+QStringView trimEnd(QStringView line)
 {
     qsizetype end = line.size();
     while (end > 0 && line.at(end - 1).isSpace())
         --end;
-    return line.left(end).toString();
+    return line.first(end);
 }
 
-bool isBlank(const QString &line)
+bool isBlank(QStringView line)
 {
     for (const QChar c : line)
-        if (c != u'\t' && c.category() != QChar::Separator_Space)
+        if (!isSpaceOrTab(c))
             return false;
     return true;
 }
 
-/// Markers gone, a marker cut off at the end gone, spaces and tabs trimmed.
-QString cleaned(const QString &line)
+/// Where `c` first stands twice in a row from `from` on, or -1: a short
+/// needle's search without the set-up of a general substring search.
+qsizetype indexOfPair(QStringView text, char16_t c, qsizetype from = 0)
 {
-    QString out = SummaryMarkers::strip(line);
-    if (out.contains(QLatin1String("{{")))
-        out.remove(unfinishedMarker());
-    return SummaryMarkers::trimSpaces(out);
-}
-
-const QRegularExpression &anyMarker()
-{
-    static const QRegularExpression re(QStringLiteral("\\{\\{t:(\\d+|null)\\}\\}"));
-    return re;
-}
-
-/// What a bullet, quote or paragraph line shows (cleaned, without bold
-/// marks), and its moment, in one pass over its markers.
-QString shownText(const QString &line, std::optional<qint64> &moment)
-{
-    QString out;
-    if (!line.contains(QLatin1String("{{t:"))) {
-        out = line;
-    } else {
-        bool first = true;
-        qsizetype from = 0;
-        QRegularExpressionMatchIterator it = anyMarker().globalMatch(line);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            out += QStringView(line).mid(from, match.capturedStart() - from);
-            from = match.capturedEnd();
-            if (first && match.capturedView(1) != u"null") {
-                // The first number marker decides, even when it is too long to read.
-                first = false;
-                bool ok = false;
-                const qint64 ms = match.capturedView(1).toLongLong(&ok);
-                if (ok)
-                    moment = ms;
-            }
-        }
-        out += QStringView(line).mid(from);
+    for (qsizetype at = text.indexOf(QChar(c), from); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(QChar(c), at + 1)) {
+        if (text.at(at + 1) == c)
+            return at;
     }
-    if (out.contains(QLatin1String("{{")))
-        out.remove(unfinishedMarker());
-    out.remove(QStringLiteral("**"));
-    return SummaryMarkers::trimSpaces(out);
+    return -1;
 }
 
-bool saysNotDiscussed(const QString &text)
+bool isAsciiDigit(QChar c)
 {
-    const QString lower = text.toLower();
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+/// Where the "{{t:<digits>}}" or "{{t:null}}" marker that starts at `at`
+/// ends, or -1 when none starts there; `digits` is empty for a null marker.
+qsizetype markerEnd(QStringView line, qsizetype at, QStringView &digits)
+{
+    if (!line.sliced(at).startsWith(u"{{t:"))
+        return -1;
+    qsizetype i = at + 4;
+    if (i < line.size() && isAsciiDigit(line.at(i))) {
+        const qsizetype first = i;
+        while (i < line.size() && isAsciiDigit(line.at(i)))
+            ++i;
+        digits = line.sliced(first, i - first);
+    } else if (line.sliced(i).startsWith(u"null")) {
+        digits = {};
+        i += 4;
+    } else {
+        return -1;
+    }
+    return line.sliced(i).startsWith(u"}}") ? i + 2 : -1;
+}
+
+/// The text without "**" bold marks, each pair taken once from the left.
+QStringView withoutBold(QStringView text, QString &scratch)
+{
+    qsizetype mark = indexOfPair(text, u'*');
+    if (mark < 0)
+        return text;
+    scratch.resize(0);
+    qsizetype from = 0;
+    while (mark >= 0) {
+        scratch.append(text.sliced(from, mark - from));
+        from = mark + 2;
+        mark = indexOfPair(text, u'*', from);
+    }
+    scratch.append(text.sliced(from));
+    return scratch;
+}
+
+bool saysNotDiscussed(QStringView text)
+{
+    // Lower-casing never shrinks a text to less than half its length.
+    if (text.size() > 28)
+        return false;
+    const QString lower = text.toString().toLower();
     return lower == u"not discussed" || lower == u"not discussed.";
 }
 
-bool isSeparatorCell(const QString &cell)
+bool isSeparatorCell(QStringView cell)
 {
     for (const QChar c : cell)
         if (c != u'-' && c != u':' && c != u' ')
             return false;
     return true;
+}
+
+/// The key word lower-cased, each run of characters other than a-z and 0-9
+/// made one underscore.
+QString keyPart(QStringView keyWord)
+{
+    const QString lower = keyWord.toString().toLower();
+    QString out;
+    out.reserve(lower.size());
+    bool inRun = false;
+    for (const QChar c : lower) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            out.append(c);
+            inRun = false;
+        } else if (!inRun) {
+            out.append(u'_');
+            inRun = true;
+        }
+    }
+    return out;
 }
 
 struct Quote {
@@ -103,7 +145,7 @@ struct Quote {
 
 /// A bullet text that opens with a straight or left curly double quote, closes
 /// with a straight or right curly one, and has nothing after it but "| name".
-std::optional<Quote> quoted(const QString &text)
+std::optional<Quote> quoted(QStringView text)
 {
     if (text.isEmpty() || (text.front() != u'"' && text.front() != QChar(0x201C)))
         return std::nullopt;
@@ -116,12 +158,12 @@ std::optional<Quote> quoted(const QString &text)
     }
     if (close < 0)
         return std::nullopt;
-    const QString words = text.mid(1, close - 1);
-    const QString rest = SummaryMarkers::trimSpaces(text.mid(close + 1));
+    const QStringView words = text.sliced(1, close - 1);
+    const QStringView rest = trimmedSpaces(text.sliced(close + 1));
     if (words.isEmpty() || (!rest.isEmpty() && rest.front() != u'|'))
         return std::nullopt;
-    const QString speaker = SummaryMarkers::trimSpaces(rest.mid(1));
-    return Quote{words, speaker.isEmpty() ? std::nullopt : std::optional(speaker)};
+    const QStringView speaker = rest.isEmpty() ? rest : trimmedSpaces(rest.sliced(1));
+    return Quote{words.toString(), speaker.isEmpty() ? std::nullopt : std::optional(speaker.toString())};
 }
 
 struct PendingTable {
@@ -138,6 +180,90 @@ public:
     std::optional<qint64> paragraphMs;
     std::optional<PendingTable> table;
 
+    void line(QStringView raw)
+    {
+        const QStringView line = trimEnd(raw);
+        if (line.startsWith(u"## ") || line.startsWith(u"##\t")) {
+            header(line);
+            return;
+        }
+        if (!current || isBlank(line))
+            return;
+        std::optional<qint64> moment;
+        const QStringView unmarked = withoutMarkers(line, moment);
+        const QStringView clean = trimmedSpaces(unmarked);
+        if (clean.size() > 2 && clean.front() == u'|' && clean.back() == u'|') {
+            tableRow(clean, moment);
+            return;
+        }
+        flushTable();
+        // Markers never start within a bullet's "- ", so its body is the
+        // unmarked line past those two characters.
+        if (line.startsWith(u"- ") || line.startsWith(u"* "))
+            bullet(unmarked.sliced(2), moment);
+        else
+            plain(unmarked, moment);
+    }
+
+    void finishSection()
+    {
+        flushParagraph();
+        flushTable();
+        if (current) {
+            finished << std::move(*current);
+            current.reset();
+        }
+    }
+
+private:
+    // Reused from line to line so that cutting markers and bold marks out
+    // costs no allocation once they have grown.
+    QString m_unmarked;
+    QString m_unbold;
+
+    /// The line with every time marker removed, then a marker cut off at its
+    /// end removed; `moment` is the first number marker's, when it fits.
+    /// The line itself when it holds no "{{".
+    QStringView withoutMarkers(QStringView line, std::optional<qint64> &moment)
+    {
+        qsizetype at = indexOfPair(line, u'{');
+        if (at < 0)
+            return line;
+        m_unmarked.resize(0);
+        bool first = true;
+        qsizetype from = 0;
+        while (at >= 0) {
+            QStringView digits;
+            const qsizetype end = markerEnd(line, at, digits);
+            if (end < 0) {
+                at = indexOfPair(line, u'{', at + 1);
+                continue;
+            }
+            m_unmarked.append(line.sliced(from, at - from));
+            if (first && !digits.isEmpty()) {
+                // The first number marker decides, even when it is too long to read.
+                first = false;
+                bool ok = false;
+                const qint64 ms = digits.toLongLong(&ok);
+                if (ok)
+                    moment = ms;
+            }
+            from = end;
+            at = indexOfPair(line, u'{', end);
+        }
+        m_unmarked.append(line.sliced(from));
+        // An unfinished marker: the first "{{" with no "}" anywhere after it.
+        QStringView out = m_unmarked;
+        const qsizetype open = indexOfPair(out, u'{', out.lastIndexOf(u'}') + 1);
+        return open < 0 ? out : out.first(open);
+    }
+
+    /// What a bullet, quote or paragraph line shows.
+    QString shown(QStringView unmarked)
+    {
+        return trimmedSpaces(withoutBold(unmarked, m_unbold)).toString();
+    }
+
     void flushParagraph()
     {
         if (current && !paragraph.isEmpty()) {
@@ -145,7 +271,7 @@ public:
             block.kind = SummaryBlock::Kind::paragraph;
             block.text = paragraph.join(u' ');
             block.startMs = paragraphMs;
-            current->blocks << block;
+            current->blocks << std::move(block);
         }
         paragraph.clear();
         paragraphMs.reset();
@@ -156,68 +282,57 @@ public:
         if (current && table && !table->rows.isEmpty()) {
             SummaryBlock block;
             block.kind = SummaryBlock::Kind::table;
-            block.columns = table->columns;
-            block.rows = table->rows;
-            block.rowStarts = table->rowStarts;
-            current->blocks << block;
+            block.columns = std::move(table->columns);
+            block.rows = std::move(table->rows);
+            block.rowStarts = std::move(table->rowStarts);
+            current->blocks << std::move(block);
         }
         table.reset();
     }
 
-    void finishSection()
-    {
-        flushParagraph();
-        flushTable();
-        if (current)
-            finished << *std::exchange(current, std::nullopt);
-    }
-
-    void header(const QString &line)
+    void header(QStringView line)
     {
         finishSection();
-        QStringList pieces = line.mid(2).split(u'|');
-        for (QString &piece : pieces)
-            piece = SummaryMarkers::trimSpaces(piece);
-        const QString keyWord = pieces.first();
-        QString title = keyWord;
-        if (pieces.size() > 1) {
-            const QString rest = pieces.mid(1).join(QStringLiteral(" | "));
-            if (!rest.isEmpty())
-                title = rest;
+        const QList<QStringView> pieces = line.sliced(2).split(u'|');
+        const QStringView keyWord = trimmedSpaces(pieces.first());
+        QString rest;
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            if (i > 1)
+                rest += QLatin1String(" | ");
+            rest += trimmedSpaces(pieces.at(i));
         }
         SummarySectionBody section;
-        section.key = QString::number(finished.size()) + u'-' + keyWord.toLower().replace(keyRun(), QStringLiteral("_"));
-        section.title = title;
+        section.key = QString::number(finished.size()) + u'-' + keyPart(keyWord);
+        section.title = rest.isEmpty() ? keyWord.toString() : rest;
         section.format = QStringLiteral("bullets");
-        current = section;
+        current = std::move(section);
     }
 
-    void tableRow(const QString &line, const QString &clean)
+    void tableRow(QStringView clean, std::optional<qint64> moment)
     {
         flushParagraph();
-        QStringList cells = clean.mid(1, clean.size() - 2).split(u'|');
+        QStringList cells;
         bool separator = true;
-        for (QString &cell : cells) {
-            cell.remove(QStringLiteral("**"));
-            cell = SummaryMarkers::trimSpaces(cell);
+        for (const QStringView piece : clean.sliced(1, clean.size() - 2).split(u'|')) {
+            const QStringView cell = trimmedSpaces(withoutBold(piece, m_unbold));
             separator = separator && isSeparatorCell(cell);
+            cells << cell.toString();
         }
         if (separator)
             return;
         if (!table) {
-            table = PendingTable{cells, {}, {}};
+            table = PendingTable{std::move(cells), {}, {}};
             current->format = QStringLiteral("table");
             return;
         }
-        table->rows << cells;
-        table->rowStarts << ms(line);
+        table->rows << std::move(cells);
+        table->rowStarts << moment;
     }
 
-    void bullet(const QString &line)
+    void bullet(QStringView body, std::optional<qint64> moment)
     {
         flushParagraph();
-        std::optional<qint64> moment;
-        const QString text = shownText(line.mid(2), moment);
+        QString text = shown(body);
         if (text.isEmpty())
             return;
         if (saysNotDiscussed(text)) {
@@ -226,22 +341,21 @@ public:
         }
         SummaryBlock block;
         block.startMs = moment;
-        if (const std::optional<Quote> quote = quoted(text)) {
+        if (std::optional<Quote> quote = quoted(text)) {
             current->format = QStringLiteral("quotes");
             block.kind = SummaryBlock::Kind::quote;
-            block.text = quote->words;
-            block.speaker = quote->speaker;
+            block.text = std::move(quote->words);
+            block.speaker = std::move(quote->speaker);
         } else {
             block.kind = SummaryBlock::Kind::bullet;
-            block.text = text;
+            block.text = std::move(text);
         }
-        current->blocks << block;
+        current->blocks << std::move(block);
     }
 
-    void plain(const QString &line)
+    void plain(QStringView unmarked, std::optional<qint64> moment)
     {
-        std::optional<qint64> moment;
-        const QString text = shownText(line, moment);
+        QString text = shown(unmarked);
         if (text.isEmpty())
             return;
         if (saysNotDiscussed(text)) {
@@ -252,36 +366,7 @@ public:
             current->format = QStringLiteral("paragraph");
         if (!paragraphMs)
             paragraphMs = moment;
-        paragraph << text;
-    }
-
-    void line(QStringView raw)
-    {
-        const QString line = trimEnd(raw);
-        if (line.startsWith(QLatin1String("## ")) || line.startsWith(QLatin1String("##\t"))) {
-            header(line);
-            return;
-        }
-        if (!current)
-            return;
-        if (isBlank(line))
-            return;
-        // Only a line that starts with a bar or a marker can be a table row.
-        qsizetype lead = 0;
-        while (lead < line.size() && (line.at(lead) == u'\t' || line.at(lead).category() == QChar::Separator_Space))
-            ++lead;
-        if (line.at(lead) == u'|' || line.at(lead) == u'{') {
-            const QString clean = cleaned(line);
-            if (clean.size() > 2 && clean.startsWith(u'|') && clean.endsWith(u'|')) {
-                tableRow(line, clean);
-                return;
-            }
-        }
-        flushTable();
-        if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* ")))
-            bullet(line);
-        else
-            plain(line);
+        paragraph << std::move(text);
     }
 };
 
@@ -293,11 +378,15 @@ QList<SummarySectionBody> parse(const QString &text)
     if (lastBreak < 0)
         return {};
     Reader reader;
-    const QStringView complete = QStringView(text).left(lastBreak + 1);
-    for (const QStringView line : complete.split(u'\n'))
-        reader.line(line);
+    const QStringView complete = QStringView(text).first(lastBreak + 1);
+    qsizetype from = 0;
+    while (from < complete.size()) {
+        const qsizetype end = complete.indexOf(u'\n', from);
+        reader.line(complete.sliced(from, end - from));
+        from = end + 1;
+    }
     reader.finishSection();
-    return reader.finished;
+    return std::move(reader.finished);
 }
 
 } // namespace Velto::SummaryWire
