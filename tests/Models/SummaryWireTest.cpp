@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"short pipes are plain", "## T\n||\n|\n", "0-t|T|paragraph P(|| |)"},
         WireCase{"marker-only lines add nothing", "## M\n{{t:5}}\n- {{t:6}}\n- {{t:null}}\n", "0-m|M|bullets"},
         WireCase{"unfinished marker hidden", "## M\n- soon {{t:12\nline {{t\n", "0-m|M|paragraph B(soon) P(line)"},
+        // Markers go first, then an unfinished one (which the removal may
+        // have made), then bold marks.
+        WireCase{"markers, unfinished markers and bold in that order",
+                 "## M\n- a {{t:1}} } {{b\n- x {{t:2**}} ***y\nw {{{t:3}}{ z\n",
+                 "0-m|M|paragraph B(a  }@1) B(x {{t:2}} *y) P(w@3)"},
         WireCase{"format is the last thing that happened",
                  "## F\n| A |\n| 1 |\n- \"q\" | Z\ntext\n", "0-f|F|paragraph T(A;1) Q(q/Z) P(text)"},
         WireCase{"carriage returns", "## R\r\n- a {{t:1}}\r\nb\r\n\r\n", "0-r|R|paragraph B(a@1) P(b)"},
