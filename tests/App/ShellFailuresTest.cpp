@@ -66,10 +66,13 @@ TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
     server.on("GET", QStringLiteral("/v1/users/me"),
               Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
                                                {QStringLiteral("email"), QStringLiteral("ada@example.com")}}));
+    // The session tries again on the app's clock (other stores sleep on it
+    // too, so the test moves it until the retry has come).
     auto *clock = Platform::Sim::fakeClock(services);
-    ASSERT_TRUE(Testing::waitUntil([&] { return clock->pendingSleeps() == 1; }));
-    clock->advance(SessionStore::kFirstRetry);
-    EXPECT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    EXPECT_TRUE(Testing::waitUntil([&] {
+        clock->advance(SessionStore::kFirstRetry);
+        return find("appShell") != nullptr;
+    }));
     EXPECT_TRUE(model->session()->error().isEmpty());
 }
 
@@ -97,9 +100,10 @@ TEST_F(ShellFailuresTest, TheServicesWordsShowAsText)
                                                {QStringLiteral("name"), probe.picture(QStringLiteral("name"))},
                                                {QStringLiteral("email"), probe.picture(QStringLiteral("email"))}}));
     auto *clock = Platform::Sim::fakeClock(services);
-    ASSERT_TRUE(Testing::waitUntil([&] { return clock->pendingSleeps() == 1; }));
-    clock->advance(SessionStore::kFirstRetry);
-    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        clock->advance(SessionStore::kFirstRetry);
+        return find("appShell") != nullptr;
+    }));
     shoot(QStringLiteral("account-markup"));
     ASSERT_TRUE(probe.fetchesWhenMarkupIsRead(engine));
     EXPECT_EQ(probe.viewRequests(), QStringList{});

@@ -149,7 +149,7 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         QQuickItem *layer;
         std::function<void()> show, close;
     } cases[] = {
-        {"dialog", sheet, [&] { page->open("share"); }, [&] { page->closeSheet(); }},
+        {"dialog", sheet, [&] { page->open("send"); }, [&] { page->closeSheet(); }},
         {"confirmation", confirm, [&] { page->changeVisibility(true); }, [&] { page->cancelConfirm(); }},
     };
     for (const Case &c : cases) {
