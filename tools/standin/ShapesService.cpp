@@ -1,5 +1,7 @@
 #include "ShapesService.h"
 
+#include "Models/Shapes.h"
+
 #include "NotesBook.h"
 #include "StandinServer.h"
 
@@ -33,23 +35,16 @@ QJsonObject shape(const char *ref, const char *name, const char *icon, std::init
 
 QJsonObject seededLibrary()
 {
-    QJsonArray builtins{
-        shape("general", "General Meeting", "users",
-              {"Overview", "Discussion", "Decisions", "Action Items", "Open Questions", "Risks", "Next Steps"}),
-        shape("standup", "Daily Stand-up", "sun", {"Yesterday", "Today", "Blockers", "Dependencies", "Help Needed"}),
-        shape("product-review", "Product Review", "package",
-              {"Problem", "Ideas", "Trade-offs", "Decisions", "Rejected Ideas", "Timeline"}),
-        shape("eng-design", "Engineering Design", "drafting-compass",
-              {"Architecture", "Alternatives", "Technical Debt", "Risks", "Rollout Plan", "Action Items"}),
-        shape("sales-call", "Sales Call", "handshake",
-              {"Customer", "Stakeholders", "Pain Points", "Budget", "Timeline", "Objections", "Buying Signals",
-               "Follow-ups"}),
-        shape("customer-interview", "Customer Interview", "mic",
-              {"Goals", "Pain Points", "Current Workflow", "Feature Requests", "Competitors", "Next Steps"}),
-        shape("one-on-one", "1:1", "heart-handshake", {"Wins", "Challenges", "Feedback", "Career Goals", "Action Items"}),
-        shape("board", "Board Meeting", "landmark",
-              {"Financial Updates", "Strategic Decisions", "Risks", "Approvals", "Next Steps"}),
-        shape("brainstorm", "Brainstorm", "lightbulb", {"Ideas", "Themes", "Opportunities", "Risks", "Experiments"})};
+    // The service's built-in shapes are the ones the app carries.
+    QJsonArray builtins;
+    for (const ShapeMeta &meta : Shapes::builtins()) {
+        QJsonObject one{{QStringLiteral("ref"), meta.ref},
+                        {QStringLiteral("name"), meta.name},
+                        {QStringLiteral("sectionTitles"), QJsonArray::fromStringList(meta.sectionTitles)}};
+        if (meta.icon)
+            one.insert(QStringLiteral("icon"), *meta.icon);
+        builtins.append(one);
+    }
     QJsonObject retro = shape("team-retro", "Team Retro", "users", {"Went Well", "To Improve", "Actions"});
     retro.insert(QStringLiteral("color"), QStringLiteral("#7C6FE0"));
     return {{QStringLiteral("builtins"), builtins},
