@@ -1,5 +1,7 @@
 #include "Platform/Update/ArchiveUnpack.h"
 
+#include "Support/TarWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -8,55 +10,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
-#include <archive.h>
-#include <archive_entry.h>
 
 using namespace Velto::Platform;
 
 namespace {
 
-struct Entry {
-    QByteArray path;
-    enum Kind { file, folder, symlink, hardlink, fifo } kind = file;
-    QByteArray data;          ///< file contents, or a link's target
-    int mode = 0644;
-};
+using Entry = Velto::Testing::TarEntry;
 
-/// Writes a gzip-compressed tar holding exactly `entries`, names as given.
-void writeTar(const QString &path, const QList<Entry> &entries)
-{
-    archive *a = archive_write_new();
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_pax_restricted(a);
-    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
-    for (const Entry &e : entries) {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.path.constData());
-        archive_entry_set_perm(entry, e.mode);
-        switch (e.kind) {
-        case Entry::file:
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, e.data.size());
-            break;
-        case Entry::folder: archive_entry_set_filetype(entry, AE_IFDIR); break;
-        case Entry::symlink:
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, e.data.constData());
-            break;
-        case Entry::hardlink:
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, e.data.constData());
-            break;
-        case Entry::fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
-        }
-        archive_write_header(a, entry);
-        if (e.kind == Entry::file && !e.data.isEmpty())
-            archive_write_data(a, e.data.constData(), size_t(e.data.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
+void makeTar(const QString &path, const QList<Entry> &entries) { ASSERT_TRUE(Velto::Testing::writeTar(path, entries)); }
 
 QStringList filesUnder(const QString &root)
 {
@@ -75,7 +36,7 @@ TEST(ArchiveUnpack, UnpacksFilesFoldersAndInwardLinksKeepingModes)
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath("update.tar.gz");
-    writeTar(archive, {{"Velto/", Entry::folder, {}, 0755},
+    makeTar(archive, {{"Velto/", Entry::folder, {}, 0755},
                        {"Velto/app.json", Entry::file, R"({"version":"2.5"})"},
                        {"Velto/bin/velto", Entry::file, "#!/bin/sh\n", 0755},
                        {"Velto/bin/current", Entry::symlink, "velto", 0777},
@@ -109,7 +70,7 @@ TEST(ArchiveUnpack, RefusesEntriesThatReachOutsideAndWritesNothingThere)
     for (const auto &c : cases) {
         QTemporaryDir dir;
         const QString archive = dir.filePath("update.tar.gz");
-        writeTar(archive, c.entries);
+        makeTar(archive, c.entries);
         const QString into = dir.filePath("work/new");
         ASSERT_TRUE(QDir().mkpath(into));
         EXPECT_THROW(unpackArchive(archive, into), UnpackError) << c.name;
