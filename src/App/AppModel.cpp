@@ -72,7 +72,7 @@
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateReceipt.h"
-#include "Features/Update/UpdateInstaller.h"
+#include "Features/Update/LinuxUpdateInstaller.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
@@ -85,6 +85,10 @@
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThreadPool>
 #include <QtGui/QGuiApplication>
 
@@ -288,7 +292,23 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     }
     m_islandClock = services.clock.get(); // the island is built later, by buildIsland()
     {
-        m_updateInstaller = std::make_unique<NoUpdateInstaller>();
+        LinuxUpdateInstaller::Config config;
+        config.installRoot = LinuxUpdateInstaller::runningInstallRoot();
+        if (!config.installRoot.isEmpty()) {
+            QFile info(config.installRoot + QStringLiteral("/app.json"));
+            if (info.open(QIODevice::ReadOnly)) {
+                const QJsonValue id = QJsonDocument::fromJson(info.read(64 * 1024)).object().value(QStringLiteral("id"));
+                if (id.isString())
+                    config.appId = id.toString();
+            }
+        }
+        for (const QString &key : QStringLiteral(VELTO_UPDATE_KEYS).split(u',', Qt::SkipEmptyParts))
+            config.publicKeys << QByteArray::fromBase64(key.trimmed().toLatin1());
+        config.webHost = Backend::baseUrl(Backend::Host::Web).host();
+        config.dataDir = services.paths.dataDir;
+        config.pid = QCoreApplication::applicationPid();
+        m_updateInstaller = std::make_unique<LinuxUpdateInstaller>(std::move(config), services.http.get(),
+                                                                   &LinuxUpdateInstaller::startDetachedProcess);
         UpdateStore::Deps deps;
         deps.settings = m_settings.get();
         deps.defaults = services.defaults.get();

@@ -40,20 +40,17 @@ public:
         std::string m_what;
     };
 
+    /// The attempt met a recording just before the hand-over (the store
+    /// uses it too, for a quit refused after one).
+    static inline const QString notWhileRecording =
+        QStringLiteral("Not while Velto is recording. Stop the recording first.");
+
     virtual ~UpdateInstaller() = default;
     /// Returns once the new copy is handed over to the script that replaces
     /// this one after it quits; throws on any failure (Failure, or another
     /// error that describes itself).
     virtual QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
                                   RecordingRuns recordingRuns) = 0;
-};
-
-/// This copy has no way to replace itself: every attempt fails at once with
-/// a sentence that says so, reporting no step.
-class NoUpdateInstaller final : public UpdateInstaller {
-public:
-    QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
-                          RecordingRuns recordingRuns) override;
 };
 
 } // namespace Velto

@@ -62,8 +62,7 @@ public:
     /// From a successful hand-over to asking the app to quit.
     static constexpr std::chrono::milliseconds quitAfter{700};
     /// An installation stopped, or a quit refused, because a recording runs.
-    static inline const QString notWhileRecording =
-        QStringLiteral("Not while Velto is recording. Stop the recording first.");
+    static inline const QString notWhileRecording = UpdateInstaller::notWhileRecording;
 
     struct Deps {
         Settings *settings = nullptr;     ///< only autoUpdate is read

@@ -72,6 +72,8 @@ public:
     virtual ~HttpStream() = default;
     /// The answer's status, whatever it is (a 401 is an answer too).
     virtual int status() const = 0;
+    /// The body's length as the server announced it; -1 when it announced none.
+    virtual qint64 announcedLength() const { return -1; }
     /// The next bytes of the body as they arrive; nullopt once the body has
     /// ended. Throws TransportError when the connection breaks or stalls, and
     /// Cancelled when `token` was cancelled (the request is aborted then).

@@ -195,6 +195,13 @@ int QtHttpStream::status() const
     return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+qint64 QtHttpStream::announcedLength() const
+{
+    bool ok = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 QByteArray QtHttpStream::rawHeader(const QByteArray &name) const
 {
     return m_reply->rawHeader(name);

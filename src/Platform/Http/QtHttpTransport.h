@@ -39,6 +39,7 @@ public:
     ~QtHttpStream() override;
 
     int status() const override;
+    qint64 announcedLength() const override;
     QCoro::Task<std::optional<QByteArray>> read(CancelToken token = {}) override;
 
     /// Waits until the status is known or the reply ended. Throws like read().

@@ -352,7 +352,4 @@ TEST_F(UpdateStoreFeed, AFailedOrRefusedInstallationEndsInASentenceAndKeepsTheOf
     EXPECT_EQ(store->phase().sentence, UpdateStore::notWhileRecording);
     EXPECT_GE(quitAskedAt, 0);
 
-    // Without an installer of its own, this copy says so.
-    NoUpdateInstaller none;
-    EXPECT_THROW(runTask(none.install({}, true, {}, {})), UpdateInstaller::Failure);
 }

@@ -1,0 +1,94 @@
+#!/bin/bash
+# Replaces a per-user Velto install with a new copy once the running app has
+# quit, then starts the copy now in place. Started by the app's updater with:
+#   install-update.sh --new DIR --target DIR --pid PID --reset WORD --log FILE
+# WORD is none, keep-recordings or all. The receipt goes to
+# $VELTO_DATA_DIR/updated-to (the app sets it; else the XDG data folder).
+set -u
+
+new="" target="" pid="" reset="" log="/dev/null"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --new) new="$2"; shift 2 ;;
+        --target) target="$2"; shift 2 ;;
+        --pid) pid="$2"; shift 2 ;;
+        --reset) reset="$2"; shift 2 ;;
+        --log) log="$2"; shift 2 ;;
+        *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+done
+
+say() { printf '%s %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$*" >> "$log"; }
+
+relaunch() {
+    # The copy at the target, whichever it is now, in a session of its own.
+    if [ -x "$target/bin/velto" ]; then
+        setsid "$target/bin/velto" </dev/null >/dev/null 2>&1 &
+        say "started $target/bin/velto"
+    else
+        say "nothing to start at $target/bin/velto"
+    fi
+}
+
+if [ -z "$new" ] || [ -z "$target" ] || [ -z "$pid" ] || [ -z "$reset" ]; then
+    say "missing arguments; nothing changed"
+    exit 2
+fi
+case "$reset" in none|keep-recordings|all) ;; *) say "unknown reset word '$reset'; nothing changed"; exit 2 ;; esac
+case "$pid" in ''|*[!0-9]*) say "pid '$pid' is not a number; nothing changed"; exit 2 ;; esac
+
+# Wait for the app to quit, a bounded time: a quit refused must not leave
+# this script waiting to swap the app whenever it next ends.
+waited=0
+limit=${VELTO_UPDATE_WAIT_TENTHS:-1200}
+say "waiting for Velto (pid $pid) to quit"
+while kill -0 "$pid" 2>/dev/null; do
+    if [ "$waited" -ge "$limit" ]; then
+        say "Velto (pid $pid) is still running after $((limit / 10)) s; nothing changed"
+        exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+done
+say "Velto (pid $pid) has quit"
+
+if [ ! -x "$new/bin/velto" ] || [ ! -f "$new/app.json" ]; then
+    say "the new copy at $new is incomplete; nothing changed"
+    relaunch
+    exit 1
+fi
+
+old="$target.old.$$"
+if ! mv -T "$target" "$old" 2>>"$log"; then
+    say "could not move $target aside; nothing changed"
+    relaunch
+    exit 1
+fi
+if ! mv -T "$new" "$target" 2>>"$log"; then
+    say "could not move the new copy into $target; putting the old one back"
+    mv -T "$old" "$target" 2>>"$log" || say "could not put the old copy back from $old"
+    relaunch
+    exit 1
+fi
+say "replaced $target"
+
+data="${VELTO_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Velto}"
+script_dir="$(cd "$(dirname "$0")" && pwd)"
+if [ "$reset" != "none" ]; then
+    if /bin/bash "$script_dir/reset-linux.sh" "$reset" "$data" >>"$log" 2>&1; then
+        say "reset: $reset"
+    else
+        say "reset $reset failed"
+    fi
+fi
+
+version=$(sed -n 's/.*"version"[[:space:]]*:[[:space:]]*"\([0-9.]*\)".*/\1/p' "$target/app.json" | head -n 1)
+if [ -n "$version" ] && mkdir -p "$data" && printf '%s\n' "$version" > "$data/updated-to"; then
+    say "receipt: $version"
+else
+    say "no receipt written"
+fi
+
+rm -rf -- "$old"
+relaunch
+exit 0

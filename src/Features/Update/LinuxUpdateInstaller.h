@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Features/Update/UpdateInstaller.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace Velto {
+
+namespace Platform {
+class HttpTransport;
+}
+
+/// Installs a release over a per-user install of Velto: a prefix holding
+/// `app.json`, `bin/velto` and the scripts in `share/velto/`. It downloads
+/// the archive into a private work folder beside the prefix, checks its
+/// digest and then its Ed25519 signature against the keys this build
+/// carries, unpacks it, checks that it holds this app at the offered
+/// version, stages the prefix's own scripts and hands over to
+/// `install-update.sh`, which swaps the prefix once this process has quit.
+class LinuxUpdateInstaller final : public UpdateInstaller {
+public:
+    struct Config {
+        /// The running copy's prefix; empty when it runs from a build tree.
+        QString installRoot;
+        /// The running copy's identifier, from its `app.json`.
+        std::optional<QString> appId;
+        /// Ed25519 public keys (32 bytes each); none: this copy can't update
+        /// itself, whatever the feed says.
+        QList<QByteArray> publicKeys;
+        /// The web host's name, for the sentences.
+        QString webHost;
+        /// The app's data folder: the script writes the receipt there and
+        /// resets it (handed over as VELTO_DATA_DIR).
+        QString dataDir;
+        qint64 pid = 0;
+    };
+    /// Starts `program` with `arguments` and `environment` ("NAME=value"
+    /// added to this process's) in a session of its own, output to the null
+    /// device, without waiting; an error text when it can't.
+    using StartDetached = std::function<std::optional<QString>(const QString &program, const QStringList &arguments,
+                                                               const QStringList &environment)>;
+
+    LinuxUpdateInstaller(Config config, Platform::HttpTransport *http, StartDetached start);
+
+    QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
+                          RecordingRuns recordingRuns) override;
+
+    /// The prefix of the running copy: the folder above the executable's
+    /// when that holds an `app.json` (an install), else empty.
+    static QString runningInstallRoot();
+    /// The real hand-over: QProcess in a new session, output to /dev/null.
+    static std::optional<QString> startDetachedProcess(const QString &program, const QStringList &arguments,
+                                                       const QStringList &environment);
+    /// "none" unless a reset is asked: only an unsigned running copy asks,
+    /// unless the release says `resets` false; then "keep-recordings" or "all".
+    static QString resetWord(bool runningIsSigned, std::optional<bool> resets, bool keepRecordings);
+    /// The work folder of one attempt: beside the prefix, so the swap is a
+    /// rename on one file system.
+    static QString workFolder(const QString &installRoot, qint64 build);
+
+private:
+    Config m_config;
+    Platform::HttpTransport *m_http;
+    StartDetached m_start;
+};
+
+} // namespace Velto

@@ -1,0 +1,410 @@
+// The Linux installer against the stand-in: every failure sentence, and a
+// successful attempt's steps, files and hand-over.
+
+#include "Features/Update/LinuxUpdateInstaller.h"
+#include "Features/Update/UpdateReceipt.h"
+
+#include "Platform/Http/QtHttpTransport.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+#include "Support/TarWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <sodium.h>
+
+#include <functional>
+
+using namespace Velto;
+using Velto::Standin::Reply;
+using Velto::Testing::runTask;
+using Velto::Testing::TarEntry;
+using Step = UpdateInstaller::Step;
+
+namespace {
+
+const QString kPath = QStringLiteral("/downloads/linux/velto-2.5.0.tar.gz");
+
+QByteArray appJson(const QString &id, const QString &version, qint64 build)
+{
+    return QJsonDocument(QJsonObject{{"id", id}, {"version", version}, {"build", build}}).toJson();
+}
+
+struct Attempt {
+    QList<TarEntry> entries{
+        {"Velto/", TarEntry::folder, {}, 0755},
+        {"Velto/app.json", TarEntry::file, appJson("app.velto.Velto", "2.5.0", 812)},
+        {"Velto/bin/velto", TarEntry::file, "#!/bin/sh\n", 0644},
+    };
+    std::function<void(UpdateFeed::Release &)> editRelease;
+    std::function<void(Reply &)> editReply;
+    bool signWithStranger = false;
+};
+
+class LinuxInstaller : public ::testing::Test {
+public:
+    // Public: the failure table's cases set the fixture up through it.
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        ASSERT_NE(server.start(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                            reinterpret_cast<unsigned char *>(secretKey.data()));
+        root = base.filePath("opt/velto");
+        ASSERT_TRUE(QDir().mkpath(root + "/bin"));
+        ASSERT_TRUE(QDir().mkpath(root + "/share/velto"));
+        writeFile(root + "/app.json", appJson("app.velto.Velto", "2.4.0", 800));
+        writeFile(root + "/bin/velto", "#!/bin/sh\n");
+        for (const char *script : {"install-update.sh", "reset-linux.sh"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VELTO_DIST_DIR "/") + script, root + "/share/velto/" + script));
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray sign(const QByteArray &bytes, const QByteArray &key)
+    {
+        QByteArray signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size(),
+                             reinterpret_cast<const unsigned char *>(key.constData()));
+        return signature;
+    }
+
+    /// Serves the attempt's archive and runs one installation; the failure's
+    /// sentence, or empty on success.
+    QString run(const Attempt &attempt)
+    {
+        const QString tar = base.filePath("archive.tar.gz");
+        EXPECT_TRUE(Testing::writeTar(tar, attempt.entries));
+        QFile f(tar);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QByteArray strangerPublic(crypto_sign_PUBLICKEYBYTES, '\0'), strangerSecret(crypto_sign_SECRETKEYBYTES, '\0');
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(strangerPublic.data()),
+                            reinterpret_cast<unsigned char *>(strangerSecret.data()));
+
+        UpdateFeed::Release release;
+        release.version = QStringLiteral("2.5.0");
+        release.build = 812;
+        release.url = server.baseUrl().resolved(QUrl(kPath));
+        release.bytes = bytes.size();
+        release.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
+        release.signature =
+            QString::fromLatin1(sign(bytes, attempt.signWithStranger ? strangerSecret : secretKey).toBase64());
+        if (attempt.editRelease)
+            attempt.editRelease(release);
+        Reply reply = Reply::raw(200, bytes, "application/gzip");
+        if (attempt.editReply)
+            attempt.editReply(reply);
+        server.on("GET", kPath, reply);
+
+        LinuxUpdateInstaller installer(config, &transport,
+                                       [this](const QString &program, const QStringList &args, const QStringList &env) {
+                                           started << (QStringList{program} + args);
+                                           environment = env;
+                                           return startError;
+                                       });
+        steps.clear();
+        try {
+            runTask(installer.install(
+                        release, true,
+                        [this](Step s) {
+                            QMutexLocker lock(&stepsLock);
+                            steps << s;
+                        },
+                        [this] { return recording; }),
+                    std::chrono::seconds(30));
+            return QString();
+        } catch (const UpdateInstaller::Failure &e) {
+            return e.description();
+        } catch (const std::exception &e) {
+            return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+        }
+    }
+    QString work() const { return LinuxUpdateInstaller::workFolder(root, 812); }
+    QStringList leftInWork() const
+    {
+        return QDir(work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir base;
+    QString root;
+    Standin::StandinServer server;
+    Platform::QtHttpTransport transport;
+    QByteArray publicKey{crypto_sign_PUBLICKEYBYTES, '\0'};
+    QByteArray secretKey{crypto_sign_SECRETKEYBYTES, '\0'};
+    LinuxUpdateInstaller::Config config{QString(), QStringLiteral("app.velto.Velto"), {}, QStringLiteral("velto.example"),
+                                        QStringLiteral("/data/Velto"), 4242};
+    QList<QStringList> started;
+    QStringList environment;
+    std::optional<QString> startError;
+    bool recording = false;
+    QMutex stepsLock;
+    QList<Step> steps;
+};
+
+} // namespace
+
+TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchive)
+{
+    const QString scripts = QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from velto.example.");
+    const QString notVelto = QStringLiteral("The download is not Velto. Nothing was installed.");
+    const QString noApp = QStringLiteral("The download did not contain Velto. Nothing was installed.");
+    const QString unsignedBuild = QStringLiteral("This build is not signed by Velto. Nothing was installed.");
+    const auto entriesWith = [](TarEntry replaced) {
+        Attempt a;
+        for (TarEntry &e : a.entries)
+            if (e.path == replaced.path)
+                e = replaced;
+        return a.entries;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Attempt &, LinuxInstaller &)> setUp;
+        QString sentence;
+    };
+    const QList<Case> cases{
+        {"no key", [](Attempt &, LinuxInstaller &t) { t.config.publicKeys.clear(); }, scripts},
+        {"a build tree", [](Attempt &, LinuxInstaller &t) { t.config.installRoot.clear(); }, scripts},
+        {"a folder that can't be written",
+         [](Attempt &, LinuxInstaller &t) { t.config.installRoot = t.base.filePath("missing/velto"); },
+         QStringLiteral("Velto can't replace itself in ") + base.filePath("missing") +
+             QStringLiteral(". Install Velto in a folder of your own, then try again.")},
+        {"404", [](Attempt &a, LinuxInstaller &) { a.editReply = [](Reply &r) { r = Reply::raw(404, ""); }; },
+         QStringLiteral("velto.example answered 404 for the download. Try again later.")},
+        {"a cut body", [](Attempt &a, LinuxInstaller &) { a.editReply = [](Reply &r) { r.cutAfterBytes = 20; }; },
+         QStringLiteral("The download stopped: ")},
+        {"another digest",
+         [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.sha256 = QString(64, u'0'); }; },
+         QStringLiteral("The download does not match what velto.example published. Nothing was installed. Try again.")},
+        {"a stranger's signature", [](Attempt &a, LinuxInstaller &) { a.signWithStranger = true; }, unsignedBuild},
+        {"no signature",
+         [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.signature.reset(); }; },
+         unsignedBuild},
+        {"a signature that is not base64",
+         [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.signature = "%%%"; }; },
+         unsignedBuild},
+        {"a path outside",
+         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"../escaped", TarEntry::file, "x"}; },
+         QStringLiteral("Velto could not unpack the update. The archive holds a path outside its folder: ../escaped")},
+        {"an absolute path",
+         [](Attempt &a, LinuxInstaller &) { a.entries.prepend(TarEntry{"/tmp/velto-escaped", TarEntry::file, "x"}); },
+         QStringLiteral("Velto could not unpack the update. The archive holds a path outside its folder: /tmp/velto-escaped")},
+        {"an outward link",
+         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"Velto/out", TarEntry::symlink, "../../escaped"}; },
+         QStringLiteral("Velto could not unpack the update. The archive holds a link outside its folder: Velto/out")},
+        {"no application", [](Attempt &a, LinuxInstaller &) { a.entries = {{"README", TarEntry::file, "hi"}}; }, noApp},
+        {"no executable",
+         [](Attempt &a, LinuxInstaller &) { a.entries.removeLast(); }, noApp},
+        {"another identifier",
+         [entriesWith](Attempt &a, LinuxInstaller &) {
+             a.entries = entriesWith({"Velto/app.json", TarEntry::file, appJson("org.other.App", "2.5.0", 812)});
+         },
+         notVelto},
+        {"an app.json that is no JSON",
+         [entriesWith](Attempt &a, LinuxInstaller &) { a.entries = entriesWith({"Velto/app.json", TarEntry::file, "{"}); },
+         notVelto},
+        {"another build",
+         [entriesWith](Attempt &a, LinuxInstaller &) {
+             a.entries = entriesWith({"Velto/app.json", TarEntry::file, appJson("app.velto.Velto", "2.5.0", 811)});
+         },
+         QStringLiteral("velto.example offered 2.5.0 (812) and sent 2.5.0 (811). Nothing was installed.")},
+        {"missing scripts",
+         [](Attempt &, LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/reset-linux.sh"); }, scripts},
+        {"a recording", [](Attempt &, LinuxInstaller &t) { t.recording = true; }, UpdateInstaller::notWhileRecording},
+        {"bash that won't start", [](Attempt &, LinuxInstaller &t) { t.startError = QStringLiteral("No such file"); },
+         QStringLiteral("Velto could not start the installer: No such file")},
+    };
+    for (const Case &c : cases) {
+        config.installRoot = root;
+        config.publicKeys = {publicKey};
+        recording = false;
+        startError.reset();
+        started.clear();
+        Attempt attempt;
+        c.setUp(attempt, *this);
+        const QString sentence = run(attempt);
+        EXPECT_TRUE(sentence.startsWith(c.sentence) && !c.sentence.isEmpty()) << c.name << ": " << sentence.toStdString();
+        EXPECT_EQ(started.size(), c.setUp ? int(bool(startError)) : 0) << c.name << ": handed over only when it got that far";
+        EXPECT_TRUE(leftInWork().filter(QStringLiteral("download")).isEmpty()) << c.name << ": the archive is gone";
+        EXPECT_FALSE(QFile::exists(base.filePath("escaped")) || QFile::exists(QStringLiteral("/tmp/velto-escaped")))
+            << c.name;
+        QFile::copy(QStringLiteral(VELTO_DIST_DIR "/reset-linux.sh"), root + "/share/velto/reset-linux.sh");
+    }
+}
+
+TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArguments)
+{
+    config.installRoot = root;
+    config.publicKeys = {QByteArray(32, 'k'), publicKey}; // the second key of a rotation
+    ASSERT_EQ(run(Attempt()), QString());
+
+    ASSERT_EQ(started.size(), 1);
+    const QString w = work();
+    EXPECT_EQ(started[0], (QStringList{"/bin/bash", w + "/install-update.sh", "--new", w + "/new/Velto", "--target",
+                                       root, "--pid", "4242", "--reset", "none", "--log", w + "/install.log"}));
+    EXPECT_EQ(environment, QStringList{"VELTO_DATA_DIR=/data/Velto"});
+    EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"})) << "the archive is gone";
+    EXPECT_EQ(QFileInfo(w).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
+        << "the work folder is private";
+    EXPECT_TRUE(QFileInfo(w + "/new/Velto/bin/velto").isExecutable());
+    EXPECT_TRUE(QFileInfo(w + "/install-update.sh").isExecutable());
+
+    QList<Step::Kind> kinds;
+    for (const Step &s : steps)
+        if (kinds.isEmpty() || kinds.last() != s.kind)
+            kinds << s.kind;
+    EXPECT_EQ(kinds, (QList<Step::Kind>{Step::Kind::downloading, Step::Kind::verifying, Step::Kind::unpacking,
+                                        Step::Kind::restarting}));
+    EXPECT_EQ(steps.first().fraction, 0);
+    double last = 0;
+    for (const Step &s : steps)
+        if (s.kind == Step::Kind::downloading) {
+            EXPECT_GE(s.fraction, last);
+            last = s.fraction;
+        }
+    EXPECT_EQ(last, 1.0);
+
+    // A second attempt for the same build starts from a clean folder.
+    ASSERT_EQ(run(Attempt()), QString());
+    EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"}));
+}
+
+TEST(LinuxInstallerRules, TheResetWordFollowsTheSigningAndTheFeed)
+{
+    EXPECT_EQ(LinuxUpdateInstaller::resetWord(true, std::nullopt, true), "none");
+    EXPECT_EQ(LinuxUpdateInstaller::resetWord(true, true, false), "none");
+    EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, std::nullopt, true), "keep-recordings");
+    EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, true, false), "all");
+    EXPECT_EQ(LinuxUpdateInstaller::resetWord(false, false, false), "none");
+    EXPECT_EQ(LinuxUpdateInstaller::workFolder("/home/a/.local/opt/velto", 812), "/home/a/.local/opt/.velto-update-812");
+}
+
+namespace {
+
+/// Reads a file whole; empty when it can't.
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// The real hand-over to the real script, with a short wait for the pid
+/// when `waitTenths` is set.
+LinuxUpdateInstaller::StartDetached realStart(std::optional<int> waitTenths = std::nullopt)
+{
+    return [waitTenths](const QString &program, const QStringList &args, const QStringList &env) {
+        QStringList environment = env;
+        if (waitTenths)
+            environment << QStringLiteral("VELTO_UPDATE_WAIT_TENTHS=") + QString::number(*waitTenths);
+        return LinuxUpdateInstaller::startDetachedProcess(program, args, environment);
+    };
+}
+
+} // namespace
+
+class ScriptHandOver : public LinuxInstaller {
+protected:
+    void SetUp() override
+    {
+        LinuxInstaller::SetUp();
+        launches = base.filePath("launches");
+        const QByteArray stub = "#!/bin/sh\necho \"$0\" >> '" + launches.toUtf8() + "'\n";
+        writeFile(root + "/bin/velto", "#!/bin/sh\n# the old copy\necho \"$0 old\" >> '" + launches.toUtf8() + "'\n");
+        QFile::setPermissions(root + "/bin/velto", QFile::permissions(root + "/bin/velto") | QFile::ExeOwner);
+        attempt.entries[2].data = stub;
+        config.installRoot = root;
+        config.publicKeys = {publicKey};
+        config.dataDir = base.filePath("data/Velto");
+        // The app the script waits for: a child that sleeps until the test ends it.
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        config.pid = sleeper.processId();
+    }
+    void TearDown() override
+    {
+        sleeper.kill();
+        sleeper.waitForFinished();
+    }
+    QString runWith(LinuxUpdateInstaller::StartDetached start)
+    {
+        server.on("GET", kPath, Reply::raw(404, ""));
+        const QString tar = base.filePath("archive.tar.gz");
+        EXPECT_TRUE(Testing::writeTar(tar, attempt.entries));
+        const QByteArray bytes = readAll(tar);
+        UpdateFeed::Release release;
+        release.version = QStringLiteral("2.5.0");
+        release.build = 812;
+        release.url = server.baseUrl().resolved(QUrl(kPath));
+        release.bytes = bytes.size();
+        release.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        release.signature = QString::fromLatin1(sign(bytes, secretKey).toBase64());
+        server.on("GET", kPath, Reply::raw(200, bytes, "application/gzip"));
+        LinuxUpdateInstaller installer(config, &transport, std::move(start));
+        try {
+            runTask(installer.install(release, true, [](Step) {}, [] { return false; }), std::chrono::seconds(30));
+            return QString();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    QString log() const { return QString::fromUtf8(readAll(work() + "/install.log")); }
+
+    QString launches;
+    QProcess sleeper;
+    Attempt attempt;
+};
+
+TEST_F(ScriptHandOver, TheScriptSwapsTheCopyOnceTheAppHasQuitWritesTheReceiptAndStartsIt)
+{
+    ASSERT_EQ(runWith(realStart()), QString());
+    ASSERT_TRUE(Testing::waitUntil([&] { return log().contains("Velto"); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(readAll(root + "/bin/velto").contains("new")) << "nothing moves while the app runs";
+    EXPECT_TRUE(readAll(root + "/bin/velto").contains("old copy"));
+
+    sleeper.kill();
+    sleeper.waitForFinished();
+    ASSERT_TRUE(Testing::waitUntil([&] { return QFile::exists(launches); }, std::chrono::seconds(20))) << log().toStdString();
+    EXPECT_EQ(QString::fromUtf8(readAll(launches)).trimmed(), root + "/bin/velto") << "the new copy was started";
+    EXPECT_TRUE(readAll(root + "/app.json").contains("2.5.0"));
+    EXPECT_EQ(UpdateReceipt::take(config.dataDir + "/updated-to"), QStringLiteral("2.5.0"));
+    EXPECT_TRUE(log().contains("replaced " + root)) << log().toStdString();
+    EXPECT_EQ(QDir(QFileInfo(root).absolutePath()).entryList({"velto.old.*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList()) << "the old copy is cleared away";
+}
+
+TEST_F(ScriptHandOver, AnAppThatNeverQuitsLeavesEverythingAsItWas)
+{
+    ASSERT_EQ(runWith(realStart(5)), QString());
+    ASSERT_TRUE(Testing::waitUntil([&] { return log().contains("nothing changed"); }, std::chrono::seconds(20)))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("still running")) << log().toStdString();
+    EXPECT_TRUE(readAll(root + "/bin/velto").contains("old copy"));
+    EXPECT_FALSE(QFile::exists(config.dataDir + "/updated-to"));
+    EXPECT_FALSE(QFile::exists(launches)) << "nothing was started";
+}
+
+TEST_F(ScriptHandOver, AnIncompleteNewCopyKeepsTheOldOneAndStartsItAgain)
+{
+    ASSERT_EQ(runWith(realStart()), QString());
+    // The new copy loses its executable after the hand-over.
+    ASSERT_TRUE(QFile::remove(work() + "/new/Velto/bin/velto"));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    ASSERT_TRUE(Testing::waitUntil([&] { return QFile::exists(launches); }, std::chrono::seconds(20))) << log().toStdString();
+    EXPECT_TRUE(readAll(launches).contains("old")) << "the old copy was started again";
+    EXPECT_TRUE(log().contains("incomplete")) << log().toStdString();
+    EXPECT_TRUE(readAll(root + "/app.json").contains("2.4.0"));
+}
