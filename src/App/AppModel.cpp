@@ -86,9 +86,6 @@
 #include "Platform/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QThreadPool>
 #include <QtGui/QGuiApplication>
 
@@ -294,14 +291,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     {
         LinuxUpdateInstaller::Config config;
         config.installRoot = LinuxUpdateInstaller::runningInstallRoot();
-        if (!config.installRoot.isEmpty()) {
-            QFile info(config.installRoot + QStringLiteral("/app.json"));
-            if (info.open(QIODevice::ReadOnly)) {
-                const QJsonValue id = QJsonDocument::fromJson(info.read(64 * 1024)).object().value(QStringLiteral("id"));
-                if (id.isString())
-                    config.appId = id.toString();
-            }
-        }
+        if (!config.installRoot.isEmpty())
+            config.appId = LinuxUpdateInstaller::installedAppId(config.installRoot);
         for (const QString &key : QStringLiteral(VELTO_UPDATE_KEYS).split(u',', Qt::SkipEmptyParts))
             config.publicKeys << QByteArray::fromBase64(key.trimmed().toLatin1());
         config.webHost = Backend::baseUrl(Backend::Host::Web).host();

@@ -49,8 +49,9 @@ struct JobOutcome {
     std::exception_ptr failure;
 };
 
-/// Runs `job` on `executor`; the task gives its failure back. Not a
-/// coroutine (GCC 12 may destroy a class-type parameter of a coroutine twice).
+/// Runs `job` on `executor`; the task gives its failure back. Await it in a
+/// statement of its own: GCC 12 destroys twice a temporary (such as the job's
+/// closure) that shares a statement with co_await.
 template <typename F>
 QCoro::Task<JobOutcome> offThread(Platform::SerialExecutor &executor, F job)
 {
@@ -62,6 +63,13 @@ QCoro::Task<JobOutcome> offThread(Platform::SerialExecutor &executor, F job)
             return {std::current_exception()};
         }
     }));
+}
+
+/// The identifier an `app.json` names; none when it names none.
+std::optional<QString> idIn(const QJsonObject &info)
+{
+    const QJsonValue id = info.value(QStringLiteral("id"));
+    return id.isString() ? std::optional<QString>(id.toString()) : std::nullopt;
 }
 
 void checkReplaceable(const QString &root)
@@ -146,9 +154,7 @@ QString newApp(const QString &unpacked, const UpdateFeed::Release &release, cons
     const Failure notThis(QStringLiteral("The download is not Velto. Nothing was installed."));
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw notThis;
-    const QJsonValue id = document.object().value(QStringLiteral("id"));
-    const std::optional<QString> newId = id.isString() ? std::optional<QString>(id.toString()) : std::nullopt;
-    if (newId != appId)
+    if (idIn(document.object()) != appId)
         throw notThis;
     const AppVersion found = AppVersion::current([bytes] { return std::optional<QByteArray>(bytes); });
     const AppVersion expected(release.version, release.build);
@@ -193,6 +199,14 @@ QString stageScripts(const QString &root, const QString &work, const QString &ho
 LinuxUpdateInstaller::LinuxUpdateInstaller(Config config, Platform::HttpTransport *http, StartDetached start)
     : m_config(std::move(config)), m_http(http), m_start(std::move(start))
 {
+}
+
+std::optional<QString> LinuxUpdateInstaller::installedAppId(const QString &installRoot)
+{
+    QFile info(installRoot + QStringLiteral("/app.json"));
+    if (!info.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return idIn(QJsonDocument::fromJson(info.read(64 * 1024)).object());
 }
 
 QString LinuxUpdateInstaller::runningInstallRoot()

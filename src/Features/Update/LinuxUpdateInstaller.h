@@ -54,6 +54,8 @@ public:
     /// The prefix of the running copy: the folder above the executable's
     /// when that holds an `app.json` (an install), else empty.
     static QString runningInstallRoot();
+    /// The identifier the prefix's `app.json` names; none when it names none.
+    static std::optional<QString> installedAppId(const QString &installRoot);
     /// The real hand-over: QProcess in a new session, output to /dev/null.
     static std::optional<QString> startDetachedProcess(const QString &program, const QStringList &arguments,
                                                        const QStringList &environment);

@@ -61,13 +61,13 @@ QString UpdateStore::message(const std::exception_ptr &error)
 }
 
 UpdateStore::UpdateStore(Deps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_settings(m_deps.settings), m_defaults(m_deps.defaults)
+    : QObject(parent), m_deps(std::move(deps))
 {
-    if (m_defaults) {
-        m_dismissedBuild = m_defaults->integerValue(dismissedKey);
-        m_welcomedBuild = m_defaults->integerValue(welcomedKey);
+    if (m_deps.defaults) {
+        m_dismissedBuild = m_deps.defaults->integerValue(dismissedKey);
+        m_welcomedBuild = m_deps.defaults->integerValue(welcomedKey);
         // Absent, not a number, or not above 0: never fetched.
-        const double seconds = m_defaults->doubleValue(lastCheckedKey);
+        const double seconds = m_deps.defaults->doubleValue(lastCheckedKey);
         if (std::isfinite(seconds) && seconds > 0)
             m_lastChecked = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
     }
@@ -78,7 +78,7 @@ UpdateStore::UpdateStore(Settings *settings, Platform::UserDefaults *defaults, Q
 {
 }
 
-bool UpdateStore::autoUpdate() const { return m_settings && m_settings->autoUpdate(); }
+bool UpdateStore::autoUpdate() const { return m_deps.settings && m_deps.settings->autoUpdate(); }
 
 void UpdateStore::start()
 {
@@ -140,8 +140,8 @@ QCoro::Task<> UpdateStore::check(bool manual)
         m_lastChecked = now;
         emit lastCheckedChanged();
     }
-    if (m_defaults)
-        m_defaults->set(lastCheckedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
+    if (m_deps.defaults)
+        m_deps.defaults->set(lastCheckedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
 
     const UpdateFeed::Release &release = feed->latest;
     // The feed's minimum is a macOS version: it holds no Linux build back,
@@ -277,8 +277,8 @@ void UpdateStore::dismiss()
         return;
     const bool changed = m_dismissedBuild != m_offered->build;
     m_dismissedBuild = m_offered->build;
-    if (m_defaults)
-        m_defaults->set(dismissedKey, m_dismissedBuild);
+    if (m_deps.defaults)
+        m_deps.defaults->set(dismissedKey, m_dismissedBuild);
     // What is pending depends on the dismissed build.
     if (changed)
         emit phaseChanged();
@@ -289,8 +289,8 @@ void UpdateStore::remember(qint64 build)
     if (build == m_welcomedBuild)
         return;
     m_welcomedBuild = build;
-    if (m_defaults)
-        m_defaults->set(welcomedKey, m_welcomedBuild);
+    if (m_deps.defaults)
+        m_deps.defaults->set(welcomedKey, m_welcomedBuild);
 }
 
 void UpdateStore::openWelcome()

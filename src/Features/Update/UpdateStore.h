@@ -148,8 +148,6 @@ private:
     bool autoUpdate() const;
 
     Deps m_deps;
-    Settings *m_settings = nullptr;
-    Platform::UserDefaults *m_defaults = nullptr;
     Phase m_phase;
     QDateTime m_lastChecked;
     bool m_checkedOnce = false;
