@@ -234,11 +234,23 @@ QList<RunningApp> ProcessTree::runningApps() const
     QList<RunningApp> out;
     QSet<QString> seen;
     QHash<qint32, Known> known;
+    // A process keeps its folder and start time when it replaces its program
+    // (a launcher script that execs the browser), so one that began moments
+    // ago has its names read again until it has settled.
+    const auto uptime = readSmall(m_root + QStringLiteral("/uptime"), 128).split(' ').value(0).toDouble();
+    static const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
+    const auto young = [&](quint64 start) {
+        return uptime > 0 && ticksPerSecond > 0 && uptime - double(start) / ticksPerSecond < kSettleSeconds;
+    };
     for (const Entry &entry : ownEntries()) {
         const qint32 pid = entry.pid;
         const auto cached = m_known.constFind(pid);
         Known names;
-        if (cached != m_known.cend() && cached->folder == entry.folder) {
+        if (cached != m_known.cend() && cached->folder == entry.folder && young(cached->start)) {
+            names = *cached;
+            names.exe = executableName(pid);
+            names.comm = name(pid);
+        } else if (cached != m_known.cend() && cached->folder == entry.folder) {
             names = *cached;
         } else {
             const auto start =

@@ -75,6 +75,9 @@ public:
     static QSet<qint32> descendants(const QHash<qint32, qint32> &parents, qint32 pid);
 
 private:
+    /// Seconds after its start during which a process's names are read again
+    /// on every look (a launcher may still replace its program).
+    static constexpr double kSettleSeconds = 3.0;
     struct Known {
         quint64 folder = 0; ///< the /proc/<pid> folder's inode and change time, hashed
         quint64 start = 0;

@@ -183,3 +183,31 @@ TEST(ProcessTree, TheRealTableHoldsThisProcessUnderItsParent)
     EXPECT_EQ(parents.value(qint32(::getpid())), qint32(::getppid()));
     EXPECT_TRUE(tree.name(qint32(::getpid())).has_value());
 }
+
+TEST(ProcessTree, AProcessThatJustBeganIsReadAgainSoALauncherThatExecsIsSeenAsItsProgram)
+{
+    FakeProc proc;
+    const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    // Began at 100 s of uptime; the machine is at 101 s: one second old.
+    proc.process(60, 1, "sh", QStringLiteral("/usr/bin/dash"));
+    proc.rawStat(60, "60 (sh) S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                         QByteArray::number(qint64(100 * tick)) + " 0 0\n");
+    writeFile(proc.root() + QStringLiteral("/uptime"), "101.00 400.00\n");
+    const ProcessTree tree(proc.root());
+    EXPECT_EQ(tree.runningApps(), QList<RunningApp>{});
+
+    // The launcher replaces itself with the meeting app: same folder, same start.
+    writeFile(proc.root() + QStringLiteral("/60/comm"), "zoom\n");
+    const QList<RunningApp> zoom{{QStringLiteral("us.zoom.xos"), QStringLiteral("zoom"), 60}};
+    EXPECT_EQ(tree.runningApps(), zoom);
+
+    // Once it has settled its names are kept.
+    writeFile(proc.root() + QStringLiteral("/uptime"), "200.00 400.00\n");
+    writeFile(proc.root() + QStringLiteral("/60/comm"), "sh\n");
+    EXPECT_EQ(tree.runningApps(), zoom);
+}
