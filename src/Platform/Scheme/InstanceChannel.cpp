@@ -148,8 +148,20 @@ void InstanceChannel::watchFile()
     // A socket made again is a new file: the old watch followed the old one.
     if (!m_fileWatch->files().isEmpty())
         m_fileWatch->removePaths(m_fileWatch->files());
-    if (!m_fileWatch->addPath(file))
-        qCWarning(lcChannel) << "the instance channel can't watch its socket file";
+    if (m_fileWatch->addPath(file)) {
+        if (m_poll)
+            m_poll->stop();
+        return;
+    }
+    // No watch to be had (the user's inotify watches used up): look each
+    // second instead, as nothing else would bring the listener back.
+    qCWarning(lcChannel) << "the instance channel can't watch its socket file; looking at it each second";
+    if (!m_poll) {
+        m_poll = new QTimer(this);
+        m_poll->setInterval(1000);
+        connect(m_poll, &QTimer::timeout, this, &InstanceChannel::watch);
+    }
+    m_poll->start();
 }
 
 void InstanceChannel::watch()

@@ -9,6 +9,7 @@
 
 class QLocalServer;
 class QFileSystemWatcher;
+class QTimer;
 class QLocalSocket;
 
 namespace Velto::Platform {
@@ -91,6 +92,7 @@ private:
     QLocalServer *m_server = nullptr;
     /// Tells when the socket file changes or goes; nothing wakes otherwise.
     QFileSystemWatcher *m_fileWatch = nullptr;
+    QTimer *m_poll = nullptr; ///< only when the socket file can't be watched
     /// A listen that failed is tried again after this, doubling to a minute.
     int m_retryMs = 0;
     /// Open connections, oldest first.
