@@ -144,7 +144,9 @@ TEST_F(AskStoreTest, ANewQuestionKeepsItsOwnTurnWhileTheOldAnswerUnwinds)
 
 TEST_F(AskStoreTest, ThePageAndTwoNotesStreamAtOnce)
 {
-    chat->chunkMs = 15;
+    // Pieces slow enough that no answer ends before the last one begins,
+    // however busy the machine.
+    chat->chunkMs = 60;
     AskStore store(api());
     const QStringList keys{kPage, QStringLiteral("note:note_ada_1"), QStringLiteral("note:note_ada_2")};
     store.send(bernoulli());
@@ -431,11 +433,15 @@ TEST_F(AskStoreTest, TicksGoThroughTheNotesStoreOrDirectlyAndRevertWhenUnsaved)
 
 TEST_F(AskStoreTest, ResetCancelsEveryAnswerAndForgetsEverything)
 {
-    chat->chunkMs = 25;
+    chat->chunkMs = 100;
     AskStore store(api());
     store.send(bernoulli());
     store.start(bernoulli(), QStringLiteral("note:note_ada_1"), QStringLiteral("note_ada_1"), {});
-    ASSERT_TRUE(waitUntil([&] { return store.page().turns[0].state == State::writing(); }));
+    // Both answers under way, so the reset cuts both.
+    ASSERT_TRUE(waitUntil([&] {
+        return store.page().turns[0].state == State::writing() &&
+               store.conversation(QStringLiteral("note:note_ada_1")).turns[0].state == State::writing();
+    }));
     store.setNotice(QStringLiteral("x"));
     store.reset();
     EXPECT_TRUE(store.conversations().isEmpty());
