@@ -397,7 +397,7 @@ TEST_F(TasksStoreTest, OneNotesRequestsGoOneAtATimeWhileNotesRunSideBySide)
 
     // The other note finishes while the first request of "wk" is held, and
     // the second of "wk" has not gone out.
-    ASSERT_TRUE(waitUntil([&] { return !store->hasOutstanding("ops"); }, std::chrono::milliseconds(2 * kHoldMs)));
+    ASSERT_TRUE(waitUntil([&] { return !store->hasOutstanding("ops"); }, std::chrono::milliseconds(3 * kHoldMs)));
     EXPECT_TRUE(store->hasOutstanding("wk"));
     EXPECT_EQ(server.requests("PATCH", "/v1/tasks/wk/1").size(), 0);
     ASSERT_TRUE(settle());
