@@ -1,8 +1,11 @@
 #include "DictationService.h"
 
+#include "HeardAgain.h"
+
 #include "Auth.h"
 #include "StandinServer.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
@@ -266,7 +269,19 @@ void DictationService::install(StandinServer &server)
         if (m_transcribeScript)
             if (auto scripted = m_transcribeScript(*body))
                 return *scripted;
-        return transcript(audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in."));
+        if (audio.isEmpty() || !m_hearing)
+            return transcript(audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in."));
+        QElapsedTimer took;
+        took.start();
+        return Reply::deferred([hearing = m_hearing, audio, took](Reply::Answer answer) {
+            hearAgain(hearing, audio, [answer, took](const QString &text, const QString &error) {
+                if (!error.isEmpty()) {
+                    answer(detail(500, QStringLiteral("transcription failed: ") + error));
+                    return;
+                }
+                answer(transcript(text, 0, int(took.elapsed())));
+            });
+        });
     });
     route("POST", QStringLiteral("/v1/operator/dictation-polish"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);

@@ -16,6 +16,7 @@ namespace Velto::Standin {
 
 class StandinServer;
 class Accounts;
+class Hearing;
 struct RecordedRequest;
 struct Reply;
 
@@ -64,6 +65,9 @@ public:
     void setTranscribeScript(TranscribeScript script) { m_transcribeScript = std::move(script); }
     /// A transcript answer (`ms` is the server time it reports).
     static Reply transcript(const QString &text, int delayMs = 0, int ms = 12);
+    /// Hears second-hearing requests with the on-device recogniser: the
+    /// answer is the words of the audio sent (without it, a fixed sentence).
+    void hearWith(std::shared_ptr<Hearing> hearing) { m_hearing = std::move(hearing); }
     /// Second-hearing requests received, well-formed or not.
     int transcribeCalls() const { return m_transcribeCalls; }
     /// The default clean-up of a polish chunk: hesitation words dropped,
@@ -114,6 +118,7 @@ private:
     QHash<QString, int> m_learnCalls; // install id -> calls
     PolishScript m_polishScript;
     TranscribeScript m_transcribeScript;
+    std::shared_ptr<Hearing> m_hearing;
     int m_transcribeCalls = 0;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;

@@ -118,6 +118,13 @@ Reply Reply::eventStream(std::vector<Chunk> chunks, int status)
     return r;
 }
 
+Reply Reply::deferred(std::function<void(Answer)> work)
+{
+    Reply r;
+    r.later = std::move(work);
+    return r;
+}
+
 Reply Reply::redirect(const QUrl &location, int status)
 {
     Reply r;
@@ -217,6 +224,18 @@ bool StandinServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
 
     Reply reply = replyFor(recorded);
     QPointer<QTcpSocket> guard(socket);
+    if (reply.later) {
+        // The work may outlive this server (a test ending mid-answer).
+        reply.later([self = QPointer<StandinServer>(this), guard](Reply answer) {
+            if (!self)
+                return;
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                self->send(guard, answer);
+            else
+                ++self->m_abandoned;
+        });
+        return true;
+    }
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
             if (guard && guard->state() == QAbstractSocket::ConnectedState)

@@ -58,12 +58,20 @@ struct Reply {
     std::vector<Chunk> stream;
     bool holdOpen = false;
 
+    /// An answer worked out elsewhere: `later` is handed a callback that
+    /// sends the reply it is given (or drops it when the client has gone).
+    using Answer = std::function<void(Reply)>;
+    std::function<void(Answer)> later;
+
+
     static Reply json(const QJsonValue &body, int status = 200);
     static Reply raw(int status, QByteArray body, QByteArray contentType = "application/json");
     static Reply noContent();
     static Reply eventStream(std::vector<Chunk> chunks, int status = 200);
     /// A redirect (301, 302, 307, 308) to `location`.
     static Reply redirect(const QUrl &location, int status = 302);
+    /// An answer `work` gives later, through the callback it is handed.
+    static Reply deferred(std::function<void(Answer)> work);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;

@@ -88,6 +88,8 @@ int main(int argc, char **argv)
     if (const std::shared_ptr<Velto::Standin::Hearing> hearing = Velto::Standin::Hearing::installed(&unheard)) {
         hearing->warm();
         speech.hearWith(hearing);
+        if (seeded.dictation)
+            seeded.dictation->hearWith(hearing);
         if (seeded.uploads) {
             const QString recordings = state ? QFileInfo(state->notesFile()).dir().filePath(QStringLiteral("recordings"))
                                              : recordingsForThisRun.path();

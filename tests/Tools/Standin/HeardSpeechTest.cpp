@@ -184,4 +184,27 @@ TEST_F(HeardSpeechTest, APauseEndsATurn)
     EXPECT_LT(both.indexOf("tuesday"), both.indexOf("report")) << both.toStdString();
 }
 
+// The second hearing answers with the words of the audio it is sent.
+TEST_F(HeardSpeechTest, TheSecondHearingGetsTheWordsSaid)
+{
+    dictation->hearWith(hearing);
+    std::vector<float> audio = say("we moved the meeting to tuesday");
+    ASSERT_FALSE(audio.empty());
+    const std::vector<float> after = quiet(0.3);
+    audio.insert(audio.end(), after.begin(), after.end());
+    const QJsonObject body{{"audio", QString::fromLatin1(pcm16(audio).toBase64())},
+                           {"languages", QJsonArray{"en"}},
+                           {"keyterms", QJsonArray{}}};
+    QNetworkRequest request(http.baseUrl().resolved(QUrl("/v1/operator/dictation-transcribe")));
+    request.setRawHeader("Authorization", "Bearer session");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    std::unique_ptr<QNetworkReply> heard(network.post(request, QJsonDocument(body).toJson()));
+    ASSERT_TRUE(waitUntil([&] { return heard->isFinished(); }, 60s));
+
+    EXPECT_EQ(heard->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QJsonObject answer = QJsonDocument::fromJson(heard->readAll()).object();
+    EXPECT_TRUE(plainWords(answer.value("text").toString()).contains("meeting to tuesday"))
+        << QJsonDocument(answer).toJson().toStdString();
+}
+
 } // namespace

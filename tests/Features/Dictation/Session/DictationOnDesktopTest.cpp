@@ -6,6 +6,7 @@
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
 #include "DictationService.h"
+#include "Hearing.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
@@ -171,6 +172,32 @@ protected:
                                            || controller->widget()->stateName() == QLatin1String("empty"); },
                               20s));
     }
+    /// Makes `said`, spoken by espeak-ng, the phrase the microphone hears.
+    void speak(const QString &said)
+    {
+        const QString wav = dir.filePath(QStringLiteral("sentence.wav"));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, said}) != 0)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        // espeak-ng writes a plain 44-byte header: 16-bit mono at its own rate.
+        ASSERT_GT(all.size(), 44);
+        phraseRate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
+        phrase = all.mid(44);
+        phrase.truncate(phrase.size() & ~qsizetype(1));
+    }
+    /// How many of the words of `said` are among the words of `typed`.
+    static int wordsOf(const QString &said, QString typed)
+    {
+        typed = typed.toLower();
+        typed.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
+        const QStringList heard = typed.split(u' ', Qt::SkipEmptyParts);
+        int found = 0;
+        for (const QString &w : said.split(u' '))
+            found += heard.contains(w) ? 1 : 0;
+        return found;
+    }
     QString log()
     {
         DictationLog::flush();
@@ -315,28 +342,39 @@ TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
 // says it into the microphone and the on-device draft is typed.
 TEST_F(DictationOnDesktop, OfflineASpokenSentenceIsTypedWithNearlyAllItsWords)
 {
-    const QString wav = dir.filePath(QStringLiteral("sentence.wav"));
     const QString said = QStringLiteral("please send the quarterly report to the whole team before friday");
-    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, said}) != 0)
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
-    QFile f(wav);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray all = f.readAll();
-    // espeak-ng writes a plain 44-byte header: 16-bit mono at its own rate.
-    ASSERT_GT(all.size(), 44);
-    phraseRate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
-    phrase = all.mid(44);
-    phrase.truncate(phrase.size() & ~qsizetype(1));
+    ASSERT_NO_FATAL_FAILURE(speak(said));
 
     make();
     dictate();
     ASSERT_EQ(typed.size(), 1) << hud.join(u',').toStdString();
-    QString words = typed.first().toLower();
-    words.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
-    const QStringList heard = words.split(u' ', Qt::SkipEmptyParts);
-    int found = 0;
-    for (const QString &w : said.split(u' '))
-        found += heard.contains(w) ? 1 : 0;
-    EXPECT_GE(found, 9) << typed.first().toStdString();
+    EXPECT_GE(wordsOf(said, typed.first()), 9) << typed.first().toStdString();
     EXPECT_TRUE(server.requests("POST", "/v1/operator/stt-token").isEmpty()) << "no cloud for Instant";
+}
+
+// Accurate, against the service that hears for real: the peer recognises
+// what the microphone heard (and so does a second hearing, should the race
+// ask for one), and those words are typed.
+TEST_F(DictationOnDesktop, TheCloudPassTypesTheWordsThePeerHeard)
+{
+    QString why;
+    const std::shared_ptr<Standin::Hearing> hearing = Standin::Hearing::installed(&why);
+    if (!hearing)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    peer->hearWith(hearing);
+    service->hearWith(hearing);
+    const QString said = QStringLiteral("please send the quarterly report to the whole team before friday");
+    ASSERT_NO_FATAL_FAILURE(speak(said));
+    settings->setDictationOutput(Settings::DictationOutput::accurate);
+    make([&](DictationController::Deps &d) {
+        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
+    });
+    ASSERT_TRUE(controller->cloudPass());
+    dictate();
+
+    ASSERT_EQ(peer->connections().size(), 1);
+    ASSERT_EQ(typed.size(), 1) << hud.join(u',').toStdString();
+    EXPECT_GE(wordsOf(said, typed.first()), 9) << typed.first().toStdString();
+    EXPECT_FALSE(typed.first().contains(QLatin1String("stand-in"))) << typed.first().toStdString();
+    EXPECT_EQ(receipt, typed.first());
 }
