@@ -34,7 +34,7 @@ TEST_F(NotesTabTest, CopySummaryLeavesExactlyTheMarkdownForOtherApplications)
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(g_display->name()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../../../Platform/Accessibility/velto_focus_fixture"),
+    FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Platform/Accessibility/velto_focus_fixture"),
                      {}, env);
     if (!other.ok())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fixture application did not start on the display");

@@ -5,6 +5,7 @@
 #include "Features/Notes/NoteSectionViews.h"
 #include "Features/Notes/ShapeDialogs.h"
 #include "Features/Notes/ShapeViews.h"
+#include "Design/Icons.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,13 @@ TEST(SummaryVersionRows, ALabelIsCutToEightyCharactersBeforeTrimming)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ShapeDialogs::cutLabel(c.draft), c.saved) << c.name;
+}
+
+TEST(ShapeView, EveryShapeSymbolHasAnIcon)
+{
+    for (const char *icon : {"users", "sun", "package", "drafting-compass", "handshake", "mic", "heart-handshake",
+                             "landmark", "lightbulb", "file-text", "not-a-known-icon"})
+        EXPECT_TRUE(Design::Icons::has(Shapes::symbol(QString::fromLatin1(icon)))) << icon;
+    EXPECT_TRUE(Design::Icons::has("pin"));
+    EXPECT_TRUE(Design::Icons::has("pin.fill"));
 }
