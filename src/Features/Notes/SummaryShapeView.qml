@@ -39,7 +39,9 @@ Item {
 
         Item {
             width: column.width
-            height: Math.max(badge.height, copyButton.visible ? copyButton.height : 0) - 10
+            // The same height with or without the copy button, so the
+            // sections stay put when a written summary is saved.
+            height: Math.max(badge.height, copyButton.implicitHeight) - 10
             Rectangle {
                 id: badge
                 objectName: "shapeBadge"

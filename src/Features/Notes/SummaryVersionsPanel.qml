@@ -225,7 +225,10 @@ SidePanel {
                             onTextEdited: root.versions.draft = text
                             onSubmit: root.versions.save()
                             Keys.onEscapePressed: event => { event.accepted = true; root.versions.cancelEdit() }
+                            // Rows are built anew when the store publishes, so the
+                            // editor may open in a fresh row.
                             onVisibleChanged: if (visible) forceActiveFocus()
+                            Component.onCompleted: if (visible) forceActiveFocus()
                         }
                         VeltoButton {
                             id: saveButton
