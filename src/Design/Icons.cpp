@@ -115,6 +115,11 @@ constexpr Entry kTable[] = {
     {"text.alignleft", "text-align-left-bold"},
     {"textformat.alt", "text-aa-bold"},
     {"transform.scale", "arrows-out-simple-bold"},
+    // The summary shapes' symbols and the versions panel's unpinned pin.
+    {"shippingbox", "package-bold"},
+    {"heart", "heart-bold"},
+    {"lightbulb", "lightbulb-bold"},
+    {"pin", "push-pin-bold"},
 };
 
 const QHash<QString, QString> &table()

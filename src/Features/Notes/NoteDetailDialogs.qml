@@ -1,11 +1,13 @@
 import QtQuick
 import Velto.Design
 import Velto.NoteSharing
+import Velto.NotesBody
 import Velto.NotesPage
 
 // The note's dialogs over the centre of the page, and the pending
-// confirmation above them. The dialogs are in their least form: a card
-// with their inputs and the controls whose callbacks the page handles.
+// confirmation above them: the share dialog, the shape switcher, the
+// summary versions panel, and the least card of the others (its controls'
+// callbacks the page handles).
 // Each fades in as it opens and out as it closes: a closed one stays drawn
 // as it was, taking no input, until its fade ends.
 Item {
@@ -47,10 +49,31 @@ Item {
         onClose: root.page.closeSheet()
     }
 
+    ShapeSwitcherDialog {
+        objectName: "shapeSwitcher"
+        anchors.fill: parent
+        visible: root.drawnSheet === "shapes" && (root.openSheet !== "" || root.sheetShown > 0)
+        opacity: root.sheetShown
+        enabled: root.openSheet === "shapes"
+        escapes: root.openSheet === "shapes" && !root.confirming
+        switcher: root.page.shapeSwitcher
+    }
+
+    SummaryVersionsPanel {
+        objectName: "versionsPanel"
+        anchors.fill: parent
+        visible: root.drawnSheet === "versions" && (root.openSheet !== "" || root.sheetShown > 0)
+        opacity: root.sheetShown
+        enabled: root.openSheet === "versions"
+        escapes: root.openSheet === "versions" && !root.confirming
+        versions: root.page.summaryVersions
+    }
+
     DialogCard {
         objectName: "noteSheet"
         anchors.fill: parent
-        visible: root.drawnSheet !== "share" && (root.openSheet !== "" || root.sheetShown > 0)
+        visible: root.drawnSheet !== "share" && root.drawnSheet !== "shapes" && root.drawnSheet !== "versions"
+                 && (root.openSheet !== "" || root.sheetShown > 0)
         opacity: root.sheetShown
         enabled: root.openSheet !== ""
         escapes: root.openSheet !== "" && root.openSheet !== "share" && !root.confirming
@@ -64,8 +87,7 @@ Item {
                 objectName: "sheetTitle"
                 width: parent.width
                 text: ({share: "Share note", send: "Send to apps", jira: "Send to Jira",
-                        email: "Email summary", shapes: "Summary shape",
-                        versions: "Summary versions"})[root.drawnSheet] || ""
+                        email: "Email summary"})[root.drawnSheet] || ""
                 font: Theme.vtHeading
                 color: Theme.text
             }
@@ -78,7 +100,6 @@ Item {
                 text: root.drawnSheet === "send" && root.page.actionItemCount === 0
                       ? "This note has no action items to send."
                       : root.drawnSheet === "jira" ? "Connect Jira first to send action items as issues."
-                      : root.drawnSheet === "shapes" ? "Shown now: " + root.page.activeShapeName
                       : ""
                 visible: text !== ""
             }
@@ -98,14 +119,6 @@ Item {
                     variant: ButtonLook.Secondary
                     size: ButtonLook.Small
                     onClicked: root.page.openIntegrations()
-                }
-                VeltoButton {
-                    visible: root.drawnSheet === "shapes"
-                    objectName: "shapesVersions"
-                    text: "Version history"
-                    variant: ButtonLook.Secondary
-                    size: ButtonLook.Small
-                    onClicked: root.page.shapesChoseVersions()
                 }
                 VeltoButton {
                     text: "Close"

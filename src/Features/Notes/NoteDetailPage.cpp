@@ -191,6 +191,7 @@ NoteDetailPage::NoteDetailPage(QObject *parent)
       m_rows(new NotePageRows(this))
 {
     connect(m_transcript, &QAbstractItemModel::dataChanged, this, &NoteDetailPage::forwardTurns);
+    connect(this, &NoteDetailPage::changed, this, &NoteDetailPage::syncShapeSheets);
     m_rows->rebuild();
 }
 
@@ -693,6 +694,8 @@ void NoteDetailPage::open(const QString &sheet)
     m_askOpen = false;
     if (sheet == QStringLiteral("share") && m_sheet != sheet)
         openShare();
+    if ((sheet == QStringLiteral("shapes") || sheet == QStringLiteral("versions")) && m_sheet != sheet)
+        openShapeSheet(sheet);
     m_sheet = sheet;
     emit changed();
     syncDialogOpen();
@@ -1054,18 +1057,13 @@ void NoteDetailPage::notesTabAction(const QString &key)
 
 void NoteDetailPage::copySummary()
 {
-    Platform::Clipboard *clipboard = m_host ? m_host->deps().clipboard : nullptr;
+    // Only a saved summary with its Markdown offers the copy; the text
+    // copied is that Markdown, never one rebuilt from the sections.
     const std::optional<NoteDetail> d = detail();
-    if (!clipboard || !d || !NotesBody::isShaped(*d, shapeStream().has_value()))
+    if (!d || shapeStream() || !NotesBody::isShaped(*d, false) || !d->activeSummary.value->markdown)
         return;
-    QString text;
-    if (const auto stream = shapeStream())
-        text = NotesBody::shapeText(stream->content);
-    else if (d->activeSummary.value->markdown && !d->activeSummary.value->markdown->isEmpty())
-        text = *d->activeSummary.value->markdown;
-    else
-        text = NotesBody::shapeText(*d->activeSummary.value->content);
-    clipboard->setPlainText(text);
+    if (Platform::Clipboard *clipboard = m_host ? m_host->deps().clipboard : nullptr)
+        clipboard->setPlainText(*d->activeSummary.value->markdown);
     summaryCopied();
 }
 
@@ -1094,6 +1092,47 @@ void NoteDetailPage::openShare()
                                        {deps.clipboard, deps.clock}, this);
     m_share->appear();
     emit shareChanged();
+}
+
+// ---- summary shapes ----
+
+void NoteDetailPage::openShapeSheet(const QString &sheet)
+{
+    ShapesStore *shapes = m_host ? m_host->deps().shapes : nullptr;
+    const QPointer<NoteDetailPage> self(this);
+    const auto close = [self] {
+        if (self)
+            self->closeSheet();
+    };
+    if (sheet == QStringLiteral("shapes")) {
+        if (m_switcher)
+            m_switcher->deleteLater();
+        m_switcher = new ShapeSwitcher(shapes, m_noteId, {close, [self] {
+                                                              if (self)
+                                                                  self->shapesChoseVersions();
+                                                          }},
+                                       this);
+    } else {
+        if (m_versionsPanel)
+            m_versionsPanel->deleteLater();
+        m_versionsPanel = new SummaryVersions(shapes, m_noteId, close, this);
+    }
+    syncShapeSheets();
+    emit shapeSheetsChanged();
+    if (sheet == QStringLiteral("shapes"))
+        m_switcher->appear();
+    else
+        m_versionsPanel->appear();
+}
+
+void NoteDetailPage::syncShapeSheets()
+{
+    if (m_switcher)
+        m_switcher->setActiveRef(activeShapeRef());
+    if (m_versionsPanel) {
+        const QString id = activeSummaryId();
+        m_versionsPanel->setActiveId(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    }
 }
 
 } // namespace Velto

@@ -4,6 +4,7 @@
 #include "Features/Notes/NotePageRules.h"
 #include "Features/Notes/NotesBody.h"
 #include "Features/Notes/NotesPage.h"
+#include "Features/Notes/ShapeDialogs.h"
 #include "Features/Notes/Sharing/NoteShareDialogState.h"
 #include "Models/NoteDetail.h"
 
@@ -372,8 +373,8 @@ public:
     /// The tab's buttons: "retry" (write the notes again), "reveal" (the
     /// recording's folder).
     Q_INVOKABLE void notesTabAction(const QString &key);
-    /// Puts the shown shape's summary on the clipboard (its Markdown when
-    /// it has one, else its text) and says so.
+    /// Puts the saved summary's Markdown, as it came, on the clipboard as
+    /// its only content and says so; nothing while one is being written.
     Q_INVOKABLE void copySummary();
     /// Copying a shape's summary put its text on the clipboard.
     Q_INVOKABLE void summaryCopied();
@@ -397,6 +398,23 @@ private:
     void openShare();
     QPointer<NoteShareDialogState> m_share;
     // ---- end of sharing ----
+
+    // ---- Summary shapes: the switcher and the versions panel, each made
+    // afresh when its sheet opens and kept in step with the note.
+    Q_PROPERTY(Velto::ShapeSwitcher *shapeSwitcher READ shapeSwitcher NOTIFY shapeSheetsChanged)
+    Q_PROPERTY(Velto::SummaryVersions *summaryVersions READ summaryVersions NOTIFY shapeSheetsChanged)
+public:
+    ShapeSwitcher *shapeSwitcher() const { return m_switcher; }
+    SummaryVersions *summaryVersions() const { return m_versionsPanel; }
+signals:
+    void shapeSheetsChanged();
+
+private:
+    void openShapeSheet(const QString &sheet);
+    void syncShapeSheets();
+    QPointer<ShapeSwitcher> m_switcher;
+    QPointer<SummaryVersions> m_versionsPanel;
+    // ---- end of summary shapes ----
 };
 
 } // namespace Velto

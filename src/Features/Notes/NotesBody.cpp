@@ -1,6 +1,7 @@
 #include "Features/Notes/NotesBody.h"
 
 #include "Features/Notes/NoteViews.h"
+#include "Features/Notes/ShapeViews.h"
 
 namespace Velto::NotesBody {
 
@@ -92,69 +93,6 @@ bool isShaped(const NoteDetail &note, bool streaming)
     return streaming || (note.activeSummary.value && note.activeSummary.value->content);
 }
 
-QVariantList shapeSections(const RenderedSummary &content)
-{
-    QVariantList sections;
-    for (const SummarySectionBody &section : content.sections) {
-        QVariantList blocks;
-        for (const SummaryBlock &b : section.blocks) {
-            QString kind;
-            switch (b.kind) {
-            case SummaryBlock::Kind::bullet: kind = QStringLiteral("bullet"); break;
-            case SummaryBlock::Kind::paragraph: kind = QStringLiteral("paragraph"); break;
-            case SummaryBlock::Kind::quote: kind = QStringLiteral("quote"); break;
-            case SummaryBlock::Kind::table: kind = QStringLiteral("table"); break;
-            }
-            QVariantList rows;
-            for (const QStringList &row : b.rows)
-                rows << row;
-            QVariantList rowStarts;
-            for (const auto &start : b.rowStarts)
-                rowStarts << nullableMs(start);
-            blocks << QVariantMap{{QStringLiteral("kind"), kind},
-                                  {QStringLiteral("text"), SummaryMarkers::strip(b.text)},
-                                  {QStringLiteral("speaker"), b.speaker.value_or(QString())},
-                                  {QStringLiteral("startMs"), msValue(b.startMs ? b.startMs
-                                                                                : SummaryMarkers::firstMoment(b.text))},
-                                  {QStringLiteral("columns"), b.columns},
-                                  {QStringLiteral("rows"), rows},
-                                  {QStringLiteral("rowStarts"), rowStarts}};
-        }
-        sections << QVariantMap{{QStringLiteral("key"), section.key},
-                                {QStringLiteral("title"), section.title},
-                                {QStringLiteral("format"), section.format},
-                                {QStringLiteral("empty"), section.empty},
-                                {QStringLiteral("blocks"), blocks}};
-    }
-    return sections;
-}
-
-QString shapeText(const RenderedSummary &content)
-{
-    QStringList sections;
-    for (const SummarySectionBody &section : content.sections) {
-        QStringList lines{section.title};
-        for (const SummaryBlock &b : section.blocks) {
-            switch (b.kind) {
-            case SummaryBlock::Kind::bullet: lines << QStringLiteral("- ") + SummaryMarkers::strip(b.text); break;
-            case SummaryBlock::Kind::paragraph: lines << SummaryMarkers::strip(b.text); break;
-            case SummaryBlock::Kind::quote:
-                lines << QStringLiteral("> ") + SummaryMarkers::strip(b.text)
-                             + (b.speaker ? QStringLiteral(" (") + *b.speaker + QLatin1Char(')') : QString());
-                break;
-            case SummaryBlock::Kind::table:
-                if (!b.columns.isEmpty())
-                    lines << b.columns.join(QStringLiteral(" | "));
-                for (const QStringList &row : b.rows)
-                    lines << row.join(QStringLiteral(" | "));
-                break;
-            }
-        }
-        sections << lines.join(QLatin1Char('\n'));
-    }
-    return sections.join(QStringLiteral("\n\n"));
-}
-
 QList<Item> items(const Input &in)
 {
     const NoteDetail &note = in.note;
@@ -171,22 +109,25 @@ QList<Item> items(const Input &in)
         QVariantMap data;
         const ShapeBadge &shape = in.stream ? in.stream->shape : note.activeSummary.value->shape;
         const RenderedSummary &content = in.stream ? in.stream->content : *note.activeSummary.value->content;
-        data.insert(QStringLiteral("sections"), shapeSections(content));
+        data.insert(QStringLiteral("sections"), ShapeView::sections(content, in.stream.has_value()));
         data.insert(QStringLiteral("shapeRef"), shape.ref);
         data.insert(QStringLiteral("shapeName"), shape.name);
         data.insert(QStringLiteral("color"), shape.color.value_or(QString()));
         data.insert(QStringLiteral("streaming"), in.stream.has_value());
         // What the shape's own "decisions" section shows.
         data.insert(QStringLiteral("decisionRows"), decisionRows(note));
+        std::optional<QString> markdown;
+        std::optional<QDateTime> at;
         if (!in.stream) {
             const ActiveSummary &active = *note.activeSummary.value;
-            data.insert(QStringLiteral("markdown"), active.markdown ? QVariant(*active.markdown) : QVariant());
-            const QDateTime at = active.createdAt ? active.createdAt->date() : QDateTime();
-            data.insert(QStringLiteral("generatedAt"), at.isValid() ? QVariant(at) : QVariant());
-        } else {
-            data.insert(QStringLiteral("markdown"), QVariant());
-            data.insert(QStringLiteral("generatedAt"), QVariant());
+            markdown = active.markdown;
+            if (active.createdAt && active.createdAt->date().isValid())
+                at = active.createdAt->date();
         }
+        data.insert(QStringLiteral("markdown"), markdown ? QVariant(*markdown) : QVariant());
+        data.insert(QStringLiteral("generatedAt"), at ? QVariant(*at) : QVariant());
+        data.insert(QStringLiteral("header"),
+                    ShapeView::headerMap(ShapeView::header(shape, content, markdown, at, in.stream.has_value())));
         out << Item{Kind::shape, data};
     } else {
         ownSummary(note, out);

@@ -67,16 +67,6 @@ std::optional<qint64> startAt(const std::optional<QList<std::optional<qint64>>> 
 /// The decisions as their rows show them: {text, context, startMs, first}.
 QVariantList decisionRows(const NoteDetail &note);
 
-/// A rendered summary as the shape view draws it: sections of
-/// {key, title, format, empty, blocks: [{kind, text, speaker, startMs,
-/// columns, rows, rowStarts}]}.
-QVariantList shapeSections(const RenderedSummary &content);
-
-/// A rendered summary as plain text: each section's title, then its
-/// blocks one a line (bullets marked, table rows joined), sections apart by
-/// a blank line; time markers left out.
-QString shapeText(const RenderedSummary &content);
-
 // Words the tab shows.
 inline const QString degradedTitle = QStringLiteral("Velto could not write notes for this one.");
 inline const QString degradedLine =

@@ -64,9 +64,8 @@ Item {
     Component {
         id: shapePart
         SummaryShapeView {
+            header: root.body.header || ({})
             sections: root.body.sections || []
-            shapeName: root.body.shapeName || ""
-            streaming: !!root.body.streaming
             currentMs: root.currentMs
             actions: shapeActions
             decisions: shapeDecisions

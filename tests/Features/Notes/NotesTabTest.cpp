@@ -132,12 +132,13 @@ TEST(NotesBody, TheBannersAndTheShape)
     const NotesBody::Item shape = itemOf(NotesBody::items(inputFor("note_shaped")), "shape");
     EXPECT_EQ(shape.data["shapeName"], "Launch review");
     EXPECT_FALSE(shape.data["streaming"].toBool());
-    EXPECT_EQ(shape.data["markdown"], "## Overview\nThe launch is on track.");
+    EXPECT_TRUE(shape.data["markdown"].toString().startsWith("## Overview\nThe launch is on track;"));
+    EXPECT_TRUE(shape.data["header"].toMap()["copyShown"].toBool());
     EXPECT_EQ(shape.data["generatedAt"].toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc()));
     QStringList keys;
     for (const QVariant &s : shape.data["sections"].toList())
         keys << s.toMap()["key"].toString();
-    EXPECT_EQ(keys, QStringList({"overview", "action_items", "risks", "decisions"}));
+    EXPECT_EQ(keys, QStringList({"overview", "action_items", "risks", "owners", "budget", "decisions"}));
     const QVariantMap overview = shape.data["sections"].toList().at(0).toMap()["blocks"].toList().at(0).toMap();
     EXPECT_EQ(overview["text"], "The launch is on track; pricing was settled .") << "markers are not shown";
     EXPECT_EQ(overview["startMs"].toLongLong(), 140000);
@@ -151,6 +152,8 @@ TEST(NotesBody, TheBannersAndTheShape)
     EXPECT_TRUE(written.data["streaming"].toBool());
     EXPECT_FALSE(written.data["markdown"].isValid());
     EXPECT_FALSE(written.data["generatedAt"].isValid());
+    EXPECT_FALSE(written.data["header"].toMap()["copyShown"].toBool());
+    EXPECT_TRUE(written.data["header"].toMap()["progress"].toBool());
 }
 
 TEST(NotesBody, WhatEachRowIsGiven)
@@ -561,17 +564,22 @@ TEST_F(NotesTabPage, CopyingTheShapesSummary)
 {
     seed("note_shaped");
     page->setNoteId("note_shaped");
+    const QString markdown = *store->detail("note_shaped")->activeSummary.value->markdown;
+    clipboard.foreignWrite({{"text/html", "<b>other</b>"}, {"text/plain", "other"}});
     page->copySummary();
-    EXPECT_EQ(clipboard.text, "## Overview\nThe launch is on track.");
+    EXPECT_EQ(clipboard.text, markdown) << "the Markdown as it came, nothing rebuilt";
+    EXPECT_EQ(clipboard.snapshot().flavors, QList<Platform::ClipboardFlavor>({{"text/plain", markdown.toUtf8()}}))
+        << "the other formats are gone";
     EXPECT_EQ(store->notice(), "Copied the summary");
 
-    // A summary being written has no Markdown yet: its text.
+    // A summary being written offers no copy: nothing happens.
+    store->setNotice(std::nullopt);
+    clipboard.text = QString("kept");
     ShapesStore::Stream stream = writing();
-    stream.content.sections.first().blocks = {SummaryBlock::fromJson(QJsonObject{{"kind", "bullet"},
-                                                                                  {"text", "On track {{t:5000}}"}})};
     shapes->setStream("note_shaped", stream);
     page->copySummary();
-    EXPECT_EQ(clipboard.text, "Overview\n- On track ");
+    EXPECT_EQ(clipboard.text, "kept");
+    EXPECT_FALSE(store->notice());
 }
 
 TEST_F(NotesTabPage, AReadOnlyPageShowsItemsButIgnoresTicks)
