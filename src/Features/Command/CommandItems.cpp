@@ -265,7 +265,8 @@ QList<CommandAction> actions(const CommandState &s)
         if (session.text.isEmpty())
             continue;
         const QString app = session.app.isEmpty() ? QStringLiteral("an app") : session.app;
-        const QString at = DateLabels::clockLabel(fromMs(session.startedAt), s.dates);
+        const QString at = s.clockOf ? s.clockOf(session.startedAt)
+                                     : DateLabels::clockLabel(fromMs(session.startedAt), s.dates);
         out << row(Kind::copyLastDictation, QStringLiteral("Copy last dictation"),
                    QStringLiteral("%1 words, typed into %2 at %3").arg(session.words).arg(app, at), std::nullopt,
                    QStringLiteral("doc.on.doc"), QStringLiteral("Puts the last thing you dictated on the clipboard."));

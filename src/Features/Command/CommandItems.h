@@ -133,6 +133,10 @@ struct CommandState {
     QString webHost;
     QList<DictationSession> sessions; ///< the dictation page's list, in its order
     DateLabels::Context dates;
+    /// The clock label of a dictation's start when the caller holds it
+    /// (making one opens the locale's pattern generator, about a
+    /// millisecond); null for the tables to make it.
+    std::function<QString(qint64 startedAtMs)> clockOf;
 };
 
 /// What the grouping reads besides the tables.

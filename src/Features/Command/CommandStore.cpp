@@ -133,6 +133,15 @@ CommandState CommandStore::state() const
         s.sessions = m_deps.dictation->sessions();
     if (m_deps.clock)
         s.dates.now = m_deps.clock->now();
+    s.clockOf = [this, dates = s.dates](qint64 ms) {
+        const QPair<qint64, QString> key{ms, dates.locale.name() + u'|' + QString::fromUtf8(dates.zone.id())};
+        auto it = m_clockLabels.constFind(key);
+        if (it != m_clockLabels.cend())
+            return *it;
+        if (m_clockLabels.size() > 256)
+            m_clockLabels.clear();
+        return *m_clockLabels.insert(key, DateLabels::clockLabel(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), dates));
+    };
     return s;
 }
 

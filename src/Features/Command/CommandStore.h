@@ -4,6 +4,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Command/CommandItems.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -165,6 +166,8 @@ private:
     TaskHandle m_previewTask;
     TaskHandle m_noticeTask;
     int m_monitor = 0;
+    /// Clock labels of dictation starts already made, by start and locale.
+    mutable QHash<QPair<qint64, QString>, QString> m_clockLabels;
 };
 
 /// GET /v1/search?q=<q>&limit=<limit>.

@@ -39,6 +39,12 @@ struct Fixture {
                                                QStringLiteral("Please send the notes from the planning call to "
                                                               "the whole group before Friday, number %1")
                                                    .arg(i)};
+        // As the store does: each start's clock label is made once.
+        state.clockOf = [labels = std::make_shared<QHash<qint64, QString>>(), dates = state.dates](qint64 ms) {
+            if (!labels->contains(ms))
+                labels->insert(ms, DateLabels::clockLabel(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), dates));
+            return labels->value(ms);
+        };
         Transcript t;
         QList<Utterance> turns;
         for (int i = 0; i < 2'000; ++i)
