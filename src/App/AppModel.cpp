@@ -354,6 +354,26 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         });
     }
 
+    {
+        // What the palette lists and reads; its keys go through the same
+        // application-local filter as the key pickers.
+        CommandStore::Deps deps;
+        deps.notes = m_notes.get();
+        deps.dictation = m_dictation.get();
+        deps.capture = m_capture.get();
+        deps.settings = m_settings.get();
+        deps.workspace = m_workspace.get();
+        deps.loginItem = &loginItem;
+        deps.dictationRoot = dictationFiles.root();
+        deps.webHost = Backend::baseUrl(Backend::Host::Web).host();
+        deps.tile = [](const NoteSummary &n) {
+            return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title);
+        };
+        deps.keys = &Platform::Keys::QtLocalKeyMonitor::shared();
+        deps.clock = services.clock.get();
+        m_command->setDeps(std::move(deps));
+    }
+
     wire();
     launch(services);
 }

@@ -105,10 +105,13 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
     Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
     Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
+    Q_MOC_INCLUDE("Features/Command/CommandStore.h")
     Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
     Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
+    /// The command palette's store.
+    Q_PROPERTY(Velto::CommandStore *command READ command CONSTANT)
     /// Where key pickers write the chosen dictation key.
     Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
     /// What every notes page works with.

@@ -69,6 +69,11 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
 
     model->command()->open();
     EXPECT_TRUE(Testing::waitUntil([&] { return find("CommandPalette") != nullptr; }));
+    // The root object's palette store lists its groups in the palette.
+    QQuickItem *list = find("paletteList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(Testing::waitUntil([&] { return list->property("count").toInt() > 0; }));
+    EXPECT_FALSE(model->command()->groups().isEmpty());
     shoot(QStringLiteral("palette-open"));
 }
 

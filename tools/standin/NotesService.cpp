@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "NoteSeed.h"
+#include "NoteSearch.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
 #include "UploadService.h"
@@ -440,6 +441,7 @@ Reply NotesService::answer(Route route, const RecordedRequest &request)
         case Failure::isoCreatedAt:
         case Failure::cutBody:
         case Failure::slow:
+        case Failure::missingId:
         case Failure::late: break;
         }
     }
@@ -450,6 +452,8 @@ Reply NotesService::answer(Route route, const RecordedRequest &request)
     Reply reply;
     if (route == Route::list) {
         reply = list(*owner, request, failure);
+    } else if (route == Route::search) {
+        reply = search(*owner, request, failure);
     } else if (route == Route::task) {
         reply = m_tasks->edit(*owner, request, failure == Failure::late ? slowMs : 0);
     } else {
@@ -499,6 +503,25 @@ Reply NotesService::list(const QString &owner, const RecordedRequest &request, s
     if (from + limit < items.size())
         body.insert(QStringLiteral("nextCursor"), QStringLiteral("after-%1").arg(from + limit));
     return Reply::json(body);
+}
+
+Reply NotesService::search(const QString &owner, const RecordedRequest &request, std::optional<Failure> failure)
+{
+    int limit = 20;
+    if (request.query.hasQueryItem(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = request.query.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+        if (!ok || limit < 1 || limit > kMaxLimit)
+            return problem(400, QStringLiteral("limit must be a number from 1 to 100"));
+    }
+    const QString q = request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    QJsonArray items = searchNotes(*m_book, owner, q, limit);
+    if (failure == Failure::missingId && !items.isEmpty()) {
+        QJsonObject first = items.at(0).toObject();
+        first.remove(kId);
+        items.replace(0, first);
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
 Reply NotesService::note(Route route, const QString &owner, const QStringList &segments, const RecordedRequest &request)
@@ -605,6 +628,7 @@ std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_pt
         return [service, r](const RecordedRequest &request) { return service->answer(r, request); };
     };
     server.on("GET", QStringLiteral("/v1/notes"), route(Route::list));
+    server.on("GET", QStringLiteral("/v1/search"), route(Route::search));
     const QString notes = QStringLiteral("/v1/notes/");
     // The last segment names the action: ".../audio", ".../context".
     const auto action = [notes](const RecordedRequest &request) {

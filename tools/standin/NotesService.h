@@ -40,6 +40,8 @@ struct Reply;
 /// - PATCH /v1/tasks/{noteId}/{index}: {"status"}, {"priority"} or
 ///   {"dueDate"} of one action item, carried out by the tasks service
 ///   (tasks()) after this route's own scripted failures.
+/// - GET /v1/search?q=&limit=N: the account's notes that hold every word
+///   of q (NoteSearch.h), at most N (1 to 100, default 20);
 /// Ids are read from the path as sent, one percent-decoded segment each.
 /// Notes still being processed turn ready at their ready time on the
 /// service's clock. Another account's note reads as missing (404), a
@@ -49,7 +51,7 @@ public:
     /// The account a request acts for, or nullopt (answered 401).
     using Owner = std::function<std::optional<QString>(const RecordedRequest &)>;
 
-    enum class Route { list, detail, rename, remove, resummarize, audio, context, task };
+    enum class Route { list, detail, rename, remove, resummarize, audio, context, task, search };
     /// One scripted failure of the next request on a route.
     enum class Failure {
         unauthorized,  ///< 401
@@ -59,6 +61,7 @@ public:
         isoCreatedAt,  ///< the list answer's first item has an ISO 8601 "createdAt"
         cutBody,       ///< the real answer, cut off half way
         slow,          ///< the real answer, after slowMs
+        missingId,     ///< search: the first hit comes without its "id"
         late,          ///< tasks: the change lands on the service only after slowMs, then the answer (a request
                        ///< overtaken on its way by a later one)
     };
@@ -112,6 +115,7 @@ private:
     void settle();
     std::optional<Failure> takeFailure(Route route);
     Reply list(const QString &owner, const RecordedRequest &request, std::optional<Failure> failure);
+    Reply search(const QString &owner, const RecordedRequest &request, std::optional<Failure> failure);
     Reply note(Route route, const QString &owner, const QStringList &segments, const RecordedRequest &request);
 
     StandinServer &m_server;

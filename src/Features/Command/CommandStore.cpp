@@ -1,34 +1,275 @@
 #include "Features/Command/CommandStore.h"
 
+#include "Backend/APIError.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/KeySource.h"
+#include "Platform/LoginItem/LoginItem.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+
 namespace Velto {
 
-CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_api(std::move(api)) {}
+Q_LOGGING_CATEGORY(lcCommand, "velto.command")
+
+namespace {
+
+// Coroutines build no string literals of their own (a GCC 12 trap).
+QString noEndpointSentence() { return QStringLiteral("Search needs a newer Velto server"); }
+QString failedSentence() { return QStringLiteral("Could not search"); }
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && (text.at(from) == u' ' || text.at(from) == u'\t'))
+        ++from;
+    while (to > from && (text.at(to - 1) == u' ' || text.at(to - 1) == u'\t'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+/// The sentence for a failed search; a server without the endpoint is told
+/// apart from every other failure.
+QString failureSentence(const std::exception &error)
+{
+    if (const auto *api = dynamic_cast<const APIError *>(&error)) {
+        if (api->kind() == APIError::Kind::NotDeployed ||
+            (api->kind() == APIError::Kind::Server && api->status() == 404))
+            return noEndpointSentence();
+    }
+    return failedSentence();
+}
+
+} // namespace
+
+Endpoint<SearchResults> searchEndpoint(const QString &q, int limit)
+{
+    Endpoint<SearchResults> e;
+    e.method = HTTPMethod::Get;
+    e.path = QStringLiteral("/v1/search");
+    e.query = {{QStringLiteral("q"), q}, {QStringLiteral("limit"), QString::number(limit)}};
+    return e;
+}
+
+CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_api(std::move(api))
+{
+    for (auto signal : {&CommandStore::queryChanged, &CommandStore::hitsChanged, &CommandStore::searchErrorChanged,
+                        &CommandStore::selectionChanged, &CommandStore::isOpenChanged})
+        connect(this, signal, this, &CommandStore::itemsChanged);
+}
+
+CommandStore::~CommandStore() { removeKeys(); }
+
+void CommandStore::setModel(QObject *model)
+{
+    m_model = model;
+    emit itemsChanged();
+}
+
+void CommandStore::setDeps(Deps deps)
+{
+    for (QObject *o : std::initializer_list<QObject *>{m_deps.notes, m_deps.dictation, m_deps.capture, m_deps.settings,
+                                                       m_deps.workspace})
+        if (o)
+            disconnect(o, nullptr, this, nullptr);
+    m_deps = std::move(deps);
+    const auto changed = [this] { emit itemsChanged(); };
+    if (m_deps.notes) {
+        connect(m_deps.notes, &NotesStore::notesChanged, this, changed);
+        connect(m_deps.notes, &NotesStore::detailsChanged, this, changed);
+        connect(m_deps.notes, &NotesStore::speakersChanged, this, changed);
+    }
+    if (m_deps.dictation)
+        connect(m_deps.dictation, &DictationStore::sessionsChanged, this, changed);
+    if (m_deps.capture)
+        connect(m_deps.capture, &CaptureStore::stateChanged, this, changed);
+    if (m_deps.workspace)
+        connect(m_deps.workspace, &WorkspaceStore::currentChanged, this, changed);
+    if (Settings *s = m_deps.settings) {
+        for (auto signal : {&Settings::noticeCallsChanged, &Settings::recordWithoutAskingChanged,
+                            &Settings::hideMeetingPanelsChanged, &Settings::dictationKeyChanged,
+                            &Settings::handsFreeChanged, &Settings::languageChanged, &Settings::dictationWritingChanged,
+                            &Settings::dictationHindiChanged, &Settings::screenCapturesChanged,
+                            &Settings::hideCircleChanged, &Settings::sidebarCollapsedChanged,
+                            &Settings::launchAtLoginErrorChanged})
+            connect(s, signal, this, changed);
+    }
+    emit itemsChanged();
+}
+
+// ---- what the groups read ----
+
+CommandState CommandStore::state() const
+{
+    CommandState s;
+    if (m_deps.capture)
+        s.recording = m_deps.capture->state();
+    if (m_deps.workspace && m_deps.workspace->current())
+        s.role = m_deps.workspace->role();
+    if (const Settings *st = m_deps.settings) {
+        s.sidebarCollapsed = st->sidebarCollapsed();
+        s.dictationKey = st->dictationKey();
+        s.noticeCalls = st->noticeCalls();
+        s.recordWithoutAsking = st->recordWithoutAsking();
+        s.handsFree = st->handsFree();
+        s.speaks = st->dictationSpeaks();
+        s.hideMeetingPanels = st->hideMeetingPanels();
+        s.screenCaptures = st->screenCaptures();
+        s.hideCircle = st->hideCircle();
+    }
+    // Neither the login item nor the trace file announces a change: both
+    // are read on every build.
+    s.loginItemEnabled = m_deps.loginItem && m_deps.loginItem->status() == Platform::LoginItem::Status::enabled;
+    s.traceExists = !m_deps.dictationRoot.isEmpty() &&
+                    QFileInfo::exists(QDir(m_deps.dictationRoot).filePath(QStringLiteral("trace.jsonl")));
+    s.webHost = m_deps.webHost;
+    if (m_deps.dictation)
+        s.sessions = m_deps.dictation->sessions();
+    if (m_deps.clock)
+        s.dates.now = m_deps.clock->now();
+    s.clockOf = [this, dates = s.dates](qint64 ms) {
+        const QPair<qint64, QString> key{ms, dates.locale.name() + u'|' + QString::fromUtf8(dates.zone.id())};
+        auto it = m_clockLabels.constFind(key);
+        if (it != m_clockLabels.cend())
+            return *it;
+        if (m_clockLabels.size() > 256)
+            m_clockLabels.clear();
+        return *m_clockLabels.insert(key, DateLabels::clockLabel(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), dates));
+    };
+    return s;
+}
+
+CommandSources CommandStore::sources() const
+{
+    CommandSources src;
+    src.query = m_query;
+    src.hits = m_hits;
+    src.searchFailed = m_searchError.has_value();
+    if (m_deps.notes) {
+        src.notes = m_deps.notes->notes();
+        src.origins = m_deps.notes->origins();
+    }
+    src.tile = m_deps.tile;
+    return src;
+}
+
+QList<CommandGroup> CommandStore::groups() const
+{
+    if (!m_model)
+        return {};
+    return CommandItems::groups(sources(), state());
+}
+
+QList<CommandItem> CommandStore::items() const
+{
+    QList<CommandItem> out;
+    for (const CommandGroup &g : groups())
+        out << g.items;
+    return out;
+}
+
+std::optional<CommandItem> CommandStore::selected() const
+{
+    const QList<CommandItem> all = items();
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.at(std::clamp(m_selection, 0, int(all.size()) - 1));
+}
+
+std::optional<CommandItems::MatchedLine> CommandStore::matchedLine(const CommandNote &note) const
+{
+    if (!m_model || !m_deps.notes)
+        return std::nullopt;
+    const QStringList words = CommandItems::words(m_query);
+    if (words.isEmpty())
+        return std::nullopt;
+    const std::optional<NoteDetail> detail = m_deps.notes->detail(note.id);
+    if (!detail)
+        return std::nullopt;
+    return CommandItems::matchedLine(*detail, m_deps.notes->speakers().value(note.id), words);
+}
+
+QVariantList CommandStore::rows() const
+{
+    QVariantList out;
+    const QList<CommandGroup> all = groups();
+    int index = 0;
+    const int total = [&] {
+        int n = 0;
+        for (const CommandGroup &g : all)
+            n += int(g.items.size());
+        return n;
+    }();
+    const int chosen = total ? std::clamp(m_selection, 0, total - 1) : -1;
+    for (const CommandGroup &g : all) {
+        out << QVariantMap{{QStringLiteral("heading"), true}, {QStringLiteral("label"), g.label}};
+        for (const CommandItem &item : g.items) {
+            QString detail;
+            if (const auto *n = item.note())
+                detail = n->meta();
+            else if (const auto *d = item.dictation())
+                detail = d->app;
+            else if (const auto *a = item.action())
+                detail = a->subtitle.value_or(QString());
+            else if (const auto *s = item.setting())
+                detail = s->value;
+            out << QVariantMap{{QStringLiteral("heading"), false},
+                               {QStringLiteral("id"), item.id()},
+                               {QStringLiteral("title"), item.title()},
+                               {QStringLiteral("detail"), detail},
+                               {QStringLiteral("verb"), item.verb()},
+                               {QStringLiteral("selected"), index == chosen}};
+            ++index;
+        }
+    }
+    return out;
+}
+
+// ---- opening and closing ----
 
 void CommandStore::open()
 {
     if (m_isOpen)
         return;
-    setQuery(QString());
-    setSearchError(QString());
-    setSelection(0);
     setOpen(true);
+    setQuery(QString());
+    setHits({});
+    setSearchError(std::nullopt);
+    setSelection(0);
+    installKeys();
+    loadPreview();
+    // The login item and the trace file may have changed while closed.
+    emit itemsChanged();
 }
 
 void CommandStore::close()
 {
     if (!m_isOpen)
         return;
-    setSearching(false);
     setOpen(false);
+    removeKeys();
+    ++m_generation;
+    m_searchTask.cancel();
+    m_previewTask.cancel();
+    setSearching(false);
 }
 
 void CommandStore::reset()
 {
     close();
     setQuery(QString());
+    setHits({});
     setSelection(0);
-    setSearchError(QString());
+    setSearchError(std::nullopt);
 }
+
+// ---- the query and the search ----
 
 void CommandStore::setQuery(const QString &query)
 {
@@ -36,7 +277,212 @@ void CommandStore::setQuery(const QString &query)
         return;
     m_query = query;
     emit queryChanged();
+    onQueryChanged();
 }
+
+void CommandStore::onQueryChanged()
+{
+    setSelection(0);
+    ++m_generation;
+    m_searchTask.cancel();
+    if (!CommandItems::words(m_query).isEmpty()) {
+        setSearching(true);
+        const QString q = trimSpacesAndTabs(m_query);
+        const quint64 generation = m_generation;
+        QPointer<CommandStore> self(this);
+        Platform::Clock *clock = m_deps.clock;
+        m_searchTask = start([self, q, generation, clock](CancelToken token) -> QCoro::Task<> {
+            try {
+                if (clock)
+                    co_await clock->sleep(debounce, token);
+                else
+                    co_await sleepFor(debounce, token);
+            } catch (const Cancelled &) {
+                co_return;
+            }
+            if (!self || token.isCancelled() || self->m_generation != generation)
+                co_return;
+            co_await self->search(q, generation, token);
+        });
+    } else {
+        setHits({});
+        setSearchError(std::nullopt);
+        setSearching(false);
+    }
+    loadPreview();
+}
+
+QCoro::Task<> CommandStore::search(QString q, quint64 generation, CancelToken token)
+{
+    QPointer<CommandStore> self(this);
+    std::optional<SearchResults> answer;
+    std::optional<QString> failure;
+    try {
+        Endpoint<SearchResults> request = searchEndpoint(q, searchLimit);
+        answer = co_await m_api.send(std::move(request), token);
+    } catch (const Cancelled &) {
+        co_return;
+    } catch (const std::exception &e) {
+        failure = failureSentence(e);
+    }
+    // Only the newest search may change the store: a success or a failure
+    // that comes back after its query was replaced, or the palette closed,
+    // is dropped alike.
+    if (!self || token.isCancelled() || self->m_generation != generation)
+        co_return;
+    if (failure) {
+        qCInfo(lcCommand) << "search failed:" << *failure;
+        self->setHits({});
+        self->setSearchError(failure);
+    } else {
+        self->setHits(answer->items);
+        self->setSearchError(std::nullopt);
+    }
+    self->setSearching(false);
+    self->loadPreview();
+}
+
+// ---- selection and preview ----
+
+void CommandStore::move(int delta)
+{
+    const int n = int(items().size());
+    if (n == 0)
+        return;
+    const int current = std::clamp(m_selection, 0, n - 1);
+    setSelection(((current + delta) % n + n) % n);
+    loadPreview();
+}
+
+void CommandStore::select(const CommandItem &item) { selectId(item.id()); }
+
+void CommandStore::selectId(const QString &id)
+{
+    const QList<CommandItem> all = items();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).id() != id)
+            continue;
+        if (i == m_selection)
+            return;
+        setSelection(i);
+        loadPreview();
+        return;
+    }
+}
+
+void CommandStore::loadPreview()
+{
+    m_previewTask.cancel();
+    if (!m_model || !m_deps.notes)
+        return;
+    const std::optional<CommandItem> item = selected();
+    if (!item || !item->note())
+        return;
+    const QString id = item->note()->id;
+    if (const std::optional<NoteDetail> held = m_deps.notes->detail(id)) {
+        if (!inFlight(noteStatusFromRaw(held->status).value_or(NoteStatus::unknown)))
+            return;
+    }
+    QPointer<NotesStore> notes = m_deps.notes;
+    m_previewTask = start([notes, id](CancelToken) -> QCoro::Task<> {
+        if (notes)
+            co_await notes->loadDetail(id, false);
+    });
+}
+
+// ---- notices ----
+
+void CommandStore::say(const QString &text)
+{
+    setNotice(text);
+    QPointer<CommandStore> self(this);
+    Platform::Clock *clock = m_deps.clock;
+    // Replacing the handle cancels the previous timer, which then never
+    // clears the newer notice.
+    m_noticeTask = start([self, clock](CancelToken token) -> QCoro::Task<> {
+        try {
+            if (clock)
+                co_await clock->sleep(noticeTime, token);
+            else
+                co_await sleepFor(noticeTime, token);
+        } catch (const Cancelled &) {
+            co_return;
+        }
+        if (self && !token.isCancelled())
+            self->setNotice(std::nullopt);
+    });
+}
+
+// ---- running (the palette window's part) ----
+
+void CommandStore::run(const CommandItem &item)
+{
+    emit runRequested(item.id());
+    // What running changed may not announce itself (the login item).
+    emit itemsChanged();
+}
+
+void CommandStore::copySelected()
+{
+    if (const std::optional<CommandItem> item = selected())
+        emit copyRequested(item->id());
+}
+
+// ---- keys ----
+
+void CommandStore::installKeys()
+{
+    if (m_monitor || !m_deps.keys)
+        return;
+    QPointer<CommandStore> self(this);
+    const int token = m_deps.keys->install([self](const Platform::Keys::RawKeyEvent &event) {
+        return self ? self->handleKey(event) : true;
+    });
+    // A monitor that could not be installed leaves the keys to the field;
+    // the next open() tries again.
+    m_monitor = token > 0 ? token : 0;
+}
+
+void CommandStore::removeKeys()
+{
+    if (!m_monitor)
+        return;
+    if (m_deps.keys)
+        m_deps.keys->remove(m_monitor);
+    m_monitor = 0;
+}
+
+bool CommandStore::handleKey(const Platform::Keys::RawKeyEvent &event)
+{
+    using namespace Platform::Keys;
+    if (!m_isOpen || event.type != EventType::KeyDown)
+        return true;
+    switch (event.local) {
+    case LocalKey::returnKey:
+    case LocalKey::keypadEnter:
+        if (const std::optional<CommandItem> item = selected())
+            run(*item);
+        return false;
+    case LocalKey::down: move(1); return false;
+    case LocalKey::up: move(-1); return false;
+    case LocalKey::escape: close(); return false;
+    case LocalKey::other: break;
+    }
+    if (!(event.flags & Flag::control) || event.characters.isEmpty())
+        return true;
+    const QString c = event.characters.toLower();
+    if (c == u"c") {
+        copySelected();
+        return false;
+    }
+    if (c == u"k") {
+        close();
+        return false;
+    }
+    return true;
+}
+
+// ---- setters ----
 
 void CommandStore::setSelection(int selection)
 {
@@ -62,12 +508,28 @@ void CommandStore::setSearching(bool searching)
     emit searchingChanged();
 }
 
-void CommandStore::setSearchError(const QString &error)
+void CommandStore::setSearchError(const std::optional<QString> &error)
 {
     if (m_searchError == error)
         return;
     m_searchError = error;
     emit searchErrorChanged();
+}
+
+void CommandStore::setHits(const QList<SearchHit> &hits)
+{
+    if (m_hits == hits)
+        return;
+    m_hits = hits;
+    emit hitsChanged();
+}
+
+void CommandStore::setNotice(const std::optional<QString> &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
 }
 
 } // namespace Velto

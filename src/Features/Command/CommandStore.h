@@ -1,15 +1,37 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
+#include "Features/Command/CommandItems.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
+
+#include <optional>
 
 namespace Velto {
 
-/// The command palette: whether it is open and what is typed in it. Search
-/// and its results are not built yet, so nothing is ever found.
+class DictationStore;
+class NotesStore;
+class Settings;
+class WorkspaceStore;
+
+namespace Platform {
+class Clock;
+class LoginItem;
+namespace Keys {
+class LocalKeyMonitor;
+struct RawKeyEvent;
+} // namespace Keys
+} // namespace Platform
+
+/// The command palette: whether it is open, what is typed, the service's
+/// note search (one request per pause in typing), the grouped items and the
+/// selection, the preview's detail load, the keys it takes while open and
+/// its short notices. Groups are rebuilt from the stores on every read.
 class CommandStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
@@ -17,12 +39,43 @@ class CommandStore : public QObject {
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     Q_PROPERTY(QString searchError READ searchError NOTIFY searchErrorChanged)
+    Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
+    /// The groups flattened for a plain list: a heading row per group
+    /// ({"heading": true, "label"}) then its items ({"id", "title",
+    /// "detail", "verb", "selected"}).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY itemsChanged)
 public:
-    explicit CommandStore(APIClient api, QObject *parent = nullptr);
+    static constexpr int searchLimit = 20;
+    static constexpr std::chrono::milliseconds debounce{200};
+    static constexpr std::chrono::milliseconds noticeTime{3000};
 
-    /// The root object, a weak link set once.
+    /// What the palette reads and acts through; the root object fills it
+    /// once every store exists.
+    struct Deps {
+        QPointer<NotesStore> notes;
+        QPointer<DictationStore> dictation;
+        QPointer<CaptureStore> capture;
+        QPointer<Settings> settings;
+        QPointer<WorkspaceStore> workspace;
+        Platform::LoginItem *loginItem = nullptr;
+        /// The dictation folder, where the trace file lives.
+        QString dictationRoot;
+        /// The web app's host name, as the rows name it.
+        QString webHost;
+        CommandNote::Tile tile;
+        Platform::Keys::LocalKeyMonitor *keys = nullptr;
+        /// The debounce and notice waits (the system's when null).
+        Platform::Clock *clock = nullptr;
+    };
+
+    explicit CommandStore(APIClient api, QObject *parent = nullptr);
+    ~CommandStore() override;
+
+    /// The root object, a weak link set once; without it there are no groups.
     QObject *model() const { return m_model; }
-    void setModel(QObject *model) { m_model = model; }
+    void setModel(QObject *model);
+    void setDeps(Deps deps);
+    const Deps &deps() const { return m_deps; }
 
     bool isOpen() const { return m_isOpen; }
     QString query() const { return m_query; }
@@ -30,16 +83,46 @@ public:
     int selection() const { return m_selection; }
     void setSelection(int selection);
     bool searching() const { return m_searching; }
-    QString searchError() const { return m_searchError; }
+    QString searchError() const { return m_searchError.value_or(QString()); }
+    const std::optional<QString> &searchErrorValue() const { return m_searchError; }
+    const QList<SearchHit> &hits() const { return m_hits; }
+    std::optional<QString> notice() const { return m_notice; }
+    QString noticeText() const { return m_notice.value_or(QString()); }
+    /// Whether the palette's keys are being taken.
+    bool monitoring() const { return m_monitor != 0; }
 
-    /// Opens with an empty query, no error and the first row selected; does
-    /// nothing when already open.
+    /// What the tables read now (login item and trace file read afresh).
+    CommandState state() const;
+    QList<CommandGroup> groups() const;
+    QList<CommandItem> items() const;
+    std::optional<CommandItem> selected() const;
+    std::optional<CommandItems::MatchedLine> matchedLine(const CommandNote &note) const;
+    QVariantList rows() const;
+
+    /// Opens with an empty query, no hits or error and the first row
+    /// selected, and takes the palette's keys; nothing when already open.
     Q_INVOKABLE void open();
-    /// Closes and stops searching; does nothing when already closed.
+    /// Closes, gives the keys back and drops the search and preview under
+    /// way; the query, hits and a notice stay. Nothing when already closed.
     Q_INVOKABLE void close();
-    /// Closes and forgets the query, the selection and the error (sign-out,
-    /// change of user).
+    /// Closes and forgets the query, the results, the selection and the
+    /// error (sign-out, change of user).
     void reset();
+    /// Moves the selection by `delta` rows, wrapping around.
+    Q_INVOKABLE void move(int delta);
+    /// Selects the item with `item`'s id, if listed.
+    void select(const CommandItem &item);
+    Q_INVOKABLE void selectId(const QString &id);
+    /// Shows `text` as the notice for three seconds.
+    void say(const QString &text);
+
+    /// Running an item and copying the selected one belong to the palette
+    /// window; until it is built they only announce the request.
+    void run(const CommandItem &item);
+    void copySelected();
+
+    /// The palette's answer to one key-down while open: false swallows it.
+    bool handleKey(const Platform::Keys::RawKeyEvent &event);
 
 signals:
     void isOpenChanged();
@@ -47,19 +130,47 @@ signals:
     void selectionChanged();
     void searchingChanged();
     void searchErrorChanged();
+    void hitsChanged();
+    void noticeChanged();
+    /// Something the groups are built from changed.
+    void itemsChanged();
+    void runRequested(const QString &id);
+    void copyRequested(const QString &id);
 
 private:
     void setOpen(bool open);
     void setSearching(bool searching);
-    void setSearchError(const QString &error);
+    void setSearchError(const std::optional<QString> &error);
+    void setHits(const QList<SearchHit> &hits);
+    void setNotice(const std::optional<QString> &notice);
+    void onQueryChanged();
+    QCoro::Task<> search(QString q, quint64 generation, CancelToken token);
+    void loadPreview();
+    void installKeys();
+    void removeKeys();
+    CommandSources sources() const;
 
     APIClient m_api;
     QPointer<QObject> m_model;
+    Deps m_deps;
     bool m_isOpen = false;
     QString m_query;
+    QList<SearchHit> m_hits;
     int m_selection = 0;
     bool m_searching = false;
-    QString m_searchError;
+    std::optional<QString> m_searchError;
+    std::optional<QString> m_notice;
+    /// Counts searches; only the newest one's outcome is applied.
+    quint64 m_generation = 0;
+    TaskHandle m_searchTask;
+    TaskHandle m_previewTask;
+    TaskHandle m_noticeTask;
+    int m_monitor = 0;
+    /// Clock labels of dictation starts already made, by start and locale.
+    mutable QHash<QPair<qint64, QString>, QString> m_clockLabels;
 };
+
+/// GET /v1/search?q=<q>&limit=<limit>.
+Endpoint<SearchResults> searchEndpoint(const QString &q, int limit);
 
 } // namespace Velto

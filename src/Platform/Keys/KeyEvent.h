@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 namespace Velto::Platform::Keys {
@@ -50,6 +51,10 @@ constexpr quint64 command = 0x100000;
 constexpr quint64 function = 0x800000;
 } // namespace Flag
 
+/// The keys an application-local listener tells apart by name; every other
+/// key is `other` and is known by its characters.
+enum class LocalKey { other, returnKey, keypadEnter, up, down, escape };
+
 /// One key or click event, as the key logic sees it. `flags` are the
 /// modifiers held after the event took effect.
 struct RawKeyEvent {
@@ -60,6 +65,11 @@ struct RawKeyEvent {
     /// X11 source leaves them out instead (PostedKeys).
     bool synthetic = false;
     bool autoRepeat = false; ///< a key-down of a key that is already down
+    /// Local key-downs only: the named key, and the characters the key
+    /// types without modifiers (from the key itself, since Ctrl turns the
+    /// typed text into control characters), empty for keys that type none.
+    LocalKey local = LocalKey::other;
+    QString characters;
 
     friend bool operator==(const RawKeyEvent &, const RawKeyEvent &) = default;
 };

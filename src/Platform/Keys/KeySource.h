@@ -61,6 +61,7 @@ class LocalKeyMonitor {
 public:
     using Handler = std::function<bool(const RawKeyEvent &)>; ///< false swallows
     virtual ~LocalKeyMonitor() = default;
+    /// A token above zero for remove(), or 0 when no monitor could be made.
     virtual int install(Handler handler) = 0;
     virtual void remove(int token) = 0;
 };

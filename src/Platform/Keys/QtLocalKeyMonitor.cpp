@@ -37,6 +37,31 @@ quint64 genericFlags(Qt::KeyboardModifiers mods)
     return flags;
 }
 
+LocalKey localKeyOf(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return: return LocalKey::returnKey;
+    case Qt::Key_Enter: return LocalKey::keypadEnter;
+    case Qt::Key_Up: return LocalKey::up;
+    case Qt::Key_Down: return LocalKey::down;
+    case Qt::Key_Escape: return LocalKey::escape;
+    default: return LocalKey::other;
+    }
+}
+
+// What the key types without modifiers: Qt names letter keys by their
+// upper-case letter, and its text() under Ctrl is a control character.
+QString charactersOf(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
+        return QString(QChar(key));
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint() ? text : QString();
+}
+
 } // namespace
 
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
@@ -59,6 +84,8 @@ RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
         if (code < 0)
             code = KeyCode::otherBase + int(event.nativeScanCode() ? event.nativeScanCode() : quint32(event.key() & 0xffff));
         out.type = press ? EventType::KeyDown : EventType::KeyUp;
+        out.local = localKeyOf(event);
+        out.characters = charactersOf(event);
     }
     out.keyCode = code;
     out.flags = flags;
@@ -81,6 +108,9 @@ QtLocalKeyMonitor &QtLocalKeyMonitor::shared()
 
 int QtLocalKeyMonitor::install(Handler handler)
 {
+    // Without an application object there is nothing to filter: no handle.
+    if (!QCoreApplication::instance())
+        return 0;
     m_handlers.insert(m_next, std::move(handler));
     if (!m_filtering && QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);

@@ -9,8 +9,13 @@ namespace Velto::Platform::Keys {
 /// A local monitor for tests: the test sends events to the installed handlers.
 class FakeLocalKeyMonitor final : public LocalKeyMonitor {
 public:
+    /// While true, install() fails (returns 0).
+    bool refuse = false;
+
     int install(Handler handler) override
     {
+        if (refuse)
+            return 0;
         m_handlers.insert(m_next, std::move(handler));
         return m_next++;
     }
