@@ -24,7 +24,7 @@ class Clock;
 /// moment the step is made until leave().
 class FirstNoteStep : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(FirstNoteModel)
     QML_UNCREATABLE("made by the first-run flow")
     Q_PROPERTY(bool micAllowed READ micAllowed NOTIFY micAllowedChanged)
 public:

@@ -3,7 +3,7 @@ import Velto.Onboarding
 
 // The first-note choice, wired to the step that watches the microphone.
 FirstNoteChoice {
-    property FirstNoteStep step: null
+    property FirstNoteModel step: null
     micAllowed: step ? step.micAllowed : false
     onAllowMic: if (step) step.allowMic()
     onTest: if (step) step.test()

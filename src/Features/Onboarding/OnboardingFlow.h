@@ -39,7 +39,7 @@ struct OnboardingFlowDeps {
 /// is shown again.
 class OnboardingFlow : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(OnboardingFlowModel)
     QML_UNCREATABLE("made by the root view")
     /// The session: 0 signed in, 1 restoring, 2 signed out, 3 waiting for the browser.
     Q_PROPERTY(int sessionState READ sessionState NOTIFY changed)

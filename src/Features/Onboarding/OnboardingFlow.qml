@@ -8,7 +8,7 @@ import Velto.Onboarding
 Item {
     id: root
     /// The flow model (OnboardingFlow), made by the root view.
-    property OnboardingFlow flow: null
+    property OnboardingFlowModel flow: null
     /// The browser sign-in's texts, while signed out or waiting.
     property string error: ""
     property string waitingLine: ""

@@ -124,7 +124,8 @@ void Permissions::refresh()
     update(m_postEvents, read(m_checks.postEvents));
     update(m_screenRecording, read(m_checks.screenRecording));
     update(m_systemAudio, read(m_checks.systemAudio));
-    update(m_systemAudioGrant, storedGrant(m_audio.defaults));
+    if (m_audio.defaults) // without them the grant lives only here
+        update(m_systemAudioGrant, storedGrant(m_audio.defaults));
     if (changed)
         emit grantsChanged();
 }

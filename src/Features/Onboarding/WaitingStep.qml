@@ -17,7 +17,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(420, root.width - 64)
         spacing: 16
-        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 52; spinning: true }
+        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 52 }
         StepTitle { Layout.fillWidth: true; title: "Welcome to Velto"; subtitle: root.line }
         Rectangle {
             visible: root.signInAddress !== ""
