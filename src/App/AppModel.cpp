@@ -65,6 +65,7 @@
 #include "Platform/FileReveal/FileReveal.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
+#include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -211,6 +212,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         followLayout();
     }
     m_micPermission = std::make_unique<Platform::DesktopMicPermission>();
+    m_flowClock = services.clock.get();
+    m_flowMic = recording ? static_cast<Platform::MicPermission *>(&recording->permission) : m_micPermission.get();
     m_recognizer = std::make_unique<Platform::MoonshineRecognizer>();
     m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
                                                 LocalDraft::Options{Capabilities::forceLegacy()});
@@ -548,12 +551,31 @@ void AppModel::sessionTurn()
     }
     // The server learns once per user and run that the first-run flow was
     // finished on this machine.
-    if (m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone")) && user->onboarded == false
-        && !m_onboarding->completedFor.contains(user->id)) {
-        m_onboarding->completedFor.insert(user->id);
-        m_onboarding->unsent.completed = true;
-        m_onboarding->flush();
-    }
+    if (m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone")) && user->onboarded == false)
+        m_onboarding->markCompleted(user->id);
+}
+
+OnboardingFlowDeps AppModel::onboardingFlowDeps() const
+{
+    OnboardingFlowDeps deps;
+    deps.session = m_session.get();
+    deps.notes = m_notes.get();
+    deps.settings = m_settings.get();
+    deps.sync = m_onboarding.get();
+    deps.clock = m_flowClock;
+    deps.makePermissions = [mic = m_flowMic, defaults = m_defaults] {
+        auto permissions = std::make_unique<Permissions>(mic);
+        permissions->setSystemAudio({defaults, {}});
+        return permissions;
+    };
+    // A coroutine of its own, so nothing it holds lives in the caller's lambda.
+    deps.askNotifications = [notifier = QPointer<NoteReadyNotifier>(m_noteReady.get())] {
+        return [](QPointer<NoteReadyNotifier> n) -> QCoro::Task<> {
+            if (n)
+                co_await n->askIfNeeded();
+        }(notifier);
+    };
+    return deps;
 }
 
 void AppModel::signedOutSteps()

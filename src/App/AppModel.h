@@ -35,6 +35,7 @@ class NotesStore;
 class NotesPageHost;
 class ObservationLoop;
 class OnboardingSync;
+struct OnboardingFlowDeps;
 class SessionStore;
 class Settings;
 class ShapesStore;
@@ -53,6 +54,7 @@ namespace Platform {
 struct Services;
 class WebSockets;
 class DesktopMicPermission;
+class MicPermission;
 class CaptureBackend;
 class InputDeviceReader;
 class SleepWatch;
@@ -150,6 +152,9 @@ public:
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
     KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
     NotesPageHost *notesHost() const { return m_notesHost.get(); }
+    /// What a first-run flow is made with; the root view makes a new flow
+    /// each time it shows one.
+    OnboardingFlowDeps onboardingFlowDeps() const;
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
 
@@ -248,6 +253,9 @@ private:
     // on-device recogniser and its draft facade.
     std::unique_ptr<Platform::Keys::SystemKeys> m_systemKeys;
     std::unique_ptr<Platform::DesktopMicPermission> m_micPermission;
+    // The first-run flow's clock and microphone grant (a recording's own).
+    Platform::Clock *m_flowClock = nullptr;
+    Platform::MicPermission *m_flowMic = nullptr;
     // The dictation microphone, made once here with the sound server and
     // logind it runs on (its own sleep hold, apart from a recording's).
     std::unique_ptr<Platform::CaptureBackend> m_dictationCapture;

@@ -2,6 +2,7 @@ import QtQuick
 import Velto.Design
 import Velto.App
 import Velto.Shell
+import Velto.Onboarding
 
 // What the window shows: a spinner while a known computer restores its
 // session (why it can't yet, while the check is retried), the first-run
@@ -43,8 +44,7 @@ Item {
         anchors.fill: parent
         active: root.model.showsOnboarding
         sourceComponent: OnboardingFlow {
-            sessionState: root.model.sessionState
-            userEmail: root.model.userEmail
+            flow: root.model.flow
             error: root.model.sessionError
             waitingLine: root.model.waitingLine
             signInAddress: root.model.signInAddress
@@ -52,7 +52,6 @@ Item {
             onCopyAddress: root.model.copySignInAddress()
             onSignIn: root.model.signIn(false)
             onCancelSignIn: root.model.cancelSignIn()
-            onFinish: noteId => root.model.finish(noteId)
         }
     }
 

@@ -43,6 +43,7 @@ void RootViewModel::setApp(QObject *app)
             disconnect(m_app->defaults(), nullptr, this, nullptr);
     }
     m_app = model;
+    m_flow.reset(); // made with the last app's stores
     if (model) {
         connect(model->session(), &SessionStore::stateChanged, this, [this] {
             emit sessionChanged();
@@ -134,9 +135,15 @@ void RootViewModel::copySignInAddress()
 void RootViewModel::refresh()
 {
     const Shown next = m_app ? choose(m_app->session()->state(), onboardingDone()) : Shown::progress;
-    if (next == m_shown)
+    if (next == m_shown && (next != Shown::onboarding || m_flow))
         return;
     m_shown = next;
+    if (next != Shown::onboarding) {
+        m_flow.reset();
+    } else if (!m_flow) {
+        m_flow.reset(new OnboardingFlow(m_app->onboardingFlowDeps()));
+        connect(m_flow.get(), &OnboardingFlow::finished, this, &RootViewModel::finish);
+    }
     emit shownChanged();
     emit sessionChanged(); // the progress screen's spinner and line follow what is shown
 }

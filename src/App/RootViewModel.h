@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Auth/SessionStore.h"
+#include "Features/Onboarding/OnboardingFlow.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -40,6 +41,9 @@ class RootViewModel : public QObject {
     /// The sign-in page's address, shown to copy when no browser opened it.
     Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY sessionChanged)
     Q_PROPERTY(bool addressCopied READ addressCopied NOTIFY sessionChanged)
+    /// The first-run flow while it is shown: a new one each time, so its
+    /// steps start over.
+    Q_PROPERTY(Velto::OnboardingFlow *flow READ flow NOTIFY shownChanged)
 public:
     enum class Shown { progress, onboarding, shell };
     Q_ENUM(Shown)
@@ -66,6 +70,7 @@ public:
     QString waitingLine() const;
     QString signInAddress() const;
     bool addressCopied() const { return m_copied; }
+    OnboardingFlow *flow() const { return m_flow.get(); }
 
     static QString waitingInBrowser();
     static QString browserDidNotOpen();
@@ -91,6 +96,10 @@ private:
     QPointer<AppModel> m_app;
     Shown m_shown = Shown::progress;
     bool m_copied = false;
+    struct Later {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<OnboardingFlow, Later> m_flow;
 };
 
 } // namespace Velto

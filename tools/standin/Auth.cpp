@@ -70,6 +70,54 @@ Reply unauthorized()
     return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
 }
 
+/// PATCH /v1/users/me/onboarding {"role"?, "source"?, "completed"?}: keeps
+/// the answers and the completion on the account, so GET /v1/users/me then
+/// carries them, and answers the onboarding state. An id outside the
+/// service's tables, or a value of the wrong type, is refused with 400 and
+/// nothing is kept.
+void installOnboarding(StandinServer &server, const std::shared_ptr<AuthState> &state)
+{
+    static const QStringList roles{QStringLiteral("founder"), QStringLiteral("sales"), QStringLiteral("consultant"),
+                                   QStringLiteral("product"), QStringLiteral("student"), QStringLiteral("other")};
+    static const QStringList sources{QStringLiteral("search"), QStringLiteral("social"), QStringLiteral("friend"),
+                                     QStringLiteral("work"), QStringLiteral("ai_tool"), QStringLiteral("newsletter"),
+                                     QStringLiteral("other")};
+    server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), [state](const RecordedRequest &request) {
+        const auto token = bearer(request);
+        if (!state->userFor(request) || !token)
+            return unauthorized();
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        const QJsonObject body = document.object();
+        const auto refuse = [](const QString &why) {
+            return Reply::json(QJsonObject{{QStringLiteral("detail"), why}}, 400);
+        };
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return refuse(QStringLiteral("invalid_body"));
+        const QJsonValue role = body.value(QStringLiteral("role"));
+        const QJsonValue source = body.value(QStringLiteral("source"));
+        const QJsonValue completed = body.value(QStringLiteral("completed"));
+        if (!role.isUndefined() && !roles.contains(role.toString()))
+            return refuse(QStringLiteral("invalid_role"));
+        if (!source.isUndefined() && !sources.contains(source.toString()))
+            return refuse(QStringLiteral("invalid_source"));
+        if (!completed.isUndefined() && !completed.isBool())
+            return refuse(QStringLiteral("invalid_completed"));
+        QJsonObject &user = state->users[state->tokens.value(*token, 0)];
+        if (!role.isUndefined())
+            user.insert(QStringLiteral("onboardingRole"), role);
+        if (!source.isUndefined())
+            user.insert(QStringLiteral("onboardingSource"), source);
+        if (completed.toBool())
+            user.insert(QStringLiteral("onboarded"), true);
+        QJsonObject answer{{QStringLiteral("onboarded"), user.value(QStringLiteral("onboarded")).toBool(false)}};
+        for (const char *key : {"onboardingRole", "onboardingSource"})
+            if (user.contains(QLatin1String(key)))
+                answer.insert(QLatin1String(key), user.value(QLatin1String(key)));
+        return Reply::json(answer);
+    });
+}
+
 } // namespace
 
 QJsonObject demoUser()
@@ -143,6 +191,7 @@ std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<Q
         const auto user = state->userFor(request);
         return user ? Reply::json(*user) : unauthorized();
     });
+    installOnboarding(server, state);
     return state;
 }
 

@@ -32,7 +32,9 @@ public:
 /// - GET /sign-up?next=P: a page that leads on to the sign-in page P;
 /// - POST /api/auth/desktop/exchange {"code"}: {"token", "user"} once per code;
 /// - POST /api/auth/sign-out: forgets the bearer token;
-/// - GET /v1/users/me: the user of a live token, else 401.
+/// - GET /v1/users/me: the user of a live token, else 401;
+/// - PATCH /v1/users/me/onboarding: keeps the onboarding answers and the
+///   completion on the token's account (400 for an id outside the tables).
 /// Tokens the stand-in minted ("standin_...") stay live until signed out, also
 /// across restarts of the stand-in, so a hand-run app stays signed in; one it
 /// did not mint in this run belongs to the first user.

@@ -80,7 +80,18 @@ QList<SeedAccount> seedAccounts()
                          {QStringLiteral("role"), QStringLiteral("owner")},
                          {QStringLiteral("memberCount"), 7}},
                         {}};
-    return {ada, grace, charles};
+    // A new account, never onboarded and with no notes: the whole first run
+    // (sign in with account=usr_new).
+    SeedAccount alan{{{QStringLiteral("id"), QStringLiteral("usr_new")},
+                      {QStringLiteral("email"), QStringLiteral("alan@example.com")},
+                      {QStringLiteral("name"), QStringLiteral("Alan Turing")},
+                      {QStringLiteral("onboarded"), false}},
+                     {{QStringLiteral("orgId"), QStringLiteral("org_bletchley")},
+                      {QStringLiteral("name"), QStringLiteral("Alan's workspace")},
+                      {QStringLiteral("role"), QStringLiteral("owner")},
+                      {QStringLiteral("memberCount"), 1}},
+                     {}};
+    return {ada, grace, charles, alan};
 }
 
 Seeded seed(StandinServer &server)

@@ -30,6 +30,20 @@ void OnboardingSync::setSource(std::optional<QString> source)
     emit sourceChanged();
 }
 
+void OnboardingSync::answerRole(const QString &id)
+{
+    setRole(id);
+    unsent.role = id;
+    flush();
+}
+
+void OnboardingSync::answerSource(const QString &id)
+{
+    setSource(id);
+    unsent.source = id;
+    flush();
+}
+
 void OnboardingSync::flush()
 {
     if (m_inFlight || (!unsent.role && !unsent.source && !unsent.completed))

@@ -44,6 +44,11 @@ public:
     int retries() const { return m_retries; }
     bool retryPending() const { return m_retry.isSet(); }
 
+    /// The user picked an answer: it shows as chosen at once and is sent in
+    /// the background.
+    Q_INVOKABLE void answerRole(const QString &id);
+    Q_INVOKABLE void answerSource(const QString &id);
+
     /// Sends what is unsent, unless a send is under way or nothing is
     /// unsent; returns at once.
     void flush();

@@ -2,6 +2,9 @@
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/Clock.h"
+
+#include <QtCore/QPointer>
 #include "Platform/UserDefaults.h"
 #include "Platform/Keys/SessionKind.h"
 
@@ -26,7 +29,12 @@ Permissions::Permissions(Platform::MicPermission *mic, Opener opener, QObject *p
 void Permissions::requestMicrophone()
 {
     if (m_mic && m_mic->status() == Platform::MicPermission::Status::notDetermined) {
-        spawn([](Platform::MicPermission *mic) -> QCoro::Task<> { co_await mic->request(); }(m_mic));
+        // The answer shows as soon as it comes, not only at the next poll.
+        spawn([](QPointer<Permissions> self, Platform::MicPermission *mic) -> QCoro::Task<> {
+            co_await mic->request();
+            if (self)
+                self->refresh();
+        }(this, m_mic));
         return;
     }
     openSettings(QStringLiteral("Privacy_Microphone"));
@@ -79,7 +87,10 @@ void Permissions::openSystemAudio()
         if (m_audio.defaults)
             m_audio.defaults->set(grantKey, grant);
     }
-    m_systemAudioGrant = grant;
+    if (m_systemAudioGrant != grant) {
+        m_systemAudioGrant = grant;
+        emit grantsChanged();
+    }
 }
 
 void Permissions::requestSystemAudio()
@@ -90,7 +101,10 @@ void Permissions::requestSystemAudio()
     }
     if (m_audio.defaults)
         m_audio.defaults->set(grantKey, QStringLiteral("asked"));
-    m_systemAudioGrant = QStringLiteral("asked");
+    if (m_systemAudioGrant != QLatin1String("asked")) {
+        m_systemAudioGrant = QStringLiteral("asked");
+        emit grantsChanged();
+    }
     if (m_audio.ask)
         spawn(m_audio.ask());
 }
@@ -98,12 +112,40 @@ void Permissions::requestSystemAudio()
 void Permissions::refresh()
 {
     const auto read = [](const std::function<bool()> &check) { return check ? check() : false; };
-    m_microphone = m_mic && m_mic->status() == Platform::MicPermission::Status::authorised;
-    m_accessibility = read(m_checks.accessibility);
-    m_postEvents = read(m_checks.postEvents);
-    m_screenRecording = read(m_checks.screenRecording);
-    m_systemAudio = read(m_checks.systemAudio);
-    m_systemAudioGrant = storedGrant(m_audio.defaults);
+    bool changed = false;
+    const auto update = [&changed](auto &field, auto value) {
+        if (field == value)
+            return;
+        field = std::move(value);
+        changed = true;
+    };
+    update(m_microphone, m_mic && m_mic->status() == Platform::MicPermission::Status::authorised);
+    update(m_accessibility, read(m_checks.accessibility));
+    update(m_postEvents, read(m_checks.postEvents));
+    update(m_screenRecording, read(m_checks.screenRecording));
+    update(m_systemAudio, read(m_checks.systemAudio));
+    if (m_audio.defaults) // without them the grant lives only here
+        update(m_systemAudioGrant, storedGrant(m_audio.defaults));
+    if (changed)
+        emit grantsChanged();
+}
+
+bool Permissions::allDone() const
+{
+    return m_microphone && m_accessibility && m_systemAudioGrant != QLatin1String("unasked");
+}
+
+void Permissions::startWatching(Platform::Clock *clock)
+{
+    refresh();
+    m_watch = start([self = QPointer<Permissions>(this), clock](CancelToken token) -> QCoro::Task<> {
+        while (self && !token.isCancelled()) {
+            co_await clock->sleep(std::chrono::seconds(1), token);
+            if (!self || token.isCancelled())
+                co_return;
+            self->refresh();
+        }
+    });
 }
 
 QList<std::pair<QString, bool>> Permissions::asDictionary() const

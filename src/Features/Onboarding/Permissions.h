@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Async/Tasks.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -12,6 +14,7 @@
 namespace Velto {
 
 namespace Platform {
+class Clock;
 class MicPermission;
 class UserDefaults;
 } // namespace Platform
@@ -23,6 +26,10 @@ class UserDefaults;
 class Permissions : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString help READ help NOTIFY helpChanged)
+    Q_PROPERTY(bool microphone READ microphone NOTIFY grantsChanged)
+    Q_PROPERTY(bool accessibility READ accessibility NOTIFY grantsChanged)
+    Q_PROPERTY(QString systemAudioGrant READ systemAudioGrant NOTIFY grantsChanged)
+    Q_PROPERTY(bool allDone READ allDone NOTIFY grantsChanged)
 public:
     enum class Panel { microphone, accessibility };
     /// Opens a panel of the desktop's settings; false when none started.
@@ -66,6 +73,17 @@ public:
     Q_INVOKABLE void requestSystemAudio();
     /// The grant as last read or written here.
     QString systemAudioGrant() const { return m_systemAudioGrant; }
+    /// As last read by refresh(); all false before the first one.
+    bool microphone() const { return m_microphone; }
+    bool accessibility() const { return m_accessibility; }
+    /// The microphone and Accessibility granted, system audio at least asked.
+    bool allDone() const;
+
+    /// Re-reads the grants now and then every second on `clock`, until
+    /// stopWatching() or the object goes; a second call starts over.
+    void startWatching(Platform::Clock *clock);
+    void stopWatching() { m_watch = TaskHandle(); }
+    bool watching() const { return m_watch.isSet(); }
     /// Re-reads every grant (microphone, accessibility, event posting,
     /// screen recording, system audio).
     Q_INVOKABLE void refresh();
@@ -80,6 +98,8 @@ public:
 
 signals:
     void helpChanged();
+    /// A grant read or written here changed.
+    void grantsChanged();
 
 private:
     void setHelp(const QString &help);
@@ -95,6 +115,7 @@ private:
     bool m_systemAudio = false;
     SystemAudio m_audio;
     QString m_systemAudioGrant = QStringLiteral("unasked");
+    TaskHandle m_watch;
 };
 
 } // namespace Velto

@@ -1,5 +1,7 @@
 #include "Features/Onboarding/OnboardingSync.h"
 
+#include "Auth.h"
+#include "Backend/Endpoints.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "StandinServer.h"
@@ -157,4 +159,80 @@ TEST_F(OnboardingSyncTest, ResetDropsTheSendUnderWaySoTheNextUsersAnswersGoAtOnc
     QCoreApplication::processEvents();
     EXPECT_FALSE(sync.retryPending());
     EXPECT_EQ(sync.retries(), 0);
+}
+
+TEST_F(OnboardingSyncTest, EachAnswerGoesAloneAndOneChangedMidSendGoesAgain)
+{
+    Reply slow = onboarded();
+    slow.delayMs = 200;
+    server.once("PATCH", kPath, slow);
+    server.on("PATCH", kPath, onboarded());
+    QSignalSpy roles(&sync, &OnboardingSync::roleChanged);
+    sync.answerRole(QStringLiteral("sales"));
+    EXPECT_EQ(sync.role(), QStringLiteral("sales")) << "shown as chosen before the service hears of it";
+    ASSERT_TRUE(waitUntil([&] { return sent() == 1; }));
+    sync.answerRole(QStringLiteral("founder"));
+    sync.answerSource(QStringLiteral("friend"));
+    EXPECT_EQ(sent(), 1) << "one request at a time";
+    ASSERT_TRUE(waitUntil([&] { return sent() == 2 && !sync.inFlight(); }));
+    const auto requests = server.requests("PATCH", kPath);
+    EXPECT_EQ(QJsonDocument::fromJson(requests.at(0).body).object(), (QJsonObject{{"role", "sales"}}));
+    EXPECT_EQ(QJsonDocument::fromJson(requests.at(1).body).object(),
+              (QJsonObject{{"role", "founder"}, {"source", "friend"}}));
+    EXPECT_EQ(sync.unsent, OnboardingBody{});
+    EXPECT_EQ(roles.count(), 2);
+}
+
+class OnboardingBadAnswers : public OnboardingSyncTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OnboardingBadAnswers, AreRetriedWithTheSameBody)
+{
+    // 0: a success without "onboarded"; 1: the connection cut mid-answer.
+    Reply bad = GetParam() == 0 ? Reply::json(QJsonObject{{"ok", true}}) : onboarded();
+    if (GetParam() == 1)
+        bad.cutAfterBytes = 3;
+    server.once("PATCH", kPath, bad);
+    server.on("PATCH", kPath, onboarded());
+    sync.answerSource(QStringLiteral("work"));
+    ASSERT_TRUE(waitUntil([&] { return sync.retryPending() && !sync.inFlight(); }));
+    EXPECT_EQ(sync.unsent.source, QStringLiteral("work"));
+    clock.advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return sent() == 2 && !sync.inFlight(); }));
+    EXPECT_EQ(lastBody(), (QJsonObject{{"source", "work"}}));
+    EXPECT_EQ(sync.retries(), 0);
+    EXPECT_FALSE(sync.unsent.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OnboardingBadAnswers, ::testing::Values(0, 1),
+                         [](const auto &info) { return info.param == 0 ? std::string("undecodable") : std::string("cut"); });
+
+TEST(OnboardingStandin, KeepsTheAnswersOnTheAccountAndRefusesTheRest)
+{
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+    Standin::installAuth(server, {QJsonObject{{"id", "usr_new"}, {"email", "a@example.com"}, {"onboarded", false}}});
+    Platform::QtHttpTransport transport;
+    const auto client = [&](bool token) {
+        return APIClient(&transport, [token]() -> QCoro::Task<std::optional<QString>> {
+            co_return token ? std::optional<QString>(QStringLiteral("standin_t")) : std::nullopt;
+        });
+    };
+    const auto status = [&](const OnboardingBody &body, bool token = true) {
+        try {
+            Testing::runTask(client(token).send(Endpoints::updateOnboarding(body)));
+            return 200;
+        } catch (const APIError &e) {
+            return e.kind() == APIError::Kind::Unauthorized ? 401 : e.status();
+        }
+    };
+    EXPECT_EQ(status({QStringLiteral("sales"), std::nullopt, std::nullopt}), 200);
+    EXPECT_EQ(status({std::nullopt, QStringLiteral("friend"), true}), 200);
+    EXPECT_EQ(status({QStringLiteral("astronaut"), std::nullopt, std::nullopt}), 400);
+    EXPECT_EQ(status({std::nullopt, QStringLiteral("Search"), std::nullopt}), 400);
+    EXPECT_EQ(status({QStringLiteral("founder"), std::nullopt, std::nullopt}, false), 401);
+    const User me = Testing::runTask(client(true).send(Endpoints::currentUser()));
+    EXPECT_EQ(me.onboarded, true);
+    EXPECT_EQ(me.onboardingRole, QStringLiteral("sales")) << "refused values are not kept";
+    EXPECT_EQ(me.onboardingSource, QStringLiteral("friend"));
 }

@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/Permissions.h"
 #include "Platform/Audio/MicPermission.h"
+#include "Platform/Sim/SimAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,32 @@ TEST(Permissions, ADecidedMicrophoneOpensItsSettings)
     });
     permissions.requestMicrophone();
     EXPECT_EQ(opened, QList<Panel>{Panel::microphone});
+}
+
+TEST(Permissions, GrantsAreToldOnlyWhenTheyChangeAndAllDoneNeedsAllThree)
+{
+    Platform::Sim::SimMicPermission mic;
+    mic.current = Platform::MicPermission::Status::denied;
+    bool trusted = false;
+    Permissions permissions(&mic, [](Panel) { return true; });
+    permissions.setChecks({[&] { return trusted; }, {}, {}, {}});
+    QSignalSpy told(&permissions, &Permissions::grantsChanged);
+    EXPECT_FALSE(permissions.microphone()) << "nothing is granted before the first read";
+    permissions.refresh();
+    EXPECT_EQ(told.count(), 0) << "nothing changed";
+
+    mic.current = Platform::MicPermission::Status::authorised;
+    trusted = true;
+    permissions.refresh();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_FALSE(permissions.allDone()) << "system audio was never asked for";
+    permissions.openSystemAudio();
+    EXPECT_EQ(permissions.systemAudioGrant(), QStringLiteral("asked"));
+    EXPECT_TRUE(permissions.allDone());
+    EXPECT_EQ(told.count(), 2);
+    permissions.refresh();
+    permissions.refresh();
+    EXPECT_EQ(told.count(), 2);
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+#include "Features/Onboarding/OnboardingFlow.h"
+
+#include "Auth/SessionStore.h"
+#include "Core/Async/Tasks.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Onboarding/OnboardingAnswers.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Settings/Store/Settings.h"
+
+#include <QtCore/QVariantMap>
+
+namespace Velto {
+
+using Step = OnboardingStep;
+
+OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+{
+    const auto refresh = [this] {
+        screenChanged();
+        emit changed();
+    };
+    connect(m_deps.session, &SessionStore::stateChanged, this, refresh);
+    connect(m_deps.notes, &NotesStore::loadedChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.notes, &NotesStore::notesChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
+    screenChanged();
+}
+
+OnboardingFlow::~OnboardingFlow()
+{
+    // Gone with the flow, not at some later turn: its watcher waits on a
+    // clock that may not outlive this object.
+    if (m_firstNote)
+        delete m_firstNote.release();
+}
+
+bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
+
+int OnboardingFlow::sessionState() const { return int(m_deps.session->state()); }
+
+QString OnboardingFlow::key() const
+{
+    switch (m_deps.session->state()) {
+    case SessionStore::State::Restoring: return QStringLiteral("restoring");
+    case SessionStore::State::SignedOut: return QStringLiteral("welcome");
+    case SessionStore::State::WaitingForBrowser: return QStringLiteral("waiting");
+    case SessionStore::State::SignedIn: break;
+    }
+    return stepName();
+}
+
+User OnboardingFlow::user() const { return m_deps.session->currentUser(); }
+
+bool OnboardingFlow::hasNotes() const
+{
+    if (m_hadNotes)
+        return *m_hadNotes;
+    return m_deps.notes->loaded() && !m_deps.notes->notes().isEmpty();
+}
+
+bool OnboardingFlow::showsDots() const { return signedIn(); }
+
+QList<OnboardingStep> OnboardingFlow::dots() const
+{
+    return signedIn() ? OnboardingSteps::screens(user(), hasNotes()) : QList<OnboardingStep>{};
+}
+
+int OnboardingFlow::dotIndex() const
+{
+    const Step current = m_step == Step::test ? Step::firstNote : m_step;
+    return std::max<int>(0, int(dots().indexOf(current)));
+}
+
+QString OnboardingFlow::progressLabel() const
+{
+    return showsDots() ? QStringLiteral("Step %1 of %2").arg(dotIndex() + 1).arg(dotCount()) : QString();
+}
+
+QVariantList OnboardingFlow::options() const
+{
+    QVariantList list;
+    const bool role = m_step == Step::role, source = m_step == Step::source;
+    if (!role && !source)
+        return list;
+    for (const auto &option : role ? OnboardingAnswers::roles() : OnboardingAnswers::sources())
+        list << QVariantMap{{QStringLiteral("id"), option.id},
+                            {QStringLiteral("label"), option.label},
+                            {QStringLiteral("symbol"), option.symbol}};
+    return list;
+}
+
+QString OnboardingFlow::chosen() const
+{
+    if (m_step == Step::role)
+        return m_deps.sync->roleText();
+    if (m_step == Step::source)
+        return m_deps.sync->sourceText();
+    return {};
+}
+
+bool OnboardingFlow::canGoBack() const { return m_step == Step::source && OnboardingSteps::asksRole(user()); }
+
+std::optional<QString> OnboardingFlow::testRole() const
+{
+    // The answer given in this flow wins; it is not written into the account.
+    if (const auto role = m_deps.sync->role())
+        return role;
+    return user().onboardingRole;
+}
+
+QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPrompt(testRole()); }
+
+QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
+
+void OnboardingFlow::next()
+{
+    if (!signedIn() || (m_step != Step::welcomeBack && m_step != Step::permissions && m_step != Step::voice))
+        return;
+    advance();
+}
+
+void OnboardingFlow::pick(const QString &id)
+{
+    if (!signedIn())
+        return;
+    if (m_step == Step::role)
+        m_deps.sync->answerRole(id);
+    else if (m_step == Step::source)
+        m_deps.sync->answerSource(id);
+    else
+        return;
+    advance();
+}
+
+void OnboardingFlow::skip()
+{
+    if (signedIn() && (m_step == Step::role || m_step == Step::source))
+        advance();
+}
+
+void OnboardingFlow::back()
+{
+    if (signedIn() && canGoBack())
+        setStep(Step::role);
+}
+
+void OnboardingFlow::testFinished(const QVariant &noteId)
+{
+    if (!signedIn() || m_step != Step::test)
+        return;
+    const QString id = noteId.isNull() ? QString() : noteId.toString();
+    m_testNoteId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    m_testPending = !m_testNoteId;
+    setStep(Step::ready);
+}
+
+void OnboardingFlow::finish()
+{
+    if (!signedIn() || m_step != Step::ready)
+        return;
+    emit finished(m_testNoteId ? QVariant(*m_testNoteId) : QVariant());
+}
+
+void OnboardingFlow::useAnotherAccount()
+{
+    if (signedIn())
+        m_deps.session->startSignOut();
+}
+
+void OnboardingFlow::reopenBrowser() { m_deps.session->reopenBrowser(); }
+
+void OnboardingFlow::advance()
+{
+    if (m_step == Step::voice && !m_hadNotes)
+        m_hadNotes = m_deps.notes->loaded() && !m_deps.notes->notes().isEmpty();
+    setStep(OnboardingSteps::next(m_step, user(), hasNotes()));
+}
+
+void OnboardingFlow::setStep(OnboardingStep step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    screenChanged();
+    emit changed();
+}
+
+void OnboardingFlow::screenChanged()
+{
+    // The welcome-back screen makes sure the notes are known before the
+    // voice step is left, each time it comes on screen.
+    const bool welcome = signedIn() && m_step == Step::welcomeBack;
+    if (welcome && !m_welcomeShown && !m_deps.notes->loaded())
+        spawn(m_deps.notes->refresh());
+    m_welcomeShown = welcome;
+
+    const bool choosing = signedIn() && (m_step == Step::firstNote);
+    if (choosing && !m_firstNote) {
+        QPointer<OnboardingFlow> self(this);
+        FirstNoteStep::Deps deps{m_deps.makePermissions(), m_deps.clock, m_deps.settings, m_deps.askNotifications};
+        m_firstNote.reset(new FirstNoteStep(
+            std::move(deps),
+            [self] {
+                if (self && self->signedIn() && self->m_step == Step::firstNote)
+                    self->setStep(Step::test);
+            },
+            [self] {
+                if (self && self->signedIn() && self->m_step == Step::firstNote)
+                    self->advance();
+            }));
+    } else if (!choosing && m_firstNote) {
+        m_firstNote->leave();
+        m_firstNote.reset();
+    }
+}
+
+} // namespace Velto

@@ -1,0 +1,133 @@
+import QtQuick
+import Velto.Design
+import Velto.Onboarding
+
+// The first run: one screen for the session and the flow's step, the
+// progress dots below while signed in. The flow model decides everything;
+// the screens only call it.
+Item {
+    id: root
+    /// The flow model (OnboardingFlow), made by the root view.
+    property OnboardingFlowModel flow: null
+    /// The browser sign-in's texts, while signed out or waiting.
+    property string error: ""
+    property string waitingLine: ""
+    property string signInAddress: ""
+    property bool addressCopied: false
+
+    signal signIn()
+    signal copyAddress()
+    signal cancelSignIn()
+
+    objectName: "OnboardingFlow"
+    readonly property string key: flow ? flow.key : "restoring"
+
+    Component {
+        id: restoring
+        Item {
+            Spinner { anchors.centerIn: parent; size: 22; color: Theme.secondary }
+        }
+    }
+    Component {
+        id: welcome
+        WelcomeStep { error: root.error; onSignIn: root.signIn() }
+    }
+    Component {
+        id: waiting
+        WaitingStep {
+            line: root.waitingLine
+            error: root.error
+            signInAddress: root.signInAddress
+            addressCopied: root.addressCopied
+            onCopyAddress: root.copyAddress()
+            onReopen: root.flow.reopenBrowser()
+            onCancel: root.cancelSignIn()
+        }
+    }
+    Component {
+        id: welcomeBack
+        SignedInStep {
+            user: root.flow.user
+            onNext: root.flow.next()
+            onUseAnotherAccount: root.flow.useAnotherAccount()
+        }
+    }
+    Component {
+        id: question
+        QuestionStep {
+            kind: root.flow.step
+            options: root.flow.options
+            chosen: root.flow.chosen
+            canGoBack: root.flow.canGoBack
+            onPick: id => root.flow.pick(id)
+            onBack: root.flow.back()
+            onSkip: root.flow.skip()
+        }
+    }
+    Component {
+        id: permissions
+        PermissionsStep { onNext: root.flow.next() }
+    }
+    Component {
+        id: voice
+        VoiceStep { keyLabel: root.flow.keyLabel; onNext: root.flow.next() }
+    }
+    Component {
+        id: firstNote
+        FirstNoteStep { step: root.flow.firstNote }
+    }
+    Component {
+        id: test
+        TestNoteStep { prompt: root.flow.testPrompt; onNext: noteId => root.flow.testFinished(noteId) }
+    }
+    Component {
+        id: ready
+        ReadyStep {
+            user: root.flow.user
+            noteID: root.flow.testNoteID
+            notePending: root.flow.testPending
+            keyLabel: root.flow.keyLabel
+            onFinish: root.flow.finish()
+        }
+    }
+
+    Loader {
+        id: screen
+        objectName: "onboardingScreen"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (root.key) {
+            case "restoring": return restoring
+            case "welcome": return welcome
+            case "waiting": return waiting
+            case "welcomeBack": return welcomeBack
+            case "role":
+            case "source": return question
+            case "permissions": return permissions
+            case "voice": return voice
+            case "firstNote": return firstNote
+            case "test": return test
+            case "ready": return ready
+            }
+            return restoring
+        }
+        // Every change of screen cross-fades with a slight zoom.
+        onLoaded: if (!Theme.reduceMotion) appear.restart()
+        ParallelAnimation {
+            id: appear
+            NumberAnimation { target: screen.item; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+            NumberAnimation { target: screen.item; property: "scale"; from: 0.985; to: 1; duration: 350; easing.type: Easing.OutCubic }
+        }
+    }
+
+    ProgressDots {
+        objectName: "progressDots"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 22
+        visible: root.flow !== null && root.flow.showsDots
+        count: root.flow ? root.flow.dotCount : 0
+        index: root.flow ? root.flow.dotIndex : 0
+        label: root.flow ? root.flow.progressLabel : ""
+    }
+}

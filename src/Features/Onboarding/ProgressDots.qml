@@ -1,0 +1,26 @@
+import QtQuick
+import Velto.Design
+
+// One dot per step this user sees; the current one lit, the passed ones half.
+Row {
+    id: root
+    property int count: 0
+    property int index: 0
+    property string label: ""
+    spacing: 6
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: label
+
+    Repeater {
+        model: root.count
+        Rectangle {
+            required property int index
+            width: 5
+            height: 5
+            radius: 2.5
+            color: index === root.index ? Theme.text
+                 : index < root.index ? Theme.alpha("white", 0.45) : Theme.alpha("white", 0.18)
+            Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        }
+    }
+}

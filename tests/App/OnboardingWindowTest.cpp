@@ -1,0 +1,181 @@
+// The first run in the real main window against the seeded stand-in: a new
+// account signs in through the stand-in's page and walks every step, a
+// returning one takes the short road. Each screen is saved to
+// shell-shots/onboarding-*.png.
+
+#include "Features/Notes/NotesStore.h"
+#include "Platform/Http/HttpTransport.h"
+#include "Features/Onboarding/OnboardingFlow.h"
+#include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Settings/Store/Settings.h"
+#include "App/RootViewModel.h"
+#include "MainWindowFixture.h"
+#include "Platform/Sim/SimServices.h"
+#include "Seed.h"
+#include "Support/Animations.h"
+
+#include <QtCore/QRegularExpression>
+
+using namespace Velto;
+using Step = OnboardingStep;
+
+namespace {
+
+class OnboardingWindowTest : public Testing::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Standin::seed(server);
+    }
+
+    /// Signs `account` in the way a browser does: the stand-in's page, its
+    /// velto:// link, handed to the running app.
+    void signInThroughThePage(const QString &account)
+    {
+        model->session()->startBrowserSignIn(SessionStore::Intent::SignIn);
+        auto *opener = Platform::Sim::recordingOpener(services);
+        ASSERT_TRUE(Testing::waitUntil([&] { return !opener->opened.isEmpty(); }));
+        QUrl page = opener->opened.last();
+        QUrlQuery query(page);
+        query.addQueryItem(QStringLiteral("account"), account);
+        page.setQuery(query);
+        Platform::HttpRequest request;
+        request.url = page;
+        const QString html = QString::fromUtf8(Testing::runTask(services.http->send(request)).body);
+        static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
+        const auto m = link.match(html);
+        ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+        Testing::runTask(model->session()->handle(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
+        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+    }
+
+    OnboardingFlow *flow() const { return find<RootViewModel>("rootViewModel")->flow(); }
+
+    void shootStep(const QString &name)
+    {
+        ASSERT_TRUE(Testing::waitForAnimations(window.get())) << name.toStdString();
+        auto *dots = find("progressDots");
+        ASSERT_TRUE(dots);
+        EXPECT_EQ(dots->property("label").toString(),
+                  flow()->showsDots() ? QStringLiteral("Step %1 of %2").arg(flow()->dotIndex() + 1).arg(flow()->dotCount())
+                                      : QString());
+        shoot(QStringLiteral("onboarding-") + name);
+    }
+};
+
+} // namespace
+
+TEST_F(OnboardingWindowTest, ANewAccountAnswersWaitsForItsNextCallAndReachesTheShell)
+{
+    model->settings()->setNoticeCalls(false);
+    open();
+    Testing::runTask(model->session()->restore());
+    ASSERT_EQ(model->session()->state(), SessionStore::State::SignedOut);
+    shootStep(QStringLiteral("welcome"));
+    signInThroughThePage(QStringLiteral("usr_new"));
+    ASSERT_TRUE(flow());
+    EXPECT_EQ(flow()->key(), QStringLiteral("welcomeBack"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
+    EXPECT_EQ(flow()->dotCount(), 7);
+    shootStep(QStringLiteral("new-welcome-back"));
+
+    flow()->next();
+    shootStep(QStringLiteral("new-role"));
+    flow()->pick(QStringLiteral("founder"));
+    shootStep(QStringLiteral("new-source"));
+    flow()->pick(QStringLiteral("friend"));
+    EXPECT_EQ(flow()->step(), Step::permissions);
+    shootStep(QStringLiteral("new-permissions"));
+
+    // The stand-in keeps the answers on the account.
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        return !model->onboarding()->inFlight() && model->onboarding()->unsent == OnboardingBody{};
+    }));
+    Testing::runTask(model->session()->refreshUser());
+    EXPECT_EQ(model->session()->user()->onboardingRole, QStringLiteral("founder"));
+    EXPECT_EQ(model->session()->user()->onboardingSource, QStringLiteral("friend"));
+    EXPECT_EQ(model->session()->user()->onboarded, false);
+
+    flow()->next();
+    shootStep(QStringLiteral("new-voice"));
+    flow()->next();
+    ASSERT_EQ(flow()->step(), Step::firstNote);
+    ASSERT_TRUE(Testing::waitUntil([&] { return flow()->firstNote()->micAllowed(); }));
+    EXPECT_TRUE(find("startTest"));
+    shootStep(QStringLiteral("new-first-note"));
+
+    find<QObject>("waitForCall")->metaObject()->invokeMethod(find<QObject>("waitForCall"), "clicked");
+    EXPECT_EQ(flow()->step(), Step::ready);
+    EXPECT_TRUE(model->settings()->noticeCalls()) << "waiting for a call turns call noticing on";
+    EXPECT_FALSE(flow()->testPending());
+    EXPECT_EQ(notifications.authorizationRequests, 1);
+    shootStep(QStringLiteral("new-ready"));
+
+    find<QObject>("readyFinish")->metaObject()->invokeMethod(find<QObject>("readyFinish"), "clicked");
+    EXPECT_TRUE(services.defaults->boolValue(QStringLiteral("onboardingDone")));
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return !model->onboarding()->inFlight() && !model->onboarding()->unsent.completed; }));
+    Testing::runTask(model->session()->refreshUser());
+    EXPECT_EQ(model->session()->user()->onboarded, true) << "completion reached the account";
+}
+
+TEST_F(OnboardingWindowTest, AReturningAccountGoesFromWelcomeBackToPermissions)
+{
+    open();
+    Testing::runTask(model->session()->restore());
+    signInThroughThePage(QStringLiteral("usr_demo"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
+    EXPECT_EQ(flow()->dotCount(), 4);
+    shootStep(QStringLiteral("returning-welcome-back"));
+    find<QObject>("signedInContinue")->metaObject()->invokeMethod(find<QObject>("signedInContinue"), "clicked");
+    EXPECT_EQ(flow()->step(), Step::permissions);
+    flow()->next();
+    flow()->next();
+    EXPECT_EQ(flow()->step(), Step::ready);
+    EXPECT_EQ(flow()->dotIndex(), 3);
+    shootStep(QStringLiteral("returning-ready"));
+}
+
+TEST_F(OnboardingWindowTest, TheFirstNoteCardAsksForTheMicrophoneFirst)
+{
+    // The app's own microphone is always allowed here: the card's other
+    // state, drawn on its own.
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Velto.Onboarding\nWindow { width: 1200; height: 800; color: \"#0b0b0d\";"
+                      " FirstNoteChoice { objectName: \"choice\"; anchors.fill: parent; micAllowed: false } }",
+                      QUrl(QStringLiteral("qrc:/onboarding-test.qml")));
+    window.reset(qobject_cast<QQuickWindow *>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(find("allowMicrophone"));
+    EXPECT_FALSE(find("startTest"));
+    EXPECT_FALSE(find<QObject>("startTestKey")->property("enabled").toBool()) << "Return does nothing yet";
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    shoot(QStringLiteral("onboarding-first-note-no-microphone"));
+}
+
+TEST_F(OnboardingWindowTest, TheTestStepSaysWhatItCantDoAndTheReadyScreenWaitsForTheNote)
+{
+    open();
+    Testing::runTask(model->session()->restore());
+    signInThroughThePage(QStringLiteral("usr_new"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->notes()->loaded(); }));
+    flow()->next();
+    flow()->skip();
+    flow()->skip();
+    flow()->next();
+    flow()->next();
+    ASSERT_EQ(flow()->step(), Step::firstNote);
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("startTest") != nullptr; }));
+    find<QObject>("startTest")->metaObject()->invokeMethod(find<QObject>("startTest"), "clicked");
+    ASSERT_EQ(flow()->step(), Step::test);
+    EXPECT_EQ(flow()->dotIndex(), 5);
+    shootStep(QStringLiteral("new-test"));
+    find<QObject>("testContinue")->metaObject()->invokeMethod(find<QObject>("testContinue"), "clicked");
+    ASSERT_EQ(flow()->step(), Step::ready);
+    EXPECT_TRUE(flow()->testPending());
+    EXPECT_TRUE(find("notePending")->isVisible());
+    shootStep(QStringLiteral("new-ready-pending"));
+}
