@@ -25,6 +25,7 @@
 #include <QtQuick/QQuickTextDocument>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 using namespace std::chrono_literals;
 
@@ -329,6 +330,19 @@ TEST_F(AskViewsQml, TurnRowPerState)
             EXPECT_EQ(reveal->revealed(), QStringLiteral("We ship on **Friday** ")) << "the half marker waits";
         }
         shoot(QStringLiteral("turn-") + QLatin1String(c.name));
+        if (QLatin1String(c.name) == QLatin1String("done")) {
+            // The receipt starts closed; a click on its header opens it.
+            QQuickItem *receipt = find(row, QStringLiteral("receipt"));
+            QQuickItem *toggle = find(row, QStringLiteral("receiptToggle"));
+            ASSERT_TRUE(receipt && toggle);
+            EXPECT_FALSE(receipt->property("open").toBool());
+            QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                              toggle->mapToScene({toggle->width() / 2, toggle->height() / 2}).toPoint());
+            EXPECT_TRUE(receipt->property("open").toBool());
+            ASSERT_TRUE(waitForAnimations(window.get()));
+            EXPECT_TRUE(texts(row).contains(QStringLiteral("4 notes")));
+            shoot(QStringLiteral("turn-done-receipt-open"));
+        }
         items.clear();
     }
 }
