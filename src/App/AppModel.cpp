@@ -63,7 +63,9 @@
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NotesPage.h"
 #include "Platform/FileReveal/FileReveal.h"
+#include "Features/Ask/AskPageHost.h"
 #include "Features/Notes/NotesStore.h"
+#include "Platform/Dialogs/OpenDialog.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Onboarding/OnboardingSync.h"
@@ -375,6 +377,21 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.keys = &Platform::Keys::QtLocalKeyMonitor::shared();
         deps.clock = services.clock.get();
         m_command->setDeps(std::move(deps));
+    }
+
+    // ---- the Ask page's views
+    m_askOpenDialog = std::make_unique<Platform::FileOpenDialog>();
+    {
+        AskPageHost::Deps deps;
+        deps.store = m_ask.get();
+        deps.kit = {services.clock.get(), m_notesClipboard.get(), services.urlOpener.get()};
+        deps.picker = m_askOpenDialog.get();
+        deps.settings = m_settings.get();
+        deps.initials = [session = m_session.get()] {
+            const auto user = session->user();
+            return user ? user->initials() : QString();
+        };
+        m_askHost = std::make_unique<AskPageHost>(std::move(deps));
     }
 
     wire();

@@ -33,6 +33,7 @@ class MeetingLog;
 class NoteReadyNotifier;
 class NotesStore;
 class NotesPageHost;
+class AskPageHost;
 class ObservationLoop;
 class OnboardingSync;
 struct OnboardingFlowDeps;
@@ -51,6 +52,7 @@ class UploadCenter;
 class WorkspaceStore;
 
 namespace Platform {
+class OpenDialog;
 struct Services;
 class WebSockets;
 class DesktopMicPermission;
@@ -118,6 +120,9 @@ class AppModel : public QObject {
     Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
     /// What every notes page works with.
     Q_PROPERTY(Velto::NotesPageHost *notesHost READ notesHost CONSTANT)
+    // The Ask page's conversation as its views show it.
+    Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
+    Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -155,6 +160,7 @@ public:
     /// What a first-run flow is made with; the root view makes a new flow
     /// each time it shows one.
     OnboardingFlowDeps onboardingFlowDeps() const;
+    AskPageHost *askHost() const { return m_askHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
 
@@ -287,6 +293,9 @@ private:
     std::unique_ptr<Platform::FileReveal> m_fileReveal;
     std::unique_ptr<Platform::SaveDialog> m_noteSaveDialog;
     std::unique_ptr<NotesPageHost> m_notesHost;
+    // ---- the Ask page's views
+    std::unique_ptr<Platform::OpenDialog> m_askOpenDialog;
+    std::unique_ptr<AskPageHost> m_askHost;
 
     std::function<void()> m_openMain;
     Page m_page = Page::notes;

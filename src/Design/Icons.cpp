@@ -53,6 +53,12 @@ constexpr Entry kTable[] = {
     {"clock", "clock-bold"},
     {"checkmark.square.fill", "check-square-fill"},
     {"checklist", "list-checks-bold"},
+    // Drawn for the app in the set's bold weight where the set has no match.
+    {"square", "drawn-square"},
+    {"folder", "drawn-folder"},
+    {"at", "drawn-at"},
+    {"scalemass", "drawn-scales"},
+    {"sparkles", "drawn-sparkles"},
     {"arrow.clockwise", "arrow-clockwise-bold"},
     {"xmark.circle.fill", "x-circle-fill"},
     {"xmark.circle", "x-circle-bold"},

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the Ask views show, decided here so it can be tested without
+// drawing: the canned prompts, the greeting, the turn row's parts and the
+// composer's controls.
+
+#include "Features/Ask/AskConversation.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Dictation/Keys/DictationKey.h"
+#include "Models/DateLabels.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QTime>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+namespace Velto {
+
+struct AskStarter {
+    QString symbol;
+    QString label;
+    QString prompt;
+};
+
+struct AskRecipe {
+    QString label;
+    QString prompt;
+    static const QList<AskRecipe> &all();
+};
+
+namespace AskViews {
+
+const QList<AskStarter> &pageStarters();
+const QList<AskStarter> &noteStarters();
+/// "Good morning" to 11:59, "Good afternoon" to 17:59, then "Good evening".
+QString greeting(const QTime &time);
+
+// ---- turns ----
+
+/// The activity line's rotating labels, in order.
+const QStringList &activityLabels();
+/// The label shown after `tick` rotations: the list runs once, then stays.
+QString activityLabel(int tick);
+/// The symbol of a tool step, by the service's tool name (exact match).
+QString toolSymbol(const QString &name);
+/// "Looked through your notes · 1 step".
+QString receiptHeader(int steps);
+/// "1 source", "2 sources".
+QString sourcesLabel(int count);
+/// The initials in the question's avatar: "Y" without them.
+QString avatarInitials(const QString &initials);
+
+/// One turn row as drawn: a map the turn views read (see the .cpp for keys).
+QVariantMap turnLook(const AskTurn &turn, bool isLast, bool showsSources, const QString &initials,
+                     const DateLabels::Context &context = {});
+
+// ---- composer ----
+
+bool uploading(const QList<AskUpload> &uploads);
+/// A question can leave: trimmed text, no answer streaming, no file on its way.
+bool canSend(const QString &text, bool asking, const QList<AskUpload> &uploads);
+/// The key named in "hold <key> to talk".
+QString keyName(std::optional<DictationKey> key);
+QString attachTooltip(int room);
+QString sendTooltip(bool uploading);
+/// One chip per upload: {id, name, state ("uploading", "ready", "failed"),
+/// size (ready only), tooltip}.
+QVariantList chips(const QList<AskUpload> &uploads);
+
+} // namespace AskViews
+} // namespace Velto
