@@ -234,14 +234,19 @@ TEST_F(MembersPageDecisions, RemovalAsksFirstAndRevokingDoesNot)
     EXPECT_EQ(server.requests().size(), 4) << "nothing sent before the answer";
     view.closeConfirm();
     EXPECT_TRUE(view.confirm().isEmpty());
-    view.confirmRemove(question.value("id").toInt());
-    EXPECT_EQ(server.requests().size(), 4) << "a closed question removes nobody";
 
+    // The dialog closes, then confirms; an older question removes nobody.
     view.askRemove(herschel);
-    view.confirmRemove(view.confirm().value("id").toInt());
+    const int asked = view.confirm().value("id").toInt();
+    view.confirmRemove(question.value("id").toInt());
+    EXPECT_EQ(server.requests().size(), 4);
+    view.closeConfirm();
+    view.confirmRemove(asked);
+    view.confirmRemove(asked);
     EXPECT_TRUE(view.confirm().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return store->notice() == QStringLiteral("Member removed") && store->busy().isEmpty(); }));
     EXPECT_TRUE(rowOf(view, "john.herschel@example.org").isEmpty());
+    EXPECT_EQ(server.requests("DELETE", "/v1/workspaces/members/usr_ws_herschel").size(), 1);
 
     view.revoke("inv_faraday");
     ASSERT_TRUE(waitUntil([&] { return store->invitations().isEmpty() && store->busy().isEmpty(); }));

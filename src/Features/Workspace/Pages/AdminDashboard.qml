@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velto.Design
 import Velto.Shell
 import Velto.Workspace
@@ -24,11 +23,13 @@ Item {
         id: scroller
         anchors.fill: parent
         contentWidth: width
-        contentHeight: column.implicitHeight + 40 + 104
+        contentHeight: column.height + 40 + 104
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        ColumnLayout {
+        // Plain columns with fixed widths: wrapped text inside nested
+        // layouts loops the polish.
+        Column {
             id: column
             width: Math.min(960, scroller.width - 80)
             x: Math.max(40, (scroller.width - width) / 2)
@@ -37,63 +38,77 @@ Item {
 
             PageHeader {
                 objectName: "adminHeader"
-                Layout.fillWidth: true
+                width: column.width
                 title: root.admin.title
                 subtitle: root.admin.subtitle
             }
 
-            WorkspaceLoading {
-                objectName: "workspaceLoading"
-                Layout.topMargin: 32
+            Item {
+                width: column.width
+                height: 32 + workspaceLoading.implicitHeight
                 visible: root.admin.state === "loading"
-                text: "Fetching your workspace"
+                WorkspaceLoading {
+                    id: workspaceLoading
+                    objectName: "workspaceLoading"
+                    y: 32
+                    width: parent.width
+                    text: "Fetching your workspace"
+                }
             }
 
-            GridLayout {
-                objectName: "healthTiles"
-                Layout.fillWidth: true
-                Layout.topMargin: 28
+            Item {
+                width: column.width
+                height: 28 + tiles.height
                 visible: root.admin.state === "health"
-                columns: Math.max(1, Math.floor((column.width + 12) / (220 + 12)))
-                rowSpacing: 12
-                columnSpacing: 12
-                Repeater {
-                    model: root.admin.tiles
-                    StatTile {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 220
-                        symbol: modelData.symbol
-                        label: modelData.label
-                        value: modelData.value
-                        hint: modelData.hint
+                Grid {
+                    id: tiles
+                    objectName: "healthTiles"
+                    y: 28
+                    width: parent.width
+                    columns: Math.max(1, Math.min(3, Math.floor((width + 12) / (220 + 12))))
+                    rowSpacing: 12
+                    columnSpacing: 12
+                    Repeater {
+                        model: root.admin.tiles
+                        StatTile {
+                            required property var modelData
+                            width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
+                            symbol: modelData.symbol
+                            label: modelData.label
+                            value: modelData.value
+                            hint: modelData.hint
+                        }
                     }
                 }
             }
 
             Text {
                 textFormat: Text.PlainText
-                Layout.topMargin: 28
-                Layout.bottomMargin: 10
+                topPadding: 28
+                bottomPadding: 10
                 visible: root.admin.state === "health"
                 text: "Notes by member"
                 font: Theme.vtHeading
                 color: Theme.text
             }
 
-            WorkspaceLoading {
-                objectName: "notesLoading"
-                Layout.topMargin: 20
-                Layout.bottomMargin: 20
+            Item {
+                width: column.width
+                height: notesLoading.implicitHeight + 40
                 visible: root.admin.state === "health" && root.admin.notesState === "loading"
-                text: "Fetching the workspace's notes"
+                WorkspaceLoading {
+                    id: notesLoading
+                    objectName: "notesLoading"
+                    y: 20
+                    width: parent.width
+                    text: "Fetching the workspace's notes"
+                }
             }
 
             Rectangle {
                 objectName: "notesCard"
-                Layout.fillWidth: true
-                Layout.preferredHeight: root.admin.notesState === "empty" ? emptyText.implicitHeight + 72
-                                                                           : notesColumn.implicitHeight
+                width: column.width
+                height: root.admin.notesState === "empty" ? emptyText.implicitHeight + 72 : notesColumn.height
                 visible: root.admin.state === "health" && root.admin.notesState !== "loading"
                 radius: 14
                 color: Theme.alpha(Theme.fill, 0.6)
@@ -139,7 +154,7 @@ Item {
 
             Text {
                 textFormat: Text.PlainText
-                Layout.topMargin: 12
+                topPadding: 12
                 visible: root.admin.state === "health"
                 text: "Opening a member's note is recorded in the workspace audit log."
                 font: Theme.vtCaption

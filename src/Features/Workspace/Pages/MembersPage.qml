@@ -33,11 +33,13 @@ Item {
         id: scroller
         anchors.fill: parent
         contentWidth: width
-        contentHeight: column.implicitHeight + 40 + 104
+        contentHeight: column.height + 40 + 104
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        ColumnLayout {
+        // Plain columns with fixed widths: wrapped text inside nested
+        // layouts loops the polish.
+        Column {
             id: column
             width: Math.min(1180, scroller.width - 80)
             x: Math.max(40, (scroller.width - width) / 2)
@@ -45,19 +47,20 @@ Item {
             spacing: 0
 
             // 1. The header row.
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 20
+            Item {
+                width: column.width
+                height: Math.max(header.implicitHeight, inviteButton.visible ? inviteButton.implicitHeight : 0)
                 PageHeader {
+                    id: header
                     objectName: "membersHeader"
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
+                    width: parent.width - (inviteButton.visible ? inviteButton.width + 20 : 0)
                     title: "Members"
                     subtitle: root.members.subtitle
                 }
                 VeltoButton {
+                    id: inviteButton
                     objectName: "inviteMembersButton"
-                    Layout.alignment: Qt.AlignTop
+                    anchors.right: parent.right
                     visible: root.members.state === "workspace" && root.members.canManage
                     text: "Invite members"
                     symbol: "person.badge.plus"
@@ -72,8 +75,8 @@ Item {
             Text {
                 objectName: "noWorkspaceLine"
                 textFormat: Text.PlainText
-                Layout.fillWidth: true
-                Layout.topMargin: 20
+                width: column.width
+                topPadding: 20
                 visible: root.members.state === "none"
                 text: root.members.noWorkspaceLine
                 font: Theme.vtBody
@@ -82,188 +85,213 @@ Item {
             }
 
             // Not loaded yet.
-            WorkspaceLoading {
-                objectName: "workspaceLoading"
-                Layout.topMargin: 32
+            Item {
+                width: column.width
+                height: 32 + workspaceLoading.implicitHeight
                 visible: root.members.state === "loading"
-                text: "Fetching your workspace"
+                WorkspaceLoading {
+                    id: workspaceLoading
+                    objectName: "workspaceLoading"
+                    y: 32
+                    width: parent.width
+                    text: "Fetching your workspace"
+                }
             }
 
             // 2. The seat tiles.
-            GridLayout {
-                objectName: "seatTiles"
-                Layout.fillWidth: true
-                Layout.topMargin: 28
+            Item {
+                width: column.width
+                height: 28 + tiles.height
                 visible: root.members.state === "workspace"
-                columns: Math.max(1, Math.floor((column.width + 12) / (200 + 12)))
-                rowSpacing: 12
-                columnSpacing: 12
-                Repeater {
-                    model: root.members.tiles
-                    StatTile {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 200
-                        symbol: modelData.symbol
-                        label: modelData.label
-                        value: modelData.value
-                        hint: modelData.hint
+                Grid {
+                    id: tiles
+                    objectName: "seatTiles"
+                    y: 28
+                    width: parent.width
+                    columns: Math.max(1, Math.min(4, Math.floor((width + 12) / (200 + 12))))
+                    rowSpacing: 12
+                    columnSpacing: 12
+                    Repeater {
+                        model: root.members.tiles
+                        StatTile {
+                            required property var modelData
+                            width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
+                            symbol: modelData.symbol
+                            label: modelData.label
+                            value: modelData.value
+                            hint: modelData.hint
+                        }
                     }
                 }
             }
 
             // 3. The invite row.
-            Rectangle {
-                id: inviteCard
-                objectName: "inviteRow"
+            Item {
                 readonly property bool shown: root.members.state === "workspace" && root.members.canManage
                                               && root.members.inviteOpen
-                Layout.fillWidth: true
-                Layout.topMargin: shown ? 16 : 0
-                Layout.preferredHeight: shown ? inviteContent.implicitHeight + 32 : 0
-                visible: Layout.preferredHeight > 0
-                opacity: shown ? 1 : 0
-                Behavior on opacity { SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.01 } }
-                radius: 14
-                color: Theme.alpha(Theme.fill, 0.6)
-                border.width: 1
-                border.color: Theme.hairline
-                clip: true
-
-                Item {
-                    id: inviteContent
-                    x: 16
+                width: column.width
+                height: 16 + inviteCard.height
+                visible: shown
+                Rectangle {
+                    id: inviteCard
+                    objectName: "inviteRow"
                     y: 16
-                    width: parent.width - 32
-                    implicitHeight: root.members.isFull ? fullText.implicitHeight : inviteLine.implicitHeight
+                    width: parent.width
+                    height: inviteContent.height + 32
+                    radius: 14
+                    color: Theme.alpha(Theme.fill, 0.6)
+                    border.width: 1
+                    border.color: Theme.hairline
+                    opacity: parent.shown ? 1 : 0
+                    Behavior on opacity { SpringAnimation { spring: 6; damping: 0.85; epsilon: 0.01 } }
 
-                    Text {
-                        id: fullText
-                        objectName: "fullSentence"
-                        textFormat: Text.PlainText
-                        width: parent.width
-                        visible: root.members.isFull
-                        text: root.members.fullSentence
-                        font: Theme.vtBody
-                        color: Theme.secondary
-                        wrapMode: Text.Wrap
-                    }
-                    RowLayout {
-                        id: inviteLine
-                        width: parent.width
-                        visible: !root.members.isFull
-                        spacing: 8
-                        DialogField {
-                            id: emailField
-                            objectName: "inviteEmail"
-                            Layout.fillWidth: true
-                            placeholder: "name@company.com"
-                            text: root.members.email
-                            onTextEdited: root.members.email = text
-                            onSubmit: root.members.send()
+                    Item {
+                        id: inviteContent
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        height: root.members.isFull ? fullText.implicitHeight : inviteLine.implicitHeight
+
+                        Text {
+                            id: fullText
+                            objectName: "fullSentence"
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            visible: root.members.isFull
+                            text: root.members.fullSentence
+                            font: Theme.vtBody
+                            color: Theme.secondary
+                            wrapMode: Text.Wrap
                         }
-                        MenuPill {
-                            objectName: "inviteRole"
-                            pillWidth: 130
-                            value: root.members.role
-                            options: root.members.roleChoices
-                            onPick: id => root.members.role = id
-                        }
-                        VeltoButton {
-                            objectName: "sendInviteButton"
-                            text: "Send invite"
-                            variant: ButtonLook.Secondary
-                            size: ButtonLook.Medium
-                            minWidth: 104
-                            loading: root.members.inviting
-                            enabled: root.members.canSend
-                            onClicked: root.members.send()
+                        RowLayout {
+                            id: inviteLine
+                            width: parent.width
+                            visible: !root.members.isFull
+                            spacing: 8
+                            DialogField {
+                                id: emailField
+                                objectName: "inviteEmail"
+                                Layout.fillWidth: true
+                                placeholder: "name@company.com"
+                                text: root.members.email
+                                onTextEdited: root.members.email = text
+                                onSubmit: root.members.send()
+                            }
+                            MenuPill {
+                                objectName: "inviteRole"
+                                pillWidth: 130
+                                value: root.members.role
+                                options: root.members.roleChoices
+                                onPick: id => root.members.role = id
+                            }
+                            VeltoButton {
+                                objectName: "sendInviteButton"
+                                text: "Send invite"
+                                variant: ButtonLook.Secondary
+                                size: ButtonLook.Medium
+                                minWidth: 104
+                                loading: root.members.inviting
+                                enabled: root.members.canSend
+                                onClicked: root.members.send()
+                            }
                         }
                     }
                 }
             }
 
             // 4. The roster.
-            Rectangle {
-                objectName: "roster"
-                Layout.fillWidth: true
-                Layout.topMargin: 16
-                Layout.preferredHeight: roster.implicitHeight
+            Item {
+                width: column.width
+                height: 16 + rosterCard.height
                 visible: root.members.state === "workspace"
-                radius: 14
-                color: Theme.alpha(Theme.fill, 0.6)
-                border.width: 1
-                border.color: Theme.hairline
-                clip: true
-
-                ColumnLayout {
-                    id: roster
+                Rectangle {
+                    id: rosterCard
+                    objectName: "roster"
+                    y: 16
                     width: parent.width
-                    spacing: 0
+                    height: roster.height
+                    radius: 14
+                    color: Theme.alpha(Theme.fill, 0.6)
+                    border.width: 1
+                    border.color: Theme.hairline
+                    clip: true
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        Layout.topMargin: 10
-                        Layout.bottomMargin: 10
-                        spacing: 12
+                    Column {
+                        id: roster
+                        width: parent.width
+
+                        Item {
+                            width: roster.width
+                            height: heads.implicitHeight + 20
+                            RowLayout {
+                                id: heads
+                                x: 16
+                                y: 10
+                                width: parent.width - 32
+                                spacing: 12
+                                Repeater {
+                                    model: [["Member", -1], ["Role", 140], ["Status", 110], ["", 32]]
+                                    Text {
+                                        required property var modelData
+                                        textFormat: Text.PlainText
+                                        Layout.fillWidth: modelData[1] < 0
+                                        Layout.preferredWidth: modelData[1] < 0 ? -1 : modelData[1]
+                                        text: modelData[0]
+                                        font: Theme.font(11, Font.DemiBold)
+                                        color: Theme.tertiary
+                                    }
+                                }
+                            }
+                        }
+                        Hairline { width: roster.width }
+
+                        Item {
+                            width: roster.width
+                            height: rosterLoading.implicitHeight + 56
+                            visible: root.members.rosterLoadingRow
+                            WorkspaceLoading {
+                                id: rosterLoading
+                                objectName: "rosterLoading"
+                                x: 16
+                                y: 28
+                                width: parent.width - 32
+                                text: "Fetching the members"
+                            }
+                        }
+
                         Repeater {
-                            model: [["Member", -1], ["Role", 140], ["Status", 110], ["", 32]]
-                            Text {
+                            objectName: "rosterRows"
+                            model: root.members.rows
+                            Column {
                                 required property var modelData
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: modelData[1] < 0
-                                Layout.preferredWidth: modelData[1] < 0 ? -1 : modelData[1]
-                                text: modelData[0]
-                                font: Theme.font(11, Font.DemiBold)
-                                color: Theme.tertiary
+                                width: roster.width
+                                RosterRow {
+                                    width: parent.width
+                                    row: modelData
+                                    roleChoices: root.members.roleChoices
+                                    onPickRole: role => root.members.pickRole(modelData.id, role)
+                                    onMenuChosen: modelData.kind === "member" ? root.members.askRemove(modelData.id)
+                                                                              : root.members.revoke(modelData.id)
+                                }
+                                Hairline {
+                                    x: 16
+                                    width: parent.width - 16
+                                }
                             }
                         }
-                    }
-                    Hairline { Layout.fillWidth: true }
 
-                    WorkspaceLoading {
-                        objectName: "rosterLoading"
-                        visible: root.members.rosterLoadingRow
-                        Layout.leftMargin: 16
-                        Layout.topMargin: 28
-                        Layout.bottomMargin: 28
-                        text: "Fetching the members"
-                    }
-
-                    Repeater {
-                        objectName: "rosterRows"
-                        model: root.members.rows
-                        ColumnLayout {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 0
-                            RosterRow {
-                                Layout.fillWidth: true
-                                row: modelData
-                                roleChoices: root.members.roleChoices
-                                onPickRole: role => root.members.pickRole(modelData.id, role)
-                                onMenuChosen: modelData.kind === "member" ? root.members.askRemove(modelData.id)
-                                                                          : root.members.revoke(modelData.id)
-                            }
-                            Hairline {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 16
-                            }
+                        Text {
+                            objectName: "rosterEmpty"
+                            textFormat: Text.PlainText
+                            width: roster.width
+                            topPadding: 32
+                            bottomPadding: 32
+                            horizontalAlignment: Text.AlignHCenter
+                            visible: root.members.rosterEmpty
+                            text: "No members yet."
+                            font: Theme.vtBody
+                            color: Theme.secondary
                         }
-                    }
-
-                    Text {
-                        objectName: "rosterEmpty"
-                        textFormat: Text.PlainText
-                        visible: root.members.rosterEmpty
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 32
-                        Layout.bottomMargin: 32
-                        text: "No members yet."
-                        font: Theme.vtBody
-                        color: Theme.secondary
                     }
                 }
             }

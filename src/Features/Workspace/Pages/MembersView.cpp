@@ -288,6 +288,7 @@ void MembersView::pickRole(const QString &userId, const QString &role)
 void MembersView::askRemove(const QString &userId)
 {
     if (const auto m = member(userId)) {
+        m_answered.reset();
         m_question = Question{++m_questions, *m};
         emit changed();
     }
@@ -295,10 +296,15 @@ void MembersView::askRemove(const QString &userId)
 
 void MembersView::confirmRemove(int questionId)
 {
-    if (!m_question || m_question->id != questionId || !m_store)
+    // The dialog closes before it runs its action, so the question answered
+    // may already be closed; each question removes once.
+    std::optional<Question> &asked = m_question ? m_question : m_answered;
+    if (!asked || asked->id != questionId || !m_store)
         return;
-    const WorkspaceMember m = m_question->member;
+    const WorkspaceMember m = asked->member;
+    m_answered.reset();
     closeConfirm();
+    m_answered.reset();
     spawn(m_store->remove(m));
 }
 
@@ -306,6 +312,7 @@ void MembersView::closeConfirm()
 {
     if (!m_question)
         return;
+    m_answered = std::move(m_question);
     m_question.reset();
     emit changed();
 }

@@ -101,7 +101,8 @@ public:
     Q_INVOKABLE void pickRole(const QString &userId, const QString &role);
     /// "Remove from workspace": asks first.
     Q_INVOKABLE void askRemove(const QString &userId);
-    /// The question's confirm button: removes the member it named.
+    /// The question's confirm button: removes the member it named, once,
+    /// also after the dialog closed itself.
     Q_INVOKABLE void confirmRemove(int questionId);
     /// The question closed (either button).
     Q_INVOKABLE void closeConfirm();
@@ -125,6 +126,8 @@ private:
     QString m_email;
     QString m_role = QStringLiteral("member");
     std::optional<Question> m_question;
+    /// The question last closed, until its confirm runs or another is asked.
+    std::optional<Question> m_answered;
     int m_questions = 0;
     TaskHandle m_showing;
 };
