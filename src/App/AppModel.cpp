@@ -698,6 +698,18 @@ void AppModel::setOpenNoteID(std::optional<QString> id)
     emit openNoteIDChanged();
 }
 
+void AppModel::openMemberNote(const QString &id)
+{
+    for (const MemberNote &note : m_workspace->memberNotes()) {
+        if (note.id != id)
+            continue;
+        m_notes->remember(note.asNoteSummary());
+        setNoteRequest(NoteRequest{note.id, std::nullopt, Page::admin});
+        setPage(Page::notes);
+        return;
+    }
+}
+
 void AppModel::setNoteRequest(std::optional<NoteRequest> request)
 {
     if (m_noteRequest == request)

@@ -110,6 +110,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
     Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
     Q_MOC_INCLUDE("Features/Command/CommandStore.h")
+    Q_MOC_INCLUDE("Features/Workspace/WorkspaceStore.h")
     Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
@@ -123,6 +124,7 @@ class AppModel : public QObject {
     // The Ask page's conversation as its views show it.
     Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
     Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
+    Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -187,6 +189,12 @@ public:
     SettingsTab settingsTab() const { return m_settingsTab; }
     int settingsTabIndex() const { return int(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
+
+    /// Opens a member's note from the admin dashboard: the notes store
+    /// remembers its summary, a fresh request names the dashboard as the way
+    /// back, and the notes page shows. Nothing for a note the workspace
+    /// store does not list.
+    Q_INVOKABLE void openMemberNote(const QString &id);
 
     /// The shell's and menu's actions.
     Q_INVOKABLE void focusAsk();

@@ -162,6 +162,11 @@ Endpoint<Empty> revokeInvitation(const QString &invitation)
                                EmptyBody{}.toJson()));
 }
 
+Endpoint<Empty> removeMember(const QString &member)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/workspaces/members/") + pathSegment(member)));
+}
+
 Endpoint<Empty> refreshIntegration(const QString &integration)
 {
     return Endpoint<Empty>(encoded(HTTPMethod::Post, QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/refresh-tools"),
@@ -341,6 +346,13 @@ EndpointBase grantNote(const QString &note, const QString &email)
 EndpointBase noteShares(const QString &note)
 {
     return encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/shares"));
+}
+
+EndpointBase memberNotes(int limit)
+{
+    EndpointBase e = api(HTTPMethod::Get, QStringLiteral("/v1/workspaces/notes/member-notes"));
+    e.query = {QueryItem{QStringLiteral("limit"), QString::number(limit)}};
+    return e;
 }
 
 EndpointBase noteGrants(const QString &note)

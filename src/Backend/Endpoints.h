@@ -61,6 +61,8 @@ Endpoint<OnboardingState> updateOnboarding(const OnboardingBody &body);
 Endpoint<Empty> inviteMember(const QString &email, const QString &role);
 Endpoint<Empty> setMemberRole(const QString &member, const QString &role);
 Endpoint<Empty> revokeInvitation(const QString &invitation);
+/// DELETE /v1/workspaces/members/{member}: no body at all.
+Endpoint<Empty> removeMember(const QString &member);
 
 // Integrations and meetings.
 Endpoint<Empty> refreshIntegration(const QString &integration);
@@ -98,6 +100,7 @@ EndpointBase createTask(const NewTaskBody &body);
 EndpointBase shareNote(const QString &note, bool includeAudio);
 EndpointBase grantNote(const QString &note, const QString &email);
 EndpointBase noteShares(const QString &note);
+EndpointBase memberNotes(int limit);
 EndpointBase noteGrants(const QString &note);
 EndpointBase sendSummary(const QString &note, const QStringList &emails);
 EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType);
@@ -133,6 +136,8 @@ template <typename R> Endpoint<R> grantNote(const QString &note, const QString &
 }
 /// GET /v1/notes/{note}/shares and /grants: the note's links and people.
 template <typename R> Endpoint<R> noteShares(const QString &note) { return Endpoint<R>(detail::noteShares(note)); }
+/// GET /v1/workspaces/notes/member-notes?limit=<limit>.
+template <typename R> Endpoint<R> memberNotes(int limit) { return Endpoint<R>(detail::memberNotes(limit)); }
 template <typename R> Endpoint<R> noteGrants(const QString &note) { return Endpoint<R>(detail::noteGrants(note)); }
 template <typename R> Endpoint<R> sendSummary(const QString &note, const QStringList &emails)
 {

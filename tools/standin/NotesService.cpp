@@ -540,7 +540,10 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
     }();
     if (action != expected)
         return problem(404, QStringLiteral("Not Found"));
-    const std::optional<NotesBook::Entry> entry = m_book->find(owner, id);
+    std::optional<NotesBook::Entry> entry = m_book->find(owner, id);
+    if (!entry && route == Route::detail && m_foreignReader)
+        if (const auto other = m_book->find(id); other && m_foreignReader(owner, other->owner))
+            entry = other;
     if (!entry)
         return missing();
     const QJsonObject detail = entry->detail.isEmpty() ? detailFor(entry->item) : entry->detail;

@@ -74,6 +74,13 @@ public:
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
     /// How long the signed audio addresses handed out from now on work.
     void setAudioLifetime(qint64 ms) { m_audioLifetimeMs = ms; }
+    /// Who may open another account's note (a workspace admin opening a
+    /// member's note): given the reader and the note's owner. Only the full
+    /// note is served so; the reader cannot change it.
+    void setForeignReader(std::function<bool(const QString &reader, const QString &owner)> mayRead)
+    {
+        m_foreignReader = std::move(mayRead);
+    }
     /// The seeded recording every signed address serves.
     static QByteArray recording();
     /// Uploads kept in `folder` (UploadService::hearWith) are served as
@@ -125,6 +132,7 @@ private:
     std::function<QDateTime()> m_now;
     QHash<QString, qint64> m_readyAt;
     QHash<QString, bool> m_locked;
+    std::function<bool(const QString &, const QString &)> m_foreignReader;
     std::map<Route, std::deque<Failure>> m_failures;
     qint64 m_audioLifetimeMs = 15 * 60'000;
     /// Signs audio addresses; fresh for every service, so no one else can.

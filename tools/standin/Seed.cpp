@@ -12,6 +12,7 @@
 #include "StandinServer.h"
 #include "UpdateFeedRoute.h"
 #include "TasksService.h"
+#include "WorkspaceService.h"
 
 #include <functional>
 #include <memory>
@@ -29,21 +30,6 @@ QJsonObject note(const QString &id, const QString &title, qint64 createdAt, qint
             {QStringLiteral("createdAt"), createdAt},
             {QStringLiteral("durationMs"), durationMs},
             {QStringLiteral("meetingPlatform"), platform}};
-}
-
-/// Answers `path` with what `pick` takes from the bearer token's account.
-void perAccount(StandinServer &server, const QString &path, std::shared_ptr<const Accounts> accounts,
-                std::function<QJsonValue(const SeedAccount &)> pick)
-{
-    server.on("GET", path, [accounts, pick](const RecordedRequest &request) {
-        const auto user = accounts->userFor(request);
-        if (user) {
-            for (const SeedAccount &account : seedAccounts())
-                if (account.user.value(QStringLiteral("id")) == user->value(QStringLiteral("id")))
-                    return Reply::json(pick(account));
-        }
-        return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
-    });
 }
 
 } // namespace
@@ -66,7 +52,7 @@ QList<SeedAccount> seedAccounts()
                       {{QStringLiteral("orgId"), QStringLiteral("org_compilers")},
                        {QStringLiteral("name"), QStringLiteral("Compiler Works")},
                        {QStringLiteral("role"), QStringLiteral("member")},
-                       {QStringLiteral("memberCount"), 12}},
+                       {QStringLiteral("memberCount"), 4}},
                       {note(QStringLiteral("note_grace_1"), QStringLiteral("A-0 system stand-up"), 1736950000000,
                             900000, QStringLiteral("teams"))}};
     // About sixty notes of every kind (seeded by the notes service around
@@ -78,20 +64,27 @@ QList<SeedAccount> seedAccounts()
                         {{QStringLiteral("orgId"), QStringLiteral("org_difference")},
                          {QStringLiteral("name"), QStringLiteral("Difference Engines")},
                          {QStringLiteral("role"), QStringLiteral("owner")},
-                         {QStringLiteral("memberCount"), 7}},
+                         {QStringLiteral("memberCount"), 6}},
                         {}};
     // A new account, never onboarded and with no notes: the whole first run
     // (sign in with account=usr_new).
-    SeedAccount alan{{{QStringLiteral("id"), QStringLiteral("usr_new")},
-                      {QStringLiteral("email"), QStringLiteral("alan@example.com")},
-                      {QStringLiteral("name"), QStringLiteral("Alan Turing")},
+    SeedAccount fresh{{{QStringLiteral("id"), QStringLiteral("usr_new")},
+                      {QStringLiteral("email"), QStringLiteral("katherine@example.com")},
+                      {QStringLiteral("name"), QStringLiteral("Katherine Johnson")},
                       {QStringLiteral("onboarded"), false}},
-                     {{QStringLiteral("orgId"), QStringLiteral("org_bletchley")},
-                      {QStringLiteral("name"), QStringLiteral("Alan's workspace")},
+                     {{QStringLiteral("orgId"), QStringLiteral("org_langley")},
+                      {QStringLiteral("name"), QStringLiteral("Katherine's workspace")},
                       {QStringLiteral("role"), QStringLiteral("owner")},
                       {QStringLiteral("memberCount"), 1}},
                      {}};
-    return {ada, grace, charles, alan};
+    // In no workspace: GET current answers 403. Sign in with account=usr_alan.
+    SeedAccount alan{{{QStringLiteral("id"), QStringLiteral("usr_alan")},
+                      {QStringLiteral("email"), QStringLiteral("alan@example.com")},
+                      {QStringLiteral("name"), QStringLiteral("Alan Turing")},
+                      {QStringLiteral("onboarded"), true}},
+                     {},
+                     {}};
+    return {ada, grace, charles, fresh, alan};
 }
 
 Seeded seed(StandinServer &server)
@@ -100,8 +93,6 @@ Seeded seed(StandinServer &server)
     for (const SeedAccount &account : seedAccounts())
         users << account.user;
     const auto accounts = installAuth(server, users);
-    perAccount(server, QStringLiteral("/v1/workspaces/current"), accounts,
-               [](const SeedAccount &account) { return QJsonValue(account.workspace); });
     auto notes = std::make_shared<NotesBook>();
     const QMap<QString, QJsonObject> details = seededNoteDetails();
     for (const SeedAccount &account : seedAccounts()) {
@@ -117,6 +108,15 @@ Seeded seed(StandinServer &server)
         }
     }
     const auto notesService = installNotes(server, notes, accountOwner(accounts));
+    // The workspaces; their members' notes are in the book, and an owner or
+    // admin may open those of their own workspace's members.
+    const auto workspaces = installWorkspace(server, accountOwner(accounts));
+    workspaces->seedDemo(*notes, QDateTime::currentMSecsSinceEpoch());
+    notesService->setForeignReader([workspaces](const QString &reader, const QString &owner) {
+        const auto *org = workspaces->orgOf(reader);
+        const QString role = workspaces->roleOf(reader);
+        return org && org == workspaces->orgOf(owner) && (role == u"owner" || role == u"admin");
+    });
     notesService->seedDemo(QStringLiteral("usr_charles"), QDateTime::currentDateTimeUtc());
     installSharing(server, notes, accountOwner(accounts))->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     notesService->tasks()->seedDemo(QStringLiteral("usr_charles"), QStringLiteral("Charles Babbage"),
@@ -126,6 +126,7 @@ Seeded seed(StandinServer &server)
     auto dictation = installDictation(server, liveAccount(accounts));
     dictation->seedDemo(QDateTime::currentDateTimeUtc());
     Seeded seeded{accounts, notes, notesService, dictation};
+    seeded.workspaces = workspaces;
     seeded.uploads = installUploads(server, seeded);
     installUpdateFeed(server);
     installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());

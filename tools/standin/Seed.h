@@ -14,6 +14,7 @@ class NotesBook;
 class NotesService;
 class StandinServer;
 class UploadService;
+class WorkspaceService;
 
 /// One account of the demo data set: its user record and what the service
 /// holds for it. No two accounts share an id, a name or a note.
@@ -25,8 +26,9 @@ struct SeedAccount {
     QJsonArray notes;
 };
 
-/// The demo accounts: Ada (demoUser(), signed in by default), Grace and
-/// Charles, whose notes the notes service seeds.
+/// The demo accounts: Ada (demoUser(), signed in by default, a workspace
+/// admin), Grace (a member), Charles (an owner, whose notes the notes
+/// service seeds) and Alan (in no workspace).
 QList<SeedAccount> seedAccounts();
 
 /// What seed() installed, for routes added on top of it.
@@ -39,6 +41,8 @@ struct Seeded {
     std::shared_ptr<DictationService> dictation;
     /// Note creation and the upload listener (a child of the server).
     UploadService *uploads = nullptr;
+    /// The workspaces of the seed accounts (usr_alan is in none).
+    std::shared_ptr<WorkspaceService> workspaces;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

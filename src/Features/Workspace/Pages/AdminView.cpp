@@ -1,0 +1,144 @@
+#include "Features/Workspace/Pages/AdminView.h"
+
+#include "Models/Initials.h"
+#include "Models/NoteDetail.h"
+
+namespace Velto {
+
+namespace {
+QVariantMap tile(const QString &symbol, const QString &label, const QString &value, const QVariant &hint)
+{
+    return {{QStringLiteral("symbol"), symbol},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("value"), value},
+            {QStringLiteral("hint"), hint}};
+}
+} // namespace
+
+AdminView::AdminView(QObject *parent) : QObject(parent) {}
+
+AdminView::~AdminView() = default;
+
+void AdminView::setStore(WorkspaceStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store) {
+        connect(m_store, &WorkspaceStore::currentChanged, this, &AdminView::changed);
+        connect(m_store, &WorkspaceStore::loadedChanged, this, &AdminView::changed);
+        connect(m_store, &WorkspaceStore::changed, this, &AdminView::changed);
+    }
+    emit changed();
+}
+
+QString AdminView::state() const
+{
+    if (m_store && m_store->isAdmin())
+        return QStringLiteral("health");
+    if (m_store && m_store->loaded())
+        return QStringLiteral("adminsOnly");
+    return QStringLiteral("loading");
+}
+
+QString AdminView::title() const
+{
+    return state() == u"health" ? QStringLiteral("Workspace health") : QStringLiteral("Admin dashboard");
+}
+
+QString AdminView::subtitle() const
+{
+    const QString s = state();
+    if (s == u"health")
+        return QStringLiteral("Adoption and activity across ") + m_store->current()->name + u'.';
+    if (s == u"adminsOnly")
+        return QStringLiteral("Only workspace admins can view this page.");
+    return QStringLiteral("Adoption and activity across your workspace.");
+}
+
+QVariantList AdminView::tiles() const
+{
+    if (!m_store || !m_store->current())
+        return {};
+    const std::optional<SeatUsage> seats = m_store->seats();
+    const qint64 members = seats ? seats->members : m_store->current()->memberCount.value_or(0);
+    const QVariant membersHint = seats ? QVariant(QString::number(seats->used) + QStringLiteral(" / ")
+                                                  + QString::number(seats->limit) + QStringLiteral(" seats used"))
+                                       : QVariant();
+    const QString notes = !m_store->notesLoaded()
+        ? QStringLiteral("-")
+        : QString::number(m_store->memberNotesTotal().value_or(m_store->memberNotes().size()));
+    return {tile(QStringLiteral("person.2"), QStringLiteral("Total members"), QString::number(members), membersHint),
+            tile(QStringLiteral("doc.text"), QStringLiteral("Member notes"), notes,
+                 QStringLiteral("Workspace-context notes")),
+            tile(QStringLiteral("person.badge.plus"), QStringLiteral("Pending invites"),
+                 QString::number(seats ? seats->pendingInvites : 0), QStringLiteral("Awaiting acceptance"))};
+}
+
+QString AdminView::notesState() const
+{
+    if (!m_store || !m_store->notesLoaded())
+        return QStringLiteral("loading");
+    return m_store->memberNotes().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QVariantList AdminView::rows() const
+{
+    if (!m_store)
+        return {};
+    const QList<MemberNote> &notes = m_store->memberNotes();
+    const DateLabels::Context dates = m_dates.value_or(DateLabels::Context{});
+    QVariantList out;
+    for (const MemberNote &note : notes) {
+        const QDateTime created = QDateTime::fromMSecsSinceEpoch(note.createdAt, Qt::UTC);
+        out << QVariantMap{{QStringLiteral("id"), note.id},
+                           {QStringLiteral("initials"), Initials::of(note.ownerName, note.ownerEmail)},
+                           {QStringLiteral("title"), cardTitle(note.asNoteSummary())},
+                           {QStringLiteral("detail"), detail(note)},
+                           {QStringLiteral("date"), DateLabels::dayAndMonthLabel(created, dates)},
+                           {QStringLiteral("last"), note.id == notes.last().id}};
+    }
+    return out;
+}
+
+QVariant AdminView::errorLine() const
+{
+    if (m_store && m_store->lastError())
+        return *m_store->lastError();
+    return {};
+}
+
+QString AdminView::detail(const MemberNote &note)
+{
+    if (note.durationMs && *note.durationMs > 0)
+        return note.owner() + QStringLiteral(" \u00b7 ") + clockFromMs(*note.durationMs);
+    return note.owner();
+}
+
+void AdminView::show()
+{
+    const QPointer<WorkspaceStore> store = m_store;
+    m_showing = start([store](CancelToken token) -> QCoro::Task<> {
+        if (!store)
+            co_return;
+        co_await store->load();
+        if (!store || token.isCancelled())
+            co_return;
+        co_await store->loadMemberNotes();
+    });
+}
+
+void AdminView::dismissError()
+{
+    if (m_store)
+        m_store->setLastError(std::nullopt);
+}
+
+void AdminView::choose(const QString &noteId)
+{
+    emit open(noteId);
+}
+
+} // namespace Velto

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Core/Async/Tasks.h"
+#include "Features/Workspace/WorkspaceStore.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace Velto {
+
+/// What the Members page shows and does over the shared workspace store:
+/// its three states, the seat tiles, the invite row, the roster rows with
+/// their permissions, the removal question and the notice line. The view
+/// only draws these properties and calls these slots; every action is one
+/// call of the store.
+class MembersView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Velto::WorkspaceStore *store READ store WRITE setStore NOTIFY changed)
+    /// "workspace", "none" (in no workspace) or "loading".
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString noWorkspaceLine READ noWorkspaceLine CONSTANT)
+    Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
+    Q_PROPERTY(bool isFull READ isFull NOTIFY changed)
+    Q_PROPERTY(bool inviteButtonEnabled READ inviteButtonEnabled NOTIFY changed)
+    Q_PROPERTY(bool inviteOpen READ inviteOpen NOTIFY changed)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
+    Q_PROPERTY(QString role READ role WRITE setRole NOTIFY changed)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    Q_PROPERTY(bool inviting READ inviting NOTIFY changed)
+    Q_PROPERTY(QString fullSentence READ fullSentence NOTIFY changed)
+    /// [{symbol, label, value, hint}], hint null when there is none.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    /// Member rows then invitation rows: {kind, id, initials, title,
+    /// subtitle, pending, role, roleText, pill, pillEnabled, menu,
+    /// menuEnabled, menuItem, help, status, lit}.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool rosterLoadingRow READ rosterLoadingRow NOTIFY changed)
+    Q_PROPERTY(bool rosterEmpty READ rosterEmpty NOTIFY changed)
+    Q_PROPERTY(QVariantList roleChoices READ roleChoices CONSTANT)
+    /// The removal question {id, title, line, confirm}; empty while none.
+    Q_PROPERTY(QVariantMap confirm READ confirm NOTIFY changed)
+    /// The notice line: the last error, else the last notice; null for none.
+    Q_PROPERTY(QVariant noticeLine READ noticeLine NOTIFY changed)
+    Q_PROPERTY(bool noticeIsError READ noticeIsError NOTIFY changed)
+public:
+    explicit MembersView(QObject *parent = nullptr);
+    ~MembersView() override;
+
+    WorkspaceStore *store() const { return m_store; }
+    void setStore(WorkspaceStore *store);
+
+    QString state() const;
+    QString subtitle() const;
+    QString noWorkspaceLine() const;
+    bool canManage() const;
+    bool isFull() const;
+    bool inviteButtonEnabled() const { return !isFull() || m_inviteOpen; }
+    bool inviteOpen() const { return m_inviteOpen; }
+    QString email() const { return m_email; }
+    void setEmail(const QString &email);
+    QString role() const { return m_role; }
+    void setRole(const QString &role);
+    bool canSend() const;
+    bool inviting() const { return m_store && m_store->inviting(); }
+    QString fullSentence() const;
+    QVariantList tiles() const;
+    QVariantList rows() const;
+    bool rosterLoadingRow() const;
+    bool rosterEmpty() const;
+    QVariantList roleChoices() const;
+    QVariantMap confirm() const;
+    QVariant noticeLine() const;
+    bool noticeIsError() const;
+
+    /// "Owner", "Admin", "Member"; any other role with its first letter
+    /// upper-cased.
+    static QString roleLabel(const QString &role);
+    /// Whether a viewer of `viewerRole` may change or remove a member of
+    /// `memberRole`: never an owner; an admin only for an owner; anyone
+    /// else for an owner or admin.
+    static bool canEdit(const QString &viewerRole, const QString &memberRole);
+
+    /// The page came on screen: loads the workspace, then the roster; a
+    /// second call starts over. The task ends when the view goes.
+    Q_INVOKABLE void show();
+    /// "Invite members": opens or closes the invite row.
+    Q_INVOKABLE void toggleInvite();
+    /// "Send invite" or Return: invites the trimmed address; on success the
+    /// address is emptied and the row closes.
+    Q_INVOKABLE void send();
+    /// A sent invitation empties the address and closes the row.
+    void inviteSent();
+    /// A choice in a member's role pill.
+    Q_INVOKABLE void pickRole(const QString &userId, const QString &role);
+    /// "Remove from workspace": asks first.
+    Q_INVOKABLE void askRemove(const QString &userId);
+    /// The question's confirm button: removes the member it named, once,
+    /// also after the dialog closed itself.
+    Q_INVOKABLE void confirmRemove(int questionId);
+    /// The question closed (either button).
+    Q_INVOKABLE void closeConfirm();
+    /// "Revoke invitation": at once, no question.
+    Q_INVOKABLE void revoke(const QString &invitationId);
+    /// The notice line was dismissed: clears the error, then the notice.
+    Q_INVOKABLE void dismissNotice();
+
+signals:
+    void changed();
+
+private:
+    struct Question {
+        int id = 0;
+        WorkspaceMember member;
+    };
+    std::optional<WorkspaceMember> member(const QString &userId) const;
+
+    QPointer<WorkspaceStore> m_store;
+    bool m_inviteOpen = false;
+    QString m_email;
+    QString m_role = QStringLiteral("member");
+    std::optional<Question> m_question;
+    /// The question last closed, until its confirm runs or another is asked.
+    std::optional<Question> m_answered;
+    int m_questions = 0;
+    TaskHandle m_showing;
+};
+
+} // namespace Velto
