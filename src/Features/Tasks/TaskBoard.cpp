@@ -246,24 +246,34 @@ void TaskBoard::recordLane(const QString &lane, const QRectF &frame)
         emit l->moved();
 }
 
-void TaskBoard::recordCard(const QString &lane, const QString &taskId, const QRectF &frame)
+void TaskBoard::recordCard(const QString &lane, const QString &taskId, const QRectF &frame, QObject *by)
 {
-    m_geometry.cards.insert(BoardRules::cardKey(lane, taskId), frame);
+    const QString key = BoardRules::cardKey(lane, taskId);
+    m_geometry.cards.insert(key, frame);
+    m_cardWriters.insert(key, by);
 }
 
-void TaskBoard::forgetCard(const QString &lane, const QString &taskId)
+void TaskBoard::forgetCard(const QString &lane, const QString &taskId, QObject *by)
 {
-    m_geometry.cards.remove(BoardRules::cardKey(lane, taskId));
+    const QString key = BoardRules::cardKey(lane, taskId);
+    if (m_cardWriters.value(key) != by)
+        return;
+    m_geometry.cards.remove(key);
+    m_cardWriters.remove(key);
 }
 
-void TaskBoard::recordGap(const QString &lane, const QRectF &frame)
+void TaskBoard::recordGap(const QString &lane, const QRectF &frame, QObject *by)
 {
     m_geometry.gaps.insert(lane, frame);
+    m_gapWriters.insert(lane, by);
 }
 
-void TaskBoard::forgetGap(const QString &lane)
+void TaskBoard::forgetGap(const QString &lane, QObject *by)
 {
+    if (m_gapWriters.value(lane) != by)
+        return;
     m_geometry.gaps.remove(lane);
+    m_gapWriters.remove(lane);
 }
 
 void TaskBoard::dragged(QPointF start, QPointF current)

@@ -131,12 +131,15 @@ public:
     const std::optional<BoardRules::CardDrag> &drag() const { return m_drag; }
     const BoardRules::Geometry &geometry() const { return m_geometry; }
 
-    // Frames in the board's coordinates, written by the views.
+    // Frames in the board's coordinates, written by the views. A view that
+    // goes forgets only what it wrote itself (`by`): its successor under the
+    // same key may have written first, as views are destroyed late.
     Q_INVOKABLE void recordLane(const QString &lane, const QRectF &frame);
-    Q_INVOKABLE void recordCard(const QString &lane, const QString &taskId, const QRectF &frame);
-    Q_INVOKABLE void forgetCard(const QString &lane, const QString &taskId);
-    Q_INVOKABLE void recordGap(const QString &lane, const QRectF &frame);
-    Q_INVOKABLE void forgetGap(const QString &lane);
+    Q_INVOKABLE void recordCard(const QString &lane, const QString &taskId, const QRectF &frame,
+                                QObject *by = nullptr);
+    Q_INVOKABLE void forgetCard(const QString &lane, const QString &taskId, QObject *by = nullptr);
+    Q_INVOKABLE void recordGap(const QString &lane, const QRectF &frame, QObject *by = nullptr);
+    Q_INVOKABLE void forgetGap(const QString &lane, QObject *by = nullptr);
 
     /// One change of the board's drag gesture, begun at `start`.
     Q_INVOKABLE void dragged(QPointF start, QPointF current);
@@ -166,6 +169,9 @@ private:
     std::array<BoardLane *, 4> m_lanes{};
     BoardPointer *m_pointer = nullptr;
     BoardRules::Geometry m_geometry;
+    /// Which view wrote each card's and gap's frame.
+    QHash<QString, const QObject *> m_cardWriters;
+    QHash<QString, const QObject *> m_gapWriters;
     std::optional<BoardRules::CardDrag> m_drag;
     bool m_pressing = false;
     /// The closed hand is pushed (balanced with exactly one pop).

@@ -18,7 +18,7 @@ T.AbstractButton {
     opacity: root.disabled ? 0.5 : 1
     // The circle is the hit area.
     containmentMask: QtObject {
-        function contains(p) {
+        function contains(p: point): bool {
             const r = root.width / 2
             return Math.pow(p.x - r, 2) + Math.pow(p.y - r, 2) <= r * r
         }

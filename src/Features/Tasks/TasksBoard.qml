@@ -53,40 +53,39 @@ Item {
         }
     }
 
-    // The gesture over the whole board. It holds the press passively, so a
-    // tap still reaches the card's buttons; past 4 px it takes the pointer.
-    Item {
-        anchors.fill: parent
-        z: 1
-        DragHandler {
-            id: gesture
-            objectName: "boardDrag"
-            target: null
-            dragThreshold: 4
-            grabPermissions: PointerHandler.CanTakeOverFromAnything
-            property point last
-            onCentroidChanged: {
-                if (!active)
-                    return
+    // The gesture over the whole board. Handlers see a press before any
+    // item does and this one only watches it, so a tap still reaches the
+    // card's buttons; past 4 px it takes the pointer.
+    DragHandler {
+        id: gesture
+        objectName: "boardDrag"
+        target: null
+        dragThreshold: 4
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        property point last
+        onCentroidChanged: {
+            if (!active)
+                return
+            last = centroid.position
+            root.model.dragged(centroid.pressPosition, centroid.position)
+        }
+        onActiveChanged: {
+            if (active) {
                 last = centroid.position
+                root.model.setPressing(true)
                 root.model.dragged(centroid.pressPosition, centroid.position)
+            } else {
+                root.model.setPressing(false)
             }
-            onActiveChanged: {
-                if (active) {
-                    last = centroid.position
-                    root.model.setPressing(true)
-                    root.model.dragged(centroid.pressPosition, centroid.position)
-                } else {
-                    root.model.setPressing(false)
-                }
-            }
-            // A release ends with a drop. A grab taken away without one
-            // (cancelled, or the window lost the focus) leaves the drag to
-            // the model's deferred check.
-            onGrabChanged: (transition, point) => {
-                if (transition === PointerDevice.UngrabExclusive && point.state === EventPoint.Released)
-                    root.model.ended(gesture.last)
-            }
+        }
+        // A release ends with a drop. A grab taken away without one
+        // (cancelled, or the window lost the focus) leaves the drag to
+        // the model's deferred check.
+        // QEventPoint.Released; the enum has no QML name in this Qt.
+        readonly property int released: 0x08
+        onGrabChanged: (transition, point) => {
+            if (transition === PointerDevice.UngrabExclusive && point.state === gesture.released)
+                root.model.ended(gesture.last)
         }
     }
 

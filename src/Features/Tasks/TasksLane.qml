@@ -33,6 +33,8 @@ Item {
     onWidthChanged: report()
     onHeightChanged: report()
     onRowYChanged: report()
+    onBoardChanged: report()
+    onSpaceChanged: report()
     Component.onCompleted: report()
 
     RowLayout {
@@ -107,7 +109,6 @@ Item {
             x: 8; y: 8
             width: box.width - 16
             spacing: 8
-            move: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
 
             Repeater {
                 model: root.lane
@@ -129,9 +130,9 @@ Item {
                             return
                         const frame = row.mapToItem(root.space, 0, 0, row.width, row.height)
                         if (row.isGap)
-                            root.board.recordGap(row.laneId, frame)
+                            root.board.recordGap(row.laneId, frame, row)
                         else
-                            root.board.recordCard(row.laneId, row.taskId, frame)
+                            root.board.recordCard(row.laneId, row.taskId, frame, row)
                     }
                     onYChanged: report()
                     onWidthChanged: report()
@@ -141,9 +142,9 @@ Item {
                         if (!root.board)
                             return
                         if (row.isGap)
-                            root.board.forgetGap(row.laneId)
+                            root.board.forgetGap(row.laneId, row)
                         else
-                            root.board.forgetCard(row.laneId, row.taskId)
+                            root.board.forgetCard(row.laneId, row.taskId, row)
                     }
                     Connections {
                         target: root.lane

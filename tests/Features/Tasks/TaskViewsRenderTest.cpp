@@ -46,11 +46,11 @@ QJsonObject task(const char *text, const char *status, const char *priority = nu
     if (priority)
         o.insert("priority", QLatin1String(priority));
     if (dueDate)
-        o.insert("dueDate", *dueDate);
+        o.insert("due_date", *dueDate);
     if (assignee)
         o.insert("assignee", QString::fromUtf8(assignee));
     if (hint)
-        o.insert("dueHint", QString::fromUtf8(hint));
+        o.insert("due_hint", QString::fromUtf8(hint));
     return o;
 }
 
@@ -86,11 +86,29 @@ protected:
         store = server.loadedStore();
         ASSERT_EQ(store->tasks().size(), 6);
     }
+    /// The board over the store, once every card has written its frame.
     bool loadBoard(QSize size)
     {
-        return host.load(kBoard, size,
-                         {{"store", QVariant::fromValue<QObject *>(store.get())},
-                          {"cursors", QVariant::fromValue<QObject *>(&cursors)}});
+        if (!host.load(kBoard, size,
+                       {{"store", QVariant::fromValue<QObject *>(store.get())},
+                        {"cursors", QVariant::fromValue<QObject *>(&cursors)}})) {
+            ADD_FAILURE() << "not shown";
+            return false;
+        }
+        if (!waitUntil([&] { return model()->geometry().cards.size() == store->tasks().size(); },
+                       std::chrono::seconds(20))) {
+            ADD_FAILURE() << "frames: " << cardKeys().toStdString();
+            return false;
+        }
+        if (!waitForAnimations(host.window(), std::chrono::seconds(15))) {
+            ADD_FAILURE() << "still moving";
+            return false;
+        }
+        return true;
+    }
+    QString cardKeys() const
+    {
+        return QStringList(model()->geometry().cards.keys()).join(u' ');
     }
     TaskBoard *model() const
     {
@@ -112,7 +130,7 @@ protected:
 
 TEST_F(TaskViewsRender, OneRowOfFourLanesAndTwoRows)
 {
-    ASSERT_TRUE(loadBoard({1240, 640}));
+    ASSERT_TRUE(loadBoard({1240, 640})) << cardKeys().toStdString();
     ASSERT_FALSE(host.shoot("board-one-row.png").isNull());
     const QStringList lanes{"open", "in_progress", "in_review", "done"};
     auto top = [&](const QString &lane) { return host.one("lane:" + lane)->mapToScene(QPointF()).y(); };
@@ -122,6 +140,7 @@ TEST_F(TaskViewsRender, OneRowOfFourLanesAndTwoRows)
     EXPECT_EQ(model()->geometry().cards.size(), 6) << "every card wrote its frame";
 
     host.window()->resize(760, 1000);
+    host.root()->setSize(QSizeF(760, 1000));
     ASSERT_TRUE(waitUntil([&] { return top("in_review") > top("open"); }));
     EXPECT_EQ(top("in_progress"), top("open"));
     EXPECT_EQ(top("done"), top("in_review"));
@@ -175,6 +194,7 @@ TEST_F(TaskViewsRender, ADragShowsTheGapAndTheFloatingCard)
     QQuickItem *booked = card("wk/1");
     QQuickItem *review = host.one("lane:in_review");
     ASSERT_TRUE(booked && review);
+    const double bookedHeight = booked->height();
     const QPoint from = centre(booked).toPoint();
     const QPoint to = review->mapToScene(QPointF(review->width() / 2, 40)).toPoint();
     QTest::mousePress(host.window(), Qt::LeftButton, {}, from);
@@ -183,7 +203,7 @@ TEST_F(TaskViewsRender, ADragShowsTheGapAndTheFloatingCard)
     ASSERT_TRUE(waitUntil([&] { return model()->dragging() && model()->lane("in_review")->targeted(); }));
     QQuickItem *gap = host.one("laneGap", review);
     ASSERT_TRUE(gap && gap->isVisible());
-    EXPECT_EQ(gap->height(), booked->height()) << "the gap is the card's height";
+    EXPECT_EQ(gap->height(), bookedHeight) << "the gap is the card's height";
     EXPECT_TRUE(host.one("cardInHand")->isVisible());
     EXPECT_EQ(cursors.depth(), 1);
     EXPECT_EQ(model()->lane("open")->count(), 1) << "its own lane counts one fewer";
