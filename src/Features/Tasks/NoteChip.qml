@@ -14,7 +14,9 @@ T.AbstractButton {
 
     hoverEnabled: true
     implicitHeight: 22
-    implicitWidth: row.implicitWidth + 18
+    // From the title's own width: the row shrinks with the chip, which would
+    // shrink the chip again.
+    implicitWidth: doc.width + 5 + label.implicitWidth + 18
     ToolTip.text: "Open " + root.shownTitle
     ToolTip.visible: root.hovered
     ToolTip.delay: 500

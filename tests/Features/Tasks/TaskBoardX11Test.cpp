@@ -123,9 +123,10 @@ protected:
         root->setProperty("store", QVariant::fromValue<QObject *>(store.get()));
         root->setProperty("cursors", QVariant::fromValue<QObject *>(&cursors));
         window = std::make_unique<QQuickWindow>();
-        window->setGeometry(0, 0, 1200, 600);
+        // The test display is 640 by 480: the board stands in two rows.
+        window->setGeometry(0, 0, 620, 470);
         root->setParentItem(window->contentItem());
-        root->setSize(QSizeF(1200, 600));
+        root->setSize(QSizeF(620, 470));
         window->show();
         window->requestActivate();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
@@ -168,7 +169,9 @@ protected:
             pointer->move(from + (to - from) * i / 16);
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(waitUntil([&] { return board->dragging() && QCursor::pos() == to; }));
+        ASSERT_TRUE(waitUntil([&] { return board->dragging() && QCursor::pos() == to; }))
+            << "dragging " << board->dragging() << " at " << QCursor::pos().x() << "," << QCursor::pos().y()
+            << " for " << to.x() << "," << to.y() << " from " << from.x() << "," << from.y();
     }
     QStringList lane(const char *id) const
     {
@@ -206,36 +209,36 @@ TEST_F(TaskBoardX11, ADragWithinALaneReordersAndSendsNothing)
 
 TEST_F(TaskBoardX11, ADragToAnotherLaneSendsOneChangeAndAFailureTakesItBack)
 {
-    carry(over("card:wk/1"), over("card:wk/3", 60));
+    carry(over("card:wk/1"), over("lane:in_progress"));
     pointer->button(false);
     ASSERT_TRUE(waitUntil([&] { return !board->dragging(); }));
-    EXPECT_EQ(lane("in_review"), (QStringList{"R", "B"}));
+    EXPECT_EQ(lane("in_progress"), (QStringList{"B"}));
     ASSERT_TRUE(server.settle(*store));
     EXPECT_EQ(server.sent, (QStringList{"PATCH /v1/tasks/wk/1"}));
 
     server.service->fail("PATCH", "wk", 2, Standin::TasksService::Failure::code);
     ASSERT_TRUE(waitForAnimations(window.get()));
-    carry(over("card:wk/0"), over("lane:done"));
+    carry(over("card:wk/0"), over("lane:in_progress", 100));
     pointer->button(false);
     ASSERT_TRUE(waitUntil([&] { return !board->dragging(); }));
-    EXPECT_EQ(lane("done"), (QStringList{"A"})) << "shown at once";
+    EXPECT_EQ(lane("in_progress"), (QStringList{"B", "A"})) << "shown at once";
     ASSERT_TRUE(server.settle(*store));
-    EXPECT_EQ(lane("done"), QStringList()) << "and back after the refusal";
+    EXPECT_EQ(lane("in_progress"), (QStringList{"B"})) << "and back after the refusal";
     EXPECT_TRUE(lane("open").contains("A"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(TaskBoardX11, AGestureTheWindowLosesLeavesNoCardNoGapAndNoCursor)
 {
-    carry(over("card:wk/0"), over("card:wk/3", 60));
+    carry(over("card:wk/0"), over("lane:in_progress"));
     ASSERT_TRUE(closedHand());
-    ASSERT_TRUE(board->lane("in_review")->targeted());
+    ASSERT_TRUE(board->lane("in_progress")->targeted());
     pointer->takeFocus(); // the window loses the pointer's gesture; no release comes to it
     ASSERT_TRUE(waitUntil([&] { return !board->dragging(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(find("cardInHand")->isVisible());
     EXPECT_EQ(lane("open"), (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(lane("in_review"), (QStringList{"R"})) << "no gap";
+    EXPECT_EQ(lane("in_progress"), QStringList()) << "no gap";
     pointer->button(false);
     QCoreApplication::processEvents();
     ASSERT_TRUE(server.settle(*store));
