@@ -97,22 +97,23 @@ std::optional<Slot> slot(QPointF at, const CardDrag &drag, const QList<TaskItem>
         if (gap != geometry.gaps.constEnd() && gap->contains(at))
             return drag.slot;
     }
-    const QString dragged = drag.task.id();
+    // Once per pointer move over lanes of hundreds of cards: the key is
+    // built in one buffer and a task's id only for the card that wins.
     QString key = *lane + u'|';
+    key.reserve(key.size() + 48);
     const qsizetype stem = key.size();
     for (const TaskItem &task : tasks) {
-        if (task.status != *lane)
-            continue;
-        const QString id = task.id();
-        if (id == dragged)
+        if (task.status != *lane || (task.index == drag.task.index && task.noteId == drag.task.noteId))
             continue;
         key.truncate(stem);
-        key += id;
+        key += task.noteId;
+        key += u'/';
+        key += QString::number(task.index);
         const auto frame = geometry.cards.constFind(key);
         if (frame == geometry.cards.constEnd())
             continue;
         if (at.y() < frame->center().y())
-            return Slot{*lane, id};
+            return Slot{*lane, task.id()};
     }
     return Slot{*lane, std::nullopt};
 }
