@@ -72,6 +72,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksStore.h"
+#include "Platform/Cursor/CursorStack.h"
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateReceipt.h"
@@ -137,6 +138,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
     m_tasks = std::make_unique<TasksStore>(api(), services.clock.get());
+    m_cursors = std::make_unique<Platform::OverrideCursorStack>();
     m_shapes = std::make_unique<ShapesStore>(api(), services.clock.get());
     {
         CaptureStore::Deps deps;
@@ -762,5 +764,23 @@ void AppModel::toggleSidebar()
 int AppModel::sessionLoopRuns() const { return m_sessionLoop->runs(); }
 int AppModel::updateLoopRuns() const { return m_updateLoop->runs(); }
 int AppModel::notesLoopRuns() const { return m_notesLoop->runs(); }
+
+// --- Tasks board (begin)
+QObject *AppModel::tasksStoreObject() const
+{
+    return m_tasks.get();
+}
+
+QObject *AppModel::cursorsObject() const
+{
+    return m_cursors.get();
+}
+
+void AppModel::openTaskNote(const QString &noteId)
+{
+    setPage(Page::notes);
+    setNoteRequest(NoteRequest{noteId, std::nullopt, Page::tasks});
+}
+// --- Tasks board (end)
 
 } // namespace Velto

@@ -55,6 +55,7 @@ namespace Platform {
 class OpenDialog;
 struct Services;
 class WebSockets;
+class CursorStack;
 class DesktopMicPermission;
 class MicPermission;
 class CaptureBackend;
@@ -125,6 +126,10 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
     Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
     Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
+    // --- Tasks board (begin): the tasks store and the cursor stack its drags push onto.
+    Q_PROPERTY(QObject *tasksStore READ tasksStoreObject CONSTANT)
+    Q_PROPERTY(QObject *cursors READ cursorsObject CONSTANT)
+    // --- Tasks board (end)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -148,6 +153,12 @@ public:
     NoteReadyNotifier *noteReady() const { return m_noteReady.get(); }
     IntegrationsStore *integrations() const { return m_integrations.get(); }
     TasksStore *tasks() const { return m_tasks.get(); }
+    QObject *tasksStoreObject() const;
+    /// The app's cursor stack (Qt's override cursor).
+    Platform::CursorStack *cursors() const { return m_cursors.get(); }
+    QObject *cursorsObject() const;
+    /// Opens a task's note on the notes page; its back button returns to Tasks.
+    Q_INVOKABLE void openTaskNote(const QString &noteId);
     ShapesStore *shapes() const { return m_shapes.get(); }
     CaptureStore *capture() const { return m_capture.get(); }
     MeetingLog *meetingLog() const { return m_meetingLog.get(); }
@@ -248,6 +259,7 @@ private:
     std::unique_ptr<NoteReadyNotifier> m_noteReady;
     std::unique_ptr<IntegrationsStore> m_integrations;
     std::unique_ptr<TasksStore> m_tasks;
+    std::unique_ptr<Platform::CursorStack> m_cursors;
     std::unique_ptr<ShapesStore> m_shapes;
     // Outlives the capture store, whose live words hold its sockets.
     std::unique_ptr<Platform::WebSockets> m_liveSockets;
