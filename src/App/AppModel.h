@@ -105,6 +105,7 @@ class AppModel : public QObject {
     Q_MOC_INCLUDE("Features/Capture/CaptureStore.h")
     Q_MOC_INCLUDE("Features/Dictation/Keys/KeyPicker.h")
     Q_MOC_INCLUDE("Features/Notes/NotesPage.h")
+    Q_MOC_INCLUDE("Features/Integrations/IntegrationsStore.h")
     Q_PROPERTY(Velto::SessionStore *session READ session CONSTANT)
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
@@ -113,6 +114,7 @@ class AppModel : public QObject {
     Q_PROPERTY(Velto::KeyPickerTarget *keyTarget READ keyTarget CONSTANT)
     /// What every notes page works with.
     Q_PROPERTY(Velto::NotesPageHost *notesHost READ notesHost CONSTANT)
+    Q_PROPERTY(Velto::IntegrationsStore *integrations READ integrations CONSTANT)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)

@@ -10,6 +10,7 @@ namespace Velto::Standin {
 
 class Accounts;
 class DictationService;
+class IntegrationsService;
 class NotesBook;
 class NotesService;
 class StandinServer;
@@ -39,6 +40,8 @@ struct Seeded {
     std::shared_ptr<DictationService> dictation;
     /// Note creation and the upload listener (a child of the server).
     UploadService *uploads = nullptr;
+    /// Catalogue, connections and Slack workspaces of every account.
+    std::shared_ptr<IntegrationsService> integrations;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the
