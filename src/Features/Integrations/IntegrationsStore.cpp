@@ -31,12 +31,14 @@ struct Outcome {
     std::exception_ptr failure;
 };
 
-template <typename T>
-QCoro::Task<Outcome<T>> attempt(APIClient api, Endpoint<T> endpoint)
+// Sends what `make` builds; building counts as part of the request, so an
+// id that can't go into a path is a failure like any other.
+template <typename T, typename Make>
+QCoro::Task<Outcome<T>> attempt(APIClient api, Make make)
 {
     Outcome<T> out;
     try {
-        out.value = co_await api.send(std::move(endpoint));
+        out.value = co_await api.send(make());
     } catch (...) {
         out.failure = std::current_exception();
     }
@@ -223,12 +225,12 @@ QCoro::Task<> IntegrationsStore::refresh()
     const bool wantCatalog = m_catalog.isEmpty();
 
     // The four start together; QCoro tasks run from their first call.
-    auto connections = attempt(api, Endpoints::integrations<Connections>());
+    auto connections = attempt<Connections>(api, [] { return Endpoints::integrations<Connections>(); });
     std::optional<QCoro::Task<Outcome<Catalog>>> catalog;
     if (wantCatalog)
-        catalog.emplace(attempt(api, Endpoints::integrationsCatalog<Catalog>()));
-    auto identities = attempt(api, Endpoints::connectorIdentities<ConnectorStatus>());
-    auto settings = attempt(api, Endpoints::meetingSettings<MeetingSettings>());
+        catalog.emplace(attempt<Catalog>(api, [] { return Endpoints::integrationsCatalog<Catalog>(); }));
+    auto identities = attempt<ConnectorStatus>(api, [] { return Endpoints::connectorIdentities<ConnectorStatus>(); });
+    auto settings = attempt<MeetingSettings>(api, [] { return Endpoints::meetingSettings<MeetingSettings>(); });
     const Outcome<Connections> listed = co_await std::move(connections);
     Outcome<Catalog> catalogued;
     if (catalog)
@@ -294,13 +296,10 @@ QCoro::Task<bool> IntegrationsStore::connect(QString provider, QStringList featu
     set(m_connecting, std::optional<QString>(provider));
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::optional<ConnectStart> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await m_api.send(Endpoints::connectIntegration<ConnectStart>(provider, features, apiKey, serverUrl));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<ConnectStart> sent = co_await attempt<ConnectStart>(m_api,
+        [&] { return Endpoints::connectIntegration<ConnectStart>(provider, features, apiKey, serverUrl); });
+    const std::optional<ConnectStart> &answer = sent.value;
+    const std::exception_ptr failure = sent.failure;
     if (!self || generation != self->m_generation)
         co_return false;
     if (failure) {
@@ -333,12 +332,8 @@ QCoro::Task<> IntegrationsStore::refreshTools(Connection connection)
     setBusy(key, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::exception_ptr failure;
-    try {
-        co_await m_api.send(Endpoints::refreshIntegration(connection.id));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
+        [&] { return Endpoints::refreshIntegration(connection.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (!failure) {
@@ -357,12 +352,8 @@ QCoro::Task<bool> IntegrationsStore::disconnect(Connection connection)
     setBusy(connection.id, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::exception_ptr failure;
-    try {
-        co_await m_api.send(Endpoints::disconnectIntegration(connection.id));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
+        [&] { return Endpoints::disconnectIntegration(connection.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return false;
     if (failure) {
@@ -384,12 +375,8 @@ QCoro::Task<> IntegrationsStore::setAutoJoin(bool on)
     set(m_autoJoin, on);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::exception_ptr failure;
-    try {
-        co_await m_api.send(Endpoints::setMeetingsAutoJoin(on));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
+        [&] { return Endpoints::setMeetingsAutoJoin(on); })).failure;
     if (!self || generation != self->m_generation || !failure)
         co_return;
     set(m_autoJoin, before);
@@ -403,12 +390,8 @@ QCoro::Task<> IntegrationsStore::setCalendar(Connection connection, QString cale
     const quint64 generation = m_generation;
     QMap<QString, QString> config;
     config.insert(s("calendarId"), calendarId);
-    std::exception_ptr failure;
-    try {
-        co_await m_api.send(Endpoints::updateIntegration(connection.id, config));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
+        [&] { return Endpoints::updateIntegration(connection.id, config); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (!failure) {
@@ -439,18 +422,13 @@ QCoro::Task<> IntegrationsStore::setGoogleFeature(Connection connection, QString
         // Google asks for the extra permission in the browser first.
         co_await connect(s("google"), asked);
     } else {
-        std::optional<GoogleFeatureAnswer> answer;
-        std::exception_ptr failure;
-        try {
-            answer = co_await m_api.send(Endpoints::setGoogleFeature<GoogleFeatureAnswer>(connection.id, feature, on));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const Outcome<GoogleFeatureAnswer> sent = co_await attempt<GoogleFeatureAnswer>(
+            m_api, [&] { return Endpoints::setGoogleFeature<GoogleFeatureAnswer>(connection.id, feature, on); });
         if (!self || generation != self->m_generation)
             co_return;
-        if (failure)
-            set(m_lastError, std::optional<QString>(words(failure, s("Couldn't change that. Try again."))));
-        else if (answer->needsConsent.value_or(false))
+        if (sent.failure)
+            set(m_lastError, std::optional<QString>(words(sent.failure, s("Couldn't change that. Try again."))));
+        else if (sent.value->needsConsent.value_or(false))
             co_await connect(s("google"), asked);
         else
             co_await refresh();
@@ -470,15 +448,14 @@ QCoro::Task<std::optional<QList<ResourceOption>>> IntegrationsStore::options(Con
     }
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::optional<Resources> answer;
-    try {
-        answer = co_await m_api.send(Endpoints::integrationResources<Resources>(connection.id, type));
-    } catch (const std::exception &) {
+    const Outcome<Resources> sent =
+        co_await attempt<Resources>(m_api,
+            [&] { return Endpoints::integrationResources<Resources>(connection.id, type); });
+    if (!sent.value)
         co_return std::nullopt;
-    }
     if (self && generation == self->m_generation)
-        self->m_resources.insert(key, Fetched{self->now(), answer->items});
-    co_return answer->items;
+        self->m_resources.insert(key, Fetched{self->now(), sent.value->items});
+    co_return sent.value->items;
 }
 
 QCoro::Task<> IntegrationsStore::addToSlack()
@@ -488,13 +465,10 @@ QCoro::Task<> IntegrationsStore::addToSlack()
     set(m_connecting, std::optional<QString>(s("slack")));
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::optional<ConnectorInstall> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await m_api.send(Endpoints::installConnector<ConnectorInstall>(s("slack")));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<ConnectorInstall> sent = co_await attempt<ConnectorInstall>(m_api,
+        [&] { return Endpoints::installConnector<ConnectorInstall>(s("slack")); });
+    const std::optional<ConnectorInstall> &answer = sent.value;
+    const std::exception_ptr failure = sent.failure;
     if (!self || generation != self->m_generation)
         co_return;
     const QString fallback = s("Could not start connecting Slack. Try again.");
@@ -523,12 +497,8 @@ QCoro::Task<> IntegrationsStore::unlink(ConnectorIdentity identity)
     setBusy(identity.id, true);
     QPointer<IntegrationsStore> self(this);
     const quint64 generation = m_generation;
-    std::exception_ptr failure;
-    try {
-        co_await m_api.send(Endpoints::unlinkConnector(identity.id));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await attempt<Empty>(m_api,
+        [&] { return Endpoints::unlinkConnector(identity.id); })).failure;
     if (!self || generation != self->m_generation)
         co_return;
     if (failure) {
