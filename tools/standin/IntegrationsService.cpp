@@ -329,31 +329,31 @@ Reply IntegrationsService::decide(const RecordedRequest &request, bool allowed)
 std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, IntegrationsService::Owner owner)
 {
     auto service = std::make_shared<IntegrationsService>(server, std::move(owner));
-    IntegrationsService *self = service.get();
+    // The routes keep the service: a caller may drop what seed() returns.
+    std::shared_ptr<IntegrationsService> self = service;
     auto route = [self](const QString &name, std::function<Reply(const QString &, const RecordedRequest &)> real) {
         return [self, name, real](const RecordedRequest &request) {
             return self->answer(name, request, [&](const QString &owner) { return real(owner, request); });
         };
     };
-    auto &accounts = self->m_accounts;
     server.on("GET", s("/v1/integrations/catalog"), route(s("catalog"), [self](const QString &, const RecordedRequest &) {
                   return Reply::json(QJsonObject{{s("items"), self->m_catalog}});
               }));
-    server.on("GET", s("/v1/integrations"), route(s("list"), [&accounts](const QString &owner, const RecordedRequest &) {
-                  return Reply::json(QJsonObject{{s("items"), accounts.value(owner).connections}});
+    server.on("GET", s("/v1/integrations"), route(s("list"), [self](const QString &owner, const RecordedRequest &) {
+                  return Reply::json(QJsonObject{{s("items"), self->m_accounts.value(owner).connections}});
               }));
-    server.on("GET", s("/v1/connectors/me"), route(s("identities"), [&accounts](const QString &owner, const RecordedRequest &) {
-                  return Reply::json(QJsonObject{{s("identities"), accounts.value(owner).identities}});
+    server.on("GET", s("/v1/connectors/me"), route(s("identities"), [self](const QString &owner, const RecordedRequest &) {
+                  return Reply::json(QJsonObject{{s("identities"), self->m_accounts.value(owner).identities}});
               }));
-    server.on("GET", s("/v1/meetings/settings"), route(s("settings"), [&accounts](const QString &owner, const RecordedRequest &) {
-                  return Reply::json(QJsonObject{{s("autoJoin"), accounts.value(owner).autoJoin}});
+    server.on("GET", s("/v1/meetings/settings"), route(s("settings"), [self](const QString &owner, const RecordedRequest &) {
+                  return Reply::json(QJsonObject{{s("autoJoin"), self->m_accounts.value(owner).autoJoin}});
               }));
     server.on("PATCH", s("/v1/meetings/auto-join"),
-              route(s("autoJoin"), [&accounts](const QString &owner, const RecordedRequest &request) {
+              route(s("autoJoin"), [self](const QString &owner, const RecordedRequest &request) {
                   const QJsonValue enabled = bodyOf(request).value(s("enabled"));
                   if (!enabled.isBool())
                       return problem(422, s("enabled must be true or false."));
-                  accounts[owner].autoJoin = enabled.toBool();
+                  self->m_accounts[owner].autoJoin = enabled.toBool();
                   return Reply::json(QJsonObject{});
               }));
     const QString seg = s("([^/]+)");
