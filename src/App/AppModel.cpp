@@ -136,7 +136,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_workspace = std::make_unique<WorkspaceStore>(api());
     m_onboarding = std::make_unique<OnboardingSync>(api(), services.clock.get());
     m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
-    m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get());
+    m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get(), services.clock.get());
     m_tasks = std::make_unique<TasksStore>(api(), services.clock.get());
     m_cursors = std::make_unique<Platform::OverrideCursorStack>();
     m_shapes = std::make_unique<ShapesStore>(api(), services.clock.get());

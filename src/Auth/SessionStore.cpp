@@ -254,8 +254,14 @@ QCoro::Task<> SessionStore::handle(QUrl url)
 {
     if (url.scheme() != u"velto")
         co_return;
-    if (url.host(QUrl::FullyEncoded) != u"auth")
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host != u"auth") {
+        // Any other app link (a connection finished in the browser) only
+        // brings the window forward: nothing in it is read or trusted.
+        if (!host.isEmpty())
+            emit activationRequested();
         co_return;
+    }
     emit activationRequested();
 
     const std::optional<QString> code = queryValue(url, QStringLiteral("code"));

@@ -387,7 +387,48 @@ EndpointBase setGoogleFeature(const QString &integration, const QString &feature
                EnabledBody{enabled}.toJson());
 }
 
+EndpointBase integrations()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/integrations"));
+}
+
+EndpointBase integrationsCatalog()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/integrations/catalog"));
+}
+
+EndpointBase connectorIdentities()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/connectors/me"));
+}
+
+EndpointBase meetingSettings()
+{
+    return api(HTTPMethod::Get, QStringLiteral("/v1/meetings/settings"));
+}
+
+EndpointBase integrationResources(const QString &integration, const QString &type)
+{
+    return encoded(HTTPMethod::Get,
+                   QStringLiteral("/v1/integrations/") + pathSegment(integration) + QStringLiteral("/resources/") + pathSegment(type));
+}
+
+EndpointBase installConnector(const QString &connector)
+{
+    return encoded(HTTPMethod::Get, QStringLiteral("/v1/connectors/") + pathSegment(connector) + QStringLiteral("/install"));
+}
+
 } // namespace detail
+
+Endpoint<Empty> disconnectIntegration(const QString &integration)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/integrations/") + pathSegment(integration)));
+}
+
+Endpoint<Empty> unlinkConnector(const QString &identity)
+{
+    return Endpoint<Empty>(encoded(HTTPMethod::Delete, QStringLiteral("/v1/connectors/identities/") + pathSegment(identity)));
+}
 
 
 // ---- Chat ----

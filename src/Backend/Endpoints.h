@@ -68,6 +68,10 @@ Endpoint<Empty> removeMember(const QString &member);
 Endpoint<Empty> refreshIntegration(const QString &integration);
 Endpoint<Empty> updateIntegration(const QString &integration, const QMap<QString, QString> &config);
 Endpoint<Empty> setMeetingsAutoJoin(bool enabled);
+/// DELETE /v1/integrations/{connection}.
+Endpoint<Empty> disconnectIntegration(const QString &integration);
+/// DELETE /v1/connectors/identities/{identity}.
+Endpoint<Empty> unlinkConnector(const QString &identity);
 
 // Dictation. Answers and bodies are the dictation records; bodies are passed
 // as records with toJson().
@@ -107,6 +111,12 @@ EndpointBase pushToJira(const QString &note, const QString &projectKey, const QS
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
                                 const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl);
 EndpointBase setGoogleFeature(const QString &integration, const QString &feature, bool enabled);
+EndpointBase integrations();
+EndpointBase integrationsCatalog();
+EndpointBase connectorIdentities();
+EndpointBase meetingSettings();
+EndpointBase integrationResources(const QString &integration, const QString &type);
+EndpointBase installConnector(const QString &connector);
 } // namespace detail
 
 // Endpoints whose answers the features declare (SttToken, PresignedUpload ...).
@@ -156,6 +166,22 @@ Endpoint<R> connectIntegration(const QString &integration, const QStringList &fe
 template <typename R> Endpoint<R> setGoogleFeature(const QString &integration, const QString &feature, bool enabled)
 {
     return Endpoint<R>(detail::setGoogleFeature(integration, feature, enabled));
+}
+/// GET /v1/integrations, /v1/integrations/catalog, /v1/connectors/me and
+/// /v1/meetings/settings.
+template <typename R> Endpoint<R> integrations() { return Endpoint<R>(detail::integrations()); }
+template <typename R> Endpoint<R> integrationsCatalog() { return Endpoint<R>(detail::integrationsCatalog()); }
+template <typename R> Endpoint<R> connectorIdentities() { return Endpoint<R>(detail::connectorIdentities()); }
+template <typename R> Endpoint<R> meetingSettings() { return Endpoint<R>(detail::meetingSettings()); }
+/// GET /v1/integrations/{connection}/resources/{type}.
+template <typename R> Endpoint<R> integrationResources(const QString &integration, const QString &type)
+{
+    return Endpoint<R>(detail::integrationResources(integration, type));
+}
+/// GET /v1/connectors/{connector}/install.
+template <typename R> Endpoint<R> installConnector(const QString &connector)
+{
+    return Endpoint<R>(detail::installConnector(connector));
 }
 
 // Dictation, answered by the records of Models/Dictation.

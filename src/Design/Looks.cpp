@@ -1,6 +1,6 @@
 #include "Design/Looks.h"
 
-#include "Design/IntegrationMeta.h"
+#include "Models/Integrations/IntegrationMeta.h"
 #include "Design/PlatformIcons.h"
 #include "Design/Theme.h"
 
@@ -64,7 +64,7 @@ QColor Looks::tileColour(const QString &kind, const QString &platform)
 
 QString Looks::brandTilePicture(const QString &provider)
 {
-    const QString name = IntegrationMeta::icon(provider);
+    const QString name = Velto::IntegrationMeta::icon(provider);
     if (name.isEmpty() || !PlatformIcons::shared().file(name))
         return {};
     return name;
@@ -72,7 +72,7 @@ QString Looks::brandTilePicture(const QString &provider)
 
 QString Looks::brandTileLetter(const QString &provider)
 {
-    const QString name = IntegrationMeta::name(provider);
+    const QString name = Velto::IntegrationMeta::name(provider);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
     const qsizetype end = finder.toNextBoundary();
     return end > 0 ? name.left(end) : QString();

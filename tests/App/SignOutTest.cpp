@@ -234,6 +234,8 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     ASSERT_EQ(model->ask()->page().turns[0].state, AskTurn::State::done());
     runTask(model->ask()->loadThreads());
     ASSERT_FALSE(model->ask()->threads().isEmpty());
+    runTask(model->integrations()->refresh());
+    ASSERT_FALSE(model->integrations()->connections().isEmpty());
     // And a refresh of the first user's notes still under way at the handover.
     server.once("GET", QStringLiteral("/v1/notes"),
                 held(Reply::json(QJsonObject{{QStringLiteral("items"), first.notes}})));
@@ -273,6 +275,8 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     EXPECT_FALSE(model->tasks()->loaded());
     EXPECT_TRUE(model->tasks()->tasks().isEmpty());
     EXPECT_FALSE(model->integrations()->loaded());
+    EXPECT_TRUE(model->integrations()->connections().isEmpty());
+    EXPECT_TRUE(model->integrations()->slack().isEmpty());
     EXPECT_FALSE(model->shapes()->hasLibrary());
     EXPECT_FALSE(model->spotter()->learning());
     EXPECT_TRUE(model->ask()->conversations().isEmpty());

@@ -301,15 +301,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, SessionRejectedLinks,
                                            RejectCase{"first state counts", QStringLiteral("code=C&state=x&state=%S")},
                                            RejectCase{"names are exact", QStringLiteral("Code=C&state=%S")}));
 
-TEST_F(SessionStoreTest, OtherSchemesAndHostsAreIgnoredEntirely)
+TEST_F(SessionStoreTest, OtherAppLinksOnlyBringTheWindowForwardAndOtherSchemesNothing)
 {
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     QSignalSpy activations(store.get(), &SessionStore::activationRequested);
     const QString ok = QStringLiteral("?code=C&state=") + pending(*store);
-    runTask(store->handle(QUrl(QStringLiteral("velto://other") + ok)));
     runTask(store->handle(QUrl(QStringLiteral("https://auth") + ok)));
     runTask(store->handle(QUrl(QStringLiteral("velto:auth") + ok)));
     EXPECT_EQ(activations.count(), 0);
+    runTask(store->handle(QUrl(QStringLiteral("velto://other") + ok)));
+    runTask(store->handle(QUrl(QStringLiteral("velto://integrations?error=access_denied"))));
+    EXPECT_EQ(activations.count(), 2);
     EXPECT_EQ(store->state(), State::WaitingForBrowser);
     EXPECT_TRUE(store->pendingState().has_value());
 }

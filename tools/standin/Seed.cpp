@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "ChatService.h"
 #include "DictationService.h"
+#include "IntegrationsService.h"
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "NotesService.h"
@@ -130,6 +131,9 @@ Seeded seed(StandinServer &server)
     seeded.uploads = installUploads(server, seeded);
     installUpdateFeed(server);
     installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
+    seeded.integrations = installIntegrations(server, accountOwner(accounts));
+    for (const SeedAccount &account : seedAccounts())
+        seeded.integrations->seedDemo(account.user.value(QStringLiteral("id")).toString());
     return seeded;
 }
 

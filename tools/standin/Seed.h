@@ -10,6 +10,7 @@ namespace Velto::Standin {
 
 class Accounts;
 class DictationService;
+class IntegrationsService;
 class NotesBook;
 class NotesService;
 class StandinServer;
@@ -43,6 +44,8 @@ struct Seeded {
     UploadService *uploads = nullptr;
     /// The workspaces of the seed accounts (usr_alan is in none).
     std::shared_ptr<WorkspaceService> workspaces;
+    /// Catalogue, connections and Slack workspaces of every account.
+    std::shared_ptr<IntegrationsService> integrations;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

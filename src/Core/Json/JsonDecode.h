@@ -16,10 +16,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <concepts>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -120,6 +122,30 @@ struct Codec<QList<T>> {
     }
 };
 
+/// Objects of any decodable value (string keys); one bad value fails the map.
+template <typename T>
+struct Codec<QMap<QString, T>> {
+    static std::optional<QMap<QString, T>> decode(const QJsonValue &v)
+    {
+        if (!v.isObject())
+            return std::nullopt;
+        const QJsonObject object = v.toObject();
+        QMap<QString, T> out;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            std::optional<T> element;
+            try {
+                element = Codec<T>::decode(it.value());
+            } catch (const DecodingError &e) {
+                throw e.nested(it.key());
+            }
+            if (!element)
+                throw DecodingError(it.key(), QStringLiteral("wrong type"));
+            out.insert(it.key(), std::move(*element));
+        }
+        return out;
+    }
+};
+
 /// Decodes one value, which must be present and not null.
 template <typename T>
 T value(const QJsonValue &v, const QString &path = {})
@@ -168,6 +194,40 @@ std::optional<T> optional(const QJsonObject &object, const QString &key)
     if (!decoded)
         throw DecodingError(key, QStringLiteral("wrong type"));
     return decoded;
+}
+
+/// A lenient key: missing, null or a value that does not read as T (a
+/// nested record that fails included) is nullopt, silently.
+template <typename T>
+std::optional<T> lenient(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    try {
+        return Codec<T>::decode(v);
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+/// A lenient key with a stated fallback.
+template <typename T>
+T lenient(const QJsonObject &object, const QString &key, T fallback)
+{
+    std::optional<T> read = lenient<T>(object, key);
+    return read ? std::move(*read) : std::move(fallback);
+}
+
+/// Fallback keys: the first of `keys` whose value reads as T; a missing key,
+/// null or another type moves on to the next. nullopt when none does.
+template <typename T>
+std::optional<T> firstOf(const QJsonObject &object, std::initializer_list<QString> keys)
+{
+    for (const QString &key : keys)
+        if (std::optional<T> read = lenient<T>(object, key))
+            return read;
+    return std::nullopt;
 }
 
 /// Parses a whole body; anything but valid JSON throws.
