@@ -73,12 +73,6 @@ QtLocalKeyMonitor::~QtLocalKeyMonitor()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-QtLocalKeyMonitor &QtLocalKeyMonitor::shared()
-{
-    static QtLocalKeyMonitor *monitor = new QtLocalKeyMonitor(QCoreApplication::instance());
-    return *monitor;
-}
-
 int QtLocalKeyMonitor::install(Handler handler)
 {
     m_handlers.insert(m_next, std::move(handler));
