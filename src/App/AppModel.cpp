@@ -33,6 +33,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Circle/CircleTrail.h"
 #include "Features/Dictation/Session/DictationCircles.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
@@ -97,12 +98,17 @@ namespace Velto {
 
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
                    RecordingHardware *recording, QObject *parent)
-    : QObject(parent), m_defaults(services.defaults.get())
+    : QObject(parent), m_defaults(services.defaults.get()), m_capabilities(Capabilities::read(*services.environment))
 {
     const DictationFiles dictationFiles(services.paths);
     DictationLog::setFile(dictationFiles.log());
     const RecordingFiles recordingFiles(services.paths);
     m_meetingLog = std::make_unique<MeetingLog>(services.paths);
+    m_callSources = std::make_shared<CallSource::Index>();
+    m_localKeys = std::make_unique<Platform::Keys::QtLocalKeyMonitor>();
+    m_keyPickers = std::make_unique<KeyPickerActivity>(*m_localKeys);
+    m_sharingLayer = std::make_unique<Platform::LinuxWindowSharingLayer>();
+    m_screenShare = std::make_unique<Design::ScreenShareVisibility>(*m_sharingLayer);
 
     // Every store gets a client of its own; each reads the token from the
     // keychain for every request.
@@ -111,12 +117,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                *services.clock, services.linkScheme.get());
     m_settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+    m_settings->setScreenShare(m_screenShare.get());
     {
         // Where a note came from when the service names no platform: the
         // local recording's source, else what its title names.
         LocalOrigins origins;
-        origins.recording = [](const QString &id) -> std::optional<NotePlatform> {
-            if (const auto source = CallSource::Index::shared().known(id))
+        origins.recording = [index = m_callSources.get()](const QString &id) -> std::optional<NotePlatform> {
+            if (const auto source = index->known(id))
                 return source->platform;
             return std::nullopt;
         };
@@ -128,7 +135,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_notes = std::make_unique<NotesStore>(api(), services.clock.get(), std::move(origins));
     }
     m_dictation = std::make_unique<DictationStore>(
-        Capabilities::sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt,
+        m_capabilities.sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt,
         DictationStore::Operations::fromApi(api()));
     m_player = std::make_unique<AudioPlayer>();
     m_command = std::make_unique<CommandStore>(api());
@@ -170,6 +177,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // five-minute ticker keeps to the system's, so it never stands among
         // the waits a test moves the clock for.
         deps.queue.clock = services.clock.get();
+        deps.queue.callSources = m_callSources.get();
         deps.logsDir = services.paths.logsDir;
         m_uploads = std::make_unique<UploadCenter>(recordingFiles.root(),
                                                    std::make_shared<LiveUploadTransport>(api(), 30.0), std::move(deps));
@@ -177,7 +185,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     {
         m_screens = std::make_unique<Platform::QtScreenSource>();
         m_cardTicker = std::make_unique<Platform::QtTicker>();
-        m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker());
+        m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker(m_screenShare.get()));
         m_panelEngine = std::make_unique<QQmlEngine>();
         m_panelEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         if (recording) {
@@ -199,7 +207,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.prompt.systemAudioDenied = [defaults = services.defaults.get()] {
             return currentSystemAudioGrant(*defaults) == SystemAudioGrant::denied;
         };
-        deps.prompt.hiddenInShares = [] { return Design::ScreenShareVisibility::meetingPanelsHidden; };
+        deps.prompt.hiddenInShares = [sharing = m_screenShare.get()] { return sharing->meetingPanelsHidden(); };
         m_meetings = std::make_unique<MeetingDetector>(std::move(deps));
     }
     m_updateIsland = std::make_unique<UpdateIslandController>();
@@ -220,15 +228,16 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_flowMic = recording ? static_cast<Platform::MicPermission *>(&recording->permission) : m_micPermission.get();
     m_recognizer = std::make_unique<Platform::MoonshineRecognizer>();
     m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
-                                                LocalDraft::Options{Capabilities::forceLegacy()});
+                                                LocalDraft::Options{m_capabilities.forceLegacy()});
     wireHandle(services);
     DictationController::Deps dictationDeps{dictationFiles};
     dictationDeps.clock = services.clock.get();
     dictationDeps.keys = m_systemKeys->source.get();
+    dictationDeps.keyPickers = m_keyPickers.get();
     dictationDeps.defaults = services.defaults.get();
     dictationDeps.api = api();
     dictationDeps.draft = m_localDraft.get();
-    dictationDeps.legacyDraft = Capabilities::forceLegacy();
+    dictationDeps.legacyDraft = m_capabilities.forceLegacy();
     dictationDeps.mic = m_micPermission.get();
     m_appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
     m_screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
@@ -242,7 +251,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.microphone = m_dictationMic.get();
     dictationDeps.grabber = m_screenGrabber.get();
     dictationDeps.languages = m_languageRecognizer.get();
-    dictationDeps.capabilitiesLine = &Capabilities::line;
+    dictationDeps.capabilitiesLine = [line = m_capabilities.line()] { return line; };
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
     if (recording) {
@@ -254,6 +263,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     // the rules saved per application or site steer each dictation.
     m_dictationCircles = std::make_unique<DictationCircles>(*m_screens, *m_screenGrabber, *services.clock,
                                                             dictationFiles.log());
+    m_dictationCircles->trail()->setScreenShare(m_screenShare.get());
     m_dictationCircles->wire(dictationDeps);
     dictationDeps.outputRule = DictationController::savedOutputRules(m_settings.get());
     {
@@ -337,6 +347,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.saveDialog = m_noteSaveDialog.get();
         deps.clock = services.clock.get();
         deps.recordingsRoot = recordingFiles.root();
+        deps.callSources = m_callSources.get();
         deps.page = [this] { return m_page; };
         deps.setPage = [this](Page page) { setPage(page); };
         deps.setOpenNoteID = [this](std::optional<QString> id) { setOpenNoteID(std::move(id)); };
@@ -435,7 +446,7 @@ void AppModel::wireHandle(const Platform::Services &services)
     deps.panels = m_edgePanels.get();
     deps.screens = m_screens.get();
     deps.clock = services.clock.get();
-    deps.localKeys = &Platform::Keys::QtLocalKeyMonitor::shared();
+    deps.localKeys = m_localKeys.get();
     deps.globalKeys = m_systemKeys->source.get();
     deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
     m_capture->handle()->setDeps(std::move(deps));
@@ -487,18 +498,20 @@ void AppModel::wire()
     };
     m_keepDays = m_settings->keepDays();
     // The key picker writes the chosen key here.
-    m_keyTarget = std::make_unique<KeyPickerTarget>([self](DictationKey key) {
-        if (self)
-            self->m_settings->setDictationKey(key);
-    });
+    m_keyTarget = std::make_unique<KeyPickerTarget>(
+        [self](DictationKey key) {
+            if (self)
+                self->m_settings->setDictationKey(key);
+        },
+        m_keyPickers.get());
 }
 
 void AppModel::launch(Platform::Services &services)
 {
     // The call-source index is read from every recording's metadata: off the
     // main thread, at low priority.
-    CallSource::Index::shared().setRoot(m_uploads->root());
-    QThreadPool::globalInstance()->start([root = m_uploads->root()] { CallSource::Index::shared().reload(root); },
+    m_callSources->setRoot(m_uploads->root());
+    QThreadPool::globalInstance()->start([index = m_callSources, root = m_uploads->root()] { index->reload(root); },
                                          -1);
 
     QPointer<AppModel> self(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Capabilities.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Shell/Page.h"
@@ -26,7 +27,14 @@ class DictationTyping;
 class DictationStore;
 class LocalDraft;
 class IntegrationsStore;
+class KeyPickerActivity;
 class KeyPickerTarget;
+namespace CallSource {
+class Index;
+}
+namespace Design {
+class ScreenShareVisibility;
+}
 class MeetingDetector;
 class MeetingSenses;
 class MeetingLog;
@@ -71,9 +79,11 @@ class LanguageRecognizer;
 }
 namespace Keys {
 struct SystemKeys;
+class QtLocalKeyMonitor;
 }
 class FloatingPanels;
 class EdgePanels;
+class WindowSharingLayer;
 class LoginItem;
 class Notifications;
 class Clipboard;
@@ -144,6 +154,8 @@ public:
     ~AppModel() override;
 
     SessionStore *session() const { return m_session.get(); }
+    /// The environment's switches, read once at start-up.
+    const Capabilities &capabilities() const { return m_capabilities; }
     Settings *settings() const { return m_settings.get(); }
     NotesStore *notes() const { return m_notes.get(); }
     DictationStore *dictation() const { return m_dictation.get(); }
@@ -244,11 +256,23 @@ private:
     void callOpenMain() const;
 
     Platform::UserDefaults *m_defaults;
+    // The environment's switches, read once at start-up.
+    Capabilities m_capabilities;
 
     // Built in the constructor body in a fixed order; declared so that they
     // are destroyed in reverse.
     // Declared first so it outlives every store that writes into it.
     std::unique_ptr<MeetingLog> m_meetingLog;
+    // Made once for the whole app and handed to their users, so declared
+    // before all of them: which call each note's recording came from (shared
+    // with the launch's reading task), the keys sent to the app's windows
+    // and the key pickers listening to them.
+    std::shared_ptr<CallSource::Index> m_callSources;
+    std::unique_ptr<Platform::Keys::QtLocalKeyMonitor> m_localKeys;
+    std::unique_ptr<KeyPickerActivity> m_keyPickers;
+    // The screen-share switches over the system's layer.
+    std::unique_ptr<Platform::WindowSharingLayer> m_sharingLayer;
+    std::unique_ptr<Design::ScreenShareVisibility> m_screenShare;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<NotesStore> m_notes;

@@ -2,74 +2,22 @@
 
 #include "Platform/Environment.h"
 
-#include <QtCore/QMutex>
-
-#include <optional>
-
 namespace Velto {
-
-namespace {
-struct State {
-    QMutex mutex;
-    std::optional<bool> forceLegacy;
-    std::optional<bool> sampleHistory;
-    Platform::OsVersion os;
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-// Reading a switch before load() falls back to the process environment.
-void ensureLoaded()
-{
-    bool loaded;
-    {
-        QMutexLocker lock(&state().mutex);
-        loaded = state().forceLegacy.has_value();
-    }
-    if (!loaded)
-        Capabilities::load(Platform::ProcessEnvironment());
-}
-} // namespace
 
 bool Capabilities::switchOn(const Platform::Environment &environment, const QString &name)
 {
     return environment.variable(name) == QStringLiteral("1");
 }
 
-void Capabilities::load(const Platform::Environment &environment)
+Capabilities Capabilities::read(const Platform::Environment &environment)
 {
-    const bool forced = switchOn(environment, QStringLiteral("VELTO_FORCE_LEGACY"));
-    const bool samples = switchOn(environment, QStringLiteral("VELTO_SAMPLE_HISTORY"));
+    Capabilities c;
+    c.m_forceLegacy = switchOn(environment, QStringLiteral("VELTO_FORCE_LEGACY"));
+    c.m_sampleHistory = switchOn(environment, QStringLiteral("VELTO_SAMPLE_HISTORY"));
     const Platform::OsVersion os = environment.osVersion();
-    QMutexLocker lock(&state().mutex);
-    if (state().forceLegacy)
-        return;
-    state().forceLegacy = forced;
-    state().sampleHistory = samples;
-    state().os = os;
-}
-
-bool Capabilities::forceLegacy()
-{
-    ensureLoaded();
-    QMutexLocker lock(&state().mutex);
-    return *state().forceLegacy;
-}
-
-bool Capabilities::sampleHistory()
-{
-    ensureLoaded();
-    QMutexLocker lock(&state().mutex);
-    return *state().sampleHistory;
-}
-
-bool Capabilities::current()
-{
-    return !forceLegacy();
+    c.m_osMajor = os.major;
+    c.m_osMinor = os.minor;
+    return c;
 }
 
 QString Capabilities::lineFor(const QString &system, int major, int minor, bool current, bool forced)
@@ -81,22 +29,9 @@ QString Capabilities::lineFor(const QString &system, int major, int minor, bool 
     return line;
 }
 
-QString Capabilities::line()
+QString Capabilities::line() const
 {
-    ensureLoaded();
-    Platform::OsVersion os;
-    {
-        QMutexLocker lock(&state().mutex);
-        os = state().os;
-    }
-    return lineFor(QStringLiteral("Linux"), os.major, os.minor, current(), forceLegacy());
-}
-
-void Capabilities::resetForTesting()
-{
-    QMutexLocker lock(&state().mutex);
-    state().forceLegacy.reset();
-    state().sampleHistory.reset();
+    return lineFor(QStringLiteral("Linux"), m_osMajor, m_osMinor, current(), m_forceLegacy);
 }
 
 } // namespace Velto

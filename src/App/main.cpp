@@ -70,7 +70,6 @@ int main(int argc, char **argv)
 
     Platform::Services services = Platform::Services::system();
     Backend::configure(*services.environment);
-    Capabilities::load(*services.environment);
 
     Platform::FreedesktopNotifications notifications;
     Platform::XdgAutostartLoginItem loginItem(Platform::XdgAutostartLoginItem::defaultAutostartDir(),
@@ -89,7 +88,7 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
-                                 {QStringLiteral("legacy"), !Capabilities::current()}});
+                                 {QStringLiteral("legacy"), !model.capabilities().current()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

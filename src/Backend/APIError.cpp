@@ -103,6 +103,24 @@ QString words(const std::exception_ptr &error, const QString &fallback, const QH
     return fallback;
 }
 
+QString sentence(const std::exception &error)
+{
+    // An APIError's what() is its description.
+    return QString::fromUtf8(error.what());
+}
+
+QString sentence(const std::exception_ptr &error, const QString &unknown)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return sentence(e);
+    } catch (...) {
+    }
+    return unknown;
+}
+
 std::optional<int> httpStatus(const std::exception &error)
 {
     const auto *api = dynamic_cast<const APIError *>(&error);

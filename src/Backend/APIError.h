@@ -55,6 +55,11 @@ private:
 QString words(const std::exception &error, const QString &fallback, const QHash<QString, QString> &codes = {});
 QString words(const std::exception_ptr &error, const QString &fallback, const QHash<QString, QString> &codes = {});
 
+/// What a failure says, for logs and "Could not ..." lines: an APIError's
+/// description, any other exception's what(), `unknown` for anything else.
+QString sentence(const std::exception_ptr &error, const QString &unknown = QStringLiteral("Something went wrong."));
+QString sentence(const std::exception &error);
+
 /// The status of a server error; nullopt for every other failure.
 std::optional<int> httpStatus(const std::exception &error);
 

@@ -5,59 +5,43 @@ namespace Velto::Design {
 using Platform::SharingType;
 using Platform::WindowSharingLayer;
 
-namespace ScreenShareVisibility {
-
-bool meetingPanelsHidden = true;
-bool circleHidden = true;
-
-namespace {
-WindowSharingLayer *g_layer = nullptr;
-
-WindowSharingLayer &layer()
+void ScreenShareVisibility::setMeetingPanelsHidden(bool hidden)
 {
-    static Platform::LinuxWindowSharingLayer system;
-    return g_layer ? *g_layer : system;
-}
-} // namespace
-
-void setLayer(WindowSharingLayer *l)
-{
-    g_layer = l;
+    m_meetingPanelsHidden = hidden;
+    apply();
 }
 
-void apply()
+void ScreenShareVisibility::setCircleHidden(bool hidden)
 {
-    apply(layer());
+    m_circleHidden = hidden;
+    apply();
 }
 
-void apply(WindowSharingLayer &l)
+void ScreenShareVisibility::apply()
 {
-    for (QObject *window : l.windows()) {
+    for (QObject *window : m_layer.windows()) {
         auto *aware = dynamic_cast<ShareAware *>(window);
         if (!aware)
             continue;
-        l.setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
+        m_layer.setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
     }
 }
 
-void applyTo(QObject *window)
+void ScreenShareVisibility::applyTo(QObject *window)
 {
     auto *aware = dynamic_cast<ShareAware *>(window);
     if (!aware)
         return;
-    layer().setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
+    m_layer.setSharingType(window, aware->hiddenInShares() ? SharingType::none : SharingType::readOnly);
 }
 
-bool supported()
-{
-    return layer().supported();
-}
+ShareAwareWindow::ShareAwareWindow(QWindow *parent) : QQuickWindow(parent) {}
 
-} // namespace ScreenShareVisibility
-
-ShareAwareWindow::ShareAwareWindow(QWindow *parent) : QQuickWindow(parent)
+void ShareAwareWindow::setVisibility(ScreenShareVisibility *visibility)
 {
-    ScreenShareVisibility::applyTo(this);
+    m_visibility = visibility;
+    if (m_visibility)
+        m_visibility->applyTo(this);
 }
 
 void ShareAwareWindow::setCircleLayer(bool on)
@@ -66,12 +50,15 @@ void ShareAwareWindow::setCircleLayer(bool on)
         return;
     m_circleLayer = on;
     emit circleLayerChanged();
-    ScreenShareVisibility::applyTo(this);
+    if (m_visibility)
+        m_visibility->applyTo(this);
 }
 
 bool ShareAwareWindow::hiddenInShares() const
 {
-    return m_circleLayer ? ScreenShareVisibility::circleHidden : ScreenShareVisibility::meetingPanelsHidden;
+    if (!m_visibility)
+        return true;
+    return m_circleLayer ? m_visibility->circleHidden() : m_visibility->meetingPanelsHidden();
 }
 
 } // namespace Velto::Design

@@ -16,38 +16,45 @@ public:
     virtual bool hiddenInShares() const = 0;
 };
 
-/// The two process-wide switches the settings store sets, and the rule that
-/// pushes them to every open share-aware window. Main thread only.
-namespace ScreenShareVisibility {
+/// The two switches the settings store sets, and the rule that pushes them
+/// to every open share-aware window through `layer`. The root object makes
+/// the one over the system's layer and hands it to the settings store and
+/// the share-aware windows' makers. Main thread only.
+class ScreenShareVisibility {
+public:
+    explicit ScreenShareVisibility(Platform::WindowSharingLayer &layer) : m_layer(layer) {}
 
-/// The call card and the recording handle are hidden from screen shares.
-extern bool meetingPanelsHidden;
-/// The circle-capture layer is hidden from screen shares.
-extern bool circleHidden;
+    /// The call card and the recording handle are hidden from screen shares.
+    bool meetingPanelsHidden() const { return m_meetingPanelsHidden; }
+    /// The circle-capture layer is hidden from screen shares.
+    bool circleHidden() const { return m_circleHidden; }
+    /// Each sets its switch and applies it, also when it did not change.
+    void setMeetingPanelsHidden(bool hidden);
+    void setCircleHidden(bool hidden);
 
-/// Sets the sharing type of every open ShareAware window: none when it is
-/// to be hidden, read-only otherwise. Other windows (the main window among
-/// them) are never touched, and read-write is never set.
-void apply();
-void apply(Platform::WindowSharingLayer &layer);
+    /// Sets the sharing type of every open ShareAware window: none when it is
+    /// to be hidden, read-only otherwise. Other windows (the main window among
+    /// them) are never touched, and read-write is never set.
+    void apply();
 
-/// Sets one window's sharing type from its switch, as a share-aware window
-/// does when it is created (so one made after the last `apply()` is right).
-void applyTo(QObject *window);
+    /// Sets one window's sharing type from its switch, as a share-aware window
+    /// does when it is created (so one made after the last `apply()` is right).
+    void applyTo(QObject *window);
 
-/// Whether hiding takes effect on this system; settings should say when it
-/// does not, rather than promise a protection that is not there.
-bool supported();
+    /// Whether hiding takes effect on this system; settings should say when it
+    /// does not, rather than promise a protection that is not there.
+    bool supported() const { return m_layer.supported(); }
 
-/// The layer `apply()` uses; tests put a double in its place (nullptr
-/// restores the system's).
-void setLayer(Platform::WindowSharingLayer *layer);
-
-} // namespace ScreenShareVisibility
+private:
+    Platform::WindowSharingLayer &m_layer;
+    bool m_meetingPanelsHidden = true;
+    bool m_circleHidden = true;
+};
 
 /// A window that may be kept out of screen shares: the call card and the
 /// recording handle (`circleLayer` false) or the circle-capture layer
-/// (`circleLayer` true) use it in place of Window.
+/// (`circleLayer` true) use it in place of Window. It follows the switches
+/// it is given (setVisibility); without any it stays hidden and sets nothing.
 class ShareAwareWindow : public QQuickWindow, public ShareAware {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +63,7 @@ public:
     explicit ShareAwareWindow(QWindow *parent = nullptr);
     bool circleLayer() const { return m_circleLayer; }
     void setCircleLayer(bool on);
+    void setVisibility(ScreenShareVisibility *visibility);
     bool hiddenInShares() const override;
 
 signals:
@@ -63,6 +71,7 @@ signals:
 
 private:
     bool m_circleLayer = false;
+    ScreenShareVisibility *m_visibility = nullptr;
 };
 
 } // namespace Velto::Design

@@ -26,18 +26,16 @@ TEST(Capabilities, ASwitchIsOnOnlyForExactlyOne)
 
 TEST(Capabilities, SwitchesAreReadOnceAndTheLineTellsWhatRuns)
 {
-    Capabilities::resetForTesting();
     FakeEnvironment env;
     env.variables.insert(QStringLiteral("VELTO_FORCE_LEGACY"), QStringLiteral("1"));
     env.os = {QStringLiteral("Debian"), 6, 1, 0};
-    Capabilities::load(env);
+    const Capabilities capabilities = Capabilities::read(env);
     env.variables.clear();
-    Capabilities::load(env); // later changes count from the next process only
-    EXPECT_TRUE(Capabilities::forceLegacy());
-    EXPECT_FALSE(Capabilities::sampleHistory());
-    EXPECT_FALSE(Capabilities::current());
-    EXPECT_EQ(Capabilities::line(), QStringLiteral("Linux 6.1: glass false, on-device speech false (forced legacy)"));
+    env.os = {QStringLiteral("Debian"), 7, 0, 0}; // later changes count from the next process only
+    EXPECT_TRUE(capabilities.forceLegacy());
+    EXPECT_FALSE(capabilities.sampleHistory());
+    EXPECT_FALSE(capabilities.current());
+    EXPECT_EQ(capabilities.line(), QStringLiteral("Linux 6.1: glass false, on-device speech false (forced legacy)"));
     EXPECT_EQ(Capabilities::lineFor(QStringLiteral("Linux"), 6, 12, true, false),
               QStringLiteral("Linux 6.12: glass true, on-device speech true"));
-    Capabilities::resetForTesting();
 }

@@ -13,6 +13,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
+#include <functional>
+
 using namespace Velto::Design;
 
 TEST(Theme, ColoursAreWhiteAtAnOpacityExceptTheAccent)
@@ -120,11 +122,11 @@ TEST(Icons, EveryRegisteredIconIsBundled)
 namespace {
 class FakeWindow : public QObject, public ShareAware {
 public:
-    explicit FakeWindow(const bool *source) : m_source(source) {}
-    bool hiddenInShares() const override { return *m_source; }
+    explicit FakeWindow(std::function<bool()> source) : m_source(std::move(source)) {}
+    bool hiddenInShares() const override { return m_source(); }
 
 private:
-    const bool *m_source;
+    std::function<bool()> m_source;
 };
 
 using FakeLayer = Velto::Platform::Sim::SimWindowSharing;
@@ -133,18 +135,17 @@ using Velto::Platform::SharingType;
 
 TEST(ScreenShare, ApplySetsOnlyShareAwareWindowsFromTheirSwitch)
 {
-    namespace S = ScreenShareVisibility;
-    EXPECT_TRUE(S::meetingPanelsHidden);
-    EXPECT_TRUE(S::circleHidden);
+    FakeLayer layer;
+    ScreenShareVisibility S(layer);
+    EXPECT_TRUE(S.meetingPanelsHidden());
+    EXPECT_TRUE(S.circleHidden());
 
     QObject mainWindow;
-    FakeWindow callCard(&S::meetingPanelsHidden), handle(&S::meetingPanelsHidden), ink(&S::circleHidden);
-    FakeLayer layer;
+    const auto panels = [&S] { return S.meetingPanelsHidden(); };
+    FakeWindow callCard(panels), handle(panels), ink([&S] { return S.circleHidden(); });
     layer.list = {&mainWindow, &callCard, &handle, &ink};
-    S::setLayer(&layer);
 
-    S::meetingPanelsHidden = false;
-    S::apply();
+    S.setMeetingPanelsHidden(false); // applies
     using P = std::pair<QObject *, SharingType>;
     const QList<P> expected{P{&callCard, SharingType::readOnly}, P{&handle, SharingType::readOnly},
                             P{&ink, SharingType::none}};
@@ -152,29 +153,28 @@ TEST(ScreenShare, ApplySetsOnlyShareAwareWindowsFromTheirSwitch)
 
     layer.calls.clear();
     layer.list = {&mainWindow};
-    S::apply();
+    S.apply();
     EXPECT_TRUE(layer.calls.isEmpty());
 
-    S::setLayer(nullptr);
-    S::meetingPanelsHidden = true;
-    EXPECT_FALSE(S::supported()) << "Linux cannot keep windows out of captures";
-    S::apply(); // the system layer touches nothing
+    Velto::Platform::LinuxWindowSharingLayer system;
+    ScreenShareVisibility onSystem(system);
+    EXPECT_FALSE(onSystem.supported()) << "Linux cannot keep windows out of captures";
+    onSystem.apply(); // the system layer touches nothing
 }
 
 TEST(ScreenShare, AShareAwareWindowSetsItsOwnSharingWhenCreated)
 {
-    namespace S = ScreenShareVisibility;
     FakeLayer layer;
-    S::setLayer(&layer);
-    S::circleHidden = false;
+    ScreenShareVisibility S(layer);
+    S.setCircleHidden(false);
     {
         ShareAwareWindow callCard;
+        callCard.setVisibility(&S);
         ShareAwareWindow ink;
+        ink.setVisibility(&S);
         ink.setCircleLayer(true);
         ASSERT_GE(layer.calls.size(), 3);
         EXPECT_EQ(layer.calls[0], std::make_pair(static_cast<QObject *>(&callCard), SharingType::none));
         EXPECT_EQ(layer.calls.last(), std::make_pair(static_cast<QObject *>(&ink), SharingType::readOnly));
     }
-    S::circleHidden = true;
-    S::setLayer(nullptr);
 }

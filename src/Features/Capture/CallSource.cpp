@@ -94,12 +94,6 @@ std::optional<Source> source(const RecordingMeta &meta)
     return Source{NotePlatform::mic, meta.appBundleID};
 }
 
-Index &Index::shared()
-{
-    static Index index;
-    return index;
-}
-
 void Index::load()
 {
     m_read = true;
@@ -162,12 +156,12 @@ int Index::reads() const
 }
 
 TileSource tile(const QString &noteId, const std::optional<QString> &meetingPlatform,
-                const std::optional<QString> &source, const std::optional<QString> &title, Index &index)
+                const std::optional<QString> &source, const std::optional<QString> &title, Index *index)
 {
     const NotePlatform service = platformFrom(meetingPlatform, source);
     if (service != NotePlatform::mic)
         return TileSource::of(service);
-    std::optional<Source> s = index.known(noteId);
+    std::optional<Source> s = index ? index->known(noteId) : std::nullopt;
     if (!s) {
         if (!title)
             return TileSource::of(NotePlatform::mic);

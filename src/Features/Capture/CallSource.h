@@ -47,12 +47,10 @@ std::optional<Source> fromTitle(const QString &title);
 std::optional<Source> source(const RecordingMeta &meta);
 
 /// Note id to source, filled from the recordings folder once per process
-/// and kept current by the upload queue. Safe from any thread: the folder
+/// (the app makes the one) and kept current by the upload queue. Safe from any thread: the folder
 /// is read under the lock, so a lookup during the fill waits for all of it.
 class Index {
 public:
-    static Index &shared();
-
     /// Empties the table and fills it from `root` (the launch task).
     void reload(const QString &root);
     /// The folder a lookup before reload() fills the table from.
@@ -76,10 +74,10 @@ private:
 };
 
 /// The tile of a note: the service's platform when it names one, else what
-/// this computer knows of the note's recording, else its title, else mic.
+/// this computer knows of the note's recording (in `index`, when given),
+/// else its title, else mic.
 TileSource tile(const QString &noteId, const std::optional<QString> &meetingPlatform,
-                const std::optional<QString> &source, const std::optional<QString> &title,
-                Index &index = Index::shared());
+                const std::optional<QString> &source, const std::optional<QString> &title, Index *index = nullptr);
 
 } // namespace CallSource
 

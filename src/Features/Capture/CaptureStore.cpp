@@ -1,5 +1,6 @@
 #include "Features/Capture/CaptureStore.h"
 
+#include "Backend/APIError.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/LiveWords.h"
@@ -27,15 +28,7 @@ namespace Velto {
 
 namespace {
 
-QPointer<CaptureStore> &currentStore()
-{
-    static QPointer<CaptureStore> store;
-    return store;
-}
-
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
-
-QString description(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
@@ -75,7 +68,6 @@ CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
       m_othersWords(new LiveWords(LiveWords::Who::other, QStringLiteral("Others"), this)),
       m_engine(std::make_unique<RecordingEngine>(m_deps.hardware))
 {
-    currentStore() = this;
     m_words->setDeps(m_deps.words);
     m_othersWords->setDeps(m_deps.words);
     for (LiveWords *words : {m_words, m_othersWords})
@@ -99,8 +91,6 @@ QString CaptureStore::unavailableMessage()
 {
     return QStringLiteral("Velto can't record on this computer yet.");
 }
-
-CaptureStore *CaptureStore::current() { return currentStore(); }
 
 float CaptureStore::levelTarget(float rms)
 {
@@ -212,7 +202,7 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
     try {
         started = co_await m_engine->start(folder, onTick);
     } catch (const std::exception &e) {
-        failure = description(e);
+        failure = sentence(e);
     }
     if (!self)
         co_return;
@@ -329,7 +319,7 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
                 throw Stitcher::StitchError(Stitcher::StitchError::Kind::failed);
             joined = co_await Stitcher::stitch(pieces, folder, *m_deps.hardware.files);
         } catch (const std::exception &e) {
-            failure = description(e);
+            failure = sentence(e);
         }
         if (!self)
             co_return;

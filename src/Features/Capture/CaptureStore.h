@@ -132,9 +132,6 @@ public:
     static QString unavailableMessage();
     ~CaptureStore() override;
 
-    /// The store made last (the quit question reads it).
-    static CaptureStore *current();
-
     /// The seams the store was built with, by name.
     Hooks hooks() const { return m_deps.hooks(); }
     State state() const { return m_state; }

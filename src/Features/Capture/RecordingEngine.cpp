@@ -1,5 +1,6 @@
 #include "Features/Capture/RecordingEngine.h"
 
+#include "Backend/APIError.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/SystemTap.h"
 #include "Features/Meetings/MeetingLog.h"
@@ -13,17 +14,6 @@ namespace Velto {
 
 namespace {
 QString wholeHz(double rate) { return QString::number(qint64(rate)); }
-
-QString describe(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 QString voiceProcessingLine(const QString &why)
 {
@@ -245,7 +235,7 @@ QCoro::Task<> RecordingEngine::inputChanged()
             if (!self || m_writer != writer)
                 co_return;
             if (failed) {
-                log(QStringLiteral("recording: the microphone did not come back (%1)").arg(describe(failed)));
+                log(QStringLiteral("recording: the microphone did not come back (%1)").arg(sentence(failed, QStringLiteral("unknown error"))));
                 if (onInputChanged)
                     onInputChanged(false);
                 co_return;

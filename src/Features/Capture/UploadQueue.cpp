@@ -69,19 +69,6 @@ QString rendering(const std::exception_ptr &error)
     return QStringLiteral("unknown error");
 }
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
-}
-
 qint64 fileSize(const QString &path)
 {
     const QFileInfo info(path);
@@ -109,8 +96,6 @@ UploadQueue::UploadQueue(QString root, std::shared_ptr<UploadTransport> transpor
     }
     if (!m_options.durationOf)
         m_options.durationOf = [](QString file) { return audioDuration(std::move(file)); };
-    if (!m_options.callSources)
-        m_options.callSources = &CallSource::Index::shared();
 }
 
 UploadQueue::~UploadQueue() = default;
@@ -290,7 +275,8 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
                 co_return;
             if (id) {
                 info.noteId = *id;
-                m_options.callSources->remember(meta, *id);
+                if (m_options.callSources)
+                    m_options.callSources->remember(meta, *id);
                 info.putDone = false;
                 info.creatingSince.reset();
                 commit(meta, info, folder);
@@ -316,7 +302,8 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
                 co_return;
             }
             info.noteId = created->note.id;
-            m_options.callSources->remember(meta, created->note.id);
+            if (m_options.callSources)
+                m_options.callSources->remember(meta, created->note.id);
             info.putDone = false;
             info.creatingSince.reset();
             const QUrl url(created->upload.url, QUrl::StrictMode);
@@ -349,10 +336,7 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
                 if (!self)
                     co_return;
                 if (error) {
-                    if (isServer404(error) && !restarted)
-                        co_await restart(meta, info, folder);
-                    else
-                        handle(error, meta, info, folder, QString::fromUtf8("presign"));
+                    co_await stepFailed(error, meta, info, folder, QString::fromUtf8("presign"), restarted);
                     co_return;
                 }
             }
@@ -435,10 +419,7 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
     if (!self)
         co_return;
     if (error) {
-        if (isServer404(error) && !restarted)
-            co_await restart(meta, info, folder);
-        else
-            handle(error, meta, info, folder, QString::fromUtf8("uploaded"));
+        co_await stepFailed(error, meta, info, folder, QString::fromUtf8("uploaded"), restarted);
         co_return;
     }
     info.state = UploadInfo::State::uploaded;
@@ -459,6 +440,15 @@ QCoro::Task<> UploadQueue::restart(RecordingMeta meta, UploadInfo info, QString 
     info.putDone = false;
     commit(meta, info, folder);
     co_await process(folder, true);
+}
+
+QCoro::Task<> UploadQueue::stepFailed(std::exception_ptr error, RecordingMeta meta, UploadInfo info, QString folder,
+                                      QString step, bool restarted)
+{
+    if (isServer404(error) && !restarted)
+        co_await restart(std::move(meta), std::move(info), std::move(folder));
+    else
+        handle(error, meta, info, folder, step);
 }
 
 void UploadQueue::handle(const std::exception_ptr &error, RecordingMeta &meta, UploadInfo &info,
@@ -484,7 +474,7 @@ void UploadQueue::handle(const std::exception_ptr &error, RecordingMeta &meta, U
     } else {
         info.state = UploadInfo::State::failed;
         info.failure = UploadInfo::Failure::error;
-        info.lastError = describe(error);
+        info.lastError = sentence(error, QStringLiteral("Unknown error"));
     }
     commit(meta, info, folder);
 }

@@ -54,7 +54,7 @@ public:
         DurationOf durationOf;
         /// Where the queue's lines go; none when absent.
         UploadLog *log = nullptr;
-        /// Where a note's call source is remembered; the shared index when absent.
+        /// Where a note's call source is remembered; nowhere when absent.
         CallSource::Index *callSources = nullptr;
     };
 
@@ -103,6 +103,10 @@ public:
 private:
     QCoro::Task<> process(QString folder, bool restarted);
     QCoro::Task<> restart(RecordingMeta meta, UploadInfo info, QString folder);
+    /// A step that failed: a note gone on the server (404) is made afresh,
+    /// once per pass; any other failure goes to handle().
+    QCoro::Task<> stepFailed(std::exception_ptr error, RecordingMeta meta, UploadInfo info, QString folder,
+                             QString step, bool restarted);
     void handle(const std::exception_ptr &error, RecordingMeta &meta, UploadInfo &info, const QString &folder,
                 const QString &step);
     void commit(RecordingMeta &meta, const UploadInfo &info, const QString &folder);

@@ -2,20 +2,24 @@
 
 namespace Velto {
 
-CallPromptPanel::CallPromptPanel(QWindow *parent) : Platform::FloatingWindow(parent)
+CallPromptPanel::CallPromptPanel(Design::ScreenShareVisibility *sharing, QWindow *parent)
+    : Platform::FloatingWindow(parent), m_sharing(sharing)
 {
     setTitle(QStringLiteral("Velto call card"));
-    Design::ScreenShareVisibility::applyTo(this);
+    if (m_sharing)
+        m_sharing->applyTo(this);
 }
 
 bool CallPromptPanel::hiddenInShares() const
 {
-    return Design::ScreenShareVisibility::meetingPanelsHidden;
+    return m_sharing ? m_sharing->meetingPanelsHidden() : true;
 }
 
-Platform::WindowPanels::WindowMaker CallPromptPanel::maker()
+Platform::WindowPanels::WindowMaker CallPromptPanel::maker(Design::ScreenShareVisibility *sharing)
 {
-    return [](bool) -> std::unique_ptr<Platform::FloatingWindow> { return std::make_unique<CallPromptPanel>(); };
+    return [sharing](bool) -> std::unique_ptr<Platform::FloatingWindow> {
+        return std::make_unique<CallPromptPanel>(sharing);
+    };
 }
 
 } // namespace Velto

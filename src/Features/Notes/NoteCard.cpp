@@ -101,14 +101,15 @@ QString joined(const Takeaway &takeaway)
 }
 
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins,
-                 const DateLabels::Context &context, const std::optional<QString> &date)
+                 const DateLabels::Context &context, const std::optional<QString> &date,
+                 CallSource::Index *callSources)
 {
     const Preview p = preview(note, hit);
     const NoteStatus status = note.noteStatus();
     const qint64 count = note.openItemsCount.value_or(0);
     // A record without the count says nothing about action items.
     const QString countText = note.openItemsCount ? actionItemsText(count) : QString();
-    const TileSource tile = CallSource::tile(note.id, note.meetingPlatform, note.source, note.title);
+    const TileSource tile = CallSource::tile(note.id, note.meetingPlatform, note.source, note.title, callSources);
     return {
         {QStringLiteral("id"), note.id},
         {QStringLiteral("title"), note.displayTitle()},

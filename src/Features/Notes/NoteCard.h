@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace Velto::CallSource {
+class Index;
+}
+
 namespace Velto::NoteCard {
 
 /// What the card's middle shows: a small label over a text, in the summary
@@ -43,7 +47,9 @@ QString joined(const Takeaway &takeaway);
 /// tilePlatform, tileApp.
 /// `date`, when given, is the note's shortDate worked out already (the
 /// locale's day-and-month pattern is costly to build for every card).
+/// `callSources`, when given, says which call a local recording came from.
 QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, const LocalOrigins &origins = {},
-                 const DateLabels::Context &context = {}, const std::optional<QString> &date = std::nullopt);
+                 const DateLabels::Context &context = {}, const std::optional<QString> &date = std::nullopt,
+                 CallSource::Index *callSources = nullptr);
 
 } // namespace Velto::NoteCard

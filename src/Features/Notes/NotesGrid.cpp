@@ -161,7 +161,7 @@ QVariantList NotesGridModel::cards(int row) const
         auto it = m_dates.constFind(day);
         if (it == m_dates.cend())
             it = m_dates.insert(day, NoteCard::shortDate(note.createdAt, context));
-        out.append(NoteCard::card(note, hit, origins, context, *it));
+        out.append(NoteCard::card(note, hit, origins, context, *it, callSources));
     }
     return out;
 }

@@ -14,6 +14,9 @@
 namespace Velto {
 
 class UploadCenter;
+namespace CallSource {
+class Index;
+}
 
 /// What the notes grid shows, decided afresh from the page's inputs.
 struct GridInputs {
@@ -89,6 +92,8 @@ public:
     /// The local rows of the box, as maps.
     std::function<QVariantList(const QList<UploadItem> &)> localRows;
     LocalOrigins origins;
+    /// Which call each local recording came from; none when null.
+    CallSource::Index *callSources = nullptr;
     DateLabels::Context context;
 
     void setInputs(GridInputs inputs);

@@ -173,6 +173,7 @@ void NotesPageModel::connectHost()
         return;
     const NotesPageHost::Deps &d = m_host->deps();
     m_grid->origins = d.notes ? d.notes->origins() : LocalOrigins{};
+    m_grid->callSources = d.callSources;
     QPointer<NotesPageModel> self(this);
     m_grid->hitOf = [self](const NoteSummary &note, const QString &query) -> std::optional<QString> {
         if (!self || !self->store())

@@ -26,6 +26,9 @@ class AudioPlayer;
 class NotesStore;
 class ShapesStore;
 class UploadCenter;
+namespace CallSource {
+class Index;
+}
 
 namespace Platform {
 class Clipboard;
@@ -69,6 +72,8 @@ public:
         Platform::Clock *clock = nullptr;
         /// Where recordings live on this computer.
         QString recordingsRoot;
+        /// Which call each of those recordings came from; none when null.
+        CallSource::Index *callSources = nullptr;
         /// The web app, for "Open on <host>" and a note's page.
         QUrl webBase;
         // The window's navigation.

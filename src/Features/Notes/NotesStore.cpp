@@ -107,16 +107,12 @@ QString reasonOf(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const APIError &e) {
-        return e.description();
     } catch (const std::invalid_argument &) {
         // An id that would name another resource ("." or ".."): never sent.
         return QStringLiteral("That note can't be found.");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
     }
-    return QStringLiteral("Something went wrong.");
+    return sentence(failure);
 }
 
 const APIError *apiError(const std::exception_ptr &failure, std::optional<APIError> &holder)

@@ -55,49 +55,34 @@ DeviceRegisterResponse DeviceRegisterResponse::fromJson(const QJsonObject &o)
 
 SessionItem SessionItem::from(const HistoryLine &line, bool keepText)
 {
-    SessionItem i;
-    i.clientKey = line.clientKey;
-    i.startedAt = line.ts;
-    i.kind = line.kind;
-    i.app = line.app;
-    i.bundleId = line.bundleId;
-    i.windowTitle = line.windowTitle;
-    i.source = line.source;
-    i.correction = line.correction;
-    i.method = line.method;
-    i.modeKey = line.modeKey;
-    i.language = line.language;
-    i.chars = line.chars;
-    i.words = line.words;
-    i.durationMs = line.durationMs;
-    i.captures = line.captures;
-    i.correctedChars = line.correctedChars;
-    if (keepText)
-        i.text = line.text;
+    SessionItem i{line};
+    if (!keepText)
+        i.line.text.reset();
     return i;
 }
 
 Json::OrderedObject SessionItem::toJson() const
 {
+    const HistoryLine &l = line;
     Json::OrderedObject o;
-    o.insert(QStringLiteral("clientKey"), clientKey);
-    o.insert(QStringLiteral("startedAt"), startedAt);
-    o.insert(QStringLiteral("kind"), kind);
-    o.insertIfPresent(QStringLiteral("app"), app);
-    o.insertIfPresent(QStringLiteral("bundleId"), bundleId);
-    o.insertIfPresent(QStringLiteral("windowTitle"), windowTitle);
-    o.insertIfPresent(QStringLiteral("source"), source);
-    o.insertIfPresent(QStringLiteral("correction"), correction);
-    o.insertIfPresent(QStringLiteral("method"), method);
-    o.insertIfPresent(QStringLiteral("modeKey"), modeKey);
-    o.insertIfPresent(QStringLiteral("language"), language);
-    o.insert(QStringLiteral("chars"), chars);
-    o.insert(QStringLiteral("words"), words);
-    o.insert(QStringLiteral("durationMs"), durationMs);
-    o.insert(QStringLiteral("captures"), captures);
-    o.insert(QStringLiteral("correctedChars"), correctedChars);
+    o.insert(QStringLiteral("clientKey"), l.clientKey);
+    o.insert(QStringLiteral("startedAt"), l.ts);
+    o.insert(QStringLiteral("kind"), l.kind);
+    o.insertIfPresent(QStringLiteral("app"), l.app);
+    o.insertIfPresent(QStringLiteral("bundleId"), l.bundleId);
+    o.insertIfPresent(QStringLiteral("windowTitle"), l.windowTitle);
+    o.insertIfPresent(QStringLiteral("source"), l.source);
+    o.insertIfPresent(QStringLiteral("correction"), l.correction);
+    o.insertIfPresent(QStringLiteral("method"), l.method);
+    o.insertIfPresent(QStringLiteral("modeKey"), l.modeKey);
+    o.insertIfPresent(QStringLiteral("language"), l.language);
+    o.insert(QStringLiteral("chars"), l.chars);
+    o.insert(QStringLiteral("words"), l.words);
+    o.insert(QStringLiteral("durationMs"), l.durationMs);
+    o.insert(QStringLiteral("captures"), l.captures);
+    o.insert(QStringLiteral("correctedChars"), l.correctedChars);
     o.insert(QStringLiteral("editedAfter"), editedAfter);
-    o.insertIfPresent(QStringLiteral("text"), text);
+    o.insertIfPresent(QStringLiteral("text"), l.text);
     return o;
 }
 

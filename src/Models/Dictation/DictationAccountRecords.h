@@ -44,25 +44,11 @@ struct DeviceRegisterResponse {
     static DeviceRegisterResponse fromJson(const QJsonObject &object);
 };
 
+/// One history line as the service takes it: the same fields (its `ts` goes
+/// out as "startedAt"), in the service's order, with "editedAfter".
 struct SessionItem {
-    QString clientKey;
-    qint64 startedAt = 0;
-    QString kind;
-    std::optional<QString> app;
-    std::optional<QString> bundleId;
-    std::optional<QString> windowTitle;
-    std::optional<QString> source;
-    std::optional<QString> correction;
-    std::optional<QString> method;
-    std::optional<QString> modeKey;
-    std::optional<QString> language;
-    qint64 chars = 0;
-    qint64 words = 0;
-    qint64 durationMs = 0;
-    qint64 captures = 0;
-    qint64 correctedChars = 0;
+    HistoryLine line;
     bool editedAfter = false;
-    std::optional<QString> text;
 
     /// The item of one history line; `text` only when `keepText`.
     static SessionItem from(const HistoryLine &line, bool keepText);

@@ -100,12 +100,6 @@ QtLocalKeyMonitor::~QtLocalKeyMonitor()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-QtLocalKeyMonitor &QtLocalKeyMonitor::shared()
-{
-    static QtLocalKeyMonitor *monitor = new QtLocalKeyMonitor(QCoreApplication::instance());
-    return *monitor;
-}
-
 int QtLocalKeyMonitor::install(Handler handler)
 {
     // Without an application object there is nothing to filter: no handle.

@@ -16,13 +16,11 @@ RawKeyEvent fromQtKeyEvent(const QKeyEvent &event);
 
 /// Key-downs and modifier changes sent to this application's windows, seen
 /// by an event filter on the application object before any item or widget.
+/// The root object makes the one.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
 public:
     explicit QtLocalKeyMonitor(QObject *parent = nullptr);
     ~QtLocalKeyMonitor() override;
-
-    /// The application's monitor, made on first use.
-    static QtLocalKeyMonitor &shared();
 
     int install(Handler handler) override;
     void remove(int token) override;

@@ -105,9 +105,9 @@ TEST(CallSource, ChoosesTheTileFromServiceThenDiskThenTitle)
 
     CallSource::Index index;
     index.setRoot(root);
-    EXPECT_EQ(CallSource::tile("n", "google_meet", std::nullopt, std::nullopt, index), TileSource::of(P::meet));
-    EXPECT_EQ(CallSource::tile("n", "ms_teams", std::nullopt, std::nullopt, index), TileSource::of(P::teams));
-    EXPECT_EQ(CallSource::tile("n", std::nullopt, "dictation", std::nullopt, index), TileSource::of(P::dictation));
+    EXPECT_EQ(CallSource::tile("n", "google_meet", std::nullopt, std::nullopt, &index), TileSource::of(P::meet));
+    EXPECT_EQ(CallSource::tile("n", "ms_teams", std::nullopt, std::nullopt, &index), TileSource::of(P::teams));
+    EXPECT_EQ(CallSource::tile("n", std::nullopt, "dictation", std::nullopt, &index), TileSource::of(P::dictation));
     EXPECT_FALSE(index.isRead()) << "a platform from the service needs no disk";
 
     struct Case {
@@ -125,11 +125,11 @@ TEST(CallSource, ChoosesTheTileFromServiceThenDiskThenTitle)
         {"absent", std::nullopt, TileSource::of(P::mic)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CallSource::tile(c.note, "unknown", std::nullopt, c.title, index), c.tile) << c.note.toStdString();
+        EXPECT_EQ(CallSource::tile(c.note, "unknown", std::nullopt, c.title, &index), c.tile) << c.note.toStdString();
     EXPECT_EQ(index.reads(), 1) << "the folder is read once";
 
     index.remember(meta("x", "slack", std::nullopt), "plain");
-    EXPECT_EQ(CallSource::tile("plain", std::nullopt, std::nullopt, std::nullopt, index), TileSource::of(P::slack));
+    EXPECT_EQ(CallSource::tile("plain", std::nullopt, std::nullopt, std::nullopt, &index), TileSource::of(P::slack));
 }
 
 TEST(CallSource, TheIndexFillsUnderItsLockAndALaterRecordingWins)

@@ -22,7 +22,6 @@ TEST_F(StoreFixture, StartRecordsStopJoinsAndSavesOnce)
     EXPECT_TRUE(store->handle()->visible());
     EXPECT_TRUE(sleep.holdingSleep()) << "a running recording holds sleep back";
     EXPECT_EQ(id.size(), 26);
-    EXPECT_EQ(CaptureStore::current(), store.get());
 
     auto first = diskMeta();
     ASSERT_TRUE(first) << "meta.json is written at start";
@@ -195,18 +194,6 @@ TEST_F(StoreFixture, AStopDuringStartSkipsWhatIsLeftOfTheStart)
     EXPECT_TRUE(store->othersWords()->running());
     audio();
     stop();
-}
-
-TEST_F(StoreFixture, EveryConstructionReplacesTheCurrentStore)
-{
-    EXPECT_EQ(CaptureStore::current(), store.get());
-    CaptureStore::Deps deps;
-    deps.hardware = {&mic, &system, &files, &clock, &log};
-    deps.clock = &clock;
-    auto other = std::make_unique<CaptureStore>(std::move(deps));
-    EXPECT_EQ(CaptureStore::current(), other.get());
-    other.reset();
-    EXPECT_EQ(CaptureStore::current(), nullptr);
 }
 
 TEST(CaptureStoreNames, StopReasonsAndCallEndedLines)

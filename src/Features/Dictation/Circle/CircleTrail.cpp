@@ -117,7 +117,7 @@ void CircleTrail::move(const std::optional<Platform::ScreenInfo> &screen)
     auto *view = new InkView(screen->frame.size(), screen->scale, m_clock, this);
     std::unique_ptr<InkPanel> panel;
     if (m_screens.overlaysSupported(screen->id)) {
-        panel = std::make_unique<InkPanel>(view, m_clock);
+        panel = std::make_unique<InkPanel>(view, m_clock, m_sharing);
         m_screens.prepareOverlay(*panel, screen->id);
         panel->show();
         panel->raise();

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace Velto::Design {
+class ScreenShareVisibility;
+}
+
 namespace Velto::Circle {
 
 class InkPanel;
@@ -45,6 +49,8 @@ public:
     InkView *view() const { return m_view; }
     /// The overlay window; none without a compositing manager.
     InkPanel *panel() const { return m_panel.get(); }
+    /// The switches an overlay made from now on follows in screen shares.
+    void setScreenShare(Design::ScreenShareVisibility *sharing) { m_sharing = sharing; }
     QRectF screenFrame() const { return m_screenFrame; }
     const CircleDetector &detector() const { return m_detector; }
 
@@ -63,6 +69,7 @@ private:
     Platform::Clock &m_clock;
     CircleDetector m_detector;
     std::unique_ptr<InkPanel> m_panel;
+    Design::ScreenShareVisibility *m_sharing = nullptr;
     QPointer<InkView> m_view;
     QRectF m_screenFrame;
     HitHandler m_onHit;

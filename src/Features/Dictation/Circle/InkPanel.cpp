@@ -8,7 +8,8 @@
 
 namespace Velto::Circle {
 
-InkPanel::InkPanel(InkView *view, Platform::Clock &clock) : m_view(view), m_clock(clock)
+InkPanel::InkPanel(InkView *view, Platform::Clock &clock, Design::ScreenShareVisibility *sharing)
+    : m_view(view), m_clock(clock), m_sharing(sharing)
 {
     m_frames.setInterval(16);
     m_frames.setTimerType(Qt::PreciseTimer);
@@ -24,12 +25,13 @@ InkPanel::InkPanel(InkView *view, Platform::Clock &clock) : m_view(view), m_cloc
                 m_frames.start();
         });
     }
-    Design::ScreenShareVisibility::applyTo(this);
+    if (m_sharing)
+        m_sharing->applyTo(this);
 }
 
 bool InkPanel::hiddenInShares() const
 {
-    return Design::ScreenShareVisibility::circleHidden;
+    return m_sharing ? m_sharing->circleHidden() : true;
 }
 
 void InkPanel::paintEvent(QPaintEvent *)

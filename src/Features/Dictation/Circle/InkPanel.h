@@ -22,7 +22,8 @@ class InkView;
 class InkPanel final : public QRasterWindow, public Design::ShareAware {
     Q_OBJECT
 public:
-    InkPanel(InkView *view, Platform::Clock &clock);
+    /// Follows `sharing`'s circle switch; without it, stays hidden in shares.
+    InkPanel(InkView *view, Platform::Clock &clock, Design::ScreenShareVisibility *sharing = nullptr);
     InkView *view() const { return m_view; }
     bool hiddenInShares() const override;
 
@@ -32,6 +33,7 @@ protected:
 private:
     QPointer<InkView> m_view;
     Platform::Clock &m_clock;
+    Design::ScreenShareVisibility *m_sharing;
     QTimer m_frames;
 };
 

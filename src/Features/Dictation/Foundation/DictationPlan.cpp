@@ -7,16 +7,6 @@ namespace Velto {
 namespace {
 constexpr RawNames<InsertMethod, 3> methodNames{{"ax", "paste", "keys"}};
 
-bool sameTexts(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!sameText(a[i], b[i]))
-            return false;
-    return true;
-}
-
 bool sameTexts(const QHash<QString, QString> &a, const QHash<QString, QString> &b)
 {
     if (a.size() != b.size())

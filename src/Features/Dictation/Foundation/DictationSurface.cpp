@@ -14,15 +14,6 @@ constexpr RawNames<DictationSurface, 14> surfaceNames{
     {"plain", "chat_personal", "chat_work", "whatsapp", "markdown", "rich", "email", "document", "agent_prompt",
      "commit", "pr_markdown", "code_comment", "terminal", "editor_code"}};
 
-bool sameTexts(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!sameText(a[i], b[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 QString rawValue(DictationSurface surface) { return surfaceNames.raw(surface); }

@@ -22,6 +22,16 @@ bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
     return !a || sameText(*a, *b);
 }
 
+bool sameTexts(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameText(a[i], b[i]))
+            return false;
+    return true;
+}
+
 std::optional<QString> firstCharacter(const QString &text)
 {
     if (text.isEmpty())

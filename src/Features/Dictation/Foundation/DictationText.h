@@ -5,6 +5,7 @@
 // character (a grapheme cluster), not one code unit.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
 #include <array>
@@ -17,6 +18,8 @@ namespace Velto {
 bool sameText(const QString &a, const QString &b);
 /// Both absent, or both present and canonically equivalent.
 bool sameText(const std::optional<QString> &a, const std::optional<QString> &b);
+/// The same length, and each pair of texts canonically equivalent.
+bool sameTexts(const QStringList &a, const QStringList &b);
 /// The NFC form, for hashing text whose equality is canonical.
 QString canonicalText(const QString &text);
 

@@ -1,6 +1,6 @@
 #include "Features/Dictation/Keys/KeyPicker.h"
 
-#include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Keys/KeySource.h"
 
 #include <QtCore/QPointer>
 
@@ -8,37 +8,22 @@ namespace Velto {
 
 using namespace Platform::Keys;
 
-namespace {
-int s_active = 0;
-
-void setActive(int value)
+void KeyPickerActivity::add(int delta)
 {
-    value = std::max(0, value);
-    if (value == s_active)
+    const int value = std::max(0, m_active + delta);
+    if (value == m_active)
         return;
-    s_active = value;
-    emit KeyPicker::activity().activeChanged(value);
+    m_active = value;
+    emit activeChanged(value);
 }
-} // namespace
 
 KeyPicker::KeyPicker(QObject *parent) : QObject(parent) {}
 
-KeyPicker::KeyPicker(LocalKeyMonitor &monitor, QObject *parent) : QObject(parent), m_monitor(&monitor) {}
+KeyPicker::KeyPicker(KeyPickerActivity &pickers, QObject *parent) : QObject(parent), m_pickers(&pickers) {}
 
 KeyPicker::~KeyPicker()
 {
     stop();
-}
-
-int KeyPicker::active()
-{
-    return s_active;
-}
-
-KeyPickerActivity &KeyPicker::activity()
-{
-    static KeyPickerActivity activity;
-    return activity;
 }
 
 void KeyPicker::setTarget(KeyPickerTarget *target)
@@ -49,11 +34,11 @@ void KeyPicker::setTarget(KeyPickerTarget *target)
     emit targetChanged();
 }
 
-LocalKeyMonitor &KeyPicker::monitor()
+KeyPickerActivity *KeyPicker::pickers() const
 {
-    if (!m_monitor)
-        m_monitor = &QtLocalKeyMonitor::shared();
-    return *m_monitor;
+    if (m_pickers)
+        return m_pickers;
+    return m_target ? m_target->pickers() : nullptr;
 }
 
 void KeyPicker::start()
@@ -68,12 +53,16 @@ void KeyPicker::start(Sink into)
 {
     if (m_recording)
         return;
+    KeyPickerActivity *in = pickers();
+    if (!in)
+        return;
     m_sink = std::move(into);
     m_recording = true;
-    setActive(s_active + 1);
+    m_recordingIn = in;
+    in->add(1);
     setHint({});
     emit recordingChanged();
-    m_token = monitor().install([self = QPointer<KeyPicker>(this)](const RawKeyEvent &event) {
+    m_token = in->monitor().install([self = QPointer<KeyPicker>(this)](const RawKeyEvent &event) {
         return self ? self->onEvent(event) : true;
     });
 }
@@ -81,11 +70,14 @@ void KeyPicker::start(Sink into)
 void KeyPicker::stop()
 {
     if (m_token) {
-        monitor().remove(m_token);
+        if (m_recordingIn)
+            m_recordingIn->monitor().remove(m_token);
         m_token = 0;
     }
     if (m_recording) {
-        setActive(s_active - 1);
+        if (m_recordingIn)
+            m_recordingIn->add(-1);
+        m_recordingIn.clear();
         m_recording = false;
         emit recordingChanged();
     }

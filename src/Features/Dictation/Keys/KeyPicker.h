@@ -14,37 +14,61 @@ namespace Platform::Keys {
 class LocalKeyMonitor;
 }
 
-/// Announces changes of KeyPicker::active(), so the key sensor can stop
-/// withholding the dictation key while a picker needs to see it.
+/// The application's pickers: the key monitor they listen through and how
+/// many record now, so the key sensor can stop withholding the dictation
+/// key while a picker needs to see it. The root object makes the one.
 class KeyPickerActivity : public QObject {
     Q_OBJECT
+public:
+    explicit KeyPickerActivity(Platform::Keys::LocalKeyMonitor &monitor, QObject *parent = nullptr)
+        : QObject(parent), m_monitor(monitor)
+    {
+    }
+    Platform::Keys::LocalKeyMonitor &monitor() const { return m_monitor; }
+    /// How many pickers are recording now.
+    int active() const { return m_active; }
+    /// One more (+1) or one fewer (-1) picker records; never below zero.
+    void add(int delta);
+
 signals:
     void activeChanged(int active);
+
+private:
+    Platform::Keys::LocalKeyMonitor &m_monitor;
+    int m_active = 0;
 };
 
 /// Where a picker writes the key it records. The root object makes the one
 /// over the dictation key setting and hands it to the views that place a
-/// picker (KeyPicker.target).
+/// picker (KeyPicker.target); a picker without pickers of its own records
+/// among the target's.
 class KeyPickerTarget : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root object makes the key picker target.")
 public:
     using Sink = std::function<void(DictationKey)>;
-    explicit KeyPickerTarget(Sink sink, QObject *parent = nullptr) : QObject(parent), m_sink(std::move(sink)) {}
+    explicit KeyPickerTarget(Sink sink, KeyPickerActivity *pickers = nullptr, QObject *parent = nullptr)
+        : QObject(parent), m_sink(std::move(sink)), m_pickers(pickers)
+    {
+    }
     void take(DictationKey key) const
     {
         if (m_sink)
             m_sink(key);
     }
+    KeyPickerActivity *pickers() const { return m_pickers; }
 
 private:
     Sink m_sink;
+    QPointer<KeyPickerActivity> m_pickers;
 };
 
 /// Records the next key pressed inside the application as the dictation
-/// key. While any picker records, the key sensor yields (see active()), so
-/// pressing the current dictation key here does not start a dictation.
+/// key. While any picker records, the key sensor yields (see
+/// KeyPickerActivity), so pressing the current dictation key here does not
+/// start a dictation. A picker with neither pickers of its own nor a target
+/// that has them (a view outside the app) records nothing.
 class KeyPicker : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,14 +84,11 @@ public:
     static inline const QString oneKeyHint = QStringLiteral("One key to hold: fn, option or command. Or option space.");
 
     explicit KeyPicker(QObject *parent = nullptr);
-    KeyPicker(Platform::Keys::LocalKeyMonitor &monitor, QObject *parent = nullptr);
+    explicit KeyPicker(KeyPickerActivity &pickers, QObject *parent = nullptr);
     /// A picker that goes away while recording stops first, so the sensor
     /// is never left yielding for good.
     ~KeyPicker() override;
 
-    /// How many pickers are recording now.
-    static int active();
-    static KeyPickerActivity &activity();
     KeyPickerTarget *target() const { return m_target; }
     void setTarget(KeyPickerTarget *target);
 
@@ -90,9 +111,11 @@ signals:
 private:
     bool onEvent(const Platform::Keys::RawKeyEvent &event);
     void setHint(const QString &hint);
-    Platform::Keys::LocalKeyMonitor &monitor();
+    KeyPickerActivity *pickers() const;
 
-    Platform::Keys::LocalKeyMonitor *m_monitor = nullptr;
+    QPointer<KeyPickerActivity> m_pickers;
+    // The pickers the running recording counts in and listens through.
+    QPointer<KeyPickerActivity> m_recordingIn;
     Sink m_sink;
     QPointer<KeyPickerTarget> m_target;
     bool m_recording = false;

@@ -102,10 +102,10 @@ void KeySensor::disarm()
     setHoldMode(false);
 }
 
-void KeySensor::yieldToKeyPickers()
+void KeySensor::yieldToKeyPickers(KeyPickerActivity &pickers)
 {
-    yieldToAsk = [] { return KeyPicker::active() > 0; };
-    connect(&KeyPicker::activity(), &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow, Qt::UniqueConnection);
+    yieldToAsk = [p = QPointer<KeyPickerActivity>(&pickers)] { return p && p->active() > 0; };
+    connect(&pickers, &KeyPickerActivity::activeChanged, this, &KeySensor::refreshSwallow, Qt::UniqueConnection);
     refreshSwallow();
 }
 

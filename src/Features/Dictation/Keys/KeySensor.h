@@ -13,6 +13,8 @@
 
 namespace Velto {
 
+class KeyPickerActivity;
+
 namespace Platform {
 class Clock;
 }
@@ -77,9 +79,9 @@ public:
     void arm(DictationKey key);
     /// Stops everything; `key`, `accessibilityGranted` and the secure state stay.
     void disarm();
-    /// Yields while any KeyPicker records, and updates what is withheld as
-    /// pickers start and stop (the usual yieldToAsk).
-    void yieldToKeyPickers();
+    /// Yields while any of `pickers` records, and updates what is withheld
+    /// as pickers start and stop (the usual yieldToAsk).
+    void yieldToKeyPickers(KeyPickerActivity &pickers);
     /// Tells the tap which keys to withhold now (Escape while a session is
     /// live, Alt+Space while armed on it and no picker records).
     void refreshSwallow();

@@ -58,21 +58,6 @@ QCoro::Task<> removeTermVia(APIClient api, QString id)
     co_await std::move(request);
 }
 
-/// The sentence of a failure: the client's own for an APIError, else the
-/// error's description.
-QString sentence(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
-}
-
 std::optional<int> serverStatus(const std::exception_ptr &error)
 {
     try {

@@ -211,7 +211,9 @@ void DictationController::start()
         if (self)
             self->handle(signal);
     };
-    m_sensor->yieldToAsk = [] { return KeyPicker::active() > 0; };
+    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
+        return pickers && pickers->active() > 0;
+    };
     const DictationKey key = m_settings->dictationKey();
     armSensor(key);
     holdOrReleaseFn(key);

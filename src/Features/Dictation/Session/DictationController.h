@@ -48,6 +48,7 @@ class DictationMic;
 class FocusProbe;
 class DictationHistory;
 class DictationTrace;
+class KeyPickerActivity;
 class KeySensor;
 class LocalDraft;
 class SessionStore;
@@ -106,6 +107,8 @@ public:
         /// Where global keys come from; its global-keys check is the
         /// accessibility grant the sensor and the poll read.
         Platform::Keys::KeySource *keys = nullptr;
+        /// The app's key pickers: the sensor yields while one records.
+        KeyPickerActivity *keyPickers = nullptr;
         Platform::UserDefaults *defaults = nullptr;
         APIClient api;
         /// The on-device draft; none means no on-device drafts at all.

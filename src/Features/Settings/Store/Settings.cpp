@@ -126,11 +126,15 @@ Settings::Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem
 
     // "dictationLanguage" is written for older readers, never read back.
     m_language = legacyName(automatic(m_dictationWriting, m_dictationHindi, std::nullopt, Letters::native));
+}
 
-    Design::ScreenShareVisibility::meetingPanelsHidden = m_hideMeetingPanels;
-    Design::ScreenShareVisibility::apply();
-    Design::ScreenShareVisibility::circleHidden = m_hideCircle;
-    Design::ScreenShareVisibility::apply();
+void Settings::setScreenShare(Design::ScreenShareVisibility *sharing)
+{
+    m_screenShare = sharing;
+    if (!m_screenShare)
+        return;
+    m_screenShare->setMeetingPanelsHidden(m_hideMeetingPanels);
+    m_screenShare->setCircleHidden(m_hideCircle);
 }
 
 Settings::~Settings() = default;
@@ -197,8 +201,8 @@ void Settings::setHideMeetingPanels(bool value)
     write(QStringLiteral("hideMeetingPanels"), value);
     if (changed)
         emit hideMeetingPanelsChanged();
-    Design::ScreenShareVisibility::meetingPanelsHidden = value;
-    Design::ScreenShareVisibility::apply();
+    if (m_screenShare)
+        m_screenShare->setMeetingPanelsHidden(value);
 }
 
 void Settings::setDictationKey(DictationKey value)
@@ -295,8 +299,8 @@ void Settings::setHideCircle(bool value)
     write(QStringLiteral("hideCircle"), value);
     if (changed)
         emit hideCircleChanged();
-    Design::ScreenShareVisibility::circleHidden = value;
-    Design::ScreenShareVisibility::apply();
+    if (m_screenShare)
+        m_screenShare->setCircleHidden(value);
 }
 
 void Settings::setDictationOutput(DictationOutput value)

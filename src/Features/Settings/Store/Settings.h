@@ -12,6 +12,9 @@
 namespace Velto {
 
 class OutputRuleStore;
+namespace Design {
+class ScreenShareVisibility;
+}
 namespace Platform {
 class LoginItem;
 class UserDefaults;
@@ -59,6 +62,9 @@ public:
 
     Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem, QObject *parent = nullptr);
     ~Settings() override;
+    /// The screen-share switches the two hiding settings drive; given the
+    /// stored values at once and every set after.
+    void setScreenShare(Design::ScreenShareVisibility *sharing);
 
     bool noticeCalls() const { return m_noticeCalls; }
     bool recordWithoutAsking() const { return m_recordWithoutAsking; }
@@ -163,6 +169,7 @@ private:
 
     QPointer<Platform::UserDefaults> m_store;
     Platform::LoginItem *m_loginItem;
+    Design::ScreenShareVisibility *m_screenShare = nullptr;
     bool m_noticeCalls = true;
     bool m_recordWithoutAsking = false;
     bool m_stopWhenCallEnds = true;

@@ -218,18 +218,16 @@ TEST_F(TrailTest, OverlayIsAnOverlay)
 TEST_F(TrailTest, OverlayFollowsTheHideCircleSwitch)
 {
     Platform::Sim::SimWindowSharing sharing;
-    Design::ScreenShareVisibility::setLayer(&sharing);
-    Design::ScreenShareVisibility::circleHidden = true;
+    Design::ScreenShareVisibility visibility(sharing);
+    visibility.setCircleHidden(true);
+    trail.setScreenShare(&visibility);
     startTrail();
     QObject *panel = trail.panel();
     ASSERT_FALSE(sharing.calls.isEmpty());
     EXPECT_EQ(sharing.calls.last(), std::make_pair(panel, Platform::SharingType::none));
     sharing.list = {panel};
-    Design::ScreenShareVisibility::circleHidden = false;
-    Design::ScreenShareVisibility::apply();
+    visibility.setCircleHidden(false); // applies
     EXPECT_EQ(sharing.calls.last(), std::make_pair(panel, Platform::SharingType::readOnly));
-    Design::ScreenShareVisibility::circleHidden = true;
-    Design::ScreenShareVisibility::setLayer(nullptr);
 }
 
 } // namespace

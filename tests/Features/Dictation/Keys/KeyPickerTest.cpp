@@ -23,7 +23,7 @@ RawKeyEvent flagsEvent(int code, bool down)
 
 class KeyPickerTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_EQ(KeyPicker::active(), 0); }
+    void TearDown() override { EXPECT_EQ(pickers.active(), 0); }
 
     void start(KeyPicker &picker)
     {
@@ -31,6 +31,7 @@ protected:
     }
 
     FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers{monitor};
     std::optional<DictationKey> chosen;
 };
 
@@ -53,13 +54,13 @@ class KeyPickerCases : public KeyPickerTest, public ::testing::WithParamInterfac
 TEST_P(KeyPickerCases, AnswerTheNextKey)
 {
     const PickCase &c = GetParam();
-    KeyPicker picker(monitor);
+    KeyPicker picker(pickers);
     start(picker);
     EXPECT_EQ(monitor.send(c.event), c.passes);
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(picker.recording(), c.stillRecording);
     EXPECT_EQ(picker.hint(), c.hint);
-    EXPECT_EQ(KeyPicker::active(), c.stillRecording ? 1 : 0);
+    EXPECT_EQ(pickers.active(), c.stillRecording ? 1 : 0);
     EXPECT_EQ(monitor.installed(), c.stillRecording ? 1 : 0);
     picker.stop();
 }
@@ -80,16 +81,16 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
 
 TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
 {
-    QSignalSpy spy(&KeyPicker::activity(), &KeyPickerActivity::activeChanged);
-    KeyPicker a(monitor), b(monitor);
+    QSignalSpy spy(&pickers, &KeyPickerActivity::activeChanged);
+    KeyPicker a(pickers), b(pickers);
     start(a);
     start(a);
     start(b);
-    EXPECT_EQ(KeyPicker::active(), 2);
+    EXPECT_EQ(pickers.active(), 2);
     a.stop();
     b.stop();
     a.stop();
-    EXPECT_EQ(KeyPicker::active(), 0);
+    EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);
     EXPECT_EQ(spy.size(), 4);
 }
@@ -97,18 +98,19 @@ TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
 TEST_F(KeyPickerTest, APickerGoneWhileRecordingDoesNotLeaveTheSensorYielding)
 {
     {
-        KeyPicker picker(monitor);
+        KeyPicker picker(pickers);
         start(picker);
-        EXPECT_EQ(KeyPicker::active(), 1);
+        EXPECT_EQ(pickers.active(), 1);
     }
-    EXPECT_EQ(KeyPicker::active(), 0);
+    EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);
 }
 
 TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
 {
     QtLocalKeyMonitor qtMonitor;
-    KeyPicker picker(qtMonitor);
+    KeyPickerActivity qtPickers(qtMonitor);
+    KeyPicker picker(qtPickers);
     QSignalSpy chosenSpy(&picker, &KeyPicker::chosen);
     start(picker);
 
@@ -145,7 +147,7 @@ TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
 
 TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
 {
-    KeyPicker picker(monitor);
+    KeyPicker picker(pickers);
     QSignalSpy announced(&picker, &KeyPicker::chosen);
     picker.start(); // no target: recorded and announced, written nowhere
     monitor.send(flagsEvent(KeyCode::leftOption, true));
@@ -165,4 +167,21 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
     monitor.send(flagsEvent(KeyCode::leftOption, true));
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.recording());
+}
+
+TEST_F(KeyPickerTest, AViewsPickerRecordsAmongItsTargetsPickersAndWithoutAnyRecordsNothing)
+{
+    KeyPicker picker; // as a view makes it
+    picker.start();
+    EXPECT_FALSE(picker.recording()) << "no pickers to record among";
+    EXPECT_EQ(monitor.installed(), 0);
+
+    KeyPickerTarget target([this](DictationKey k) { chosen = k; }, &pickers);
+    picker.setTarget(&target);
+    picker.start();
+    EXPECT_EQ(pickers.active(), 1);
+    monitor.send(flagsEvent(KeyCode::rightCommand, true));
+    EXPECT_EQ(chosen, DictationKey::rightCommand);
+    EXPECT_EQ(pickers.active(), 0);
+    EXPECT_EQ(monitor.installed(), 0);
 }

@@ -226,8 +226,9 @@ TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
 TEST_F(KeySensorTest, RecordingKeyPickersMakeTheSensorYield)
 {
     Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPicker picker(monitor);
-    sensor.yieldToKeyPickers();
+    KeyPickerActivity pickers(monitor);
+    KeyPicker picker(pickers);
+    sensor.yieldToKeyPickers(pickers);
     sensor.arm(DictationKey::optionSpace);
     EXPECT_TRUE(source.swallow().optionSpace);
     picker.start([](DictationKey) {});

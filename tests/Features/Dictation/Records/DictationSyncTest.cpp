@@ -194,7 +194,7 @@ TEST_F(DictationSyncTest, WindowsConsumeWholeLinesOnly)
         const auto window = DictationSync::readWindow(historyPath(), c.from, true);
         QStringList keys;
         for (const auto &item : window.items)
-            keys << item.clientKey;
+            keys << item.line.clientKey;
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_EQ(window.edits, c.edits) << c.name;
         EXPECT_EQ(window.next, c.next ? c.next : c.file.size()) << c.name;
@@ -213,7 +213,7 @@ TEST_F(DictationSyncTest, PartialLineUploadsOnceItsNewlineArrives)
     append("\n");
     runTask(sync->drain());
     EXPECT_EQ(service.calls, (QStringList{QStringLiteral("batch 1"), QStringLiteral("batch 1")}));
-    EXPECT_EQ(service.batches.last().items.first().clientKey, QStringLiteral("b"));
+    EXPECT_EQ(service.batches.last().items.first().line.clientKey, QStringLiteral("b"));
     EXPECT_EQ(sync->offset(), size());
     EXPECT_EQ(defaults.integerValue(DictationSync::offsetKey), size());
 }
@@ -278,8 +278,8 @@ TEST_F(DictationSyncTest, KeepTextFromTheBatchAnswerAndFromTheSettings)
     service.keepText = false;
     runTask(sync->drain());
     ASSERT_EQ(service.batches.size(), 2);
-    EXPECT_TRUE(service.batches[0].items[0].text.has_value());
-    EXPECT_FALSE(service.batches[1].items[0].text.has_value()) << "later windows use the answer";
+    EXPECT_TRUE(service.batches[0].items[0].line.text.has_value());
+    EXPECT_FALSE(service.batches[1].items[0].line.text.has_value()) << "later windows use the answer";
     EXPECT_EQ(defaults.object(DictationSync::keepTextKey), Platform::DefaultsValue(false));
 
     // The settings' flag reaches a fresh sync before its first drain, so a
@@ -293,7 +293,7 @@ TEST_F(DictationSyncTest, KeepTextFromTheBatchAnswerAndFromTheSettings)
     EXPECT_FALSE(runTask(fresh->registerDevice({}, {})));
     runTask(fresh->drain());
     ASSERT_FALSE(service.batches.isEmpty());
-    EXPECT_FALSE(service.batches[0].items[0].text.has_value());
+    EXPECT_FALSE(service.batches[0].items[0].line.text.has_value());
 }
 
 TEST_F(DictationSyncTest, AnOversizedLineIsPassedOverWithALogLine)
@@ -304,7 +304,7 @@ TEST_F(DictationSyncTest, AnOversizedLineIsPassedOverWithALogLine)
     auto sync = makeSync();
     runTask(sync->drain());
     EXPECT_EQ(service.calls, QStringList{QStringLiteral("batch 1")});
-    EXPECT_EQ(service.batches[0].items[0].clientKey, QStringLiteral("after"));
+    EXPECT_EQ(service.batches[0].items[0].line.clientKey, QStringLiteral("after"));
     EXPECT_EQ(sync->offset(), size());
     EXPECT_EQ(log.first(), QStringLiteral("sync passed over a line of %1 bytes, longer than one upload window").arg(huge.size()));
 
@@ -418,7 +418,7 @@ TEST_F(DictationSyncTest, ARewriteDuringADrainKeepsItsOwnOffset)
     service.batchDelay = 0ms;
     runTask(sync->drain());
     EXPECT_EQ(sync->offset(), size());
-    EXPECT_EQ(service.batches.last().items[0].clientKey, QStringLiteral("b"));
+    EXPECT_EQ(service.batches.last().items[0].line.clientKey, QStringLiteral("b"));
 }
 
 TEST_F(DictationSyncTest, RegistrationCarriesTheDeviceFacts)

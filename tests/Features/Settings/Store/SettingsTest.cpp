@@ -136,15 +136,14 @@ TEST_F(SettingsTest, EverySetWritesButOnlyChangesNotify)
 TEST_F(SettingsTest, ScreenShareSwitchesApplyOnEverySet)
 {
     Platform::Sim::SimWindowSharing layer;
-    Design::ScreenShareVisibility::setLayer(&layer);
+    Design::ScreenShareVisibility sharing(layer);
     auto s = make();
+    s->setScreenShare(&sharing);
     const int atStart = layer.listings;
     s->setHideMeetingPanels(true); // unchanged, still applied
     EXPECT_GT(layer.listings, atStart);
     s->setHideCircle(false);
-    EXPECT_FALSE(Design::ScreenShareVisibility::circleHidden);
-    Design::ScreenShareVisibility::setLayer(nullptr);
-    s->setHideCircle(true);
+    EXPECT_FALSE(sharing.circleHidden());
 }
 
 TEST_F(SettingsTest, CallModeAndSpeaksGoThroughTheirSettings)
