@@ -384,10 +384,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.loginItem = &loginItem;
         deps.dictationRoot = dictationFiles.root();
         deps.webHost = Backend::baseUrl(Backend::Host::Web).host();
-        deps.tile = [](const NoteSummary &n) {
-            return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title);
+        deps.tile = [index = m_callSources.get()](const NoteSummary &n) {
+            return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title, index);
         };
-        deps.keys = &Platform::Keys::QtLocalKeyMonitor::shared();
+        deps.keys = m_localKeys.get();
         deps.clock = services.clock.get();
         m_command->setDeps(std::move(deps));
     }
