@@ -6,6 +6,7 @@
 #include "Features/Workspace/WorkspaceStore.h"
 #include "MainWindowFixture.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 
@@ -23,6 +24,10 @@ protected:
 
 TEST_F(IdleFramesTest, NoPageDrawsAtRest)
 {
+    // The dashboard's notes, answered: a page still fetching shows its
+    // working orb, which moves as long as it is shown.
+    server.on("GET", QStringLiteral("/v1/workspaces/notes/member-notes"),
+              Standin::Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{}}, {QStringLiteral("total"), 0}}));
     openSignedInAsOwner();
     for (Page page : Pages::allCases()) {
         model->setPage(page);

@@ -54,9 +54,12 @@ TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
          {EventType::FlagsChanged, KeyCode::rightShift, Flag::shift | Flag::rightShift}},
         {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0,
          {EventType::FlagsChanged, KeyCode::leftControl, Flag::control | Flag::leftControl}},
-        {QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, 0x20, {EventType::KeyDown, KeyCode::space, Flag::option}},
-        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0xff1b, {EventType::KeyDown, KeyCode::escape, 0}},
-        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0, {EventType::KeyUp, KeyCode::escape, 0}},
+        {QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, 0x20,
+         {EventType::KeyDown, KeyCode::space, Flag::option, false, false, LocalKey::other, QStringLiteral(" ")}},
+        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0xff1b,
+         {EventType::KeyDown, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
+        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0,
+         {EventType::KeyUp, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
     };
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);
