@@ -270,7 +270,11 @@ TEST_F(CommandStoreTest, PreviewLoadsOnlyANoteNotHeldFinished)
     store.selectId(QStringLiteral("note/note_ada_1"));
     ASSERT_TRUE(searchFor(QStringLiteral("recording")));
     store.selectId(QStringLiteral("note/note_extracting"));
-    ASSERT_TRUE(waitUntil([&] { return notes->detail(QStringLiteral("note_extracting")).has_value(); }));
+    // Until its load has wound up, selecting it again joins that load.
+    ASSERT_TRUE(waitUntil([&] {
+        return notes->detail(QStringLiteral("note_extracting")).has_value()
+            && !notes->isDetailLoading(QStringLiteral("note_extracting"));
+    }));
     EXPECT_EQ(detailLoads("note_ada_1"), 1);
     // Held but still being processed: selecting it again loads it again.
     const auto before = detailLoads("note_extracting");
