@@ -376,7 +376,9 @@ TEST_F(ScriptHandOver, TheScriptSwapsTheCopyOnceTheAppHasQuitWritesTheReceiptAnd
 
     sleeper.kill();
     sleeper.waitForFinished();
-    ASSERT_TRUE(Testing::waitUntil([&] { return QFile::exists(launches); }, std::chrono::seconds(20))) << log().toStdString();
+    // The shell makes the file before it writes the line: wait for the line.
+    ASSERT_TRUE(Testing::waitUntil([&] { return readAll(launches).endsWith('\n'); }, std::chrono::seconds(20)))
+        << log().toStdString();
     EXPECT_EQ(QString::fromUtf8(readAll(launches)).trimmed(), root + "/bin/velto") << "the new copy was started";
     EXPECT_TRUE(readAll(root + "/app.json").contains("2.5.0"));
     EXPECT_EQ(UpdateReceipt::take(config.dataDir + "/updated-to"), QStringLiteral("2.5.0"));
@@ -403,7 +405,9 @@ TEST_F(ScriptHandOver, AnIncompleteNewCopyKeepsTheOldOneAndStartsItAgain)
     ASSERT_TRUE(QFile::remove(work() + "/new/Velto/bin/velto"));
     sleeper.kill();
     sleeper.waitForFinished();
-    ASSERT_TRUE(Testing::waitUntil([&] { return QFile::exists(launches); }, std::chrono::seconds(20))) << log().toStdString();
+    // The shell makes the file before it writes the line: wait for the line.
+    ASSERT_TRUE(Testing::waitUntil([&] { return readAll(launches).endsWith('\n'); }, std::chrono::seconds(20)))
+        << log().toStdString();
     EXPECT_TRUE(readAll(launches).contains("old")) << "the old copy was started again";
     EXPECT_TRUE(log().contains("incomplete")) << log().toStdString();
     EXPECT_TRUE(readAll(root + "/app.json").contains("2.4.0"));
