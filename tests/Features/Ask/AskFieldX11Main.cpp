@@ -2,7 +2,7 @@
 // are only real on xcb, which has to be chosen before Qt starts, so this
 // program starts its own Xvfb first.
 
-#include "XvfbDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +17,5 @@ XvfbDisplay *fieldDisplay = nullptr;
 
 int main(int argc, char **argv)
 {
-    qputenv("VELTO_UNDER_TEST", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<Velto::Testing::XvfbDisplay> display;
-    if (!GTEST_FLAG_GET(list_tests)) {
-        display = std::make_unique<Velto::Testing::XvfbDisplay>();
-        if (display->ok()) {
-            qputenv("DISPLAY", display->name());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qunsetenv("WAYLAND_DISPLAY");
-            Velto::Testing::fieldDisplay = display.get();
-        }
-    }
-    if (!Velto::Testing::fieldDisplay)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return Velto::Testing::runTestsOnPrivateDisplay<QApplication>(argc, argv, &Velto::Testing::fieldDisplay);
 }

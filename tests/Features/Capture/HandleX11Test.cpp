@@ -3,7 +3,7 @@
 // client's window. Its own main starts the display before the application.
 
 #include "HandleFixture.h"
-#include "XvfbDisplay.h"
+#include "XvfbTestMain.h"
 
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeySource.h"
@@ -144,23 +144,5 @@ TEST_F(HandleX11Test, SuperShiftMInAnotherWindowMarksAMomentAndStillReachesIt)
 
 int main(int argc, char **argv)
 {
-    qputenv("VELTO_UNDER_TEST", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<XvfbDisplay> xvfb;
-    if (!::testing::GTEST_FLAG(list_tests)) {
-        xvfb = std::make_unique<XvfbDisplay>();
-        if (xvfb->ok()) {
-            qputenv("DISPLAY", xvfb->name());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            display = xvfb.get();
-        }
-    }
-    if (!display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QGuiApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return Velto::Testing::runTestsOnPrivateDisplay<QGuiApplication>(argc, argv, &display);
 }

@@ -5,7 +5,7 @@
 
 #include "DesktopSession.h"
 #include "NotesTabFixture.h"
-#include "XvfbDisplay.h"
+#include "XvfbTestMain.h"
 
 #include "Platform/Clipboard/SystemClipboard.h"
 #include "Support/SystemTest.h"
@@ -65,24 +65,5 @@ TEST_F(NotesTabTest, CopySummaryLeavesExactlyTheMarkdownForOtherApplications)
 
 int main(int argc, char **argv)
 {
-    qputenv("VELTO_UNDER_TEST", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<XvfbDisplay> display;
-    if (!GTEST_FLAG_GET(list_tests)) {
-        display = std::make_unique<XvfbDisplay>();
-        if (display->ok()) {
-            qputenv("DISPLAY", display->name());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qunsetenv("WAYLAND_DISPLAY");
-            g_display = display.get();
-        }
-    }
-    if (!g_display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return Velto::Testing::runTestsOnPrivateDisplay<QApplication>(argc, argv, &g_display);
 }

@@ -1,5 +1,7 @@
 #include "Features/Workspace/Pages/AdminView.h"
 
+#include "Features/Workspace/Pages/FollowStore.h"
+
 #include "Models/Initials.h"
 #include "Models/NoteDetail.h"
 
@@ -21,17 +23,7 @@ AdminView::~AdminView() = default;
 
 void AdminView::setStore(WorkspaceStore *store)
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store) {
-        connect(m_store, &WorkspaceStore::currentChanged, this, &AdminView::changed);
-        connect(m_store, &WorkspaceStore::loadedChanged, this, &AdminView::changed);
-        connect(m_store, &WorkspaceStore::changed, this, &AdminView::changed);
-    }
-    emit changed();
+    followStore(this, m_store, store);
 }
 
 QString AdminView::state() const

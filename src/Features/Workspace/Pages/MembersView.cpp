@@ -1,5 +1,7 @@
 #include "Features/Workspace/Pages/MembersView.h"
 
+#include "Features/Workspace/Pages/FollowStore.h"
+
 #include "Backend/Backend.h"
 #include "Models/Initials.h"
 #include "Models/TextUnits.h"
@@ -37,17 +39,7 @@ MembersView::~MembersView() = default;
 
 void MembersView::setStore(WorkspaceStore *store)
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store) {
-        connect(m_store, &WorkspaceStore::currentChanged, this, &MembersView::changed);
-        connect(m_store, &WorkspaceStore::loadedChanged, this, &MembersView::changed);
-        connect(m_store, &WorkspaceStore::changed, this, &MembersView::changed);
-    }
-    emit changed();
+    followStore(this, m_store, store);
 }
 
 QString MembersView::state() const

@@ -5,7 +5,7 @@
 
 #include "DesktopSession.h"
 #include "SharingFixture.h"
-#include "XvfbDisplay.h"
+#include "XvfbTestMain.h"
 
 #include "Features/Notes/Sharing/NoteShareDialogState.h"
 #include "Platform/Clipboard/SystemClipboard.h"
@@ -57,24 +57,5 @@ TEST_F(SharingTest, TurningTheLinkOnCopiesItsAddressForOtherApplications)
 
 int main(int argc, char **argv)
 {
-    qputenv("VELTO_UNDER_TEST", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<XvfbDisplay> display;
-    if (!GTEST_FLAG_GET(list_tests)) {
-        display = std::make_unique<XvfbDisplay>();
-        if (display->ok()) {
-            qputenv("DISPLAY", display->name());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qunsetenv("WAYLAND_DISPLAY");
-            g_display = display.get();
-        }
-    }
-    if (!g_display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return Velto::Testing::runTestsOnPrivateDisplay<QApplication>(argc, argv, &g_display);
 }
