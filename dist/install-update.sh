@@ -3,7 +3,8 @@
 # quit, then starts the copy now in place. Started by the app's updater with:
 #   install-update.sh --new DIR --target DIR --pid PID --reset WORD --log FILE
 # WORD is none, keep-recordings or all. The receipt goes to
-# $VELTO_DATA_DIR/updated-to (the app sets it; else the XDG data folder).
+# $VELTO_UPDATE_RECEIPT, the file the new copy reads at launch (the app sets
+# it, and VELTO_DATA_DIR, the data folder a reset clears).
 set -u
 
 new="" target="" pid="" reset="" log="/dev/null"
@@ -83,7 +84,8 @@ if [ "$reset" != "none" ]; then
 fi
 
 version=$(sed -n 's/.*"version"[[:space:]]*:[[:space:]]*"\([0-9.]*\)".*/\1/p' "$target/app.json" | head -n 1)
-if [ -n "$version" ] && mkdir -p "$data" && printf '%s\n' "$version" > "$data/updated-to"; then
+receipt="${VELTO_UPDATE_RECEIPT:-$data/updated-to}"
+if [ -n "$version" ] && mkdir -p "$(dirname "$receipt")" && printf '%s\n' "$version" > "$receipt"; then
     say "receipt: $version"
 else
     say "no receipt written"

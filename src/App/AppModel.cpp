@@ -211,7 +211,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_meetings = std::make_unique<MeetingDetector>(std::move(deps));
     }
     m_updateIsland = std::make_unique<UpdateIslandController>();
-    UpdateReceipt::take(services.paths);
+    m_justUpdatedTo = UpdateReceipt::take(services.paths);
     m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
         Platform::Keys::systemKeys(*services.environment, *services.clock));
     if (Platform::Keys::KeyboardLayout *layout = m_systemKeys->layout.get()) {

@@ -146,6 +146,9 @@ class AppModel : public QObject {
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
     Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
+    /// The version an update just installed (the receipt taken at launch),
+    /// empty otherwise; only the onboarding's welcome shows it.
+    Q_PROPERTY(QString justUpdatedTo READ justUpdatedToText CONSTANT)
 public:
     /// `recording` is what recordings run on (main's); without it the
     /// capture store cannot record.
@@ -182,6 +185,8 @@ public:
     SpotterController *spotter() const { return m_spotter.get(); }
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
+    const std::optional<QString> &justUpdatedTo() const { return m_justUpdatedTo; }
+    QString justUpdatedToText() const { return m_justUpdatedTo.value_or(QString()); }
     KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
     NotesPageHost *notesHost() const { return m_notesHost.get(); }
     /// What a first-run flow is made with; the root view makes a new flow
@@ -326,6 +331,7 @@ private:
     std::unique_ptr<UpdateInstaller> m_updateInstaller;
     std::unique_ptr<UpdateStore> m_updates;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
+    std::optional<QString> m_justUpdatedTo;
     // The dictation island at the top of the screen (X11 only).
     std::unique_ptr<IslandScreens> m_islandScreens;
     std::unique_ptr<Platform::FloatingPanels> m_islandPanels;

@@ -101,6 +101,8 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         AppModel model(services, notifications, loginItem);
         capture = model.capture();
         EXPECT_FALSE(QFile::exists(UpdateReceipt::url(services.paths))) << "the receipt is read once and removed";
+        EXPECT_EQ(model.justUpdatedTo(), QStringLiteral("2.4.1"));
+        EXPECT_EQ(model.property("justUpdatedTo").toString(), QStringLiteral("2.4.1"));
         EXPECT_EQ(model.capture()->settings(), model.settings()) << "the capture store is given the settings";
         const QList<QObject *> members{model.session(), model.settings(), model.notes(), model.dictation(),
                                        model.player(), model.command(), model.ask(), model.workspace(),
@@ -115,6 +117,8 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
         EXPECT_FALSE(model.noteRequest());
     }
     EXPECT_EQ(capture, nullptr) << "the stores go with the root object";
+    AppModel next(services, notifications, loginItem);
+    EXPECT_EQ(next.justUpdatedTo(), std::nullopt) << "the next launch finds no receipt";
 }
 
 TEST_F(AppModelTest, LoopsRunOnceAfterConstructionAndCoalesceChanges)

@@ -1,4 +1,5 @@
 #include "Features/Update/LinuxUpdateInstaller.h"
+#include "Features/Update/UpdateReceipt.h"
 
 #include "Platform/Files/SerialExecutor.h"
 #include "Platform/Http/HttpTransport.h"
@@ -394,7 +395,8 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
                                 reset,
                                 QStringLiteral("--log"),
                                 work + QStringLiteral("/install.log")};
-    const QStringList environment{QStringLiteral("VELTO_DATA_DIR=") + config.dataDir};
+    const QStringList environment{QStringLiteral("VELTO_DATA_DIR=") + config.dataDir,
+                                  QStringLiteral("VELTO_UPDATE_RECEIPT=") + UpdateReceipt::file(config.dataDir)};
     const std::optional<QString> error = args->start(QStringLiteral("/bin/bash"), arguments, environment);
     if (error)
         co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("Velto could not start the installer: ") + *error))};

@@ -5,7 +5,9 @@
 
 namespace Velto {
 
-QString UpdateReceipt::url(const Platform::Paths &paths) { return paths.dataDir + QStringLiteral("/updated-to"); }
+QString UpdateReceipt::url(const Platform::Paths &paths) { return file(paths.dataDir); }
+
+QString UpdateReceipt::file(const QString &dataDir) { return dataDir + QStringLiteral("/updated-to"); }
 
 std::optional<QString> UpdateReceipt::take(const Platform::Paths &paths) { return take(url(paths)); }
 

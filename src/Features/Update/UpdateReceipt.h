@@ -15,6 +15,9 @@ class UpdateReceipt {
 public:
     /// "<data>/updated-to".
     static QString url(const Platform::Paths &paths);
+    /// The receipt's file in the app's data folder `dataDir`; the installer
+    /// hands this path to its script so both name one file.
+    static QString file(const QString &dataDir);
     static std::optional<QString> take(const Platform::Paths &paths);
     /// Reads and deletes `file`; gives its trimmed text when that is 1 to 31
     /// characters, each numeric or "."; else (also with no readable file)

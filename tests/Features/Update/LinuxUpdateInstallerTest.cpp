@@ -22,6 +22,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Velto;
@@ -255,7 +256,7 @@ TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArgu
     const QString w = work();
     EXPECT_EQ(started[0], (QStringList{"/bin/bash", w + "/install-update.sh", "--new", w + "/new/Velto", "--target",
                                        root, "--pid", "4242", "--reset", "none", "--log", w + "/install.log"}));
-    EXPECT_EQ(environment, QStringList{"VELTO_DATA_DIR=/data/Velto"});
+    EXPECT_EQ(environment, (QStringList{"VELTO_DATA_DIR=/data/Velto", "VELTO_UPDATE_RECEIPT=" + UpdateReceipt::file("/data/Velto")}));
     EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"})) << "the archive is gone";
     EXPECT_EQ(QFileInfo(w).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
         << "the work folder is private";
@@ -280,6 +281,32 @@ TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArgu
     // A second attempt for the same build starts from a clean folder.
     ASSERT_EQ(run(Attempt()), QString());
     EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"}));
+}
+
+TEST_F(LinuxInstaller, ADownloadWithoutALengthCountsProgressAgainstTheFeedsSize)
+{
+    config.installRoot = root;
+    config.publicKeys = {publicKey};
+    Attempt attempt;
+    // No Content-Length: the body comes in three pieces and ends when the
+    // connection closes.
+    attempt.editReply = [](Reply &r) {
+        const QByteArray body = r.body;
+        const qsizetype third = body.size() / 3;
+        r.stream = {{body.left(third)}, {body.mid(third, third), 10}, {body.mid(2 * third), 10}};
+        r.body.clear();
+    };
+    ASSERT_EQ(run(attempt), QString());
+    ASSERT_EQ(started.size(), 1);
+    QList<double> fractions;
+    for (const Step &s : steps)
+        if (s.kind == Step::Kind::downloading)
+            fractions << s.fraction;
+    ASSERT_GE(fractions.size(), 2);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(*std::find_if(fractions.begin(), fractions.end(), [](double f) { return f > 0; }), 0.0)
+        << "the feed's size measures the download";
+    EXPECT_EQ(fractions.last(), 1.0);
 }
 
 TEST(LinuxInstallerRules, TheResetWordFollowsTheSigningAndTheFeed)
@@ -381,7 +408,7 @@ TEST_F(ScriptHandOver, TheScriptSwapsTheCopyOnceTheAppHasQuitWritesTheReceiptAnd
         << log().toStdString();
     EXPECT_EQ(QString::fromUtf8(readAll(launches)).trimmed(), root + "/bin/velto") << "the new copy was started";
     EXPECT_TRUE(readAll(root + "/app.json").contains("2.5.0"));
-    EXPECT_EQ(UpdateReceipt::take(config.dataDir + "/updated-to"), QStringLiteral("2.5.0"));
+    EXPECT_EQ(UpdateReceipt::take(UpdateReceipt::file(config.dataDir)), QStringLiteral("2.5.0"));
     EXPECT_TRUE(log().contains("replaced " + root)) << log().toStdString();
     EXPECT_EQ(QDir(QFileInfo(root).absolutePath()).entryList({"velto.old.*"}, QDir::AllEntries | QDir::Hidden),
               QStringList()) << "the old copy is cleared away";
@@ -394,8 +421,35 @@ TEST_F(ScriptHandOver, AnAppThatNeverQuitsLeavesEverythingAsItWas)
         << log().toStdString();
     EXPECT_TRUE(log().contains("still running")) << log().toStdString();
     EXPECT_TRUE(readAll(root + "/bin/velto").contains("old copy"));
-    EXPECT_FALSE(QFile::exists(config.dataDir + "/updated-to"));
+    EXPECT_FALSE(QFile::exists(UpdateReceipt::file(config.dataDir)));
     EXPECT_FALSE(QFile::exists(launches)) << "nothing was started";
+}
+
+TEST_F(ScriptHandOver, ASwapThatFailsPutsTheOldCopyBackStartsItAndSaysWhy)
+{
+    // An `mv` first on the script's PATH refuses to move the new copy in, as
+    // a full disk or a busy folder would.
+    const QString bin = base.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    writeFile(bin + "/mv", R"(#!/bin/sh
+case "$2" in */new/Velto) echo "mv: cannot move '$2': Device or resource busy" >&2; exit 1 ;; esac
+exec /bin/mv "$@"
+)");
+    QFile::setPermissions(bin + "/mv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = bin + u':' + qEnvironmentVariable("PATH");
+    ASSERT_EQ(runWith([path](const QString &program, const QStringList &args, const QStringList &env) {
+                  return LinuxUpdateInstaller::startDetachedProcess(program, args, env + QStringList{"PATH=" + path});
+              }),
+              QString());
+    sleeper.kill();
+    sleeper.waitForFinished();
+    ASSERT_TRUE(Testing::waitUntil([&] { return readAll(launches).endsWith('\n'); }, std::chrono::seconds(20)))
+        << log().toStdString();
+    EXPECT_TRUE(readAll(launches).contains("old")) << "the old copy was started again";
+    EXPECT_TRUE(readAll(root + "/app.json").contains("2.4.0")) << "the old copy is back in place";
+    EXPECT_TRUE(log().contains("could not move the new copy into " + root)) << log().toStdString();
+    EXPECT_TRUE(log().contains("Device or resource busy")) << "the tool's own reason is logged";
+    EXPECT_FALSE(QFile::exists(UpdateReceipt::file(config.dataDir))) << "no receipt for an update that didn't happen";
 }
 
 TEST_F(ScriptHandOver, AnIncompleteNewCopyKeepsTheOldOneAndStartsItAgain)
