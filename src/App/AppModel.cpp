@@ -281,16 +281,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // Deletes on the dictation page erase this computer's copies too.
         m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
         if (m_dictationTyping) {
-            // Corrections, undo and "Use my words" replace the typed tail
-            // through the same inserter; select-all after the words goes
-            // through its key poster.
+            // Corrections replace the typed tail through the same inserter
+            // (undo and "Use my words" too, wired with it); select-all
+            // after the words goes through its key poster.
             Inserter *inserter = m_dictationTyping->inserter();
             auto replaceTail = [inserter](TailReplacement r, FocusTarget target, InsertMethod landedBy) {
                 return inserter->replaceTail(std::move(r), std::move(target), landedBy);
             };
-            DictationController::TakeBack takeBack;
-            takeBack.replaceTail = replaceTail;
-            m_dictationController->setTakeBack(std::move(takeBack));
             DictationController::LaterStages later;
             later.replaceTail = replaceTail;
             m_dictationController->setLaterStages(std::move(later));

@@ -41,6 +41,18 @@ void DictationTyping::wire(DictationController::Deps &deps)
     };
     // The island's copy button goes through the same clipboard, with its marker.
     deps.copyOnly = [inserter](const QString &text) { inserter->copyOnly(text); };
+    deps.typedTail = this;
+}
+
+QCoro::Task<std::optional<FieldRead>> DictationTyping::readField(FocusTarget target)
+{
+    return m_probe->readField(std::move(target));
+}
+
+QCoro::Task<ReplaceOutcome> DictationTyping::replaceTail(TailReplacement replacement, FocusTarget target,
+                                                         InsertMethod landedBy)
+{
+    return m_inserter->replaceTail(std::move(replacement), std::move(target), landedBy);
 }
 
 } // namespace Velto

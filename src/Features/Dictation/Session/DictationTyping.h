@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/TypedTail.h"
 
 #include <memory>
 
@@ -26,16 +27,22 @@ class KeyPoster;
 /// The desktop's typing stack for dictation: the accessibility desktop and
 /// its focus probe, the session's accessibility switches woken by the probe,
 /// the writers, the clipboard and the inserter over them, handed to the
-/// dictation controller's seams. Main thread.
-class DictationTyping {
+/// dictation controller's seams; the typed words are taken back through
+/// the same probe and inserter. Main thread.
+class DictationTyping : public TypedTail {
 public:
     /// `keys` and `clock` must outlive this object; the accessibility rest
     /// after a dictation waits on `restClock` (`clock` when null).
     DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock = nullptr);
-    ~DictationTyping();
+    ~DictationTyping() override;
 
-    /// Fills the controller's focus, wake, insertion, Return and picture seams.
+    /// Fills the controller's focus, wake, insertion, Return, picture and
+    /// take-back seams.
     void wire(DictationController::Deps &deps);
+
+    QCoro::Task<std::optional<FieldRead>> readField(FocusTarget target) override;
+    QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target,
+                                            InsertMethod landedBy) override;
 
     FocusProbe *probe() const { return m_probe.get(); }
     Inserter *inserter() const { return m_inserter.get(); }
