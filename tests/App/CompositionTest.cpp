@@ -143,7 +143,7 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
     for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
                               "Deps.wake", "Deps.probe", "Deps.insert", "EditWatch.Deps.probe",
-                              "EditWatch.Deps.sync", "TakeBack.Deps.tail", "Meetings.Deps.senses",
+                              "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
                               "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
 }

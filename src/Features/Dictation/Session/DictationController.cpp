@@ -163,6 +163,8 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             if (me)
                 me->reportCommands(commands);
         };
+    m_afterInsert = std::make_unique<DictationAfterInsert>(
+        DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.pressReturn});
     {
         DictationTakeBack::Deps takeBack;
         takeBack.tail = m_deps.typedTail;

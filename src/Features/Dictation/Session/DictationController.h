@@ -27,6 +27,7 @@
 #include "Features/Dictation/Session/DictationEditWatch.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationTakeBack.h"
+#include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
@@ -201,6 +202,8 @@ public:
         /// Where undo and "Use my words" read and rewrite the typed words;
         /// none: the probe reads the field and nothing is replaced.
         TypedTail *typedTail = nullptr;
+        /// Where the spoken "select all" is pressed; none: it does nothing.
+        FrontWindowKeys *frontKeys = nullptr;
 
         /// Every pointer and callback above, by name (DictationHooks.cpp).
         Hooks hooks() const;
@@ -651,19 +654,11 @@ public:
         std::optional<QString> detail;
         bool operator==(const Receipt &) const = default;
     };
-    /// What the polish stage and the after-insert actions are built on;
-    /// empty ones do the least: every polish answers "offline", select-all
-    /// is never posted.
+    /// What the polish stage is built on; empty, the controller's own
+    /// clean-up client runs.
     struct FinishingDeps {
         /// One run of the service's clean-up (Polish::run).
         std::function<QCoro::Task<PolishResult>(QString, PolishRequest, CancelToken)> polish;
-        /// Whether synthetic keys can be posted at all (XTest present).
-        std::function<bool()> canPostKeys;
-        /// The process id of the front window; none when nothing is in front.
-        std::function<QCoro::Task<std::optional<qint64>>()> frontmostPid;
-        /// Ctrl+A: key down, 8 ms, key up (sent even when cancelled), on the
-        /// inserter's key poster; false when it could not be posted.
-        std::function<QCoro::Task<bool>(CancelToken)> postSelectAll;
 
         Hooks hooks() const;
     };
@@ -687,8 +682,9 @@ public:
     /// surface, spellings...), without context or raw draft.
     PolishRequest polishRequest(const Session &session, const QStringList &directives) const;
 
-    /// The spoken send and select-all, once the words are in the field.
-    QCoro::Task<> afterInsert(SessionPtr session, FocusTarget target, QList<VoiceCommandAction> actions);
+    /// The spoken send and select-all, once the words are in the field
+    /// (DictationAfterInsert.h).
+    DictationAfterInsert *afterInsertStage() const { return m_afterInsert.get(); }
     /// The receipt of the words that landed (`onDevice`: from the draft).
     Receipt receipt(const Session &session, bool onDevice) const;
     /// Offers "Use my words" when the clean-up changed the typed words.
@@ -701,6 +697,7 @@ public:
 
 private:
     FinishingDeps m_finishing;
+    std::unique_ptr<DictationAfterInsert> m_afterInsert;
     // ---- end of polish stage and receipts ----
     // ---- edit watch and learning: a stage of its own ----
 public:
