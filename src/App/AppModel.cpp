@@ -281,27 +281,15 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // Deletes on the dictation page erase this computer's copies too.
         m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
         if (m_dictationTyping) {
-            // Corrections, undo and "Use my words" replace the typed tail
-            // through the same inserter; select-all after the words goes
-            // through its key poster.
+            // Corrections replace the typed tail through the same inserter
+            // (undo, "Use my words" and select-all are wired with it).
             Inserter *inserter = m_dictationTyping->inserter();
             auto replaceTail = [inserter](TailReplacement r, FocusTarget target, InsertMethod landedBy) {
                 return inserter->replaceTail(std::move(r), std::move(target), landedBy);
             };
-            DictationController::TakeBack takeBack;
-            takeBack.replaceTail = replaceTail;
-            m_dictationController->setTakeBack(std::move(takeBack));
             DictationController::LaterStages later;
             later.replaceTail = replaceTail;
             m_dictationController->setLaterStages(std::move(later));
-            DictationController::FinishingDeps finishing;
-            finishing.canPostKeys = [keys = m_systemKeys->poster.get()] { return keys->canPost(); };
-            finishing.frontmostPid = [probe = m_dictationTyping->probe()]() -> QCoro::Task<std::optional<qint64>> {
-                const std::optional<qint32> pid = probe->frontmostPid();
-                co_return pid ? std::optional<qint64>(*pid) : std::nullopt;
-            };
-            finishing.postSelectAll = [inserter](CancelToken cancel) { return inserter->postSelectAll(cancel); };
-            m_dictationController->setFinishing(std::move(finishing));
         }
     }
     m_islandClock = services.clock.get(); // the island is built later, by buildIsland()

@@ -60,11 +60,8 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("LaterStages.reportTerms"), QStringLiteral("the controller reports the terms")},
         {QStringLiteral("LaterStages.readField"), QStringLiteral("the focus probe reads the field")},
         {QStringLiteral("LaterStages.sameTarget"), QStringLiteral("the focus probe compares the targets")},
-        {QStringLiteral("TakeBack.readField"), QStringLiteral("the focus probe reads the field")},
         {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
-        // Linux has no such state; a focused password field still refuses.
-        {QStringLiteral("TakeBack.secureInput"), QStringLiteral("Linux has no secure keyboard entry to read")},
         {QStringLiteral("Capture.words.log"), QStringLiteral("live words log to the dictation log")},
     };
     return reasons;
@@ -146,7 +143,7 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
     for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
                               "Deps.wake", "Deps.probe", "Deps.insert", "EditWatch.Deps.probe",
-                              "EditWatch.Deps.sync", "Meetings.Deps.senses",
+                              "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
                               "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
 }
@@ -154,11 +151,10 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
 TEST_F(Composition, AClearedSeamIsNamed)
 {
     // The check above reads each table: clearing one seam shows under its name.
-    DictationController::TakeBack takeBack;
-    app->dictationController()->setTakeBack(takeBack);
+    app->dictationController()->setLaterStages(DictationController::LaterStages{});
     QStringList empty;
     for (const Hook &h : all())
         if (!h.filled && !emptyByDesign().contains(unprefixed(h.name)))
             empty << unprefixed(h.name);
-    EXPECT_EQ(empty, QStringList{QStringLiteral("TakeBack.replaceTail")});
+    EXPECT_EQ(empty, QStringList{QStringLiteral("LaterStages.replaceTail")});
 }

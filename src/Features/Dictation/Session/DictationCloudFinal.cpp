@@ -225,7 +225,7 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
         appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, text, words, durationMs, 0);
         {
             auto after = m_later.afterInsert ? m_later.afterInsert(s, adopted, actions)
-                                             : afterInsert(s, adopted, actions);
+                                             : m_afterInsert->run(s, adopted, actions);
             co_await std::move(after);
             if (!live(self, s))
                 co_return;

@@ -163,24 +163,50 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             if (me)
                 me->reportCommands(commands);
         };
+    m_afterInsert = std::make_unique<DictationAfterInsert>(
+        DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.pressReturn});
+    {
+        DictationTakeBack::Deps takeBack;
+        takeBack.tail = m_deps.typedTail;
+        takeBack.probe = m_deps.probe;
+        takeBack.widget = m_widget;
+        m_takeBack = std::make_unique<DictationTakeBack>(takeBack, *this);
+        DictationTakeBack *stage = m_takeBack.get();
+        // The spoken undo acts on the dictation before the one that hears it.
+        connect(this, &DictationController::sessionChanged, stage, [this, stage] { stage->follow(m_session); });
+        // What was taken back or put back is written to the history here,
+        // where every other history line is written.
+        connect(stage, &DictationTakeBack::takenBack, this,
+                [this](const SessionPtr &s, const QString &typed, InsertMethod landedBy, qint64 words) {
+                    appendHistory(*s, QStringLiteral("cancelled"), Velto::rawValue(landedBy), std::nullopt,
+                                  QStringLiteral("undo"), typed, words, 0, 0);
+                });
+        connect(stage, &DictationTakeBack::wordsPutBack, this,
+                [this](const SessionPtr &s, const QString &asSaid, InsertMethod landedBy, qint64 words, int changed) {
+                    appendHistory(*s, QStringLiteral("inserted"), Velto::rawValue(landedBy),
+                                  QStringLiteral("as-said"), QStringLiteral("as_said"), asSaid, words, 0, changed);
+                    setLastResult(LastResult{s->clientKey, asSaid, words, true});
+                });
+        connect(stage, &DictationTakeBack::putBackEnded, this, &DictationController::flushTrace);
+    }
     if (!m_deps.undo)
-        m_deps.undo = [me] {
-            if (me)
-                me->undoPrevious();
+        m_deps.undo = [stage = QPointer<DictationTakeBack>(m_takeBack.get())] {
+            if (stage)
+                stage->undoPrevious();
         };
-    m_islandWork.undoTyped = [me](QString typed, FocusTarget target, InsertMethod by, SessionPtr s) -> QCoro::Task<> {
-        if (me)
-            return me->undoTyped(std::move(typed), std::move(target), by, std::move(s));
+    m_islandWork.undoTyped = [stage = QPointer<DictationTakeBack>(m_takeBack.get())](
+                                 QString typed, FocusTarget target, InsertMethod by, SessionPtr s) -> QCoro::Task<> {
+        if (stage)
+            return stage->undoTyped(std::move(typed), std::move(target), by, std::move(s));
         return []() -> QCoro::Task<> { co_return; }();
     };
-    m_islandWork.putBack = [me](FocusTarget target, QString typed, QString asSaid, SessionPtr s,
-                                InsertMethod by) -> QCoro::Task<> {
-        if (me)
-            return me->putBack(std::move(target), std::move(typed), std::move(asSaid), std::move(s), by);
+    m_islandWork.putBack = [stage = QPointer<DictationTakeBack>(m_takeBack.get())](
+                               FocusTarget target, QString typed, QString asSaid, SessionPtr s,
+                               InsertMethod by) -> QCoro::Task<> {
+        if (stage)
+            return stage->putBack(std::move(target), std::move(typed), std::move(asSaid), std::move(s), by);
         return []() -> QCoro::Task<> { co_return; }();
     };
-    // The spoken undo acts on the dictation before the one that hears it.
-    connect(this, &DictationController::sessionChanged, this, &DictationController::keepPrevious);
 
     m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }

@@ -26,6 +26,8 @@
 #include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
 #include "Features/Dictation/Session/DictationForget.h"
+#include "Features/Dictation/Session/DictationTakeBack.h"
+#include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
@@ -197,6 +199,11 @@ public:
         std::function<void(const QStringList &)> reportCommands;
         /// Takes back the previous dictation.
         std::function<void()> undo;
+        /// Where undo and "Use my words" read and rewrite the typed words;
+        /// none: the probe reads the field and nothing is replaced.
+        TypedTail *typedTail = nullptr;
+        /// Where the spoken "select all" is pressed; none: it does nothing.
+        FrontWindowKeys *frontKeys = nullptr;
 
         /// Every pointer and callback above, by name (DictationHooks.cpp).
         Hooks hooks() const;
@@ -274,6 +281,8 @@ public:
     bool cloudAllowed() const override;
     /// The live session for the stage objects (same as session()).
     SessionPtr currentSession() const override { return m_session; }
+    /// The focus now: the `readFocus` seam when set, else the probe's.
+    QCoro::Task<FocusTarget> readFocus() const override;
     bool cloudPass() const;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
@@ -433,7 +442,6 @@ private:
     void teardown(const SessionPtr &session, bool cool);
     void provideToken(const SessionPtr &session);
     bool screenCaptureAllowed() const;
-    QCoro::Task<FocusTarget> readFocus();
     static QCoro::Task<> runDeadline(QPointer<DictationController> self, Platform::Clock *clock, qint64 deadline,
                                      CancelToken token);
     static QCoro::Task<> focusRead(QPointer<DictationController> self, SessionPtr session);
@@ -646,19 +654,11 @@ public:
         std::optional<QString> detail;
         bool operator==(const Receipt &) const = default;
     };
-    /// What the polish stage and the after-insert actions are built on;
-    /// empty ones do the least: every polish answers "offline", select-all
-    /// is never posted.
+    /// What the polish stage is built on; empty, the controller's own
+    /// clean-up client runs.
     struct FinishingDeps {
         /// One run of the service's clean-up (Polish::run).
         std::function<QCoro::Task<PolishResult>(QString, PolishRequest, CancelToken)> polish;
-        /// Whether synthetic keys can be posted at all (XTest present).
-        std::function<bool()> canPostKeys;
-        /// The process id of the front window; none when nothing is in front.
-        std::function<QCoro::Task<std::optional<qint64>>()> frontmostPid;
-        /// Ctrl+A: key down, 8 ms, key up (sent even when cancelled), on the
-        /// inserter's key poster; false when it could not be posted.
-        std::function<QCoro::Task<bool>(CancelToken)> postSelectAll;
 
         Hooks hooks() const;
     };
@@ -682,8 +682,9 @@ public:
     /// surface, spellings...), without context or raw draft.
     PolishRequest polishRequest(const Session &session, const QStringList &directives) const;
 
-    /// The spoken send and select-all, once the words are in the field.
-    QCoro::Task<> afterInsert(SessionPtr session, FocusTarget target, QList<VoiceCommandAction> actions);
+    /// The spoken send and select-all, once the words are in the field
+    /// (DictationAfterInsert.h).
+    DictationAfterInsert *afterInsertStage() const { return m_afterInsert.get(); }
     /// The receipt of the words that landed (`onDevice`: from the draft).
     Receipt receipt(const Session &session, bool onDevice) const;
     /// Offers "Use my words" when the clean-up changed the typed words.
@@ -696,6 +697,7 @@ public:
 
 private:
     FinishingDeps m_finishing;
+    std::unique_ptr<DictationAfterInsert> m_afterInsert;
     // ---- end of polish stage and receipts ----
     // ---- edit watch and learning: a stage of its own ----
 public:
@@ -712,31 +714,8 @@ public:
     /// This installation's id (the learning sync sends it as well).
     QString installId() const;
 
-    /// Where undo and "Use my words" reach the field; empty ones skip.
-    struct TakeBack {
-        /// Replaces the end of typed text (the inserter's replaceTail).
-        std::function<QCoro::Task<ReplaceOutcome>(TailReplacement, FocusTarget, InsertMethod)> replaceTail;
-        /// The text before the caret of a target's field; empty: the focus probe's.
-        std::function<QCoro::Task<std::optional<FieldRead>>(FocusTarget)> readField;
-        /// Whether secure input is on. Linux has no such state (a password
-        /// field still refuses through the focus read): empty reads false.
-        std::function<bool()> secureInput;
-
-        Hooks hooks() const;
-    };
-    void setTakeBack(TakeBack takeBack) { m_takeBack = std::move(takeBack); }
-
-    /// The island's Undo: deletes `typed` from the field, only when the
-    /// field still ends with it before the caret.
-    QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session);
-    /// The island's "Use my words": puts the words as said in place of `typed`.
-    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session, InsertMethod landedBy);
-    /// The spoken "undo that": takes back the previous concluded dictation.
-    void undoPrevious();
-    /// The concluded dictation before the current one (kept when the next is prepared).
-    SessionPtr previousSession() const { return m_previous; }
-    /// "replaced(method: ax, verified: true)" or "skipped(\"changed\")".
-    static QString outcomeText(const ReplaceOutcome &outcome);
+    /// Undo, the spoken undo and "Use my words" (DictationTakeBack.h).
+    DictationTakeBack *takeBack() const { return m_takeBack.get(); }
 
     /// Tells the service which dictionary terms or spoken commands a
     /// dictation used; only while the cloud is allowed, failures dropped.
@@ -748,22 +727,10 @@ public:
     DictationForget *forgetStage() const { return m_forget.get(); }
 
 private:
-    struct FieldCheck {
-        std::optional<QString> skip;
-        int count = 0;  ///< characters of the field that are the typed text
-        QString tail;   ///< those characters
-    };
-    /// Reads the focus and the field and checks that `typed` still ends the
-    /// field before the caret: the guard's reason, "no_field",
-    /// "unreadable", "changed" or "complex_script" when not.
-    QCoro::Task<FieldCheck> checkField(FocusTarget target, QString typed, InsertMethod landedBy);
     void sendUsage(const QStringList &terms, bool commands);
-    void keepPrevious();
     std::unique_ptr<DictationSync> m_sync;
     std::unique_ptr<DictationForget> m_forget;
-    TakeBack m_takeBack;
-    SessionPtr m_seen;
-    SessionPtr m_previous;
+    std::unique_ptr<DictationTakeBack> m_takeBack;
     // ---- end of sync, undo and forgetting ----
 };
 

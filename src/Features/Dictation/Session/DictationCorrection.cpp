@@ -187,7 +187,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
     appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt, source,
                   correction, recorded, recordedWords, durationMs, correctedChars);
     {
-        auto after = m_later.afterInsert ? m_later.afterInsert(s, target, actions) : afterInsert(s, target, actions);
+        auto after = m_later.afterInsert ? m_later.afterInsert(s, target, actions) : m_afterInsert->run(s, target, actions);
         co_await std::move(after);
         if (!self || m_session != s)
             co_return;

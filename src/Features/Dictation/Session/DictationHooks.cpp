@@ -57,6 +57,8 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, copyOnly),
         VELTO_HOOK(*this, reportCommands),
         VELTO_HOOK(*this, undo),
+        VELTO_HOOK(*this, typedTail),
+        VELTO_HOOK(*this, frontKeys),
     };
 }
 
@@ -64,9 +66,6 @@ Hooks DictationController::FinishingDeps::hooks() const
 {
     return {
         VELTO_HOOK(*this, polish),
-        VELTO_HOOK(*this, canPostKeys),
-        VELTO_HOOK(*this, frontmostPid),
-        VELTO_HOOK(*this, postSelectAll),
     };
 }
 
@@ -86,21 +85,13 @@ Hooks DictationController::LaterStages::hooks() const
     };
 }
 
-Hooks DictationController::TakeBack::hooks() const
-{
-    return {
-        VELTO_HOOK(*this, replaceTail),
-        VELTO_HOOK(*this, readField),
-        VELTO_HOOK(*this, secureInput),
-    };
-}
-
 Hooks DictationController::hooks() const
 {
     Hooks all = prefixed(QStringLiteral("Deps"), m_deps.hooks());
     all += prefixed(QStringLiteral("FinishingDeps"), m_finishing.hooks());
     all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
-    all += prefixed(QStringLiteral("TakeBack"), m_takeBack.hooks());
+    all += prefixed(QStringLiteral("TakeBack.Deps"), m_takeBack->hooks());
+    all += prefixed(QStringLiteral("AfterInsert.Deps"), m_afterInsert->hooks());
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
     all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     return all;

@@ -1,12 +1,11 @@
-// The short tail after the words land: the spoken send and select-all, the
-// done receipt's chip and detail, and its two offers (the words as said,
-// and other letters for this destination).
+// The short tail after the words land: the done receipt's chip and detail,
+// and its two offers (the words as said, and other letters for this
+// destination).
 
 #include "Features/Dictation/Session/DictationController.h"
 
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Format/OutputRules.h"
-#include "Features/Dictation/Foundation/AppClass.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Settings/Store/Settings.h"
 
@@ -65,29 +64,6 @@ bool DictationController::isPlain(const QString &text)
         previous = c;
     }
     return true;
-}
-
-QCoro::Task<> DictationController::afterInsert(SessionPtr s, FocusTarget target, QList<VoiceCommandAction> actions)
-{
-    if (!s->mode.rules.commands || AppClass::blocksActions(target.appClass, target.app.bundleId))
-        co_return;
-    QPointer<DictationController> self(this);
-    for (const VoiceCommandAction action : actions) {
-        if (!self)
-            co_return;
-        if (action == VoiceCommandAction::send) {
-            if (!target.secure && m_deps.pressReturn)
-                co_await m_deps.pressReturn(target);
-        } else if (action == VoiceCommandAction::selectAll) {
-            const FinishingDeps deps = m_finishing;
-            if (!deps.canPostKeys || !deps.canPostKeys() || !deps.frontmostPid || !deps.postSelectAll)
-                continue;
-            const std::optional<qint64> front = co_await deps.frontmostPid();
-            if (!self || !front || *front != target.app.pid)
-                continue;
-            co_await deps.postSelectAll(CancelToken());
-        }
-    }
 }
 
 DictationController::Receipt DictationController::receipt(const Session &s, bool onDevice) const

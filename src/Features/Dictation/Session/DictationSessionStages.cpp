@@ -188,7 +188,7 @@ void DictationController::prepare()
         provideToken(s);
 }
 
-QCoro::Task<FocusTarget> DictationController::readFocus()
+QCoro::Task<FocusTarget> DictationController::readFocus() const
 {
     if (m_deps.readFocus) {
         auto reading = m_deps.readFocus();

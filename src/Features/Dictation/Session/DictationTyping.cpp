@@ -6,11 +6,12 @@
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Accessibility/AtspiWriter.h"
 #include "Platform/Clipboard/SystemClipboard.h"
+#include "Platform/Keys/KeyPoster.h"
 
 namespace Velto {
 
 DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock)
-    : m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
+    : m_keys(keys), m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
       m_switches(std::make_unique<Platform::Accessibility::StatusSwitches>()),
       m_wake(std::make_unique<AXWake>(*m_switches, restClock ? *restClock : clock, m_desktop->ownPid())),
       m_probe(std::make_unique<FocusProbe>(*m_desktop, m_wake.get())),
@@ -41,6 +42,32 @@ void DictationTyping::wire(DictationController::Deps &deps)
     };
     // The island's copy button goes through the same clipboard, with its marker.
     deps.copyOnly = [inserter](const QString &text) { inserter->copyOnly(text); };
+    deps.typedTail = this;
+    deps.frontKeys = this;
+}
+
+QCoro::Task<std::optional<FieldRead>> DictationTyping::readField(FocusTarget target)
+{
+    return m_probe->readField(std::move(target));
+}
+
+QCoro::Task<ReplaceOutcome> DictationTyping::replaceTail(TailReplacement replacement, FocusTarget target,
+                                                         InsertMethod landedBy)
+{
+    return m_inserter->replaceTail(std::move(replacement), std::move(target), landedBy);
+}
+
+bool DictationTyping::canPostKeys() const { return m_keys.canPost(); }
+
+QCoro::Task<std::optional<qint64>> DictationTyping::frontmostPid()
+{
+    const std::optional<qint32> pid = m_probe->frontmostPid();
+    co_return pid ? std::optional<qint64>(*pid) : std::nullopt;
+}
+
+QCoro::Task<bool> DictationTyping::postSelectAll(CancelToken cancel)
+{
+    return m_inserter->postSelectAll(cancel);
 }
 
 } // namespace Velto

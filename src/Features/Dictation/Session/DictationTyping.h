@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/FrontWindowKeys.h"
+#include "Features/Dictation/Session/TypedTail.h"
 
 #include <memory>
 
@@ -26,22 +28,33 @@ class KeyPoster;
 /// The desktop's typing stack for dictation: the accessibility desktop and
 /// its focus probe, the session's accessibility switches woken by the probe,
 /// the writers, the clipboard and the inserter over them, handed to the
-/// dictation controller's seams. Main thread.
-class DictationTyping {
+/// dictation controller's seams; the typed words are taken back through
+/// the same probe and inserter, and select-all is pressed on its key
+/// poster. Main thread.
+class DictationTyping : public TypedTail, public FrontWindowKeys {
 public:
     /// `keys` and `clock` must outlive this object; the accessibility rest
     /// after a dictation waits on `restClock` (`clock` when null).
     DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock = nullptr);
-    ~DictationTyping();
+    ~DictationTyping() override;
 
-    /// Fills the controller's focus, wake, insertion, Return and picture seams.
+    /// Fills the controller's focus, wake, insertion, Return, picture,
+    /// take-back and select-all seams.
     void wire(DictationController::Deps &deps);
+
+    QCoro::Task<std::optional<FieldRead>> readField(FocusTarget target) override;
+    QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target,
+                                            InsertMethod landedBy) override;
+    bool canPostKeys() const override;
+    QCoro::Task<std::optional<qint64>> frontmostPid() override;
+    QCoro::Task<bool> postSelectAll(CancelToken cancel) override;
 
     FocusProbe *probe() const { return m_probe.get(); }
     Inserter *inserter() const { return m_inserter.get(); }
     AXWake *wake() const { return m_wake.get(); }
 
 private:
+    Platform::Keys::KeyPoster &m_keys;
     std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
     // The switches outlive the wake, which puts them back as it goes.
     std::unique_ptr<Platform::Accessibility::A11ySwitches> m_switches;

@@ -20,8 +20,17 @@ QCoro::Task<> keep(QCoro::Task<std::optional<PolishResult>> task,
     *into = co_await std::move(task);
 }
 
-class PolishStageTest : public SessionFixture {
+/// The fixture is the desktop select-all is pressed on.
+class PolishStageTest : public SessionFixture, public FrontWindowKeys {
 protected:
+    bool canPostKeys() const override { return canPost; }
+    QCoro::Task<std::optional<qint64>> frontmostPid() override { co_return front; }
+    QCoro::Task<bool> postSelectAll(CancelToken) override
+    {
+        ++selectAlls;
+        co_return true;
+    }
+
     struct Call {
         QString text;
         PolishRequest request;
@@ -36,7 +45,7 @@ protected:
 
     DictationController &makeStage()
     {
-        auto &c = make();
+        auto &c = make([this](DictationController::Deps &d) { d.frontKeys = this; });
         DictationController::FinishingDeps f;
         f.polish = [this](QString text, PolishRequest request, CancelToken) -> QCoro::Task<PolishResult> {
             calls.append(Call{text, request});
@@ -44,12 +53,6 @@ protected:
             if (r.text.isEmpty())
                 r.text = text;
             co_return r;
-        };
-        f.canPostKeys = [this] { return canPost; };
-        f.frontmostPid = [this]() -> QCoro::Task<std::optional<qint64>> { co_return front; };
-        f.postSelectAll = [this](CancelToken) -> QCoro::Task<bool> {
-            ++selectAlls;
-            co_return true;
         };
         c.setFinishing(f);
         return c;
@@ -474,22 +477,17 @@ TEST_F(PolishStageTest, AfterInsertActions)
                 ++returns;
                 co_return true;
             };
+            d.frontKeys = this;
         });
         selectAlls = 0;
-        DictationController::FinishingDeps f;
-        f.canPostKeys = [&] { return k.canPost; };
-        f.frontmostPid = [&]() -> QCoro::Task<std::optional<qint64>> { co_return k.front; };
-        f.postSelectAll = [this](CancelToken) -> QCoro::Task<bool> {
-            ++selectAlls;
-            co_return true;
-        };
-        controller->setFinishing(f);
+        canPost = k.canPost;
+        front = k.front;
         const SessionPtr s = detached();
         s->mode.rules.commands = k.commands;
         FocusTarget target = focus;
         target.appClass = k.appClass;
         target.secure = k.secure;
-        runTask(controller->afterInsert(s, target, {VoiceCommandAction::send, VoiceCommandAction::selectAll}));
+        runTask(controller->afterInsertStage()->run(s, target, {VoiceCommandAction::send, VoiceCommandAction::selectAll}));
         EXPECT_EQ(returns, k.returns);
         EXPECT_EQ(selectAlls, k.selectAlls);
         controller.reset();

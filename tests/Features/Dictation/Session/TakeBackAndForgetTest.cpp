@@ -22,24 +22,24 @@ using namespace Velto::Testing;
 
 namespace {
 
-class TakeBackTest : public SessionFixture {
+/// The fixture is the scripted field undo and "Use my words" go through.
+class TakeBackTest : public SessionFixture, public TypedTail {
 protected:
     DictationController &build()
     {
-        auto &c = make();
-        DictationController::TakeBack takeBack;
-        takeBack.readField = [this](FocusTarget) -> QCoro::Task<std::optional<FieldRead>> {
-            const std::optional<FieldRead> now = field; // a copy: the field stays for the next read
-            co_return now;
-        };
-        takeBack.replaceTail = [this](TailReplacement r, FocusTarget, InsertMethod) -> QCoro::Task<ReplaceOutcome> {
-            replacements << r;
-            co_return replaceAnswer;
-        };
-        takeBack.secureInput = [this] { return secureInput; };
-        c.setTakeBack(std::move(takeBack));
-        return c;
+        return make([this](DictationController::Deps &deps) { deps.typedTail = this; });
     }
+    QCoro::Task<std::optional<FieldRead>> readField(FocusTarget) override
+    {
+        const std::optional<FieldRead> now = field; // a copy: the field stays for the next read
+        co_return now;
+    }
+    QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement r, FocusTarget, InsertMethod) override
+    {
+        replacements << r;
+        co_return replaceAnswer;
+    }
+    bool secureInput() const override { return secureInput_; }
     /// A concluded dictation that typed `typed` into the fixture's field.
     DictationController::SessionPtr typedSession(const QString &typed)
     {
@@ -76,7 +76,7 @@ protected:
     std::optional<FieldRead> field;
     QList<TailReplacement> replacements;
     ReplaceOutcome replaceAnswer = ReplaceOutcome::Replaced{InsertMethod::paste, true};
-    bool secureInput = false;
+    bool secureInput_ = false;
 };
 
 } // namespace
@@ -96,7 +96,7 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
         {"empty-final", [](auto &, QString &, QString &asSaid) { asSaid = QStringLiteral("  "); }},
         {"identical", [](auto &, QString &typed, QString &asSaid) { asSaid = typed; }},
         {"typed", [](auto &s, QString &, QString &) { s->touched = true; }},
-        {"secure", [this](auto &, QString &, QString &) { secureInput = true; }},
+        {"secure", [this](auto &, QString &, QString &) { secureInput_ = true; }},
         {"moved", [this](auto &, QString &, QString &) { focus.app.pid = 43; }},
         {"no_field", [](auto &s, QString &, QString &) { s->target->hasField = false; }},
         {"unreadable", [](auto &s, QString &, QString &) { s->target->readable = false; }},
@@ -111,14 +111,14 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.reason);
         focus = target;
-        secureInput = false;
+        secureInput_ = false;
         field = FieldRead{QStringLiteral("Note: something the user typed"), 0};
         auto s = typedSession(QStringLiteral("Let's meet at noon."));
         QString typed = *s->typed;
         QString asSaid = QStringLiteral("lets meet at noon");
         k.arrange(s, typed, asSaid);
         const QStringList before = lines();
-        runTask(c.putBack(*s->target, typed, asSaid, s, InsertMethod::paste));
+        runTask(c.takeBack()->putBack(*s->target, typed, asSaid, s, InsertMethod::paste));
         EXPECT_EQ(lines().mid(before.size()), QStringList{QStringLiteral("session <ck> as-said skip(%1)").arg(k.reason)});
         EXPECT_EQ(errorShown(), "Couldn't put your words back");
         EXPECT_TRUE(replacements.isEmpty());
@@ -129,7 +129,7 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
     field = FieldRead{QStringLiteral("Note: see you \U0001F600"), 0};
     auto s = typedSession(QStringLiteral("see you \U0001F600"));
     s->landed = InsertMethod::ax;
-    runTask(c.putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::ax));
+    runTask(c.takeBack()->putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::ax));
     ASSERT_EQ(replacements.size(), 1);
     EXPECT_FALSE(replacements[0].plain);
 }
@@ -142,7 +142,7 @@ TEST_F(TakeBackTest, UseMyWordsPutsTheWordsBackAndLeavesTheirHistoryLine)
     auto s = typedSession(QStringLiteral("Let's meet at noon."));
     s->asSaid = QStringLiteral("lets meet at noon");
     field = FieldRead{QStringLiteral("Hi. Let's meet at noon. "), 0}; // a trailing space the field added
-    runTask(c.putBack(*s->target, *s->typed, *s->asSaid, s, InsertMethod::paste));
+    runTask(c.takeBack()->putBack(*s->target, *s->typed, *s->asSaid, s, InsertMethod::paste));
 
     ASSERT_EQ(replacements.size(), 1);
     EXPECT_EQ(replacements[0].deleteCount, 20);
@@ -166,7 +166,7 @@ TEST_F(TakeBackTest, UseMyWordsPutsTheWordsBackAndLeavesTheirHistoryLine)
     // The inserter's own refusal shows the same sentence.
     replaceAnswer = ReplaceOutcome::Skipped{QStringLiteral("moved")};
     auto again = typedSession(QStringLiteral("Let's meet at noon."));
-    runTask(c.putBack(*again->target, *again->typed, QStringLiteral("lets meet"), again, InsertMethod::paste));
+    runTask(c.takeBack()->putBack(*again->target, *again->typed, QStringLiteral("lets meet"), again, InsertMethod::paste));
     EXPECT_EQ(lines().last(), "session <ck> as-said used skipped(\"moved\")");
     EXPECT_EQ(errorShown(), "Couldn't put your words back");
     EXPECT_EQ(history().size(), 1);
@@ -180,7 +180,7 @@ TEST_F(TakeBackTest, UndoDeletesOnlyItsOwnWords)
 
     // The user typed on after the dictation: nothing is deleted.
     field = FieldRead{QStringLiteral("Let's meet at noon. Or one"), 0};
-    runTask(c.undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
+    runTask(c.takeBack()->undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
     EXPECT_EQ(lines().last(), "session <ck> undo skipped(\"changed\")");
     EXPECT_TRUE(replacements.isEmpty());
     EXPECT_TRUE(s->typed);
@@ -188,7 +188,7 @@ TEST_F(TakeBackTest, UndoDeletesOnlyItsOwnWords)
     // Moved to another field: the guard refuses, silently.
     focus.app.pid = 7;
     field = FieldRead{QStringLiteral("Let's meet at noon."), 0};
-    runTask(c.undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
+    runTask(c.takeBack()->undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
     EXPECT_EQ(lines().last(), "session <ck> undo skipped(\"moved\")");
     EXPECT_EQ(errorShown(), QString());
     focus = target;
@@ -196,12 +196,12 @@ TEST_F(TakeBackTest, UndoDeletesOnlyItsOwnWords)
     // Emoji that went in by paste, in a field whose selection can't be set.
     auto emoji = typedSession(QStringLiteral("ok \U0001F44D"));
     field = FieldRead{QStringLiteral("ok \U0001F44D"), 0};
-    runTask(c.undoTyped(*emoji->typed, *emoji->target, InsertMethod::paste, emoji));
+    runTask(c.takeBack()->undoTyped(*emoji->typed, *emoji->target, InsertMethod::paste, emoji));
     EXPECT_EQ(errorShown(), "Undo isn't available for this text");
     EXPECT_TRUE(replacements.isEmpty());
 
     field = FieldRead{QStringLiteral("Hello. Let's meet at noon."), 0};
-    runTask(c.undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
+    runTask(c.takeBack()->undoTyped(*s->typed, *s->target, InsertMethod::paste, s));
     ASSERT_EQ(replacements.size(), 1);
     EXPECT_EQ(replacements[0], (TailReplacement{19, 0, QString(), true, QStringLiteral("Let's meet at noon.")}));
     EXPECT_EQ(lines().last(), "session <ck> undo replaced(method: paste, verified: true)");
@@ -231,9 +231,9 @@ TEST_F(TakeBackTest, TheSpokenUndoTakesBackThePreviousDictation)
 
     c.prepare(); // the dictation that hears "undo that"
     ASSERT_NE(c.session(), first);
-    EXPECT_EQ(c.previousSession(), first);
+    EXPECT_EQ(c.takeBack()->previousSession(), first);
     field = FieldRead{QStringLiteral("Ship it today."), 0};
-    c.undoPrevious();
+    c.takeBack()->undoPrevious();
     settle();
     ASSERT_TRUE(waitUntil([&] { return !replacements.isEmpty(); }));
     EXPECT_EQ(replacements[0].deleteCount, 14);
@@ -242,7 +242,7 @@ TEST_F(TakeBackTest, TheSpokenUndoTakesBackThePreviousDictation)
     EXPECT_EQ(history().last().clientKey, first->clientKey);
 
     // A second "undo that" finds nothing left to take back.
-    c.undoPrevious();
+    c.takeBack()->undoPrevious();
     settle();
     EXPECT_EQ(replacements.size(), 1);
 }

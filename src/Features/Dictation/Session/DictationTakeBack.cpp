@@ -1,16 +1,13 @@
-// Taking typed words back: the island's Undo, the spoken "undo that" (which
-// acts on the dictation before the one that heard it) and "Use my words".
-// Each reads the field first and touches it only when the dictation's own
-// words still end it before the caret, so no character the user typed
-// afterwards is ever deleted.
+#include "Features/Dictation/Session/DictationTakeBack.h"
 
-#include "Features/Dictation/Session/DictationController.h"
-
+#include "Core/Async/Tasks.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Features/Dictation/Insert/Reconciler.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 
 #include <QtCore/QTextBoundaryFinder>
 
@@ -22,7 +19,7 @@ namespace {
 // QStringLiteral inside coroutine bodies do not mix).
 QString undoLine(const QString &key, const ReplaceOutcome &outcome)
 {
-    return QStringLiteral("session %1 undo %2").arg(key, DictationController::outcomeText(outcome));
+    return QStringLiteral("session %1 undo %2").arg(key, DictationTakeBack::outcomeText(outcome));
 }
 
 QString asSaidSkipLine(const QString &key, const QString &reason)
@@ -32,7 +29,7 @@ QString asSaidSkipLine(const QString &key, const QString &reason)
 
 QString asSaidUsedLine(const QString &key, const ReplaceOutcome &outcome)
 {
-    return QStringLiteral("session %1 as-said used %2").arg(key, DictationController::outcomeText(outcome));
+    return QStringLiteral("session %1 as-said used %2").arg(key, DictationTakeBack::outcomeText(outcome));
 }
 
 WidgetState undoUnavailable() { return WidgetState::Error{QStringLiteral("Undo isn't available for this text"), std::nullopt}; }
@@ -52,35 +49,21 @@ QString lastCharacters(const QString &text, int count)
 
 qint64 wordCount(const QString &text) { return std::max<qsizetype>(0, LanguageProfile::defaultProfile().countWords(text)); }
 
-const QString &kindCancelled()
-{
-    static const QString s = QStringLiteral("cancelled");
-    return s;
-}
-const QString &kindInserted()
-{
-    static const QString s = QStringLiteral("inserted");
-    return s;
-}
-const QString &correctionUndo()
-{
-    static const QString s = QStringLiteral("undo");
-    return s;
-}
-const QString &sourceAsSaid()
-{
-    static const QString s = QStringLiteral("as-said");
-    return s;
-}
-const QString &correctionAsSaid()
-{
-    static const QString s = QStringLiteral("as_said");
-    return s;
-}
-
 } // namespace
 
-QString DictationController::outcomeText(const ReplaceOutcome &outcome)
+Hooks DictationTakeBack::Deps::hooks() const
+{
+    return {VELTO_HOOK(*this, tail), VELTO_HOOK(*this, probe), VELTO_HOOK(*this, widget)};
+}
+
+DictationTakeBack::DictationTakeBack(Deps deps, const SessionContext &owner, QObject *parent)
+    : QObject(parent), m_deps(deps), m_owner(owner)
+{
+}
+
+DictationTakeBack::~DictationTakeBack() = default;
+
+QString DictationTakeBack::outcomeText(const ReplaceOutcome &outcome)
 {
     if (const auto *r = outcome.as<ReplaceOutcome::Replaced>())
         return QStringLiteral("replaced(method: %1, verified: %2)")
@@ -88,16 +71,14 @@ QString DictationController::outcomeText(const ReplaceOutcome &outcome)
     return QStringLiteral("skipped(\"%1\")").arg(outcome.as<ReplaceOutcome::Skipped>()->reason);
 }
 
-void DictationController::keepPrevious()
+void DictationTakeBack::follow(const SessionPtr &current)
 {
-    // Called whenever the current session changes: the one it replaced is
-    // kept aside when it typed something, for the spoken undo.
-    const SessionPtr replaced = std::exchange(m_seen, m_session);
-    if (replaced && replaced != m_session && replaced->typed && !replaced->typed->isEmpty() && replaced->target)
+    const SessionPtr replaced = std::exchange(m_seen, current);
+    if (replaced && replaced != current && replaced->typed && !replaced->typed->isEmpty() && replaced->target)
         m_previous = replaced;
 }
 
-void DictationController::undoPrevious()
+void DictationTakeBack::undoPrevious()
 {
     const SessionPtr p = m_previous;
     if (!p || !p->typed || p->typed->isEmpty() || !p->target)
@@ -105,12 +86,12 @@ void DictationController::undoPrevious()
     spawn(undoTyped(*p->typed, *p->target, p->landed.value_or(InsertMethod::paste), p));
 }
 
-QCoro::Task<DictationController::FieldCheck> DictationController::checkField(FocusTarget target, QString typed,
+QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTarget target, QString typed,
                                                                              InsertMethod landedBy)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationTakeBack> self(this);
     FieldCheck check;
-    auto reading = readFocus();
+    auto reading = m_owner.readFocus();
     const FocusTarget now = co_await std::move(reading);
     if (!self) {
         check.skip = noReplacer();
@@ -118,8 +99,8 @@ QCoro::Task<DictationController::FieldCheck> DictationController::checkField(Foc
     }
     std::optional<FieldRead> field;
     if (target.readable) {
-        if (self->m_takeBack.readField) {
-            auto read = self->m_takeBack.readField(target);
+        if (self->m_deps.tail) {
+            auto read = self->m_deps.tail->readField(target);
             field = co_await std::move(read);
         } else if (self->m_deps.probe) {
             auto read = self->m_deps.probe->readField(target);
@@ -130,7 +111,7 @@ QCoro::Task<DictationController::FieldCheck> DictationController::checkField(Foc
             co_return check;
         }
     }
-    const bool secureInput = self->m_takeBack.secureInput && self->m_takeBack.secureInput();
+    const bool secureInput = self->m_deps.tail && self->m_deps.tail->secureInput();
     if (auto refusal = Inserter::replaceGuard(target, now, secureInput)) {
         check.skip = refusal;
         co_return check;
@@ -155,9 +136,9 @@ QCoro::Task<DictationController::FieldCheck> DictationController::checkField(Foc
     co_return check;
 }
 
-QCoro::Task<> DictationController::undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr s)
+QCoro::Task<> DictationTakeBack::undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr s)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationTakeBack> self(this);
     std::optional<ReplaceOutcome> outcome;
     if (typed.isEmpty())
         outcome = skippedFor(QString::fromLatin1("empty"));
@@ -168,12 +149,12 @@ QCoro::Task<> DictationController::undoTyped(QString typed, FocusTarget target, 
             co_return;
         if (check.skip) {
             outcome = skippedFor(*check.skip);
-        } else if (!self->m_takeBack.replaceTail) {
+        } else if (!self->m_deps.tail) {
             outcome = skippedFor(noReplacer());
         } else {
             // Exactly the characters found to be the dictation's own go.
             TailReplacement r{check.count, 0, QString(), isPlainText(check.tail), check.tail};
-            auto replacing = self->m_takeBack.replaceTail(std::move(r), target, landedBy);
+            auto replacing = self->m_deps.tail->replaceTail(std::move(r), target, landedBy);
             outcome = co_await std::move(replacing);
             if (!self)
                 co_return;
@@ -182,18 +163,17 @@ QCoro::Task<> DictationController::undoTyped(QString typed, FocusTarget target, 
     DictationLog::write(undoLine(s->clientKey, *outcome));
     if (const auto *skipped = outcome->as<ReplaceOutcome::Skipped>()) {
         if (skipped->reason == QLatin1String("complex_script"))
-            self->m_widget->set(undoUnavailable());
+            self->m_deps.widget->set(undoUnavailable());
         co_return;
     }
     s->typed.reset();
-    self->appendHistory(*s, kindCancelled(), Velto::rawValue(landedBy), std::nullopt, correctionUndo(), typed,
-                        wordCount(typed), 0, 0);
+    emit self->takenBack(s, typed, landedBy, wordCount(typed));
 }
 
-QCoro::Task<> DictationController::putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr s,
+QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr s,
                                            InsertMethod landedBy)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationTakeBack> self(this);
     // The offer is used up before any wait: a second click does nothing.
     s->asSaid.reset();
     std::optional<QString> skip;
@@ -215,33 +195,31 @@ QCoro::Task<> DictationController::putBack(FocusTarget target, QString typed, QS
     }
     if (skip) {
         DictationLog::write(asSaidSkipLine(s->clientKey, *skip));
-        self->m_widget->set(putBackFailed());
-        self->flushTrace();
+        self->m_deps.widget->set(putBackFailed());
+        emit self->putBackEnded();
         co_return;
     }
     ReplaceOutcome outcome = skippedFor(noReplacer());
-    if (self->m_takeBack.replaceTail) {
+    if (self->m_deps.tail) {
         TailReplacement r{check.count, 0, asSaid, isPlainText(check.tail), check.tail};
-        auto replacing = self->m_takeBack.replaceTail(std::move(r), target, landedBy);
+        auto replacing = self->m_deps.tail->replaceTail(std::move(r), target, landedBy);
         outcome = co_await std::move(replacing);
         if (!self)
             co_return;
     }
     DictationLog::write(asSaidUsedLine(s->clientKey, outcome));
     if (outcome.is<ReplaceOutcome::Skipped>()) {
-        self->m_widget->set(putBackFailed());
+        self->m_deps.widget->set(putBackFailed());
     } else {
         s->typed = asSaid;
         s->texts.typed = asSaid;
         const qint64 words = wordCount(asSaid);
         const int changed = Reconciler::changedChars(typed, asSaid);
-        self->appendHistory(*s, kindInserted(), Velto::rawValue(landedBy), sourceAsSaid(), correctionAsSaid(), asSaid, words,
-                            0, changed);
-        self->setLastResult(LastResult{s->clientKey, asSaid, words, true});
-        self->m_widget->emitEvent(WidgetEvent{WidgetEvent::CorrectionLanded{changed}});
+        emit self->wordsPutBack(s, asSaid, landedBy, words, changed);
+        self->m_deps.widget->emitEvent(WidgetEvent{WidgetEvent::CorrectionLanded{changed}});
     }
     // The trace line carries the words now in the field.
-    self->flushTrace();
+    emit self->putBackEnded();
 }
 
 } // namespace Velto
