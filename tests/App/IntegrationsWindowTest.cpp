@@ -188,6 +188,9 @@ TEST_F(IntegrationsWindow, TheConnectionPageInEachStateGoesBackOnCtrlBracket)
     ASSERT_TRUE(Testing::waitUntil([&] { return detail() && detail()->state() == QStringLiteral("shown"); }));
     detail()->toggleTechnical();
     ASSERT_TRUE(Testing::waitUntil([&] { return detail()->technicalOpen(); }));
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    auto *scroller = find("detailScroller");
+    scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
     shoot(QStringLiteral("integrations-google-detail"));
 
     detail()->askDisconnect();

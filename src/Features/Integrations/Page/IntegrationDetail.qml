@@ -34,6 +34,7 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "detailScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.height + 40 + 104
