@@ -49,6 +49,7 @@
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Tones/PulseToneOutput.h"
 #include "Features/Integrations/IntegrationsStore.h"
+#include "Platform/Lifecycle/ApplicationHost.h"
 #include "Design/ScreenCapture.h"
 #include "Features/Capture/SystemTap.h"
 #include "Features/Meetings/CallPromptPanel.h"
@@ -776,6 +777,22 @@ QObject *AppModel::cursorsObject() const
 {
     return m_cursors.get();
 }
+
+// --- Integrations page (begin)
+void AppModel::setApplicationHost(Platform::ApplicationHost *host)
+{
+    QObject *held = host;
+    if (m_applicationHost == held)
+        return;
+    m_applicationHost = held;
+    emit applicationHostChanged();
+}
+
+QObject *AppModel::applicationHostObject() const
+{
+    return m_applicationHost.data();
+}
+// --- Integrations page (end)
 
 void AppModel::openTaskNote(const QString &noteId)
 {

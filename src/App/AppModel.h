@@ -6,6 +6,7 @@
 #include "Features/Shell/Page.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtQml/QQmlEngine>
 
@@ -60,6 +61,7 @@ class UploadCenter;
 class WorkspaceStore;
 
 namespace Platform {
+class ApplicationHost;
 class OpenDialog;
 struct Services;
 class WebSockets;
@@ -142,6 +144,9 @@ class AppModel : public QObject {
     Q_PROPERTY(QObject *cursors READ cursorsObject CONSTANT)
     // --- Tasks board (end)
     Q_PROPERTY(Velto::IntegrationsStore *integrations READ integrations CONSTANT)
+    // --- Integrations page (begin): the application as the windowing system sees it.
+    Q_PROPERTY(QObject *applicationHost READ applicationHostObject NOTIFY applicationHostChanged)
+    // --- Integrations page (end)
     Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
@@ -169,6 +174,12 @@ public:
     OnboardingSync *onboarding() const { return m_onboarding.get(); }
     NoteReadyNotifier *noteReady() const { return m_noteReady.get(); }
     IntegrationsStore *integrations() const { return m_integrations.get(); }
+    // --- Integrations page (begin)
+    /// The application (main's): pages that act when it becomes active
+    /// follow its signals. None in tests that don't give one.
+    void setApplicationHost(Platform::ApplicationHost *host);
+    QObject *applicationHostObject() const;
+    // --- Integrations page (end)
     TasksStore *tasks() const { return m_tasks.get(); }
     QObject *tasksStoreObject() const;
     /// The app's cursor stack (Qt's override cursor).
@@ -238,6 +249,7 @@ public:
     int notesLoopRuns() const;
 
 signals:
+    void applicationHostChanged();
     void openMainChanged();
     void pageChanged();
     /// The page shown was chosen again.
@@ -289,6 +301,7 @@ private:
     std::unique_ptr<OnboardingSync> m_onboarding;
     std::unique_ptr<NoteReadyNotifier> m_noteReady;
     std::unique_ptr<IntegrationsStore> m_integrations;
+    QPointer<QObject> m_applicationHost;
     std::unique_ptr<TasksStore> m_tasks;
     std::unique_ptr<Platform::CursorStack> m_cursors;
     std::unique_ptr<ShapesStore> m_shapes;

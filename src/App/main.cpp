@@ -80,6 +80,7 @@ int main(int argc, char **argv)
     RecordingHardware recordingHardware;
     AppModel model(services, notifications, loginItem, &recordingHardware);
     AppDelegate delegate(&host, services.defaults.get(), services.clock.get());
+    model.setApplicationHost(&host);
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);
 

@@ -126,6 +126,9 @@ constexpr Entry kTable[] = {
     {"heart", "heart-bold"},
     {"lightbulb", "lightbulb-bold"},
     {"pin", "push-pin-bold"},
+    // The integrations catalogue's categories.
+    {"video", "video-camera-fill"},
+    {"terminal", "code-bold"},
 };
 
 const QHash<QString, QString> &table()

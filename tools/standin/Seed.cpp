@@ -132,8 +132,10 @@ Seeded seed(StandinServer &server)
     installUpdateFeed(server);
     installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
     seeded.integrations = installIntegrations(server, accountOwner(accounts));
+    // The account that has not been through onboarding has no connection yet.
     for (const SeedAccount &account : seedAccounts())
-        seeded.integrations->seedDemo(account.user.value(QStringLiteral("id")).toString());
+        if (const QString id = account.user.value(QStringLiteral("id")).toString(); id != u"usr_new")
+            seeded.integrations->seedDemo(id);
     return seeded;
 }
 

@@ -1,0 +1,299 @@
+import QtQuick
+import Velto.Design
+import Velto.Shell
+import Velto.Integrations
+
+// The integrations page: the list (Slack, the connections, the Google
+// features, the catalogue), a connection's page or the connect form in its
+// place, and the store's messages at the bottom. Built anew each time it is
+// shown, so it starts at the list and refreshes the store once.
+Item {
+    id: root
+    /// The root object (AppModel).
+    property var app: null
+    objectName: "IntegrationsPage"
+
+    readonly property IntegrationsView view: IntegrationsView {
+        objectName: "integrationsView"
+        store: root.app ? root.app.integrations : null
+        host: root.app ? root.app.applicationHost : null
+    }
+    Component.onCompleted: view.show()
+
+    // The route's content cross-fades as the route changes.
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: root.view.route === "detail" ? detailPage
+                       : root.view.route === "connect" ? connectForm : listPage
+        onLoaded: fadeIn.restart()
+        NumberAnimation {
+            id: fadeIn
+            target: content.item
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: Theme.reduceMotion ? 0 : 200
+            easing: Theme.easeOut
+        }
+    }
+
+    Component {
+        id: detailPage
+        IntegrationDetail {
+            store: root.view.store
+            connectionId: root.view.routeKey
+            onBack: root.view.back()
+        }
+    }
+    Component {
+        id: connectForm
+        IntegrationConnectForm {
+            store: root.view.store
+            provider: root.view.routeKey
+            onBack: root.view.back()
+        }
+    }
+    Component {
+        id: listPage
+        Flickable {
+            id: scroller
+            objectName: "integrationsList"
+            contentWidth: width
+            contentHeight: column.height + 40 + 104
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: column
+                width: Math.max(0, Math.min(1080, scroller.width - 80))
+                x: Math.max(40, (scroller.width - width) / 2)
+                y: 40
+                spacing: 32
+
+                // The header row and the count pill.
+                Item {
+                    width: column.width
+                    height: Math.max(header.implicitHeight, pill.visible ? pill.height + 4 : 0)
+                    PageHeader {
+                        id: header
+                        width: parent.width - (pill.visible ? pill.width + 20 : 0)
+                        title: "Integrations"
+                        subtitle: "Connect the tools you use to capture meetings, push tasks, and keep everything in sync"
+                    }
+                    Rectangle {
+                        id: pill
+                        objectName: "countPill"
+                        anchors.right: parent.right
+                        y: 4
+                        visible: root.view.countLabel !== ""
+                        width: pillRow.implicitWidth + 24
+                        height: 30
+                        radius: 15
+                        color: Theme.fill
+                        border.width: 1
+                        border.color: Theme.hairline
+                        Row {
+                            id: pillRow
+                            anchors.centerIn: parent
+                            spacing: 7
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 5
+                                height: 5
+                                radius: 2.5
+                                color: Theme.primary
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.view.countLabel
+                                font: Theme.vtLabel
+                                color: Theme.text
+                            }
+                        }
+                    }
+                }
+
+                IntegrationSection {
+                    width: column.width
+                    title: "Chat apps"
+                    SlackCard {
+                        width: column.width
+                        view: root.view
+                    }
+                }
+
+                IntegrationSection {
+                    objectName: "connectedSection"
+                    width: column.width
+                    visible: root.view.connectedShown
+                    title: "Connected"
+                    Column {
+                        width: column.width
+                        spacing: 8
+                        Repeater {
+                            model: root.view.rows
+                            ConnectionRow {
+                                required property var modelData
+                                width: column.width
+                                row: modelData
+                                onOpen: root.view.openDetail(modelData.id)
+                                onReconnect: root.view.reconnect(modelData.provider)
+                            }
+                        }
+                    }
+                }
+
+                IntegrationSection {
+                    objectName: "googleSection"
+                    width: column.width
+                    visible: root.view.googleShown
+                    title: "Google Workspace"
+                    Grid {
+                        id: featureGrid
+                        width: column.width
+                        columns: Math.max(1, Math.floor((width + 12) / (300 + 12)))
+                        spacing: 12
+                        Repeater {
+                            model: root.view.features
+                            GoogleFeatureCard {
+                                required property var modelData
+                                width: (featureGrid.width - (featureGrid.columns - 1) * 12) / featureGrid.columns
+                                card: modelData
+                                onToggle: root.view.switchFeature(modelData.feature)
+                            }
+                        }
+                    }
+                }
+
+                // The browse block: loading, the first load's error, the
+                // grid, everything connected, or nothing at all yet.
+                IntegrationSection {
+                    objectName: "browseSection"
+                    width: column.width
+                    title: root.view.browse === "empty" ? "" : "Browse"
+
+                    WorkspaceLoading {
+                        width: column.width
+                        visible: root.view.browse === "loading"
+                        text: "Fetching what Velto connects to"
+                    }
+                    Column {
+                        objectName: "browseError"
+                        width: column.width
+                        spacing: 10
+                        visible: root.view.browse === "error"
+                        Text {
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            text: root.view.errorText
+                            font: Theme.vtBody
+                            color: Theme.secondary
+                            wrapMode: Text.Wrap
+                        }
+                        VeltoButton {
+                            objectName: "tryAgain"
+                            text: "Try again"
+                            variant: ButtonLook.Secondary
+                            size: ButtonLook.Small
+                            onClicked: root.view.retry()
+                        }
+                    }
+                    Grid {
+                        id: browseGrid
+                        objectName: "browseGrid"
+                        width: column.width
+                        visible: root.view.browse === "grid"
+                        columns: Math.max(1, Math.floor((width + 12) / (280 + 12)))
+                        spacing: 12
+                        // Cards of one row are as tall as its tallest.
+                        function rowHeight(index) {
+                            const first = index - index % columns
+                            let tallest = 0
+                            for (let i = first; i < first + columns && i < cardRepeater.count; ++i) {
+                                const card = cardRepeater.itemAt(i)
+                                if (card)
+                                    tallest = Math.max(tallest, card.naturalHeight)
+                            }
+                            return tallest
+                        }
+                        Repeater {
+                            id: cardRepeater
+                            model: root.view.cards
+                            BrowseCard {
+                                required property var modelData
+                                required property int index
+                                width: (browseGrid.width - (browseGrid.columns - 1) * 12) / browseGrid.columns
+                                height: Math.max(naturalHeight, browseGrid.rowHeight(index))
+                                card: modelData
+                                onConnect: root.view.connectEntry(modelData.provider)
+                            }
+                        }
+                    }
+                    Item {
+                        objectName: "allConnected"
+                        width: column.width
+                        height: doneLine.implicitHeight + 64
+                        visible: root.view.browse === "allConnected"
+                        DashedFrame {
+                            anchors.fill: parent
+                        }
+                        Text {
+                            id: doneLine
+                            textFormat: Text.PlainText
+                            width: parent.width - 40
+                            anchors.centerIn: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "You've connected everything available. More integrations are on the way."
+                            font: Theme.vtBody
+                            color: Theme.secondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Column {
+                        objectName: "noIntegrations"
+                        width: column.width
+                        topPadding: 40
+                        bottomPadding: 40
+                        spacing: 8
+                        visible: root.view.browse === "empty"
+                        SymbolImage {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            symbol: "square.grid.2x2"
+                            size: 20
+                            color: Theme.tertiary
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "No integrations yet"
+                            font: Theme.vtHeading
+                            color: Theme.text
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(420, parent.width)
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Connect Google to auto-join meetings, or Jira, Calendly and more to send your notes where your work lives."
+                            font: Theme.vtBody
+                            color: Theme.secondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    NoticeLine {
+        objectName: "integrationsNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        line: root.view.noticeLine === undefined ? null : root.view.noticeLine
+        isError: root.view.noticeIsError
+        onClear: root.view.dismissNotice()
+    }
+}

@@ -1,0 +1,269 @@
+#include "Features/Integrations/Page/IntegrationsView.h"
+
+#include "Core/Async/Tasks.h"
+#include "Features/Integrations/Page/IntegrationRules.h"
+#include "Models/Integrations/IntegrationMeta.h"
+#include "Platform/Lifecycle/ApplicationHost.h"
+
+namespace Velto {
+
+namespace {
+
+// The page starts an action and does not wait for it; the store reports
+// how it went.
+QCoro::Task<> unawaited(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+bool same(const std::optional<QString> &held, const QString &value)
+{
+    return held && *held == value;
+}
+
+} // namespace
+
+IntegrationsView::IntegrationsView(QObject *parent) : QObject(parent) {}
+
+void IntegrationsView::setStore(IntegrationsStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &IntegrationsStore::changed, this, &IntegrationsView::changed);
+    emit changed();
+}
+
+void IntegrationsView::setHost(QObject *host)
+{
+    if (m_host == host)
+        return;
+    if (m_host)
+        disconnect(m_host, nullptr, this, nullptr);
+    m_host = host;
+    if (auto *application = qobject_cast<Platform::ApplicationHost *>(host))
+        connect(application, &Platform::ApplicationHost::becameActive, this, [this] {
+            if (m_store)
+                m_store->startCameForward();
+        });
+    emit hostChanged();
+}
+
+QString IntegrationsView::countLabel() const
+{
+    if (!m_store || m_store->connections().isEmpty())
+        return {};
+    return QStringLiteral("%1 connected").arg(m_store->connections().size());
+}
+
+bool IntegrationsView::connectedShown() const
+{
+    return m_store && !m_store->connections().isEmpty();
+}
+
+bool IntegrationsView::googleShown() const
+{
+    if (!m_store)
+        return false;
+    const std::optional<Connection> google = m_store->google();
+    return google && google->features.has_value();
+}
+
+QString IntegrationsView::browse() const
+{
+    if (!m_store)
+        return IntegrationRules::browseName(IntegrationRules::Browse::loading);
+    return IntegrationRules::browseName(IntegrationRules::browse(*m_store));
+}
+
+QString IntegrationsView::errorText() const
+{
+    return m_store ? m_store->error().value_or(QString()) : QString();
+}
+
+QVariantList IntegrationsView::rows() const
+{
+    QVariantList out;
+    if (!m_store)
+        return out;
+    for (const Connection &c : m_store->connections()) {
+        const IntegrationRules::RowStatus status = IntegrationRules::rowStatus(c);
+        const QString name = IntegrationMeta::name(c.provider);
+        out << QVariantMap{{QStringLiteral("id"), c.id},
+                           {QStringLiteral("provider"), c.provider},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("line"), IntegrationRules::rowLine(c, m_store->autoJoin())},
+                           {QStringLiteral("chip"), status.chip ? QVariant(*status.chip) : QVariant()},
+                           {QStringLiteral("lit"), status.lit},
+                           {QStringLiteral("reconnect"), status.reconnect},
+                           {QStringLiteral("reconnecting"), same(m_store->connecting(), c.provider)},
+                           {QStringLiteral("tooltip"), QStringLiteral("Manage ") + name}};
+    }
+    return out;
+}
+
+QVariantList IntegrationsView::features() const
+{
+    QVariantList out;
+    if (!googleShown())
+        return out;
+    const Connection google = *m_store->google();
+    for (const IntegrationMeta::GoogleFeature &f : IntegrationMeta::googleFeatures()) {
+        const bool on = IntegrationRules::featureOn(google, f.feature);
+        out << QVariantMap{{QStringLiteral("feature"), f.feature},
+                           {QStringLiteral("label"), f.label},
+                           {QStringLiteral("hint"), f.hint},
+                           {QStringLiteral("points"), f.points},
+                           {QStringLiteral("on"), on},
+                           {QStringLiteral("busy"), m_store->isBusy(google, f.feature)},
+                           {QStringLiteral("button"), on ? QStringLiteral("Turn off") : QStringLiteral("Connect")}};
+    }
+    return out;
+}
+
+QVariantList IntegrationsView::cards() const
+{
+    QVariantList out;
+    if (!m_store || browse() != u"grid")
+        return out;
+    for (const CatalogEntry &entry : m_store->available())
+        out << IntegrationRules::browseCard(entry, same(m_store->connecting(), entry.provider));
+    return out;
+}
+
+QVariantList IntegrationsView::slackRows() const
+{
+    QVariantList out;
+    if (!m_store)
+        return out;
+    for (const ConnectorIdentity &identity : m_store->slack()) {
+        const QString line = QStringLiteral("Linked as %1 to %2")
+                                 .arg(identity.label.value_or(QStringLiteral("you")),
+                                      identity.teamName.value_or(QStringLiteral("a Slack workspace")));
+        out << QVariantMap{{QStringLiteral("id"), identity.id},
+                           {QStringLiteral("line"), line},
+                           {QStringLiteral("busy"), m_store->busy().contains(identity.id)}};
+    }
+    return out;
+}
+
+QString IntegrationsView::slackButton() const
+{
+    return m_store && !m_store->slack().isEmpty() ? QStringLiteral("Add to another workspace")
+                                                  : QStringLiteral("Add to Slack");
+}
+
+bool IntegrationsView::slackLoading() const
+{
+    return m_store && same(m_store->connecting(), QStringLiteral("slack"));
+}
+
+bool IntegrationsView::slackEnabled() const
+{
+    return m_store && !m_store->connecting();
+}
+
+QVariant IntegrationsView::noticeLine() const
+{
+    if (!m_store)
+        return {};
+    if (m_store->lastError())
+        return *m_store->lastError();
+    if (m_store->notice())
+        return *m_store->notice();
+    return {};
+}
+
+bool IntegrationsView::noticeIsError() const
+{
+    return m_store && m_store->lastError().has_value();
+}
+
+void IntegrationsView::show()
+{
+    if (m_store)
+        m_store->startRefresh();
+}
+
+void IntegrationsView::retry()
+{
+    show();
+}
+
+void IntegrationsView::go(const QString &route, const QString &key)
+{
+    if (m_route == route && m_routeKey == key)
+        return;
+    m_route = route;
+    m_routeKey = key;
+    emit routeChanged();
+}
+
+void IntegrationsView::openDetail(const QString &connectionId)
+{
+    go(QStringLiteral("detail"), connectionId);
+}
+
+void IntegrationsView::reconnect(const QString &provider)
+{
+    if (m_store)
+        spawn(unawaited(m_store->connect(provider)));
+}
+
+void IntegrationsView::connectEntry(const QString &provider)
+{
+    if (!m_store)
+        return;
+    for (const CatalogEntry &entry : m_store->catalog()) {
+        if (entry.provider != provider)
+            continue;
+        if (entry.authKind == u"oauth")
+            spawn(unawaited(m_store->connect(provider)));
+        else
+            go(QStringLiteral("connect"), provider);
+        return;
+    }
+}
+
+void IntegrationsView::back()
+{
+    go(QStringLiteral("list"), QString());
+}
+
+void IntegrationsView::switchFeature(const QString &feature)
+{
+    if (!m_store)
+        return;
+    const std::optional<Connection> google = m_store->google();
+    if (!google || m_store->isBusy(*google, feature))
+        return;
+    spawn(m_store->setGoogleFeature(*google, feature, !IntegrationRules::featureOn(*google, feature)));
+}
+
+void IntegrationsView::addToSlack()
+{
+    if (m_store)
+        spawn(m_store->addToSlack());
+}
+
+void IntegrationsView::unlink(const QString &identityId)
+{
+    if (!m_store)
+        return;
+    for (const ConnectorIdentity &identity : m_store->slack())
+        if (identity.id == identityId) {
+            spawn(m_store->unlink(identity));
+            return;
+        }
+}
+
+void IntegrationsView::dismissNotice()
+{
+    if (m_store)
+        m_store->clearMessages();
+}
+
+} // namespace Velto

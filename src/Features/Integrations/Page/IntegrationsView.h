@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Features/Integrations/IntegrationsStore.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velto {
+
+/// What the integrations page shows and does over the shared store: its
+/// route (the list, a connection's detail page or the connect form), the
+/// list's sections, the Slack card, the rows and cards, and the notice
+/// line. Built with the page, so the route starts at the list each time
+/// the page is shown. The view only draws these and calls these slots.
+class IntegrationsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Velto::IntegrationsStore *store READ store WRITE setStore NOTIFY changed)
+    /// The application; each time it becomes active the store looks for
+    /// connections finished in the browser.
+    Q_PROPERTY(QObject *host READ host WRITE setHost NOTIFY hostChanged)
+    /// "list", "detail" or "connect".
+    Q_PROPERTY(QString route READ route NOTIFY routeChanged)
+    /// The connection id (detail) or provider key (connect) of the route.
+    Q_PROPERTY(QString routeKey READ routeKey NOTIFY routeChanged)
+    /// "<n> connected"; empty when nothing is connected (no pill).
+    Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)
+    Q_PROPERTY(bool connectedShown READ connectedShown NOTIFY changed)
+    Q_PROPERTY(bool googleShown READ googleShown NOTIFY changed)
+    /// "loading", "error", "grid", "allConnected" or "empty".
+    Q_PROPERTY(QString browse READ browse NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    /// [{id, provider, name, line, chip (null for none), lit, reconnect, reconnecting, tooltip}]
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// [{feature, label, hint, points, on, busy, button}]
+    Q_PROPERTY(QVariantList features READ features NOTIFY changed)
+    /// The browse grid: IntegrationRules::browseCard for each available entry.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    /// [{id, line, busy}]
+    Q_PROPERTY(QVariantList slackRows READ slackRows NOTIFY changed)
+    Q_PROPERTY(QString slackButton READ slackButton NOTIFY changed)
+    Q_PROPERTY(bool slackLoading READ slackLoading NOTIFY changed)
+    Q_PROPERTY(bool slackEnabled READ slackEnabled NOTIFY changed)
+    /// The last error, else the last notice; null for none.
+    Q_PROPERTY(QVariant noticeLine READ noticeLine NOTIFY changed)
+    Q_PROPERTY(bool noticeIsError READ noticeIsError NOTIFY changed)
+public:
+    explicit IntegrationsView(QObject *parent = nullptr);
+
+    IntegrationsStore *store() const { return m_store; }
+    void setStore(IntegrationsStore *store);
+    QObject *host() const { return m_host; }
+    void setHost(QObject *host);
+
+    QString route() const { return m_route; }
+    QString routeKey() const { return m_routeKey; }
+    QString countLabel() const;
+    bool connectedShown() const;
+    bool googleShown() const;
+    QString browse() const;
+    QString errorText() const;
+    QVariantList rows() const;
+    QVariantList features() const;
+    QVariantList cards() const;
+    QVariantList slackRows() const;
+    QString slackButton() const;
+    bool slackLoading() const;
+    bool slackEnabled() const;
+    QVariant noticeLine() const;
+    bool noticeIsError() const;
+
+    /// The page came on screen: one refresh.
+    Q_INVOKABLE void show();
+    /// "Try again" under the first load's error.
+    Q_INVOKABLE void retry();
+    /// A connection row (or its chevron) was clicked.
+    Q_INVOKABLE void openDetail(const QString &connectionId);
+    /// A row's "Reconnect".
+    Q_INVOKABLE void reconnect(const QString &provider);
+    /// A browse card's "Connect": the browser for an oauth entry, else the form.
+    Q_INVOKABLE void connectEntry(const QString &provider);
+    /// The detail page's or the form's back (button, Ctrl+[ or success).
+    Q_INVOKABLE void back();
+    /// A Google feature card's button: switches the feature to the
+    /// opposite of what the card showed.
+    Q_INVOKABLE void switchFeature(const QString &feature);
+    Q_INVOKABLE void addToSlack();
+    Q_INVOKABLE void unlink(const QString &identityId);
+    /// The notice line was dismissed: clears the error, then the notice.
+    Q_INVOKABLE void dismissNotice();
+
+signals:
+    void changed();
+    void routeChanged();
+    void hostChanged();
+
+private:
+    void go(const QString &route, const QString &key);
+
+    QPointer<IntegrationsStore> m_store;
+    QPointer<QObject> m_host;
+    QString m_route = QStringLiteral("list");
+    QString m_routeKey;
+};
+
+} // namespace Velto
