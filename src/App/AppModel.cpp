@@ -70,6 +70,7 @@
 #include "Platform/Dialogs/OpenDialog.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Onboarding/OnboardingFlow.h"
+#include "Features/Notes/NoteText.h"
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -596,6 +597,31 @@ OnboardingFlowDeps AppModel::onboardingFlowDeps() const
                 co_await n->askIfNeeded();
         }(notifier);
     };
+    deps.test = testNoteStepDeps();
+    return deps;
+}
+
+TestNoteStepDeps AppModel::testNoteStepDeps() const
+{
+    // The test recording is an ordinary one: the app's own capture store,
+    // upload queue and notes store, and the notifier told which note the
+    // step's ready screen shows.
+    TestNoteStepDeps deps;
+    deps.capture = m_capture.get();
+    deps.uploads = m_uploads.get();
+    deps.notes = m_notes.get();
+    deps.clock = m_flowClock;
+    deps.showing = [notifier = QPointer<NoteReadyNotifier>(m_noteReady.get())](std::optional<QString> id) {
+        if (notifier)
+            notifier->setShowing(std::move(id));
+    };
+    deps.refreshUser = [session = QPointer<SessionStore>(m_session.get())] {
+        return [](QPointer<SessionStore> s) -> QCoro::Task<> {
+            if (s)
+                co_await s->refreshUser();
+        }(session);
+    };
+    deps.webHost = NoteText::webHost();
     return deps;
 }
 

@@ -46,6 +46,7 @@ class AskPageHost;
 class ObservationLoop;
 class OnboardingSync;
 struct OnboardingFlowDeps;
+struct TestNoteStepDeps;
 class SessionStore;
 class Settings;
 class ShapesStore;
@@ -203,6 +204,8 @@ public:
     /// What a first-run flow is made with; the root view makes a new flow
     /// each time it shows one.
     OnboardingFlowDeps onboardingFlowDeps() const;
+    /// What the first run's test recording works with.
+    TestNoteStepDeps testNoteStepDeps() const;
     AskPageHost *askHost() const { return m_askHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }

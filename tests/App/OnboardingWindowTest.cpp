@@ -6,7 +6,9 @@
 #include "Features/Notes/NotesStore.h"
 #include "Platform/Http/HttpTransport.h"
 #include "Features/Onboarding/OnboardingFlow.h"
+#include "Features/Onboarding/OnboardingAnswers.h"
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Onboarding/TestNoteStep.h"
 #include "Features/Settings/Store/Settings.h"
 #include "App/RootViewModel.h"
 #include "MainWindowFixture.h"
@@ -156,7 +158,7 @@ TEST_F(OnboardingWindowTest, TheFirstNoteCardAsksForTheMicrophoneFirst)
     shoot(QStringLiteral("onboarding-first-note-no-microphone"));
 }
 
-TEST_F(OnboardingWindowTest, TheTestStepSaysWhatItCantDoAndTheReadyScreenWaitsForTheNote)
+TEST_F(OnboardingWindowTest, ATestThatCantRecordSaysWhyAndSkipsToAReadyScreenThatWaits)
 {
     open();
     Testing::runTask(model->session()->restore());
@@ -172,10 +174,67 @@ TEST_F(OnboardingWindowTest, TheTestStepSaysWhatItCantDoAndTheReadyScreenWaitsFo
     find<QObject>("startTest")->metaObject()->invokeMethod(find<QObject>("startTest"), "clicked");
     ASSERT_EQ(flow()->step(), Step::test);
     EXPECT_EQ(flow()->dotIndex(), 5);
-    shootStep(QStringLiteral("new-test"));
-    find<QObject>("testContinue")->metaObject()->invokeMethod(find<QObject>("testContinue"), "clicked");
+    // This root object has no microphone: the capture store's own reason shows.
+    ASSERT_TRUE(flow()->testNote());
+    ASSERT_TRUE(Testing::waitUntil([&] { return flow()->testNote()->view() == QStringLiteral("problem"); }));
+    EXPECT_EQ(flow()->testNote()->subtitle(), model->capture()->error());
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("testSkip") != nullptr; }));
+    shootStep(QStringLiteral("new-test-problem"));
+    find<QObject>("testSkip")->metaObject()->invokeMethod(find<QObject>("testSkip"), "clicked");
     ASSERT_EQ(flow()->step(), Step::ready);
     EXPECT_TRUE(flow()->testPending());
+    EXPECT_FALSE(flow()->testNote()) << "the step is dropped with its screen";
     EXPECT_TRUE(find("notePending")->isVisible());
     shootStep(QStringLiteral("new-ready-pending"));
+}
+
+TEST_F(OnboardingWindowTest, TheTestScreensDrawWhatTheStepDecides)
+{
+    NoteSummary note;
+    note.id = QStringLiteral("n1");
+    note.status = QStringLiteral("ready");
+    note.title = QStringLiteral("A first test of Velto");
+    note.abstract = QStringLiteral("You tried the microphone and talked about the week's plans, the launch and who "
+                                   "follows up with the design review.");
+    const QString words = QStringLiteral("This is my first test of the microphone. I am working on the launch plan "
+                                         "this week, and I need to follow up with the design review on Thursday. "
+                                         "Then the budget, and who owes what by Friday afternoon.");
+    struct Shot {
+        const char *name;
+        TestNotePhase phase;
+        int elapsed;
+        QString words;
+    };
+    const Shot shots[] = {
+        {"recording", TestNotePhase::recording(), 23, words},
+        {"writing", TestNotePhase::writing(NoteStatus::transcribing), 0, {}},
+        {"ready", TestNotePhase::ready(QStringLiteral("n1")), 0, {}},
+        {"failed", TestNotePhase::failed(TestNoteStep::busyLine()), 0, {}},
+        {"heard-nothing", TestNotePhase::heardNothing(), 0, {}},
+    };
+    for (const Shot &shot : shots) {
+        const TestNoteScreen s = TestNoteScreen::of(shot.phase, OnboardingAnswers::testPrompt(QStringLiteral("founder")),
+                                                    shot.elapsed, shot.words, note, QStringLiteral("app.velto.test"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velto.Onboarding\nWindow { width: 1200; height: 800; color: \"#0b0b0d\";"
+                          " TestNoteContent { objectName: \"content\"; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/test-note-shot.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        QObject *content = find<QObject>("content");
+        const QVariantMap props{{"view", s.view},         {"title", s.title},
+                                {"subtitle", s.subtitle}, {"clock", s.clock},
+                                {"progress", s.progress}, {"live", s.live},
+                                {"words", s.words},       {"placeholder", s.placeholder},
+                                {"stopEnabled", s.stopEnabled}, {"showsLadder", s.showsLadder},
+                                {"ladderLabels", s.ladderLabels}, {"ladderStep", s.ladderStep},
+                                {"footNote", s.footNote}, {"cardTitle", s.cardTitle},
+                                {"cardLine", s.cardLine}, {"returnAction", s.returnAction}};
+        for (auto it = props.begin(); it != props.end(); ++it)
+            content->setProperty(it.key().toUtf8().constData(), it.value());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(Testing::waitForAnimations(window.get())) << shot.name;
+        shoot(QStringLiteral("test-note-") + QLatin1String(shot.name));
+    }
 }

@@ -165,7 +165,9 @@ void UploadService::addNoteRoutes(const QString &owner, const QString &noteId)
         };
         setStatus("uploaded");
         const QString kept = m_hearing ? keptRecording(m_recordings, noteId) : QString();
-        if (!kept.isEmpty() && QFile::exists(kept))
+        if (m_course)
+            runCourse(owner, noteId, *m_course);
+        else if (!kept.isEmpty() && QFile::exists(kept))
             transcribe(owner, noteId, kept);
         else
             QTimer::singleShot(readyAfterMs, this, [setStatus] { setStatus("ready"); });
@@ -400,6 +402,25 @@ void UploadService::transcribe(const QString &owner, const QString &noteId, cons
         change(QStringLiteral("extracting"), parts);
         QTimer::singleShot(self->readyAfterMs, self, ready);
     });
+}
+
+void UploadService::runCourse(const QString &owner, const QString &noteId, NoteCourse course)
+{
+    QStringList steps = course.statuses;
+    steps << (course.failureReason ? QStringLiteral("failed") : QStringLiteral("ready"));
+    for (int i = 0; i < steps.size(); ++i) {
+        const bool last = i == steps.size() - 1;
+        const std::optional<QString> reason = last ? course.failureReason : std::nullopt;
+        QTimer::singleShot(course.stepMs * (i + 1), this, [notes = m_notes, owner, noteId, status = steps[i], reason] {
+            notes->update(owner, noteId, [&](NotesBook::Entry &entry) {
+                entry.item.insert(QStringLiteral("status"), status);
+                if (reason)
+                    entry.item.insert(QStringLiteral("failureReason"), *reason);
+                if (status == QLatin1String("ready"))
+                    entry.item.insert(QStringLiteral("abstract"), QStringLiteral("A one-minute test of the microphone."));
+            });
+        });
+    }
 }
 
 UploadService *installUploads(StandinServer &server, const Seeded &seeded)

@@ -94,6 +94,19 @@ public:
     /// the answer is complete.
     void cutNextCreate() { ++m_cutCreates; }
 
+    /// How a note goes on once its upload is complete, in place of
+    /// "ready" after readyAfterMs: through each of `statuses`, one every
+    /// `stepMs`, then "ready", or "failed" with `failureReason` when one is
+    /// given ("no_speech": a note that heard nothing, which the app takes
+    /// off its list into its unheard notes).
+    struct NoteCourse {
+        QStringList statuses;
+        int stepMs = 0;
+        std::optional<QString> failureReason;
+    };
+    /// Every note completed from now on follows `course` (tests).
+    void setNoteCourse(std::optional<NoteCourse> course) { m_course = std::move(course); }
+
     QList<Put> puts() const { return m_puts; }
     /// Bytes of the last complete PUT of `noteId`, 0 when none came.
     qint64 audioBytes(const QString &noteId) const { return m_audio.value(noteId); }
@@ -115,6 +128,7 @@ private:
     QString newAddressKey(const QString &noteId);
     void addNoteRoutes(const QString &owner, const QString &noteId);
     void transcribe(const QString &owner, const QString &noteId, const QString &path);
+    void runCourse(const QString &owner, const QString &noteId, NoteCourse course);
 
     StandinServer &m_server;
     std::shared_ptr<const Accounts> m_accounts;
@@ -132,6 +146,7 @@ private:
     std::shared_ptr<Hearing> m_hearing;
     QString m_recordings;
     RecordingTranscriber *m_transcriber = nullptr;
+    std::optional<NoteCourse> m_course;
 };
 
 /// Adds the upload routes to a seeded stand-in and starts their listener;

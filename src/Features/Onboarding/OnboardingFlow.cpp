@@ -34,6 +34,8 @@ OnboardingFlow::~OnboardingFlow()
     // clock that may not outlive this object.
     if (m_firstNote)
         delete m_firstNote.release();
+    if (m_testNote)
+        delete m_testNote.release();
 }
 
 bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
@@ -213,6 +215,24 @@ void OnboardingFlow::screenChanged()
     } else if (!choosing && m_firstNote) {
         m_firstNote->leave();
         m_firstNote.reset();
+    }
+    testScreenChanged();
+}
+
+void OnboardingFlow::testScreenChanged()
+{
+    const bool testing = signedIn() && m_step == Step::test && m_deps.test.capture && m_deps.test.uploads
+                         && m_deps.test.notes;
+    if (testing && !m_testNote) {
+        QPointer<OnboardingFlow> self(this);
+        m_testNote.reset(new TestNoteStep(m_deps.test, testPrompt(), [self](std::optional<QString> noteId) {
+            if (self)
+                self->testFinished(noteId ? QVariant(*noteId) : QVariant());
+        }));
+        m_testNote->appear();
+    } else if (!testing && m_testNote) {
+        m_testNote->leave();
+        m_testNote.reset();
     }
 }
 

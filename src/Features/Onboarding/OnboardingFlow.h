@@ -2,6 +2,7 @@
 
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
+#include "Features/Onboarding/TestNoteStep.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -29,6 +30,9 @@ struct OnboardingFlowDeps {
     /// A fresh permission watcher for the first-note step.
     std::function<std::unique_ptr<Permissions>()> makePermissions;
     std::function<QCoro::Task<>()> askNotifications;
+    /// The test recording's stores and the notifier's showing note; without
+    /// a capture store or an upload queue the test step runs nothing.
+    TestNoteStepDeps test;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -63,6 +67,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(QString keyLabel READ keyLabel NOTIFY changed)
     /// The first-note step while it is on screen, else null.
     Q_PROPERTY(Velto::FirstNoteStep *firstNote READ firstNote NOTIFY changed)
+    /// The test recording step while it is on screen, else null.
+    Q_PROPERTY(Velto::TestNoteStep *testNote READ testNote NOTIFY changed)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -93,6 +99,7 @@ public:
     bool hasNotes() const;
     QString keyLabel() const;
     FirstNoteStep *firstNote() const { return m_firstNote.get(); }
+    TestNoteStep *testNote() const { return m_testNote.get(); }
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();
@@ -121,6 +128,8 @@ private:
     void setStep(OnboardingStep step);
     /// Makes or drops what belongs to the screen on show.
     void screenChanged();
+    /// Makes the test step when its screen comes on, drops it when it goes.
+    void testScreenChanged();
 
     Deps m_deps;
     OnboardingStep m_step = OnboardingStep::welcomeBack;
@@ -133,6 +142,7 @@ private:
         void operator()(QObject *object) const { object->deleteLater(); }
     };
     std::unique_ptr<FirstNoteStep, Later> m_firstNote;
+    std::unique_ptr<TestNoteStep, Later> m_testNote;
 };
 
 } // namespace Velto

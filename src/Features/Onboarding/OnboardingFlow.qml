@@ -78,7 +78,7 @@ Item {
     }
     Component {
         id: test
-        TestNoteStep { prompt: root.flow.testPrompt; onNext: noteId => root.flow.testFinished(noteId) }
+        TestNoteStep { step: root.flow.testNote }
     }
     Component {
         id: ready

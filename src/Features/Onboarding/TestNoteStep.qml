@@ -1,33 +1,32 @@
 import QtQuick
-import Velto.Design
+import Velto.Onboarding
 
-// The one-minute test: what to talk about. This version records it from the
-// next real call instead, and says so.
-Item {
+// The one-minute test recording, wired to the step that runs it.
+TestNoteContent {
     id: root
-    property string prompt: ""
-    /// The note made, or null when the test ended without one.
-    signal next(var noteId)
+    /// The step (TestNoteStep), made by the flow; null draws the first screen.
+    property TestNoteModel step: null
 
-    Column {
-        anchors.centerIn: parent
-        width: Math.min(460, root.width - 80)
-        spacing: 26
-        StepTitle {
-            width: parent.width
-            title: "A one-minute test"
-            subtitle: root.prompt
-        }
-        FootNote {
-            width: parent.width
-            note: "This version of Velto can't record the test here yet. Your first note comes from your next call."
-        }
-        VeltoButton {
-            objectName: "testContinue"
-            anchors.horizontalCenter: parent.horizontalCenter
-            variant: ButtonLook.Primary
-            text: "Continue"
-            onClicked: root.next(null)
-        }
-    }
+    view: step ? step.view : "recording"
+    title: step ? step.title : "Talk for a minute"
+    subtitle: step ? step.subtitle : ""
+    clock: step ? step.clock : "00:00"
+    progress: step ? step.progress : 0
+    live: step ? step.live : false
+    words: step ? step.words : ""
+    placeholder: step ? step.placeholder : "The microphone is coming on."
+    stopEnabled: step ? step.stopEnabled : false
+    showsLadder: step ? step.showsLadder : false
+    ladderLabels: step ? step.ladderLabels : []
+    ladderStep: step ? step.ladderStep : -1
+    footNote: step ? step.footNote : ""
+    cardTitle: step ? step.cardTitle : ""
+    cardLine: step ? step.cardLine : ""
+    returnAction: step ? step.returnAction : ""
+
+    onStop: if (step) step.stop()
+    onLater: if (step) step.later()
+    onDone: if (step) step.done()
+    onAgain: if (step) step.again()
+    onSkip: if (step) step.skip()
 }
