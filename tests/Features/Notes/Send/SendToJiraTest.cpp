@@ -30,6 +30,13 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !dialog->loading(); }));
         return dialog;
     }
+    /// Reads the store again, after any read already under way (one started
+    /// by a send), which a new refresh would only join.
+    void reload()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
+        runTask(store->refresh());
+    }
     void setOptions(const QString &type, const QJsonArray &items)
     {
         server.on("GET", "/v1/integrations/conn_jira/resources/" + type, Standin::Reply::json(QJsonObject{{"items", items}}));
@@ -65,7 +72,7 @@ TEST_F(SendToJira, WhatItShows)
 
     // A connection that appears while the dialog is open shows the form.
     connectJira();
-    runTask(store->refresh());
+    reload();
     EXPECT_EQ(dialog->state(), "form");
     EXPECT_EQ(makeDialog(0)->state(), "noItems");
 
@@ -83,7 +90,7 @@ TEST_F(SendToJira, TheIntroAndTheButtonCountItems)
     EXPECT_EQ(makeDialog(1)->sendLabel(), "Send 1 item");
     EXPECT_EQ(makeDialog(3)->sendLabel(), "Send 3 items");
     connectJira({}, nullptr);
-    runTask(store->refresh());
+    reload();
     EXPECT_EQ(makeDialog(3)->intro(), "Creates 3 issues, one per action item, in your Jira site.");
 }
 
@@ -116,7 +123,7 @@ TEST_F(SendToJira, ProjectAndIssueTypeFallbacks)
     };
     for (const Case &c : saved) {
         connectJira(c.config);
-        runTask(store->refresh());
+        reload();
         auto d = loadedDialog();
         EXPECT_EQ(d->projectKey(), c.key);
         EXPECT_EQ(d->issueType(), c.type);
@@ -139,7 +146,7 @@ TEST_F(SendToJira, FailedOptionListsLeaveTheSavedKeyAndTask)
 
     // Nothing to send with: no pick, no saved key, no projects.
     connectJira();
-    runTask(store->refresh());
+    reload();
     integrations->failNext("resources", Standin::Reply::json(QJsonObject{}, 500));
     auto empty = loadedDialog();
     EXPECT_EQ(empty->projectKey(), "");
