@@ -36,7 +36,7 @@ TEST_F(SendViewsRender, EmailDialog)
     sending->fail(Route::participants, {0, std::nullopt, 400});
     auto model = EmailSummaryModel::create(kNote, api());
     EmailSummaryDialogState dialog(model, {});
-    ASSERT_TRUE(load("EmailSummaryDialog { property var given: null; mail: given }", &dialog));
+    ASSERT_TRUE(load("EmailSummaryDialog { property EmailSummaryDialogState given: null; mail: given }", &dialog));
     dialog.appear();
     EXPECT_TRUE(visible("findingPeople"));
     EXPECT_FALSE(host.one("sendSummary")->isEnabled());
@@ -61,7 +61,7 @@ TEST_F(SendViewsRender, SendPanel)
 {
     sending->fail(Route::actions, {0, std::nullopt, 400});
     SendToPanelState empty(kNote, 0, api(), {&clock, &opener}, {});
-    ASSERT_TRUE(load("SendToPanel { property var given: null; panel: given }", &empty));
+    ASSERT_TRUE(load("SendToPanel { property SendToPanelState given: null; panel: given }", &empty));
     empty.appear();
     EXPECT_TRUE(visible("noItems"));
     EXPECT_FALSE(visible("sendJira"));
@@ -73,7 +73,7 @@ TEST_F(SendViewsRender, SendPanel)
     sending->seedDemo(kNote, clock.now());
     sending->addAction(kNote, {{"id", "act_new"}, {"provider", "atlassian"}, {"status", "pending"}});
     SendToPanelState panel(kNote, 3, api(), {&clock, &opener}, {});
-    ASSERT_TRUE(load("SendToPanel { property var given: null; panel: given }", &panel));
+    host.root()->setProperty("given", QVariant::fromValue<QObject *>(&panel));
     panel.appear();
     ASSERT_TRUE(waitUntil([&] { return panel.receipts().size() == 4; }));
     EXPECT_TRUE(visible("sendJira"));
@@ -93,7 +93,7 @@ TEST_F(SendViewsRender, JiraDialogStates)
     const auto make = [&](int items) {
         return std::make_unique<SendToJiraDialogState>(kNote, items, store.get(), api(), SendToJiraDialogState::Callbacks{});
     };
-    const char *qml = "SendToJiraDialog { property var given: null; jira: given }";
+    const char *qml = "SendToJiraDialog { property SendToJiraDialogState given: null; jira: given }";
 
     integrations->slowNext("list", 400);
     auto looking = make(3);
@@ -108,13 +108,13 @@ TEST_F(SendViewsRender, JiraDialogStates)
     connectJira({{"jiraProjectKey", "ENG"}});
     runTask(store->refresh());
     auto none = make(0);
-    ASSERT_TRUE(load(qml, none.get()));
+    host.root()->setProperty("given", QVariant::fromValue<QObject *>(none.get()));
     EXPECT_TRUE(visible("jiraNoItems"));
     shoot("jira-no-items");
 
     integrations->slowNext("resources", 400);
     auto form = make(3);
-    ASSERT_TRUE(load(qml, form.get()));
+    host.root()->setProperty("given", QVariant::fromValue<QObject *>(form.get()));
     form->appear();
     EXPECT_TRUE(visible("jiraForm"));
     EXPECT_TRUE(visible("typePicker"));
