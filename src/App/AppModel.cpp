@@ -354,6 +354,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             return APIClient(http, keychain);
         };
         deps.me = [session = m_session.get()] { return session->user(); };
+        deps.integrations = m_integrations.get();
         m_notesHost = std::make_unique<NotesPageHost>(std::move(deps));
         connect(this, &AppModel::noteRequestChanged, m_notesHost.get(), &NotesPageHost::requestChanged);
         connect(this, &AppModel::pageChosenAgain, m_notesHost.get(), [host = m_notesHost.get()](Page page) {

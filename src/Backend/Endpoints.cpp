@@ -371,6 +371,16 @@ EndpointBase pushToJira(const QString &note, const QString &projectKey, const QS
                JiraBody{projectKey, issueType}.toJson());
 }
 
+EndpointBase noteParticipants(const QString &note)
+{
+    return encoded(HTTPMethod::Get, notePath(note) + QStringLiteral("/participants"));
+}
+
+EndpointBase noteActions(const QString &note)
+{
+    return encoded(HTTPMethod::Get, QStringLiteral("/v1/integrations/notes/") + pathSegment(note) + QStringLiteral("/actions"));
+}
+
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
                                 const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl)
 {

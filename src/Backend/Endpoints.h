@@ -108,6 +108,8 @@ EndpointBase memberNotes(int limit);
 EndpointBase noteGrants(const QString &note);
 EndpointBase sendSummary(const QString &note, const QStringList &emails);
 EndpointBase pushToJira(const QString &note, const QString &projectKey, const QString &issueType);
+EndpointBase noteParticipants(const QString &note);
+EndpointBase noteActions(const QString &note);
 EndpointBase connectIntegration(const QString &integration, const QStringList &features,
                                 const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl);
 EndpointBase setGoogleFeature(const QString &integration, const QString &feature, bool enabled);
@@ -157,6 +159,10 @@ template <typename R> Endpoint<R> pushToJira(const QString &note, const QString 
 {
     return Endpoint<R>(detail::pushToJira(note, projectKey, issueType));
 }
+/// GET /v1/notes/{note}/participants: who took part, with suggested addresses.
+template <typename R> Endpoint<R> noteParticipants(const QString &note) { return Endpoint<R>(detail::noteParticipants(note)); }
+/// GET /v1/integrations/notes/{note}/actions: the note's sends to other apps.
+template <typename R> Endpoint<R> noteActions(const QString &note) { return Endpoint<R>(detail::noteActions(note)); }
 template <typename R>
 Endpoint<R> connectIntegration(const QString &integration, const QStringList &features,
                                const std::optional<QString> &apiKey, const std::optional<QString> &serverUrl)

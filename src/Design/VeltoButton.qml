@@ -19,6 +19,8 @@ T.Button {
     /// Hide the label and turn a spinner in its place (size kept).
     property bool loading: false
     property string symbol: ""
+    /// The symbol after the text rather than before it.
+    property bool symbolAfter: false
     property real symbolSize: look.fontPixelSize
 
     ButtonLook {
@@ -59,6 +61,7 @@ T.Button {
             anchors.centerIn: parent
             spacing: 6
             opacity: root.loading ? 0 : 1
+            layoutDirection: root.symbolAfter ? Qt.RightToLeft : Qt.LeftToRight
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter

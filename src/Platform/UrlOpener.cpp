@@ -12,6 +12,23 @@ namespace {
 QString xdgOpen() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
 } // namespace
 
+std::optional<QUrl> UrlOpener::webAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<bool> UrlOpener::openWeb(QUrl url)
+{
+    const std::optional<QUrl> web = webAddress(url.toString(QUrl::FullyEncoded));
+    if (!web)
+        co_return false;
+    co_return co_await openChecked(*web);
+}
+
 bool DesktopUrlOpener::open(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);

@@ -4,6 +4,7 @@
 #include <QtCore/QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace Velto::Platform {
 
@@ -16,6 +17,14 @@ public:
     /// Hands the URL to the desktop and answers once the desktop has said
     /// whether anything opened it; by default, open()'s answer.
     virtual QCoro::Task<bool> openChecked(QUrl url) { co_return open(url); }
+
+    /// An address from outside (a service, another app) as a web page to
+    /// open: http or https with a host; none for any other scheme, so such a
+    /// text never reaches a file or program handler.
+    static std::optional<QUrl> webAddress(const QString &text);
+    /// Opens `url` through openChecked() only when it is such a web page;
+    /// false at once, nothing run, for anything else.
+    QCoro::Task<bool> openWeb(QUrl url);
 };
 
 /// The desktop's opener, xdg-open. Its start alone says nothing (it fails

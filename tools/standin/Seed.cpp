@@ -7,6 +7,7 @@
 #include "NoteSeed.h"
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "SendingService.h"
 #include "SharingService.h"
 #include "ShapesService.h"
 #include "UploadService.h"
@@ -136,6 +137,20 @@ Seeded seed(StandinServer &server)
     for (const SeedAccount &account : seedAccounts())
         if (const QString id = account.user.value(QStringLiteral("id")).toString(); id != u"usr_new")
             seeded.integrations->seedDemo(id);
+    // Sending a note: Ada's Jira works, with a saved project and issue type,
+    // and her first note has earlier sends.
+    {
+        const QString ada = demoUser().value(QStringLiteral("id")).toString();
+        seeded.integrations->putConnection(
+            ada, QJsonObject{{QStringLiteral("id"), QStringLiteral("conn_jira")},
+                             {QStringLiteral("provider"), QStringLiteral("atlassian")},
+                             {QStringLiteral("status"), QStringLiteral("active")},
+                             {QStringLiteral("accountLabel"), QStringLiteral("engines.atlassian.net")},
+                             {QStringLiteral("config"), QJsonObject{{QStringLiteral("jiraProjectKey"), QStringLiteral("ENG")},
+                                                                    {QStringLiteral("jiraIssueType"), QStringLiteral("Task")}}}});
+        installSending(server, notes, seeded.integrations, accountOwner(accounts))
+            ->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
+    }
     return seeded;
 }
 

@@ -1,13 +1,14 @@
 import QtQuick
 import Velto.Design
+import Velto.NoteSending
 import Velto.NoteSharing
 import Velto.NotesBody
 import Velto.NotesPage
 
 // The note's dialogs over the centre of the page, and the pending
 // confirmation above them: the share dialog, the shape switcher, the
-// summary versions panel, and the least card of the others (its controls'
-// callbacks the page handles).
+// summary versions panel, the e-mail dialog, the send-to panel and the
+// Jira dialog (their controls' callbacks the page handles).
 // Each fades in as it opens and out as it closes: a closed one stays drawn
 // as it was, taking no input, until its fade ends.
 Item {
@@ -69,65 +70,37 @@ Item {
         versions: root.page.summaryVersions
     }
 
-    DialogCard {
-        objectName: "noteSheet"
+    EmailSummaryDialog {
+        objectName: "emailSheet"
         anchors.fill: parent
-        visible: root.drawnSheet !== "share" && root.drawnSheet !== "shapes" && root.drawnSheet !== "versions"
-                 && (root.openSheet !== "" || root.sheetShown > 0)
+        visible: root.drawnSheet === "email" && (root.openSheet !== "" || root.sheetShown > 0)
         opacity: root.sheetShown
-        enabled: root.openSheet !== ""
-        escapes: root.openSheet !== "" && root.openSheet !== "share" && !root.confirming
-        cardWidth: 420
+        enabled: root.openSheet === "email"
+        escapes: root.openSheet === "email" && !root.confirming
+        mail: root.page.email
         onClose: root.page.closeSheet()
-        Column {
-            width: 376
-            spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                objectName: "sheetTitle"
-                width: parent.width
-                text: ({share: "Share note", send: "Send to apps", jira: "Send to Jira",
-                        email: "Email summary"})[root.drawnSheet] || ""
-                font: Theme.vtHeading
-                color: Theme.text
-            }
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                wrapMode: Text.Wrap
-                font: Theme.vtBody
-                color: Theme.secondary
-                text: root.drawnSheet === "send" && root.page.actionItemCount === 0
-                      ? "This note has no action items to send."
-                      : root.drawnSheet === "jira" ? "Connect Jira first to send action items as issues."
-                      : ""
-                visible: text !== ""
-            }
-            Row {
-                spacing: 8
-                VeltoButton {
-                    visible: root.drawnSheet === "send"
-                    objectName: "sendJira"
-                    text: "Send"
-                    variant: ButtonLook.Secondary
-                    size: ButtonLook.Small
-                    onClicked: root.page.sendChoseJira()
-                }
-                VeltoButton {
-                    visible: root.drawnSheet === "jira"
-                    text: "Go to Integrations"
-                    variant: ButtonLook.Secondary
-                    size: ButtonLook.Small
-                    onClicked: root.page.openIntegrations()
-                }
-                VeltoButton {
-                    text: "Close"
-                    variant: ButtonLook.Ghost
-                    size: ButtonLook.Small
-                    onClicked: root.page.closeSheet()
-                }
-            }
-        }
+    }
+
+    SendToPanel {
+        objectName: "sendSheet"
+        anchors.fill: parent
+        visible: root.drawnSheet === "send" && (root.openSheet !== "" || root.sheetShown > 0)
+        opacity: root.sheetShown
+        enabled: root.openSheet === "send"
+        escapes: root.openSheet === "send" && !root.confirming
+        panel: root.page.sendPanel
+        onClose: root.page.closeSheet()
+    }
+
+    SendToJiraDialog {
+        objectName: "jiraSheet"
+        anchors.fill: parent
+        visible: root.drawnSheet === "jira" && (root.openSheet !== "" || root.sheetShown > 0)
+        opacity: root.sheetShown
+        enabled: root.openSheet === "jira"
+        escapes: root.openSheet === "jira" && !root.confirming
+        jira: root.page.jira
+        onClose: root.page.closeSheet()
     }
 
     ConfirmDialog {

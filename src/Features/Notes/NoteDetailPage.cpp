@@ -696,6 +696,11 @@ void NoteDetailPage::open(const QString &sheet)
         openShare();
     if ((sheet == QStringLiteral("shapes") || sheet == QStringLiteral("versions")) && m_sheet != sheet)
         openShapeSheet(sheet);
+    if (m_sheet == QStringLiteral("send") && sheet != m_sheet && m_sendPanel)
+        m_sendPanel->disappear();
+    if ((sheet == QStringLiteral("send") || sheet == QStringLiteral("jira") || sheet == QStringLiteral("email"))
+        && m_sheet != sheet)
+        openSending(sheet);
     m_sheet = sheet;
     emit changed();
     syncDialogOpen();
@@ -707,6 +712,8 @@ void NoteDetailPage::closeSheet()
         return;
     if (m_sheet == QStringLiteral("share") && m_share)
         m_share->disappear();
+    if (m_sheet == QStringLiteral("send") && m_sendPanel)
+        m_sendPanel->disappear();
     m_sheet.clear();
     emit changed();
     syncDialogOpen();
@@ -1092,6 +1099,64 @@ void NoteDetailPage::openShare()
                                        {deps.clipboard, deps.clock}, this);
     m_share->appear();
     emit shareChanged();
+}
+
+// ---- sending ----
+
+void NoteDetailPage::closeOwn(const QString &sheet, int serial)
+{
+    if (m_sheet == sheet && m_sheetSerial == serial)
+        closeSheet();
+}
+
+void NoteDetailPage::openSending(const QString &sheet)
+{
+    const int serial = ++m_sheetSerial;
+    const QPointer<NoteDetailPage> self(this);
+    const QPointer<NotesStore> notes(store());
+    const auto close = [self, sheet, serial] {
+        if (self)
+            self->closeOwn(sheet, serial);
+    };
+    APIClient api = m_host && m_host->deps().api ? m_host->deps().api() : APIClient();
+    if (sheet == QStringLiteral("email")) {
+        if (m_email)
+            m_email->deleteLater();
+        // The notice goes to the notes store, which outlives the page.
+        const auto sent = [notes](int count) {
+            if (notes)
+                notes->setNotice(emailNotice(count));
+        };
+        m_email = new EmailSummaryDialogState(EmailSummaryModel::create(m_noteId, std::move(api)), {sent, close}, this);
+        m_email->appear();
+    } else if (sheet == QStringLiteral("send")) {
+        if (m_sendPanel)
+            m_sendPanel->deleteLater();
+        const SendToPanelState::Deps deps{m_host ? m_host->deps().clock : nullptr, m_host ? m_host->deps().opener : nullptr};
+        const auto jira = [self, serial] {
+            if (self && self->m_sheet == QStringLiteral("send") && self->m_sheetSerial == serial)
+                self->sendChoseJira();
+        };
+        m_sendPanel = new SendToPanelState(m_noteId, actionItemCount(), std::move(api), deps, {jira, close}, this);
+        m_sendPanel->appear();
+    } else {
+        if (m_jira)
+            m_jira->deleteLater();
+        const auto sent = [notes](int count) {
+            if (notes)
+                notes->setNotice(jiraNotice(count));
+        };
+        const auto integrations = [self, serial] {
+            if (!self)
+                return;
+            self->closeOwn(QStringLiteral("jira"), serial);
+            self->openIntegrations();
+        };
+        m_jira = new SendToJiraDialogState(m_noteId, actionItemCount(), m_host ? m_host->deps().integrations : nullptr,
+                                           std::move(api), {integrations, sent, close}, this);
+        m_jira->appear();
+    }
+    emit sendingChanged();
 }
 
 // ---- summary shapes ----

@@ -5,6 +5,9 @@
 #include "Features/Notes/NotesBody.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/ShapeDialogs.h"
+#include "Features/Notes/Send/EmailSummary.h"
+#include "Features/Notes/Send/SendToJiraDialogState.h"
+#include "Features/Notes/Send/SendToPanelState.h"
 #include "Features/Notes/Sharing/NoteShareDialogState.h"
 #include "Models/NoteDetail.h"
 
@@ -398,6 +401,29 @@ private:
     void openShare();
     QPointer<NoteShareDialogState> m_share;
     // ---- end of sharing ----
+
+    // ---- Sending: the e-mail dialog, the send-to panel and the Jira dialog,
+    // each made afresh when its sheet opens (kept, inert, while it fades
+    // out). Their callbacks are safe after the sheet, or the page, is gone.
+    Q_PROPERTY(Velto::EmailSummaryDialogState *email READ emailDialog NOTIFY sendingChanged)
+    Q_PROPERTY(Velto::SendToPanelState *sendPanel READ sendPanel NOTIFY sendingChanged)
+    Q_PROPERTY(Velto::SendToJiraDialogState *jira READ jiraDialog NOTIFY sendingChanged)
+public:
+    EmailSummaryDialogState *emailDialog() const { return m_email; }
+    SendToPanelState *sendPanel() const { return m_sendPanel; }
+    SendToJiraDialogState *jiraDialog() const { return m_jira; }
+signals:
+    void sendingChanged();
+
+private:
+    void openSending(const QString &sheet);
+    /// Closes `sheet` only while the opening `serial` made is still shown.
+    void closeOwn(const QString &sheet, int serial);
+    QPointer<EmailSummaryDialogState> m_email;
+    QPointer<SendToPanelState> m_sendPanel;
+    QPointer<SendToJiraDialogState> m_jira;
+    int m_sheetSerial = 0;
+    // ---- end of sending ----
 
     // ---- Summary shapes: the switcher and the versions panel, each made
     // afresh when its sheet opens and kept in step with the note.

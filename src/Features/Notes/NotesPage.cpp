@@ -54,6 +54,7 @@ Hooks NotesPageHost::Deps::hooks() const
         VELTO_HOOK(*this, setRequest),
         VELTO_HOOK(*this, api),
         VELTO_HOOK(*this, me),
+        VELTO_HOOK(*this, integrations),
     };
 }
 

@@ -22,6 +22,7 @@
 namespace Velto {
 
 class AskStore;
+class IntegrationsStore;
 class AudioPlayer;
 class NotesStore;
 class ShapesStore;
@@ -86,6 +87,8 @@ public:
         // user it shows as the owner (none when signed out).
         std::function<APIClient()> api;
         std::function<std::optional<User>()> me;
+        /// The user's integrations: the Jira dialog's connection.
+        IntegrationsStore *integrations = nullptr;
 
         /// Every pointer and callback above, by name.
         Hooks hooks() const;

@@ -338,6 +338,38 @@ TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
     EXPECT_EQ(store->noticeText(), "Summary sent to 2 people");
 }
 
+TEST_F(NoteDetailPageTest, ASendingSheetsCloseClosesOnlyItsOwnOpening)
+{
+    load({noteJson("n1", "ready")});
+    open("n1", noteJson("n1", "ready"));
+    const auto shown = [&](const QString &sheet) -> QObject * {
+        return sheet == u"email" ? static_cast<QObject *>(view->emailDialog())
+             : sheet == u"send"  ? static_cast<QObject *>(view->sendPanel())
+                                 : static_cast<QObject *>(view->jiraDialog());
+    };
+    const auto close = [](QObject *dialog) { QMetaObject::invokeMethod(dialog, "close"); };
+    for (const QString sheet : {"email", "send", "jira"}) {
+        view->open(sheet);
+        const QPointer<QObject> first = shown(sheet);
+        ASSERT_NE(first, nullptr) << sheet.toStdString();
+        // Closed (Escape), then another sheet: a late close from the first
+        // opening (a send that ended) leaves the new sheet alone.
+        view->closeSheet();
+        view->open("share");
+        close(first);
+        EXPECT_EQ(view->sheet(), "share") << sheet.toStdString();
+        view->closeSheet();
+        // Opened again: a new state; only its own close closes it.
+        view->open(sheet);
+        ASSERT_NE(shown(sheet), first.data()) << sheet.toStdString();
+        if (first)
+            close(first);
+        EXPECT_EQ(view->sheet(), sheet);
+        close(shown(sheet));
+        EXPECT_EQ(view->sheet(), "") << sheet.toStdString();
+    }
+}
+
 TEST_F(NoteDetailPageTest, HeaderRenameAndBadge)
 {
     load({noteJson("n1", "ready")});

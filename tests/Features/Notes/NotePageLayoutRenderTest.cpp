@@ -140,7 +140,7 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
     seed("note_week");
     open("note_week");
     QSignalSpy told(view.get(), SIGNAL(dialogOpenEdited(bool)));
-    QQuickItem *sheet = find("noteSheet");
+    QQuickItem *sheet = find("sendSheet");
     QQuickItem *confirm = find("noteConfirm");
     ASSERT_TRUE(sheet && confirm);
 
@@ -156,7 +156,7 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         c.show();
         ASSERT_TRUE(page->dialogOpen()) << c.name;
         ASSERT_TRUE(waitUntil([&] { return c.layer->opacity() == 1.0; })) << c.name;
-        const QString title = c.layer == sheet ? find("sheetTitle")->property("text").toString() : QString();
+        const QString title = c.layer == sheet ? find("sendPanel")->property("title").toString() : QString();
 
         told.clear();
         c.close();
@@ -169,7 +169,7 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         EXPECT_TRUE(c.layer->isVisible()) << c.name;
         EXPECT_FALSE(c.layer->isEnabled()) << c.name;
         if (c.layer == sheet)
-            EXPECT_EQ(find("sheetTitle")->property("text").toString(), title);
+            EXPECT_EQ(find("sendPanel")->property("title").toString(), title);
         EXPECT_TRUE(waitUntil([&] { return c.layer->opacity() > 0 && c.layer->opacity() < 1; })) << c.name;
         EXPECT_TRUE(c.layer->isVisible()) << c.name;
         ASSERT_TRUE(waitUntil([&] { return !c.layer->isVisible(); })) << c.name;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
+#include "Models/Integrations/IntegrationRecords.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace Velto {
+
+namespace Platform {
+class Clock;
+class UrlOpener;
+} // namespace Platform
+
+/// The "Send to apps" panel of one note: the Jira row for its action items
+/// and the receipts of its earlier sends, read again every 3 s while any of
+/// them is still under way and never after the panel has gone.
+class SendToPanelState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the note page")
+    Q_PROPERTY(int actionItemCount READ actionItemCount CONSTANT)
+    Q_PROPERTY(QString jiraLine READ jiraLine CONSTANT)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    /// The loading row: nothing listed and no answer yet.
+    Q_PROPERTY(bool fetching READ fetching NOTIFY changed)
+    /// [{id, mark ("sent", "failed", "busy"), title, line, openable}], in
+    /// the service's order.
+    Q_PROPERTY(QVariantList receipts READ receipts NOTIFY changed)
+public:
+    struct Deps {
+        /// The 3 s waits and "now" of the receipts' times.
+        Platform::Clock *clock = nullptr;
+        /// A receipt's "Open".
+        Platform::UrlOpener *opener = nullptr;
+    };
+    struct Callbacks {
+        std::function<void()> onJira;
+        std::function<void()> onClose;
+    };
+    static constexpr std::chrono::milliseconds pollWait{3000};
+
+    SendToPanelState(QString noteId, int actionItemCount, APIClient api, Deps deps, Callbacks callbacks,
+                QObject *parent = nullptr);
+    ~SendToPanelState() override;
+
+    int actionItemCount() const { return m_actionItemCount; }
+    /// "Create <n> issue(s), one per action item".
+    QString jiraLine() const;
+    bool loaded() const { return m_loaded; }
+    bool fetching() const { return m_actions.isEmpty() && !m_loaded; }
+    const QList<NoteAction> &actions() const { return m_actions; }
+    QVariantList receipts() const;
+
+    /// Settled: "success", "failed" or "error"; any other status is under way.
+    static bool settled(const NoteAction &action);
+    /// A receipt's first line: the provider's name and the reference.
+    static QString title(const NoteAction &action);
+    /// Its second line: the error or the status label, and how long ago.
+    QString line(const NoteAction &action) const;
+    /// The web page a receipt links to, when it is one.
+    static std::optional<QUrl> page(const NoteAction &action);
+
+    /// The panel was shown: reads the receipts, and again while one runs.
+    Q_INVOKABLE void appear();
+    /// The panel went away: no further request.
+    Q_INVOKABLE void disappear();
+    /// The receipt's "Open": its page in the browser.
+    Q_INVOKABLE void open(const QString &id);
+    /// The Jira row's "Send".
+    Q_INVOKABLE void chooseJira();
+    Q_INVOKABLE void close();
+
+signals:
+    void changed();
+
+private:
+    void received(std::optional<QList<NoteAction>> actions);
+    bool unsettled() const;
+
+    const QString m_noteId;
+    const int m_actionItemCount;
+    const APIClient m_api;
+    Deps m_deps;
+    Callbacks m_callbacks;
+    QList<NoteAction> m_actions;
+    bool m_loaded = false;
+    TaskHandle m_poll;
+};
+
+} // namespace Velto
