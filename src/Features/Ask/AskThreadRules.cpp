@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace Velto::AskThreads {
 
@@ -18,23 +19,32 @@ QList<Group> group(const QList<ChatThreadSummary> &threads, const QDateTime &now
     const std::array<int, 4> back{0, 1, 6, 29};
     for (size_t i = 0; i < back.size(); ++i)
         starts[i] = double(today.addDays(-back[i]).startOfDay(zone).toMSecsSinceEpoch());
-    QList<ChatThreadSummary> sorted = threads;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ChatThreadSummary &a, const ChatThreadSummary &b) { return a.updatedAt > b.updatedAt; });
-    std::array<QList<ChatThreadSummary>, 5> buckets;
-    for (const ChatThreadSummary &thread : sorted) {
-        const double at = thread.updatedAt;
-        size_t label = 0;
+    // Sort positions, not records: only the winners are copied, once.
+    std::vector<std::pair<double, qsizetype>> order;
+    order.reserve(size_t(threads.size()));
+    for (qsizetype i = 0; i < threads.size(); ++i)
+        order.emplace_back(threads[i].updatedAt, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // Label each position first so each group is allocated once.
+    std::vector<quint8> label(order.size(), 0);
+    std::array<qsizetype, 5> sizes{};
+    for (size_t k = 0; k < order.size(); ++k) {
+        const double at = order[k].first;
         // A time that is no day at all reads as today.
         if (std::isfinite(at))
-            while (label < starts.size() && at < starts[label])
-                ++label;
-        buckets[label] << thread;
+            while (label[k] < starts.size() && at < starts[label[k]])
+                ++label[k];
+        ++sizes[label[k]];
     }
+    std::array<QList<ChatThreadSummary>, 5> buckets;
+    for (size_t b = 0; b < buckets.size(); ++b)
+        buckets[b].reserve(sizes[b]);
+    for (size_t k = 0; k < order.size(); ++k)
+        buckets[label[k]] << threads[order[k].second];
     QList<Group> out;
     for (size_t i = 0; i < labels.size(); ++i)
         if (!buckets[i].isEmpty())
-            out << Group{labels[i], buckets[i]};
+            out << Group{labels[i], std::move(buckets[i])};
     return out;
 }
 
@@ -52,6 +62,7 @@ QList<ChatThreadSummary> shown(const QList<ChatThreadSummary> &threads, const QS
         return threads;
     QList<ChatThreadSummary> out;
     QString haystack;
+    std::vector<qsizetype> kept;
     for (const ChatThreadSummary &thread : threads) {
         haystack.clear();
         haystack += thread.title;
@@ -60,8 +71,11 @@ QList<ChatThreadSummary> shown(const QList<ChatThreadSummary> &threads, const QS
         haystack += u' ';
         haystack += thread.entityLabel.value_or(QString());
         if (haystack.toLower().contains(needle))
-            out << thread;
+            kept.push_back(&thread - threads.constData());
     }
+    out.reserve(qsizetype(kept.size()));
+    for (qsizetype i : kept)
+        out << threads[i];
     return out;
 }
 
