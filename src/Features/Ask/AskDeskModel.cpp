@@ -140,16 +140,19 @@ const AskAction *AskDeskModel::action(const QString &id) const
     return nullptr;
 }
 
+// The host's calls change the store, which hands the desk a new turn at
+// once: each passes a copy, never a reference into the turn being replaced.
+
 void AskDeskModel::confirm(const QString &actionId)
 {
     if (const AskAction *a = action(actionId); a && m_deps.onConfirm)
-        m_deps.onConfirm(*a);
+        m_deps.onConfirm(AskAction(*a));
 }
 
 void AskDeskModel::dismiss(const QString &actionId)
 {
     if (const AskAction *a = action(actionId); a && m_deps.onDismiss)
-        m_deps.onDismiss(*a);
+        m_deps.onDismiss(AskAction(*a));
 }
 
 void AskDeskModel::openActionLink(const QString &actionId)
@@ -162,13 +165,13 @@ void AskDeskModel::openActionLink(const QString &actionId)
 void AskDeskModel::toggle(int row)
 {
     if (m_turn && row >= 0 && row < m_turn->tasks.size() && m_deps.onToggle)
-        m_deps.onToggle(m_turn->tasks[row]);
+        m_deps.onToggle(AskTask(m_turn->tasks[row]));
 }
 
 void AskDeskModel::openTask(int row)
 {
     if (m_turn && row >= 0 && row < m_turn->tasks.size() && m_deps.onOpenNote)
-        m_deps.onOpenNote(m_turn->tasks[row].noteId, std::nullopt);
+        m_deps.onOpenNote(QString(m_turn->tasks[row].noteId), std::nullopt);
 }
 
 void AskDeskModel::openBoard()

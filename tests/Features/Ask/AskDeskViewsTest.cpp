@@ -7,6 +7,8 @@
 #include "AskStoreFixture.h"
 #include "Features/Ask/AskConversationsModel.h"
 #include "Features/Ask/AskDeskModel.h"
+#include "Features/Ask/AskPageHost.h"
+#include "Platform/Clock.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
@@ -450,6 +452,55 @@ TEST_F(AskDeskQml, ActionCardsInEveryState)
     QMetaObject::invokeMethod(find(view, "confirmAction"), "clicked");
     EXPECT_EQ(calls.confirmed, QStringList{"mail"});
     shoot("desk-action-states");
+}
+
+// ---- the page's desk over the stand-in ----
+
+class AskDeskHost : public AskStoreTest {};
+
+TEST_F(AskDeskHost, TheDeskFollowsTheLastAnswerAndItsCardsReachTheStore)
+{
+    Platform::Sim::RecordingUrlOpener opener;
+    Platform::SystemClock clock;
+    AskStore store(api());
+    AskPageHost::Deps deps;
+    deps.store = &store;
+    deps.kit = {&clock, nullptr, &opener};
+    QList<std::pair<QString, std::optional<qint64>>> opened;
+    deps.openNote = [&](const QString &id, std::optional<qint64> at) { opened << std::pair(id, at); };
+    AskPageHost host(deps);
+    AskDeskModel *desk = host.desk();
+    EXPECT_TRUE(desk->counts().isEmpty());
+    const int loads = listLoads();
+    store.send("Email the open tasks, the doc link and post on slack");
+    ASSERT_TRUE(answered(store, "page", loads));
+    EXPECT_GT(desk->counts()["Sources"].toInt(), 0);
+    ASSERT_EQ(desk->actions()->count(), 3);
+    // A citation followed in the answer lights the card on the Sources tab.
+    desk->setTab("People");
+    host.cite(1);
+    EXPECT_EQ(desk->tab(), "Sources");
+    EXPECT_EQ(host.focus(), 1);
+    // Confirming hands the store a copy: the turn it came from is replaced
+    // while the store works.
+    desk->confirm("act_mail");
+    EXPECT_EQ(desk->actions()->looks()[0]["status"].toString(), "running");
+    ASSERT_TRUE(waitUntil([&] { return desk->actions()->looks()[0]["status"].toString() == "done"; }));
+    EXPECT_EQ(desk->actions()->looks()[0]["doneText"].toString(), "E-mail sent.");
+    desk->confirm("act_post");
+    ASSERT_TRUE(waitUntil([&] { return desk->actions()->looks()[2]["status"].toString() == "failed"; }));
+    desk->dismiss("act_doc");
+    EXPECT_EQ(desk->actions()->count(), 2);
+    if (desk->tasks()->count() > 0) {
+        desk->toggle(0);
+        EXPECT_TRUE(desk->tasks()->looks()[0]["done"].toBool());
+        desk->openTask(0);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].second, std::nullopt);
+    }
+    desk->openBoard();
+    ASSERT_FALSE(opener.opened.isEmpty());
+    EXPECT_EQ(opener.opened.last(), QUrl(server.baseUrl().toString() + "/dashboard/tasks"));
 }
 
 // ---- the conversations sheet over the stand-in ----
