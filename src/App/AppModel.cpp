@@ -395,6 +395,12 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             const auto user = session->user();
             return user ? user->initials() : QString();
         };
+        deps.openNote = [self = QPointer<AppModel>(this)](const QString &noteId, std::optional<qint64> moment) {
+            if (!self)
+                return;
+            self->setPage(Page::notes);
+            self->setNoteRequest(NoteRequest{noteId, moment, std::nullopt});
+        };
         m_askHost = std::make_unique<AskPageHost>(std::move(deps));
     }
 

@@ -52,5 +52,6 @@ QEasingCurve make(QEasingCurve::EasingFunction f)
 QEasingCurve press() { return make(&curve<120, 850>); }
 QEasingCurve tabs() { return make(&curve<250, 850>); }
 QEasingCurve glassKey() { return make(&curve<150, 850>); }
+QEasingCurve centre() { return make(&curve<250, 1000>); }
 
 } // namespace Velto::Design::Springs

@@ -23,6 +23,7 @@ int durationMs(double response);
 QEasingCurve press();   ///< response 0.12 s, damping 0.85
 QEasingCurve tabs();    ///< response 0.25 s, damping 0.85
 QEasingCurve glassKey(); ///< response 0.15 s, damping 0.85
+QEasingCurve centre();   ///< response 0.25 s, damping 1: scrolling a card to the middle
 
 } // namespace Springs
 } // namespace Velto::Design

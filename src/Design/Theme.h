@@ -38,6 +38,8 @@ class Theme : public QObject {
     Q_PROPERTY(int pressSpringMs READ pressSpringMs CONSTANT)
     Q_PROPERTY(QEasingCurve tabsSpring READ tabsSpring CONSTANT)
     Q_PROPERTY(int tabsSpringMs READ tabsSpringMs CONSTANT)
+    Q_PROPERTY(QEasingCurve centreSpring READ centreSpring CONSTANT)
+    Q_PROPERTY(int centreSpringMs READ centreSpringMs CONSTANT)
 
     /// The desktop's reduce-motion preference; decorations stand still while set.
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
@@ -81,6 +83,8 @@ public:
     static int pressSpringMs();
     static QEasingCurve tabsSpring();
     static int tabsSpringMs();
+    static QEasingCurve centreSpring();
+    static int centreSpringMs();
 
     /// Seconds since 1 January 2001 00:00 UTC: the phase of every clock-driven
     /// decoration, so two of them turn in step and a rebuilt view does not

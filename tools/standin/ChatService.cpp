@@ -404,7 +404,19 @@ Reply ChatService::answer(const RecordedRequest &request)
                              {QStringLiteral("title"), QStringLiteral("Add the answer to the shared notes")},
                              {QStringLiteral("payload"),
                               QJsonObject{{QStringLiteral("documentId"), QStringLiteral("file_1")},
-                                          {QStringLiteral("insertText"), text}}}}));
+                                          {QStringLiteral("mode"), QStringLiteral("append")},
+                                          {QStringLiteral("text"), text}}}}));
+    }
+    // A kind the service offers that the client has no preview for.
+    if (whole && mentions(message, {"slack"})) {
+        events << qMakePair(
+            QStringLiteral("action_proposed"),
+            json(QJsonObject{{QStringLiteral("id"), QStringLiteral("act_post")},
+                             {QStringLiteral("kind"), QStringLiteral("slack_post")},
+                             {QStringLiteral("title"), QStringLiteral("Post the update in #general")},
+                             {QStringLiteral("payload"),
+                              QJsonObject{{QStringLiteral("channel"), QStringLiteral("#general")},
+                                          {QStringLiteral("text"), text.left(200)}}}}));
     }
 
     // What the conversation keeps of this question and its answer.

@@ -1,5 +1,6 @@
 #include "Features/Ask/AskPageHost.h"
 
+#include "Backend/Backend.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Ask/AskViews.h"
 #include "Features/Settings/Store/Settings.h"
@@ -42,8 +43,10 @@ QVariant AskTurnsModel::data(const QModelIndex &index, int role) const
 
 AskPageHost::AskPageHost(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_kit(m_deps.kit),
-      m_composer(AskComposer::Deps{&m_kit, m_deps.picker, true, QStringLiteral("Ask anything about your notes")})
+      m_composer(AskComposer::Deps{&m_kit, m_deps.picker, true, QStringLiteral("Ask anything about your notes")}),
+      m_desk(deskDeps()), m_conversations(conversationsDeps())
 {
+    connect(&m_desk, &AskDeskModel::focusChanged, this, &AskPageHost::focusChanged);
     AskStore *store = m_deps.store;
     connect(store, &AskStore::conversationsChanged, this, &AskPageHost::refresh);
     connect(store, &AskStore::pendingChanged, this, &AskPageHost::refreshComposer);
@@ -116,10 +119,67 @@ void AskPageHost::again(const QString &turnId)
 
 void AskPageHost::cite(int number)
 {
-    if (m_focus == number)
-        return;
-    m_focus = number;
-    emit focusChanged();
+    m_desk.setTab(QStringLiteral("Sources"));
+    m_desk.setFocus(number);
+}
+
+void AskPageHost::openThread(const QString &id) { m_deps.store->openThread(id); }
+
+void AskPageHost::loadThreads() { spawn(m_deps.store->loadThreads()); }
+
+void AskPageHost::deleteThread(const QString &id) { m_deps.store->deleteThread(id); }
+
+AskDeskModel::Deps AskPageHost::deskDeps()
+{
+    AskDeskModel::Deps deps;
+    deps.opener = m_deps.kit.opener;
+    QUrl board = Backend::baseUrl(Backend::Host::Web);
+    board.setPath(board.path() + QStringLiteral("/dashboard/tasks"));
+    deps.board = board;
+    deps.context = [clock = m_deps.kit.clock] {
+        DateLabels::Context context;
+        if (clock)
+            context.now = clock->now();
+        return context;
+    };
+    deps.onOpenNote = [this](const QString &noteId, std::optional<qint64> moment) {
+        if (m_deps.openNote)
+            m_deps.openNote(noteId, moment);
+    };
+    // The desk's turn, looked up by id when the card is used.
+    auto turnId = [this] { return m_desk.turn() ? m_desk.turn()->id : QUuid(); };
+    const QString page = QStringLiteral("page");
+    deps.onConfirm = [this, turnId, page](const AskAction &a) {
+        if (m_desk.turn())
+            m_deps.store->confirm(a, turnId(), page);
+    };
+    deps.onDismiss = [this, turnId, page](const AskAction &a) {
+        if (m_desk.turn())
+            m_deps.store->dismiss(a, turnId(), page);
+    };
+    deps.onToggle = [this, turnId, page](const AskTask &t) {
+        if (m_desk.turn())
+            m_deps.store->toggle(t, turnId(), page);
+    };
+    return deps;
+}
+
+AskConversationsModel::Deps AskPageHost::conversationsDeps()
+{
+    AskConversationsModel::Deps deps;
+    deps.store = m_deps.store;
+    deps.now = [clock = m_deps.kit.clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); };
+    deps.onPick = [this](const QString &id) {
+        openThread(id);
+        emit sheetClosed();
+    };
+    deps.onNew = [this] {
+        newChat();
+        emit sheetClosed();
+    };
+    deps.onDelete = [this](const ChatThreadSummary &thread) { emit deleteAsked(thread.id, thread.title); };
+    deps.onClose = [this] { emit sheetClosed(); };
+    return deps;
 }
 
 void AskPageHost::newChat() { m_deps.store->newChat(); }
@@ -133,6 +193,7 @@ void AskPageHost::refresh()
         // No evidence pane on this page yet: no sources button that would open none.
         looks << AskViews::turnLook(page.turns[i], i == page.turns.size() - 1, false, initials);
     m_turns.setLooks(looks);
+    m_desk.setTurn(page.turns.isEmpty() ? std::nullopt : std::optional(page.turns.last()));
     refreshComposer();
     emit conversationChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Features/Ask/AskComposer.h"
+#include "Features/Ask/AskConversationsModel.h"
+#include "Features/Ask/AskDeskModel.h"
 #include "Features/Ask/AskViewKit.h"
 
 #include <QtCore/QAbstractListModel>
@@ -51,6 +53,10 @@ class AskPageHost : public QObject {
     /// The citation in focus; -1 for none.
     Q_PROPERTY(int focus READ focus NOTIFY focusChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    /// The evidence desk, on the page's last turn.
+    Q_PROPERTY(Velto::AskDeskModel *desk READ desk CONSTANT)
+    /// The sheet of saved conversations.
+    Q_PROPERTY(Velto::AskConversationsModel *conversations READ conversations CONSTANT)
 public:
     struct Deps {
         AskStore *store = nullptr;
@@ -60,6 +66,8 @@ public:
         Settings *settings = nullptr;
         /// The signed-in user's initials.
         std::function<QString()> initials;
+        /// Opens a note at a moment (none: from the start) on the notes page.
+        std::function<void(const QString &noteId, std::optional<qint64> moment)> openNote;
     };
     explicit AskPageHost(Deps deps, QObject *parent = nullptr);
     ~AskPageHost() override;
@@ -72,7 +80,9 @@ public:
     QString greeting() const;
     QVariantList starters() const;
     QVariantList recipes() const;
-    int focus() const { return m_focus; }
+    int focus() const { return m_desk.focus(); }
+    AskDeskModel *desk() { return &m_desk; }
+    AskConversationsModel *conversations() { return &m_conversations; }
     QString notice() const;
 
     /// A starter or recipe: its prompt is asked.
@@ -81,20 +91,33 @@ public:
     Q_INVOKABLE void again(const QString &turnId);
     Q_INVOKABLE void cite(int number);
     Q_INVOKABLE void newChat();
+    /// The sheet's pick: opens that saved conversation.
+    Q_INVOKABLE void openThread(const QString &id);
+    /// Loads the saved conversations (the sheet shows them).
+    Q_INVOKABLE void loadThreads();
+    /// The page's delete confirmation said yes.
+    Q_INVOKABLE void deleteThread(const QString &id);
 
 signals:
     void conversationChanged();
     void focusChanged();
     void noticeChanged();
+    /// The sheet asks to be hidden (closed, or a conversation picked or started).
+    void sheetClosed();
+    /// A row's Delete: the page confirms first.
+    void deleteAsked(const QString &id, const QString &title);
 
 private:
     void refresh();
     void refreshComposer();
+    AskDeskModel::Deps deskDeps();
+    AskConversationsModel::Deps conversationsDeps();
     Deps m_deps;
     AskViewKit m_kit;
     AskComposer m_composer;
     AskTurnsModel m_turns;
-    int m_focus = -1;
+    AskDeskModel m_desk;
+    AskConversationsModel m_conversations;
 };
 
 } // namespace Velto
