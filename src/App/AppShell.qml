@@ -6,6 +6,7 @@ import Velto.Shell
 import Velto.NotesPage
 import Velto.Ask
 import Velto.Workspace
+import Velto.Tasks
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the

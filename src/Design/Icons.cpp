@@ -126,6 +126,8 @@ constexpr Entry kTable[] = {
     {"heart", "heart-bold"},
     {"lightbulb", "lightbulb-bold"},
     {"pin", "push-pin-bold"},
+    // The Tasks page's completion tile.
+    {"target", "drawn-target"},
 };
 
 const QHash<QString, QString> &table()
