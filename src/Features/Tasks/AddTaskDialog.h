@@ -35,6 +35,8 @@ class AddTaskDialogModel : public QObject {
     /// "No processed meetings yet. Record one first."
     Q_PROPERTY(bool noMeetings READ noMeetings NOTIFY stateChanged)
     Q_PROPERTY(QString dueText READ dueText NOTIFY inputChanged)
+    /// A due day is chosen: the button's text is bright.
+    Q_PROPERTY(bool hasDue READ hasDue NOTIFY inputChanged)
     Q_PROPERTY(QVariantList priorityOptions READ priorityOptions CONSTANT)
     Q_PROPERTY(QString submitText READ submitText NOTIFY savingChanged)
 public:
@@ -65,6 +67,7 @@ public:
     bool pickerEnabled() const;
     bool noMeetings() const;
     QString dueText() const;
+    bool hasDue() const { return m_dueDate.has_value(); }
     static QVariantList priorityOptions();
     QString submitText() const;
 

@@ -16,12 +16,16 @@ DialogCard {
         onAdded: root.close()
     }
     property bool picking: false
+    onPickingChanged: root.picking ? popover.open() : popover.close()
 
     cardWidth: 440
     escapes: true
     returns: true
     onReturnPressed: root.model.submit()
-    Component.onCompleted: root.model.start()
+    Component.onCompleted: {
+        root.model.start()
+        taskField.forceActiveFocus()
+    }
 
     ColumnLayout {
         width: parent.width
@@ -50,9 +54,9 @@ DialogCard {
             spacing: 6
             DialogLabel { text: "Task" }
             DialogField {
+                id: taskField
                 objectName: "taskText"
                 Layout.fillWidth: true
-                focus: true
                 placeholder: "e.g. Send the revised proposal"
                 text: root.model.text
                 onTextEdited: root.model.text = text
@@ -133,8 +137,7 @@ DialogCard {
                             textFormat: Text.PlainText
                             text: root.model.dueText
                             font: Theme.font(12, Font.Medium)
-                            color: root.model.dueDate !== null && root.model.dueDate !== undefined
-                                   ? Theme.text : Theme.tertiary
+                            color: root.model.hasDue ? Theme.text : Theme.tertiary
                             maximumLineCount: 1
                             elide: Text.ElideRight
                         }
@@ -145,56 +148,19 @@ DialogCard {
                             color: Theme.tertiary
                         }
                     }
-                    Popup {
+                    DuePopover {
                         id: popover
                         objectName: "dialogDuePopover"
                         // Below the button, its arrow on the button's bottom edge.
                         x: Math.round((due.width - width) / 2)
                         y: due.height + 8
-                        padding: 0
-                        modal: false
-                        focus: true
-                        visible: root.picking
-                        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+                        initial: root.model.dueDate
                         onClosed: root.picking = false
-                        background: Item {
-                            Rectangle {
-                                width: 12; height: 12
-                                x: (parent.width - width) / 2
-                                y: -6
-                                rotation: 45
-                                color: Theme.dialogFill
-                                border.width: 1
-                                border.color: Qt.rgba(1, 1, 1, 0.12)
-                            }
-                            Rectangle {
-                                anchors.fill: parent
-                                radius: 10
-                                color: Theme.dialogFill
-                                border.width: 1
-                                border.color: Qt.rgba(1, 1, 1, 0.12)
-                            }
-                            Rectangle {
-                                width: 10; height: 10
-                                x: (parent.width - width) / 2
-                                y: -4
-                                rotation: 45
-                                color: Theme.dialogFill
-                            }
+                        onCommit: day => {
+                            root.model.dueDate = day
+                            root.picking = false
                         }
-                        contentItem: Loader {
-                            active: root.picking
-                            focus: true
-                            sourceComponent: DuePicker {
-                                focus: true
-                                initial: root.model.dueDate
-                                onCommit: day => {
-                                    root.model.dueDate = day
-                                    root.picking = false
-                                }
-                                onCancel: root.picking = false
-                            }
-                        }
+                        onCancel: root.picking = false
                     }
                 }
             }

@@ -75,10 +75,7 @@ Item {
             objectName: "sectionCount"
             textFormat: Text.PlainText
             text: String(root.count)
-            font.family: Theme.vtCaption.family
-            font.pixelSize: Theme.vtCaption.pixelSize
-            font.weight: Theme.vtCaption.weight
-            font.features: { "tnum": 1 }
+            font: Theme.vtCaption
             color: Theme.tertiary
         }
     }

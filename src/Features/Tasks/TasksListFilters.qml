@@ -9,7 +9,7 @@ import Velto.Tasks
 Item {
     id: root
     property TasksPageModel page: null
-    readonly property bool oneLine: TasksPageModel.filtersOnOneLine(root.width)
+    readonly property bool oneLine: root.page ? root.page.filtersOnOneLine(root.width) : true
 
     implicitHeight: root.oneLine ? 32 : 32 + 10 + 32
 

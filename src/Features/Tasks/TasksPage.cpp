@@ -212,6 +212,10 @@ void TasksPageModel::setHost(TasksPageHost *host)
     emit hostChanged();
     emit lastErrorChanged();
     refresh();
+    // A page is made anew each time it is shown: it loads the list once it
+    // has its services.
+    if (m_host)
+        load();
 }
 
 TasksStore *TasksPageModel::store() const

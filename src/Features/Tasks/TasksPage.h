@@ -102,7 +102,8 @@ private:
 /// The Tasks page's own state and what it shows: the mode, the assignee
 /// filter with its options and tiles, the list's filters, which list state
 /// shows and its rows, and the tasks the board shows. It lives as long as
-/// the page, so every visit starts from the defaults.
+/// the page, so every visit starts from the defaults, and it loads the list
+/// when it is given its host.
 class TasksPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -10,7 +10,8 @@ import Velto.Tasks
 // page is one list (its top as the list's header, the board or a state
 // card as its footer), so the list's sections and rows are built only near
 // the view. Made anew each time it is shown, so every visit starts on the
-// board with every assignee; each visit loads the tasks.
+// board with every assignee; each visit loads the tasks (the model does
+// once it has its host).
 Item {
     id: root
     /// The root object (AppModel).
@@ -20,7 +21,6 @@ Item {
     readonly property TasksPageModel page: TasksPageModel {
         host: root.app ? root.app.tasksHost : null
     }
-    Component.onCompleted: root.page.load()
 
     // The column: at most 1240 wide with its 40 margins, centred.
     readonly property real outer: Math.min(1240, root.width)
@@ -197,6 +197,7 @@ Item {
                             objectName: "tile:" + modelData.label
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
+                            Layout.alignment: Qt.AlignTop
                             symbol: modelData.symbol
                             label: modelData.label
                             value: modelData.value
@@ -257,6 +258,7 @@ Item {
     Loader {
         objectName: "addTaskDialog"
         anchors.fill: parent
+        focus: true
         active: root.page.adding
         sourceComponent: AddTaskDialog {
             store: root.page.store

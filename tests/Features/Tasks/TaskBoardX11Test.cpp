@@ -262,6 +262,13 @@ TEST_F(TaskBoardX11, AGestureTheWindowLosesLeavesNoCardNoGapAndNoCursor)
 // https handler named in a private XDG configuration.
 namespace {
 
+/// Types `text` into the window's focused item, a key at a time.
+void type(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
 QCoro::Task<std::optional<QString>> adaToken()
 {
     co_return QString::fromUtf8("ada");
@@ -332,7 +339,7 @@ protected:
     /// xdg-open's handler of https: a script that writes down the page.
     void useTestBrowser()
     {
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP",
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
                                  "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
             saved.append({name, qgetenv(name)});
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
@@ -350,6 +357,9 @@ protected:
         qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
         qputenv("XDG_DATA_DIRS", (base + "/data").toUtf8());
+        QDir().mkpath(base + "/runtime");
+        QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
     }
     static void write(const QString &path, const QByteArray &text, bool executable = false)
     {
@@ -391,7 +401,7 @@ TEST_F(TasksPageX11, AnAddedTaskShowsAfterTheReloadAndAForeignNoteOpensOnTheWeb)
         text = find("taskText");
         return text && text->hasActiveFocus() && store->notesLoaded();
     }));
-    QTest::keyClicks(window.get(), "Share the runbook");
+    type(window.get(), "Share the runbook");
     QQuickItem *card = find("addTaskDialog")->property("item").value<QQuickItem *>();
     auto *dialog = qobject_cast<AddTaskDialogModel *>(card->property("model").value<QObject *>());
     ASSERT_TRUE(dialog);

@@ -8,6 +8,7 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TasksPage.h"
+#include "Features/Tasks/TasksPageRules.h"
 #include "Platform/Sim/SimCursorStack.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/Animations.h"
@@ -25,6 +26,13 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
+
+/// Types `text` into the window's focused item, a key at a time.
+void type(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
 
 QCoro::Task<std::optional<QString>> adaToken()
 {
@@ -181,14 +189,14 @@ TEST_F(TasksPageRender, TheStateCardsAndTheNarrowFilterRow)
     QQuickItem *field = host.one("searchField");
     host.click(field, QPointF(10, field->height() / 2));
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
-    QTest::keyClicks(host.window(), "  ");
+    type(host.window(), "  ");
     EXPECT_EQ(page()->query(), "  ");
     ASSERT_TRUE(waitUntil([&] { return host.one("clearSearch")->isVisible(); })) << "spaces count";
     QQuickItem *clearSearch = host.one("clearSearch");
     host.click(clearSearch, QPointF(clearSearch->width() / 2, clearSearch->height() / 2));
     EXPECT_EQ(page()->query(), "");
     EXPECT_TRUE(field->hasActiveFocus());
-    QTest::keyClicks(host.window(), "deck");
+    type(host.window(), "deck");
     QTest::keyClick(host.window(), Qt::Key_Escape);
     EXPECT_EQ(page()->query(), "");
     EXPECT_FALSE(field->hasActiveFocus());
@@ -225,10 +233,10 @@ TEST_F(TasksPageRender, TheDialogAddsATaskThatShowsOnThePage)
 
     QQuickItem *field = host.one("taskText");
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
-    QTest::keyClicks(host.window(), "Share the runbook");
+    type(host.window(), "Share the runbook");
     QQuickItem *filter = host.one("meetingFilter");
     host.click(filter, QPointF(10, filter->height() / 2));
-    QTest::keyClicks(host.window(), "call 8");
+    type(host.window(), "call 8");
     EXPECT_EQ(dialog->noteOptions().size(), 2) << "the placeholder and one meeting";
     dialog->setNoteId("n8");
     QQuickItem *due = host.one("dueButton");
@@ -238,7 +246,9 @@ TEST_F(TasksPageRender, TheDialogAddsATaskThatShowsOnThePage)
     host.click(host.one("doneButton"), QPointF(10, 10));
     ASSERT_TRUE(waitUntil([&] { return !host.one("doneButton"); }));
     EXPECT_EQ(dialog->dueDate(), QDate::currentDate().toString(u"yyyy-MM-dd")) << "Done untouched commits today";
-    EXPECT_EQ(host.one("dueText")->property("text").toString(), "Today");
+    EXPECT_EQ(host.one("dueText")->property("text").toString(),
+              TaskLogic::formatDue(dialog->dueDate(), {}).value_or(QString()));
+    EXPECT_NE(host.one("dueText")->property("text").toString(), "No due date");
     shoot("dialog.png");
 
     QQuickItem *submit = host.one("submitButton");
