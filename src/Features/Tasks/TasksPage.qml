@@ -39,6 +39,10 @@ Item {
         cacheBuffer: 400
         header: top
         footer: foot
+        // The list keeps its first row in place when the top grows or
+        // shrinks (the tiles, the filter row); a page read from its top
+        // stays at its top.
+        property bool atTop: true
 
         delegate: Item {
             id: slot
@@ -119,6 +123,7 @@ Item {
                 const least = scroll.originY
                 const most = Math.max(least, scroll.originY + scroll.contentHeight - scroll.height)
                 scroll.contentY = Math.max(least, Math.min(most, scroll.contentY - event.angleDelta.y / 2))
+                scroll.atTop = scroll.contentY <= least + 0.5
             }
         }
     }
@@ -128,6 +133,7 @@ Item {
         Item {
             width: scroll.width
             height: topColumn.implicitHeight + 40
+            onHeightChanged: if (scroll.atTop) Qt.callLater(scroll.positionViewAtBeginning)
             ColumnLayout {
                 id: topColumn
                 x: root.inset

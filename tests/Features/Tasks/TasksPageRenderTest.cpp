@@ -131,6 +131,8 @@ TEST_F(TasksPageRender, KanbanThenTheListInEachGrouping)
     page()->setMode("List");
     ASSERT_TRUE(waitUntil([&] { return host.one("row:wk/0") != nullptr; }));
     EXPECT_TRUE(host.one("listFilters")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return host.one("addTask")->mapToScene(QPointF()).y() > 0; }))
+        << "the top of the page stays in view as the filter row comes";
     QQuickItem *weekly = host.one("section:wk");
     ASSERT_TRUE(weekly);
     EXPECT_TRUE(host.one("meetingHeader", weekly)->isVisible()) << "a meeting's title opens it";
