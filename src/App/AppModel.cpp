@@ -74,6 +74,7 @@
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Platform/Cursor/CursorStack.h"
 #include "Features/Update/UpdateIslandController.h"
@@ -147,6 +148,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_noteReady = std::make_unique<NoteReadyNotifier>(&notifications);
     m_integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get(), services.clock.get());
     m_tasks = std::make_unique<TasksStore>(api(), services.clock.get());
+    m_tasksHost = std::make_unique<TasksPageHost>(TasksPageDeps{
+        m_tasks.get(), m_notes.get(), services.urlOpener.get(), services.clock.get(),
+        [this] { return m_session->user(); }, [this](const QString &id) { openTaskNote(id); },
+        [this] { startRecording(); }});
+    connect(m_session.get(), &SessionStore::stateChanged, m_tasksHost.get(), &TasksPageHost::userChanged);
     m_cursors = std::make_unique<Platform::OverrideCursorStack>();
     m_shapes = std::make_unique<ShapesStore>(api(), services.clock.get());
     {
@@ -829,8 +835,14 @@ QObject *AppModel::applicationHostObject() const
 
 void AppModel::openTaskNote(const QString &noteId)
 {
-    setPage(Page::notes);
     setNoteRequest(NoteRequest{noteId, std::nullopt, Page::tasks});
+    if (m_page != Page::notes)
+        setPage(Page::notes);
+}
+
+QObject *AppModel::tasksHostObject() const
+{
+    return m_tasksHost.get();
 }
 // --- Tasks board (end)
 

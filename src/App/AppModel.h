@@ -52,6 +52,7 @@ class Settings;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
+class TasksPageHost;
 class UpdateIslandController;
 class IslandController;
 class IslandScreens;
@@ -143,6 +144,8 @@ class AppModel : public QObject {
     // --- Tasks board (begin): the tasks store and the cursor stack its drags push onto.
     Q_PROPERTY(QObject *tasksStore READ tasksStoreObject CONSTANT)
     Q_PROPERTY(QObject *cursors READ cursorsObject CONSTANT)
+    /// What every Tasks page works with.
+    Q_PROPERTY(QObject *tasksHost READ tasksHostObject CONSTANT)
     // --- Tasks board (end)
     Q_PROPERTY(Velto::IntegrationsStore *integrations READ integrations CONSTANT)
     // --- Integrations page (begin): the application as the windowing system sees it.
@@ -188,6 +191,8 @@ public:
     QObject *cursorsObject() const;
     /// Opens a task's note on the notes page; its back button returns to Tasks.
     Q_INVOKABLE void openTaskNote(const QString &noteId);
+    TasksPageHost *tasksHost() const { return m_tasksHost.get(); }
+    QObject *tasksHostObject() const;
     ShapesStore *shapes() const { return m_shapes.get(); }
     CaptureStore *capture() const { return m_capture.get(); }
     MeetingLog *meetingLog() const { return m_meetingLog.get(); }
@@ -306,6 +311,7 @@ private:
     std::unique_ptr<IntegrationsStore> m_integrations;
     QPointer<QObject> m_applicationHost;
     std::unique_ptr<TasksStore> m_tasks;
+    std::unique_ptr<TasksPageHost> m_tasksHost;
     std::unique_ptr<Platform::CursorStack> m_cursors;
     std::unique_ptr<ShapesStore> m_shapes;
     // Outlives the capture store, whose live words hold its sockets.

@@ -7,6 +7,7 @@ import Velto.NotesPage
 import Velto.Ask
 import Velto.Workspace
 import Velto.Integrations
+import Velto.Tasks
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the

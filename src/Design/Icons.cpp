@@ -129,6 +129,8 @@ constexpr Entry kTable[] = {
     // The integrations catalogue's categories.
     {"video", "video-camera-fill"},
     {"terminal", "code-bold"},
+    // The Tasks page's completion tile.
+    {"target", "drawn-target"},
 };
 
 const QHash<QString, QString> &table()

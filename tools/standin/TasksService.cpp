@@ -290,12 +290,15 @@ Reply TasksService::create(const RecordedRequest &request)
     const QString note = body->value(QStringLiteral("noteId")).toString();
     if (!m_book->find(*owner, note))
         return problem(404, QStringLiteral("Note not found"));
+    const Script script = scriptFor("POST", note);
+    if (script.failure)
+        return scripted(script, Reply());
     QJsonArray items = itemsOf(*owner, note);
     idsOf(note, items.size());
     items.append(item);
     writeItems(*owner, note, items);
     idsOf(note, items.size());
-    return Reply::json(QJsonObject{{QStringLiteral("actionItemIndex"), int(items.size() - 1)}}, 201);
+    return scripted(script, Reply::json(QJsonObject{{QStringLiteral("actionItemIndex"), int(items.size() - 1)}}, 201));
 }
 
 Reply TasksService::remove(const RecordedRequest &request)

@@ -71,7 +71,8 @@ public:
     TasksService(std::shared_ptr<NotesBook> book, Owner owner);
 
     /// The `nth` (from 1, counted since the service began) request of
-    /// `method` ("PATCH" or "DELETE") on `note` fails so; nothing changes.
+    /// `method` ("PATCH", "DELETE", or "POST" adding a task to `note`) on
+    /// `note` fails so; nothing changes.
     void fail(const QByteArray &method, const QString &note, int nth, Failure failure);
     /// The `nth` request of `method` on `note` is carried out at once but
     /// answered only `ms` later.

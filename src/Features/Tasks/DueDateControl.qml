@@ -57,55 +57,18 @@ T.AbstractButton {
     onClicked: root.picking = true
     onPickingChanged: root.picking ? popover.open() : popover.close()
 
-    Popup {
+    DuePopover {
         id: popover
         objectName: "duePopover"
         // Hangs below the control, its arrow on the control's bottom edge.
         x: Math.round((root.width - width) / 2)
         y: root.height + 8
-        padding: 0
-        modal: false
-        focus: true
-        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        initial: root.task.dueDate ?? null
         onClosed: root.picking = false
-        background: Item {
-            Rectangle {
-                width: 12; height: 12
-                x: (parent.width - width) / 2
-                y: -6
-                rotation: 45
-                color: Theme.dialogFill
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.12)
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 10
-                color: Theme.dialogFill
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.12)
-            }
-            Rectangle {
-                width: 10; height: 10
-                x: (parent.width - width) / 2
-                y: -4
-                rotation: 45
-                color: Theme.dialogFill
-            }
+        onCommit: day => {
+            root.picking = false
+            root.setDay(day)
         }
-        // A fresh picker each opening starts from the task's date now.
-        contentItem: Loader {
-            active: root.picking
-            focus: true
-            sourceComponent: DuePicker {
-                focus: true
-                initial: root.task.dueDate ?? null
-                onCommit: day => {
-                    root.picking = false
-                    root.setDay(day)
-                }
-                onCancel: root.picking = false
-            }
-        }
+        onCancel: root.picking = false
     }
 }

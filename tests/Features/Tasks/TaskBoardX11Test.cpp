@@ -2,11 +2,16 @@
 // a drag within a lane reorders and sends nothing; a drag to another lane
 // sends one status change and, failed on cue, the card goes back; the
 // override cursor is the closed hand during a drag and gone after a drop
-// and after a gesture the window lost without a release.
+// and after a gesture the window lost without a release. Then the Tasks
+// page: adding a task, and a note opened on the web through xdg-open.
 
 #include "X11TestMain.h"
 
+#include "Features/Notes/NotesStore.h"
+#include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TaskBoard.h"
+#include "Features/Tasks/TasksPage.h"
+#include "Platform/UrlOpener.h"
 #include "Platform/Cursor/CursorStack.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
@@ -17,12 +22,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -243,4 +253,175 @@ TEST_F(TaskBoardX11, AGestureTheWindowLosesLeavesNoCardNoGapAndNoCursor)
     QCoreApplication::processEvents();
     ASSERT_TRUE(server.settle(*store));
     EXPECT_TRUE(server.sent.isEmpty());
+}
+
+// The whole page on the X server against the seeded stand-in: a task added
+// through the dialog shows on the page after the store's reload, and a
+// task whose note the app does not hold opens its web page through the
+// desktop's own opener (xdg-open, run for real), which hands it to a test
+// https handler named in a private XDG configuration.
+namespace {
+
+/// Types `text` into the window's focused item, a key at a time.
+void type(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+QCoro::Task<std::optional<QString>> adaToken()
+{
+    co_return QString::fromUtf8("ada");
+}
+
+const QByteArray kPage = R"(
+import QtQuick
+import Velto.Tasks
+Rectangle {
+    property var host: null
+    property var cursors: null
+    color: "#161618"
+    TasksPage {
+        objectName: "page"
+        anchors.fill: parent
+        app: ({ tasksHost: parent.host, cursors: parent.cursors })
+    }
+}
+)";
+
+class TasksPageX11 : public TaskBoardX11 {
+protected:
+    void SetUp() override
+    {
+        const X11TestSetup &setup = x11Setup();
+        if (setup.display.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(setup.failure.toStdString());
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-open is not installed");
+        useTestBrowser();
+        pointer = std::make_unique<Pointer>(setup.display);
+        ASSERT_TRUE(pointer->ok());
+        ASSERT_TRUE(server.start());
+        Backend::setBaseUrls(server.server.baseUrl(), QUrl(QStringLiteral("https://web.velto.test")));
+        server.putNote("wk", "Weekly", {TasksServer::item("Send the notes")});
+        server.putNote("ops", "Ops review", {}, 1);
+        store = std::make_unique<TasksStore>(APIClient(&server.transport, &adaToken),
+                                             &server.clock);
+        host = std::make_unique<TasksPageHost>(TasksPageDeps{
+            store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
+            [](const QString &) {}, [] {}});
+
+        prepareEngine(engine);
+        messages.watch(engine);
+        QQmlComponent component(&engine);
+        component.setData(kPage, QUrl(QStringLiteral("qrc:/velto-test/Page.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        root->setProperty("cursors", QVariant::fromValue<QObject *>(&cursors));
+        window = std::make_unique<QQuickWindow>();
+        window->setGeometry(0, 0, 620, 470);
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(620, 470));
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
+        ASSERT_TRUE(waitUntil([&] { return find("card:wk/0") != nullptr; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitForAnimations(window.get()));
+    }
+    void TearDown() override
+    {
+        TaskBoardX11::TearDown();
+        for (const auto &[name, value] : saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+
+    /// xdg-open's handler of https: a script that writes down the page.
+    void useTestBrowser()
+    {
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP",
+                                 "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+            saved.append({name, qgetenv(name)});
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+            qunsetenv(name);
+        const QString base = dir.path();
+        QDir().mkpath(base + "/config");
+        QDir().mkpath(base + "/data/applications");
+        write(base + "/browser", "#!/bin/sh\nprintf '%s' \"$1\" > '" + base.toUtf8() + "/opened'\n", true);
+        write(base + "/data/applications/velto-test-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + base.toUtf8()
+                  + "/browser %u\nMimeType=x-scheme-handler/https;\n");
+        write(base + "/config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/https=velto-test-browser.desktop\n");
+        qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
+        qputenv("XDG_DATA_DIRS", (base + "/data").toUtf8());
+        QDir().mkpath(base + "/runtime");
+        QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
+    }
+    static void write(const QString &path, const QByteArray &text, bool executable = false)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        if (executable)
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QByteArray opened() const
+    {
+        QFile f(dir.path() + QStringLiteral("/opened"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void clickOn(QQuickItem *item)
+    {
+        const QPoint at = window->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        pointer->move(at);
+        ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == at; }));
+        pointer->button(true);
+        pointer->button(false);
+    }
+
+    QList<std::pair<const char *, QByteArray>> saved;
+    QTemporaryDir dir;
+    NotesStore notes{APIClient(&server.transport, &adaToken)};
+    Platform::DesktopUrlOpener opener;
+    std::unique_ptr<TasksPageHost> host;
+};
+
+} // namespace
+
+TEST_F(TasksPageX11, AnAddedTaskShowsAfterTheReloadAndAForeignNoteOpensOnTheWeb)
+{
+    clickOn(find("addTask"));
+    QQuickItem *text = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        text = find("taskText");
+        return text && text->hasActiveFocus() && store->notesLoaded();
+    }));
+    type(window.get(), "Share the runbook");
+    QQuickItem *card = find("addTaskDialog")->property("item").value<QQuickItem *>();
+    auto *dialog = qobject_cast<AddTaskDialogModel *>(card->property("model").value<QObject *>());
+    ASSERT_TRUE(dialog);
+    dialog->setNoteId("ops");
+    clickOn(find("submitButton"));
+    ASSERT_TRUE(waitUntil([&] { return !find("taskText"); })) << "the dialog closes once the task is in";
+    ASSERT_TRUE(waitUntil([&] { return find("card:ops/0") != nullptr; })) << "and the task is on the board";
+
+    QQuickItem *chip = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == u"cardNote")
+            chip = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(find("card:wk/0"));
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    clickOn(chip);
+    ASSERT_TRUE(waitUntil([&] { return !opened().isEmpty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(opened(), "https://web.velto.test/dashboard/notes/wk");
+    EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 }

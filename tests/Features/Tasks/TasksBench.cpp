@@ -1,8 +1,12 @@
 // What the Tasks page reruns on every render (groups in each mode, counts,
 // the assignee options) and the merge of a reload, over 5,000 tasks of 300
-// notes. Each should stay well under 2 ms.
+// notes. Each should stay well under 2 ms. And one keystroke in the list's
+// search: filter, group and hand the new rows to the list's model, which
+// must stay under 16 ms.
 
 #include "Features/Tasks/TaskLogic.h"
+#include "Features/Tasks/TasksPage.h"
+#include "Features/Tasks/TasksPageRules.h"
 #include "Features/Tasks/TasksStore.h"
 
 #include <benchmark/benchmark.h>
@@ -130,5 +134,25 @@ void merge(benchmark::State &state)
         benchmark::DoNotOptimize(TasksStore::merge(server, local, keeping));
 }
 BENCHMARK(merge)->Unit(benchmark::kMicrosecond);
+
+// Typing "item 1", "item 12", "item 123" then erasing back, grouped by
+// meeting: each step filters, groups and updates the rows model.
+void keystroke(benchmark::State &state)
+{
+    const QList<TaskItem> tasks = makeTasks();
+    const TaskLogic::Context now = context();
+    const User me = user();
+    const QStringList typed{"item 1", "item 12", "item 123", "item 12", "item 1", "item "};
+    TaskListRows model;
+    TasksPageRules::ListFilters filters;
+    model.setRows(TasksPageRules::rows(TaskLogic::groups(tasks, filters.group, me, now), true));
+    qsizetype step = 0;
+    for (auto _ : state) {
+        filters.query = typed.at(step++ % typed.size());
+        const QList<TaskItem> kept = TasksPageRules::filtered(TasksPageRules::forAssignee(tasks, "all"), filters);
+        model.setRows(TasksPageRules::rows(TaskLogic::groups(kept, filters.group, me, now), true));
+    }
+}
+BENCHMARK(keystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
