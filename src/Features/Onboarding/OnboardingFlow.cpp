@@ -34,6 +34,10 @@ OnboardingFlow::~OnboardingFlow()
     // clock that may not outlive this object.
     if (m_firstNote)
         delete m_firstNote.release();
+    if (m_permissionsStep)
+        delete m_permissionsStep.release();
+    if (m_voiceStep)
+        delete m_voiceStep.release();
 }
 
 bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
@@ -213,6 +217,35 @@ void OnboardingFlow::screenChanged()
     } else if (!choosing && m_firstNote) {
         m_firstNote->leave();
         m_firstNote.reset();
+    }
+    setupStepsChanged();
+}
+
+void OnboardingFlow::setupStepsChanged()
+{
+    QPointer<OnboardingFlow> self(this);
+    const auto advanceFrom = [self](Step step) {
+        return [self, step] {
+            if (self && self->signedIn() && self->m_step == step)
+                self->advance();
+        };
+    };
+    const bool permissions = signedIn() && m_step == Step::permissions;
+    if (permissions && !m_permissionsStep && m_deps.makeStepPermissions) {
+        PermissionsStepModel::Deps deps{m_deps.makeStepPermissions(), m_deps.clock, m_deps.grantsChanged};
+        m_permissionsStep.reset(new PermissionsStepModel(std::move(deps), advanceFrom(Step::permissions)));
+        m_permissionsStep->show();
+    } else if (!permissions && m_permissionsStep) {
+        m_permissionsStep->leave();
+        m_permissionsStep.reset();
+    }
+    const bool voice = signedIn() && m_step == Step::voice;
+    if (voice && !m_voiceStep && m_deps.voice.pickers && m_deps.voice.settings) {
+        m_voiceStep.reset(new VoiceStepModel(m_deps.voice, advanceFrom(Step::voice)));
+        m_voiceStep->show();
+    } else if (!voice && m_voiceStep) {
+        m_voiceStep->leave();
+        m_voiceStep.reset();
     }
 }
 

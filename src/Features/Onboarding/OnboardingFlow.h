@@ -2,6 +2,8 @@
 
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
+#include "Features/Onboarding/PermissionsStepModel.h"
+#include "Features/Onboarding/VoiceStepModel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -29,6 +31,12 @@ struct OnboardingFlowDeps {
     /// A fresh permission watcher for the first-note step.
     std::function<std::unique_ptr<Permissions>()> makePermissions;
     std::function<QCoro::Task<>()> askNotifications;
+    /// A fresh permission watcher for the permissions step, and dictation's
+    /// re-arming when its Accessibility grant changes.
+    std::function<std::unique_ptr<Permissions>()> makeStepPermissions;
+    std::function<void()> grantsChanged;
+    /// What the voice step works with; without its pickers it is not made.
+    VoiceStepDeps voice;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -63,6 +71,9 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(QString keyLabel READ keyLabel NOTIFY changed)
     /// The first-note step while it is on screen, else null.
     Q_PROPERTY(Velto::FirstNoteStep *firstNote READ firstNote NOTIFY changed)
+    /// The permissions and voice steps while on screen, else null.
+    Q_PROPERTY(Velto::PermissionsStepModel *permissionsStep READ permissionsStep NOTIFY changed)
+    Q_PROPERTY(Velto::VoiceStepModel *voiceStep READ voiceStep NOTIFY changed)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -93,6 +104,8 @@ public:
     bool hasNotes() const;
     QString keyLabel() const;
     FirstNoteStep *firstNote() const { return m_firstNote.get(); }
+    PermissionsStepModel *permissionsStep() const { return m_permissionsStep.get(); }
+    VoiceStepModel *voiceStep() const { return m_voiceStep.get(); }
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();
@@ -121,6 +134,8 @@ private:
     void setStep(OnboardingStep step);
     /// Makes or drops what belongs to the screen on show.
     void screenChanged();
+    /// Makes or drops the permissions and voice steps' models.
+    void setupStepsChanged();
 
     Deps m_deps;
     OnboardingStep m_step = OnboardingStep::welcomeBack;
@@ -133,6 +148,8 @@ private:
         void operator()(QObject *object) const { object->deleteLater(); }
     };
     std::unique_ptr<FirstNoteStep, Later> m_firstNote;
+    std::unique_ptr<PermissionsStepModel, Later> m_permissionsStep;
+    std::unique_ptr<VoiceStepModel, Later> m_voiceStep;
 };
 
 } // namespace Velto
