@@ -13,6 +13,7 @@ Item {
     // Return is the screen's default action; it does nothing while held back.
     Keys.onReturnPressed: if (root.step) root.step.proceed()
     Keys.onEnterPressed: if (root.step) root.step.proceed()
+    Component.onCompleted: forceActiveFocus()
 
     Column {
         anchors.centerIn: parent
