@@ -46,18 +46,24 @@ Item {
                 text: recording ? "Cancel" : "Change key"
                 onClicked: if (root.step) { if (recording) root.step.cancelKey(); else root.step.changeKey() }
             }
-            ThinkingOrb {
-                objectName: "voiceOrb"
+            // A fixed place, so the screen does not move as the orb comes and goes.
+            Item {
                 anchors.horizontalCenter: parent.horizontalCenter
-                readonly property bool shown: root.step !== null && root.step.held
-                orbState: OrbCanvas.Listening
-                orbSize: OrbCanvas.Px20
-                theme: OrbCanvas.Dark
-                tint: Theme.primary
-                speed: 1
-                // Keeps its place when hidden, and draws nothing then.
-                opacity: shown ? 1 : 0
-                paused: !shown
+                width: 28
+                height: 28
+                ThinkingOrb {
+                    objectName: "voiceOrb"
+                    anchors.centerIn: parent
+                    readonly property bool shown: root.step !== null && root.step.held
+                    orbState: OrbCanvas.Listening
+                    orbSize: OrbCanvas.Px20
+                    theme: OrbCanvas.Dark
+                    tint: Theme.primary
+                    speed: 1
+                    // Draws nothing while hidden.
+                    opacity: shown ? 1 : 0
+                    paused: !shown
+                }
             }
         }
 

@@ -25,6 +25,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Velto_Dictation_KeysPlugin)
+Q_IMPORT_QML_PLUGIN(Velto_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
 
 using namespace Velto;
 using Probe = Platform::Sim::ScriptedPermissionProbe;
@@ -51,7 +57,19 @@ protected:
         ASSERT_TRUE(root);
         window = Testing::showInWindow(root.get(), QSize(900, 640));
     }
-    QQuickItem *find(const char *name) const { return root->findChild<QQuickItem *>(QLatin1String(name)); }
+    /// The item named `name` among the visual children (a repeater's
+    /// delegates are not the QObject children of anything here).
+    QQuickItem *find(const char *name) const { return find(root.get(), QLatin1String(name)); }
+    static QQuickItem *find(QQuickItem *item, QLatin1String name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
     void shoot(const QString &name)
     {
         ASSERT_TRUE(Testing::waitForAnimations(window.get())) << name.toStdString();

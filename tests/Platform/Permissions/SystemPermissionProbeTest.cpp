@@ -49,10 +49,13 @@ TEST(SystemPermissionProbe, TheSessionReadsGrantedAndAskingTurnsAccessibilityOn)
     if (const QString why = pulse.start(); !why.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
 
-    // Reading other applications starts off.
+    // Reading other applications starts off; the first call may wait for the
+    // bus launcher to be started.
     Platform::Accessibility::StatusSwitches switches;
-    switches.setEnabled(false);
-    ASSERT_EQ(switches.isEnabled(), std::optional<bool>(false));
+    ASSERT_TRUE(waitUntil([&] {
+        switches.setEnabled(false);
+        return switches.isEnabled() == std::optional<bool>(false);
+    }));
 
     Platform::Sim::FakeClock clock;
     Platform::Keys::PostedKeys posted(clock);
