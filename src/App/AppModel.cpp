@@ -442,7 +442,8 @@ void AppModel::wireHandle(const Platform::Services &services)
     Platform::UserDefaults *defaults = services.defaults.get();
     QQmlEngine *engine = m_panelEngine.get();
     QPointer<CaptureStore> capture(m_capture.get());
-    m_edgePanels = std::make_unique<Platform::WindowEdgePanels>([engine, capture, defaults](Platform::EdgeWindow &window) {
+    // The panels are the model's own, so its permissions maker outlives them.
+    m_edgePanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, capture, defaults](Platform::EdgeWindow &window) {
         auto *view = new HandleView(capture, &window);
         view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
                              [this] { makePermissions()->openSystemAudio(); });

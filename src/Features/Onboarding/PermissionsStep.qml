@@ -9,11 +9,12 @@ Item {
     property PermissionsStepModel step: null
 
     objectName: "permissionsStep"
-    focus: true
-    // Return is the screen's default action; it does nothing while held back.
-    Keys.onReturnPressed: if (root.step) root.step.proceed()
-    Keys.onEnterPressed: if (root.step) root.step.proceed()
-    Component.onCompleted: forceActiveFocus()
+    // Return is the screen's default action wherever the focus is; the
+    // step does nothing while "Continue" is held back.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: if (root.step) root.step.proceed()
+    }
 
     Column {
         anchors.centerIn: parent

@@ -12,8 +12,12 @@ Item {
     property VoiceStepModel step: null
 
     objectName: "voiceStep"
-    Keys.onReturnPressed: if (root.step) root.step.proceed()
-    Keys.onEnterPressed: if (root.step) root.step.proceed()
+    // Return is the screen's default action wherever the focus is; the
+    // step does nothing while "Continue" is held back.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: if (root.step) root.step.proceed()
+    }
 
     Column {
         anchors.centerIn: parent
