@@ -37,6 +37,7 @@
 #include "Features/Dictation/Session/DictationCircles.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Session/DictationTyping.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
@@ -89,6 +90,7 @@
 #include "Platform/Audio/SleepWatch.h"
 #include "Platform/Environment.h"
 #include "Platform/Keys/SessionKind.h"
+#include "Platform/Permissions/SystemPermissionProbe.h"
 #include "Platform/Speech/MoonshineRecognizer.h"
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
@@ -249,6 +251,23 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.mic = m_micPermission.get();
     m_appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
     m_screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
+    if (recording) {
+        // The running app reads this session's permissions; the dictation
+        // controller's own holder reads its microphone and opens settings
+        // through the same probe.
+        m_permissionProbe = std::make_unique<Platform::SystemPermissionProbe>(
+            m_systemKeys->source.get(), m_systemKeys->poster.get(), m_screenGrabber.get());
+        m_probeMic = std::make_unique<Platform::ProbeMicPermission>(*m_permissionProbe);
+        dictationDeps.mic = m_probeMic.get();
+        dictationDeps.opener = [probe = m_permissionProbe.get()](Permissions::Panel panel) {
+            using Pane = Platform::PermissionProbe::Pane;
+            return probe->openSettings(panel == Permissions::Panel::microphone ? Pane::microphone
+                                                                             : Pane::accessibility);
+        };
+        m_askSystemAudio = [backend = &recording->system, clock = services.clock.get()] {
+            return SystemTap::ask(*backend, *clock);
+        };
+    }
     m_languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
     m_dictationCapture = std::make_unique<Platform::PulseCaptureBackend>();
     m_dictationInput = std::make_unique<Platform::PulseInputReader>();
@@ -426,14 +445,11 @@ void AppModel::wireHandle(const Platform::Services &services)
     Platform::UserDefaults *defaults = services.defaults.get();
     QQmlEngine *engine = m_panelEngine.get();
     QPointer<CaptureStore> capture(m_capture.get());
-    m_edgePanels = std::make_unique<Platform::WindowEdgePanels>([engine, capture, defaults](Platform::EdgeWindow &window) {
+    // The panels are the model's own, so its permissions maker outlives them.
+    m_edgePanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, capture, defaults](Platform::EdgeWindow &window) {
         auto *view = new HandleView(capture, &window);
         view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
-                             [defaults] {
-                                 Permissions permissions(nullptr);
-                                 permissions.setSystemAudio({defaults, {}});
-                                 permissions.openSystemAudio();
-                             });
+                             [this] { makePermissions()->openSystemAudio(); });
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml")));
         auto *item = qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(view)}}));
@@ -590,6 +606,16 @@ void AppModel::sessionTurn()
         m_onboarding->markCompleted(user->id);
 }
 
+std::unique_ptr<Permissions> AppModel::makePermissions() const
+{
+    const Permissions::SystemAudio audio{m_defaults, m_askSystemAudio};
+    if (m_permissionProbe)
+        return std::make_unique<Permissions>(m_permissionProbe.get(), audio);
+    auto permissions = std::make_unique<Permissions>(m_flowMic);
+    permissions->setSystemAudio(audio);
+    return permissions;
+}
+
 OnboardingFlowDeps AppModel::onboardingFlowDeps() const
 {
     OnboardingFlowDeps deps;
@@ -598,11 +624,7 @@ OnboardingFlowDeps AppModel::onboardingFlowDeps() const
     deps.settings = m_settings.get();
     deps.sync = m_onboarding.get();
     deps.clock = m_flowClock;
-    deps.makePermissions = [mic = m_flowMic, defaults = m_defaults] {
-        auto permissions = std::make_unique<Permissions>(mic);
-        permissions->setSystemAudio({defaults, {}});
-        return permissions;
-    };
+    deps.makePermissions = [this] { return makePermissions(); };
     // A coroutine of its own, so nothing it holds lives in the caller's lambda.
     deps.askNotifications = [notifier = QPointer<NoteReadyNotifier>(m_noteReady.get())] {
         return [](QPointer<NoteReadyNotifier> n) -> QCoro::Task<> {
@@ -611,6 +633,7 @@ OnboardingFlowDeps AppModel::onboardingFlowDeps() const
         }(notifier);
     };
     deps.test = testNoteStepDeps();
+    setupStepsDeps(deps);
     return deps;
 }
 
@@ -636,6 +659,42 @@ TestNoteStepDeps AppModel::testNoteStepDeps() const
     };
     deps.webHost = NoteText::webHost();
     return deps;
+}
+
+void AppModel::setupStepsDeps(OnboardingFlowDeps &deps) const
+{
+    deps.makeStepPermissions = [this] { return makePermissions(); };
+    const QPointer<DictationController> controller(m_dictationController.get());
+    deps.grantsChanged = [controller] {
+        if (controller)
+            controller->grantsChanged();
+    };
+    VoiceStepDeps &voice = deps.voice;
+    voice.settings = m_settings.get();
+    voice.sensor = controller->sensor();
+    voice.widget = controller->widget();
+    voice.pickers = m_keyPickers.get();
+    voice.start = [controller] {
+        if (controller)
+            controller->start();
+    };
+    voice.handle = [controller](bool down) {
+        if (controller)
+            controller->handle(SensorSignal::key(down ? KeyEdge::down : KeyEdge::up));
+    };
+    voice.lastResult = [controller]() -> std::optional<VoiceResult> {
+        const auto result = controller ? controller->lastResult() : std::nullopt;
+        if (!result)
+            return std::nullopt;
+        return VoiceResult{result->clientKey, result->text, result->words, result->landed};
+    };
+    // A result is set as a session concludes, which moves the phase and the HUD.
+    voice.watchResults = [controller](QObject *context, std::function<void()> then) {
+        if (!controller)
+            return;
+        connect(controller.data(), &DictationController::phaseChanged, context, then);
+        connect(controller->widget(), &DictationWidget::stateChanged, context, then);
+    };
 }
 
 void AppModel::signedOutSteps()

@@ -17,6 +17,7 @@
 namespace Velto {
 
 class AskStore;
+class Permissions;
 class AudioPlayer;
 class CaptureStore;
 struct RecordingHardware;
@@ -70,6 +71,7 @@ class WebSockets;
 class CursorStack;
 class DesktopMicPermission;
 class MicPermission;
+class PermissionProbe;
 class CaptureBackend;
 class InputDeviceReader;
 class SleepWatch;
@@ -211,6 +213,13 @@ public:
     OnboardingFlowDeps onboardingFlowDeps() const;
     /// What the first run's test recording works with.
     TestNoteStepDeps testNoteStepDeps() const;
+    /// A fresh permissions holder over this session's permission probe and
+    /// the remembered system-audio grant, for a screen or a one-off request.
+    std::unique_ptr<Permissions> makePermissions() const;
+    /// The permissions and voice steps' part of the flow's deps.
+    void setupStepsDeps(OnboardingFlowDeps &deps) const;
+    /// What this session allows; none without the system's hardware (tests).
+    Platform::PermissionProbe *permissionProbe() const { return m_permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
@@ -345,6 +354,11 @@ private:
     std::unique_ptr<LocalDraft> m_localDraft;
     std::unique_ptr<Platform::Apps::AppIcons> m_appIcons;
     std::unique_ptr<Platform::ScreenGrabber> m_screenGrabber;
+    // What this session allows, read by every permissions holder, and the
+    // system-audio question a first request asks.
+    std::unique_ptr<Platform::PermissionProbe> m_permissionProbe;
+    std::unique_ptr<Platform::MicPermission> m_probeMic;
+    std::function<QCoro::Task<>()> m_askSystemAudio;
     std::unique_ptr<Platform::Language::LanguageRecognizer> m_languageRecognizer;
     std::unique_ptr<DictationTyping> m_dictationTyping;
     std::unique_ptr<DictationCircles> m_dictationCircles;

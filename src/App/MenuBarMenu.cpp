@@ -153,12 +153,13 @@ void MenuBarMenu::choose(MenuItem::Action action)
         const auto fix = permissionFix(m_app->capture()->active(), int(meetings->watch()), meetings->axTrusted());
         if (!fix || !m_permissions)
             return;
-        // The desktop has no trust prompt of its own: both fixes lead to the
-        // settings that grant the permission.
+        // The desktop has no trust prompt of its own: the microphone's fix
+        // leads to its settings; Accessibility's switches reading other
+        // applications on, then opens its settings.
         if (meetings->watch() == MeetingDetector::Watch::noMicrophone)
             m_permissions->requestMicrophone();
         else
-            m_permissions->openSettings(QStringLiteral("Privacy_Accessibility"));
+            m_permissions->openAccessibility();
         // No settings program answered: say what to do by hand, where the
         // menu's other reports appear.
         if (!m_permissions->help().isEmpty())

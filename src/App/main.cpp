@@ -122,9 +122,8 @@ int main(int argc, char **argv)
                      [&delegate] { delegate.shouldHandleReopen(); });
 
     // The tray icon and its menu, available while the window is closed.
-    Platform::DesktopMicPermission micPermission;
-    Permissions permissions(&micPermission);
-    MenuBarMenu menuModel(&model, &permissions, services.clock.get(), &loginItem);
+    const std::unique_ptr<Permissions> permissions = model.makePermissions();
+    MenuBarMenu menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.updates()->setQuit([&delegate] { return delegate.quit(); });

@@ -38,7 +38,6 @@ const QHash<QString, QString> &emptyByDesign()
     static const QHash<QString, QString> reasons{
         // The controller's own stage runs when these are empty; tests put
         // doubles here.
-        {QStringLiteral("Deps.opener"), QStringLiteral("the desktop's own settings panels open")},
         {QStringLiteral("Deps.drainHistory"), QStringLiteral("the controller's history sync drains")},
         {QStringLiteral("Deps.backfillLearned"), QStringLiteral("the controller sends its own lessons")},
         {QStringLiteral("Deps.levelStream"), QStringLiteral("the microphone's levels are shown")},

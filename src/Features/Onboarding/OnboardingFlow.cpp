@@ -36,6 +36,10 @@ OnboardingFlow::~OnboardingFlow()
         delete m_firstNote.release();
     if (m_testNote)
         delete m_testNote.release();
+    if (m_permissionsStep)
+        delete m_permissionsStep.release();
+    if (m_voiceStep)
+        delete m_voiceStep.release();
 }
 
 bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
@@ -217,6 +221,7 @@ void OnboardingFlow::screenChanged()
         m_firstNote.reset();
     }
     testScreenChanged();
+    setupStepsChanged();
 }
 
 void OnboardingFlow::testScreenChanged()
@@ -233,6 +238,34 @@ void OnboardingFlow::testScreenChanged()
     } else if (!testing && m_testNote) {
         m_testNote->leave();
         m_testNote.reset();
+    }
+}
+
+void OnboardingFlow::setupStepsChanged()
+{
+    QPointer<OnboardingFlow> self(this);
+    const auto advanceFrom = [self](Step step) {
+        return [self, step] {
+            if (self && self->signedIn() && self->m_step == step)
+                self->advance();
+        };
+    };
+    const bool permissions = signedIn() && m_step == Step::permissions;
+    if (permissions && !m_permissionsStep && m_deps.makeStepPermissions) {
+        PermissionsStepModel::Deps deps{m_deps.makeStepPermissions(), m_deps.clock, m_deps.grantsChanged};
+        m_permissionsStep.reset(new PermissionsStepModel(std::move(deps), advanceFrom(Step::permissions)));
+        m_permissionsStep->show();
+    } else if (!permissions && m_permissionsStep) {
+        m_permissionsStep->leave();
+        m_permissionsStep.reset();
+    }
+    const bool voice = signedIn() && m_step == Step::voice;
+    if (voice && !m_voiceStep && m_deps.voice.pickers && m_deps.voice.settings) {
+        m_voiceStep.reset(new VoiceStepModel(m_deps.voice, advanceFrom(Step::voice)));
+        m_voiceStep->show();
+    } else if (!voice && m_voiceStep) {
+        m_voiceStep->leave();
+        m_voiceStep.reset();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
+#include "Features/Onboarding/PermissionsStepModel.h"
+#include "Features/Onboarding/VoiceStepModel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -33,6 +35,12 @@ struct OnboardingFlowDeps {
     /// The test recording's stores and the notifier's showing note; without
     /// a capture store or an upload queue the test step runs nothing.
     TestNoteStepDeps test;
+    /// A fresh permission watcher for the permissions step, and dictation's
+    /// re-arming when its Accessibility grant changes.
+    std::function<std::unique_ptr<Permissions>()> makeStepPermissions;
+    std::function<void()> grantsChanged;
+    /// What the voice step works with; without its pickers it is not made.
+    VoiceStepDeps voice;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -69,6 +77,9 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(Velto::FirstNoteStep *firstNote READ firstNote NOTIFY changed)
     /// The test recording step while it is on screen, else null.
     Q_PROPERTY(Velto::TestNoteStep *testNote READ testNote NOTIFY changed)
+    /// The permissions and voice steps while on screen, else null.
+    Q_PROPERTY(Velto::PermissionsStepModel *permissionsStep READ permissionsStep NOTIFY changed)
+    Q_PROPERTY(Velto::VoiceStepModel *voiceStep READ voiceStep NOTIFY changed)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -100,6 +111,8 @@ public:
     QString keyLabel() const;
     FirstNoteStep *firstNote() const { return m_firstNote.get(); }
     TestNoteStep *testNote() const { return m_testNote.get(); }
+    PermissionsStepModel *permissionsStep() const { return m_permissionsStep.get(); }
+    VoiceStepModel *voiceStep() const { return m_voiceStep.get(); }
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();
@@ -130,6 +143,8 @@ private:
     void screenChanged();
     /// Makes the test step when its screen comes on, drops it when it goes.
     void testScreenChanged();
+    /// Makes or drops the permissions and voice steps' models.
+    void setupStepsChanged();
 
     Deps m_deps;
     OnboardingStep m_step = OnboardingStep::welcomeBack;
@@ -143,6 +158,8 @@ private:
     };
     std::unique_ptr<FirstNoteStep, Later> m_firstNote;
     std::unique_ptr<TestNoteStep, Later> m_testNote;
+    std::unique_ptr<PermissionsStepModel, Later> m_permissionsStep;
+    std::unique_ptr<VoiceStepModel, Later> m_voiceStep;
 };
 
 } // namespace Velto

@@ -66,11 +66,11 @@ Item {
     }
     Component {
         id: permissions
-        PermissionsStep { onNext: root.flow.next() }
+        PermissionsStep { step: root.flow.permissionsStep }
     }
     Component {
         id: voice
-        VoiceStep { keyLabel: root.flow.keyLabel; onNext: root.flow.next() }
+        VoiceStep { step: root.flow.voiceStep }
     }
     Component {
         id: firstNote

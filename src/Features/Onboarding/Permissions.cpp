@@ -3,12 +3,60 @@
 #include "Core/Async/Tasks.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Clock.h"
+#include "Platform/Keys/SessionKind.h"
+#include "Platform/Permissions/PermissionProbe.h"
+#include "Platform/UserDefaults.h"
 
 #include <QtCore/QPointer>
-#include "Platform/UserDefaults.h"
-#include "Platform/Keys/SessionKind.h"
 
 namespace Velto {
+
+using Pane = Platform::PermissionProbe::Pane;
+
+/// A probe over a microphone permission and plain checks, for holders that
+/// are given no probe.
+class Permissions::MicOnlyProbe final : public Platform::PermissionProbe {
+public:
+    MicOnlyProbe(Platform::MicPermission *mic, Opener opener) : m_mic(mic), m_opener(std::move(opener)) {}
+
+    Checks checks;
+
+    bool microphone() const override
+    {
+        return m_mic && m_mic->status() == Platform::MicPermission::Status::authorised;
+    }
+    bool accessibility() const override { return read(checks.accessibility); }
+    bool postEvents() const override { return read(checks.postEvents); }
+    bool screenRecording() const override { return read(checks.screenRecording); }
+    bool requestMicrophone() override
+    {
+        if (!m_mic || m_mic->status() != Platform::MicPermission::Status::notDetermined)
+            return false;
+        // The answer shows as soon as it comes, not only at the next poll.
+        spawn([](QPointer<MicOnlyProbe> self, Platform::MicPermission *mic) -> QCoro::Task<> {
+            co_await mic->request();
+            if (self)
+                emit self->changed();
+        }(this, m_mic));
+        return true;
+    }
+    void requestAccessibility() override {}
+    bool openSettings(Pane pane) override
+    {
+        switch (pane) {
+        case Pane::microphone: return m_opener(Panel::microphone);
+        case Pane::accessibility: return m_opener(Panel::accessibility);
+        case Pane::systemAudio: return false;
+        }
+        return false;
+    }
+
+private:
+    static bool read(const std::function<bool()> &check) { return check ? check() : false; }
+
+    Platform::MicPermission *m_mic = nullptr;
+    Opener m_opener;
+};
 
 namespace {
 
@@ -19,99 +67,134 @@ bool openDesktopPanel(Permissions::Panel panel)
                                                                                         : SettingsPanel::accessibility);
 }
 
+const QString grantKey = QStringLiteral("systemAudioGrant");
+const QString unasked = QStringLiteral("unasked");
+const QString asked = QStringLiteral("asked");
+
+QString storedGrant(const Platform::UserDefaults *defaults)
+{
+    static const QStringList known{unasked, asked, QStringLiteral("allowed"), QStringLiteral("denied")};
+    const auto value = defaults ? defaults->stringValue(grantKey) : std::nullopt;
+    return value && known.contains(*value) ? *value : unasked;
+}
+
 } // namespace
 
-Permissions::Permissions(Platform::MicPermission *mic, Opener opener, QObject *parent)
-    : QObject(parent), m_mic(mic), m_opener(opener ? std::move(opener) : Opener(openDesktopPanel))
+Permissions::Permissions(Platform::PermissionProbe *probe, SystemAudio audio, QObject *parent)
+    : QObject(parent), m_probe(probe), m_audio(std::move(audio))
 {
+    // An answer the probe learns between ticks shows at once.
+    if (m_probe)
+        connect(m_probe, &Platform::PermissionProbe::changed, this, &Permissions::refresh);
+}
+
+Permissions::Permissions(Platform::PermissionProbe *probe, QObject *parent) : Permissions(probe, SystemAudio(), parent)
+{
+}
+
+Permissions::Permissions(Platform::MicPermission *mic, Opener opener, QObject *parent)
+    : QObject(parent),
+      m_ownProbe(std::make_unique<MicOnlyProbe>(mic, opener ? std::move(opener) : Opener(openDesktopPanel)))
+{
+    m_probe = m_ownProbe.get();
+    connect(m_probe, &Platform::PermissionProbe::changed, this, &Permissions::refresh);
+}
+
+Permissions::~Permissions() = default;
+
+void Permissions::setChecks(Checks checks)
+{
+    if (m_ownProbe)
+        m_ownProbe->checks = std::move(checks);
 }
 
 void Permissions::requestMicrophone()
 {
-    if (m_mic && m_mic->status() == Platform::MicPermission::Status::notDetermined) {
-        // The answer shows as soon as it comes, not only at the next poll.
-        spawn([](QPointer<Permissions> self, Platform::MicPermission *mic) -> QCoro::Task<> {
-            co_await mic->request();
-            if (self)
-                self->refresh();
-        }(this, m_mic));
+    if (m_probe && m_probe->requestMicrophone())
         return;
-    }
     openSettings(QStringLiteral("Privacy_Microphone"));
+}
+
+void Permissions::requestAccessibility()
+{
+    if (m_probe)
+        m_probe->requestAccessibility();
+}
+
+void Permissions::openAccessibility()
+{
+    requestAccessibility();
+    openSettings(QStringLiteral("Privacy_Accessibility"));
 }
 
 bool Permissions::openSettings(const QString &pane)
 {
-    if (pane == QLatin1String("Privacy_Microphone")) {
-        if (m_opener(Panel::microphone)) {
+    struct Entry {
+        const char *pane;
+        Pane target;
+        const char *help;
+    };
+    static const Entry entries[] = {
+        {"Privacy_Microphone", Pane::microphone,
+         "Open your desktop's Settings and allow the microphone under Privacy, then check that it isn't muted "
+         "in the sound settings."},
+        {"Privacy_Accessibility", Pane::accessibility,
+         "Open your desktop's Settings and turn on an accessibility feature, such as the screen reader, so Velto "
+         "can read other applications."},
+        {"Privacy_AudioCapture", Pane::systemAudio,
+         "Velto hears this computer's sound through the sound server, which asks nothing. If calls come out "
+         "silent, check the output in your desktop's sound settings."},
+    };
+    for (const Entry &entry : entries) {
+        if (pane != QLatin1String(entry.pane))
+            continue;
+        if (m_probe && m_probe->openSettings(entry.target)) {
             setHelp({});
             return true;
         }
-        setHelp(QStringLiteral("Open your desktop's Settings and allow the microphone under Privacy, "
-                               "then check that it isn't muted in the sound settings."));
-        return false;
-    }
-    if (pane == QLatin1String("Privacy_Accessibility")) {
-        if (m_opener(Panel::accessibility)) {
-            setHelp({});
-            return true;
-        }
-        setHelp(QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as the "
-                               "screen reader, so Velto can read other applications."));
+        setHelp(QString::fromUtf8(entry.help));
         return false;
     }
     setHelp(QStringLiteral("Open your desktop's Settings to allow this."));
     return false;
 }
 
-namespace {
-
-const QString grantKey = QStringLiteral("systemAudioGrant");
-
-QString storedGrant(const Platform::UserDefaults *defaults)
+void Permissions::setGrant(const QString &grant)
 {
-    static const QStringList known{QStringLiteral("unasked"), QStringLiteral("asked"), QStringLiteral("allowed"),
-                                   QStringLiteral("denied")};
-    const auto value = defaults ? defaults->stringValue(grantKey) : std::nullopt;
-    return value && known.contains(*value) ? *value : QStringLiteral("unasked");
+    if (m_systemAudioGrant == grant)
+        return;
+    m_systemAudioGrant = grant;
+    emit grantsChanged();
 }
-
-} // namespace
 
 void Permissions::openSystemAudio()
 {
     openSettings(QStringLiteral("Privacy_AudioCapture"));
     QString grant = m_audio.defaults ? storedGrant(m_audio.defaults) : m_systemAudioGrant;
-    if (grant == QLatin1String("unasked")) {
-        grant = QStringLiteral("asked");
+    if (grant == unasked) {
+        grant = asked;
         if (m_audio.defaults)
             m_audio.defaults->set(grantKey, grant);
     }
-    if (m_systemAudioGrant != grant) {
-        m_systemAudioGrant = grant;
-        emit grantsChanged();
-    }
+    setGrant(grant);
 }
 
 void Permissions::requestSystemAudio()
 {
-    if (storedGrant(m_audio.defaults) != QLatin1String("unasked")) {
+    const QString current = m_audio.defaults ? storedGrant(m_audio.defaults) : m_systemAudioGrant;
+    if (current != unasked) {
         openSystemAudio();
         return;
     }
     if (m_audio.defaults)
-        m_audio.defaults->set(grantKey, QStringLiteral("asked"));
-    if (m_systemAudioGrant != QLatin1String("asked")) {
-        m_systemAudioGrant = QStringLiteral("asked");
-        emit grantsChanged();
-    }
+        m_audio.defaults->set(grantKey, asked);
+    setGrant(asked);
     if (m_audio.ask)
         spawn(m_audio.ask());
 }
 
 void Permissions::refresh()
 {
-    const auto read = [](const std::function<bool()> &check) { return check ? check() : false; };
     bool changed = false;
     const auto update = [&changed](auto &field, auto value) {
         if (field == value)
@@ -119,11 +202,12 @@ void Permissions::refresh()
         field = std::move(value);
         changed = true;
     };
-    update(m_microphone, m_mic && m_mic->status() == Platform::MicPermission::Status::authorised);
-    update(m_accessibility, read(m_checks.accessibility));
-    update(m_postEvents, read(m_checks.postEvents));
-    update(m_screenRecording, read(m_checks.screenRecording));
-    update(m_systemAudio, read(m_checks.systemAudio));
+    if (m_probe) {
+        update(m_microphone, m_probe->microphone());
+        update(m_accessibility, m_probe->accessibility());
+        update(m_postEvents, m_probe->postEvents());
+        update(m_screenRecording, m_probe->screenRecording());
+    }
     if (m_audio.defaults) // without them the grant lives only here
         update(m_systemAudioGrant, storedGrant(m_audio.defaults));
     if (changed)
@@ -132,7 +216,7 @@ void Permissions::refresh()
 
 bool Permissions::allDone() const
 {
-    return m_microphone && m_accessibility && m_systemAudioGrant != QLatin1String("unasked");
+    return m_microphone && m_accessibility && m_systemAudioGrant != unasked;
 }
 
 void Permissions::startWatching(Platform::Clock *clock)

@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace Velto {
@@ -16,18 +17,24 @@ namespace Velto {
 namespace Platform {
 class Clock;
 class MicPermission;
+class PermissionProbe;
 class UserDefaults;
 } // namespace Platform
 
-/// The system permissions the first-run flow and the menu ask for. The
-/// panes that grant them elsewhere become the desktop's own settings here:
-/// a request opens the matching panel, and where no settings program could
-/// be started `help` says what to do by hand.
+/// The permissions the app needs (microphone, accessibility, posting keys,
+/// screen grabs, system audio) as this holder last read them, and the ways
+/// to ask for them. Each holder makes its own; holders agree because they
+/// read the same probe and the same remembered system-audio grant. The
+/// settings panes that grant them elsewhere become the desktop's own
+/// settings here: a request opens the matching panel, and where no settings
+/// program could be started `help` says what to do by hand.
 class Permissions : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString help READ help NOTIFY helpChanged)
     Q_PROPERTY(bool microphone READ microphone NOTIFY grantsChanged)
     Q_PROPERTY(bool accessibility READ accessibility NOTIFY grantsChanged)
+    Q_PROPERTY(bool postEvents READ postEvents NOTIFY grantsChanged)
+    Q_PROPERTY(bool screenRecording READ screenRecording NOTIFY grantsChanged)
     Q_PROPERTY(QString systemAudioGrant READ systemAudioGrant NOTIFY grantsChanged)
     Q_PROPERTY(bool allDone READ allDone NOTIFY grantsChanged)
 public:
@@ -35,27 +42,15 @@ public:
     /// Opens a panel of the desktop's settings; false when none started.
     using Opener = std::function<bool(Panel)>;
 
-    /// How the grants other than the microphone are read. On Linux they all
-    /// come down to whether this session lets the program see and post
-    /// keys system-wide (X11 yes, Wayland no); unset checks read false.
+    /// The reads of a holder built over a microphone permission alone; unset
+    /// checks read false. (`systemAudio` is not read: system audio is the
+    /// remembered grant.)
     struct Checks {
         std::function<bool()> accessibility;
         std::function<bool()> postEvents;
         std::function<bool()> screenRecording;
         std::function<bool()> systemAudio;
     };
-
-    /// `opener` defaults to the desktop's settings programs.
-    explicit Permissions(Platform::MicPermission *mic, Opener opener = {}, QObject *parent = nullptr);
-
-    /// Asks for the microphone while the user has not decided; otherwise
-    /// opens the microphone's settings.
-    Q_INVOKABLE void requestMicrophone();
-    /// Opens the settings for `pane` ("Privacy_Accessibility",
-    /// "Privacy_Microphone"); false when only `help` can be offered.
-    Q_INVOKABLE bool openSettings(const QString &pane);
-
-    void setChecks(Checks checks) { m_checks = std::move(checks); }
 
     /// The remembered system-audio grant (the user default
     /// "systemAudioGrant": "unasked", "asked", "allowed" or "denied") and
@@ -64,9 +59,33 @@ public:
         Platform::UserDefaults *defaults = nullptr;
         std::function<QCoro::Task<>()> ask;
     };
+
+    /// Reads everything through `probe`, which must outlive this.
+    Permissions(Platform::PermissionProbe *probe, SystemAudio audio, QObject *parent = nullptr);
+    /// The same, with the system-audio grant kept by this holder alone.
+    explicit Permissions(Platform::PermissionProbe *probe, QObject *parent = nullptr);
+    /// Reads the microphone from `mic` and the rest from setChecks();
+    /// `opener` defaults to the desktop's settings programs.
+    explicit Permissions(Platform::MicPermission *mic, Opener opener = {}, QObject *parent = nullptr);
+    ~Permissions() override;
+
+    /// Asks for the microphone where the system asks; otherwise looks again
+    /// and opens the microphone's settings.
+    Q_INVOKABLE void requestMicrophone();
+    /// Switches reading other applications on; the watch or the next
+    /// refresh() picks up the outcome.
+    Q_INVOKABLE void requestAccessibility();
+    /// requestAccessibility(), then the accessibility settings.
+    Q_INVOKABLE void openAccessibility();
+    /// Opens the settings for `pane` ("Privacy_Microphone",
+    /// "Privacy_Accessibility", "Privacy_AudioCapture"); false when only
+    /// `help` can be offered.
+    Q_INVOKABLE bool openSettings(const QString &pane);
+
+    void setChecks(Checks checks);
     void setSystemAudio(SystemAudio access) { m_audio = std::move(access); }
     /// Opens the settings for capturing audio; a grant never asked becomes
-    /// "asked". No result: there is no such pane here, so only `help`.
+    /// "asked".
     Q_INVOKABLE void openSystemAudio();
     /// Asks for system audio once: a grant already asked only opens the
     /// settings; otherwise it becomes "asked" and the tap asks.
@@ -76,6 +95,8 @@ public:
     /// As last read by refresh(); all false before the first one.
     bool microphone() const { return m_microphone; }
     bool accessibility() const { return m_accessibility; }
+    bool postEvents() const { return m_postEvents; }
+    bool screenRecording() const { return m_screenRecording; }
     /// The microphone and Accessibility granted, system audio at least asked.
     bool allDone() const;
 
@@ -85,12 +106,11 @@ public:
     void stopWatching() { m_watch = TaskHandle(); }
     bool watching() const { return m_watch.isSet(); }
     /// Re-reads every grant (microphone, accessibility, event posting,
-    /// screen recording, system audio).
+    /// screen recording, system audio); tells only what changed.
     Q_INVOKABLE void refresh();
     /// The grants by name, in the order the service lists them:
     /// "microphone", "accessibility", "postEvents", "screenRecording".
     QList<std::pair<QString, bool>> asDictionary() const;
-    bool systemAudio() const { return m_systemAudio; }
 
     /// What to do by hand after a request no settings program could
     /// answer; empty otherwise.
@@ -103,16 +123,16 @@ signals:
 
 private:
     void setHelp(const QString &help);
+    void setGrant(const QString &grant);
 
-    Platform::MicPermission *m_mic = nullptr;
-    Opener m_opener;
+    class MicOnlyProbe;
+    std::unique_ptr<MicOnlyProbe> m_ownProbe;
+    Platform::PermissionProbe *m_probe = nullptr;
     QString m_help;
-    Checks m_checks;
     bool m_microphone = false;
     bool m_accessibility = false;
     bool m_postEvents = false;
     bool m_screenRecording = false;
-    bool m_systemAudio = false;
     SystemAudio m_audio;
     QString m_systemAudioGrant = QStringLiteral("unasked");
     TaskHandle m_watch;

@@ -63,6 +63,8 @@ public:
     virtual ~LocalKeyMonitor() = default;
     /// A token above zero for remove(), or 0 when no monitor could be made.
     virtual int install(Handler handler) = 0;
+    /// As install(), and key-ups of every key too (a held key's release).
+    virtual int installWithKeyUps(Handler handler) { return install(std::move(handler)); }
     virtual void remove(int token) = 0;
 };
 

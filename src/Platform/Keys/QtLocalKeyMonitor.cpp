@@ -113,9 +113,18 @@ int QtLocalKeyMonitor::install(Handler handler)
     return m_next++;
 }
 
+int QtLocalKeyMonitor::installWithKeyUps(Handler handler)
+{
+    const int token = install(std::move(handler));
+    if (token)
+        m_keyUps.insert(token);
+    return token;
+}
+
 void QtLocalKeyMonitor::remove(int token)
 {
     m_handlers.remove(token);
+    m_keyUps.remove(token);
     if (m_handlers.isEmpty() && m_filtering && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeEventFilter(this);
         m_filtering = false;
@@ -129,12 +138,14 @@ bool QtLocalKeyMonitor::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
         return QObject::eventFilter(watched, event);
     const RawKeyEvent raw = fromQtKeyEvent(*static_cast<const QKeyEvent *>(event));
-    if (raw.type == EventType::KeyUp)
-        return false; // only key-downs and modifier changes are watched
+    // Key-ups go only to the handlers that asked for them.
+    const bool keyUp = raw.type == EventType::KeyUp;
     bool pass = true;
     const auto handlers = m_handlers;
-    for (const auto &h : handlers)
-        pass = h(raw) && pass;
+    for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
+        if (!keyUp || m_keyUps.contains(it.key()))
+            pass = it.value()(raw) && pass;
+    }
     return !pass;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 class QKeyEvent;
 
@@ -14,7 +15,8 @@ namespace Velto::Platform::Keys {
 /// when the platform gives none); other keys are key-downs and key-ups.
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event);
 
-/// Key-downs and modifier changes sent to this application's windows, seen
+/// Key-downs and modifier changes (and, for handlers that ask, key-ups)
+/// sent to this application's windows, seen
 /// by an event filter on the application object before any item or widget.
 /// The root object makes the one.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
@@ -23,6 +25,7 @@ public:
     ~QtLocalKeyMonitor() override;
 
     int install(Handler handler) override;
+    int installWithKeyUps(Handler handler) override;
     void remove(int token) override;
 
 protected:
@@ -30,6 +33,8 @@ protected:
 
 private:
     QMap<int, Handler> m_handlers;
+    /// The handlers that also see key-ups.
+    QSet<int> m_keyUps;
     int m_next = 1;
     bool m_filtering = false;
 };

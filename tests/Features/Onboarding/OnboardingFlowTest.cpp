@@ -9,6 +9,9 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimServices.h"
@@ -270,4 +273,40 @@ TEST_F(OnboardingFlowTest, ATestWithoutANoteLeavesItPendingAndTheReadyScreenName
     flow.finish();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_TRUE(finished.at(0).at(0).isNull());
+}
+
+TEST_F(OnboardingFlowTest, ThePermissionsAndVoiceStepsLiveWhileOnScreenAndMoveTheFlowOn)
+{
+    Platform::Sim::ScriptedPermissionProbe probe;
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    int started = 0, told = 0;
+    server.on("GET", kNotes, notes(2));
+    signIn(account("u1", {{"onboarded", true}}));
+    OnboardingFlowDeps d = deps();
+    d.makeStepPermissions = [&] { return std::make_unique<Permissions>(&probe); };
+    d.grantsChanged = [&] { ++told; };
+    d.voice.settings = settings.get();
+    d.voice.pickers = &pickers;
+    d.voice.start = [&] { ++started; };
+    OnboardingFlow flow(std::move(d));
+    ASSERT_TRUE(waitUntil([&] { return store->loaded(); }));
+    flow.next();
+    ASSERT_EQ(flow.step(), Step::permissions);
+    ASSERT_TRUE(flow.permissionsStep());
+    EXPECT_TRUE(flow.permissionsStep()->permissions()->watching());
+    EXPECT_FALSE(flow.permissionsStep()->proceed()) << "nothing granted yet";
+    probe.set({true, true});
+    EXPECT_EQ(told, 1);
+    flow.permissionsStep()->allow(PermissionsStepModel::systemAudio);
+    ASSERT_TRUE(flow.permissionsStep()->proceed());
+
+    ASSERT_EQ(flow.step(), Step::voice);
+    EXPECT_FALSE(flow.permissionsStep());
+    ASSERT_TRUE(flow.voiceStep());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(monitor.installed(), 1) << "no sensor holds the key: the window watches it";
+    ASSERT_TRUE(flow.voiceStep()->proceed());
+    EXPECT_FALSE(flow.voiceStep());
+    EXPECT_EQ(monitor.installed(), 0);
 }

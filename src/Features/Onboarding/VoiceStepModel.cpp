@@ -1,0 +1,186 @@
+#include "Features/Onboarding/VoiceStepModel.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Onboarding/OnboardingSteps.h"
+#include "Features/Settings/Store/Settings.h"
+
+namespace Velto {
+
+VoiceStepModel::VoiceStepModel(VoiceStepDeps deps, std::function<void()> next, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_next(std::move(next)),
+      m_picker(std::make_unique<KeyPicker>(*m_deps.pickers)), m_localHold(m_deps.pickers->monitor())
+{
+    // What the screen shows follows these from the start; the reactions
+    // that act wait for show().
+    connect(m_picker.get(), &KeyPicker::recordingChanged, this, &VoiceStepModel::changed);
+    connect(m_picker.get(), &KeyPicker::hintChanged, this, &VoiceStepModel::changed);
+    connect(m_deps.settings, &Settings::dictationKeyChanged, this, &VoiceStepModel::changed);
+    if (m_deps.widget)
+        connect(m_deps.widget, &DictationWidget::stateChanged, this, &VoiceStepModel::changed);
+    if (m_deps.sensor)
+        connect(m_deps.sensor, &KeySensor::accessibilityGrantedChanged, this, &VoiceStepModel::changed);
+}
+
+VoiceStepModel::~VoiceStepModel() { leave(); }
+
+
+QString VoiceStepModel::keyName() const { return DictationKeys::rawValue(m_deps.settings->dictationKey()); }
+
+QString VoiceStepModel::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
+
+bool VoiceStepModel::recording() const { return m_picker->recording(); }
+
+QString VoiceStepModel::subtitle() const
+{
+    if (recording())
+        return QStringLiteral("Press the key you want to hold. Esc keeps ") + keyLabel() + QLatin1Char('.');
+    return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" and talk. Let go and it's typed.");
+}
+
+bool VoiceStepModel::held() const
+{
+    if (!m_deps.widget)
+        return false;
+    const WidgetState &state = m_deps.widget->state();
+    return state.is<WidgetState::Armed>() || state.is<WidgetState::Listening>() ||
+           state.is<WidgetState::Finishing>();
+}
+
+QString VoiceStepModel::footnote() const
+{
+    static const QString anyApp = QStringLiteral("Works in any app you can type in.");
+    if (recording())
+        return m_picker->hint().isEmpty() ? pickerNote : m_picker->hint();
+    if (m_deps.widget) {
+        const WidgetState &state = m_deps.widget->state();
+        if (const auto *done = state.as<WidgetState::Done>())
+            return QString::number(done->info.words) + QStringLiteral(" words. ") + anyApp;
+        if (const auto *notTyped = state.as<WidgetState::NotTyped>()) {
+            return notTyped->reason == NotTypedReason::needsPermission
+                       ? QStringLiteral("Velto can't type yet. Allow Accessibility in the previous step to type into "
+                                        "any app.")
+                       : QStringLiteral("Your words show here. ") + anyApp;
+        }
+        if (const auto *error = state.as<WidgetState::Error>())
+            return error->message;
+        if (state.is<WidgetState::Empty>())
+            return QStringLiteral("Nothing heard. Hold ") + keyLabel() + QStringLiteral(" a moment longer and talk.");
+        if (state.is<WidgetState::Secure>())
+            return QStringLiteral("That was a password field. Try here.");
+    }
+    if (m_deps.sensor && !m_deps.sensor->accessibilityGranted())
+        return QStringLiteral("Accessibility is off, so the words show here. Allow it in the previous step to type "
+                              "into any app.");
+    if (!m_typed.isEmpty())
+        return anyApp;
+    return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" now to try it.");
+}
+
+void VoiceStepModel::setTyped(const QString &typed)
+{
+    if (m_typed == typed)
+        return;
+    m_typed = typed;
+    emit changed();
+}
+
+void VoiceStepModel::show()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_lastSeen = m_deps.lastResult ? m_deps.lastResult() : std::nullopt;
+    m_wasRecording = recording();
+    if (m_deps.start)
+        m_deps.start();
+    armLocalHold();
+
+    m_follow = std::make_unique<QObject>();
+    QObject *follow = m_follow.get();
+    if (m_deps.sensor)
+        connect(m_deps.sensor, &KeySensor::holdModeChanged, follow, [this] { armLocalHold(); });
+    connect(m_picker.get(), &KeyPicker::recordingChanged, follow, [this] {
+        const bool now = recording();
+        // Starting to record keeps the watcher for the old key; ending rebuilds it.
+        if (m_wasRecording && !now)
+            armLocalHold();
+        m_wasRecording = now;
+    });
+    connect(m_deps.settings, &Settings::dictationKeyChanged, follow, [this] { armLocalHold(); });
+    if (m_deps.watchResults) {
+        m_deps.watchResults(follow, [this] {
+            const auto now = m_deps.lastResult ? m_deps.lastResult() : std::nullopt;
+            if (now == m_lastSeen)
+                return;
+            m_lastSeen = now;
+            take(now);
+        });
+    }
+}
+
+void VoiceStepModel::leave()
+{
+    m_follow.reset();
+    m_shown = false;
+    m_localHold.remove();
+    m_picker->stop();
+}
+
+void VoiceStepModel::armLocalHold()
+{
+    m_localHold.remove();
+    if (recording())
+        return;
+    if (m_deps.sensor && m_deps.sensor->holdMode())
+        return;
+    m_localHold.install(m_deps.settings->dictationKey(), [handle = m_deps.handle](bool down) {
+        if (handle)
+            handle(down);
+    });
+}
+
+void VoiceStepModel::changeKey()
+{
+    Settings *settings = m_deps.settings;
+    m_picker->start([settings](DictationKey key) { settings->setDictationKey(key); });
+}
+
+void VoiceStepModel::cancelKey() { m_picker->stop(); }
+
+bool VoiceStepModel::proceed()
+{
+    if (recording())
+        return false;
+    if (m_next)
+        m_next();
+    return true;
+}
+
+void VoiceStepModel::take(const std::optional<VoiceResult> &result)
+{
+    if (!result || result->landed)
+        return;
+    if (m_shownKey == result->clientKey)
+        return;
+    m_shownKey = result->clientKey;
+    const QString text = result->text.trimmed();
+    if (text.isEmpty() || m_typed.contains(text))
+        return;
+    if (m_typed.isEmpty()) {
+        setTyped(text);
+        return;
+    }
+    // Only spaces and tabs are trimmed from the box: its line ends stay.
+    qsizetype from = 0;
+    qsizetype to = m_typed.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(m_typed.at(from)))
+        ++from;
+    while (to > from && blank(m_typed.at(to - 1)))
+        --to;
+    setTyped(m_typed.mid(from, to - from) + QLatin1Char(' ') + text);
+}
+
+} // namespace Velto

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Onboarding/LocalHold.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class DictationWidget;
+class KeyPicker;
+class KeyPickerActivity;
+class KeySensor;
+class Settings;
+
+namespace Platform::Keys {
+class LocalKeyMonitor;
+}
+
+/// The last dictation's result as the voice step reads it.
+struct VoiceResult {
+    QString clientKey;
+    QString text;
+    qint64 words = 0;
+    bool landed = false;
+    bool operator==(const VoiceResult &) const = default;
+};
+
+/// What the voice step works with: dictation's key sensor and HUD, and the
+/// controller's entry points as callbacks.
+struct VoiceStepDeps {
+    Settings *settings = nullptr;
+    KeySensor *sensor = nullptr;
+    DictationWidget *widget = nullptr;
+    /// The app's key pickers, whose monitor also carries the in-window key.
+    KeyPickerActivity *pickers = nullptr;
+    /// Arms dictation (nothing when it is armed).
+    std::function<void()> start;
+    /// A key edge, as if the sensor had seen it (true: down).
+    std::function<void(bool)> handle;
+    /// The last finished dictation's result.
+    std::function<std::optional<VoiceResult>()> lastResult;
+    /// Calls `then` (on `context`) whenever the last result may have changed.
+    std::function<void(QObject *context, std::function<void()> then)> watchResults;
+};
+
+/// The voice step while it is on screen: the chosen key with a way to pick
+/// another, whether the key is held now, a text box where dictated words
+/// land (words that were not typed are copied into it), and the foot note
+/// saying what the last try did. Everything it says comes from dictation's
+/// own HUD and result. While the key cannot be sensed system-wide it is
+/// watched inside the app's windows instead (LocalHold).
+class VoiceStepModel : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(VoiceStepModel)
+    QML_UNCREATABLE("made by the first-run flow")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString placeholder READ placeholder CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    /// The key's raw value, for the keycap.
+    Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    Q_PROPERTY(bool held READ held NOTIFY changed)
+    Q_PROPERTY(bool recording READ recording NOTIFY changed)
+    Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
+    Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY changed)
+public:
+    static QString title() { return QStringLiteral("Try your voice"); }
+    static QString placeholder() { return QStringLiteral("Your words land here"); }
+    static inline const QString pickerNote = QStringLiteral("Alt or Super (either side), right Ctrl, or Alt Space.");
+
+    VoiceStepModel(VoiceStepDeps deps, std::function<void()> next, QObject *parent = nullptr);
+    ~VoiceStepModel() override;
+
+    QString subtitle() const;
+    QString keyName() const;
+    /// The key as users read it ("right Alt").
+    QString keyLabel() const;
+    /// The HUD is armed, listening or finishing.
+    bool held() const;
+    bool recording() const;
+    QString footnote() const;
+    QString typed() const { return m_typed; }
+    void setTyped(const QString &typed);
+    const LocalHold &localHold() const { return m_localHold; }
+    KeyPicker *picker() const { return m_picker.get(); }
+
+    /// The step came on screen: dictation is armed and the in-window key
+    /// watched where needed; from now on changes are followed.
+    void show();
+    /// The step left the screen: the watcher goes and the picker stops.
+    void leave();
+    /// "Change key" and "Cancel".
+    Q_INVOKABLE void changeKey();
+    Q_INVOKABLE void cancelKey();
+    /// "Continue" or Return: moves on unless a key is being recorded.
+    Q_INVOKABLE bool proceed();
+
+    /// A result arrived: its words go into the box unless they landed, were
+    /// shown already or are there.
+    void take(const std::optional<VoiceResult> &result);
+
+signals:
+    void changed();
+
+private:
+    void armLocalHold();
+
+    VoiceStepDeps m_deps;
+    std::function<void()> m_next;
+    std::unique_ptr<KeyPicker> m_picker;
+    LocalHold m_localHold;
+    QString m_typed;
+    std::optional<QString> m_shownKey;
+    std::optional<VoiceResult> m_lastSeen;
+    bool m_shown = false;
+    bool m_wasRecording = false;
+    std::unique_ptr<QObject> m_follow; // the reactions' context, cut at leave()
+};
+
+} // namespace Velto

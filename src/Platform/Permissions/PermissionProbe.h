@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Audio/MicPermission.h"
+
+#include <QtCore/QObject>
+
+namespace Velto::Platform {
+
+/// What this session allows the app to do. Every read answers from what the
+/// probe last learned and never waits on another process; `changed` tells
+/// when something it learned differs. Main thread only.
+class PermissionProbe : public QObject {
+    Q_OBJECT
+public:
+    /// Settings the app sends the user to.
+    enum class Pane { microphone, accessibility, systemAudio };
+
+    using QObject::QObject;
+
+    /// The sound server offers a capture source.
+    virtual bool microphone() const = 0;
+    /// Other applications can be read (the accessibility bus is on) and keys
+    /// can be watched system-wide.
+    virtual bool accessibility() const = 0;
+    /// Keys can be posted to other applications.
+    virtual bool postEvents() const = 0;
+    /// The screen can be grabbed without asking.
+    virtual bool screenRecording() const = 0;
+
+    /// Looks at the microphone again. True when the system asks the user and
+    /// the answer arrives through `changed`; false when there is nothing to
+    /// ask (the caller then sends the user to the settings).
+    virtual bool requestMicrophone() = 0;
+    /// Turns reading other applications on where the session allows it; the
+    /// outcome arrives through `changed`.
+    virtual void requestAccessibility() = 0;
+    /// Opens the desktop's settings for `pane`; false when none started.
+    virtual bool openSettings(Pane pane) = 0;
+
+signals:
+    void changed();
+};
+
+/// The microphone as a probe reads it, for holders that take a microphone
+/// permission: allowed or denied, never undecided.
+class ProbeMicPermission final : public MicPermission {
+public:
+    explicit ProbeMicPermission(const PermissionProbe &probe) : m_probe(probe) {}
+    Status status() const override { return m_probe.microphone() ? Status::authorised : Status::denied; }
+    QCoro::Task<bool> request() override { co_return m_probe.microphone(); }
+
+private:
+    const PermissionProbe &m_probe;
+};
+
+} // namespace Velto::Platform

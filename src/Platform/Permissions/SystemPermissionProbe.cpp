@@ -1,0 +1,259 @@
+#include "Platform/Permissions/SystemPermissionProbe.h"
+
+#include "Platform/Audio/PulseConnection.h"
+#include "Platform/Keys/KeyPoster.h"
+#include "Platform/Keys/KeySource.h"
+#include "Platform/Keys/SessionKind.h"
+#include "Platform/Screen/ScreenGrabber.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusPendingReply>
+#include <QtDBus/QDBusServiceWatcher>
+#include <QtDBus/QDBusVariant>
+
+#include <atomic>
+#include <mutex>
+
+namespace Velto::Platform {
+
+namespace {
+
+const QString busService = QStringLiteral("org.a11y.Bus");
+const QString busPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString statusInterface = QStringLiteral("org.a11y.Status");
+
+} // namespace
+
+/// The sound server's sources, counted on the server's own loop thread and
+/// counted again on every source event. Shared with the thread that
+/// connects, so the probe can go while a connection is being made.
+struct SystemPermissionProbe::SourceWatch {
+    std::mutex lock; // the connection's lifetime; never taken on the loop thread
+    std::mutex probeLock; // `probe`, which the loop thread reads
+    PulseConnection conn;
+    SystemPermissionProbe *probe = nullptr;
+    bool closing = false;
+    std::atomic<bool> busy{false};
+    std::atomic<bool> connected{false};
+    std::atomic<int> sources{0};
+    int counting = 0; // loop thread only
+
+    void tell()
+    {
+        std::lock_guard guard(probeLock);
+        if (probe)
+            QMetaObject::invokeMethod(probe, &SystemPermissionProbe::sourcesChanged, Qt::QueuedConnection);
+    }
+
+    // Under the loop lock.
+    void count()
+    {
+        counting = 0;
+        pa_operation *op = pa_context_get_source_info_list(
+            conn.ctx,
+            [](pa_context *, const pa_source_info *info, int eol, void *self) {
+                auto *watch = static_cast<SourceWatch *>(self);
+                if (eol) {
+                    if (watch->sources.exchange(watch->counting) != watch->counting)
+                        watch->tell();
+                    return;
+                }
+                if (info)
+                    ++watch->counting;
+            },
+            this);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    // On a worker thread: connects, subscribes and counts once.
+    void connect()
+    {
+        std::unique_lock guard(lock);
+        if (closing)
+            return;
+        conn.close();
+        if (!conn.open("Velto permissions").isEmpty()) {
+            conn.close();
+            guard.unlock();
+            if (sources.exchange(0) != 0)
+                tell();
+            return;
+        }
+        pa_threaded_mainloop_lock(conn.loop);
+        pa_context_set_state_callback(
+            conn.ctx,
+            [](pa_context *ctx, void *self) {
+                auto *watch = static_cast<SourceWatch *>(self);
+                pa_threaded_mainloop_signal(watch->conn.loop, 0);
+                if (PA_CONTEXT_IS_GOOD(pa_context_get_state(ctx)))
+                    return;
+                // The server went away: no source until a request connects again.
+                watch->connected = false;
+                if (watch->sources.exchange(0) != 0)
+                    watch->tell();
+            },
+            this);
+        pa_context_set_subscribe_callback(
+            conn.ctx,
+            [](pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
+                static_cast<SourceWatch *>(self)->count();
+            },
+            this);
+        if (pa_operation *op = pa_context_subscribe(conn.ctx, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr))
+            pa_operation_unref(op);
+        connected = true;
+        count();
+        pa_threaded_mainloop_unlock(conn.loop);
+    }
+
+    // Main thread: counts again, connecting first when not connected.
+    void recheck(const std::shared_ptr<SourceWatch> &self)
+    {
+        if (connected) {
+            std::lock_guard guard(lock);
+            if (conn.loop && conn.ctx) {
+                pa_threaded_mainloop_lock(conn.loop);
+                count();
+                pa_threaded_mainloop_unlock(conn.loop);
+            }
+            return;
+        }
+        if (busy.exchange(true))
+            return;
+        QThreadPool::globalInstance()->start([self] {
+            self->connect();
+            self->busy = false;
+        });
+    }
+
+    void close()
+    {
+        {
+            std::lock_guard guard(probeLock);
+            probe = nullptr;
+        }
+        std::lock_guard guard(lock);
+        closing = true;
+        conn.close();
+        connected = false;
+    }
+};
+
+SystemPermissionProbe::SystemPermissionProbe(Keys::KeySource *keys, Keys::KeyPoster *poster, ScreenGrabber *grabber,
+                                             QDBusConnection bus, QObject *parent)
+    : PermissionProbe(parent), m_keys(keys), m_poster(poster), m_grabber(grabber), m_bus(std::move(bus)),
+      m_sources(std::make_shared<SourceWatch>())
+{
+    m_sources->probe = this;
+    m_sources->recheck(m_sources);
+
+    // The switch is read when the bus launcher appears and followed through
+    // its change signal; a launcher that leaves takes reading with it.
+    auto *watcher = new QDBusServiceWatcher(busService, m_bus,
+                                            QDBusServiceWatcher::WatchForRegistration |
+                                                QDBusServiceWatcher::WatchForUnregistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &SystemPermissionProbe::readSwitch);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setSwitch(false); });
+    m_bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                  SLOT(onProperties(QString, QVariantMap, QStringList)));
+    readSwitch();
+}
+
+SystemPermissionProbe::~SystemPermissionProbe() { m_sources->close(); }
+
+bool SystemPermissionProbe::microphone() const { return m_microphone; }
+
+bool SystemPermissionProbe::accessibility() const
+{
+    return m_a11yOn && m_keys && m_keys->globalKeysAllowed();
+}
+
+bool SystemPermissionProbe::postEvents() const
+{
+    // Whether XTest answers does not change within a session.
+    if (!m_canPost)
+        m_canPost = m_poster && m_poster->canPost();
+    return *m_canPost;
+}
+
+bool SystemPermissionProbe::screenRecording() const { return m_grabber && m_grabber->preflight(); }
+
+bool SystemPermissionProbe::requestMicrophone()
+{
+    // Nothing asks the user here; looking again is all a request can do.
+    m_sources->recheck(m_sources);
+    return false;
+}
+
+void SystemPermissionProbe::requestAccessibility()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
+                                                          QStringLiteral("Set"));
+    message << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        readSwitch();
+    });
+}
+
+bool SystemPermissionProbe::openSettings(Pane pane)
+{
+    using Keys::SettingsPanel;
+    switch (pane) {
+    case Pane::microphone:
+    case Pane::systemAudio: return Keys::openDesktopSettings(SettingsPanel::microphone);
+    case Pane::accessibility: return Keys::openDesktopSettings(SettingsPanel::accessibility);
+    }
+    return false;
+}
+
+void SystemPermissionProbe::readSwitch()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
+                                                          QStringLiteral("Get"));
+    message << statusInterface << QStringLiteral("IsEnabled");
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        setSwitch(reply.isValid() && reply.value().variant().toBool());
+    });
+}
+
+void SystemPermissionProbe::onProperties(const QString &interface, const QVariantMap &changed,
+                                         const QStringList &invalidated)
+{
+    if (interface != statusInterface)
+        return;
+    const auto it = changed.constFind(QStringLiteral("IsEnabled"));
+    if (it != changed.constEnd())
+        setSwitch(it->toBool());
+    else if (invalidated.contains(QStringLiteral("IsEnabled")))
+        readSwitch();
+}
+
+void SystemPermissionProbe::setSwitch(bool on)
+{
+    if (m_a11yOn == on)
+        return;
+    m_a11yOn = on;
+    emit changed();
+}
+
+void SystemPermissionProbe::sourcesChanged()
+{
+    const bool now = m_sources->sources.load() > 0;
+    if (now == m_microphone)
+        return;
+    m_microphone = now;
+    emit changed();
+}
+
+} // namespace Velto::Platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Permissions/PermissionProbe.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace Velto::Platform {
+
+class ScreenGrabber;
+namespace Keys {
+class KeyPoster;
+class KeySource;
+} // namespace Keys
+
+/// The Linux meaning of each permission:
+/// - microphone: the sound server offers a capture source, watched through
+///   the server's change events (there is no per-application grant);
+/// - accessibility: `org.a11y.Status` IsEnabled is on and global keys can be
+///   watched (X11); its request switches IsEnabled on;
+/// - post events: XTest is there; screen recording: grabs need no question.
+/// The sound server is reached from its own thread and D-Bus asynchronously,
+/// so no read waits on either.
+class SystemPermissionProbe final : public PermissionProbe {
+    Q_OBJECT
+public:
+    SystemPermissionProbe(Keys::KeySource *keys, Keys::KeyPoster *poster, ScreenGrabber *grabber,
+                          QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~SystemPermissionProbe() override;
+
+    bool microphone() const override;
+    bool accessibility() const override;
+    bool postEvents() const override;
+    bool screenRecording() const override;
+    bool requestMicrophone() override;
+    void requestAccessibility() override;
+    bool openSettings(Pane pane) override;
+
+    /// The accessibility switch as last heard, before the keys are counted.
+    bool accessibilityBusOn() const { return m_a11yOn; }
+
+private slots:
+    void onProperties(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
+
+private:
+    void readSwitch();
+    void setSwitch(bool on);
+    void sourcesChanged();
+
+    struct SourceWatch;
+    Keys::KeySource *m_keys = nullptr;
+    Keys::KeyPoster *m_poster = nullptr;
+    ScreenGrabber *m_grabber = nullptr;
+    QDBusConnection m_bus;
+    std::shared_ptr<SourceWatch> m_sources;
+    bool m_a11yOn = false;
+    bool m_microphone = false;
+    mutable std::optional<bool> m_canPost;
+};
+
+} // namespace Velto::Platform

@@ -1,0 +1,228 @@
+// The voice step: its texts, the copy of words that were not typed, and the
+// in-window key watcher with its re-installs.
+
+#include "Features/Onboarding/VoiceStepModel.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+using namespace Velto;
+using namespace Velto::Platform::Keys;
+
+namespace {
+
+RawKeyEvent modifier(int code, bool down) { return {EventType::FlagsChanged, code, down ? flagsOfModifier(code) : 0}; }
+RawKeyEvent key(EventType type, int code, quint64 flags = 0) { return {type, code, flags}; }
+
+class VoiceStepTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services = Platform::Sim::makeServices(dir.path());
+        clock = Platform::Sim::fakeClock(services);
+        settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
+        settings->setDictationKey(DictationKey::rightOption);
+        sensor = std::make_unique<KeySensor>(source, *clock);
+        widget = std::make_unique<DictationWidget>(DictationWidget::Deps{clock});
+        pickers = std::make_unique<KeyPickerActivity>(monitor);
+        source.allowed = false; // no global keys: the key is watched in the window
+        sensor->arm(DictationKey::rightOption);
+    }
+    std::unique_ptr<VoiceStepModel> make()
+    {
+        VoiceStepDeps deps;
+        deps.settings = settings.get();
+        deps.sensor = sensor.get();
+        deps.widget = widget.get();
+        deps.pickers = pickers.get();
+        deps.start = [this] { ++starts; };
+        deps.handle = [this](bool down) { edges << down; };
+        deps.lastResult = [this] { return result; };
+        deps.watchResults = [this](QObject *context, std::function<void()> then) {
+            QObject::connect(&resultNews, &QObject::objectNameChanged, context, then);
+        };
+        return std::make_unique<VoiceStepModel>(std::move(deps), [this] { ++nexts; });
+    }
+    void deliver(std::optional<VoiceResult> next)
+    {
+        result = std::move(next);
+        resultNews.setObjectName(resultNews.objectName() + QLatin1Char('.'));
+    }
+
+    QTemporaryDir dir;
+    Platform::Services services;
+    Platform::Sim::FakeClock *clock = nullptr;
+    Platform::Sim::SimLoginItem loginItem;
+    Platform::Sim::FakeKeySource source;
+    FakeLocalKeyMonitor monitor;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<KeySensor> sensor;
+    std::unique_ptr<DictationWidget> widget;
+    std::unique_ptr<KeyPickerActivity> pickers;
+    std::optional<VoiceResult> result;
+    QObject resultNews;
+    QList<bool> edges;
+    int starts = 0, nexts = 0;
+};
+
+} // namespace
+
+TEST_F(VoiceStepTest, SubtitleAndContinueFollowThePicker)
+{
+    auto step = make();
+    step->show();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(step->subtitle(), QStringLiteral("Hold right Alt and talk. Let go and it's typed."));
+    step->changeKey();
+    EXPECT_EQ(step->subtitle(), QStringLiteral("Press the key you want to hold. Esc keeps right Alt."));
+    EXPECT_EQ(step->footnote(), VoiceStepModel::pickerNote);
+    EXPECT_FALSE(step->proceed()) << "Continue waits while a key is recorded";
+    EXPECT_EQ(nexts, 0);
+    step->cancelKey();
+    EXPECT_TRUE(step->proceed());
+    EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(VoiceStepTest, TheFootNoteTakesTheFirstRuleThatApplies)
+{
+    DoneInfo one;
+    one.words = 1;
+    const struct {
+        const char *name;
+        WidgetState state;
+        bool sensorGranted;
+        QString typed;
+        QString note;
+    } rows[] = {
+        {"done", WidgetState::Done{one}, false, {}, "1 words. Works in any app you can type in."},
+        {"not typed for want of permission", WidgetState::NotTyped{NotTypedReason::needsPermission}, true, {},
+         "Velto can't type yet. Allow Accessibility in the previous step to type into any app."},
+        {"not typed, refused", WidgetState::NotTyped{NotTypedReason::refused}, true, {},
+         "Your words show here. Works in any app you can type in."},
+        {"error", WidgetState::Error{QStringLiteral("The microphone is busy."), std::nullopt}, true, {},
+         "The microphone is busy."},
+        {"nothing heard", WidgetState::Empty{}, true, {}, "Nothing heard. Hold right Alt a moment longer and talk."},
+        {"a password field", WidgetState::Secure{}, true, {}, "That was a password field. Try here."},
+        {"accessibility off", WidgetState::Idle{}, false, QStringLiteral("hi"),
+         "Accessibility is off, so the words show here. Allow it in the previous step to type into any app."},
+        {"words in the box", WidgetState::Idle{}, true, QStringLiteral("hi"), "Works in any app you can type in."},
+        {"nothing yet", WidgetState::Idle{}, true, {}, "Hold right Alt now to try it."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        source.allowed = row.sensorGranted;
+        sensor->arm(DictationKey::rightOption);
+        widget->set(row.state);
+        auto step = make();
+        step->setTyped(row.typed);
+        EXPECT_EQ(step->footnote(), row.note);
+    }
+    widget->set(WidgetState::Listening{});
+    EXPECT_TRUE(make()->held());
+    widget->set(WidgetState::Idle{});
+    EXPECT_FALSE(make()->held());
+}
+
+TEST_F(VoiceStepTest, WordsThatWereNotTypedAreCopiedOnce)
+{
+    const struct {
+        const char *name;
+        QString before;
+        QList<VoiceResult> results;
+        QString after;
+    } rows[] = {
+        {"into an empty box", {}, {{"k1", "  hello there\n", 2, false}}, "hello there"},
+        {"landed words are not doubled", {}, {{"k1", "hello", 1, true}}, ""},
+        {"the same result twice", {}, {{"k1", "hello", 1, false}, {"k1", "hello again", 2, false}}, "hello"},
+        {"already in the box", QStringLiteral("say hello there"), {{"k1", "hello", 1, false}}, "say hello there"},
+        {"joined with one space", QStringLiteral("word  \t"), {{"k1", "next", 1, false}}, "word next"},
+        {"nothing but spaces", QStringLiteral("word"), {{"k1", "  ", 0, false}}, "word"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        result.reset();
+        auto step = make();
+        step->show();
+        step->setTyped(row.before);
+        for (const VoiceResult &r : row.results)
+            deliver(r);
+        EXPECT_EQ(step->typed(), row.after);
+    }
+}
+
+TEST_F(VoiceStepTest, AResultFromBeforeTheStepIsNotCopied)
+{
+    result = VoiceResult{QStringLiteral("old"), QStringLiteral("earlier words"), 2, false};
+    auto step = make();
+    step->show();
+    deliver(result);
+    EXPECT_EQ(step->typed(), QString());
+}
+
+TEST_F(VoiceStepTest, TheInWindowKeyReportsEdgesOnceAndSwallowsOnlyAltSpace)
+{
+    auto step = make();
+    step->show();
+    ASSERT_TRUE(step->localHold().installed());
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, true)));
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, true))) << "a repeated down";
+    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38))) << "other keys pass";
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, false)));
+    EXPECT_EQ(edges, (QList<bool>{true, false}));
+
+    edges.clear();
+    settings->setDictationKey(DictationKey::optionSpace);
+    const quint64 alt = Flag::option | Flag::leftOption;
+    EXPECT_FALSE(monitor.send(key(EventType::KeyDown, KeyCode::space, alt))) << "no space is typed";
+    EXPECT_FALSE(monitor.send(key(EventType::KeyUp, KeyCode::space, alt)));
+    EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38)));
+    EXPECT_EQ(edges, (QList<bool>{true, false}));
+}
+
+TEST_F(VoiceStepTest, TheWatcherIsRebuiltOnKeyHoldModeAndPickerChanges)
+{
+    auto step = make();
+    step->show();
+    ASSERT_EQ(monitor.installed(), 1);
+
+    settings->setDictationKey(DictationKey::leftCommand);
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::leftCommand, true)));
+    EXPECT_EQ(edges, QList<bool>{true}) << "the new key is watched";
+
+    step->changeKey();
+    EXPECT_EQ(monitor.installed(), 2) << "the old key's watcher stays beside the picker";
+    step->cancelKey();
+    EXPECT_EQ(monitor.installed(), 1);
+    EXPECT_FALSE(step->localHold().down()) << "a rebuilt watcher starts released";
+
+    source.allowed = true; // Accessibility arrives: the key is sensed everywhere
+    sensor->arm(DictationKey::leftCommand);
+    ASSERT_TRUE(sensor->holdMode());
+    EXPECT_EQ(monitor.installed(), 0);
+    source.allowed = false;
+    sensor->arm(DictationKey::leftCommand);
+    EXPECT_EQ(monitor.installed(), 1);
+}
+
+TEST_F(VoiceStepTest, LeavingStopsThePickerAndRemovesTheWatcher)
+{
+    auto step = make();
+    step->show();
+    step->changeKey();
+    ASSERT_TRUE(step->recording());
+    step->leave();
+    EXPECT_FALSE(step->recording());
+    EXPECT_EQ(monitor.installed(), 0);
+    EXPECT_EQ(pickers->active(), 0);
+}
