@@ -589,6 +589,11 @@ void ChatService::seedDemo(const QDateTime &now)
     for (const NotesBook::Entry &entry : m_notes->all())
         owners.insert(entry.owner);
     const qint64 at = now.toMSecsSinceEpoch();
+    // A little before `now`, but never across local midnight, so each
+    // conversation lands on its day however soon after midnight this runs.
+    const QDateTime local = now.toLocalTime();
+    const qint64 sinceMidnight = QDateTime(local.date(), QTime(0, 0)).msecsTo(local);
+    const qint64 before = std::min<qint64>(3600'000, sinceMidnight / 2);
     // One conversation in each date group the sheet shows.
     const QList<QPair<qint64, QString>> ages{{0, QStringLiteral("What did we decide?")},
                                               {1, QStringLiteral("Which tasks are still open?")},
@@ -598,7 +603,7 @@ void ChatService::seedDemo(const QDateTime &now)
     for (const QString &owner : owners) {
         const QList<NotesBook::Entry> entries = m_notes->entries(owner);
         for (qsizetype i = 0; i < ages.size(); ++i) {
-            const qint64 when = at - ages[i].first * kDay - 3600'000;
+            const qint64 when = at - ages[i].first * kDay - before;
             const QString id = newId("thr_");
             Thread t;
             t.owner = owner;
