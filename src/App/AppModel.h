@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Capabilities.h"
+#include "Backend/Backend.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Shell/Page.h"
@@ -33,6 +34,7 @@ namespace CallSource {
 class Index;
 }
 namespace Design {
+class PlatformIcons;
 class ScreenShareVisibility;
 }
 class MeetingDetector;
@@ -47,6 +49,7 @@ class OnboardingSync;
 struct OnboardingFlowDeps;
 class SessionStore;
 class Settings;
+class ScreenShareSettings;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
@@ -156,6 +159,11 @@ public:
     SessionStore *session() const { return m_session.get(); }
     /// The environment's switches, read once at start-up.
     const Capabilities &capabilities() const { return m_capabilities; }
+    /// Where the service lives, read once at start-up.
+    const Backend::BaseUrls &baseUrls() const { return m_baseUrls; }
+    /// The pictures of services and applications; main lends them to its
+    /// window's engine.
+    Design::PlatformIcons *icons() const { return m_icons.get(); }
     Settings *settings() const { return m_settings.get(); }
     NotesStore *notes() const { return m_notes.get(); }
     DictationStore *dictation() const { return m_dictation.get(); }
@@ -258,6 +266,7 @@ private:
     Platform::UserDefaults *m_defaults;
     // The environment's switches, read once at start-up.
     Capabilities m_capabilities;
+    Backend::BaseUrls m_baseUrls;
 
     // Built in the constructor body in a fixed order; declared so that they
     // are destroyed in reverse.
@@ -273,8 +282,11 @@ private:
     // The screen-share switches over the system's layer.
     std::unique_ptr<Platform::WindowSharingLayer> m_sharingLayer;
     std::unique_ptr<Design::ScreenShareVisibility> m_screenShare;
+    // The pictures of services and applications every window draws from.
+    std::unique_ptr<Design::PlatformIcons> m_icons;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ScreenShareSettings> m_screenShareSettings;
     std::unique_ptr<NotesStore> m_notes;
     std::unique_ptr<DictationStore> m_dictation;
     std::unique_ptr<AudioPlayer> m_player;

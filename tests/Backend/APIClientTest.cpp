@@ -30,9 +30,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     }
-    APIClient client() { return APIClient(&transport, &keychain); }
+    /// A client of the stand-in, or of `elsewhere` when set.
+    APIClient client()
+    {
+        return APIClient(Backend::BaseUrls::at(elsewhere.value_or(server.baseUrl())), &transport, &keychain);
+    }
     template <typename T>
     std::exception_ptr failureOf(Endpoint<T> endpoint)
     {
@@ -45,6 +48,7 @@ protected:
     }
 
     Standin::StandinServer server;
+    std::optional<QUrl> elsewhere;
     Platform::QtHttpTransport transport;
     Platform::Sim::MemoryKeychain keychain;
 };
@@ -121,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(APIClientTest, NoAnswerIsATransportFailure)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("http://127.0.0.1:1")));
+    elsewhere = QUrl(QStringLiteral("http://127.0.0.1:1"));
     const std::exception_ptr failure = failureOf(getUser());
     try {
         std::rethrow_exception(failure);
@@ -188,18 +192,18 @@ TEST_F(APIClientTest, SendsOnlyTheHeadersTheEndpointCallsFor)
 TEST_F(APIClientTest, BuildsUrlsFromTheHostPathAndQuery)
 {
     const QString base = server.baseUrl().toString();
-    EXPECT_EQ(APIClient::url(Endpoints::currentUser()).toString(), base + QStringLiteral("/v1/users/me"));
+    EXPECT_EQ(client().url(Endpoints::currentUser()).toString(), base + QStringLiteral("/v1/users/me"));
     auto connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {}, std::nullopt, std::nullopt);
-    EXPECT_FALSE(APIClient::url(connect).hasQuery());
+    EXPECT_FALSE(client().url(connect).hasQuery());
     connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {QStringLiteral("a"), QStringLiteral("b")},
                                                   std::nullopt, std::nullopt);
-    EXPECT_EQ(APIClient::url(connect).toEncoded(), (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
+    EXPECT_EQ(client().url(connect).toEncoded(), (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
 
     Endpoint<Empty> search(HTTPMethod::Get, QStringLiteral("/v1/search"), Backend::Host::Api,
                            {{QStringLiteral("q"), QStringLiteral("C++ & notes=1")}, {QStringLiteral("flag"), std::nullopt},
                             {QStringLiteral("empty"), QString()}},
                            std::nullopt, true);
-    EXPECT_EQ(APIClient::url(search).query(QUrl::FullyEncoded),
+    EXPECT_EQ(client().url(search).query(QUrl::FullyEncoded),
               QStringLiteral("q=C%2B%2B%20%26%20notes%3D1&flag&empty="));
     server.on("GET", QStringLiteral("/v1/search"), Reply::noContent());
     runTask(client().send(search));
@@ -245,11 +249,12 @@ TEST_F(APIClientTest, ACancelledCallIsNoAnswer)
 
 TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("https://api.example.com")), QUrl(QStringLiteral("https://app.example.com/")));
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("https://api.example.com")),
+                                 QUrl(QStringLiteral("https://app.example.com/")));
     const QString state = QStringLiteral("Ab-_9xyz");
-    const QUrl signIn = Backend::desktopSignInURL(state);
+    const QUrl signIn = Backend::desktopSignInURL(urls.web, state);
     EXPECT_EQ(signIn.toString(), QStringLiteral("https://app.example.com/desktop/sign-in?state=Ab-_9xyz"));
-    const QUrl signUp = Backend::desktopSignUpURL(state);
+    const QUrl signUp = Backend::desktopSignUpURL(urls.web, state);
     EXPECT_EQ(signUp.toEncoded(),
               QByteArray("https://app.example.com/sign-up?next=%2Fdesktop%2Fsign-in%3Fstate%3DAb-_9xyz"));
     const QString next = QUrlQuery(signUp).queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded);
@@ -258,9 +263,9 @@ TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
 
 TEST(BackendConfig, FallsBackToTheStandinForUnusableUrls)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("ftp://x")), QUrl());
-    EXPECT_EQ(Backend::baseUrl(Backend::Host::Api), QUrl(QStringLiteral("http://127.0.0.1:8765")));
-    EXPECT_EQ(Backend::baseUrl(Backend::Host::Web), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("ftp://x")), QUrl());
+    EXPECT_EQ(urls.of(Backend::Host::Api), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+    EXPECT_EQ(urls.of(Backend::Host::Web), QUrl(QStringLiteral("http://127.0.0.1:8765")));
 }
 
 TEST(HTTPMethods, RawValuesRoundTrip)

@@ -4,9 +4,9 @@
 #include "Auth.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/CallSource.h"
-#include "Features/Capture/LiveUploadTransport.h"
-#include "Features/Capture/UploadCenter.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/LiveUploadTransport.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Features/Uploads/UploadGate.h"
 #include "NotesBook.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Network/NetworkPath.h"
@@ -55,7 +55,6 @@ protected:
     {
         seeded = Standin::seed(server);
         server.start();
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     }
 
     QString file(qint64 bytes, const QString &name = QStringLiteral("audio.m4a"))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Ask/AskStore.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
 #include "Features/Notes/NoteCard.h"
