@@ -4,6 +4,7 @@
 #include "Backend/Endpoints.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
 
@@ -266,6 +267,22 @@ TEST(BackendConfig, FallsBackToTheStandinForUnusableUrls)
     const Backend::BaseUrls urls(QUrl(QStringLiteral("ftp://x")), QUrl());
     EXPECT_EQ(urls.of(Backend::Host::Api), QUrl(QStringLiteral("http://127.0.0.1:8765")));
     EXPECT_EQ(urls.of(Backend::Host::Web), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+}
+
+// The app reads the three addresses from its environment once; a client
+// built on them sends there.
+TEST(BackendConfig, ReadsTheAddressesFromTheEnvironment)
+{
+    Platform::Sim::FakeEnvironment environment;
+    environment.variables = {{QStringLiteral("VELTO_API_URL"), QStringLiteral("https://api.example.com/")},
+                             {QStringLiteral("VELTO_WEB_URL"), QStringLiteral("https://app.example.com")},
+                             {QStringLiteral("VELTO_SPEECH_URL"), QStringLiteral("ws://speech.example.com:8080")}};
+    const Backend::BaseUrls urls = Backend::BaseUrls::from(environment);
+    EXPECT_EQ(urls.web, QUrl(QStringLiteral("https://app.example.com")));
+    EXPECT_EQ(urls.speech, QUrl(QStringLiteral("wss://speech.example.com:8080")));
+    EXPECT_EQ(APIClient(urls, nullptr, nullptr).url(Endpoints::currentUser()),
+              QUrl(QStringLiteral("https://api.example.com/v1/users/me")));
+    EXPECT_EQ(Backend::BaseUrls::from(Platform::Sim::FakeEnvironment()).api, QUrl(QStringLiteral("http://127.0.0.1:8765")));
 }
 
 TEST(HTTPMethods, RawValuesRoundTrip)
