@@ -90,6 +90,7 @@ protected:
         d.saveDialog = &saveDialog;
         d.clock = &clock;
         d.recordingsRoot = root();
+        d.webBase = server.baseUrl();
         d.page = [this] { return page; };
         d.setPage = [this](Page p) { page = p; };
         d.setOpenNoteID = [this](std::optional<QString> id) { openNoteID = id; };
