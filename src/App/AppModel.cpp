@@ -5,6 +5,7 @@
 #include "App/ObservationLoop.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
+#include "Design/PlatformIcons.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/CaptureStore.h"
@@ -17,11 +18,11 @@
 #include "Platform/Windows/X11Windows.h"
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
-#include "Features/Capture/LiveUploadTransport.h"
+#include "Features/Uploads/LiveUploadTransport.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/RecordingHardware.h"
-#include "Features/Capture/UploadCenter.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Features/Uploads/UploadGate.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
@@ -62,7 +63,7 @@
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Screen/Ticker.h"
 #include "Platform/Windows/FloatingPanel.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NotesPage.h"
 #include "Platform/FileReveal/FileReveal.h"
@@ -73,6 +74,7 @@
 #include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Notes/NoteText.h"
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Settings/Store/ScreenShareSettings.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksPage.h"
@@ -104,6 +106,7 @@ namespace Velto {
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
                    RecordingHardware *recording, QObject *parent)
     : QObject(parent), m_defaults(services.defaults.get()), m_capabilities(Capabilities::read(*services.environment))
+    , m_baseUrls(Backend::BaseUrls::from(*services.environment))
 {
     const DictationFiles dictationFiles(services.paths);
     DictationLog::setFile(dictationFiles.log());
@@ -114,15 +117,16 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_keyPickers = std::make_unique<KeyPickerActivity>(*m_localKeys);
     m_sharingLayer = std::make_unique<Platform::LinuxWindowSharingLayer>();
     m_screenShare = std::make_unique<Design::ScreenShareVisibility>(*m_sharingLayer);
+    m_icons = std::make_unique<Design::PlatformIcons>(std::make_unique<Design::SystemPictureLoader>());
 
     // Every store gets a client of its own; each reads the token from the
     // keychain for every request.
-    auto api = [&services] { return APIClient(services.http.get(), services.keychain.get()); };
+    auto api = [this, &services] { return APIClient(m_baseUrls, services.http.get(), services.keychain.get()); };
 
     m_session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                *services.clock, services.linkScheme.get());
     m_settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-    m_settings->setScreenShare(m_screenShare.get());
+    m_screenShareSettings = std::make_unique<ScreenShareSettings>(*m_settings, *m_screenShare);
     {
         // Where a note came from when the service names no platform: the
         // local recording's source, else what its title names.
@@ -176,7 +180,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.words.token = LiveWords::tokenFrom(api());
             deps.words.sockets = m_liveSockets.get();
             deps.words.clock = services.clock.get();
-            deps.words.speechBase = Backend::speechBaseUrl();
+            deps.words.speechBase = m_baseUrls.speech;
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
@@ -198,6 +202,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker(m_screenShare.get()));
         m_panelEngine = std::make_unique<QQmlEngine>();
         m_panelEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Design::PlatformIcons::lendTo(*m_panelEngine, m_icons.get());
         if (recording) {
             m_browserWindows = std::make_unique<Platform::Accessibility::AtspiBrowserWindows>();
             m_desktop = std::make_unique<Platform::Accessibility::AtspiDesktop>();
@@ -214,6 +219,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.prompt.ticker = m_cardTicker.get();
         deps.prompt.panels = m_panels.get();
         deps.prompt.engine = m_panelEngine.get();
+        deps.prompt.icons = CallSourceBadge::installedIcons(*m_icons);
         deps.prompt.systemAudioDenied = [defaults = services.defaults.get()] {
             return currentSystemAudioGrant(*defaults) == SystemAudioGrant::denied;
         };
@@ -298,7 +304,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // so the seams reach it through a pointer filled in below.
         auto controller = std::make_shared<QPointer<DictationController>>();
         DictationCloudSeams::wireStream(dictationDeps, std::make_shared<Platform::SystemWebSockets>(),
-                                        services.clock.get(), controller);
+                                        m_baseUrls.speech, services.clock.get(), controller);
         // Polish while speaking goes to the service's clean-up.
         dictationDeps.speculation = DictationCloudSeams::speculation(
             std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); });
@@ -327,7 +333,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             config.appId = LinuxUpdateInstaller::installedAppId(config.installRoot);
         for (const QString &key : QStringLiteral(VELTO_UPDATE_KEYS).split(u',', Qt::SkipEmptyParts))
             config.publicKeys << QByteArray::fromBase64(key.trimmed().toLatin1());
-        config.webHost = Backend::baseUrl(Backend::Host::Web).host();
+        config.webHost = m_baseUrls.web.host();
         config.dataDir = services.paths.dataDir;
         config.pid = QCoreApplication::applicationPid();
         m_updateInstaller = std::make_unique<LinuxUpdateInstaller>(std::move(config), services.http.get(),
@@ -337,7 +343,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.defaults = services.defaults.get();
         deps.clock = services.clock.get();
         // Its own client, without a token: the feed lives on the web host.
-        deps.client = APIClient(services.http.get(), []() -> QCoro::Task<std::optional<QString>> {
+        deps.client = APIClient(m_baseUrls, services.http.get(), []() -> QCoro::Task<std::optional<QString>> {
             co_return std::nullopt;
         });
         deps.installer = m_updateInstaller.get();
@@ -375,9 +381,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.setRequest = [this](std::optional<NoteOpenRequest> r) {
             setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token}) : std::nullopt);
         };
-        deps.api = [http = services.http.get(), keychain = services.keychain.get()] {
-            return APIClient(http, keychain);
+        deps.api = [urls = m_baseUrls, http = services.http.get(), keychain = services.keychain.get()] {
+            return APIClient(urls, http, keychain);
         };
+        deps.webBase = m_baseUrls.web;
         deps.me = [session = m_session.get()] { return session->user(); };
         deps.integrations = m_integrations.get();
         m_notesHost = std::make_unique<NotesPageHost>(std::move(deps));
@@ -399,7 +406,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.workspace = m_workspace.get();
         deps.loginItem = &loginItem;
         deps.dictationRoot = dictationFiles.root();
-        deps.webHost = Backend::baseUrl(Backend::Host::Web).host();
+        deps.webHost = m_baseUrls.web.host();
         deps.tile = [index = m_callSources.get()](const NoteSummary &n) {
             return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title, index);
         };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Capabilities.h"
+#include "Backend/Backend.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Shell/Page.h"
@@ -35,6 +36,7 @@ namespace CallSource {
 class Index;
 }
 namespace Design {
+class PlatformIcons;
 class ScreenShareVisibility;
 }
 class MeetingDetector;
@@ -50,6 +52,7 @@ struct OnboardingFlowDeps;
 struct TestNoteStepDeps;
 class SessionStore;
 class Settings;
+class ScreenShareSettings;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
@@ -170,6 +173,11 @@ public:
     SessionStore *session() const { return m_session.get(); }
     /// The environment's switches, read once at start-up.
     const Capabilities &capabilities() const { return m_capabilities; }
+    /// Where the service lives, read once at start-up.
+    const Backend::BaseUrls &baseUrls() const { return m_baseUrls; }
+    /// The pictures of services and applications; main lends them to its
+    /// window's engine.
+    Design::PlatformIcons *icons() const { return m_icons.get(); }
     Settings *settings() const { return m_settings.get(); }
     NotesStore *notes() const { return m_notes.get(); }
     DictationStore *dictation() const { return m_dictation.get(); }
@@ -292,6 +300,7 @@ private:
     Platform::UserDefaults *m_defaults;
     // The environment's switches, read once at start-up.
     Capabilities m_capabilities;
+    Backend::BaseUrls m_baseUrls;
 
     // Built in the constructor body in a fixed order; declared so that they
     // are destroyed in reverse.
@@ -307,8 +316,11 @@ private:
     // The screen-share switches over the system's layer.
     std::unique_ptr<Platform::WindowSharingLayer> m_sharingLayer;
     std::unique_ptr<Design::ScreenShareVisibility> m_screenShare;
+    // The pictures of services and applications every window draws from.
+    std::unique_ptr<Design::PlatformIcons> m_icons;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ScreenShareSettings> m_screenShareSettings;
     std::unique_ptr<NotesStore> m_notes;
     std::unique_ptr<DictationStore> m_dictation;
     std::unique_ptr<AudioPlayer> m_player;

@@ -4,7 +4,7 @@
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Meetings/MeetingDetector.h"

@@ -4,7 +4,7 @@
 #include "App/MenuBarMenu.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
-#include "Backend/Backend.h"
+#include "Design/PlatformIcons.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Features/Onboarding/Permissions.h"
@@ -69,7 +69,6 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     Platform::Services services = Platform::Services::system();
-    Backend::configure(*services.environment);
 
     Platform::FreedesktopNotifications notifications;
     Platform::XdgAutostartLoginItem loginItem(Platform::XdgAutostartLoginItem::defaultAutostartDir(),
@@ -88,6 +87,7 @@ int main(int argc, char **argv)
     // unless the legacy one is forced.
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Design::PlatformIcons::lendTo(engine, model.icons());
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
                                  {QStringLiteral("legacy"), !model.capabilities().current()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));

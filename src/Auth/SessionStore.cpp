@@ -202,7 +202,8 @@ QCoro::Task<> SessionStore::claimLinkScheme()
 QUrl SessionStore::pageUrl() const
 {
     const QString state = m_pendingState.value_or(QString());
-    return m_intent == Intent::SignIn ? Backend::desktopSignInURL(state) : Backend::desktopSignUpURL(state);
+    const QUrl &web = m_api.baseUrls().web;
+    return m_intent == Intent::SignIn ? Backend::desktopSignInURL(web, state) : Backend::desktopSignUpURL(web, state);
 }
 
 QUrl SessionStore::signInPage() const

@@ -57,8 +57,8 @@ QByteArray encodedQuery(const QList<QueryItem> &items)
 
 } // namespace
 
-APIClient::APIClient(Platform::HttpTransport *transport, Platform::Keychain *keychain)
-    : m_transport(transport), m_token([keychain]() -> QCoro::Task<std::optional<QString>> {
+APIClient::APIClient(Backend::BaseUrls urls, Platform::HttpTransport *transport, Platform::Keychain *keychain)
+    : m_urls(std::move(urls)), m_transport(transport), m_token([keychain]() -> QCoro::Task<std::optional<QString>> {
           if (!keychain)
               co_return std::nullopt;
           co_return co_await keychain->readToken();
@@ -66,19 +66,19 @@ APIClient::APIClient(Platform::HttpTransport *transport, Platform::Keychain *key
 {
 }
 
-APIClient::APIClient(Platform::HttpTransport *transport, TokenSource token)
-    : m_transport(transport), m_token(std::move(token))
+APIClient::APIClient(Backend::BaseUrls urls, Platform::HttpTransport *transport, TokenSource token)
+    : m_urls(std::move(urls)), m_transport(transport), m_token(std::move(token))
 {
 }
 
 APIClient APIClient::withToken(std::optional<QString> token) const
 {
-    return APIClient(m_transport, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
+    return APIClient(m_urls, m_transport, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
 }
 
-QUrl APIClient::url(const EndpointBase &endpoint)
+QUrl APIClient::url(const EndpointBase &endpoint) const
 {
-    QByteArray text = Backend::baseUrl(endpoint.host).toEncoded();
+    QByteArray text = m_urls.of(endpoint.host).toEncoded();
     text += endpoint.pathEncoded ? endpoint.path.toLatin1() : QUrl::toPercentEncoding(endpoint.path, kPathSafe);
     if (!endpoint.query.isEmpty())
         text += '?' + encodedQuery(endpoint.query);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/APIError.h"
+#include "Backend/Backend.h"
 #include "Backend/Endpoint.h"
 #include "Backend/EventParser.h"
 #include "Core/Async/Cancellation.h"
@@ -32,9 +33,9 @@ public:
     using TokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
 
     APIClient() = default;
-    /// Reads the session token from `keychain` for every request.
-    APIClient(Platform::HttpTransport *transport, Platform::Keychain *keychain);
-    APIClient(Platform::HttpTransport *transport, TokenSource token);
+    /// Sends to `urls`; reads the session token from `keychain` for every request.
+    APIClient(Backend::BaseUrls urls, Platform::HttpTransport *transport, Platform::Keychain *keychain);
+    APIClient(Backend::BaseUrls urls, Platform::HttpTransport *transport, TokenSource token);
 
     /// The same client with a fixed token (sign-out sends the token it took).
     APIClient withToken(std::optional<QString> token) const;
@@ -66,8 +67,10 @@ public:
     /// 300 characters it is cut there and ends with an ellipsis.
     static std::optional<QString> errorCode(const QByteArray &body);
     /// The full URL of an endpoint.
-    static QUrl url(const EndpointBase &endpoint);
+    QUrl url(const EndpointBase &endpoint) const;
 
+    /// Where this client sends: the service's API and web app.
+    const Backend::BaseUrls &baseUrls() const { return m_urls; }
     Platform::HttpTransport *transport() const { return m_transport; }
 
 private:
@@ -83,6 +86,7 @@ private:
         }
     }
 
+    Backend::BaseUrls m_urls;
     Platform::HttpTransport *m_transport = nullptr;
     TokenSource m_token;
 };

@@ -2,7 +2,6 @@
 
 #include "Platform/Environment.h"
 
-#include <QtCore/QMutex>
 #include <QtNetwork/QHostAddress>
 
 namespace Velto::Backend {
@@ -53,88 +52,41 @@ QUrl usableSpeech(const QString &text)
     return url;
 }
 
-struct Config {
-    QMutex mutex;
-    bool loaded = false;
-    QUrl api;
-    QUrl web;
-    bool speechLoaded = false;
-    QUrl speech;
-};
-
-Config &config()
-{
-    static Config c;
-    return c;
-}
-
 } // namespace
 
-QUrl baseUrl(Host host)
+BaseUrls::BaseUrls() : api(standinUrl()), web(standinUrl()), speech(speechStandinUrl()) {}
+
+BaseUrls::BaseUrls(const QUrl &api, const QUrl &web, const QUrl &speech)
+    : api(usable(api.toString())), web(usable(web.toString())), speech(usableSpeech(speech.toString()))
 {
-    Config &c = config();
-    QMutexLocker lock(&c.mutex);
-    if (!c.loaded) {
-        c.api = usable(qEnvironmentVariable("VELTO_API_URL"));
-        c.web = usable(qEnvironmentVariable("VELTO_WEB_URL"));
-        c.loaded = true;
-    }
-    return host == Host::Api ? c.api : c.web;
 }
 
-void setBaseUrls(const QUrl &api, const QUrl &web)
+BaseUrls BaseUrls::from(const Platform::Environment &environment)
 {
-    Config &c = config();
-    QMutexLocker lock(&c.mutex);
-    c.api = usable(api.toString());
-    c.web = usable(web.toString());
-    c.loaded = true;
+    const auto read = [&environment](const char *name) {
+        return QUrl(environment.variable(QString::fromLatin1(name)).value_or(QString()));
+    };
+    return BaseUrls(read("VELTO_API_URL"), read("VELTO_WEB_URL"), read("VELTO_SPEECH_URL"));
 }
 
-QUrl speechBaseUrl()
+QUrl desktopSignInURL(const QUrl &web, const QString &state)
 {
-    Config &c = config();
-    QMutexLocker lock(&c.mutex);
-    if (!c.speechLoaded) {
-        c.speech = usableSpeech(qEnvironmentVariable("VELTO_SPEECH_URL"));
-        c.speechLoaded = true;
-    }
-    return c.speech;
-}
-
-void setSpeechBaseUrl(const QUrl &url)
-{
-    Config &c = config();
-    QMutexLocker lock(&c.mutex);
-    c.speech = usableSpeech(url.toString());
-    c.speechLoaded = true;
-}
-
-void configure(const Platform::Environment &environment)
-{
-    setSpeechBaseUrl(QUrl(environment.variable(QStringLiteral("VELTO_SPEECH_URL")).value_or(QString())));
-    setBaseUrls(QUrl(environment.variable(QStringLiteral("VELTO_API_URL")).value_or(QString())),
-                QUrl(environment.variable(QStringLiteral("VELTO_WEB_URL")).value_or(QString())));
-}
-
-QUrl desktopSignInURL(const QString &state)
-{
-    QUrl url = baseUrl(Host::Web);
+    QUrl url = web;
     url.setPath(url.path() + QStringLiteral("/desktop/sign-in"));
     url.setQuery(QStringLiteral("state=") + QString::fromLatin1(QUrl::toPercentEncoding(state, "!$'()*,;:@/?")),
                  QUrl::StrictMode);
     return url;
 }
 
-QUrl desktopSignUpURL(const QString &state)
+QUrl desktopSignUpURL(const QUrl &web, const QString &state)
 {
-    const QUrl signIn = desktopSignInURL(state);
+    const QUrl signIn = desktopSignInURL(web, state);
     QString next = signIn.path(QUrl::FullyDecoded);
     if (signIn.hasQuery())
         next += u'?' + signIn.query(QUrl::FullyEncoded);
     // Only letters, digits and "-._~" stay as they are.
     const QByteArray encoded = QUrl::toPercentEncoding(next);
-    QUrl url = baseUrl(Host::Web);
+    QUrl url = web;
     url.setPath(url.path() + QStringLiteral("/sign-up"));
     url.setQuery(QStringLiteral("next=") + QString::fromLatin1(encoded), QUrl::StrictMode);
     return url;

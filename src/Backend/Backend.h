@@ -12,27 +12,34 @@ namespace Velto::Backend {
 /// Which of the service's two base URLs a request goes to.
 enum class Host { Api, Web };
 
-/// The base URL of a host: scheme, host and port, no trailing slash. Read
-/// from VELTO_API_URL and VELTO_WEB_URL on first use; the local stand-in
-/// (http://127.0.0.1:8765) when unset or not an http(s) URL.
-QUrl baseUrl(Host host);
-/// Replaces the base URLs for the rest of the process (tests, start-up).
-void setBaseUrls(const QUrl &api, const QUrl &web);
-/// Reads the two variables, and VELTO_SPEECH_URL, from `environment`.
-void configure(const Platform::Environment &environment);
+/// Where the service lives: the API and web base URLs (scheme, host and
+/// port, no trailing slash) and the speech socket's base. Made once at
+/// start-up from VELTO_API_URL, VELTO_WEB_URL and VELTO_SPEECH_URL and passed
+/// to what needs it. A URL that is unset or of the wrong scheme is the local
+/// stand-in's (http://127.0.0.1:8765, ws://127.0.0.1:8766). Plain ws:// is
+/// kept only for a loopback host; any other host is reached over wss://, so
+/// the speech token never crosses a network in the clear.
+struct BaseUrls {
+    QUrl api;
+    QUrl web;
+    QUrl speech;
 
-/// Where the streaming speech socket goes: scheme, host and port. Read from
-/// VELTO_SPEECH_URL on first use; the stand-in's speech peer
-/// (ws://127.0.0.1:8766) when unset or not a ws(s) URL. Plain ws:// is kept
-/// only for a loopback host; any other host is reached over wss://, so the
-/// speech token never crosses a network in the clear.
-QUrl speechBaseUrl();
-void setSpeechBaseUrl(const QUrl &url);
+    /// The stand-in's addresses.
+    BaseUrls();
+    /// `api` and `web` (and `speech`), each made usable as above.
+    BaseUrls(const QUrl &api, const QUrl &web, const QUrl &speech = QUrl());
+    /// One server for the API and the web app.
+    static BaseUrls at(const QUrl &server) { return BaseUrls(server, server); }
+    /// Reads the three variables from `environment`.
+    static BaseUrls from(const Platform::Environment &environment);
+
+    QUrl of(Host host) const { return host == Host::Api ? api : web; }
+};
 
 /// The browser page that signs in a desktop: <web>/desktop/sign-in?state=...
-QUrl desktopSignInURL(const QString &state);
+QUrl desktopSignInURL(const QUrl &web, const QString &state);
 /// The sign-up page, which leads on to the sign-in page for `state`:
 /// <web>/sign-up?next=<the sign-in page's path and query, encoded>.
-QUrl desktopSignUpURL(const QString &state);
+QUrl desktopSignUpURL(const QUrl &web, const QString &state);
 
 } // namespace Velto::Backend

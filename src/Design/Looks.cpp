@@ -65,7 +65,7 @@ QColor Looks::tileColour(const QString &kind, const QString &platform)
 QString Looks::brandTilePicture(const QString &provider)
 {
     const QString name = Velto::IntegrationMeta::icon(provider);
-    if (name.isEmpty() || !PlatformIcons::shared().file(name))
+    if (name.isEmpty() || !PlatformIcons::bundled(name))
         return {};
     return name;
 }

@@ -4,12 +4,20 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtQml/QQmlEngine>
 
 namespace Velto::Design {
 
 namespace {
 const QStringList kResourcePlatforms{QStringLiteral("zoom"), QStringLiteral("meet"), QStringLiteral("slack"),
                                      QStringLiteral("teams"), QStringLiteral("whatsapp"), QStringLiteral("webex")};
+
+const char *const kLentIcons = "veltoPlatformIcons";
+
+QString resourcePath(const QString &name)
+{
+    return QStringLiteral(":/qt/qml/Velto/Design/Platforms/") + name + QStringLiteral(".png");
+}
 
 std::optional<QImage> readImage(const QString &path)
 {
@@ -27,7 +35,7 @@ std::optional<QImage> SystemPictureLoader::resource(const QString &name)
     // Picture names come from service data too: plain names only.
     if (!Platform::Apps::isSafeAppId(name))
         return std::nullopt;
-    return readImage(QStringLiteral(":/qt/qml/Velto/Design/Platforms/") + name + QStringLiteral(".png"));
+    return readImage(resourcePath(name));
 }
 
 std::optional<QImage> SystemPictureLoader::fileIcon(const QString &path)
@@ -44,10 +52,20 @@ std::optional<QImage> SystemPictureLoader::appIcon(const QString &appId)
 
 PlatformIcons::PlatformIcons(std::unique_ptr<PictureLoader> loader) : m_loader(std::move(loader)) {}
 
-PlatformIcons &PlatformIcons::shared()
+void PlatformIcons::lendTo(QQmlEngine &engine, PlatformIcons *icons)
 {
-    static PlatformIcons cache(std::make_unique<SystemPictureLoader>());
-    return cache;
+    engine.setProperty(kLentIcons, QVariant::fromValue(static_cast<void *>(icons)));
+}
+
+PlatformIcons *PlatformIcons::of(const QObject *item)
+{
+    const QQmlEngine *engine = item ? qmlEngine(item) : nullptr;
+    return engine ? static_cast<PlatformIcons *>(engine->property(kLentIcons).value<void *>()) : nullptr;
+}
+
+bool PlatformIcons::bundled(const QString &name)
+{
+    return Platform::Apps::isSafeAppId(name) && QFile::exists(resourcePath(name));
 }
 
 QString PlatformIcons::systemAppPath(const QString &platform)
@@ -124,17 +142,24 @@ void PlatformPicture::setRadius(double radius)
 
 void PlatformPicture::reload()
 {
-    auto &cache = PlatformIcons::shared();
-    if (m_key.isEmpty())
+    PlatformIcons *cache = PlatformIcons::of(this);
+    if (m_key.isEmpty() || !cache)
         m_image.reset();
     else if (m_kind == u"app")
-        m_image = cache.appIcon(m_key);
+        m_image = cache->appIcon(m_key);
     else if (m_kind == u"file")
-        m_image = cache.file(m_key);
+        m_image = cache->file(m_key);
     else
-        m_image = cache.image(m_key);
+        m_image = cache->image(m_key);
     emit changed();
     update();
+}
+
+void PlatformPicture::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    // Its engine is known for certain once the item is complete.
+    reload();
 }
 
 void PlatformPicture::paint(QPainter *painter)

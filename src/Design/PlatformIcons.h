@@ -9,6 +9,8 @@
 #include <QtQuick/QQuickPaintedItem>
 
 #include <memory>
+
+class QQmlEngine;
 #include <optional>
 
 namespace Velto::Design {
@@ -41,14 +43,20 @@ private:
 };
 
 /// Pictures of meeting services, applications and integrations, each looked
-/// up once per process (misses included) and then served from memory.
+/// up once (misses included) and then served from memory. The app makes one
+/// and lends it to its QML engines, whose pictures draw from it.
 /// Safe from any thread: one lock guards the maps and every load.
 class PlatformIcons {
 public:
     explicit PlatformIcons(std::unique_ptr<PictureLoader> loader);
 
-    /// The process-wide cache over the system loader.
-    static PlatformIcons &shared();
+    /// Lends `icons` to every picture `engine` makes (none: they draw
+    /// nothing); it must outlive them.
+    static void lendTo(QQmlEngine &engine, PlatformIcons *icons);
+    /// The cache lent to the engine that made `item`, if any.
+    static PlatformIcons *of(const QObject *item);
+    /// Whether the resource picture `name` is bundled with the app.
+    static bool bundled(const QString &name);
 
     /// The picture of a meeting platform by its raw name ("zoom", "meet", ...).
     std::optional<QImage> image(const QString &platform);
@@ -88,6 +96,7 @@ public:
     double radius() const { return m_radius; }
     void setRadius(double radius);
     void paint(QPainter *painter) override;
+    void componentComplete() override;
 
 signals:
     void changed();

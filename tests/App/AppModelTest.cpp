@@ -5,8 +5,8 @@
 #include "Backend/Backend.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CaptureStore.h"
-#include "Features/Capture/UploadCenter.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Features/Uploads/UploadGate.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Notes/NotesStore.h"
@@ -31,6 +31,7 @@
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "Support/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         services = Platform::Sim::makeServices(dir.path());
+        Testing::serveFrom(services, server.baseUrl());
         model = std::make_unique<AppModel>(services, notifications, loginItem);
     }
     void signIn(const QString &id, std::optional<bool> onboarded = true)

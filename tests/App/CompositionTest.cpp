@@ -20,6 +20,7 @@
 #include "Platform/Services.h"
 #include "StandinServer.h"
 #include "Support/SystemTest.h"
+#include "Support/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         services = Platform::Services::system(Platform::Paths::under(dir.path()));
+        Testing::serveFrom(services, server.baseUrl());
         loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(dir.filePath(QStringLiteral("autostart")),
                                                                       QStringLiteral("velto"));
         hardware = std::make_unique<RecordingHardware>();

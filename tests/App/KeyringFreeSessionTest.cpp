@@ -9,7 +9,7 @@
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/NotesStore.h"
 #include "Models/Upload/UploadRecords.h"
 #include "Platform/Http/HttpTransport.h"
@@ -23,6 +23,7 @@
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 #include "UploadService.h"
+#include "Support/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         seeded = Standin::seed(server);
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         services = Platform::Sim::makeServices(dir.path());
+        Testing::serveFrom(services, server.baseUrl());
         // What the running app uses: the token held for the run in front of
         // the Secret Service.
         services.keychain = std::make_unique<Platform::HeldKeychain>(std::make_unique<Platform::SecretServiceKeychain>());

@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 #include "Support/RunTask.h"
 #include "Support/QmlLoadCheck.h"
+#include "Design/PlatformIcons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -30,6 +31,7 @@ protected:
     {
         ShellFixture::SetUp();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Design::PlatformIcons::lendTo(engine, model->icons());
         messages.watch(engine);
     }
     void TearDown() override { window.reset(); }

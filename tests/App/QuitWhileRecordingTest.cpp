@@ -7,7 +7,7 @@
 
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/PulseTestServer.h"

@@ -11,6 +11,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/MarkupProbe.h"
+#include "Support/ServiceAddress.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -48,7 +49,11 @@ protected:
 
 TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
 {
-    Backend::setBaseUrls(deadAddress(), deadAddress());
+    // The app is built on a service that doesn't answer yet.
+    const QUrl dead = deadAddress();
+    model.reset();
+    Testing::serveFrom(services, dead);
+    model = std::make_unique<AppModel>(services, notifications, loginItem);
     Platform::Sim::memoryKeychain(services)->item = QByteArray("token-ada");
     setOnboardingDone(true);
     open();
@@ -61,9 +66,11 @@ TEST_F(ShellFailuresTest, AnUnreachableServiceSaysSoWhileTheSessionIsRetried)
     EXPECT_EQ(textOf(line), QStringLiteral("Can't reach Velto. Check your connection."));
     shoot(QStringLiteral("session-unreachable"));
 
-    // The next check reaches the service: the sentence gives way to the shell.
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
-    server.on("GET", QStringLiteral("/v1/users/me"),
+    // The next check reaches the service, up at that address now: the
+    // sentence gives way to the shell.
+    Standin::StandinServer back;
+    ASSERT_EQ(back.start(quint16(dead.port())), dead.port());
+    back.on("GET", QStringLiteral("/v1/users/me"),
               Standin::Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("ada")},
                                                {QStringLiteral("email"), QStringLiteral("ada@example.com")}}));
     // The session tries again on the app's clock (other stores sleep on it

@@ -13,6 +13,7 @@
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "Support/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         services = Platform::Sim::makeServices(dir.path());
+        Testing::serveFrom(services, server.baseUrl());
         model = std::make_unique<AppModel>(services, notifications, loginItem);
     }
 

@@ -24,6 +24,7 @@
 #include "Seed.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "Support/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ protected:
     {
         ASSERT_NE(server.start(), 0);
         Standin::seed(server);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         services = Platform::Sim::makeServices(dir.path());
+        Testing::serveFrom(services, server.baseUrl());
         model = std::make_unique<AppModel>(services, notifications, loginItem);
         ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() >= 1; }));
     }

@@ -37,11 +37,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        store = makeStore();
     }
-    std::unique_ptr<SessionStore> makeStore(Platform::LinkScheme *link = nullptr)
+    /// A store talking to the stand-in, or to `at` when given.
+    std::unique_ptr<SessionStore> makeStore(Platform::LinkScheme *link = nullptr, QUrl at = QUrl())
     {
-        return std::make_unique<SessionStore>(APIClient(&transport, &keychain), keychain, opener, random, clock, link);
+        const Backend::BaseUrls urls = Backend::BaseUrls::at(at.isEmpty() ? server.baseUrl() : at);
+        return std::make_unique<SessionStore>(APIClient(urls, &transport, &keychain), keychain, opener, random, clock,
+                                              link);
     }
     QUrl callback(const QString &query) const { return QUrl(QStringLiteral("velto://auth?") + query); }
     QString pending(const SessionStore &store) const { return store.pendingState().value_or(QString()); }
@@ -52,7 +55,7 @@ protected:
     Platform::Sim::RecordingUrlOpener opener;
     Platform::Sim::SeededRandom random{7};
     Platform::Sim::FakeClock clock;
-    std::unique_ptr<SessionStore> store = makeStore();
+    std::unique_ptr<SessionStore> store;
 };
 
 } // namespace
@@ -161,12 +164,12 @@ TEST_F(SessionStoreTest, BeginOpensTheRightPageWithAFreshState)
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     EXPECT_EQ(store->state(), State::WaitingForBrowser);
     const QString first = pending(*store);
-    EXPECT_EQ(opener.opened.at(0), Backend::desktopSignInURL(first));
+    EXPECT_EQ(opener.opened.at(0), Backend::desktopSignInURL(server.baseUrl(), first));
 
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignUp));
     EXPECT_NE(pending(*store), first);
     EXPECT_EQ(store->intent(), SessionStore::Intent::SignUp);
-    EXPECT_EQ(opener.opened.at(1), Backend::desktopSignUpURL(pending(*store)));
+    EXPECT_EQ(opener.opened.at(1), Backend::desktopSignUpURL(server.baseUrl(), pending(*store)));
 
     store->reopenBrowser();
     EXPECT_EQ(opener.opened.at(2), opener.opened.at(1));
@@ -179,7 +182,7 @@ TEST_F(SessionStoreTest, AnUnreachableServiceIsSaidWhileTheCheckIsRetried)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const QUrl dead(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     probe.close();
-    Backend::setBaseUrls(dead, dead);
+    store = makeStore(nullptr, dead);
     runTask(store->restore());
     EXPECT_EQ(store->state(), State::Restoring);
     EXPECT_EQ(store->error(), QStringLiteral("Can't reach Velto. Check your connection."));
@@ -194,7 +197,7 @@ TEST_F(SessionStoreTest, APageNoBrowserOpenedIsKeptToShow)
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignUp));
     EXPECT_EQ(store->state(), State::WaitingForBrowser);
     EXPECT_TRUE(store->browserFailed());
-    EXPECT_EQ(store->signInPage(), Backend::desktopSignUpURL(pending(*store)));
+    EXPECT_EQ(store->signInPage(), Backend::desktopSignUpURL(server.baseUrl(), pending(*store)));
     EXPECT_EQ(store->signInPage(), opener.opened.at(0));
     EXPECT_GE(changes.count(), 1);
 
@@ -397,7 +400,7 @@ TEST_F(SessionStoreTest, SignOutEndsTheSessionBeforeTheServiceAnswers)
 TEST_F(SessionStoreTest, SignOutWithoutANetworkStillSignsOut)
 {
     keychain.item = "tok";
-    Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("http://127.0.0.1:1")));
+    store = makeStore(nullptr, QUrl(QStringLiteral("http://127.0.0.1:1")));
     runTask(store->signOut());
     EXPECT_EQ(store->state(), State::SignedOut);
     EXPECT_FALSE(keychain.item.has_value());

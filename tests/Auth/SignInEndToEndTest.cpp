@@ -32,14 +32,13 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
     Standin::installAuth(server);
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
 
     Platform::QtHttpTransport transport;
     Platform::Sim::MemoryKeychain keychain;
     Platform::Sim::RecordingUrlOpener opener;
     Platform::SystemRandom random;
     Platform::Sim::FakeClock clock;
-    SessionStore store(APIClient(&transport, &keychain), keychain, opener, random, clock);
+    SessionStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
 
     QTemporaryDir dir;
     Platform::InstanceChannel channel(dir.filePath(QStringLiteral("instance")));
@@ -93,14 +92,14 @@ TEST_P(SignInEndToEnd, ALinkHandedToASecondLaunchSignsTheRunningAppIn)
     EXPECT_EQ(me.at(0).header("Authorization"), "Bearer " + *keychain.item);
 
     // A later launch finds the stored token and signs in without the browser.
-    SessionStore next(APIClient(&transport, &keychain), keychain, opener, random, clock);
+    SessionStore next(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
     runTask(next.restore());
     EXPECT_EQ(next.state(), State::SignedIn);
 
     // Signing out makes the stand-in refuse the token.
     runTask(next.signOut());
     keychain.item = me.at(0).header("Authorization").mid(7);
-    SessionStore after(APIClient(&transport, &keychain), keychain, opener, random, clock);
+    SessionStore after(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
     runTask(after.restore());
     EXPECT_EQ(after.state(), State::SignedOut);
     EXPECT_FALSE(keychain.item.has_value());

@@ -34,7 +34,6 @@ protected:
             qunsetenv(name);
         }
         saved.append({"BROWSER", qgetenv("BROWSER")});
-        Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:9")), QUrl(QStringLiteral("http://127.0.0.1:9")));
     }
     void TearDown() override
     {
@@ -67,7 +66,8 @@ protected:
     Platform::DesktopUrlOpener opener;
     Platform::Sim::SeededRandom random{3};
     Platform::Sim::FakeClock clock;
-    SessionStore store{APIClient(&transport, &keychain), keychain, opener, random, clock};
+    SessionStore store{APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), &transport, &keychain), keychain,
+                       opener, random, clock};
 };
 
 } // namespace

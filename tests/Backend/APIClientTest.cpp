@@ -4,6 +4,7 @@
 #include "Backend/Endpoints.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/SimServices.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
 
@@ -30,9 +31,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     }
-    APIClient client() { return APIClient(&transport, &keychain); }
+    /// A client of the stand-in, or of `elsewhere` when set.
+    APIClient client()
+    {
+        return APIClient(Backend::BaseUrls::at(elsewhere.value_or(server.baseUrl())), &transport, &keychain);
+    }
     template <typename T>
     std::exception_ptr failureOf(Endpoint<T> endpoint)
     {
@@ -45,6 +49,7 @@ protected:
     }
 
     Standin::StandinServer server;
+    std::optional<QUrl> elsewhere;
     Platform::QtHttpTransport transport;
     Platform::Sim::MemoryKeychain keychain;
 };
@@ -121,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(APIClientTest, NoAnswerIsATransportFailure)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("http://127.0.0.1:1")));
+    elsewhere = QUrl(QStringLiteral("http://127.0.0.1:1"));
     const std::exception_ptr failure = failureOf(getUser());
     try {
         std::rethrow_exception(failure);
@@ -188,18 +193,18 @@ TEST_F(APIClientTest, SendsOnlyTheHeadersTheEndpointCallsFor)
 TEST_F(APIClientTest, BuildsUrlsFromTheHostPathAndQuery)
 {
     const QString base = server.baseUrl().toString();
-    EXPECT_EQ(APIClient::url(Endpoints::currentUser()).toString(), base + QStringLiteral("/v1/users/me"));
+    EXPECT_EQ(client().url(Endpoints::currentUser()).toString(), base + QStringLiteral("/v1/users/me"));
     auto connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {}, std::nullopt, std::nullopt);
-    EXPECT_FALSE(APIClient::url(connect).hasQuery());
+    EXPECT_FALSE(client().url(connect).hasQuery());
     connect = Endpoints::connectIntegration<Empty>(QStringLiteral("jira"), {QStringLiteral("a"), QStringLiteral("b")},
                                                   std::nullopt, std::nullopt);
-    EXPECT_EQ(APIClient::url(connect).toEncoded(), (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
+    EXPECT_EQ(client().url(connect).toEncoded(), (base + QStringLiteral("/v1/integrations/jira/connect?features=a,b")).toUtf8());
 
     Endpoint<Empty> search(HTTPMethod::Get, QStringLiteral("/v1/search"), Backend::Host::Api,
                            {{QStringLiteral("q"), QStringLiteral("C++ & notes=1")}, {QStringLiteral("flag"), std::nullopt},
                             {QStringLiteral("empty"), QString()}},
                            std::nullopt, true);
-    EXPECT_EQ(APIClient::url(search).query(QUrl::FullyEncoded),
+    EXPECT_EQ(client().url(search).query(QUrl::FullyEncoded),
               QStringLiteral("q=C%2B%2B%20%26%20notes%3D1&flag&empty="));
     server.on("GET", QStringLiteral("/v1/search"), Reply::noContent());
     runTask(client().send(search));
@@ -245,11 +250,12 @@ TEST_F(APIClientTest, ACancelledCallIsNoAnswer)
 
 TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("https://api.example.com")), QUrl(QStringLiteral("https://app.example.com/")));
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("https://api.example.com")),
+                                 QUrl(QStringLiteral("https://app.example.com/")));
     const QString state = QStringLiteral("Ab-_9xyz");
-    const QUrl signIn = Backend::desktopSignInURL(state);
+    const QUrl signIn = Backend::desktopSignInURL(urls.web, state);
     EXPECT_EQ(signIn.toString(), QStringLiteral("https://app.example.com/desktop/sign-in?state=Ab-_9xyz"));
-    const QUrl signUp = Backend::desktopSignUpURL(state);
+    const QUrl signUp = Backend::desktopSignUpURL(urls.web, state);
     EXPECT_EQ(signUp.toEncoded(),
               QByteArray("https://app.example.com/sign-up?next=%2Fdesktop%2Fsign-in%3Fstate%3DAb-_9xyz"));
     const QString next = QUrlQuery(signUp).queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded);
@@ -258,9 +264,25 @@ TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
 
 TEST(BackendConfig, FallsBackToTheStandinForUnusableUrls)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("ftp://x")), QUrl());
-    EXPECT_EQ(Backend::baseUrl(Backend::Host::Api), QUrl(QStringLiteral("http://127.0.0.1:8765")));
-    EXPECT_EQ(Backend::baseUrl(Backend::Host::Web), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("ftp://x")), QUrl());
+    EXPECT_EQ(urls.of(Backend::Host::Api), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+    EXPECT_EQ(urls.of(Backend::Host::Web), QUrl(QStringLiteral("http://127.0.0.1:8765")));
+}
+
+// The app reads the three addresses from its environment once; a client
+// built on them sends there.
+TEST(BackendConfig, ReadsTheAddressesFromTheEnvironment)
+{
+    Platform::Sim::FakeEnvironment environment;
+    environment.variables = {{QStringLiteral("VELTO_API_URL"), QStringLiteral("https://api.example.com/")},
+                             {QStringLiteral("VELTO_WEB_URL"), QStringLiteral("https://app.example.com")},
+                             {QStringLiteral("VELTO_SPEECH_URL"), QStringLiteral("ws://speech.example.com:8080")}};
+    const Backend::BaseUrls urls = Backend::BaseUrls::from(environment);
+    EXPECT_EQ(urls.web, QUrl(QStringLiteral("https://app.example.com")));
+    EXPECT_EQ(urls.speech, QUrl(QStringLiteral("wss://speech.example.com:8080")));
+    EXPECT_EQ(APIClient(urls, nullptr, nullptr).url(Endpoints::currentUser()),
+              QUrl(QStringLiteral("https://api.example.com/v1/users/me")));
+    EXPECT_EQ(Backend::BaseUrls::from(Platform::Sim::FakeEnvironment()).api, QUrl(QStringLiteral("http://127.0.0.1:8765")));
 }
 
 TEST(HTTPMethods, RawValuesRoundTrip)

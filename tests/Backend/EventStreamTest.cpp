@@ -98,8 +98,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         keychain.item = "tok";
+        client = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain);
     }
     static Endpoint<EventStream> endpoint()
     {
@@ -139,7 +139,7 @@ protected:
     Standin::StandinServer server;
     Platform::QtHttpTransport transport;
     Platform::Sim::MemoryKeychain keychain;
-    APIClient client{&transport, &keychain};
+    APIClient client;
 };
 
 TEST_F(EventStreamTest, DeliversEventsAsChunksArriveThenFinishes)
@@ -214,7 +214,7 @@ TEST_F(EventStreamTest, ABreakMidAnswerKeepsTheEventsBeforeIt)
 
 TEST_F(EventStreamTest, NoServerFailsWithTransport)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("http://127.0.0.1:1")));
+    client = APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:1"))), &transport, &keychain);
     const auto error = apiError(drain(client.stream(endpoint())).failure);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Kind::Transport);
@@ -363,7 +363,7 @@ TEST(EventStreamQueue, TheBodyIsNotReadWhileTheQueueIsFull)
     Transport transport(reads);
     Platform::Sim::MemoryKeychain keychain;
     keychain.item = "tok";
-    APIClient client{&transport, &keychain};
+    APIClient client{Backend::BaseUrls(), &transport, &keychain};
     std::unique_ptr<ServerEventStream> stream = client.stream(Endpoint<EventStream>(
         HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {}, Json::OrderedObject(), true));
     reads->queued = [&stream] { return stream->queuedEvents(); };

@@ -2,6 +2,7 @@
 
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
+#include "Support/LentIcons.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/qqmlextensionplugin.h>
@@ -15,6 +16,7 @@ QuickScene::QuickScene()
 {
     useSoftwareScene();
     prepareEngine(m_engine);
+    lendIcons(m_engine);
     m_warnings.watch(m_engine);
 }
 

@@ -6,7 +6,7 @@
 // Links: velto_capture velto_models_upload
 
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadItem.h"
+#include "Features/Uploads/UploadItem.h"
 #include "FuzzCheck.h"
 
 #include <QtCore/QFile>

@@ -3,7 +3,7 @@
 // share shown is a whole percent between none and all.
 // Links: velto_capture velto_models_upload
 
-#include "Features/Capture/UploadItem.h"
+#include "Features/Uploads/UploadItem.h"
 #include "FuzzCheck.h"
 #include "Models/Upload/UploadRecords.h"
 

@@ -1,7 +1,7 @@
 #include "Features/Capture/CallSource.h"
 
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Meetings/MeetingCatalog.h"
+#include "Models/Meetings/MeetingCatalog.h"
 
 namespace Velto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Capture/MeetingPlatform.h"
+#include "Models/Meetings/MeetingPlatform.h"
 #include "Models/NoteSummary.h"
 
 #include <QtCore/QHash>

@@ -6,7 +6,7 @@
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/Stitcher.h"
 #include "Features/Capture/SystemTap.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Audio/SleepWatch.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Capture/MeetingPlatform.h"
+#include "Models/Meetings/MeetingPlatform.h"
 #include "Core/Wiring/Hooks.h"
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/RecordingFiles.h"

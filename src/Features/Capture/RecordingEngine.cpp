@@ -3,7 +3,7 @@
 #include "Backend/APIError.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/SystemTap.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Audio/CaptureEngine.h"
 
 #include <QCoro/QCoroFuture>

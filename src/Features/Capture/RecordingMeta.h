@@ -7,7 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include "Features/Capture/MeetingPlatform.h"
+#include "Models/Meetings/MeetingPlatform.h"
 
 #include <optional>
 

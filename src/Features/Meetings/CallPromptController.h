@@ -39,7 +39,9 @@ public:
         /// Builds the card's view; without one the panel stays empty and the
         /// card counts as `emptySize` (tests of the logic alone).
         QQmlEngine *engine = nullptr;
-        CallSourceBadge::IconLookup icons = CallSourceBadge::installedIcon;
+        /// Which installed application's icon a card shows; none: the
+        /// service's tile.
+        CallSourceBadge::IconLookup icons;
         /// Whether the computer's sound may not be recorded; read when a card is built.
         std::function<bool()> systemAudioDenied;
         /// Whether the card is to be kept out of screen shares when made.

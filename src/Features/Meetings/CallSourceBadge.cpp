@@ -30,15 +30,20 @@ QString tilePlatform(MeetingPlatform platform)
     return QStringLiteral("mic");
 }
 
-std::optional<QString> installedIcon(const QString &bundleID)
+std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &bundleID)
 {
     QStringList ids{bundleID};
     ids += Platform::Apps::linuxIdsFor(bundleID);
     for (const QString &id : ids) {
-        if (Platform::Apps::isSafeAppId(id) && Design::PlatformIcons::shared().appIcon(id))
+        if (Platform::Apps::isSafeAppId(id) && icons.appIcon(id))
             return id;
     }
     return std::nullopt;
+}
+
+IconLookup installedIcons(Design::PlatformIcons &icons)
+{
+    return [&icons](const QString &bundleID) { return installedIcon(icons, bundleID); };
 }
 
 } // namespace Velto::CallSourceBadge

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace Velto::Design {
+class PlatformIcons;
+}
+
 namespace Velto {
 
 /// What the small icon at the corner of the call card's badge shows.
@@ -37,8 +41,10 @@ QString tilePlatform(MeetingPlatform platform);
 
 /// The installed application for `bundleID` through the alias table: the
 /// identifier itself, then each Linux identity the table knows for it, as a
-/// desktop-file id whose entry names an icon that loads.
-std::optional<QString> installedIcon(const QString &bundleID);
+/// desktop-file id whose entry names an icon that loads in `icons`.
+std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &bundleID);
+/// installedIcon() over `icons`, as a lookup.
+IconLookup installedIcons(Design::PlatformIcons &icons);
 
 } // namespace CallSourceBadge
 

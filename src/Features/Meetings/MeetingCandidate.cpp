@@ -1,6 +1,6 @@
 #include "Features/Meetings/MeetingCandidate.h"
 
-#include "Features/Meetings/MeetingCatalog.h"
+#include "Models/Meetings/MeetingCatalog.h"
 
 #include <QtCore/QStringList>
 

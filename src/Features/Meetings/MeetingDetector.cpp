@@ -1,7 +1,7 @@
 #include "Features/Meetings/MeetingDetector.h"
 
 #include "Auth/SessionStore.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Meetings/MeetingSenses.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"

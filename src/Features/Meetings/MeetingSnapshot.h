@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Meetings/MeetingCatalog.h"
+#include "Models/Meetings/MeetingCatalog.h"
 #include "Platform/Audio/MeetingSensors.h"
 
 #include <QtCore/QList>

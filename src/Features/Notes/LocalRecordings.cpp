@@ -1,7 +1,7 @@
 #include "Features/Notes/LocalRecordings.h"
 
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Capture/UploadItem.h"
+#include "Features/Uploads/UploadItem.h"
 #include "Models/DateLabels.h"
 
 #include <QtCore/QList>

@@ -542,9 +542,7 @@ QVariantList NoteDetailPage::menu() const
 
 QString NoteDetailPage::webHost() const
 {
-    const QUrl base = m_host && m_host->deps().webBase.isValid() ? m_host->deps().webBase
-                                                                 : Backend::baseUrl(Backend::Host::Web);
-    return NoteText::webHost(base);
+    return NoteText::webHost(m_host ? m_host->deps().webBase : Backend::BaseUrls().web);
 }
 
 QString NoteDetailPage::moreTip() const
@@ -781,8 +779,7 @@ void NoteDetailPage::menuAction(const QString &key)
                 m_host->reveal(*folder);
     } else if (key == QStringLiteral("web")) {
         if (m_host && m_host->deps().opener)
-            m_host->deps().opener->open(NoteText::webURL(
-                m_noteId, m_host->deps().webBase.isValid() ? m_host->deps().webBase : Backend::baseUrl(Backend::Host::Web)));
+            m_host->deps().opener->open(NoteText::webURL(m_noteId, m_host->deps().webBase));
     } else if (key == QStringLiteral("export")) {
         exportMarkdown();
     } else if (key == QStringLiteral("delete")) {
@@ -1091,7 +1088,7 @@ void NoteDetailPage::openShare()
         return;
     }
     const NotesPageHost::Deps &deps = m_host->deps();
-    const QUrl web = deps.webBase.isValid() ? deps.webBase : Backend::baseUrl(Backend::Host::Web);
+    const QUrl &web = deps.webBase;
     // A new model on a fresh client for every dialog; the dialog's work
     // keeps it alive after the dialog has gone.
     auto model = NoteShareModel::create(m_noteId, deps.api ? deps.api() : APIClient(), web, deps.clock);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Backend/Backend.h"
 #include "Models/NoteDetail.h"
 
 #include <QtCore/QString>
@@ -18,9 +17,9 @@ namespace Velto::NoteText {
 /// <web base>/dashboard/notes/<id>, the id percent-encoded as one path
 /// segment. An empty URL for an empty id, "." or "..", which would name
 /// another page.
-QUrl webURL(const QString &id, const QUrl &webBase = Backend::baseUrl(Backend::Host::Web));
+QUrl webURL(const QString &id, const QUrl &webBase);
 /// The web app's host name, for "Open on <host>".
-QString webHost(const QUrl &webBase = Backend::baseUrl(Backend::Host::Web));
+QString webHost(const QUrl &webBase);
 
 /// The title, abstract, takeaways, sections, action items, decisions, open
 /// questions and people, trimmed at both ends.

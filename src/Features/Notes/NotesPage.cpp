@@ -2,7 +2,7 @@
 
 #include "Backend/Backend.h"
 #include "Features/Ask/AskStore.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
 #include "Features/Notes/NoteText.h"
@@ -63,6 +63,9 @@ NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
     , m_deps(std::move(deps))
     , m_folders(*ensureClock(m_deps.clock, m_ownClock))
 {
+    // The web app of the clients it hands out, unless told otherwise.
+    if (!m_deps.webBase.isValid())
+        m_deps.webBase = m_deps.api ? m_deps.api().baseUrls().web : Backend::BaseUrls().web;
     if (!m_deps.clock)
         m_deps.clock = m_ownClock.get();
     if (m_deps.ask)
@@ -355,9 +358,7 @@ void NotesPageModel::setFind(const QString &text)
 
 QString NotesPageModel::webHost() const
 {
-    const QUrl base = m_host && m_host->deps().webBase.isValid() ? m_host->deps().webBase
-                                                                 : Backend::baseUrl(Backend::Host::Web);
-    return NoteText::webHost(base);
+    return NoteText::webHost(m_host ? m_host->deps().webBase : Backend::BaseUrls().web);
 }
 
 QString NotesPageModel::loadError() const
@@ -473,7 +474,7 @@ void NotesPageModel::copyOpened()
 void NotesPageModel::openWebOfOpened()
 {
     if (const std::optional<NoteSummary> note = opened(); note && keyNote() && m_host && m_host->deps().opener)
-        m_host->deps().opener->open(NoteText::webURL(note->id, Backend::baseUrl(Backend::Host::Web)));
+        m_host->deps().opener->open(NoteText::webURL(note->id, m_host->deps().webBase));
 }
 
 void NotesPageModel::renameKey()
@@ -748,7 +749,7 @@ void NotesPageModel::menuAction(const QString &id, const QString &key)
             m_host->reveal(*folder);
     } else if (key == QStringLiteral("web")) {
         if (d.opener)
-            d.opener->open(NoteText::webURL(id, Backend::baseUrl(Backend::Host::Web)));
+            d.opener->open(NoteText::webURL(id, d.webBase));
     } else if (key == QStringLiteral("delete")) {
         askDelete(id);
     } else if (key == QStringLiteral("open")) {

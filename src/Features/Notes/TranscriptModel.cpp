@@ -1,5 +1,6 @@
 #include "Features/Notes/TranscriptModel.h"
 
+#include "Backend/Backend.h"
 #include "Features/Notes/NoteText.h"
 
 namespace Velto {
@@ -110,7 +111,7 @@ QString markedText(const QString &text, const QList<std::pair<TranscriptMatch, b
 
 TranscriptModel::TranscriptModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_webHost(NoteText::webHost())
+    , m_webHost(NoteText::webHost(Backend::BaseUrls().web))
 {
 }
 

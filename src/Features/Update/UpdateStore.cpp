@@ -30,9 +30,9 @@ Endpoint<UpdateFeed> UpdateStore::feedEndpoint(const QDateTime &now)
                                 false);
 }
 
-QString UpdateStore::message(const std::exception_ptr &error)
+QString UpdateStore::message(const std::exception_ptr &error) const
 {
-    const QString host = Backend::baseUrl(Backend::Host::Web).host();
+    const QString host = m_deps.client.baseUrls().web.host();
     const QString fallback = QStringLiteral("Velto couldn't check for updates.");
     try {
         std::rethrow_exception(error);
@@ -200,7 +200,7 @@ QCoro::Task<> UpdateStore::run(UpdateFeed::Release release)
         co_await m_deps.installer->install(release, true, std::move(report), std::move(recordingRuns));
     } catch (...) {
         if (self)
-            self->setPhase(Phase::failed(message(std::current_exception())));
+            self->setPhase(Phase::failed(self->message(std::current_exception())));
         co_return;
     }
     if (!self)

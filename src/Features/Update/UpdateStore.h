@@ -82,7 +82,7 @@ public:
     /// 900 seconds so caches between us and the host keep it fresh.
     static Endpoint<UpdateFeed> feedEndpoint(const QDateTime &now);
     /// The user's sentence for a failed check or installation.
-    static QString message(const std::exception_ptr &error);
+    QString message(const std::exception_ptr &error) const;
 
     /// Reads the three keys from the defaults; starts nothing.
     explicit UpdateStore(Deps deps, QObject *parent = nullptr);

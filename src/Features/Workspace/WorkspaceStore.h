@@ -39,6 +39,9 @@ public:
 
     explicit WorkspaceStore(APIClient api, QObject *parent = nullptr);
 
+    /// The web app's host, where a workspace is set up.
+    QString webHost() const { return m_api.baseUrls().web.host(); }
+
     std::optional<Workspace> current() const { return m_current; }
     bool inWorkspace() const { return m_current.has_value(); }
     QString role() const { return m_current ? m_current->role : QString(); }

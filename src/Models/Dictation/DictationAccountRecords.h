@@ -5,7 +5,7 @@
 // and the lessons learned from edits. Same rules as DictationRecords.h.
 
 #include "Core/Json/JsonEncode.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 #include "Models/Dictation/DictationSession.h"
 
 #include <QtCore/QDateTime>

@@ -7,8 +7,8 @@
 // never write null.
 
 #include "Core/Json/JsonEncode.h"
-#include "Features/Dictation/Foundation/CommandPhrase.h"
-#include "Features/Dictation/Foundation/DictationModes.h"
+#include "Models/Dictation/CommandPhrase.h"
+#include "Models/Dictation/DictationModes.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>

@@ -22,6 +22,7 @@
 #include "PulseTestServer.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "Support/ServiceAddress.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,9 +104,9 @@ void RecordingWithTheMainWindowShown(benchmark::State &state)
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     QTemporaryDir dir;
     Platform::Services services = Platform::Sim::makeServices(dir.path());
+    Testing::serveFrom(services, server.baseUrl());
     services.clock = std::make_unique<Platform::SystemClock>(); // the writer ticks on real time
     services.defaults->set(QStringLiteral("onboardingDone"), true);
     Platform::Sim::SimNotifications notifications;

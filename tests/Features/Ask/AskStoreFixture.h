@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         const auto details = Standin::seededNoteDetails();
         for (const QString &id : {QStringLiteral("note_ada_1"), QStringLiteral("note_ada_2")}) {
             const QJsonObject note = details.value(id).value(QStringLiteral("note")).toObject();
@@ -46,7 +45,7 @@ protected:
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     /// The JSON body of each request to `method path`, in order.

@@ -1,6 +1,6 @@
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Meetings/MeetingCatalog.h"
+#include "Models/Meetings/MeetingCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/LiveWords.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/MemoryAudioFiles.h"
 #include "Platform/Sim/SimAudio.h"

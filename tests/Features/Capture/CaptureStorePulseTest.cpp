@@ -5,7 +5,7 @@
 #include "AudioCheck.h"
 
 #include "Features/Capture/CaptureStore.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/ChildProcess.h"

@@ -27,13 +27,19 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(http.start(), 0);
-        Backend::setBaseUrls(http.baseUrl(), http.baseUrl());
         dictation = Standin::installDictation(http, Standin::bearerToken("session"));
         dictation->addWord(QStringLiteral("Velto"));
         peer = std::make_unique<SpeechPeer>([this](const QString &t) { return dictation->isSpeechToken(t); });
         ASSERT_NE(peer->start(), 0);
+        wordsFrom(http.baseUrl());
+    }
+
+    /// Both sides' live words take their speech tokens from `service`.
+    void wordsFrom(const QUrl &service)
+    {
         LiveWords::Deps deps;
-        deps.token = LiveWords::tokenFrom(APIClient(&transport, nullptr).withToken(QStringLiteral("session")));
+        deps.token = LiveWords::tokenFrom(
+            APIClient(Backend::BaseUrls::at(service), &transport, nullptr).withToken(QStringLiteral("session")));
         deps.sockets = &sockets;
         deps.clock = &realClock;
         deps.speechBase = peer->url();
@@ -154,7 +160,7 @@ TEST_F(LiveWordsLoopback, TokenRouteFailuresTurnLiveWordsOffAndTheRecordingGoesO
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const QUrl gone(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
     probe.close();
-    Backend::setBaseUrls(gone, gone);
+    wordsFrom(gone);
     runTask(store->start(QStringLiteral("Call"), std::nullopt, std::nullopt));
     EXPECT_EQ(store->words()->offReason(), QString::fromUtf8(LiveWords::offlineText));
     audio();

@@ -1,5 +1,5 @@
 #include "Features/Capture/RecordingEngine.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/MemoryAudioFiles.h"
 #include "Platform/Sim/SimAudio.h"

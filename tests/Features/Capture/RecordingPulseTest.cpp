@@ -6,7 +6,7 @@
 
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/Stitcher.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/PulseTestServer.h"

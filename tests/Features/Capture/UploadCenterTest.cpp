@@ -1,7 +1,7 @@
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 
 #include "Features/Capture/CallSource.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/UploadGate.h"
 #include "Platform/Sim/ScriptedNetworkPath.h"
 #include "UploadTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "Features/Capture/UploadQueue.h"
+#include "Features/Uploads/UploadQueue.h"
 
 #include "Features/Capture/CallSource.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/UploadGate.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "UploadTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include "Backend/APIError.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadLog.h"
-#include "Features/Capture/UploadTransport.h"
+#include "Features/Uploads/UploadLog.h"
+#include "Features/Uploads/UploadTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Support/RunTask.h"
 

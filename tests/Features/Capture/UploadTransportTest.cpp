@@ -4,9 +4,9 @@
 #include "Auth.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/CallSource.h"
-#include "Features/Capture/LiveUploadTransport.h"
-#include "Features/Capture/UploadCenter.h"
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/LiveUploadTransport.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Features/Uploads/UploadGate.h"
 #include "NotesBook.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Network/NetworkPath.h"
@@ -51,13 +51,6 @@ qint64 residentBytes()
 
 class UploadTransportTest : public ::testing::Test {
 protected:
-    UploadTransportTest()
-    {
-        seeded = Standin::seed(server);
-        server.start();
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
-    }
-
     QString file(qint64 bytes, const QString &name = QStringLiteral("audio.m4a"))
     {
         const QString path = dir.path() + QLatin1Char('/') + name;
@@ -75,9 +68,11 @@ protected:
 
     QTemporaryDir dir;
     Standin::StandinServer server;
-    Standin::Seeded seeded;
+    Standin::Seeded seeded = Standin::seed(server);
+    // Up before the client below, which carries its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport http;
-    APIClient api{&http, []() -> QCoro::Task<std::optional<QString>> { co_return QString::fromUtf8("standin_tests"); }};
+    APIClient api{Backend::BaseUrls::at(server.baseUrl()), &http, []() -> QCoro::Task<std::optional<QString>> { co_return QString::fromUtf8("standin_tests"); }};
     LiveUploadTransport transport{api, shortLimits()};
 };
 

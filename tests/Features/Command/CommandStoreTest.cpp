@@ -41,8 +41,7 @@ class CommandStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         const auto details = Standin::seededNoteDetails();
         for (const QString &id : {QStringLiteral("note_ada_1"), QStringLiteral("note_ada_2"),
                                   QStringLiteral("note_extracting")}) {
@@ -80,7 +79,7 @@ protected:
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     QList<Standin::RecordedRequest> searches() const { return server.requests("GET", QStringLiteral("/v1/search")); }
@@ -103,6 +102,8 @@ protected:
     }
 
     Standin::StandinServer server;
+    // Up before the stores below, whose clients carry its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
     Platform::Keys::FakeLocalKeyMonitor keys;

@@ -28,10 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installIntegrations(server, Standin::bearerOwner("t", kOwner));
         store = std::make_unique<IntegrationsStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &opener, &clock);
     }
 

@@ -9,6 +9,7 @@
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Screen/Ticker.h"
 #include "Support/Animations.h"
+#include "Support/LentIcons.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -68,6 +69,7 @@ TEST(CallCardRender, AskStartedAndTestCardsDrawToPngs)
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Testing::lendIcons(engine);
     Platform::SystemClock clock;
     Platform::QtScreenSource screens;
     Platform::QtTicker ticker;
@@ -83,6 +85,8 @@ TEST(CallCardRender, AskStartedAndTestCardsDrawToPngs)
     deps.ticker = &ticker;
     deps.panels = &panels;
     deps.engine = &engine;
+    Design::PlatformIcons icons(std::make_unique<Design::SystemPictureLoader>());
+    deps.icons = CallSourceBadge::installedIcons(icons);
     CallPromptController controller(std::move(deps));
 
     struct Case {

@@ -13,6 +13,7 @@
 #include "Support/Animations.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
+#include "Support/LentIcons.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -152,6 +153,7 @@ TEST(CallCardX11, TheCardFloatsUnfocusedAndItsFirstClickRecords)
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Testing::lendIcons(engine);
     Platform::SystemClock clock;
     Platform::QtScreenSource screens;
     Platform::QtTicker ticker;
@@ -168,6 +170,8 @@ TEST(CallCardX11, TheCardFloatsUnfocusedAndItsFirstClickRecords)
     deps.prompt.ticker = &ticker;
     deps.prompt.panels = &panels;
     deps.prompt.engine = &engine;
+    Design::PlatformIcons icons(std::make_unique<Design::SystemPictureLoader>());
+    deps.prompt.icons = CallSourceBadge::installedIcons(icons);
     MeetingDetector detector(std::move(deps));
     FakeCapture capture;
     detector.bind({[] { return true; }, [] { return MeetingDetector::CallSettings{}; }, &capture});

@@ -4,7 +4,7 @@
 // double and the call card's controller over recorded panels.
 
 #include "Features/Meetings/MeetingDetector.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Meetings/MeetingSenses.h"
 #include "MeetingSnapshotBuilder.h"
 #include "Platform/Sim/FakeClock.h"

@@ -1,4 +1,4 @@
-#include "Features/Meetings/MeetingCatalog.h"
+#include "Models/Meetings/MeetingCatalog.h"
 
 #include "Platform/Apps/AppAliases.h"
 

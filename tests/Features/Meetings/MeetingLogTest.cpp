@@ -1,5 +1,5 @@
 #include "Features/Meetings/MeetingCandidate.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Meetings/MeetingSnapshot.h"
 
 #include "MeetingSnapshotBuilder.h"

@@ -55,7 +55,7 @@ protected:
     /// card before and after and once more after a second refresh.
     void expectCardsMatchTheirPages(const QString &token)
     {
-        NotesStore store(APIClient(&transport, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; }),
+        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [token]() -> QCoro::Task<std::optional<QString>> { co_return token; }),
                          &clock);
         runTask(store.refresh());
         ASSERT_TRUE(store.loaded()) << store.error().toStdString();

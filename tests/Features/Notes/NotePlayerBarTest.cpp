@@ -23,8 +23,7 @@ class NotePlayerBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
         put("a", {{"title", "  Weekly sync\t"}, {"meetingPlatform", "zoom"}, {"durationMs", 60000}});
         put("m", {{"title", "Voice memo"}});
@@ -44,7 +43,7 @@ protected:
     }
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     FakeMediaBackend *live() const
     {
@@ -64,6 +63,8 @@ protected:
     }
 
     Standin::StandinServer server;
+    // Up before the stores below, whose clients carry its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport transport;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;

@@ -70,8 +70,7 @@ class PlayerBarRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
         QJsonObject item{{"id", "a"},          {"status", "ready"},  {"createdAt", qint64(1700000000000)},
                          {"title", "Weekly sync"}, {"meetingPlatform", "zoom"}, {"durationMs", 60000}};
@@ -82,11 +81,13 @@ protected:
     }
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     FakeMediaBackend *live() const { return log->made.isEmpty() ? nullptr : log->made.last(); }
 
     Standin::StandinServer server;
+    // Up before the stores below, whose clients carry its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport transport;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;

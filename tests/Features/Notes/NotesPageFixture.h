@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Ask/AskStore.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
 #include "Features/Notes/NoteCard.h"
@@ -90,6 +90,7 @@ protected:
         d.saveDialog = &saveDialog;
         d.clock = &clock;
         d.recordingsRoot = root();
+        d.webBase = server.baseUrl();
         d.page = [this] { return page; };
         d.setPage = [this](Page p) { page = p; };
         d.setOpenNoteID = [this](std::optional<QString> id) { openNoteID = id; };

@@ -39,15 +39,14 @@ class NotesScenario : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
         service->setNow([this] { return clock.now(); });
     }
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
 
     /// A note made `age` before the clock's now, with a full answer.
@@ -67,6 +66,8 @@ protected:
     qsizetype sent(const QByteArray &method, const QString &path) const { return server.requests(method, path).size(); }
 
     Standin::StandinServer server;
+    // Up before the stores below, whose clients carry its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();

@@ -7,6 +7,7 @@
 #include "Features/Notes/NoteDetailPage.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"
+#include "Support/LentIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ protected:
     {
         Fixture::SetUp();
         prepareEngine(engine);
+        lendIcons(engine);
         messages.watch(engine);
         window = std::make_unique<QQuickWindow>();
         window->setColor(QColor(24, 24, 28));

@@ -36,8 +36,7 @@ class ShapesStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         const QMap<QString, QJsonObject> details = Standin::seededNoteDetails();
         for (const QString &id : {kNote, kOther, QStringLiteral("a/b")}) {
             QJsonObject detail = details.value(id == u"a/b" ? kNote : id);
@@ -57,7 +56,7 @@ protected:
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     int count(const QByteArray &method, const QString &path) const { return server.requests(method, path).size(); }
     QString summaries(const QString &note = kNote) const { return "/v1/notes/" + note + "/summaries"; }
@@ -75,6 +74,8 @@ protected:
 
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     Standin::StandinServer server;
+    // Up before the stores below, whose clients carry its address.
+    const quint16 port = server.start();
     std::shared_ptr<Standin::ShapesService> service;
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;

@@ -31,7 +31,6 @@ struct StandinRun {
     StandinRun(const QString &folder, bool fresh)
     {
         EXPECT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         seeded = Standin::seed(server);
         state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService);
         QString error;
@@ -40,7 +39,7 @@ struct StandinRun {
 
     QStringList listed()
     {
-        NotesStore store(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
+        NotesStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
                          &clock);
         runTask(store.refresh());
         EXPECT_TRUE(store.loaded()) << store.error().toStdString();

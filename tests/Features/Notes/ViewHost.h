@@ -7,6 +7,7 @@
 #include "Support/Animations.h"
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
+#include "Support/LentIcons.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStringList>
@@ -33,6 +34,7 @@ public:
     {
         useSoftwareScene();
         prepareEngine(m_engine);
+        lendIcons(m_engine);
         m_messages.watch(m_engine);
     }
     ~ViewHost()

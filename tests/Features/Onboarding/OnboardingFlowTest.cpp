@@ -57,12 +57,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         server.on("PATCH", kOnboarding, Reply::json(QJsonObject{{"onboarded", false}}));
         server.on("GET", kNotes, notes(0));
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
-        const APIClient api(services.http.get(), services.keychain.get());
+        const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
         session = std::make_unique<SessionStore>(api, *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());

@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     }
     int sent() const { return int(server.requests("PATCH", kPath).size()); }
     QJsonObject lastBody() const
@@ -38,7 +37,7 @@ protected:
     Standin::StandinServer server;
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
-    OnboardingSync sync{APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),
+    OnboardingSync sync{APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),
                         &clock};
 };
 
@@ -210,11 +209,10 @@ TEST(OnboardingStandin, KeepsTheAnswersOnTheAccountAndRefusesTheRest)
 {
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     Standin::installAuth(server, {QJsonObject{{"id", "usr_new"}, {"email", "a@example.com"}, {"onboarded", false}}});
     Platform::QtHttpTransport transport;
     const auto client = [&](bool token) {
-        return APIClient(&transport, [token]() -> QCoro::Task<std::optional<QString>> {
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [token]() -> QCoro::Task<std::optional<QString>> {
             co_return token ? std::optional<QString>(QStringLiteral("standin_t")) : std::nullopt;
         });
     };

@@ -165,7 +165,7 @@ TEST(TaskRecords, EndpointsAddressOneNoteSegmentAndTheIndex)
         for (const EndpointBase *e : {static_cast<const EndpointBase *>(&edit), static_cast<const EndpointBase *>(&remove)}) {
             EXPECT_EQ(e->path, c.path) << c.note.toStdString();
             EXPECT_TRUE(e->pathEncoded);
-            EXPECT_EQ(APIClient::url(*e).path(QUrl::FullyEncoded), c.path);
+            EXPECT_EQ(APIClient().url(*e).path(QUrl::FullyEncoded), c.path);
         }
     }
     EXPECT_THROW(Endpoints::deleteTask(QStringLiteral(".."), 0), std::invalid_argument) << "would name another path";

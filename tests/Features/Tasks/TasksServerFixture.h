@@ -30,7 +30,6 @@ public:
     {
         if (server.start() == 0)
             return false;
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         notes = Standin::installNotes(server, book, [](const Standin::RecordedRequest &) -> std::optional<QString> {
             return kOwner;
         });
@@ -56,7 +55,7 @@ public:
     /// A store over the server, loaded.
     std::unique_ptr<TasksStore> loadedStore()
     {
-        auto store = std::make_unique<TasksStore>(APIClient(&transport, [] { return token(); }), &clock);
+        auto store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [] { return token(); }), &clock);
         runTask(store->load());
         return store;
     }

@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         // Two accounts, each with its own token.
         notes = Standin::installNotes(server, book, [](const Standin::RecordedRequest &r) -> std::optional<QString> {
             if (r.header("Authorization") == "Bearer ada")
@@ -65,7 +64,7 @@ protected:
     static QCoro::Task<std::optional<QString>> ready(std::optional<QString> value) { co_return value; }
     APIClient api()
     {
-        return APIClient(&transport, [this] { return ready(token); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [this] { return ready(token); });
     }
 
     // Receipt times of the requests, to tell what waited for what.

@@ -72,7 +72,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         installer.clock = &clock;
     }
 
@@ -83,7 +82,7 @@ protected:
         deps.settings = &settings;
         deps.defaults = &defaults;
         deps.clock = &clock;
-        deps.client = APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        deps.client = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         deps.version = [this] { return std::optional<QByteArray>(appJson); };
         deps.installer = &installer;
         deps.recordingRuns = [this] { return recording; };

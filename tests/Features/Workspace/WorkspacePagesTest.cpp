@@ -78,7 +78,7 @@ TEST_F(MembersPageDecisions, ThreeStatesAndTheirLines)
     EXPECT_EQ(view.state(), QStringLiteral("none"));
     EXPECT_EQ(view.subtitle(), QStringLiteral("You're not in a workspace yet."));
     EXPECT_EQ(view.noWorkspaceLine(), QStringLiteral("Turn your account into a workspace on ")
-                                          + Backend::baseUrl(Backend::Host::Web).host() + " to invite your team.");
+                                          + server.baseUrl().host() + " to invite your team.");
 }
 
 TEST_F(MembersPageDecisions, TilesFallBackUntilTheirNumbersArrive)

@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installWorkspace(server, [](const Standin::RecordedRequest &r) -> std::optional<QString> {
             const QByteArray auth = r.header("Authorization");
             if (!auth.startsWith("Bearer "))
@@ -46,7 +45,7 @@ protected:
     /// captures die with the lambda).
     std::unique_ptr<WorkspaceStore> storeFor(const QString &user)
     {
-        return std::make_unique<WorkspaceStore>(APIClient(&transport, [user] { return tokenOf(user); }));
+        return std::make_unique<WorkspaceStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [user] { return tokenOf(user); }));
     }
 
     /// A store for `user` whose workspace and roster are loaded.

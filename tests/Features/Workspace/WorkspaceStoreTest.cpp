@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     }
     Standin::StandinServer server;
     Platform::QtHttpTransport transport;
@@ -33,7 +32,7 @@ protected:
 
 TEST_P(WorkspaceLoad, NoWorkspaceOnlyWhenTheServiceSaysSo)
 {
-    WorkspaceStore store(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
+    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
     server.once("GET", "/v1/workspaces/current",
                 Reply::json(QJsonObject{{"orgId", "o1"}, {"name", "Acme"}, {"role", "admin"}}));
     runTask(store.load());
@@ -67,9 +66,8 @@ TEST(WorkspaceReset, CancelsALoadUnderWaySoItsAnswerWritesNothing)
 {
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     Platform::QtHttpTransport transport;
-    WorkspaceStore store(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
+    WorkspaceStore store(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }));
     Reply held = Reply::json(QJsonObject{{"orgId", "o1"}, {"name", "Acme"}, {"role", "admin"}});
     held.delayMs = 300;
     server.once("GET", "/v1/workspaces/current", held);

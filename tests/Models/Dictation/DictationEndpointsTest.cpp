@@ -26,12 +26,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
     }
     APIClient client(std::optional<QString> token = QStringLiteral("tok"))
     {
-        return APIClient(&transport, nullptr).withToken(token);
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(token);
     }
     template <typename T>
     T send(Endpoint<T> endpoint)

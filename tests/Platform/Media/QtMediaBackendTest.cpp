@@ -30,14 +30,13 @@ protected:
     {
         preferGStreamerMedia();
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
         const QJsonObject item{{"id", "rec"}, {"title", "Seeded"}, {"status", "ready"}, {"createdAt", qint64(1700000000000)}};
         book->put(kOwner, item, Standin::NotesService::detailFor(item));
     }
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     QUrl signedAddress()
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationTypes.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>

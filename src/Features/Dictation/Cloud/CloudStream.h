@@ -59,7 +59,7 @@ public:
     /// service then hears the session with a hole in it.
     static QString overflowReason() { return QStringLiteral("overflow"); }
 
-    /// `base`: the speech service's socket base (Backend::speechBaseUrl()).
+    /// `base`: the speech service's socket base (Backend::BaseUrls::speech).
     /// `log`: where the "cloud ..." lines go (the dictation log).
     CloudStream(Platform::WebSockets &sockets, Platform::Clock &clock, QUrl base, Log log, QObject *parent = nullptr);
     ~CloudStream() override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Features/Dictation/Focus/FocusReading.h"
 
 #include "Features/Dictation/Focus/EditorPanes.h"
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 #include <QtCore/QSet>
 

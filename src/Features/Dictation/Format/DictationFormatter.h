@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Foundation/LanguageProfile.h"
 

@@ -2,7 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Cancellation.h"
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 #include "Features/Dictation/Foundation/DictationSurface.h"
 #include "Models/Dictation/DictationRecords.h"
 

@@ -1,6 +1,6 @@
 #include "Features/Dictation/Foundation/AppClass.h"
 
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 #include "Platform/Apps/AppAliases.h"
 
 namespace Velto {

@@ -1,7 +1,7 @@
 #include "Features/Dictation/Foundation/AppInfo.h"
 
 #include "Core/Json/JsonDecode.h"
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 #include <QtCore/QHashFunctions>
 

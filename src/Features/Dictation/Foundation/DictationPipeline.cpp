@@ -1,6 +1,6 @@
 #include "Features/Dictation/Foundation/DictationPipeline.h"
 
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 namespace Velto {
 

@@ -5,8 +5,8 @@
 
 #include "Features/Dictation/Foundation/AppClass.h"
 #include "Features/Dictation/Foundation/AppInfo.h"
-#include "Features/Dictation/Foundation/CommandPhrase.h"
-#include "Features/Dictation/Foundation/DictationModes.h"
+#include "Models/Dictation/CommandPhrase.h"
+#include "Models/Dictation/DictationModes.h"
 #include "Features/Dictation/Foundation/DictationSurface.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
 #include "Features/Dictation/Foundation/LanguageProfile.h"

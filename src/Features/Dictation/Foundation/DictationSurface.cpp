@@ -1,6 +1,6 @@
 #include "Features/Dictation/Foundation/DictationSurface.h"
 
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 #include <QtCore/QTextBoundaryFinder>
 

@@ -6,7 +6,7 @@
 // the cases' declared order, so a case's index is its position.
 
 #include "Features/Dictation/Foundation/AppInfo.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>

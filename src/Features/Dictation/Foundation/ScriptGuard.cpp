@@ -1,6 +1,6 @@
 #include "Features/Dictation/Foundation/ScriptGuard.h"
 
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 #include "Features/Dictation/Foundation/LanguageProfile.h"
 
 #include <QtCore/QChar>

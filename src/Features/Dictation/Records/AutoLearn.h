@@ -9,7 +9,7 @@
 // "Characters" are user-perceived characters (grapheme clusters) throughout,
 // and lower-casing ignores the user's locale.
 
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
-#include "Features/Dictation/Foundation/DictationModes.h"
+#include "Models/Dictation/DictationModes.h"
 #include "Models/Dictation/DictationAccountRecords.h"
 #include "Models/Dictation/DictationRecords.h"
 #include "Platform/Files/FileIo.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 #include "Platform/Files/FileIo.h"
 #include "Platform/Files/SerialExecutor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 #include "Models/Dictation/DictationAccountRecords.h"
 
 #include <QCoro/QCoroTask>

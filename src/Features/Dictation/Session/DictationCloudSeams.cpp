@@ -3,7 +3,6 @@
 
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 
-#include "Backend/Backend.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
@@ -13,11 +12,11 @@
 
 namespace Velto::DictationCloudSeams {
 
-void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets, QUrl speechBase,
                 Platform::Clock *clock, ControllerSlot controller)
 {
-    deps.makeCloud = [sockets, clock] {
-        return std::make_shared<Cloud::CloudStream>(*sockets, *clock, Backend::speechBaseUrl(),
+    deps.makeCloud = [sockets, speechBase, clock] {
+        return std::make_shared<Cloud::CloudStream>(*sockets, *clock, speechBase,
                                                     [](const QString &line) { DictationLog::write(line); });
     };
     deps.startCloud = [controller](DictationController::SessionPtr s, Stream<QByteArray> frames) {

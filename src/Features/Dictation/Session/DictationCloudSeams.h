@@ -27,7 +27,7 @@ using ControllerSlot = std::shared_ptr<QPointer<DictationController>>;
 /// the backend names when it opens, started once its token is known, its
 /// turn ended by the socket wait at key-up and torn down with the session;
 /// the session's audio kept for a second hearing, raced from key-up.
-void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets,
+void wireStream(DictationController::Deps &deps, std::shared_ptr<Platform::WebSockets> sockets, QUrl speechBase,
                 Platform::Clock *clock, ControllerSlot controller);
 
 /// The early polish on `polish`, with the controller's polish rules and

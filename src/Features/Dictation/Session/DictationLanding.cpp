@@ -9,7 +9,7 @@
 #include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Records/DictationHistory.h"

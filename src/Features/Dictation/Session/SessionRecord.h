@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
-#include "Features/Dictation/Foundation/DictationModes.h"
+#include "Models/Dictation/DictationModes.h"
 #include "Features/Dictation/Foundation/DictationPipeline.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Format/Polish.h"

@@ -1,6 +1,5 @@
 #include "Features/Settings/Store/Settings.h"
 
-#include "Design/ScreenCapture.h"
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/UserDefaults.h"
@@ -128,15 +127,6 @@ Settings::Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem
     m_language = legacyName(automatic(m_dictationWriting, m_dictationHindi, std::nullopt, Letters::native));
 }
 
-void Settings::setScreenShare(Design::ScreenShareVisibility *sharing)
-{
-    m_screenShare = sharing;
-    if (!m_screenShare)
-        return;
-    m_screenShare->setMeetingPanelsHidden(m_hideMeetingPanels);
-    m_screenShare->setCircleHidden(m_hideCircle);
-}
-
 Settings::~Settings() = default;
 
 void Settings::write(const QString &key, bool value)
@@ -201,8 +191,7 @@ void Settings::setHideMeetingPanels(bool value)
     write(QStringLiteral("hideMeetingPanels"), value);
     if (changed)
         emit hideMeetingPanelsChanged();
-    if (m_screenShare)
-        m_screenShare->setMeetingPanelsHidden(value);
+    emit screenShareSet();
 }
 
 void Settings::setDictationKey(DictationKey value)
@@ -299,8 +288,7 @@ void Settings::setHideCircle(bool value)
     write(QStringLiteral("hideCircle"), value);
     if (changed)
         emit hideCircleChanged();
-    if (m_screenShare)
-        m_screenShare->setCircleHidden(value);
+    emit screenShareSet();
 }
 
 void Settings::setDictationOutput(DictationOutput value)

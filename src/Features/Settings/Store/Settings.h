@@ -12,9 +12,6 @@
 namespace Velto {
 
 class OutputRuleStore;
-namespace Design {
-class ScreenShareVisibility;
-}
 namespace Platform {
 class LoginItem;
 class UserDefaults;
@@ -62,9 +59,6 @@ public:
 
     Settings(Platform::UserDefaults *store, Platform::LoginItem *loginItem, QObject *parent = nullptr);
     ~Settings() override;
-    /// The screen-share switches the two hiding settings drive; given the
-    /// stored values at once and every set after.
-    void setScreenShare(Design::ScreenShareVisibility *sharing);
 
     bool noticeCalls() const { return m_noticeCalls; }
     bool recordWithoutAsking() const { return m_recordWithoutAsking; }
@@ -149,6 +143,9 @@ signals:
     void soundsChanged();
     void screenCapturesChanged();
     void hideCircleChanged();
+    /// Either hiding setting was set, changed or not: the screen-share
+    /// switches are applied again (ScreenShareSettings).
+    void screenShareSet();
     void dictationOutputChanged();
     void keepDaysChanged();
     void keepRunningChanged();
@@ -169,7 +166,6 @@ private:
 
     QPointer<Platform::UserDefaults> m_store;
     Platform::LoginItem *m_loginItem;
-    Design::ScreenShareVisibility *m_screenShare = nullptr;
     bool m_noticeCalls = true;
     bool m_recordWithoutAsking = false;
     bool m_stopWhenCallEnds = true;

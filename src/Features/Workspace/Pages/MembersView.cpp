@@ -2,7 +2,6 @@
 
 #include "Features/Workspace/Pages/FollowStore.h"
 
-#include "Backend/Backend.h"
 #include "Models/Initials.h"
 #include "Models/TextUnits.h"
 
@@ -59,7 +58,7 @@ QString MembersView::subtitle() const
 
 QString MembersView::noWorkspaceLine() const
 {
-    return QStringLiteral("Turn your account into a workspace on ") + Backend::baseUrl(Backend::Host::Web).host()
+    return QStringLiteral("Turn your account into a workspace on ") + (m_store ? m_store->webHost() : QString())
         + QStringLiteral(" to invite your team.");
 }
 

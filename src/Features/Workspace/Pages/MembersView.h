@@ -25,7 +25,7 @@ class MembersView : public QObject {
     /// "workspace", "none" (in no workspace) or "loading".
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString noWorkspaceLine READ noWorkspaceLine CONSTANT)
+    Q_PROPERTY(QString noWorkspaceLine READ noWorkspaceLine NOTIFY changed)
     Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
     Q_PROPERTY(bool isFull READ isFull NOTIFY changed)
     Q_PROPERTY(bool inviteButtonEnabled READ inviteButtonEnabled NOTIFY changed)

@@ -19,8 +19,8 @@ TEST(SpeechBaseUrl, LoopbackKeepsWsOthersGetTls)
         {"wss://user:secret@speech.example.com", "wss://speech.example.com"},
     };
     for (const auto &[in, out] : cases) {
-        Velto::Backend::setSpeechBaseUrl(QUrl(in));
-        EXPECT_EQ(Velto::Backend::speechBaseUrl().toString(), out) << in.toStdString();
+        const Velto::Backend::BaseUrls urls{QUrl(), QUrl(), QUrl(in)};
+        EXPECT_EQ(urls.speech.toString(), out) << in.toStdString();
     }
 }
 

@@ -122,12 +122,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
     }
     Polish polish(std::optional<QString> token = QStringLiteral("tok"))
     {
-        Polish p(APIClient(&transport, nullptr).withToken(token), &clock, [this](const QString &line) { lines.append(line); });
+        Polish p(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(token), &clock, [this](const QString &line) { lines.append(line); });
         p.setArrivalSink([this](int, const PolishAnswer &) { ++arrivals; });
         return p;
     }

@@ -1,5 +1,5 @@
 #include "Core/Json/JsonDecode.h"
-#include "Features/Dictation/Foundation/DictationModes.h"
+#include "Models/Dictation/DictationModes.h"
 
 #include <gtest/gtest.h>
 

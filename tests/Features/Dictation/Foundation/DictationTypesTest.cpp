@@ -1,5 +1,5 @@
 #include "Core/Json/JsonDecode.h"
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Core/Json/JsonDecode.h"
-#include "Features/Dictation/Foundation/CommandPhrase.h"
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/CommandPhrase.h"
+#include "Models/Dictation/HistoryLine.h"
 
 #include <gtest/gtest.h>
 

@@ -29,8 +29,7 @@ class DictationSyncStandin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
+        ASSERT_NE(port, 0);
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
         DictationSync::Deps deps;
         deps.operations = DictationSync::Operations::fromApi(api);
@@ -64,8 +63,10 @@ protected:
     }
 
     Standin::StandinServer server;
+    // Up before the client below, which carries its address.
+    const quint16 port = server.start();
     Platform::QtHttpTransport transport;
-    APIClient api = APIClient(&transport, nullptr).withToken(QStringLiteral("tok"));
+    APIClient api = APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
     std::shared_ptr<Standin::DictationService> service;
     Testing::RecordsFolder folder;
     DictationHistory history{folder.files};

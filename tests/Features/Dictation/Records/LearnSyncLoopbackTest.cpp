@@ -40,10 +40,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
     }
-    APIClient client(const char *token = "tok") { return APIClient(&transport, nullptr).withToken(s(token)); }
+    APIClient client(const char *token = "tok") { return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(s(token)); }
     std::unique_ptr<LearnSync> makeSync(const char *installId, const char *token = "tok")
     {
         return std::make_unique<LearnSync>(s(installId), LearnSync::apiSend(client(token)), defaults, clock,

@@ -39,7 +39,7 @@ protected:
         gate->start();
         return make([&](DictationController::Deps &d) {
             d.makeCloud = [this] {
-                return std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::speechBaseUrl(),
+                return std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::BaseUrls().speech,
                                                             [](const QString &l) { DictationLog::write(l); });
             };
             d.startCloud = [this](DictationController::SessionPtr s, Stream<QByteArray> frames) {
@@ -625,7 +625,7 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
         const int abandoned = server.abandonedConnections();
         makeCloud([this](DictationController::Deps &d) {
             d.speculation = DictationCloudSeams::speculation(
-                std::make_shared<const Polish>(APIClient(services.http.get(), services.keychain.get()), clock),
+                std::make_shared<const Polish>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), clock),
                 [this] { return controller.get(); });
         });
         const SessionPtr s = listening();

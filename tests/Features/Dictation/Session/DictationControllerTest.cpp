@@ -47,7 +47,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
         server.on("GET", QStringLiteral("/v1/users/me"),
                   Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
@@ -61,7 +60,7 @@ protected:
                                                  *services.clock, services.linkScheme.get());
     }
 
-    APIClient api() const { return APIClient(services.http.get(), services.keychain.get()); }
+    APIClient api() const { return APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()); }
 
     void signIn()
     {

@@ -4,7 +4,7 @@
 
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 
 #include <QtCore/QJsonDocument>

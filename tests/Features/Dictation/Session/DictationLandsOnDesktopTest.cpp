@@ -5,7 +5,7 @@
 #include "DesktopTyping.h"
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Foundation/HistoryLine.h"
+#include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 

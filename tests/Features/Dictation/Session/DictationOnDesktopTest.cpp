@@ -73,14 +73,12 @@ protected:
         phrase = phraseFile.readAll();
 
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
         server.on("GET", QStringLiteral("/v1/users/me"),
                   Standin::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
         peer = std::make_unique<Standin::SpeechPeer>(
             [svc = service](const QString &token) { return svc->isSpeechToken(token); });
         ASSERT_NE(peer->start(), 0);
-        Backend::setSpeechBaseUrl(peer->url());
         services = Platform::Sim::makeServices(dir.path());
         logFile = dir.filePath("dictation.log");
         DictationLog::setFile(logFile);
@@ -88,7 +86,7 @@ protected:
         settings->setDictationKey(DictationKey::rightOption);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         settings->setSounds(false);
-        api = APIClient(services.http.get(), services.keychain.get());
+        api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
         session = std::make_unique<SessionStore>(api, *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
         Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
@@ -101,7 +99,6 @@ protected:
         if (controller)
             controller->stop();
         controller.reset();
-        Backend::setSpeechBaseUrl(QUrl());
     }
 
     /// The controller on the real parts; `adjust` changes its deps.
@@ -271,7 +268,7 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     QByteArray kept;
     make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
+        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
         d.keepAudio = [&kept](DictationController::SessionPtr, Stream<QByteArray> frames) {
             spawn([](Stream<QByteArray> frames, QByteArray *kept) -> QCoro::Task<> {
                 while (auto f = co_await frames.next())
@@ -323,7 +320,7 @@ TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
     server.on("POST", QStringLiteral("/v1/operator/stt-token"), late);
     service->setTranscribeScript([](const QJsonObject &) { return Standin::Reply::raw(404, QByteArray()); });
     make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
+        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
     });
     dictate();
 
@@ -367,7 +364,7 @@ TEST_F(DictationOnDesktop, TheCloudPassTypesTheWordsThePeerHeard)
     ASSERT_NO_FATAL_FAILURE(speak(said));
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
+        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
     });
     ASSERT_TRUE(controller->cloudPass());
     dictate();

@@ -22,21 +22,14 @@ protected:
         peer = std::make_unique<Standin::SpeechPeer>(
             [svc = service](const QString &token) { return svc->isSpeechToken(token); });
         ASSERT_NE(peer->start(), 0);
-        Backend::setSpeechBaseUrl(peer->url());
         signIn();
         settings->setDictationOutput(Settings::DictationOutput::accurate);
     }
-    void TearDown() override
-    {
-        SessionFixture::TearDown();
-        Backend::setSpeechBaseUrl(QUrl());
-    }
-
     /// The controller with its stream, kept audio and race on the real seams.
     DictationController &makeStreaming(std::function<void(DictationController::Deps &)> adjust = {})
     {
         auto &c = make([&](DictationController::Deps &d) {
-            DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), clock, slot);
+            DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), clock, slot);
             if (adjust)
                 adjust(d);
         });

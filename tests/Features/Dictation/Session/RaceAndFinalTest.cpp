@@ -53,7 +53,7 @@ protected:
     /// A stream started on the fake socket (frames: `frames` of 100 ms).
     std::shared_ptr<Cloud::CloudStream> stream(int frames = 0, bool begin = true)
     {
-        auto st = std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::speechBaseUrl(),
+        auto st = std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::BaseUrls().speech,
                                                        [](const QString &l) { DictationLog::write(l); });
         frameState = std::make_shared<StreamState<QByteArray>>(256);
         st->start(QStringLiteral("minted"), QStringLiteral("en"), {}, {}, Stream<QByteArray>(frameState));

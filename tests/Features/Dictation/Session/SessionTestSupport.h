@@ -50,7 +50,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         service = Standin::installDictation(server, Standin::bearerToken("tok"));
         server.on("GET", QStringLiteral("/v1/users/me"),
                   Standin::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
@@ -61,7 +60,7 @@ protected:
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
         settings->setDictationKey(DictationKey::rightOption);
         settings->setDictationOutput(Settings::DictationOutput::instant);
-        session = std::make_unique<SessionStore>(APIClient(services.http.get(), services.keychain.get()),
+        session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
                                                  *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
         mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock});
@@ -97,7 +96,7 @@ protected:
         deps.clock = clock;
         deps.keys = &keys;
         deps.defaults = services.defaults.get();
-        deps.api = APIClient(services.http.get(), services.keychain.get());
+        deps.api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
         deps.warmth = [] { return std::optional<qint64>(); };
         deps.draft = draft.get();
         deps.microphone = mic.get();

@@ -396,7 +396,7 @@ TEST_F(TakeBackTest, ADeletedDictationIsGoneFromThisComputerAndTheService)
     runTask(c.sync()->drain());
     ASSERT_EQ(server.requests("POST", "/v1/dictation/sessions").size(), 1);
 
-    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(APIClient(services.http.get(),
+    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(),
                                                                                       services.keychain.get())));
     store.setForgetting(c.forgetStage()->forgetting());
     runTask(store.loadLocal(*c.history()));

@@ -1,3 +1,4 @@
+#include "Backend/Backend.h"
 #include "Features/Notes/NoteText.h"
 
 #include "NoteSeed.h"
@@ -89,9 +90,9 @@ TEST(NoteText, WebUrlKeepsTheIdOneSegmentUnderTheConfiguredBase)
 
 TEST(NoteText, WebUrlFollowsTheConfiguredWebBase)
 {
-    Backend::setBaseUrls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("https://web.example.test/")));
-    EXPECT_EQ(NoteText::webURL(QStringLiteral("n7")).toString(), u"https://web.example.test/dashboard/notes/n7");
-    EXPECT_EQ(NoteText::webHost(), u"web.example.test");
+    const Backend::BaseUrls urls(QUrl(QStringLiteral("http://127.0.0.1:1")), QUrl(QStringLiteral("https://web.example.test/")));
+    EXPECT_EQ(NoteText::webURL(QStringLiteral("n7"), urls.web).toString(), u"https://web.example.test/dashboard/notes/n7");
+    EXPECT_EQ(NoteText::webHost(urls.web), u"web.example.test");
 }
 
 TEST(NoteText, ExportFileNames)

@@ -28,14 +28,13 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         sharing = Standin::installSharing(server, nullptr, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
         sharing->setNow([this] { return clock.now(); });
     }
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     std::shared_ptr<NoteShareModel> makeModel(const QString &note = kNote)
     {

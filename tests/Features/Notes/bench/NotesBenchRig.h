@@ -36,9 +36,8 @@ struct NotesStoreRig {
     NotesStoreRig()
     {
         server.start();
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         store = std::make_unique<NotesStore>(
-            APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+            APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &clock);
     }
 };

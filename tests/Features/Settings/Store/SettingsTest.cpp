@@ -1,3 +1,4 @@
+#include "Features/Settings/Store/ScreenShareSettings.h"
 #include "Features/Settings/Store/Settings.h"
 
 #include "Design/ScreenCapture.h"
@@ -138,7 +139,7 @@ TEST_F(SettingsTest, ScreenShareSwitchesApplyOnEverySet)
     Platform::Sim::SimWindowSharing layer;
     Design::ScreenShareVisibility sharing(layer);
     auto s = make();
-    s->setScreenShare(&sharing);
+    ScreenShareSettings following(*s, sharing);
     const int atStart = layer.listings;
     s->setHideMeetingPanels(true); // unchanged, still applied
     EXPECT_GT(layer.listings, atStart);

@@ -73,7 +73,6 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
     auto service = Standin::installDictation(server, Standin::bearerToken("tok"));
     server.on("GET", QStringLiteral("/v1/users/me"),
               Standin::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"onboarded", true}}));
@@ -85,7 +84,6 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     Standin::SpeechPeer::Cues cues;
     cues.finalDelayMs = finalDelayMs;
     peer.setCues(cues);
-    Backend::setSpeechBaseUrl(peer.url());
 
     auto services = Platform::Sim::makeServices(dir.path());
     Platform::SystemClock clock;
@@ -94,7 +92,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     settings.setDictationKey(DictationKey::rightOption);
     settings.setDictationOutput(Settings::DictationOutput::accurate);
     settings.setSounds(false);
-    SessionStore session(APIClient(services.http.get(), services.keychain.get()), *services.keychain,
+    SessionStore session(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), *services.keychain,
                          *services.urlOpener, *services.random, *services.clock, services.linkScheme.get());
     Platform::Sim::memoryKeychain(services)->item = QByteArray("tok");
     Testing::runTask(session.restore());
@@ -123,7 +121,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     deps.clock = &clock;
     deps.keys = &keys;
     deps.defaults = services.defaults.get();
-    deps.api = APIClient(services.http.get(), services.keychain.get());
+    deps.api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
     deps.warmth = [] { return std::optional<qint64>(); };
     deps.draft = &draft;
     deps.microphone = &mic;
@@ -134,7 +132,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         typed = text;
         co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
     };
-    DictationCloudSeams::wireStream(deps, std::make_shared<Platform::SystemWebSockets>(), &clock, slot);
+    DictationCloudSeams::wireStream(deps, std::make_shared<Platform::SystemWebSockets>(), peer.url(), &clock, slot);
     DictationController controller(std::move(deps), &settings, nullptr, &session);
     *slot = &controller;
 
@@ -205,7 +203,6 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     state.counters["controller_p95_ms"] = percentile(shares, 0.95);
     state.counters["to_force_p50_ms"] = percentile(toForce, 0.50);
     state.counters["after_final_p50_ms"] = percentile(afterFinal, 0.50);
-    Backend::setSpeechBaseUrl(QUrl());
 }
 
 } // namespace

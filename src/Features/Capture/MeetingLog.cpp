@@ -1,4 +1,4 @@
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Capture/MeetingLog.h"
 
 namespace Velto {
 

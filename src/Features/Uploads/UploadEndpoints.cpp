@@ -1,4 +1,4 @@
-#include "Features/Capture/UploadEndpoints.h"
+#include "Features/Uploads/UploadEndpoints.h"
 
 #include "Models/Bodies.h"
 

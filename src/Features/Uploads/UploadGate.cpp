@@ -1,4 +1,4 @@
-#include "Features/Capture/UploadGate.h"
+#include "Features/Uploads/UploadGate.h"
 
 namespace Velto {
 

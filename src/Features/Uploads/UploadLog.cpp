@@ -1,4 +1,4 @@
-#include "Features/Capture/UploadLog.h"
+#include "Features/Uploads/UploadLog.h"
 
 namespace Velto {
 

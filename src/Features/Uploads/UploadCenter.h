@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
-#include "Features/Capture/UploadItem.h"
-#include "Features/Capture/UploadQueue.h"
+#include "Features/Uploads/UploadItem.h"
+#include "Features/Uploads/UploadQueue.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>

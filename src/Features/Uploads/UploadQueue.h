@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Capture/RecordingMeta.h"
-#include "Features/Capture/UploadItem.h"
-#include "Features/Capture/UploadTransport.h"
+#include "Features/Uploads/UploadItem.h"
+#include "Features/Uploads/UploadTransport.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>

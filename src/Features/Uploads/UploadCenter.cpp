@@ -1,8 +1,8 @@
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 
-#include "Features/Capture/UploadGate.h"
-#include "Features/Capture/UploadLog.h"
-#include "Features/Capture/UploadTransport.h"
+#include "Features/Uploads/UploadGate.h"
+#include "Features/Uploads/UploadLog.h"
+#include "Features/Uploads/UploadTransport.h"
 #include "Platform/Clock.h"
 #include "Platform/Network/NetworkPath.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
-#include "Features/Capture/UploadTransport.h"
+#include "Features/Uploads/UploadTransport.h"
 #include "Platform/Network/FilePut.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
-#include "Features/Capture/UploadQueue.h"
+#include "Features/Uploads/UploadQueue.h"
 
 #include "Backend/APIError.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/RecordingFiles.h"
-#include "Features/Capture/UploadGate.h"
-#include "Features/Capture/UploadLog.h"
+#include "Features/Uploads/UploadGate.h"
+#include "Features/Uploads/UploadLog.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Clock.h"
 

@@ -1,7 +1,7 @@
-#include "Features/Capture/LiveUploadTransport.h"
+#include "Features/Uploads/LiveUploadTransport.h"
 
 #include "Backend/Endpoints.h"
-#include "Features/Capture/UploadEndpoints.h"
+#include "Features/Uploads/UploadEndpoints.h"
 
 namespace Velto {
 

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 #include <QtCore/QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
-#include "Features/Dictation/Foundation/CommandPhrase.h"
+#include "Models/Dictation/CommandPhrase.h"
 
-#include "Features/Dictation/Foundation/DictationText.h"
+#include "Models/Dictation/DictationText.h"
 
 namespace Velto {
 

@@ -1,4 +1,4 @@
-#include "Features/Capture/MeetingPlatform.h"
+#include "Models/Meetings/MeetingPlatform.h"
 
 namespace Velto {
 
