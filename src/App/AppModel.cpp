@@ -157,7 +157,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_tasksHost = std::make_unique<TasksPageHost>(TasksPageDeps{
         m_tasks.get(), m_notes.get(), services.urlOpener.get(), services.clock.get(),
         [this] { return m_session->user(); }, [this](const QString &id) { openTaskNote(id); },
-        [this] { startRecording(); }});
+        [this] { startRecording(); }, m_baseUrls.web});
     connect(m_session.get(), &SessionStore::stateChanged, m_tasksHost.get(), &TasksPageHost::userChanged);
     m_cursors = std::make_unique<Platform::OverrideCursorStack>();
     m_shapes = std::make_unique<ShapesStore>(api(), services.clock.get());
@@ -423,6 +423,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.kit = {services.clock.get(), m_notesClipboard.get(), services.urlOpener.get()};
         deps.picker = m_askOpenDialog.get();
         deps.settings = m_settings.get();
+        deps.webBase = m_baseUrls.web;
         deps.initials = [session = m_session.get()] {
             const auto user = session->user();
             return user ? user->initials() : QString();
@@ -664,7 +665,7 @@ TestNoteStepDeps AppModel::testNoteStepDeps() const
                 co_await s->refreshUser();
         }(session);
     };
-    deps.webHost = NoteText::webHost();
+    deps.webHost = NoteText::webHost(m_baseUrls.web);
     return deps;
 }
 

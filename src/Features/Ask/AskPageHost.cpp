@@ -133,7 +133,7 @@ AskDeskModel::Deps AskPageHost::deskDeps()
 {
     AskDeskModel::Deps deps;
     deps.opener = m_deps.kit.opener;
-    QUrl board = Backend::baseUrl(Backend::Host::Web);
+    QUrl board = m_deps.webBase;
     board.setPath(board.path() + QStringLiteral("/dashboard/tasks"));
     deps.board = board;
     deps.context = [clock = m_deps.kit.clock] {

@@ -5,6 +5,7 @@
 #include "Features/Ask/AskDeskModel.h"
 #include "Features/Ask/AskViewKit.h"
 
+#include <QtCore/QUrl>
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
@@ -68,6 +69,8 @@ public:
         std::function<QString()> initials;
         /// Opens a note at a moment (none: from the start) on the notes page.
         std::function<void(const QString &noteId, std::optional<qint64> moment)> openNote;
+        /// The web app, whose task board the desk links to.
+        QUrl webBase;
     };
     explicit AskPageHost(Deps deps, QObject *parent = nullptr);
     ~AskPageHost() override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Capture/CaptureStore.h"
-#include "Features/Capture/UploadItem.h"
+#include "Features/Uploads/UploadItem.h"
 #include "Models/NoteSummary.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/LiveWords.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/NotesStore.h"
 #include "Platform/Clock.h"
 

@@ -60,7 +60,7 @@ void TasksPageHost::openNote(const QString &noteId)
         return;
     if (!m_deps.notes || !m_deps.notes->summary(noteId)) {
         if (m_deps.opener)
-            m_deps.opener->open(NoteText::webURL(noteId));
+            m_deps.opener->open(NoteText::webURL(noteId, m_deps.webBase));
         return;
     }
     if (m_deps.openInApp)

@@ -5,6 +5,7 @@
 #include "Features/Tasks/TasksStore.h"
 #include "Models/User.h"
 
+#include <QtCore/QUrl>
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -37,6 +38,8 @@ struct TasksPageDeps {
     std::function<void(const QString &)> openInApp;
     /// Starts a recording by hand.
     std::function<void()> record;
+    /// The web app, where a note the app does not hold opens.
+    QUrl webBase;
 };
 
 /// The services of the Tasks page: the store, the signed-in user, the

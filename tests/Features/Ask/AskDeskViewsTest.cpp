@@ -466,6 +466,7 @@ TEST_F(AskDeskHost, TheDeskFollowsTheLastAnswerAndItsCardsReachTheStore)
     AskPageHost::Deps deps;
     deps.store = &store;
     deps.kit = {&clock, nullptr, &opener};
+    deps.webBase = server.baseUrl();
     QList<std::pair<QString, std::optional<qint64>>> opened;
     deps.openNote = [&](const QString &id, std::optional<qint64> at) { opened << std::pair(id, at); };
     AskPageHost host(deps);

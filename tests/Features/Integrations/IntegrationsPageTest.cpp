@@ -219,7 +219,7 @@ TEST_F(IntegrationsPage, AFreshAccountSeesTheCatalogueAndNothingElse)
 
     // With no catalogue either: "No integrations yet", no section title.
     service->setCatalog({});
-    IntegrationsStore bare(APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+    IntegrationsStore bare(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
                            &opener, &clock);
     view.setStore(&bare);
     runTask(bare.refresh());

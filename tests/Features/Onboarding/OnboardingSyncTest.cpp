@@ -25,7 +25,7 @@ class OnboardingSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server.start(), 0);
+        ASSERT_TRUE(started);
     }
     int sent() const { return int(server.requests("PATCH", kPath).size()); }
     QJsonObject lastBody() const
@@ -35,6 +35,8 @@ protected:
     bool waitIdle() { return waitUntil([&] { return !sync.inFlight(); }); }
 
     Standin::StandinServer server;
+    // Listening before the client below is given its address.
+    const bool started = server.start() != 0;
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
     OnboardingSync sync{APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return "t"; }),

@@ -8,10 +8,10 @@
 #include "Backend/APIClient.h"
 #include "Backend/Backend.h"
 #include "Features/Capture/CaptureStore.h"
-#include "Features/Capture/LiveUploadTransport.h"
-#include "Features/Capture/UploadCenter.h"
-#include "Features/Capture/UploadGate.h"
-#include "Features/Meetings/MeetingLog.h"
+#include "Features/Uploads/LiveUploadTransport.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Features/Uploads/UploadGate.h"
+#include "Features/Capture/MeetingLog.h"
 #include "Features/Notes/NotesStore.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Audio/PulseCapture.h"
@@ -56,7 +56,6 @@ protected:
         speech = pcm16(looped);
 
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         seeded = Standin::seed(server);
         seeded.uploads->setNoteCourse(Standin::UploadService::NoteCourse{
             {QStringLiteral("transcribing"), QStringLiteral("extracting")}, 600, std::nullopt});
@@ -64,7 +63,7 @@ protected:
         // A token the stand-in did not mint but that looks like its own
         // belongs to its first account.
         Platform::Sim::memoryKeychain(services)->item = QByteArray("standin_test");
-        const APIClient api(services.http.get(), services.keychain.get());
+        const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
 
         CaptureStore::Deps deps;
         deps.hardware = {&mic, &system, &files, &clock, &log};

@@ -6,8 +6,8 @@
 #include "../Capture/CaptureStoreFixture.h"
 #include "Backend/APIClient.h"
 #include "Backend/Backend.h"
-#include "Features/Capture/LiveUploadTransport.h"
-#include "Features/Capture/UploadCenter.h"
+#include "Features/Uploads/LiveUploadTransport.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/NotesStore.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimServices.h"
@@ -31,11 +31,10 @@ protected:
     TestNoteStepTest()
     {
         EXPECT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         server.on("GET", kNotes, listing({}));
         services = Platform::Sim::makeServices(dir.filePath(QStringLiteral("services")));
         Platform::Sim::memoryKeychain(services)->item = QByteArray("token");
-        const APIClient api(services.http.get(), services.keychain.get());
+        const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
         notes = std::make_unique<NotesStore>(api, &clock);
         uploads = std::make_unique<UploadCenter>(root(), std::make_shared<LiveUploadTransport>(api, 60.0),
                                                  UploadCenter::Deps{nullptr, &clock, {}, {}});

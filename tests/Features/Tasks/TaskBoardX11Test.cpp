@@ -302,14 +302,13 @@ protected:
         pointer = std::make_unique<Pointer>(setup.display);
         ASSERT_TRUE(pointer->ok());
         ASSERT_TRUE(server.start());
-        Backend::setBaseUrls(server.server.baseUrl(), QUrl(QStringLiteral("https://web.velto.test")));
         server.putNote("wk", "Weekly", {TasksServer::item("Send the notes")});
         server.putNote("ops", "Ops review", {}, 1);
-        store = std::make_unique<TasksStore>(APIClient(&server.transport, &adaToken),
+        store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken),
                                              &server.clock);
         host = std::make_unique<TasksPageHost>(TasksPageDeps{
             store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-            [](const QString &) {}, [] {}});
+            [](const QString &) {}, [] {}, QUrl(QStringLiteral("https://web.velto.test"))});
 
         prepareEngine(engine);
         messages.watch(engine);
@@ -386,7 +385,7 @@ protected:
 
     QList<std::pair<const char *, QByteArray>> saved;
     QTemporaryDir dir;
-    NotesStore notes{APIClient(&server.transport, &adaToken)};
+    NotesStore notes{APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken)};
     Platform::DesktopUrlOpener opener;
     std::unique_ptr<TasksPageHost> host;
 };

@@ -82,7 +82,7 @@ protected:
     /// The page over the store, once its first load has ended.
     bool loadPage(QSize size = {1400, 1000})
     {
-        store = std::make_unique<TasksStore>(APIClient(&server.transport, &adaToken),
+        store = std::make_unique<TasksStore>(APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken),
                                              &server.clock);
         pageHost = std::make_unique<TasksPageHost>(TasksPageDeps{
             store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
@@ -107,7 +107,7 @@ protected:
 
     TasksServer server;
     std::unique_ptr<TasksStore> store;
-    NotesStore notes{APIClient(&server.transport, &adaToken)};
+    NotesStore notes{APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken)};
     Platform::Sim::RecordingUrlOpener opener;
     Platform::Sim::SimCursorStack cursors;
     std::unique_ptr<TasksPageHost> pageHost;

@@ -284,13 +284,13 @@ protected:
         if (!m_host)
             m_host = std::make_unique<TasksPageHost>(TasksPageDeps{
                 store.get(), &notes, &opener, &server.clock, [] { return std::optional<User>(); },
-                [this](const QString &id) { openedInApp << id; }, [this] { ++recordings; }});
+                [this](const QString &id) { openedInApp << id; }, [this] { ++recordings; }, QUrl("https://web.example")});
         return m_host.get();
     }
 
     TasksServer server;
     std::unique_ptr<TasksStore> store;
-    NotesStore notes{APIClient(&server.transport, &adaToken)};
+    NotesStore notes{APIClient(Backend::BaseUrls::at(server.server.baseUrl()), &server.transport, &adaToken)};
     Platform::Sim::RecordingUrlOpener opener;
     QStringList openedInApp;
     int recordings = 0;
@@ -369,7 +369,6 @@ TEST_F(TasksPageLive, ARowActsOnItsOwnTaskWhateverTheOrder)
 
 TEST_F(TasksPageLive, ANoteOpensInTheAppOnlyWhenTheNotesStoreHoldsIt)
 {
-    Backend::setBaseUrls(server.server.baseUrl(), QUrl("https://web.example"));
     NoteSummary held;
     held.id = QStringLiteral("wk");
     held.status = QStringLiteral("ready");

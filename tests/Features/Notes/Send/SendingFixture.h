@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(server.start(), 0);
-        Backend::setBaseUrls(server.baseUrl(), server.baseUrl());
         const auto owner = Standin::bearerOwner("t", kOwner);
         integrations = Standin::installIntegrations(server, owner);
         sending = Standin::installSending(server, nullptr, integrations, owner);
@@ -40,7 +39,7 @@ protected:
 
     APIClient api()
     {
-        return APIClient(&transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+        return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
     }
     /// An active Jira connection with `config`.
     void connectJira(const QJsonObject &config = {}, const char *label = "engines.atlassian.net")
