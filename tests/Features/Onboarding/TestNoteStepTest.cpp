@@ -39,7 +39,13 @@ protected:
         uploads = std::make_unique<UploadCenter>(root(), std::make_shared<LiveUploadTransport>(api, 60.0),
                                                  UploadCenter::Deps{nullptr, &clock, {}, {}});
     }
-    ~TestNoteStepTest() override { step.reset(); }
+    ~TestNoteStepTest() override
+    {
+        // Leaving stops the test recording; let that stop end before the
+        // clock and files its writer still uses go with the fixture.
+        step.reset();
+        EXPECT_TRUE(waitUntil([&] { return store->state() != CaptureStore::State::stopping; }));
+    }
 
     static Reply listing(const QJsonArray &items) { return Reply::json(QJsonObject{{"items", items}}); }
     static QJsonObject noteJson(const QString &status, const QString &reason = {})
