@@ -1,6 +1,7 @@
 #include "Features/Tasks/AddTaskDialog.h"
 
 #include "Core/Async/Tasks.h"
+#include "Core/Wiring/Follow.h"
 #include "Features/Tasks/TasksPageRules.h"
 
 namespace Velto {
@@ -36,15 +37,9 @@ void AddTaskDialogModel::setStoreObject(QObject *store)
 
 void AddTaskDialogModel::setStore(TasksStore *store)
 {
-    if (store == m_store)
+    if (!follow(this, m_store, store, &AddTaskDialogModel::stateChanged, &TasksStore::meetingsChanged,
+                &TasksStore::changed))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store) {
-        connect(m_store, &TasksStore::meetingsChanged, this, &AddTaskDialogModel::stateChanged);
-        connect(m_store, &TasksStore::changed, this, &AddTaskDialogModel::stateChanged);
-    }
     emit storeChanged();
     emit stateChanged();
 }

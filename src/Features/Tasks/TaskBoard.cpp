@@ -1,5 +1,6 @@
 #include "Features/Tasks/TaskBoard.h"
 
+#include "Core/Wiring/Follow.h"
 #include "Design/Theme.h"
 #include "Features/Tasks/TaskLogic.h"
 #include "Features/Tasks/TaskViews.h"
@@ -151,16 +152,12 @@ void TaskBoard::setStoreObject(QObject *store)
 
 void TaskBoard::setStore(TasksStore *store)
 {
-    if (store == m_store)
+    const auto itemsChanged = [this] {
+        if (m_followsStore)
+            relayout();
+    };
+    if (!Velto::follow(this, m_store, store, itemsChanged, &TasksStore::itemsChanged))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &TasksStore::itemsChanged, this, [this] {
-            if (m_followsStore)
-                relayout();
-        });
     relayout();
     emit storeChanged();
 }

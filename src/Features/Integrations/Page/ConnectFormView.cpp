@@ -1,5 +1,7 @@
 #include "Features/Integrations/Page/ConnectFormView.h"
 
+#include "Core/Wiring/Follow.h"
+
 #include "Core/Async/Tasks.h"
 #include "Features/Integrations/Page/IntegrationRules.h"
 #include "Models/Integrations/IntegrationMeta.h"
@@ -36,14 +38,8 @@ ConnectFormView::~ConnectFormView()
 
 void ConnectFormView::setStore(IntegrationsStore *store)
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &IntegrationsStore::changed, this, &ConnectFormView::changed);
-    emit changed();
+    if (follow(this, m_store, store, &ConnectFormView::changed, &IntegrationsStore::changed))
+        emit changed();
 }
 
 void ConnectFormView::setProvider(const QString &provider)

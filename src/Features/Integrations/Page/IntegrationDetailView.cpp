@@ -1,5 +1,7 @@
 #include "Features/Integrations/Page/IntegrationDetailView.h"
 
+#include "Core/Wiring/Follow.h"
+
 #include "Features/Integrations/Page/IntegrationRules.h"
 #include "Models/Integrations/IntegrationMeta.h"
 
@@ -33,14 +35,8 @@ IntegrationDetailView::IntegrationDetailView(QObject *parent) : QObject(parent),
 
 void IntegrationDetailView::setStore(IntegrationsStore *store)
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &IntegrationsStore::changed, this, &IntegrationDetailView::changed);
-    emit changed();
+    if (follow(this, m_store, store, &IntegrationDetailView::changed, &IntegrationsStore::changed))
+        emit changed();
 }
 
 void IntegrationDetailView::setConnectionId(const QString &id)

@@ -1,5 +1,7 @@
 #include "Features/Integrations/Page/IntegrationsView.h"
 
+#include "Core/Wiring/Follow.h"
+
 #include "Core/Async/Tasks.h"
 #include "Features/Integrations/Page/IntegrationRules.h"
 #include "Models/Integrations/IntegrationMeta.h"
@@ -27,14 +29,8 @@ IntegrationsView::IntegrationsView(QObject *parent) : QObject(parent) {}
 
 void IntegrationsView::setStore(IntegrationsStore *store)
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &IntegrationsStore::changed, this, &IntegrationsView::changed);
-    emit changed();
+    if (follow(this, m_store, store, &IntegrationsView::changed, &IntegrationsStore::changed))
+        emit changed();
 }
 
 void IntegrationsView::setHost(QObject *host)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Wiring/Follow.h"
 #include "Features/Workspace/WorkspaceStore.h"
 
 #include <QtCore/QPointer>
@@ -12,17 +13,9 @@ namespace Velto {
 template <typename View>
 void followStore(View *view, QPointer<WorkspaceStore> &held, WorkspaceStore *store)
 {
-    if (held == store)
-        return;
-    if (held)
-        QObject::disconnect(held, nullptr, view, nullptr);
-    held = store;
-    if (held) {
-        QObject::connect(held, &WorkspaceStore::currentChanged, view, &View::changed);
-        QObject::connect(held, &WorkspaceStore::loadedChanged, view, &View::changed);
-        QObject::connect(held, &WorkspaceStore::changed, view, &View::changed);
-    }
-    emit view->changed();
+    if (follow(view, held, store, &View::changed, &WorkspaceStore::currentChanged, &WorkspaceStore::loadedChanged,
+               &WorkspaceStore::changed))
+        emit view->changed();
 }
 
 } // namespace Velto
