@@ -642,6 +642,10 @@ OnboardingFlowDeps AppModel::onboardingFlowDeps() const
     };
     deps.test = testNoteStepDeps();
     setupStepsDeps(deps);
+    // The welcome names the version just installed; the account and ready
+    // screens name the web app's host.
+    deps.justUpdatedTo = m_justUpdatedTo;
+    deps.webHost = NoteText::webHost(m_baseUrls.web);
     return deps;
 }
 

@@ -131,6 +131,12 @@ constexpr Entry kTable[] = {
     {"terminal", "code-bold"},
     // The Tasks page's completion tile.
     {"target", "drawn-target"},
+    // The first run's answer tiles.
+    {"flag", "flag-bold"},
+    {"briefcase", "briefcase-bold"},
+    {"graduationcap", "graduation-cap-bold"},
+    {"person", "user-bold"},
+    {"newspaper", "newspaper-bold"},
 };
 
 const QHash<QString, QString> &table()

@@ -184,7 +184,8 @@ TEST_F(OnboardingWindowTest, ATestThatCantRecordSaysWhyAndSkipsToAReadyScreenTha
     ASSERT_EQ(flow()->step(), Step::ready);
     EXPECT_TRUE(flow()->testPending());
     EXPECT_FALSE(flow()->testNote()) << "the step is dropped with its screen";
-    EXPECT_TRUE(find("notePending")->isVisible());
+    EXPECT_EQ(find("readyFootNote")->property("note").toString(),
+              QStringLiteral("Your first note is still being written. Velto tells you when it's ready."));
     shootStep(QStringLiteral("new-ready-pending"));
 }
 

@@ -17,6 +17,7 @@
 #include "WorkspaceService.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace Velto::Standin {
@@ -86,7 +87,26 @@ QList<SeedAccount> seedAccounts()
                       {QStringLiteral("onboarded"), true}},
                      {},
                      {}};
-    return {ada, grace, charles, fresh, alan};
+    // How the account screens greet whoever signs in, each new and in no
+    // workspace: a full name with a middle name and stray spaces
+    // (account=usr_mary), no name (usr_dorothy), and neither a name nor an
+    // e-mail address (usr_anon).
+    const auto newcomer = [](const char *id, const char *email, std::optional<QString> name) {
+        QJsonObject user{{QStringLiteral("id"), QLatin1String(id)},
+                         {QStringLiteral("email"), QLatin1String(email)},
+                         {QStringLiteral("onboarded"), false}};
+        if (name)
+            user.insert(QStringLiteral("name"), *name);
+        return SeedAccount{user, {}, {}};
+    };
+    return {ada,
+            grace,
+            charles,
+            fresh,
+            alan,
+            newcomer("usr_mary", "mary@example.com", QStringLiteral("  Mary Winston Jackson ")),
+            newcomer("usr_dorothy", "dorothy@example.com", std::nullopt),
+            newcomer("usr_anon", "", std::nullopt)};
 }
 
 Seeded seed(StandinServer &server)

@@ -29,7 +29,9 @@ struct SeedAccount {
 
 /// The demo accounts: Ada (demoUser(), signed in by default, a workspace
 /// admin), Grace (a member), Charles (an owner, whose notes the notes
-/// service seeds) and Alan (in no workspace).
+/// service seeds) and Alan (in no workspace); Katherine and three more
+/// new accounts (a full name, no name, neither a name nor an e-mail
+/// address) have not been through the first run.
 QList<SeedAccount> seedAccounts();
 
 /// What seed() installed, for routes added on top of it.

@@ -5,6 +5,7 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Onboarding/OnboardingAnswers.h"
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Onboarding/ReadyTexts.h"
 #include "Features/Settings/Store/Settings.h"
 
 #include <QtCore/QVariantMap>
@@ -13,7 +14,9 @@ namespace Velto {
 
 using Step = OnboardingStep;
 
-OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)),
+      m_signIn(std::make_unique<SignInSteps>(m_deps.session, m_deps.justUpdatedTo, m_deps.webHost))
 {
     const auto refresh = [this] {
         screenChanged();
@@ -40,6 +43,8 @@ OnboardingFlow::~OnboardingFlow()
         delete m_permissionsStep.release();
     if (m_voiceStep)
         delete m_voiceStep.release();
+    if (m_question)
+        delete m_question.release();
 }
 
 bool OnboardingFlow::signedIn() const { return m_deps.session->state() == SessionStore::State::SignedIn; }
@@ -118,6 +123,11 @@ std::optional<QString> OnboardingFlow::testRole() const
 
 QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPrompt(testRole()); }
 
+QVariantMap OnboardingFlow::readyMap() const
+{
+    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost));
+}
+
 QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
 
 void OnboardingFlow::next()
@@ -138,6 +148,21 @@ void OnboardingFlow::pick(const QString &id)
     else
         return;
     advance();
+}
+
+void OnboardingFlow::picked(OnboardingStep question, const QString &id)
+{
+    if (!signedIn())
+        return;
+    if (question == Step::role)
+        m_deps.sync->answerRole(id);
+    else if (question == Step::source)
+        m_deps.sync->answerSource(id);
+    else
+        return;
+    // Skipped or gone back meanwhile: the answer counts, the screen stays.
+    if (m_step == question)
+        advance();
 }
 
 void OnboardingFlow::skip()
@@ -222,6 +247,37 @@ void OnboardingFlow::screenChanged()
     }
     testScreenChanged();
     setupStepsChanged();
+    questionChanged();
+}
+
+void OnboardingFlow::questionChanged()
+{
+    const bool asking = signedIn() && (m_step == Step::role || m_step == Step::source);
+    const auto kind = m_step == Step::role ? QuestionStepModel::Kind::role : QuestionStepModel::Kind::source;
+    if (m_question && (!asking || m_question->kind() != kind)) {
+        m_question->leave();
+        m_question.reset();
+    }
+    if (!asking || m_question)
+        return;
+    QPointer<OnboardingFlow> self(this);
+    const Step step = m_step;
+    QuestionStepModel::Actions actions;
+    actions.pick = [self, step](const QString &id) {
+        if (self)
+            self->picked(step, id);
+    };
+    actions.skip = [self] {
+        if (self)
+            self->skip();
+    };
+    if (canGoBack())
+        actions.back = [self] {
+            if (self)
+                self->back();
+        };
+    const auto chosen = step == Step::role ? m_deps.sync->role() : m_deps.sync->source();
+    m_question.reset(new QuestionStepModel(kind, chosen, m_deps.clock, std::move(actions)));
 }
 
 void OnboardingFlow::testScreenChanged()

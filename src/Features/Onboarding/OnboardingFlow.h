@@ -4,6 +4,8 @@
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
 #include "Features/Onboarding/PermissionsStepModel.h"
+#include "Features/Onboarding/QuestionSteps.h"
+#include "Features/Onboarding/SignInSteps.h"
 #include "Features/Onboarding/VoiceStepModel.h"
 
 #include <QtCore/QObject>
@@ -41,6 +43,10 @@ struct OnboardingFlowDeps {
     std::function<void()> grantsChanged;
     /// What the voice step works with; without its pickers it is not made.
     VoiceStepDeps voice;
+    /// The version this computer was just updated to, for the welcome.
+    std::optional<QString> justUpdatedTo;
+    /// The web app's host name, named where the browser or the web is.
+    QString webHost;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -80,6 +86,12 @@ class OnboardingFlow : public QObject {
     /// The permissions and voice steps while on screen, else null.
     Q_PROPERTY(Velto::PermissionsStepModel *permissionsStep READ permissionsStep NOTIFY changed)
     Q_PROPERTY(Velto::VoiceStepModel *voiceStep READ voiceStep NOTIFY changed)
+    /// The account screens: welcome, waiting and welcome back.
+    Q_PROPERTY(Velto::SignInSteps *signIn READ signInSteps CONSTANT)
+    /// The question on show, a new one each time it comes on screen; else null.
+    Q_PROPERTY(Velto::QuestionStepModel *question READ question NOTIFY changed)
+    /// The ready screen's texts (ReadyTexts::toMap).
+    Q_PROPERTY(QVariantMap ready READ readyMap NOTIFY changed)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -113,6 +125,9 @@ public:
     TestNoteStep *testNote() const { return m_testNote.get(); }
     PermissionsStepModel *permissionsStep() const { return m_permissionsStep.get(); }
     VoiceStepModel *voiceStep() const { return m_voiceStep.get(); }
+    SignInSteps *signInSteps() const { return m_signIn.get(); }
+    QuestionStepModel *question() const { return m_question.get(); }
+    QVariantMap readyMap() const;
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();
@@ -145,6 +160,11 @@ private:
     void testScreenChanged();
     /// Makes or drops the permissions and voice steps' models.
     void setupStepsChanged();
+    /// Makes a question's model when it comes on screen, drops it when it goes.
+    void questionChanged();
+    /// A question's tap, handed on after its pause: the answer is kept for
+    /// that question, and the flow moves on only if it is still there.
+    void picked(OnboardingStep question, const QString &id);
 
     Deps m_deps;
     OnboardingStep m_step = OnboardingStep::welcomeBack;
@@ -160,6 +180,8 @@ private:
     std::unique_ptr<TestNoteStep, Later> m_testNote;
     std::unique_ptr<PermissionsStepModel, Later> m_permissionsStep;
     std::unique_ptr<VoiceStepModel, Later> m_voiceStep;
+    std::unique_ptr<SignInSteps> m_signIn;
+    std::unique_ptr<QuestionStepModel, Later> m_question;
 };
 
 } // namespace Velto

@@ -30,39 +30,29 @@ Item {
     }
     Component {
         id: welcome
-        WelcomeStep { error: root.error; onSignIn: root.signIn() }
+        WelcomeStep { steps: root.flow.signIn }
     }
     Component {
         id: waiting
         WaitingStep {
+            steps: root.flow.signIn
             line: root.waitingLine
             error: root.error
             signInAddress: root.signInAddress
             addressCopied: root.addressCopied
             onCopyAddress: root.copyAddress()
-            onReopen: root.flow.reopenBrowser()
-            onCancel: root.cancelSignIn()
         }
     }
     Component {
         id: welcomeBack
         SignedInStep {
-            user: root.flow.user
+            steps: root.flow.signIn
             onNext: root.flow.next()
-            onUseAnotherAccount: root.flow.useAnotherAccount()
         }
     }
     Component {
         id: question
-        QuestionStep {
-            kind: root.flow.step
-            options: root.flow.options
-            chosen: root.flow.chosen
-            canGoBack: root.flow.canGoBack
-            onPick: id => root.flow.pick(id)
-            onBack: root.flow.back()
-            onSkip: root.flow.skip()
-        }
+        QuestionStep { step: root.flow.question }
     }
     Component {
         id: permissions
@@ -83,10 +73,7 @@ Item {
     Component {
         id: ready
         ReadyStep {
-            user: root.flow.user
-            noteID: root.flow.testNoteID
-            notePending: root.flow.testPending
-            keyLabel: root.flow.keyLabel
+            texts: root.flow.ready
             onFinish: root.flow.finish()
         }
     }

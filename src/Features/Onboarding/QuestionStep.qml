@@ -1,59 +1,58 @@
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Onboarding
 
-// One question: a tile per answer, the answer picked here drawn as chosen.
+// One question: a tile per answer in two columns. The step's model decides
+// which tile is lit and when the answer is handed on.
 Item {
     id: root
-    /// "role" or "source".
-    property string kind: "role"
-    property var options: []
-    property string chosen: ""
-    property bool canGoBack: false
-    signal pick(string id)
-    signal back()
-    signal skip()
+    property QuestionStepModel step: null
 
-    Column {
+    objectName: "questionStep"
+    ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(560, root.width - 80)
-        spacing: 26
+        width: 474
+        spacing: 30
         StepTitle {
-            width: parent.width
-            title: root.kind === "role" ? "Who are you?" : "Where did you hear about us?"
+            Layout.fillWidth: true
+            title: root.step ? root.step.title : ""
+            subtitle: root.step ? root.step.subtitle : ""
         }
-        Flow {
-            width: parent.width
-            spacing: 10
+        Grid {
+            Layout.alignment: Qt.AlignHCenter
+            columns: 2
+            columnSpacing: 10
+            rowSpacing: 10
             Repeater {
-                model: root.options
-                VeltoButton {
+                model: root.step ? root.step.tiles : []
+                AnswerTile {
                     required property var modelData
                     objectName: "answer_" + modelData.id
-                    width: (parent.width - 10) / 2
-                    variant: modelData.id === root.chosen ? ButtonLook.Primary : ButtonLook.Secondary
-                    text: modelData.label
-                    onClicked: root.pick(modelData.id)
+                    width: 232
+                    option: modelData
+                    lit: modelData.lit
+                    onTap: if (root.step) root.step.tap(modelData.id)
                 }
             }
         }
         Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
             VeltoButton {
                 objectName: "questionBack"
-                visible: root.canGoBack
+                visible: root.step !== null && root.step.showsBack
                 variant: ButtonLook.Ghost
                 size: ButtonLook.Small
                 text: "Back"
-                onClicked: root.back()
+                onClicked: root.step.back()
             }
             VeltoButton {
                 objectName: "questionSkip"
                 variant: ButtonLook.Ghost
                 size: ButtonLook.Small
                 text: "Skip"
-                onClicked: root.skip()
+                onClicked: if (root.step) root.step.skip()
             }
         }
     }

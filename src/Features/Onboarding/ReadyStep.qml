@@ -1,38 +1,95 @@
 import QtQuick
+import QtQuick.Layouts
 import Velto.Design
+import Velto.Onboarding
 
-// The last screen: what happens from now on, and the way into Velto.
+// The last screen: what Velto does from now on, and the way in. Return
+// presses the button.
 Item {
     id: root
-    property var user: ({})
-    property string noteID: ""
-    property bool notePending: false
-    property string keyLabel: ""
+    /// ReadyTexts: {title, subtitle, features, button, footNote}.
+    property var texts: ({})
     signal finish()
 
-    Column {
+    objectName: "readyStep"
+    Shortcut { sequences: ["Return", "Enter"]; onActivated: root.finish() }
+
+    ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(460, root.width - 80)
-        spacing: 26
-        GlowingMark { anchors.horizontalCenter: parent.horizontalCenter; size: 52 }
+        width: Math.min(480, root.width - 80)
+        spacing: 30
+        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 56 }
         StepTitle {
-            width: parent.width
-            title: "You're all set"
-            subtitle: "Hold " + root.keyLabel + " to dictate anywhere. When a call starts, Velto asks once, then writes the note."
+            Layout.fillWidth: true
+            title: root.texts.title || ""
+            subtitle: root.texts.subtitle || ""
         }
-        FootNote {
-            objectName: "notePending"
-            width: parent.width
-            visible: root.notePending
-            note: "Your first note is still being written. Velto tells you when it's ready."
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 400
+            spacing: 18
+            Repeater {
+                model: root.texts.features || []
+                RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "feature" + index
+                    Layout.fillWidth: true
+                    spacing: 14
+                    Rectangle {
+                        Layout.alignment: Qt.AlignTop
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        radius: 16
+                        color: Qt.rgba(1, 1, 1, 0.07)
+                        border.color: Theme.hairline
+                        border.width: 1
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            symbol: modelData.symbol
+                            size: 13
+                            color: Theme.text
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            textFormat: Text.PlainText
+                            text: modelData.title
+                            font: Theme.font(13, Font.DemiBold)
+                            color: Theme.text
+                        }
+                        Text {
+                            objectName: "featureDetail"
+                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            text: modelData.detail
+                            font: Theme.font(12)
+                            color: Theme.secondary
+                        }
+                    }
+                }
+            }
         }
-        VeltoButton {
-            objectName: "readyFinish"
-            anchors.horizontalCenter: parent.horizontalCenter
-            variant: ButtonLook.Primary
-            text: root.noteID !== "" ? "Open my first note" : "Open Velto"
-            onClicked: root.finish()
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 10
+            VeltoButton {
+                objectName: "readyFinish"
+                Layout.alignment: Qt.AlignHCenter
+                variant: ButtonLook.Primary
+                size: ButtonLook.Large
+                text: root.texts.button || ""
+                onClicked: root.finish()
+            }
+            FootNote {
+                objectName: "readyFootNote"
+                Layout.alignment: Qt.AlignHCenter
+                note: root.texts.footNote || ""
+            }
         }
     }
-    Shortcut { sequences: ["Return", "Enter"]; enabled: root.visible; onActivated: root.finish() }
 }

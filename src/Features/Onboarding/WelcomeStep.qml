@@ -1,40 +1,24 @@
 import QtQuick
-import QtQuick.Layouts
-import Velto.Design
+import Velto.Onboarding
 
-// Signed out: sign in (or up) through the browser.
+// Signed out: the welcome, as the session's side decides it.
 Item {
     id: root
-    property string error: ""
-    signal signIn()
+    property SignInStepsModel steps: null
+    readonly property var texts: steps ? steps.welcome : ({})
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(420, root.width - 64)
-        spacing: 16
-        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 52 }
-        StepTitle {
-            Layout.fillWidth: true
-            title: "Welcome to Velto"
-            subtitle: "Sign in to record your calls and dictate anywhere."
-        }
-        Text {
-            textFormat: Text.PlainText
-            visible: root.error !== ""
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            text: root.error
-            font: Theme.vtBody
-            color: Theme.secondary
-        }
-        VeltoButton {
-            objectName: "onboardingPrimary"
-            Layout.alignment: Qt.AlignHCenter
-            variant: ButtonLook.Primary
-            size: ButtonLook.Large
-            text: "Sign in with your browser"
-            onClicked: root.signIn()
-        }
+    objectName: "welcomeStep"
+    WelcomeContent {
+        anchors.fill: parent
+        title: root.texts.title || ""
+        subtitle: root.texts.subtitle || ""
+        primary: root.texts.primary || ""
+        primaryIntent: root.texts.primaryIntent || 0
+        secondary: root.texts.secondary || ""
+        secondaryIntent: root.texts.secondaryIntent || 0
+        firstRun: root.texts.firstRun !== false
+        error: root.texts.error || ""
+        footNote: root.texts.footNote || ""
+        onBegin: intent => { if (root.steps) root.steps.begin(intent) }
     }
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -308,4 +309,49 @@ TEST_F(OnboardingFlowTest, ThePermissionsAndVoiceStepsLiveWhileOnScreenAndMoveTh
     ASSERT_TRUE(flow.voiceStep()->proceed());
     EXPECT_FALSE(flow.voiceStep());
     EXPECT_EQ(monitor.installed(), 0);
+}
+
+TEST_F(OnboardingFlowTest, TheQuestionScreensHandOnTheirTapsAsIdentifiersAndSkipSendsNothing)
+{
+    signIn(account("u1", {{"onboarded", false}}));
+    OnboardingFlow flow(deps());
+    EXPECT_EQ(flow.question(), nullptr);
+    flow.next();
+    ASSERT_TRUE(flow.question());
+    EXPECT_EQ(flow.question()->kind(), QuestionStepModel::Kind::role);
+    EXPECT_FALSE(flow.question()->showsBack());
+    flow.question()->tap(QStringLiteral("product"));
+    EXPECT_EQ(flow.step(), Step::role) << "the lit tile is seen first";
+    clock->advance(QuestionStepModel::kPickDelay);
+    ASSERT_EQ(flow.step(), Step::source);
+    EXPECT_TRUE(flow.question()->showsBack()) << "the role was asked in this run";
+    ASSERT_TRUE(waitUntil([&] { return server.requests("PATCH", kOnboarding).size() == 1; }));
+    const QByteArray body = server.requests("PATCH", kOnboarding).at(0).body;
+    EXPECT_EQ(QJsonDocument::fromJson(body).object().value("role").toString(), QStringLiteral("product"));
+    EXPECT_FALSE(body.contains("Product or engineering")) << "labels are only shown";
+
+    flow.question()->back();
+    ASSERT_EQ(flow.step(), Step::role);
+    EXPECT_EQ(flow.question()->lit(), QStringLiteral("product")) << "a fresh showing lights the stored answer";
+    flow.question()->skip();
+    ASSERT_EQ(flow.step(), Step::source);
+    flow.question()->skip();
+    EXPECT_EQ(flow.step(), Step::permissions);
+    clock->advance(std::chrono::seconds(30));
+    EXPECT_EQ(server.requests("PATCH", kOnboarding).size(), 1) << "skipping sends nothing";
+    EXPECT_EQ(sync->source(), std::nullopt) << "and stores nothing";
+}
+
+TEST_F(OnboardingFlowTest, AnAnswerTappedJustBeforeSkipIsKeptWithoutMovingTwice)
+{
+    signIn(account("u1", {{"onboarded", false}, {"onboardingRole", "sales"}}));
+    OnboardingFlow flow(deps());
+    flow.next();
+    ASSERT_EQ(flow.step(), Step::source);
+    flow.question()->tap(QStringLiteral("newsletter"));
+    flow.question()->skip();
+    ASSERT_EQ(flow.step(), Step::permissions);
+    ASSERT_TRUE(waitUntil([&] { return sync->source().has_value(); })) << "leaving picks at once";
+    EXPECT_EQ(sync->source(), QStringLiteral("newsletter"));
+    EXPECT_EQ(flow.step(), Step::permissions);
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Models/User.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+namespace Velto::ReadyTexts {
+
+/// One line of what Velto now does.
+struct Feature {
+    QString symbol;
+    QString title;
+    QString detail;
+    bool operator==(const Feature &) const = default;
+};
+
+/// The first run's last screen. The button and the foot note are chosen
+/// independently: a note can have an id and still be being written.
+struct Ready {
+    QString title;
+    QString subtitle;
+    QList<Feature> features;
+    QString button;
+    QString footNote;
+};
+
+/// `keyLabel`: the dictation key as running text names it; `webHost`: the
+/// web app's host name.
+Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
+            const QString &webHost);
+
+/// {title, subtitle, features: [{symbol, title, detail}], button, footNote}.
+QVariantMap toMap(const Ready &ready);
+
+} // namespace Velto::ReadyTexts
