@@ -24,7 +24,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(460, root.width - 80)
         spacing: 30
-        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 56; spinning: true }
+        // Turns while a browser has the page; still while the address waits to be opened by hand.
+        GlowingMark { Layout.alignment: Qt.AlignHCenter; size: 56; spinning: root.address === "" }
         StepTitle {
             Layout.fillWidth: true
             title: root.title
