@@ -12,6 +12,7 @@
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/HandleView.h"
 #include "Features/Onboarding/Permissions.h"
+#include "Backend/APIWarmth.h"
 #include "Platform/Dialogs/FileSaveDialog.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Windows/EdgePanel.h"
@@ -252,6 +253,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.keyPickers = m_keyPickers.get();
     dictationDeps.defaults = services.defaults.get();
     dictationDeps.api = api();
+    m_apiWarmth = std::make_unique<ProcessWarmth>();
+    dictationDeps.warmth = m_apiWarmth.get();
     dictationDeps.draft = m_localDraft.get();
     dictationDeps.legacyDraft = m_capabilities.forceLegacy();
     dictationDeps.mic = m_micPermission.get();
@@ -273,6 +276,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_askSystemAudio = [backend = &recording->system, clock = services.clock.get()] {
             return SystemTap::ask(*backend, *clock);
         };
+        // The dictation key arms on the Accessibility the menu and the
+        // onboarding show.
+        m_dictationPermissions = makePermissions();
+        dictationDeps.permissions = m_dictationPermissions.get();
     }
     m_languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
     m_dictationCapture = std::make_unique<Platform::PulseCaptureBackend>();

@@ -58,6 +58,7 @@ class SpotterController;
 class TasksStore;
 class TasksPageHost;
 class UpdateIslandController;
+class WarmthSource;
 class IslandController;
 class IslandScreens;
 class IslandViews;
@@ -374,6 +375,10 @@ private:
     std::unique_ptr<Platform::Language::LanguageRecognizer> m_languageRecognizer;
     std::unique_ptr<DictationTyping> m_dictationTyping;
     std::unique_ptr<DictationCircles> m_dictationCircles;
+    // The dictation controller's permissions holder, over the same probe.
+    std::unique_ptr<Permissions> m_dictationPermissions;
+    // When the last request to the API host went out (the dictation warm-up).
+    std::unique_ptr<WarmthSource> m_apiWarmth;
     std::unique_ptr<DictationController> m_dictationController;
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateInstaller> m_updateInstaller;

@@ -13,3 +13,22 @@ std::optional<qint64> lastMs();
 void stamp();
 
 } // namespace Velto::APIWarmth
+
+namespace Velto {
+
+/// When the last request to the API host started, for the dictation
+/// warm-up; tests hand in their own answer.
+class WarmthSource {
+public:
+    virtual ~WarmthSource() = default;
+    /// Uptime in milliseconds of that start; nullopt before the first.
+    virtual std::optional<qint64> lastMs() const = 0;
+};
+
+/// This process's own record (APIWarmth::lastMs).
+class ProcessWarmth final : public WarmthSource {
+public:
+    std::optional<qint64> lastMs() const override { return APIWarmth::lastMs(); }
+};
+
+} // namespace Velto

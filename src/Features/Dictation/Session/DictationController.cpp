@@ -2,10 +2,8 @@
 #include "Features/Dictation/Format/DictationLearned.h"
 
 #include "Auth/SessionStore.h"
-#include "Backend/APIWarmth.h"
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Records/DictationHistory.h"
@@ -32,9 +30,6 @@ namespace Velto {
 
 namespace {
 
-constexpr auto pollEvery = std::chrono::milliseconds(2000);
-constexpr qint64 warmForMs = 20'000;
-
 QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Log lines are built here, outside the coroutines (GCC 12 and
@@ -42,11 +37,6 @@ QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiter
 QString tokenReadyLine(qint64 expiresIn)
 {
     return QStringLiteral("token ready for the next press, good for %1s").arg(expiresIn);
-}
-
-QString grantLine(bool trusted, DictationKey key)
-{
-    return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
 }
 
 // A wait on the monotonic clock (it stops while the machine sleeps) made of
@@ -74,17 +64,50 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     if (!widgetDeps.soundsEnabled)
         widgetDeps.soundsEnabled = [settings = QPointer<Settings>(settings)] { return settings && settings->sounds(); };
     m_widget = new DictationWidget(std::move(widgetDeps), this);
-    if (!m_deps.warmth)
-        m_deps.warmth = [] { return APIWarmth::lastMs(); };
-    m_sensor = std::make_unique<KeySensor>(*m_deps.keys, *m_deps.clock);
     if (!m_deps.defaults) {
         // No defaults given: an empty store of its own, remembered nowhere.
         m_ownDefaults = std::make_unique<Platform::UserDefaults>();
         m_deps.defaults = m_ownDefaults.get();
     }
-    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults);
-    m_fnUsage->refresh();
     m_dictionary = std::make_unique<DictationDictionary>(m_deps.files);
+    m_permissions = m_deps.permissions;
+    if (!m_permissions) {
+        // No holder given: one of its own over the microphone, where global
+        // keys stand for Accessibility and for posting keys.
+        m_ownPermissions = std::make_unique<Permissions>(m_deps.mic, m_deps.opener);
+        auto keys = m_deps.keys;
+        const auto global = [keys] { return keys->globalKeysAllowed(); };
+        // Screen grabs need no grant on X11; the grabber says where they can't work.
+        auto *grabber = m_deps.grabber;
+        m_ownPermissions->setChecks(
+            {global, global, [grabber] { return grabber && grabber->preflight(); }, [] { return true; }});
+        m_permissions = m_ownPermissions.get();
+    }
+    {
+        DictationArming::Deps arming;
+        arming.clock = m_deps.clock;
+        arming.keys = m_deps.keys;
+        arming.grants = m_permissions;
+        arming.keyPickers = m_deps.keyPickers;
+        arming.defaults = m_deps.defaults;
+        arming.fnSystem = m_deps.fnSystem;
+        arming.warmth = m_deps.warmth;
+        arming.api = m_deps.api;
+        arming.settings = m_settings;
+        arming.dictionary = m_dictionary.get();
+        arming.widget = m_widget;
+        m_arming = std::make_unique<DictationArming>(std::move(arming), m_machine, *this);
+        m_sensor = m_arming->sensor();
+        connect(m_arming.get(), &DictationArming::armedChanged, this, &DictationController::armedChanged);
+        connect(m_arming.get(), &DictationArming::output, this, &DictationController::run);
+        connect(m_arming.get(), &DictationArming::secureInput, this, [this] {
+            if (m_session && (m_phase == Phase::armed || m_phase == Phase::listening))
+                refuseSecure(m_session);
+        });
+        connect(m_arming.get(), &DictationArming::grantChanged, this, [this] { spawn(registerDevice()); });
+        // A new language re-prepares the on-device draft.
+        connect(m_arming.get(), &DictationArming::keySettingChanged, this, [this] { spawn(prepareDraft()); });
+    }
     m_history = std::make_unique<DictationHistory>(m_deps.files);
     m_trace = std::make_unique<DictationTrace>(m_deps.files);
     m_learned = std::make_unique<DictationLearned>(m_deps.files.root() + QStringLiteral("/learned.json"));
@@ -96,14 +119,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         m_deps.style = [learned = m_learned.get()](const QString &bundleId, const QDateTime &now) {
             return learned->cache().style.preference(bundleId, now);
         };
-    m_permissions = std::make_unique<Permissions>(m_deps.mic, m_deps.opener);
-    // On Linux the three grants all come down to whether this session lets
-    // the program watch and post keys system-wide.
-    auto keys = m_deps.keys;
-    const auto global = [keys] { return keys->globalKeysAllowed(); };
-    // Screen grabs need no grant on X11; the grabber says where they can't work.
-    auto *grabber = m_deps.grabber;
-    m_permissions->setChecks({global, global, [grabber] { return grabber && grabber->preflight(); }, [] { return true; }});
     QPointer<DictationController> me(this);
     m_widget->onErrorAction = [me] {
         if (me)
@@ -208,51 +223,29 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         return []() -> QCoro::Task<> { co_return; }();
     };
 
-    m_widget->setHint(hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
+    m_widget->setHint(
+        DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
 }
 
 DictationController::~DictationController()
 {
-    // The sensor's callback points back here.
-    if (m_sensor)
-        m_sensor->onSignal = nullptr;
     QObject::disconnect(m_activation);
-    for (const auto &c : m_keyWatch)
-        QObject::disconnect(c);
+    // The arming stage reads the permissions holder until it goes.
+    m_sensor = nullptr;
+    m_arming.reset();
 }
 
 // MARK: start and stop
 
 void DictationController::start()
 {
-    if (m_armed)
+    if (armed())
         return;
     m_deps.files.ensureRoot();
     m_dictionary->load();
     m_learned->load();
-    setArmed(true);
-
-    QPointer<DictationController> self(this);
-    m_sensor->onSignal = [self](const SensorSignal &signal) {
-        if (self)
-            self->handle(signal);
-    };
-    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
-        return pickers && pickers->active() > 0;
-    };
+    m_arming->arm();
     const DictationKey key = m_settings->dictationKey();
-    armSensor(key);
-    holdOrReleaseFn(key);
-    refreshHint();
-
-    // The key watch: a new key re-arms the sensor, a new language
-    // re-prepares the on-device draft.
-    for (const auto &c : m_keyWatch)
-        QObject::disconnect(c);
-    m_watchedKey = key;
-    m_keyWatch = {connect(m_settings, &Settings::dictationKeyChanged, this, &DictationController::keySettingChanged),
-                  connect(m_settings, &Settings::languageChanged, this, &DictationController::keySettingChanged)};
-    watchAccessibility();
 
     spawn(prepareDraft());
     spawn(startupSync());
@@ -274,12 +267,6 @@ void DictationController::start()
 
 void DictationController::stop()
 {
-    disarmSensor();
-    m_fnUsage->release();
-    for (const auto &c : m_keyWatch)
-        QObject::disconnect(c);
-    m_keyWatch.clear();
-    m_axWatch.cancel();
     m_refill.cancel();
     m_refilling = false;
     ++m_refillGeneration;
@@ -287,7 +274,7 @@ void DictationController::stop()
     setTokenCache({});
     QObject::disconnect(m_activation);
     m_activation = {};
-    setArmed(false);
+    m_arming->disarm();
 }
 
 void DictationController::onActivated()
@@ -297,109 +284,16 @@ void DictationController::onActivated()
         this,
         [this] {
             refillToken();
-            m_fnUsage->refresh();
+            m_arming->fnUsage()->refresh();
         },
         Qt::QueuedConnection);
 }
 
-// MARK: the key
-
-void DictationController::armSensor(DictationKey key)
-{
-    m_sensor->arm(key);
-    m_sensorArmed = true;
-}
-
-void DictationController::disarmSensor()
-{
-    m_sensor->disarm();
-    m_sensorArmed = false;
-}
-
-void DictationController::holdOrReleaseFn(DictationKey key)
-{
-    if (key == DictationKey::fn)
-        m_fnUsage->hold(false);
-    else
-        m_fnUsage->release();
-}
-
-void DictationController::refreshHint()
-{
-    m_widget->setHint(hint(m_settings->dictationKey(), m_sensor->holdMode()));
-}
-
-void DictationController::keySettingChanged()
-{
-    if (!m_armed)
-        return;
-    const DictationKey key = m_settings->dictationKey();
-    if (key != m_watchedKey) {
-        m_watchedKey = key;
-        // A key the service switched off stays off until it says otherwise.
-        if (m_dictionary->cache().enabled) {
-            armSensor(key);
-            holdOrReleaseFn(key);
-        }
-    }
-    refreshHint();
-    spawn(prepareDraft());
-}
-
-QString DictationController::hint(DictationKey key, bool holdMode)
-{
-    if (key == DictationKey::optionSpace)
-        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(key));
-    const QString name = DictationKeys::label(key);
-    if (holdMode)
-        return QStringLiteral("Hold %1 to dictate").arg(name);
-    QString capital = name;
-    if (!capital.isEmpty())
-        capital[0] = capital[0].toUpper();
-    return capital + QStringLiteral(" needs Accessibility. %1 works for now.")
-                         .arg(DictationKeys::label(DictationKey::optionSpace));
-}
-
 // MARK: accessibility and the service's switch
-
-void DictationController::watchAccessibility()
-{
-    m_axWatch = Velto::start([self = QPointer<DictationController>(this), clock = m_deps.clock](CancelToken token) {
-        return pollAccessibility(self, clock, token);
-    });
-}
-
-QCoro::Task<> DictationController::pollAccessibility(QPointer<DictationController> self, Platform::Clock *clock,
-                                                     CancelToken token)
-{
-    for (;;) {
-        bool woken = false;
-        try {
-            co_await clock->sleep(pollEvery, token);
-        } catch (const Cancelled &) {
-            woken = true; // one more look, then the poll ends
-        }
-        if (!self || !self->m_armed)
-            co_return;
-        const bool trusted = self->m_deps.keys->globalKeysAllowed();
-        if (trusted != self->m_sensor->accessibilityGranted()) {
-            const DictationKey key = self->m_settings->dictationKey();
-            DictationLog::write(grantLine(trusted, key));
-            if (const auto watched = self->m_sensor->key(); watched && self->m_sensorArmed)
-                self->armSensor(*watched);
-            self->refreshHint();
-            spawn(self->registerDevice());
-        }
-        if (woken || token.isCancelled())
-            co_return;
-    }
-}
 
 void DictationController::grantsChanged()
 {
-    if (const auto watched = m_sensor->key(); watched && m_sensorArmed)
-        armSensor(*watched);
-    refreshHint();
+    m_arming->rearm();
     spawn(registerDevice());
 }
 
@@ -443,21 +337,6 @@ QCoro::Task<> DictationController::registerDevice()
     self->applyEnabled(answer->enabled);
 }
 
-void DictationController::applyEnabled(bool enabled)
-{
-    const DictationKey key = m_settings->dictationKey();
-    if (!enabled) {
-        disarmSensor();
-        m_fnUsage->release();
-        return;
-    }
-    if (!m_armed)
-        return; // signed out meanwhile: start() arms the key
-    if (!m_sensorArmed)
-        armSensor(key);
-    holdOrReleaseFn(key);
-}
-
 // MARK: policy
 
 bool DictationController::signedIn() const
@@ -477,7 +356,7 @@ bool DictationController::cloudPass() const
 
 void DictationController::refillToken()
 {
-    if (!m_armed || m_refilling || !signedIn() || m_dictionary->cache().onDeviceOnly || !cloudPass()
+    if (!armed() || m_refilling || !signedIn() || m_dictionary->cache().onDeviceOnly || !cloudPass()
         || !m_tokenCache.needsRefill(m_deps.clock->uptimeMs()))
         return;
     m_refilling = true;
@@ -520,26 +399,6 @@ std::optional<SttTokenCache::Held> DictationController::takeToken()
     auto taken = cache.take(m_deps.clock->uptimeMs());
     setTokenCache(cache);
     return taken;
-}
-
-bool DictationController::shouldWarm(std::optional<qint64> lastMs, qint64 nowMs)
-{
-    return !lastMs || nowMs - *lastMs >= warmForMs;
-}
-
-void DictationController::warmTheConnection(const QString &clientKey)
-{
-    if (!shouldWarm(m_deps.warmth(), m_deps.clock->uptimeMs()))
-        return;
-    spawn([](APIClient api) -> QCoro::Task<> {
-        try {
-            auto request = api.send(SpeechEndpoints::settings());
-            co_await std::move(request);
-        } catch (const std::exception &) {
-            // Only the connection mattered.
-        }
-    }(m_deps.api));
-    DictationLog::write(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
 }
 
 void DictationController::setTokenCache(SttTokenCache cache)
@@ -672,13 +531,5 @@ void DictationController::setDraftUnavailable(std::optional<QString> text)
 }
 
 QString DictationController::installId() const { return m_sync->installId(); }
-
-void DictationController::setArmed(bool armed)
-{
-    if (m_armed == armed)
-        return;
-    m_armed = armed;
-    emit armedChanged();
-}
 
 } // namespace Velto

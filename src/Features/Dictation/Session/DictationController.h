@@ -28,6 +28,7 @@
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationTakeBack.h"
 #include "Features/Dictation/Session/DictationAfterInsert.h"
+#include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
@@ -55,6 +56,7 @@ class KeySensor;
 class LocalDraft;
 class SessionStore;
 class Settings;
+class WarmthSource;
 struct SensorSignal;
 
 namespace Cloud {
@@ -117,13 +119,18 @@ public:
         LocalDraft *draft = nullptr;
         /// Drafts use the older recogniser (VELTO_FORCE_LEGACY).
         bool legacyDraft = false;
+        /// The app's permissions holder, the one its menu and onboarding
+        /// read: its Accessibility is what arms the dictation key. None: a
+        /// holder of the controller's own over `mic` and `opener`, where
+        /// global keys stand for Accessibility.
+        Permissions *permissions = nullptr;
         Platform::MicPermission *mic = nullptr;
         /// Opens the desktop's settings panels; empty for the real ones.
         Permissions::Opener opener;
         FnKeyUsage::System fnSystem = FnKeyUsage::System::live();
-        /// Uptime of the last request to the API host (APIWarmth by default),
-        /// on the same clock as `clock->uptimeMs()`.
-        std::function<std::optional<qint64>()> warmth;
+        /// When the last request to the API host went out, on the same clock
+        /// as `clock->uptimeMs()`; none: this process's own record.
+        WarmthSource *warmth = nullptr;
         /// The history upload and the one-time learned-spellings backfill of
         /// the start-up sync; empty ones do nothing.
         std::function<QCoro::Task<>()> drainHistory;
@@ -223,18 +230,20 @@ public:
 
     Phase phase() const { return m_phase; }
     const GestureMachine &machine() const { return m_machine; }
+    /// Gesture and arming (DictationArming.h).
+    DictationArming *arming() const { return m_arming.get(); }
     /// The live session, or the last one after it concluded.
     SessionPtr session() const { return m_session; }
     qint64 nextId() const { return m_nextId; }
     std::optional<LastResult> lastResult() const { return m_lastResult; }
-    bool armed() const { return m_armed; }
+    bool armed() const { return m_arming && m_arming->armed(); }
     DictationWidget *widget() const { return m_widget; }
-    KeySensor *sensor() const { return m_sensor.get(); }
-    FnKeyUsage *fnUsage() const { return m_fnUsage.get(); }
+    KeySensor *sensor() const { return m_sensor; }
+    FnKeyUsage *fnUsage() const { return m_arming->fnUsage(); }
     DictationDictionary *dictionary() const { return m_dictionary.get(); }
     DictationHistory *history() const { return m_history.get(); }
     DictationTrace *trace() const { return m_trace.get(); }
-    Permissions *permissions() const { return m_permissions.get(); }
+    Permissions *permissions() const { return m_permissions; }
     DictationFiles files() const { return m_deps.files; }
     std::optional<QString> draftUnavailable() const { return m_draftUnavailable; }
     QString draftUnavailableText() const { return m_draftUnavailable.value_or(QString()); }
@@ -247,8 +256,8 @@ public:
     /// Disarms dictation; safe at any time. A live session is left alone.
     void stop();
 
-    /// A key sensor signal (the sensor calls it).
-    void handle(const SensorSignal &signal);
+    /// A key sensor signal (the arming stage's sensor calls it).
+    void handle(const SensorSignal &signal) { m_arming->handle(signal); }
 
     /// Re-arms the sensor and tells the service after another part of the
     /// app changed permissions.
@@ -258,15 +267,11 @@ public:
     QCoro::Task<> registerDevice();
     /// The service's dictation switch: off disarms the key and gives the fn
     /// action back, on arms the key again.
-    void applyEnabled(bool enabled);
+    void applyEnabled(bool enabled) { m_arming->applyEnabled(enabled); }
 
     /// Fetches a token for the next press unless one is running, the user is
     /// signed out, the cloud is off or a held token is still fresh.
     void refillToken();
-    /// A press that took a held token and so sent nothing warms the
-    /// connection to the service, unless a request went out within 20 s.
-    void warmTheConnection(const QString &clientKey);
-    static bool shouldWarm(std::optional<qint64> lastMs, qint64 nowMs);
     /// Takes the held token for a press: the cache is emptied, and the token
     /// given only when it has at least 5 s left.
     std::optional<SttTokenCache::Held> takeToken();
@@ -376,8 +381,6 @@ public:
     /// The built-in voice-command match: the command phrase the text ends
     /// with (whole words, any case, trailing punctuation ignored).
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
-    /// Re-arms the hold timer from the machine's state.
-    void armDeadline();
 
     // The cloud pass.
     /// Opens the session's stream once its token is known (also after
@@ -417,8 +420,6 @@ public:
     /// A cloud failure less than 900 s before `now`.
     static bool recentFailure(const std::optional<QDateTime> &failedAt, const QDateTime &now);
 
-    /// The idle hint for `key` (Linux key names).
-    static QString hint(DictationKey key, bool holdMode);
     /// The sentence shown when there is no on-device locale for `language`.
     static QString noLocaleSentence(const QString &language, bool legacy);
 
@@ -435,15 +436,11 @@ signals:
     void startupSyncDone();
 
 private:
-    void setArmed(bool armed);
     void setPhase(Phase phase);
-    void keyDown();
-    void run(const QList<GestureOutput> &outputs);
+    void run(GestureOutput output);
     void teardown(const SessionPtr &session, bool cool);
     void provideToken(const SessionPtr &session);
     bool screenCaptureAllowed() const;
-    static QCoro::Task<> runDeadline(QPointer<DictationController> self, Platform::Clock *clock, qint64 deadline,
-                                     CancelToken token);
     static QCoro::Task<> focusRead(QPointer<DictationController> self, SessionPtr session);
     static QCoro::Task<> warmMic(QPointer<DictationController> self, SessionPtr session);
     static QCoro::Task<> requestToken(QPointer<DictationController> self, SessionPtr session, APIClient api,
@@ -460,17 +457,9 @@ private:
     static QCoro::Task<> resetPhaseLater(QPointer<DictationController> self, std::weak_ptr<Session> session);
     void setDraftUnavailable(std::optional<QString> text);
     void setTokenCache(SttTokenCache cache);
-    void armSensor(DictationKey key);
-    void disarmSensor();
-    void holdOrReleaseFn(DictationKey key);
-    void refreshHint();
-    void keySettingChanged();
-    void watchAccessibility();
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
-    static QCoro::Task<> pollAccessibility(QPointer<DictationController> self, Platform::Clock *clock,
-                                           CancelToken token);
     static QCoro::Task<> runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
                                    CancelToken token);
 
@@ -480,28 +469,21 @@ private:
     AskStore *m_ask = nullptr;
     SessionStore *m_sessionStore = nullptr;
     Phase m_phase = Phase::idle;
-    bool m_armed = false;
     DictationWidget *m_widget;
-    std::unique_ptr<KeySensor> m_sensor;
-    std::unique_ptr<FnKeyUsage> m_fnUsage;
+    std::unique_ptr<DictationArming> m_arming;
+    KeySensor *m_sensor = nullptr; // the arming stage's
     std::unique_ptr<DictationDictionary> m_dictionary;
     std::unique_ptr<DictationHistory> m_history;
     std::unique_ptr<DictationTrace> m_trace;
-    std::unique_ptr<Permissions> m_permissions;
-    // KeySensor keeps its key after disarm(), so whether it listens is kept
-    // here: the service's switch must be able to tell "off" from "armed".
-    bool m_sensorArmed = false;
-    std::optional<DictationKey> m_watchedKey;
-    QList<QMetaObject::Connection> m_keyWatch;
+    Permissions *m_permissions = nullptr;
+    std::unique_ptr<Permissions> m_ownPermissions;
     QMetaObject::Connection m_activation;
-    TaskHandle m_axWatch;
     TaskHandle m_refill;
     bool m_refilling = false;
     quint64 m_refillGeneration = 0;
     SttTokenCache m_tokenCache;
     std::optional<QString> m_draftUnavailable;
     GestureMachine m_machine;
-    TaskHandle m_deadline;
     SessionPtr m_session;
     qint64 m_nextId = 0;
     std::optional<LastResult> m_lastResult;

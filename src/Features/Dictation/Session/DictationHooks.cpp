@@ -14,6 +14,7 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, keys),
         VELTO_HOOK(*this, defaults),
         VELTO_HOOK(*this, draft),
+        VELTO_HOOK(*this, permissions),
         VELTO_HOOK(*this, mic),
         VELTO_HOOK(*this, opener),
         VELTO_HOOK(*this, warmth),
@@ -94,6 +95,7 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("AfterInsert.Deps"), m_afterInsert->hooks());
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
     all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
+    all += prefixed(QStringLiteral("Arming.Deps"), m_arming->hooks());
     return all;
 }
 

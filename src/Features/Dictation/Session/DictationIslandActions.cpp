@@ -49,10 +49,7 @@ void DictationController::bindIslandActions()
 
 void DictationController::restMachine()
 {
-    m_machine.phase = GestureMachine::Phase::idle;
-    m_machine.prepared = false;
-    m_machine.lastShortTapAt.reset();
-    m_deadline.cancel();
+    m_arming->rest();
 }
 
 QString DictationController::lettersNote(const Destination &destination, DictationLanguages::Writing letters)

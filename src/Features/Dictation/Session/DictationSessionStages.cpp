@@ -22,7 +22,6 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTimer>
 #include <QtGui/QImage>
 
 namespace Velto {
@@ -53,106 +52,21 @@ QString shotFolder(const QString &root, qint64 epochMs, const QString &clientKey
     return QDir(root).filePath(QStringLiteral("Captures/%1-%2").arg(epochMs).arg(clientKey.right(6)));
 }
 
-// Resumes on a later turn of the event loop: a hold timer that wakes while
-// the main thread is busy sees how late it is.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { QTimer::singleShot(0, [h] { h.resume(); }); }
-    void await_resume() const noexcept {}
-};
-
 } // namespace
 
-// MARK: key signals and the hold timer
+// MARK: the gesture's outputs
 
-void DictationController::handle(const SensorSignal &signal)
+void DictationController::run(GestureOutput output)
 {
-    switch (signal.kind) {
-    case SensorSignal::Kind::key:
-        if (signal.edge == KeyEdge::down) {
-            keyDown();
-            return;
-        }
-        run(m_machine.up(m_deps.clock->uptimeMs()));
-        break;
-    case SensorSignal::Kind::secureInput:
-        if (signal.on && m_session && (m_phase == Phase::armed || m_phase == Phase::listening))
-            refuseSecure(m_session);
-        break;
-    case SensorSignal::Kind::interrupt:
-        run(m_machine.interrupt());
-        break;
-    case SensorSignal::Kind::escape:
-        run(m_machine.escape());
-        break;
-    case SensorSignal::Kind::userTouched:
-        if (m_session)
-            m_session->touched = true;
-        break;
-    case SensorSignal::Kind::tapLost:
-        m_widget->set(WidgetState::Error{QStringLiteral("The dictation key stopped answering. Trying again."),
-                                         std::nullopt});
-        break;
-    case SensorSignal::Kind::tapRestored:
-        refreshHint();
-        break;
+    switch (output) {
+    case GestureOutput::prepare: prepare(); break;
+    case GestureOutput::trigger: listen(false); break;
+    case GestureOutput::commit: finish(); break;
+    case GestureOutput::abort: abortSession(); break;
+    case GestureOutput::lock: listen(true); break;
+    case GestureOutput::lockStop: finish(); break;
+    case GestureOutput::cancel: cancelSession(); break;
     }
-    armDeadline();
-}
-
-void DictationController::keyDown()
-{
-    // While the service has dictation switched off a press does nothing.
-    if (!m_dictionary->cache().enabled)
-        return;
-    m_machine.handsFreeEnabled = m_settings->handsFree();
-    const DictationKey key = m_settings->dictationKey();
-    m_machine.holdGuardMs = key == DictationKey::leftOption || key == DictationKey::leftCommand ? 200 : 0;
-    // Nothing shows or sounds until the press becomes listening: the key
-    // may yet turn out to be half of a combination another key completes.
-    run(m_machine.down(m_deps.clock->uptimeMs()));
-    armDeadline();
-}
-
-void DictationController::run(const QList<GestureOutput> &outputs)
-{
-    for (const GestureOutput output : outputs) {
-        switch (output) {
-        case GestureOutput::prepare: prepare(); break;
-        case GestureOutput::trigger: listen(false); break;
-        case GestureOutput::commit: finish(); break;
-        case GestureOutput::abort: abortSession(); break;
-        case GestureOutput::lock: listen(true); break;
-        case GestureOutput::lockStop: finish(); break;
-        case GestureOutput::cancel: cancelSession(); break;
-        }
-    }
-}
-
-void DictationController::armDeadline()
-{
-    const auto deadline = m_machine.nextDeadline();
-    if (!deadline) {
-        m_deadline = TaskHandle();
-        return;
-    }
-    m_deadline = Velto::start([self = QPointer<DictationController>(this), clock = m_deps.clock,
-                               at = *deadline](CancelToken token) { return runDeadline(self, clock, at, token); });
-}
-
-QCoro::Task<> DictationController::runDeadline(QPointer<DictationController> self, Platform::Clock *clock,
-                                               qint64 deadline, CancelToken token)
-{
-    if (!self)
-        co_return;
-    if (const qint64 ahead = deadline - clock->uptimeMs(); ahead > 0)
-        co_await clock->sleep(std::chrono::milliseconds(ahead), token);
-    co_await NextTurn{};
-    if (!self || token.isCancelled())
-        co_return;
-    self->run(self->m_machine.advance(std::max(clock->uptimeMs(), deadline)));
-    if (self && self->m_machine.nextDeadline() != deadline)
-        self->armDeadline();
 }
 
 // MARK: preparing
@@ -265,7 +179,7 @@ void DictationController::provideToken(const SessionPtr &s)
         s->timings.token = 0;
         promise->addResult(held);
         promise->finish();
-        warmTheConnection(s->clientKey);
+        m_arming->warmTheConnection(s->clientKey);
         return;
     }
     s->tokenRequest = Velto::start([self = QPointer<DictationController>(this), s, api = m_deps.api,

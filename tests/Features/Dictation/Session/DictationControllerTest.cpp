@@ -19,11 +19,13 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/MemoryKeychain.h"
+#include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/ScriptedSpeech.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
+#include "Support/FixedWarmth.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ protected:
         deps.defaults = services.defaults.get();
         deps.api = api();
         deps.fnSystem = {[this] { return fnSystem; }, [this](int v) { fnSystem = v; }};
-        deps.warmth = [this] { return warmth; };
+        deps.warmth = &warmth;
         deps.drainHistory = [this]() -> QCoro::Task<> {
             steps << "drain";
             co_return;
@@ -132,7 +134,7 @@ protected:
     QString logFile;
     QStringList steps;
     int fnSystem = 1;
-    std::optional<qint64> warmth;
+    Testing::FixedWarmth warmth;
 };
 
 } // namespace
@@ -148,7 +150,7 @@ TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures
     EXPECT_TRUE(c.armed());
     EXPECT_EQ(armed.count(), 1);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, true));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
     EXPECT_TRUE(log().contains("armed key=rightOption hold=true ax=true"));
     // One order: dictionary, settings, registration, first drain, backfill.
     EXPECT_EQ(syncPaths(), (QStringList{"GET /v1/dictation/dictionary", "GET /v1/dictation/settings",
@@ -377,14 +379,14 @@ TEST_F(DictationControllerTest, WarmingWaitsTwentySecondsAfterTheLastRequest)
     };
     const Case cases[] = {{std::nullopt, 5, true}, {0, 19'999, false}, {0, 20'000, true}, {100, 100, false}};
     for (const auto &c : cases)
-        EXPECT_EQ(DictationController::shouldWarm(c.last, c.now), c.warms) << c.now;
+        EXPECT_EQ(DictationArming::shouldWarm(c.last, c.now), c.warms) << c.now;
 
     signIn();
     auto &c = make();
-    warmth = clock->uptimeMs() - 19'999;
-    c.warmTheConnection("k1");
-    warmth = clock->uptimeMs() - 20'000;
-    c.warmTheConnection("k2");
+    warmth.last = clock->uptimeMs() - 19'999;
+    c.arming()->warmTheConnection("k1");
+    warmth.last = clock->uptimeMs() - 20'000;
+    c.arming()->warmTheConnection("k2");
     ASSERT_TRUE(waitUntil([&] { return count("GET", "/v1/dictation/settings") == 1; }));
     EXPECT_FALSE(log().contains("session k1 warming"));
     EXPECT_TRUE(log().contains("session k2 warming the connection to Velto"));
@@ -397,14 +399,14 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     auto &c = make();
     startAndSync(c);
     EXPECT_FALSE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, false));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, false));
     EXPECT_TRUE(c.widget()->hint().endsWith("needs Accessibility. Alt+Space works for now."));
 
     keys.allowed = true;
     clock->advance(2s);
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationController::hint(DictationKey::rightOption, true));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
     EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
 
     // Nothing changed: no line, no request.
@@ -417,6 +419,34 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 3; }));
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
+}
+
+TEST_F(DictationControllerTest, TheKeyArmsOnTheAccessibilityThePermissionRowsShow)
+{
+    // The app's holder reads the probe: Accessibility is the accessibility
+    // bus on and keys watchable, not watchable keys alone.
+    signIn();
+    Platform::Sim::ScriptedPermissionProbe probe;
+    Permissions rows(&probe);
+    keys.allowed = true;
+    auto &c = make([&](auto &deps) { deps.permissions = &rows; });
+    startAndSync(c);
+    EXPECT_EQ(c.permissions(), &rows);
+    EXPECT_FALSE(rows.accessibility());
+    EXPECT_FALSE(c.sensor()->holdMode()) << "the row says no, so only the chord is armed";
+    const auto reported = [&] {
+        const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
+        return body.value("permissions").toObject().value("accessibility").toBool();
+    };
+    EXPECT_FALSE(reported());
+
+    probe.set({.accessibility = true});
+    clock->advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
+    EXPECT_TRUE(rows.accessibility());
+    EXPECT_TRUE(c.sensor()->holdMode());
+    EXPECT_TRUE(reported());
+    EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
 }
 
 TEST_F(DictationControllerTest, ChangingTheKeyReArmsMovesTheFnActionAndRefreshesTheHint)

@@ -26,6 +26,7 @@
 #include "Platform/Sim/SimServices.h"
 #include "SpokenWords.h"
 #include "StandinServer.h"
+#include "Support/FixedWarmth.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ protected:
         deps.keys = &keys;
         deps.defaults = services.defaults.get();
         deps.api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
-        deps.warmth = [] { return std::optional<qint64>(); };
+        deps.warmth = &warmth;
         deps.draft = draft.get();
         deps.microphone = mic.get();
         deps.grabber = &grabber;
@@ -234,6 +235,7 @@ protected:
         settle();
     }
 
+    Testing::FixedWarmth warmth; // no request yet: every taken token warms
     QTemporaryDir dir;
     Standin::StandinServer server;
     std::shared_ptr<Standin::DictationService> service;

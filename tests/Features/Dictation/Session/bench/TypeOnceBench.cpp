@@ -34,6 +34,7 @@
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "Support/FixedWarmth.h"
 #include "Support/RunTask.h"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     Platform::Sim::SimInputReader reader;
     Platform::Sim::SimMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
+    Testing::FixedWarmth warmth;
     DictationMic mic(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock});
     Platform::Sim::ScriptedRecognizer recognizer(clock);
     const QString said = QStringLiteral("ship the landing first");
@@ -122,7 +124,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     deps.keys = &keys;
     deps.defaults = services.defaults.get();
     deps.api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
-    deps.warmth = [] { return std::optional<qint64>(); };
+    deps.warmth = &warmth;
     deps.draft = &draft;
     deps.microphone = &mic;
     deps.capabilitiesLine = [] { return QStringLiteral("Linux bench"); };

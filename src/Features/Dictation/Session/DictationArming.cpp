@@ -1,0 +1,376 @@
+#include "Features/Dictation/Session/DictationArming.h"
+
+#include "Backend/APIWarmth.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Records/DictationDictionary.h"
+#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Onboarding/Permissions.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/KeySource.h"
+
+#include <QtCore/QTimer>
+
+namespace Velto {
+
+namespace {
+
+constexpr auto pollEvery = std::chrono::milliseconds(2000);
+constexpr qint64 warmForMs = 20'000;
+
+QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Log lines are built here, outside the coroutines (GCC 12 and
+// QStringLiteral inside coroutine bodies do not mix).
+QString grantLine(bool trusted, DictationKey key)
+{
+    return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
+}
+
+QString keyLostText() { return QStringLiteral("The dictation key stopped answering. Trying again."); }
+
+// Resumes on a later turn of the event loop: a hold timer that wakes while
+// the main thread is busy sees how late it is.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const { QTimer::singleShot(0, [h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+// The key source as the sensor sees it: global keys count as allowed only
+// when the permissions holder reads Accessibility as granted, so the key
+// arms exactly when the permission rows say it may.
+class DictationArming::GrantedKeys final : public Platform::Keys::KeySource {
+public:
+    GrantedKeys(Platform::Keys::KeySource &keys, Permissions &grants) : m_keys(keys), m_grants(grants) {}
+    bool globalKeysAllowed() const override
+    {
+        m_grants.refresh();
+        return m_grants.accessibility();
+    }
+    std::unique_ptr<Platform::Keys::KeyTap> createTap(TapCallback callback) override
+    {
+        return m_keys.createTap(std::move(callback));
+    }
+    std::unique_ptr<Platform::Keys::ChordHotKey> registerChord(ChordCallback callback) override
+    {
+        return m_keys.registerChord(std::move(callback));
+    }
+    bool secureInputEnabled() const override { return m_keys.secureInputEnabled(); }
+
+private:
+    Platform::Keys::KeySource &m_keys;
+    Permissions &m_grants;
+};
+
+Hooks DictationArming::Deps::hooks() const
+{
+    return {VELTO_HOOK(*this, clock), VELTO_HOOK(*this, keys), VELTO_HOOK(*this, grants), VELTO_HOOK(*this, warmth)};
+}
+
+DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionContext &context, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_machine(machine), m_context(context)
+{
+    Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.defaults && m_deps.settings && m_deps.dictionary
+             && m_deps.widget);
+    if (!m_deps.warmth) {
+        m_ownWarmth = std::make_unique<ProcessWarmth>();
+        m_deps.warmth = m_ownWarmth.get();
+    }
+    m_grantedKeys = std::make_unique<GrantedKeys>(*m_deps.keys, *m_deps.grants);
+    m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock);
+    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults);
+    m_fnUsage->refresh();
+}
+
+DictationArming::~DictationArming()
+{
+    // The sensor's callback points back here, and the grant watch's last
+    // look must find nothing armed.
+    if (m_sensor)
+        m_sensor->onSignal = nullptr;
+    m_armed = false;
+    m_grantWatch.cancel();
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+}
+
+// MARK: arming
+
+void DictationArming::arm()
+{
+    if (m_armed)
+        return;
+    setArmed(true);
+    QPointer<DictationArming> self(this);
+    m_sensor->onSignal = [self](const SensorSignal &signal) {
+        if (self)
+            self->handle(signal);
+    };
+    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
+        return pickers && pickers->active() > 0;
+    };
+    const DictationKey key = m_deps.settings->dictationKey();
+    armSensor(key);
+    holdOrReleaseFn(key);
+    refreshHint();
+
+    // The key watch: a new key re-arms the sensor; the owner re-prepares
+    // what depends on the language.
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+    m_watchedKey = key;
+    m_keyWatch = {connect(m_deps.settings, &Settings::dictationKeyChanged, this, &DictationArming::followSettings),
+                  connect(m_deps.settings, &Settings::languageChanged, this, &DictationArming::followSettings)};
+    watchGrant();
+}
+
+void DictationArming::disarm()
+{
+    disarmSensor();
+    m_fnUsage->release();
+    for (const auto &c : m_keyWatch)
+        QObject::disconnect(c);
+    m_keyWatch.clear();
+    m_grantWatch.cancel();
+    setArmed(false);
+}
+
+void DictationArming::setArmed(bool armed)
+{
+    if (m_armed == armed)
+        return;
+    m_armed = armed;
+    emit armedChanged();
+}
+
+void DictationArming::armSensor(DictationKey key)
+{
+    m_sensor->arm(key);
+    m_sensorArmed = true;
+}
+
+void DictationArming::disarmSensor()
+{
+    m_sensor->disarm();
+    m_sensorArmed = false;
+}
+
+void DictationArming::holdOrReleaseFn(DictationKey key)
+{
+    if (key == DictationKey::fn)
+        m_fnUsage->hold(false);
+    else
+        m_fnUsage->release();
+}
+
+void DictationArming::refreshHint()
+{
+    m_deps.widget->setHint(hint(m_deps.settings->dictationKey(), m_sensor->holdMode()));
+}
+
+void DictationArming::followSettings()
+{
+    if (!m_armed)
+        return;
+    const DictationKey key = m_deps.settings->dictationKey();
+    if (key != m_watchedKey) {
+        m_watchedKey = key;
+        // A key the service switched off stays off until it says otherwise.
+        if (m_deps.dictionary->cache().enabled) {
+            armSensor(key);
+            holdOrReleaseFn(key);
+        }
+    }
+    refreshHint();
+    emit keySettingChanged();
+}
+
+QString DictationArming::hint(DictationKey key, bool holdMode)
+{
+    if (key == DictationKey::optionSpace)
+        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(key));
+    const QString name = DictationKeys::label(key);
+    if (holdMode)
+        return QStringLiteral("Hold %1 to dictate").arg(name);
+    QString capital = name;
+    if (!capital.isEmpty())
+        capital[0] = capital[0].toUpper();
+    return capital + QStringLiteral(" needs Accessibility. %1 works for now.")
+                         .arg(DictationKeys::label(DictationKey::optionSpace));
+}
+
+// MARK: the grant and the service's switch
+
+void DictationArming::watchGrant()
+{
+    m_grantWatch = Velto::start([self = QPointer<DictationArming>(this), clock = m_deps.clock](CancelToken token) {
+        return pollGrant(self, clock, token);
+    });
+}
+
+QCoro::Task<> DictationArming::pollGrant(QPointer<DictationArming> self, Platform::Clock *clock, CancelToken token)
+{
+    for (;;) {
+        bool woken = false;
+        try {
+            co_await clock->sleep(pollEvery, token);
+        } catch (const Cancelled &) {
+            woken = true; // one more look, then the poll ends
+        }
+        if (!self || !self->m_armed)
+            co_return;
+        const bool trusted = self->m_grantedKeys->globalKeysAllowed();
+        if (trusted != self->m_sensor->accessibilityGranted()) {
+            DictationLog::write(grantLine(trusted, self->m_deps.settings->dictationKey()));
+            self->rearm();
+            if (self)
+                emit self->grantChanged();
+        }
+        if (woken || token.isCancelled())
+            co_return;
+    }
+}
+
+void DictationArming::rearm()
+{
+    if (const auto watched = m_sensor->key(); watched && m_sensorArmed)
+        armSensor(*watched);
+    refreshHint();
+}
+
+void DictationArming::applyEnabled(bool enabled)
+{
+    const DictationKey key = m_deps.settings->dictationKey();
+    if (!enabled) {
+        disarmSensor();
+        m_fnUsage->release();
+        return;
+    }
+    if (!m_armed)
+        return; // signed out meanwhile: arm() arms the key
+    if (!m_sensorArmed)
+        armSensor(key);
+    holdOrReleaseFn(key);
+}
+
+// MARK: key signals and the hold timer
+
+void DictationArming::handle(const SensorSignal &signal)
+{
+    switch (signal.kind) {
+    case SensorSignal::Kind::key:
+        if (signal.edge == KeyEdge::down) {
+            keyDown();
+            return;
+        }
+        run(m_machine.up(m_deps.clock->uptimeMs()));
+        break;
+    case SensorSignal::Kind::secureInput:
+        if (signal.on)
+            emit secureInput();
+        break;
+    case SensorSignal::Kind::interrupt:
+        run(m_machine.interrupt());
+        break;
+    case SensorSignal::Kind::escape:
+        run(m_machine.escape());
+        break;
+    case SensorSignal::Kind::userTouched:
+        if (const auto s = m_context.currentSession())
+            s->touched = true;
+        break;
+    case SensorSignal::Kind::tapLost:
+        m_deps.widget->set(WidgetState::Error{keyLostText(), std::nullopt});
+        break;
+    case SensorSignal::Kind::tapRestored:
+        refreshHint();
+        break;
+    }
+    armDeadline();
+}
+
+void DictationArming::keyDown()
+{
+    // While the service has dictation switched off a press does nothing.
+    if (!m_deps.dictionary->cache().enabled)
+        return;
+    m_machine.handsFreeEnabled = m_deps.settings->handsFree();
+    const DictationKey key = m_deps.settings->dictationKey();
+    m_machine.holdGuardMs = key == DictationKey::leftOption || key == DictationKey::leftCommand ? 200 : 0;
+    // Nothing shows or sounds until the press becomes listening: the key
+    // may yet turn out to be half of a combination another key completes.
+    run(m_machine.down(m_deps.clock->uptimeMs()));
+    armDeadline();
+}
+
+void DictationArming::run(const QList<GestureOutput> &outputs)
+{
+    for (const GestureOutput o : outputs)
+        emit output(o);
+}
+
+void DictationArming::rest()
+{
+    m_machine.phase = GestureMachine::Phase::idle;
+    m_machine.prepared = false;
+    m_machine.lastShortTapAt.reset();
+    m_deadline.cancel();
+}
+
+void DictationArming::armDeadline()
+{
+    const auto deadline = m_machine.nextDeadline();
+    if (!deadline) {
+        m_deadline = TaskHandle();
+        return;
+    }
+    m_deadline = Velto::start([self = QPointer<DictationArming>(this), clock = m_deps.clock,
+                               at = *deadline](CancelToken token) { return runDeadline(self, clock, at, token); });
+}
+
+QCoro::Task<> DictationArming::runDeadline(QPointer<DictationArming> self, Platform::Clock *clock, qint64 deadline,
+                                           CancelToken token)
+{
+    if (!self)
+        co_return;
+    if (const qint64 ahead = deadline - clock->uptimeMs(); ahead > 0)
+        co_await clock->sleep(std::chrono::milliseconds(ahead), token);
+    co_await NextTurn{};
+    if (!self || token.isCancelled())
+        co_return;
+    self->run(self->m_machine.advance(std::max(clock->uptimeMs(), deadline)));
+    if (self && self->m_machine.nextDeadline() != deadline)
+        self->armDeadline();
+}
+
+// MARK: warming the connection
+
+bool DictationArming::shouldWarm(std::optional<qint64> lastMs, qint64 nowMs)
+{
+    return !lastMs || nowMs - *lastMs >= warmForMs;
+}
+
+void DictationArming::warmTheConnection(const QString &clientKey)
+{
+    if (!shouldWarm(m_deps.warmth->lastMs(), m_deps.clock->uptimeMs()))
+        return;
+    spawn([](APIClient api) -> QCoro::Task<> {
+        try {
+            auto request = api.send(SpeechEndpoints::settings());
+            co_await std::move(request);
+        } catch (const std::exception &) {
+            // Only the connection mattered.
+        }
+    }(m_deps.api));
+    DictationLog::write(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
+}
+
+} // namespace Velto

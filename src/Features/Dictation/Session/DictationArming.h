@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
+#include "Core/Wiring/Hooks.h"
+#include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/FnKeyUsage.h"
+#include "Features/Dictation/Keys/GestureMachine.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class DictationDictionary;
+class DictationWidget;
+class KeyPickerActivity;
+class KeySensor;
+class Permissions;
+class SessionContext;
+class Settings;
+class WarmthSource;
+struct SensorSignal;
+
+namespace Platform {
+class Clock;
+class UserDefaults;
+namespace Keys {
+class KeySource;
+}
+} // namespace Platform
+
+/// Gesture and arming. While armed it keeps the key sensor listening for
+/// the chosen key, follows the key and language settings and the
+/// global-keys grant, holds fn's own action while fn dictates and obeys the
+/// service's dictation switch. It turns the sensor's signals into gesture
+/// outputs through the session's gesture machine and its hold timer, and
+/// tells the controller which stage to run through `output`. Main thread
+/// only; built by the controller, which outlives it.
+class DictationArming : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        Platform::Clock *clock = nullptr;
+        /// Where global keys come from.
+        Platform::Keys::KeySource *keys = nullptr;
+        /// The permissions holder whose Accessibility is the grant the
+        /// sensor arms on and the grant watch follows.
+        Permissions *grants = nullptr;
+        /// The app's key pickers: the sensor yields while one records.
+        KeyPickerActivity *keyPickers = nullptr;
+        /// Where fn's own action is remembered while held.
+        Platform::UserDefaults *defaults = nullptr;
+        FnKeyUsage::System fnSystem = FnKeyUsage::System::live();
+        /// When the last request to the API host went out; none: this
+        /// process's own record.
+        WarmthSource *warmth = nullptr;
+        /// The warm-up request goes through it.
+        APIClient api;
+        /// The dictation key, language and hands-free settings.
+        Settings *settings = nullptr;
+        /// The service's dictation switch (its cached "enabled").
+        DictationDictionary *dictionary = nullptr;
+        /// The HUD: the idle hint and the lost-key error.
+        DictationWidget *widget = nullptr;
+
+        Hooks hooks() const;
+    };
+
+    /// `machine` is the session's gesture machine, kept by the controller.
+    DictationArming(Deps deps, GestureMachine &machine, SessionContext &context, QObject *parent = nullptr);
+    ~DictationArming() override;
+
+    Hooks hooks() const { return m_deps.hooks(); }
+
+    bool armed() const { return m_armed; }
+    KeySensor *sensor() const { return m_sensor.get(); }
+    FnKeyUsage *fnUsage() const { return m_fnUsage.get(); }
+
+    /// Arms the sensor for the chosen key and follows the settings and the
+    /// grant until disarm(); does nothing when already armed.
+    void arm();
+    /// Disarms the sensor, gives fn's action back and stops following.
+    void disarm();
+
+    /// A key sensor signal (the sensor calls it while armed).
+    void handle(const SensorSignal &signal);
+    /// Puts the gesture machine at rest and stops its hold timer: a held
+    /// key starts nothing more.
+    void rest();
+    /// Re-arms the sensor with the grant read again, and the hint with it.
+    void rearm();
+    /// The service's dictation switch: off disarms the key and gives the fn
+    /// action back, on arms the key again (only while armed).
+    void applyEnabled(bool enabled);
+
+    /// A press that took a held token and so sent nothing warms the
+    /// connection to the service, unless a request went out within 20 s.
+    void warmTheConnection(const QString &clientKey);
+    static bool shouldWarm(std::optional<qint64> lastMs, qint64 nowMs);
+
+    /// The idle hint for `key` (Linux key names).
+    static QString hint(DictationKey key, bool holdMode);
+
+signals:
+    void armedChanged();
+    /// A stage the gesture calls for; several come in list order.
+    void output(GestureOutput output);
+    /// Secure input came on while the key is watched.
+    void secureInput();
+    /// The grant watch saw the global-keys grant change.
+    void grantChanged();
+    /// The key or the language changed while armed.
+    void keySettingChanged();
+
+private:
+    void setArmed(bool armed);
+    void keyDown();
+    void run(const QList<GestureOutput> &outputs);
+    void armDeadline();
+    void armSensor(DictationKey key);
+    void disarmSensor();
+    void holdOrReleaseFn(DictationKey key);
+    void refreshHint();
+    void followSettings();
+    void watchGrant();
+    static QCoro::Task<> runDeadline(QPointer<DictationArming> self, Platform::Clock *clock, qint64 deadline,
+                                     CancelToken token);
+    static QCoro::Task<> pollGrant(QPointer<DictationArming> self, Platform::Clock *clock, CancelToken token);
+
+    class GrantedKeys;
+    Deps m_deps;
+    std::unique_ptr<GrantedKeys> m_grantedKeys;
+    GestureMachine &m_machine;
+    SessionContext &m_context;
+    std::unique_ptr<WarmthSource> m_ownWarmth;
+    std::unique_ptr<KeySensor> m_sensor;
+    std::unique_ptr<FnKeyUsage> m_fnUsage;
+    bool m_armed = false;
+    // KeySensor keeps its key after disarm(), so whether it listens is kept
+    // here: the service's switch must be able to tell "off" from "armed".
+    bool m_sensorArmed = false;
+    std::optional<DictationKey> m_watchedKey;
+    QList<QMetaObject::Connection> m_keyWatch;
+    TaskHandle m_grantWatch;
+    TaskHandle m_deadline;
+};
+
+} // namespace Velto
