@@ -49,12 +49,19 @@ function(velto_library name)
     velto_use_pch(${name} core)
 endfunction()
 
-# velto_qml_module(<library> URI <uri> QML_FILES ... [RESOURCES ...])
+# velto_qml_module(<library> URI <uri> [LINT] QML_FILES ... [RESOURCES ...])
 # Turns a velto_library into a static QML module whose plugin the app and the
-# QML tests import.
+# QML tests import. LINT gives it a <library>_qmllint target, part of
+# all_qmllint, which the build of scripts/test runs and which fails on any
+# qmllint warning: a view that calls a renamed method of its C++ type, reads
+# an unknown property or leaves a required one unset fails the build.
 function(velto_qml_module target)
-    cmake_parse_arguments(ARG "" "URI" "QML_FILES;RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "LINT" "URI" "QML_FILES;RESOURCES" ${ARGN})
     string(REPLACE "." "/" uri_path "${ARG_URI}")
+    set(no_lint NO_LINT)
+    if(ARG_LINT)
+        set(no_lint)
+    endif()
     qt_add_qml_module(${target}
         URI ${ARG_URI}
         VERSION 1.0
@@ -62,7 +69,10 @@ function(velto_qml_module target)
         RESOURCE_PREFIX /qt/qml
         QML_FILES ${ARG_QML_FILES}
         RESOURCES ${ARG_RESOURCES}
-        NO_LINT)
+        # Every module's views are Qt Quick items: the linter then knows the
+        # types of Theme's colours and fonts and the C++ items' bases.
+        DEPENDENCIES QtQuick
+        ${no_lint})
     velto_use_pch(${target} qml)
     string(REPLACE "." "_" plugin_class "${ARG_URI}")
     set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGINS "${target}plugin")

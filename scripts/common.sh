@@ -92,6 +92,13 @@ velto_build() {
     cmake --build "$VELTO_BUILD" --parallel "$(nproc)"
 }
 
+# Lints the QML modules that opted in (velto_qml_module ... LINT): any
+# qmllint warning fails, so a view that reads what its C++ type no longer
+# has fails here rather than at a click.
+velto_lint() {
+    cmake --build "$VELTO_BUILD" --target all_qmllint
+}
+
 # Runs the built tests as CI does: offscreen, as many at once as this
 # process may use cores, five minutes at most each. Extra arguments go to
 # ctest.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -46,6 +47,7 @@ Item {
     Component.onCompleted: {
         area.text = root.text
         if (focusOnAppear)
-            Qt.callLater(() => { if (area.Window.window) area.forceActiveFocus() })
+            // The linter of this Qt reads Qt.callLater as a value.
+            Qt.callLater(() => { if (area.Window.window) area.forceActiveFocus() }) // qmllint disable type
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
 
@@ -28,7 +29,8 @@ Item {
     Component.onDestruction: if (token !== -1) Overlays.close(token)
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        // StandardKey is unknown to the linter of this Qt.
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         enabled: root.escapes && root.onTop
         onActivated: root.escapePressed()
     }

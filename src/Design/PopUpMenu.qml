@@ -38,7 +38,7 @@ Menu {
             property int entry: -1
             property bool header: false
             font: header ? Theme.font(11, Font.DemiBold) : Theme.vtBody
-            onTriggered: menu.run(entry)
+            onTriggered: (menu as PopUpMenu).run(entry)
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Velto.Design
@@ -15,7 +16,8 @@ Item {
     readonly property int selectedIndex: options.indexOf(selection)
     // The pill only slides once the switch is laid out, not into its first place.
     property bool settled: false
-    Component.onCompleted: Qt.callLater(() => settled = true)
+    // The linter of this Qt reads Qt.callLater as a value.
+    Component.onCompleted: Qt.callLater(() => settled = true) // qmllint disable type
     readonly property Item selectedTab: selectedIndex >= 0 ? repeater.itemAt(selectedIndex) : null
 
     implicitWidth: row.implicitWidth + 6

@@ -52,7 +52,9 @@ T.Button {
         ColorAnimation { duration: 150; easing: Theme.easeOut }
     }
 
-    contentItem: Item {
+    // The button always shows its content and background, so building them
+    // at once (their ids make it so) costs nothing.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: label.implicitWidth
         implicitHeight: label.implicitHeight
 
@@ -93,7 +95,7 @@ T.Button {
         }
     }
 
-    background: Item {
+    background: Item { // qmllint disable deferred-property-id
         implicitWidth: root.implicitWidth
         implicitHeight: root.implicitHeight
 

@@ -59,8 +59,10 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
                 object->setProperty("app", QVariant::fromValue<QObject *>(&model));
                 ++given;
             }
-            if (object)
+            if (object) {
+                component.setInitialProperties(object.get(), requiredAsNull(file.url()));
                 component.completeCreate();
+            }
             QCoreApplication::processEvents();
         }
         EXPECT_TRUE(messages.isEmpty()) << file.url().toStdString() << ":\n" << messages.text().toStdString();

@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 
@@ -64,6 +66,21 @@ void QmlMessages::watch(QQmlEngine &engine)
     });
 }
 
+QVariantMap requiredAsNull(const QString &url)
+{
+    QVariantMap out;
+    QFile file(QUrl(url).scheme() == u"qrc" ? u':' + QUrl(url).path() : QUrl(url).toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    // The root object's members are indented once.
+    static const QRegularExpression root(QStringLiteral("^    required property \\S+ (\\w+)"),
+                                         QRegularExpression::MultilineOption);
+    auto it = root.globalMatch(QString::fromUtf8(file.readAll()));
+    while (it.hasNext())
+        out.insert(it.next().captured(1), QVariant::fromValue<QObject *>(nullptr));
+    return out;
+}
+
 void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -79,7 +96,7 @@ QStringList loadQml(QQmlEngine &engine, const QString &url)
             for (const auto &e : component.errors())
                 messages.list().append(e.toString());
         } else {
-            std::unique_ptr<QObject> object(component.create());
+            std::unique_ptr<QObject> object(component.createWithInitialProperties(requiredAsNull(url)));
             if (!object)
                 for (const auto &e : component.errors())
                     messages.list().append(e.toString());

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <functional>
 
@@ -44,8 +45,13 @@ private:
 /// Makes the project's QML modules importable in `engine`, as the app does.
 void prepareEngine(QQmlEngine &engine);
 
-/// Loads and creates the component at `url` in `engine`; returns every
-/// warning and error printed meanwhile (empty when it loaded cleanly).
+/// The required properties of the root object of the document at `url` (a
+/// resource), each null: what its maker must give, given as nothing.
+QVariantMap requiredAsNull(const QString &url);
+
+/// Loads and creates the component at `url` in `engine`, its required
+/// properties null; returns every warning and error printed meanwhile
+/// (empty when it loaded cleanly).
 QStringList loadQml(QQmlEngine &engine, const QString &url);
 
 } // namespace Velto::Testing

@@ -108,11 +108,10 @@ void ColumnView::setSystemAudio(GrantReader grant, Opener open)
     emit changed();
 }
 
-QObject *ColumnView::hostObject() const { return m_host.data(); }
+HandleView *ColumnView::host() const { return m_host.data(); }
 
-void ColumnView::setHostObject(QObject *host)
+void ColumnView::setHost(HandleView *view)
 {
-    auto *view = qobject_cast<HandleView *>(host);
     if (m_host == view)
         return;
     m_host = view;

@@ -52,9 +52,10 @@ class ColumnView : public QObject {
     QML_NAMED_ELEMENT(ColumnModel)
     Q_MOC_INCLUDE("Features/Capture/HandleView.h")
     /// The root view model the column is shown in (a HandleView).
-    Q_PROPERTY(QObject *host READ hostObject WRITE setHostObject NOTIFY hostChanged)
+    Q_PROPERTY(Velto::HandleView *host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QObject *capture READ captureObject WRITE setCaptureObject NOTIFY captureChanged)
-    Q_PROPERTY(TurnRows *rows READ rows CONSTANT)
+    // Named in full: the QML type information knows the type only so.
+    Q_PROPERTY(Velto::TurnRows *rows READ rows CONSTANT)
     // Head
     Q_PROPERTY(bool paused READ paused NOTIFY changed)
     Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
@@ -129,8 +130,8 @@ public:
     QObject *captureObject() const;
     void setCaptureObject(QObject *capture);
     void setSystemAudio(GrantReader grant, Opener open);
-    QObject *hostObject() const;
-    void setHostObject(QObject *host);
+    HandleView *host() const;
+    void setHost(HandleView *host);
 
     TurnRows *rows() { return &m_rows; }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -254,7 +255,8 @@ Item {
 
             Connections {
                 target: column
-                function onScrollToEnd() { Qt.callLater(list.toEnd) }
+                // The linter of this Qt reads Qt.callLater as a value.
+                function onScrollToEnd() { Qt.callLater(list.toEnd) } // qmllint disable type
             }
 
             NumberAnimation {
@@ -353,8 +355,11 @@ Item {
                         TapHandler {
                             // The panel takes the keyboard only now.
                             onTapped: {
-                                if (field.Window.window && field.Window.window.takeKeyboard)
-                                    field.Window.window.takeKeyboard()
+                                // The edge panel's window is the platform's own
+                                // type, which QML does not know by name.
+                                const panel = field.Window.window
+                                if (panel && panel.takeKeyboard) // qmllint disable property
+                                    panel.takeKeyboard() // qmllint disable property
                                 field.forceActiveFocus()
                             }
                         }

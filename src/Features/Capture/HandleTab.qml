@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Velto.Capture
 import Velto.Design
 
 // The folded tab: live mark, elapsed time, the own level and a chevron,
 // flush against the right edge. A click unfolds the column.
 Item {
     id: root
-    property QtObject model: null
+    required property HandleModel model
     readonly property bool paused: model ? model.paused : false
 
     implicitWidth: 40

@@ -27,6 +27,11 @@ RecordingEngine::~RecordingEngine()
 {
     if (m_writer)
         stopNow();
+    // A stop still in flight closes its piece and reports against the files,
+    // clock and tick sink this engine was given, which may go with it.
+    for (const std::weak_ptr<RecordingWriter> &finishing : m_finishing)
+        if (auto writer = finishing.lock())
+            writer->drain();
 }
 
 void RecordingEngine::log(const QString &line) const
@@ -270,6 +275,8 @@ QCoro::Task<QStringList> RecordingEngine::stop()
     auto writer = std::exchange(m_writer, nullptr);
     if (!writer)
         co_return QStringList();
+    std::erase_if(m_finishing, [](const std::weak_ptr<RecordingWriter> &w) { return w.expired(); });
+    m_finishing.push_back(writer);
     co_return co_await writer->finish();
 }
 

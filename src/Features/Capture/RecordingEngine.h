@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Velto {
 
@@ -94,6 +95,8 @@ private:
 
     Hardware m_hw;
     std::shared_ptr<RecordingWriter> m_writer;
+    /// Writers whose finish may still run; the destructor waits for them.
+    std::vector<std::weak_ptr<RecordingWriter>> m_finishing;
     std::shared_ptr<SystemTap> m_tap;
     std::function<void(std::vector<float>, double)> m_tapSink;
     QMetaObject::Connection m_configObserver;

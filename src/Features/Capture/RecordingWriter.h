@@ -96,7 +96,7 @@ public:
     /// queue waits for another thread, so this cannot deadlock.
     QStringList finishBlocking();
 
-    /// Test hook: returns once everything queued so far has run.
+    /// Returns once everything queued so far has run.
     void drain();
 
 private:

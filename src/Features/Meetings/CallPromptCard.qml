@@ -8,8 +8,8 @@ import Velto.Meetings
 // the model; the buttons call the controller.
 Item {
     id: root
-    property CallPromptModel model: null
-    property QtObject controller: null
+    required property CallPromptModel model
+    required property CallPromptController controller
 
     readonly property real margin: 24
     readonly property bool hovering: model ? model.hovering : false

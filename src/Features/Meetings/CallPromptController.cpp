@@ -78,7 +78,7 @@ QSizeF CallPromptController::build(CallPromptModel *model, Platform::FloatingPan
     QQmlComponent component(m_deps.engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Meetings/CallPromptCard.qml")));
     QObject *made = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(model)},
-         {QStringLiteral("controller"), QVariant::fromValue(static_cast<QObject *>(this))}});
+         {QStringLiteral("controller"), QVariant::fromValue(this)}});
     auto *item = qobject_cast<QQuickItem *>(made);
     if (!item) {
         qWarning("call card: %s", qPrintable(component.errorString()));

@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ class Ticker;
 /// Main thread only.
 class CallPromptController : public QObject {
     Q_OBJECT
+    // The card calls its answers; only the card's builder makes one.
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the call card's owner")
 public:
     enum class Answer { record, notNow, stop, timeout };
 

@@ -13,6 +13,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 using namespace Velto;
 using namespace Velto::Testing;
 using Platform::AudioFormat;
@@ -288,4 +292,41 @@ TEST_F(EngineFixture, AStopWhileTheMicrophoneStartsEndsTheStart)
     EXPECT_FALSE(e.recording());
     EXPECT_FALSE(slow.hasTap());
     EXPECT_EQ(system.made(), 0);
+}
+
+TEST_F(EngineFixture, AnEngineLeftWhileItsStopRunsWaitsForTheWriterBeforeGoing)
+{
+    // The writer's queue is held in its first tick while the stop is queued
+    // behind it; the engine goes as soon as the queue may go on. The writer
+    // closes its piece (the files) and reports its last tick (the sink)
+    // before the engine is gone, so both may go with it.
+    std::mutex lock;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<bool> engineGone = false;
+    std::optional<bool> lastTickAfterEngine;
+    auto e = std::make_unique<RecordingEngine>(RecordingEngine::Hardware{&mic, &system, &files, &clock, &log});
+    runTask(e->start(folder(), [&](const WriterTick &t) {
+        std::unique_lock g(lock);
+        if (t.you > 0)
+            cv.wait(g, [&] { return open; });
+        else
+            lastTickAfterEngine = engineGone.load();
+    }));
+    // Enough audio behind the held tick that the queue is still at work
+    // when the engine goes.
+    for (int i = 0; i < 800; ++i)
+        micBuffer(2048);
+    auto stopping = e->stop();
+    {
+        std::lock_guard g(lock);
+        open = true;
+    }
+    cv.notify_all();
+    e.reset();
+    engineGone = true;
+    EXPECT_EQ(runTask(std::move(stopping)), (QStringList{piece(1), piece(2)}));
+    std::lock_guard g(lock);
+    EXPECT_EQ(lastTickAfterEngine, false);
+    EXPECT_TRUE(files.file(piece(2))->closed);
 }

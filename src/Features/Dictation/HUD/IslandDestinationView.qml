@@ -28,7 +28,8 @@ Row {
             when: root.ready
             target: icon
             property: "image"
-            value: root.model ? root.model.appIcon : null
+            // QImage is no type the linter of this Qt knows.
+            value: root.model ? root.model.appIcon : null // qmllint disable type
         }
         Rectangle {
             anchors.fill: parent

@@ -13,7 +13,7 @@ Item {
     // live: the accent dot with a halo that swells and fades every 1.6 s.
     Rectangle {
         id: halo
-        property real p: 0
+        property real p
         visible: root.mark === "live"
         anchors.centerIn: parent
         width: 9 + 14 * p
@@ -30,7 +30,7 @@ Item {
     }
     Rectangle {
         anchors.centerIn: parent
-        visible: ["live", "waiting", "working", "quiet"].indexOf(root.mark) >= 0
+        visible: root.mark === "live" || root.mark === "waiting" || root.mark === "working" || root.mark === "quiet"
         width: 9
         height: 9
         radius: 4.5

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -130,7 +131,7 @@ Item {
                                                         id: chip
                                                         required property var modelData
                                                         objectName: "addressChip"
-                                                        implicitWidth: chipText.implicitWidth + 20
+                                                        implicitWidth: implicitContentWidth + 20
                                                         implicitHeight: 24
                                                         onClicked: root.mail.toggle(chip.modelData.address)
                                                         background: Rectangle {
@@ -140,7 +141,6 @@ Item {
                                                             border.color: chip.modelData.selected ? Theme.alpha(Theme.primary, 0.6) : Theme.hairline
                                                         }
                                                         contentItem: Text {
-                                                            id: chipText
                                                             textFormat: Text.PlainText
                                                             text: chip.modelData.address
                                                             font: Theme.vtCaption

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
@@ -17,7 +18,8 @@ Item {
     // The question drawn: the open one, kept while it fades out. Its action
     // names the question, which has closed by the time it runs.
     property var drawnAsk: null
-    readonly property int questionId: ready && share.asking ? share.question.id : 0
+    readonly property var openQuestion: ready && share.asking ? share.question : null
+    readonly property int questionId: openQuestion ? openQuestion.id : 0
     onQuestionIdChanged: {
         if (questionId === 0)
             return
@@ -219,6 +221,7 @@ Item {
                         Repeater {
                             model: root.ready ? root.share.rows : []
                             SharePersonRow {
+                                required property var modelData
                                 width: people.width
                                 row: modelData
                                 onRemoveAsked: key => root.share.askRemove(key)
