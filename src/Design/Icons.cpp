@@ -131,6 +131,8 @@ constexpr Entry kTable[] = {
     {"terminal", "code-bold"},
     // The Tasks page's completion tile.
     {"target", "drawn-target"},
+    // The settings rail's Meetings tab.
+    {"phone", "drawn-phone"},
 };
 
 const QHash<QString, QString> &table()
