@@ -77,6 +77,7 @@
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Settings/Store/ScreenShareSettings.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
@@ -442,6 +443,44 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             self->setNoteRequest(NoteRequest{noteId, moment, std::nullopt});
         };
         m_askHost = std::make_unique<AskPageHost>(std::move(deps));
+    }
+
+    // ---- the settings page
+    {
+        SettingsPageHost::Deps deps;
+        deps.settings = m_settings.get();
+        deps.loginItem = &loginItem;
+        deps.clock = services.clock.get();
+        deps.urlOpener = services.urlOpener.get();
+        deps.web = m_baseUrls.web;
+        deps.updates = m_updates.get();
+        deps.makePermissions = [this] { return makePermissions(); };
+        // Coroutines of their own, so nothing they hold lives in the lambdas.
+        // The store holds a user's dictations: nothing to load while no one
+        // is signed in (the page is only shown to a signed-in user).
+        deps.refreshDictation = [store = QPointer<DictationStore>(m_dictation.get()),
+                                 session = QPointer<SessionStore>(m_session.get())] {
+            return [](QPointer<DictationStore> s, bool signedIn) -> QCoro::Task<> {
+                if (s && signedIn)
+                    co_await s->refresh();
+            }(store, session && session->user().has_value());
+        };
+        deps.spotterAllowed = [spotter = m_spotter.get()] { return spotter->allowed(); };
+        deps.tab = [this] { return m_settingsTab; };
+        deps.setTab = [this](SettingsTab tab) { setSettingsTab(tab); };
+        deps.user = [session = m_session.get()] { return session->user(); };
+        deps.signOut = [session = QPointer<SessionStore>(m_session.get())] {
+            return [](QPointer<SessionStore> s) -> QCoro::Task<> {
+                if (s)
+                    co_await s->signOut();
+            }(session);
+        };
+        deps.versionLabel = [] { return AppVersion::current().label(); };
+        m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
+        connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
+        connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),
+                &SettingsPageHost::spotterAllowedChanged);
+        connect(m_session.get(), &SessionStore::stateChanged, m_settingsHost.get(), &SettingsPageHost::userChanged);
     }
 
     wire();
@@ -923,5 +962,10 @@ QObject *AppModel::tasksHostObject() const
     return m_tasksHost.get();
 }
 // --- Tasks board (end)
+
+QObject *AppModel::settingsHostObject() const
+{
+    return m_settingsHost.get();
+}
 
 } // namespace Velto

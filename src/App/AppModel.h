@@ -52,6 +52,7 @@ struct OnboardingFlowDeps;
 struct TestNoteStepDeps;
 class SessionStore;
 class Settings;
+class SettingsPageHost;
 class ScreenShareSettings;
 class ShapesStore;
 class SpotterController;
@@ -161,6 +162,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
     Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
+    /// What every settings page works with.
+    Q_PROPERTY(QObject *settingsHost READ settingsHostObject CONSTANT)
     /// The version an update just installed (the receipt taken at launch),
     /// empty otherwise; only the onboarding's welcome shows it.
     Q_PROPERTY(QString justUpdatedTo READ justUpdatedToText CONSTANT)
@@ -256,6 +259,8 @@ public:
     SettingsTab settingsTab() const { return m_settingsTab; }
     int settingsTabIndex() const { return int(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
+    SettingsPageHost *settingsHost() const { return m_settingsHost.get(); }
+    QObject *settingsHostObject() const;
 
     /// Opens a member's note from the admin dashboard: the notes store
     /// remembers its summary, a fresh request names the dashboard as the way
@@ -401,6 +406,8 @@ private:
     // ---- the Ask page's views
     std::unique_ptr<Platform::OpenDialog> m_askOpenDialog;
     std::unique_ptr<AskPageHost> m_askHost;
+    // ---- the settings page
+    std::unique_ptr<SettingsPageHost> m_settingsHost;
 
     std::function<void()> m_openMain;
     Page m_page = Page::notes;

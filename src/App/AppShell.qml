@@ -8,6 +8,7 @@ import Velto.Ask
 import Velto.Workspace
 import Velto.Integrations
 import Velto.Tasks
+import Velto.Settings
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the
@@ -129,7 +130,7 @@ Item {
     Component { id: membersPage; MembersPage { app: root.app } }
     Component { id: adminPage; AdminDashboard { app: root.app } }
     Component { id: integrationsPage; IntegrationsPage { app: root.app } }
-    Component { id: settingsPage; SettingsPage { app: root.app; userName: root.userName; userEmail: root.userEmail } }
+    Component { id: settingsPage; SettingsPage { app: root.app } }
 
     // The window's keys; Ctrl stands in for Command.
     Shortcut { sequence: "Ctrl+1"; onActivated: root.shell.goTo(0) }

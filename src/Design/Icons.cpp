@@ -137,6 +137,8 @@ constexpr Entry kTable[] = {
     {"graduationcap", "graduation-cap-bold"},
     {"person", "user-bold"},
     {"newspaper", "newspaper-bold"},
+    // The settings rail's Meetings tab.
+    {"phone", "drawn-phone"},
 };
 
 const QHash<QString, QString> &table()

@@ -5,6 +5,7 @@
 
 #include "Features/Workspace/WorkspaceStore.h"
 #include "ShellFixture.h"
+#include "DictationService.h"
 #include "Support/RunTask.h"
 #include "Support/QmlLoadCheck.h"
 #include "Design/PlatformIcons.h"
@@ -56,6 +57,8 @@ protected:
                   Standin::Reply::json(QJsonObject{{QStringLiteral("orgId"), QStringLiteral("o1")},
                                                    {QStringLiteral("name"), QStringLiteral("Analytical Engines")},
                                                    {QStringLiteral("role"), QStringLiteral("owner")}}));
+        // The settings page refreshes the signed-in user's dictations.
+        Standin::installDictation(server, Standin::bearerToken("token-ada"));
         setOnboardingDone(true);
         open();
         signIn(QStringLiteral("ada"));

@@ -665,6 +665,12 @@ std::shared_ptr<NotesService> installNotes(StandinServer &server, std::shared_pt
                                  .arg(id);
         return Reply::raw(200, html.toUtf8(), "text/html; charset=utf-8");
     });
+    // The web app's account settings, which the Account pane's "Manage" opens.
+    server.on("GET", QStringLiteral("/dashboard/settings"),
+              Reply::raw(200,
+                         QByteArrayLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Velto settings"
+                                           "</title></head><body><h1>Velto</h1><p>Account settings</p></body></html>"),
+                         "text/html; charset=utf-8"));
     return service;
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velto {
+
+class Permissions;
+class SettingsPageModel;
+
+/// The General pane: the three permission rows with "On" or "Allow", and
+/// "Open at login", which is no observable value: it is read from the login
+/// item when the pane is shown and after each change.
+class GeneralPane : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageModel.h")
+    Q_PROPERTY(Velto::SettingsPageModel *page READ page WRITE setPage NOTIFY pageChanged)
+    /// {title, note, on} per row, in the order of Row.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
+public:
+    enum Row { microphone, accessibility, systemAudio };
+    Q_ENUM(Row)
+    /// What a row's "Allow" asks for.
+    enum class Request { microphone, accessibility, askSystemAudio, openSystemAudio };
+
+    explicit GeneralPane(QObject *parent = nullptr);
+    ~GeneralPane() override;
+
+    /// Whether `row` shows "On" for these grants. System audio counts once
+    /// it was asked; event posting and screen recording have no row.
+    static bool isOn(Row row, bool microphone, bool accessibility, const QString &systemAudioGrant);
+    /// The request "Allow" makes on `row`: a denied system-audio grant only
+    /// opens the settings, any other asks.
+    static Request request(Row row, const QString &systemAudioGrant);
+
+    SettingsPageModel *page() const { return m_page; }
+    void setPage(SettingsPageModel *page);
+    QVariantList rows() const;
+    bool launchAtLogin() const { return m_launchAtLogin; }
+
+    /// The row's "Allow".
+    Q_INVOKABLE void allow(int row);
+    /// The switch was flipped: the login item changes, then is read again.
+    Q_INVOKABLE void setLaunchAtLogin(bool on);
+    /// Reads the login item again (the pane came on screen).
+    Q_INVOKABLE void reread();
+
+signals:
+    void pageChanged();
+    void rowsChanged();
+    void launchAtLoginChanged();
+
+private:
+    Permissions *permissions() const;
+
+    QPointer<SettingsPageModel> m_page;
+    bool m_launchAtLogin = false;
+};
+
+} // namespace Velto

@@ -1,0 +1,154 @@
+#include "Features/Settings/Page/MeetingsPane.h"
+
+#include "Core/Wiring/Follow.h"
+#include "Models/Meetings/MeetingCatalog.h"
+
+#include <QtCore/QVariantMap>
+
+namespace Velto {
+
+MeetingsPane::MeetingsPane(QObject *parent) : QObject(parent) {}
+
+QStringList MeetingsPane::callModeOptions()
+{
+    using Mode = Settings::CallMode;
+    return {Settings::rawValue(Mode::ask), Settings::rawValue(Mode::autoRecord), Settings::rawValue(Mode::off)};
+}
+
+Settings::CallMode MeetingsPane::callModeFrom(const QString &text)
+{
+    using Mode = Settings::CallMode;
+    for (Mode mode : {Mode::autoRecord, Mode::off}) {
+        if (text == Settings::rawValue(mode))
+            return mode;
+    }
+    return Mode::ask;
+}
+
+QString MeetingsPane::silenceText(int minutes)
+{
+    return QString::number(minutes) + QStringLiteral(" min");
+}
+
+int MeetingsPane::silenceFrom(const QString &text)
+{
+    bool ok = false;
+    const int minutes = text.section(u' ', 0, 0).toInt(&ok, 10);
+    return ok ? minutes : 5;
+}
+
+QString MeetingsPane::keepText(int days)
+{
+    if (days == 1)
+        return QStringLiteral("1 day");
+    if (days == 365)
+        return QStringLiteral("1 year");
+    return QString::number(days) + QStringLiteral(" days");
+}
+
+int MeetingsPane::keepFrom(const QString &text)
+{
+    for (int days : keepChoices) {
+        if (keepText(days) == text)
+            return days;
+    }
+    return 7;
+}
+
+QString MeetingsPane::watchedName(MeetingPlatform platform)
+{
+    switch (platform) {
+    case MeetingPlatform::slack: return QStringLiteral("Slack");
+    case MeetingPlatform::unknown: return QStringLiteral("Call");
+    default: return displayName(platform).value_or(QStringLiteral("Call"));
+    }
+}
+
+QString MeetingsPane::watchedTile(MeetingPlatform platform)
+{
+    switch (platform) {
+    case MeetingPlatform::googleMeet: return QStringLiteral("meet");
+    case MeetingPlatform::zoom: return QStringLiteral("zoom");
+    case MeetingPlatform::teams: return QStringLiteral("teams");
+    case MeetingPlatform::webex: return QStringLiteral("webex");
+    case MeetingPlatform::facetime: return QStringLiteral("facetime");
+    case MeetingPlatform::slack: return QStringLiteral("slack");
+    case MeetingPlatform::whatsApp: return QStringLiteral("whatsapp");
+    case MeetingPlatform::unknown: return QStringLiteral("mic");
+    }
+    return QStringLiteral("mic");
+}
+
+void MeetingsPane::setSettings(Settings *settings)
+{
+    if (follow(this, m_settings, settings, &MeetingsPane::changed, &Settings::callModeChanged,
+               &Settings::silenceStopMinutesChanged, &Settings::keepDaysChanged))
+        emit changed();
+}
+
+QString MeetingsPane::callModeText() const
+{
+    return m_settings ? Settings::rawValue(m_settings->callMode()) : QString();
+}
+
+QStringList MeetingsPane::silenceOptions() const
+{
+    QStringList out;
+    for (int minutes : silenceChoices)
+        out << silenceText(minutes);
+    return out;
+}
+
+QString MeetingsPane::silenceText() const
+{
+    return m_settings ? silenceText(m_settings->silenceStopMinutes()) : QString();
+}
+
+QStringList MeetingsPane::keepOptions() const
+{
+    QStringList out;
+    for (int days : keepChoices)
+        out << keepText(days);
+    return out;
+}
+
+QString MeetingsPane::keepText() const
+{
+    return m_settings ? keepText(m_settings->keepDays()) : QString();
+}
+
+QVariantList MeetingsPane::watched() const
+{
+    QVariantList out;
+    for (const MeetingCatalog::Watched &entry : MeetingCatalog::watched()) {
+        out << QVariantMap{{QStringLiteral("id"), entry.id()},
+                           {QStringLiteral("name"), watchedName(entry.platform)},
+                           {QStringLiteral("tile"), watchedTile(entry.platform)}};
+    }
+    return out;
+}
+
+double MeetingsPane::watchedOpacity() const
+{
+    return m_settings && m_settings->callMode() == Settings::CallMode::off ? 0.4 : 1.0;
+}
+
+void MeetingsPane::pickCallMode(const QString &text)
+{
+    if (m_settings)
+        m_settings->setCallMode(callModeFrom(text));
+}
+
+void MeetingsPane::pickSilence(const QString &text)
+{
+    if (m_settings)
+        m_settings->setSilenceStopMinutes(silenceFrom(text));
+}
+
+void MeetingsPane::pickKeep(const QString &text)
+{
+    if (m_settings)
+        m_settings->setKeepDays(keepFrom(text));
+}
+
+} // namespace Velto

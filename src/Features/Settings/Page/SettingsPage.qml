@@ -1,0 +1,36 @@
+import QtQuick
+import Velto.Settings
+
+// The settings page: the rail and the selected tab's pane. The page polls
+// the permissions while it is shown and refreshes the dictation store each
+// time it comes on screen; `model` decides the rest.
+SettingsLayout {
+    id: root
+    /// The root object (AppModel).
+    property var app: null
+    readonly property SettingsPageModel model: SettingsPageModel {
+        objectName: "settingsPageModel"
+        host: root.app ? root.app.settingsHost : null
+    }
+    objectName: "SettingsPage"
+
+    sections: model.sections
+    onPicked: (raw) => model.select(raw)
+    Component.onCompleted: model.show()
+    Component.onDestruction: if (model) model.leave()
+
+    pane: ({
+        general: generalPane,
+        dictation: dictationPane,
+        meetings: meetingsPane,
+        spotter: spotterPane,
+        account: accountPane
+    })[model.pane]
+
+    Component { id: generalPane; GeneralSettings { page: root.model } }
+    Component { id: dictationPane; DictationSettings { host: root.model.host } }
+    Component { id: meetingsPane; MeetingsSettings { host: root.model.host } }
+    // Spotter's own settings fill this pane.
+    Component { id: spotterPane; Item { objectName: "spotterSettings"; implicitHeight: 0 } }
+    Component { id: accountPane; AccountSettings { host: root.model.host } }
+}

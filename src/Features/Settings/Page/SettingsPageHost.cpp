@@ -1,0 +1,17 @@
+#include "Features/Settings/Page/SettingsPageHost.h"
+
+#include "Features/Onboarding/Permissions.h"
+
+namespace Velto {
+
+SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
+
+SettingsPageHost::~SettingsPageHost() = default;
+
+void SettingsPageHost::setTab(SettingsTab tab)
+{
+    if (m_deps.setTab)
+        m_deps.setTab(tab);
+}
+
+} // namespace Velto

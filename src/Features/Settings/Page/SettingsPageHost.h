@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Features/Settings/SettingsTab.h"
+#include "Models/User.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class Permissions;
+class Settings;
+class UpdateStore;
+namespace Platform {
+class Clock;
+class LoginItem;
+class UrlOpener;
+} // namespace Platform
+
+/// What every settings page works with, made once by the root object: the
+/// settings, the login item, a way to make a permissions holder, the stores
+/// the panes hand on, and the root object's selected tab, Spotter access
+/// and signed-in user as callbacks with their change signals.
+class SettingsPageHost : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SettingsPageHost)
+    QML_UNCREATABLE("made by the root object")
+    Q_MOC_INCLUDE("Features/Settings/Store/Settings.h")
+    Q_MOC_INCLUDE("Features/Update/UpdateStore.h")
+    Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
+    Q_PROPERTY(Velto::UpdateStore *updates READ updates CONSTANT)
+    /// The running copy's version, "2.4.0 (812)".
+    Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
+public:
+    struct Deps {
+        Settings *settings = nullptr;
+        /// Read afresh each time the General pane shows or changes it.
+        Platform::LoginItem *loginItem = nullptr;
+        /// The page's polling clock.
+        Platform::Clock *clock = nullptr;
+        Platform::UrlOpener *urlOpener = nullptr;
+        /// The web application's address ("Manage" opens a page under it).
+        QUrl web;
+        UpdateStore *updates = nullptr;
+        /// A fresh permissions holder, one per page.
+        std::function<std::unique_ptr<Permissions>()> makePermissions;
+        /// The dictation store's refresh, run each time the page shows.
+        std::function<QCoro::Task<>()> refreshDictation;
+        std::function<bool()> spotterAllowed;
+        std::function<SettingsTab()> tab;
+        std::function<void(SettingsTab)> setTab;
+        std::function<std::optional<User>()> user;
+        /// Ends in the signed-out state whatever the service says.
+        std::function<QCoro::Task<>()> signOut;
+        std::function<QString()> versionLabel;
+    };
+
+    explicit SettingsPageHost(Deps deps, QObject *parent = nullptr);
+    ~SettingsPageHost() override;
+
+    const Deps &deps() const { return m_deps; }
+    Settings *settings() const { return m_deps.settings; }
+    UpdateStore *updates() const { return m_deps.updates; }
+    QString versionLabel() const { return m_deps.versionLabel ? m_deps.versionLabel() : QString(); }
+    bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
+    SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
+    void setTab(SettingsTab tab);
+    std::optional<User> user() const { return m_deps.user ? m_deps.user() : std::nullopt; }
+
+signals:
+    /// The root object's selected tab changed.
+    void tabChanged();
+    void spotterAllowedChanged();
+    void userChanged();
+
+private:
+    Deps m_deps;
+};
+
+} // namespace Velto

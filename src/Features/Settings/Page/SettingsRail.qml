@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velto.Design
+
+// The settings tabs: one row per listed tab, the selected one lit, a dot on
+// the tabs that need attention. A click selects at once.
+Column {
+    id: root
+    /// {raw, symbol, selected, badge} per tab, as the page decides.
+    property var sections: []
+    signal picked(string raw)
+
+    spacing: 2
+
+    Repeater {
+        model: root.sections
+        delegate: T.AbstractButton {
+            id: row
+            required property var modelData
+            objectName: "railRow_" + modelData.raw
+            width: root.width
+            height: 30
+            Accessible.name: modelData.raw
+            onClicked: root.picked(modelData.raw)
+
+            background: Rectangle {
+                radius: 8
+                color: row.modelData.selected ? Qt.rgba(1, 1, 1, 0.09) : "transparent"
+            }
+            readonly property color ink: modelData.selected ? Theme.text : Theme.secondary
+            contentItem: Item {
+                Row {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Item {
+                        width: 16
+                        height: 16
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            symbol: row.modelData.symbol
+                            size: 12
+                            color: row.ink
+                        }
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        text: row.modelData.raw
+                        font: Theme.vtLabel
+                        color: row.ink
+                    }
+                }
+                Rectangle {
+                    objectName: "railBadge"
+                    visible: row.modelData.badge
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: Theme.primary
+                }
+            }
+        }
+    }
+}
