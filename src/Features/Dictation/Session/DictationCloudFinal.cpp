@@ -61,7 +61,7 @@ QCoro::Task<std::optional<PolishResult>> DictationController::polishStage(QStrin
 {
     if (m_later.polishIfWanted)
         co_return co_await m_later.polishIfWanted(std::move(text), std::move(s), std::move(directives));
-    co_return co_await polishIfWanted(std::move(text), std::move(s), std::move(directives));
+    co_return co_await m_polish->polishIfWanted(std::move(text), std::move(s), std::move(directives));
 }
 
 QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(SessionPtr s,
@@ -182,7 +182,7 @@ void DictationController::showLanded(const SessionPtr &s, const FocusTarget &tar
             info.chip = chip;
             info.detail = detail;
         } else {
-            const Receipt shown = receipt(*s, onDevice);
+            const DictationReceipts::Receipt shown = m_receipts->receipt(*s, onDevice);
             info.chip = shown.chip;
             info.detail = shown.detail;
         }
@@ -190,11 +190,11 @@ void DictationController::showLanded(const SessionPtr &s, const FocusTarget &tar
         if (m_later.offerAsSaid)
             m_later.offerAsSaid(*s, target);
         else
-            offerAsSaid(*s, target);
+            m_receipts->offerAsSaid(*s, target);
         if (m_later.offerLetters)
             m_later.offerLetters(*s, target);
         else
-            offerLetters(*s, target);
+            m_receipts->offerLetters(*s, target);
     }
     conclude(s, false);
 }

@@ -65,7 +65,7 @@ SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<
     SpeculationDeps d;
     d.wanted = [controller](const DictationController::Session &s, const QString &text) {
         const DictationController *c = controller();
-        return c && c->polishWanted(s, text, {});
+        return c && c->polishing()->polishWanted(s, text, {});
     };
     d.polish = [polish, controller, spellings](std::shared_ptr<SessionRecord> s, QString text,
                                                std::optional<QString> before,
@@ -76,7 +76,7 @@ SpeculationDeps speculation(std::shared_ptr<const Polish> polish, std::function<
         }
         // The request is built now, on the main thread, from the session as
         // it stands when the piece is sent.
-        PolishRequest request = c->polishRequest(*s, {});
+        PolishRequest request = c->polishing()->polishRequest(*s, {});
         request.context = c->context(*s, before, false);
         if (spellings) {
             request.spellings.clear();

@@ -173,11 +173,18 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         watch.scheduleSync = m_deps.scheduleSync;
         m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
     }
+    m_usage = std::make_unique<DictationUsage>(DictationUsage::Deps{m_deps.api}, *this);
     if (!m_deps.reportCommands)
         m_deps.reportCommands = [me](const QStringList &commands) {
             if (me)
-                me->reportCommands(commands);
+                me->m_usage->reportCommands(commands);
         };
+    m_polish = std::make_unique<DictationPolishStage>(
+        DictationPolishStage::Deps{m_deps.api, m_deps.clock, m_deps.cleanUp}, *this);
+    m_receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{m_settings, m_widget}, *this);
+    m_traceHold = std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock});
+    // The trace line is written here, where the session's facts are known.
+    connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
     m_afterInsert = std::make_unique<DictationAfterInsert>(
         DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.pressReturn});
     {
@@ -202,7 +209,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
                                   QStringLiteral("as-said"), QStringLiteral("as_said"), asSaid, words, 0, changed);
                     setLastResult(LastResult{s->clientKey, asSaid, words, true});
                 });
-        connect(stage, &DictationTakeBack::putBackEnded, this, &DictationController::flushTrace);
+        connect(stage, &DictationTakeBack::putBackEnded, m_traceHold.get(), &DictationTraceHold::flush);
     }
     if (!m_deps.undo)
         m_deps.undo = [stage = QPointer<DictationTakeBack>(m_takeBack.get())] {

@@ -29,6 +29,10 @@
 #include "Features/Dictation/Session/DictationTakeBack.h"
 #include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/DictationArming.h"
+#include "Features/Dictation/Session/DictationPolishStage.h"
+#include "Features/Dictation/Session/DictationReceipts.h"
+#include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/DictationUsage.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Onboarding/Permissions.h"
 
@@ -211,6 +215,8 @@ public:
         TypedTail *typedTail = nullptr;
         /// Where the spoken "select all" is pressed; none: it does nothing.
         FrontWindowKeys *frontKeys = nullptr;
+        /// The service's clean-up runs; none: the polish stage's own client.
+        CleanUp *cleanUp = nullptr;
 
         /// Every pointer and callback above, by name (DictationHooks.cpp).
         Hooks hooks() const;
@@ -288,10 +294,10 @@ public:
     SessionPtr currentSession() const override { return m_session; }
     /// The focus now: the `readFocus` seam when set, else the probe's.
     QCoro::Task<FocusTarget> readFocus() const override;
-    bool cloudPass() const;
+    bool cloudPass() const override;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
-    bool polished(const Session &session) const;
+    bool polished(const Session &session) const override;
 
     // The stages of a session (the gesture outputs run them).
     void prepare();
@@ -331,7 +337,7 @@ public:
     /// A result that is the send command and nothing else.
     static bool isSendAlone(const FormatResult &result);
     /// The text as the field takes it; sets the session's rich paste.
-    QString forTheField(const QString &text, Session &session, std::optional<bool> markup);
+    QString forTheField(const QString &text, Session &session, std::optional<bool> markup) const override;
     /// The cloud final as landing sees it: the race awaited, the words
     /// formatted, polished when wanted and guarded; none: type the draft.
     QCoro::Task<std::optional<FormatResult>> cloudFinal(SessionPtr session,
@@ -355,29 +361,29 @@ public:
     static int carriedIndex(int index, int anchorWords, int givenWords);
     /// The session's trace line, once, when it ever listened.
     void writeTrace(Session &session);
-    /// Writes the trace line now, or holds it 2 s while the as-said offer shows.
-    void holdTrace(const SessionPtr &session);
+    /// Writes the trace line now, or holds it while the as-said offer shows
+    /// (DictationTraceHold.h).
+    void holdTrace(const SessionPtr &session) { m_traceHold->hold(session); }
     /// Writes the held trace line, if any, and stops its timer.
-    void flushTrace();
-    SessionPtr heldTrace() const { return m_heldTrace; }
+    void flushTrace() { m_traceHold->flush(); }
+    DictationTraceHold *traceHold() const { return m_traceHold.get(); }
     /// The surface a focused field belongs to.
     static DictationSurface surface(const FocusTarget &target);
     /// The context sent with a polish: app, title, text around the caret,
     /// screen terms, cut to their limits; none for a secure field or nothing.
     std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
-                                         bool around) const;
+                                         bool around) const override;
     /// The log form of a correction decision (never its words).
     static QString logTag(const Reconciler::Decision &decision);
     /// The learned style and spellings (learned.json).
     DictationLearned *learned() const { return m_learned.get(); }
     /// The user's own spellings: the seam's, else the learned ones.
-    Romanizer::Spellings learnedSpellings() const;
+    Romanizer::Spellings learnedSpellings() const override;
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;
     static constexpr int settleStepMs = 40;
     static constexpr int settleLimitMs = 1500;
     static constexpr int pictureQuoteSpan = 5;
-    static constexpr int traceHoldMs = 2000;
     /// The built-in voice-command match: the command phrase the text ends
     /// with (whole words, any case, trailing punctuation ignored).
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
@@ -409,7 +415,7 @@ public:
     bool speculationWanted(const Session &session, const QString &text) const;
     /// The session's language choice: the `languageChoice` seam when set,
     /// else the settings' languages with the language heard in the session.
-    DictationLanguages::Selection languageChoice(const Session &session) const;
+    DictationLanguages::Selection languageChoice(const Session &session) const override;
     // ---- end of the cloud pass seams ----
     /// Where and when text last landed, and when a stream last failed
     /// (written by the finishing stages).
@@ -504,8 +510,7 @@ private:
     // ---- landing ----
     void setLastResult(LastResult result);
     std::unique_ptr<DictationLearned> m_learned;
-    SessionPtr m_heldTrace;
-    TaskHandle m_traceHold;
+    std::unique_ptr<DictationTraceHold> m_traceHold;
     // ---- race, cloud final and correction (DictationRace.cpp, DictationCloudFinal.cpp, DictationCorrection.cpp) ----
 public:
     /// Whose words a session used: the stream's or the second hearing's.
@@ -589,12 +594,6 @@ private:
     // ---- end of race, cloud final and correction ----
     // ---- island actions (DictationIslandActions.cpp) ----
 public:
-    /// The letters the done receipt offers to keep for a destination.
-    struct PendingLetters {
-        Destination destination;
-        DictationLanguages::Writing letters = DictationLanguages::Writing::latin;
-        bool operator==(const PendingLetters &) const = default;
-    };
     /// The finishing stages' undo and put-back, which the island's buttons
     /// hand their work to; without one the HUD says the text can't be
     /// taken back.
@@ -606,79 +605,37 @@ public:
             putBack;
     };
     void setIslandWork(IslandWork work) { m_islandWork = std::move(work); }
-    std::optional<PendingLetters> pendingLetters() const { return m_pendingLetters; }
-    void setPendingLetters(std::optional<PendingLetters> offer) { m_pendingLetters = std::move(offer); }
 
     /// The island's six buttons; each quietly does nothing when what it
-    /// needs is missing. The as-said text is the HUD's open offer.
+    /// needs is missing. The as-said text is the HUD's open offer; the
+    /// letters are the receipt's offer.
     void undo();
     void useMyWords();
-    void switchLetters();
+    void switchLetters() { m_receipts->switchLetters(); }
     void stopHandsFree();
     void copyLastResult();
     void cancelFromIsland();
-    /// "<name> types in Hindi letters from your next dictation."
-    static QString lettersNote(const Destination &destination, DictationLanguages::Writing letters);
 
 private:
     /// Routes the HUD's island callbacks here, each holding this weakly.
     void bindIslandActions();
     /// Puts the gesture machine at rest: a held key starts nothing more.
     void restMachine();
-    std::optional<PendingLetters> m_pendingLetters;
     IslandWork m_islandWork;
     // ---- end of island actions ----
-    // ---- polish stage and receipts (DictationPolishStage.cpp, DictationReceipts.cpp) ----
+    // ---- polish stage and receipts: stages of their own ----
 public:
-    /// The done receipt's chip and one-line detail.
-    struct Receipt {
-        std::optional<QString> chip;
-        std::optional<QString> detail;
-        bool operator==(const Receipt &) const = default;
-    };
-    /// What the polish stage is built on; empty, the controller's own
-    /// clean-up client runs.
-    struct FinishingDeps {
-        /// One run of the service's clean-up (Polish::run).
-        std::function<QCoro::Task<PolishResult>(QString, PolishRequest, CancelToken)> polish;
-
-        Hooks hooks() const;
-    };
-    void setFinishing(FinishingDeps deps) { m_finishing = std::move(deps); }
-    const FinishingDeps &finishing() const { return m_finishing; }
-
-    /// Whether `text` of `session` goes to the clean-up: only with the cloud
-    /// pass and never blank; always when its letters need the service or
-    /// its words are polished, else only when the formatter found directives.
-    bool polishWanted(const Session &session, const QString &text, const QStringList &directives) const;
-    /// The clean-up to use for the formatted `text`: the early one when it
-    /// still fits, else a fresh run; none when no clean-up is wanted or the
-    /// session ended meanwhile. Ends the session's early polish either way.
-    QCoro::Task<std::optional<PolishResult>> polishIfWanted(QString text, SessionPtr session, QStringList directives);
-    /// One clean-up run of `text` with the session's request fields; always
-    /// answers while the session lasts. Throws Cancelled, its request
-    /// aborted, once the session concludes or a newer press replaces it.
-    QCoro::Task<PolishResult> runPolish(QString text, SessionPtr session, QStringList directives,
-                                        std::optional<PolishContext> context, std::optional<QString> rawDraft);
-    /// The request fields of a clean-up for `session` (languages, mode,
-    /// surface, spellings...), without context or raw draft.
-    PolishRequest polishRequest(const Session &session, const QStringList &directives) const;
-
+    /// The clean-up of the cloud words (DictationPolishStage.h).
+    DictationPolishStage *polishing() const { return m_polish.get(); }
+    /// The done receipt and its offers (DictationReceipts.h).
+    DictationReceipts *receipts() const { return m_receipts.get(); }
     /// The spoken send and select-all, once the words are in the field
     /// (DictationAfterInsert.h).
     DictationAfterInsert *afterInsertStage() const { return m_afterInsert.get(); }
-    /// The receipt of the words that landed (`onDevice`: from the draft).
-    Receipt receipt(const Session &session, bool onDevice) const;
-    /// Offers "Use my words" when the clean-up changed the typed words.
-    void offerAsSaid(Session &session, const FocusTarget &target);
-    /// Offers to switch the letters for the target's destination.
-    void offerLetters(Session &session, const FocusTarget &target);
-    /// Every character a single scalar of the scripts keys and selections
-    /// handle reliably (Latin, Greek, Cyrillic, common punctuation).
-    static bool isPlain(const QString &text);
 
 private:
-    FinishingDeps m_finishing;
+    std::unique_ptr<DictationPolishStage> m_polish;
+    std::unique_ptr<DictationReceipts> m_receipts;
     std::unique_ptr<DictationAfterInsert> m_afterInsert;
     // ---- end of polish stage and receipts ----
     // ---- edit watch and learning: a stage of its own ----
@@ -699,18 +656,17 @@ public:
     /// Undo, the spoken undo and "Use my words" (DictationTakeBack.h).
     DictationTakeBack *takeBack() const { return m_takeBack.get(); }
 
-    /// Tells the service which dictionary terms or spoken commands a
-    /// dictation used; only while the cloud is allowed, failures dropped.
-    void reportTerms(const QStringList &terms);
-    void reportCommands(const QStringList &commands);
+    /// The usage reports of dictionary terms and spoken commands
+    /// (DictationUsage.h).
+    const DictationUsage &usage() const { return *m_usage; }
 
     /// Forgetting dictations on this computer (DictationForget.h); its
     /// `forgetting()` is the dictation page's way to delete.
     DictationForget *forgetStage() const { return m_forget.get(); }
 
 private:
-    void sendUsage(const QStringList &terms, bool commands);
     std::unique_ptr<DictationSync> m_sync;
+    std::unique_ptr<DictationUsage> m_usage;
     std::unique_ptr<DictationForget> m_forget;
     std::unique_ptr<DictationTakeBack> m_takeBack;
     // ---- end of sync, undo and forgetting ----

@@ -172,7 +172,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                 if (m_later.reportTerms)
                     m_later.reportTerms(result.usedTerms);
                 else
-                    reportTerms(result.usedTerms);
+                    m_usage->reportTerms(result.usedTerms);
             }
         }
     } else if (s->cloudUp && m_session != s) {

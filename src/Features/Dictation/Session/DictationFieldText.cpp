@@ -66,7 +66,7 @@ bool DictationController::isSendAlone(const FormatResult &result)
     return result.text.trimmed().isEmpty() && result.actions.contains(VoiceCommandAction::send);
 }
 
-QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup)
+QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
 {
     const bool markupOn = markup.value_or(s.markup);
     QString out = text;

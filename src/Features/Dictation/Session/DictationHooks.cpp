@@ -60,13 +60,7 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, undo),
         VELTO_HOOK(*this, typedTail),
         VELTO_HOOK(*this, frontKeys),
-    };
-}
-
-Hooks DictationController::FinishingDeps::hooks() const
-{
-    return {
-        VELTO_HOOK(*this, polish),
+        VELTO_HOOK(*this, cleanUp),
     };
 }
 
@@ -89,10 +83,11 @@ Hooks DictationController::LaterStages::hooks() const
 Hooks DictationController::hooks() const
 {
     Hooks all = prefixed(QStringLiteral("Deps"), m_deps.hooks());
-    all += prefixed(QStringLiteral("FinishingDeps"), m_finishing.hooks());
     all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
     all += prefixed(QStringLiteral("TakeBack.Deps"), m_takeBack->hooks());
     all += prefixed(QStringLiteral("AfterInsert.Deps"), m_afterInsert->hooks());
+    all += prefixed(QStringLiteral("Polish.Deps"), m_polish->hooks());
+    all += prefixed(QStringLiteral("Receipts.Deps"), m_receipts->hooks());
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
     all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     all += prefixed(QStringLiteral("Arming.Deps"), m_arming->hooks());

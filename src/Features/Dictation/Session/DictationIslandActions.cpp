@@ -1,5 +1,6 @@
 // The island's buttons on the controller's side: undo, put the words back
-// as said, keep the offered letters, stop hands-free, copy, dismiss. Each
+// as said, keep the offered letters (the receipts stage's), stop
+// hands-free, copy, dismiss. Each
 // checks what it needs, changes the controller's state at once (a key press
 // that follows sees it) and hands any slow work to a main-thread task.
 
@@ -52,14 +53,6 @@ void DictationController::restMachine()
     m_arming->rest();
 }
 
-QString DictationController::lettersNote(const Destination &destination, DictationLanguages::Writing letters)
-{
-    const QString name = destination.place().name;
-    const QString kind = letters == DictationLanguages::Writing::native ? QStringLiteral("Hindi letters")
-                                                                         : QStringLiteral("English letters");
-    return QStringLiteral("%1 types in %2 from your next dictation.").arg(name, kind);
-}
-
 void DictationController::undo()
 {
     const SessionPtr s = m_session;
@@ -88,18 +81,6 @@ void DictationController::useMyWords()
         return;
     }
     spawn(m_islandWork.putBack(*s->target, *s->typed, *asSaid, s, landedBy));
-}
-
-void DictationController::switchLetters()
-{
-    const std::optional<PendingLetters> offer = std::exchange(m_pendingLetters, std::nullopt);
-    if (!offer)
-        return;
-    if (m_settings && m_settings->rules())
-        m_settings->rules()->setLetters(offer->letters, offer->destination);
-    m_widget->takeLetters(lettersNote(offer->destination, offer->letters));
-    DictationLog::write(QStringLiteral("letters: %1 set to %2 from the notch")
-                            .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
 }
 
 void DictationController::stopHandsFree()

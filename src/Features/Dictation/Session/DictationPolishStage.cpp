@@ -2,9 +2,10 @@
 // whether the clean-up started while the user spoke still fits them, and
 // one clean-up run with the session's request fields.
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationPolishStage.h"
 
-#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/Foundation/DictationPipeline.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Format/SpeculativePolish.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 
@@ -61,21 +62,33 @@ QCoro::Task<PolishResult> runOn(std::shared_ptr<const Polish> polish, QString te
 
 } // namespace
 
-bool DictationController::polishWanted(const Session &s, const QString &text, const QStringList &directives) const
+Hooks DictationPolishStage::Deps::hooks() const
 {
-    if (!cloudPass() || text.trimmed().isEmpty())
+    return {VELTO_HOOK(*this, cleanUp)};
+}
+
+DictationPolishStage::DictationPolishStage(Deps deps, const SessionContext &owner, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+{
+}
+
+DictationPolishStage::~DictationPolishStage() = default;
+
+bool DictationPolishStage::polishWanted(const SessionRecord &s, const QString &text, const QStringList &directives) const
+{
+    if (!m_owner.cloudPass() || text.trimmed().isEmpty())
         return false;
-    if (DictationLanguages::lettersNeedCloud(languageChoice(s)) || polished(s))
+    if (DictationLanguages::lettersNeedCloud(m_owner.languageChoice(s)) || m_owner.polished(s))
         return true;
     return !directives.isEmpty();
 }
 
-PolishRequest DictationController::polishRequest(const Session &s, const QStringList &directives) const
+PolishRequest DictationPolishStage::polishRequest(const SessionRecord &s, const QStringList &directives) const
 {
-    const DictationLanguages::Selection choice = languageChoice(s);
+    const DictationLanguages::Selection choice = m_owner.languageChoice(s);
     PolishRequest r;
     r.romanize = DictationLanguages::romanize(choice);
-    r.fixGrammar = polished(s);
+    r.fixGrammar = m_owner.polished(s);
     r.modeKey = s.mode.key;
     r.directives = directives;
     r.surface = s.surface;
@@ -84,13 +97,13 @@ PolishRequest DictationController::polishRequest(const Session &s, const QString
     r.scripts = DictationLanguages::wireScripts(choice);
     r.accepts = DictationPipeline::accepts(s.surface);
     r.stt = s.stt;
-    const Romanizer::Spellings spellings = learnedSpellings();
+    const Romanizer::Spellings spellings = m_owner.learnedSpellings();
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         r.spellings.append(ReplacementPair{it.key(), it.value()});
     return r;
 }
 
-QCoro::Task<PolishResult> DictationController::runPolish(QString text, SessionPtr s, QStringList directives,
+QCoro::Task<PolishResult> DictationPolishStage::runPolish(QString text, SessionPtr s, QStringList directives,
                                                          std::optional<PolishContext> context,
                                                          std::optional<QString> rawDraft)
 {
@@ -102,29 +115,29 @@ QCoro::Task<PolishResult> DictationController::runPolish(QString text, SessionPt
     // replaced it, nobody takes the answer, so the request is aborted rather
     // than left to run out its budget.
     const CancelToken cancel = s->cancellation();
-    if (m_finishing.polish)
-        co_return co_await m_finishing.polish(std::move(text), std::move(request), cancel);
-    // The service's clean-up on the controller's own API client; the run
+    if (m_deps.cleanUp)
+        co_return co_await m_deps.cleanUp->run(std::move(text), std::move(request), cancel);
+    // The service's clean-up on the stage's own API client; the run
     // keeps the client alive across its waits.
     auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock);
     co_return co_await runOn(polish, std::move(text), std::move(request), cancel);
 }
 
-QCoro::Task<std::optional<PolishResult>> DictationController::polishIfWanted(QString text, SessionPtr s,
+QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QString text, SessionPtr s,
                                                                              QStringList directives)
 {
     if (!polishWanted(*s, text, directives)) {
         endSpeculation(*s);
         co_return std::nullopt;
     }
-    QPointer<DictationController> self(this);
+    QPointer<DictationPolishStage> self(this);
     const std::shared_ptr<Speculation> spec = s->speculation;
     const std::optional<QString> formatted = spec ? spec->formatted : std::nullopt;
     const SpeculativePolish::Verdict verdict = SpeculativePolish::decide(text, directives, formatted);
     std::optional<PolishResult> early;
     if (verdict.kind == SpeculativePolish::Verdict::Kind::hit && spec && spec->task.isValid()) {
         const std::optional<PolishResult> answer = co_await earlyResult(spec->task);
-        if (!self || self->m_session != s)
+        if (!self || self->m_owner.currentSession() != s)
             co_return std::nullopt;
         if (SpeculativePolish::usable(answer))
             early = answer;
@@ -139,7 +152,7 @@ QCoro::Task<std::optional<PolishResult>> DictationController::polishIfWanted(QSt
         result = *early;
     } else {
         const std::optional<QString> before = s->target ? s->target->before : std::nullopt;
-        const std::optional<PolishContext> around = context(*s, before, true);
+        const std::optional<PolishContext> around = m_owner.context(*s, before, true);
         try {
             result = co_await runPolish(text, s, directives, around, s->texts.draftRaw);
         } catch (const Cancelled &) {

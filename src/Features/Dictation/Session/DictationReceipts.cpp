@@ -1,12 +1,10 @@
-// The short tail after the words land: the done receipt's chip and detail,
-// and its two offers (the words as said, and other letters for this
-// destination).
-
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationReceipts.h"
 
 #include "Features/Dictation/Format/OutputRuleStore.h"
 #include "Features/Dictation/Format/OutputRules.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Settings/Store/Settings.h"
 
 #include <QtCore/QStringView>
@@ -50,7 +48,19 @@ DictationLanguages::Writing other(DictationLanguages::Writing letters)
 
 } // namespace
 
-bool DictationController::isPlain(const QString &text)
+Hooks DictationReceipts::Deps::hooks() const
+{
+    return {VELTO_HOOK(*this, settings), VELTO_HOOK(*this, widget)};
+}
+
+DictationReceipts::DictationReceipts(Deps deps, const SessionContext &owner, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+{
+}
+
+DictationReceipts::~DictationReceipts() = default;
+
+bool DictationReceipts::isPlain(const QString &text)
 {
     // Every scalar must be plain and stand alone: a combining mark after a
     // plain letter, and a carriage return before a line feed, make one
@@ -66,10 +76,10 @@ bool DictationController::isPlain(const QString &text)
     return true;
 }
 
-DictationController::Receipt DictationController::receipt(const Session &s, bool onDevice) const
+DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bool onDevice) const
 {
     Receipt r;
-    const bool in = signedIn();
+    const bool in = m_owner.signedIn();
     if (onDevice) {
         r.chip = QStringLiteral("on-device");
         if (in && s.cloudOff) {
@@ -80,14 +90,14 @@ DictationController::Receipt DictationController::receipt(const Session &s, bool
             else
                 r.detail = QStringLiteral("The cloud pass didn't answer, so the words came from this computer.");
         }
-        if (cloudPass()) {
+        if (m_owner.cloudPass()) {
             const QString reason = s.cloudOff ? s.cloudOff->text() : QStringLiteral("no final in time");
             DictationLog::write(line(s.clientKey, QStringLiteral("on-device although the cloud pass was wanted: ") +
                                                       reason));
         }
         return r;
     }
-    if (!s.polish || !polished(s)) {
+    if (!s.polish || !m_owner.polished(s)) {
         r.chip = QStringLiteral("as said");
         return r;
     }
@@ -109,10 +119,10 @@ DictationController::Receipt DictationController::receipt(const Session &s, bool
     return r;
 }
 
-void DictationController::offerAsSaid(Session &s, const FocusTarget &target)
+void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
 {
     s.asSaid.reset();
-    if (!s.typed || !polished(s))
+    if (!s.typed || !m_owner.polished(s))
         return;
     if (!s.texts.polished || s.texts.polished->isEmpty())
         return;
@@ -126,7 +136,7 @@ void DictationController::offerAsSaid(Session &s, const FocusTarget &target)
     // Rendering for the field also chooses a rich paste; the typed words
     // keep theirs.
     const std::optional<RichPaste> rich = s.rich;
-    const QString asSaid = forTheField(base, s, false);
+    const QString asSaid = m_owner.forTheField(base, s, false);
     s.rich = rich;
     const QString &typed = *s.typed;
     if (typed.isEmpty() || asSaid.isEmpty() || typed == asSaid)
@@ -136,35 +146,36 @@ void DictationController::offerAsSaid(Session &s, const FocusTarget &target)
     if (!isPlain(typed) && s.landed != InsertMethod::ax && !target.rangeSettable)
         return;
     s.asSaid = asSaid;
-    m_widget->offerAsSaid(asSaid);
+    m_deps.widget->offerAsSaid(asSaid);
     DictationLog::write(line(s.clientKey, QStringLiteral("as-said offered chars=%1 was=%2")
                                               .arg(asSaid.toUcs4().size())
                                               .arg(typed.toUcs4().size())));
 }
 
-void DictationController::offerLetters(Session &s, const FocusTarget &target)
+void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target)
 {
     m_pendingLetters.reset();
-    if (m_widget->asSaid() || target.secure)
+    if (m_deps.widget->asSaid() || target.secure)
         return;
     Destination destination{target.app.bundleId, target.app.name, OutputRules::host(target.url)};
     const QString name = destination.host              ? *destination.host
                          : !destination.appName.isEmpty() ? destination.appName
                                                            : destination.bundleId;
-    OutputRuleStore *rules = m_settings ? m_settings->rules() : nullptr;
+    Settings *settings = m_deps.settings;
+    OutputRuleStore *rules = settings ? settings->rules() : nullptr;
     const std::optional<DictationLanguages::Writing> due = rules ? rules->offer(destination) : std::nullopt;
     if (!due) {
         const auto devanagari = [](const std::optional<QString> &t) { return t && OutputRules::hasDevanagari(*t); };
         if (!devanagari(s.texts.cloudRaw) && !devanagari(s.texts.draftRaw) && !devanagari(s.typed))
             return;
         const DictationLanguages::Writing defaultLetters =
-            m_settings ? m_settings->dictationWriting() : DictationLanguages::Writing::latin;
+            settings ? settings->dictationWriting() : DictationLanguages::Writing::latin;
         DictationLanguages::Writing current = defaultLetters;
         if (s.output && s.output->rule && rules)
             current = OutputRules::choice(destination, rules->rules(), defaultLetters, false).writing;
         const DictationLanguages::Writing offered = other(current);
         m_pendingLetters = PendingLetters{destination, offered};
-        m_widget->offerLetters(IslandLettersOffer{lettersPhrase(offered) + QStringLiteral(" in ") + name, {}});
+        m_deps.widget->offerLetters(IslandLettersOffer{lettersPhrase(offered) + QStringLiteral(" in ") + name, {}});
         return;
     }
     rules->offered(destination);
@@ -172,10 +183,28 @@ void DictationController::offerLetters(Session &s, const FocusTarget &target)
     const QString phrase = lettersPhrase(*due);
     const QString note =
         QStringLiteral("You changed the letters here twice. Write ") + name + QStringLiteral(" in ") + phrase + u'?';
-    m_widget->offerLetters(IslandLettersOffer{phrase + QStringLiteral(" in ") + name, note});
+    m_deps.widget->offerLetters(IslandLettersOffer{phrase + QStringLiteral(" in ") + name, note});
     DictationLog::write(line(s.clientKey, QStringLiteral("letters offer (learned) ") +
                                               DictationLanguages::rawValue(*due) + QStringLiteral(" for ") +
                                               destination.place().key));
+}
+
+QString DictationReceipts::lettersNote(const Destination &destination, DictationLanguages::Writing letters)
+{
+    const QString name = destination.place().name;
+    return QStringLiteral("%1 types in %2 from your next dictation.").arg(name, lettersPhrase(letters));
+}
+
+void DictationReceipts::switchLetters()
+{
+    const std::optional<PendingLetters> offer = std::exchange(m_pendingLetters, std::nullopt);
+    if (!offer)
+        return;
+    if (m_deps.settings && m_deps.settings->rules())
+        m_deps.settings->rules()->setLetters(offer->letters, offer->destination);
+    m_deps.widget->takeLetters(lettersNote(offer->destination, offer->letters));
+    DictationLog::write(QStringLiteral("letters: %1 set to %2 from the notch")
+                            .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
 }
 
 } // namespace Velto

@@ -1,33 +1,38 @@
-// A dictation's trace line waits while its receipt offers the words as
-// said, so that "Use my words" can still change what it records.
+#include "Features/Dictation/Session/DictationTraceHold.h"
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Platform/Clock.h"
+
+#include <QtCore/QPointer>
 
 namespace Velto {
 
-void DictationController::holdTrace(const SessionPtr &s)
+DictationTraceHold::DictationTraceHold(Deps deps, QObject *parent) : QObject(parent), m_deps(deps) {}
+
+DictationTraceHold::~DictationTraceHold() = default;
+
+void DictationTraceHold::hold(const SessionPtr &s)
 {
     if (!s->asSaid || s->asSaid->isEmpty()) {
-        writeTrace(*s);
+        emit due(s);
         return;
     }
-    m_heldTrace = s;
-    QPointer<DictationController> self(this);
+    m_held = s;
+    QPointer<DictationTraceHold> self(this);
     Platform::Clock *clock = m_deps.clock;
-    m_traceHold = Velto::start([self, clock](CancelToken token) -> QCoro::Task<> {
-        co_await clock->sleep(std::chrono::milliseconds(traceHoldMs), token); // throws when cancelled
+    m_timer = Velto::start([self, clock](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(std::chrono::milliseconds(holdMs), token); // throws when cancelled
         if (self)
-            self->flushTrace();
+            self->flush();
     });
 }
 
-void DictationController::flushTrace()
+void DictationTraceHold::flush()
 {
-    m_traceHold.cancel();
-    m_traceHold = TaskHandle();
-    if (const SessionPtr held = std::exchange(m_heldTrace, nullptr))
-        writeTrace(*held);
+    m_timer.cancel();
+    m_timer = TaskHandle();
+    if (const SessionPtr held = std::exchange(m_held, nullptr))
+        emit due(held);
 }
 
 } // namespace Velto

@@ -1,9 +1,8 @@
-// The usage reports to the service: which dictionary terms and spoken
-// commands a dictation used (ranking hints, fire and forget).
-
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationUsage.h"
 
 #include "Backend/Endpoints.h"
+#include "Core/Async/Tasks.h"
+#include "Models/Dictation/DictationAccountRecords.h"
 
 namespace Velto {
 
@@ -21,13 +20,15 @@ QCoro::Task<> sendQuietly(APIClient api, Endpoint<Empty> endpoint)
 
 } // namespace
 
-void DictationController::reportTerms(const QStringList &terms) { sendUsage(terms, false); }
+DictationUsage::DictationUsage(Deps deps, const SessionContext &owner) : m_deps(std::move(deps)), m_owner(owner) {}
 
-void DictationController::reportCommands(const QStringList &commands) { sendUsage(commands, true); }
+void DictationUsage::reportTerms(const QStringList &terms) const { send(terms, false); }
 
-void DictationController::sendUsage(const QStringList &terms, bool commands)
+void DictationUsage::reportCommands(const QStringList &commands) const { send(commands, true); }
+
+void DictationUsage::send(const QStringList &terms, bool commands) const
 {
-    if (terms.isEmpty() || !cloudAllowed())
+    if (terms.isEmpty() || !m_owner.cloudAllowed())
         return;
     const Json::OrderedObject body = TermsBody{terms}.toJson();
     spawn(sendQuietly(m_deps.api,

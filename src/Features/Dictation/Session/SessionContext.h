@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Foundation/Romanizer.h"
+#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationRecords.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,6 +24,22 @@ public:
     virtual bool signedIn() const = 0;
     virtual bool cloudAllowed() const = 0;
     virtual QCoro::Task<FocusTarget> readFocus() const = 0;
+
+    // What the finishing stages ask about a session's words.
+    /// The words take the cloud pass (and so may go to the clean-up).
+    virtual bool cloudPass() const = 0;
+    /// The session's words go to the polish: its output rule, else the setting.
+    virtual bool polished(const SessionRecord &session) const = 0;
+    /// The languages and letters the session's words are written in.
+    virtual DictationLanguages::Selection languageChoice(const SessionRecord &session) const = 0;
+    /// The user's own spellings.
+    virtual Romanizer::Spellings learnedSpellings() const = 0;
+    /// The context sent with a clean-up; none for a secure field or nothing.
+    virtual std::optional<PolishContext> context(const SessionRecord &session, const std::optional<QString> &before,
+                                                 bool around) const = 0;
+    /// `text` as the session's field takes it (sets the session's rich paste
+    /// unless `markup` is given).
+    virtual QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const = 0;
 };
 
 } // namespace Velto

@@ -149,7 +149,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          [this, landed] {
              landed();
              controller->widget()->offerLetters({QStringLiteral("Hindi letters"), std::nullopt});
-             controller->setPendingLetters(DictationController::PendingLetters{
+             controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
                  Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
                  DictationLanguages::Writing::native});
          },
@@ -159,7 +159,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              const auto offer = controller->widget()->lettersOffer();
              ASSERT_TRUE(offer);
              EXPECT_EQ(offer->note, QStringLiteral("docs.example.com types in Hindi letters from your next dictation."));
-             EXPECT_FALSE(controller->pendingLetters());
+             EXPECT_FALSE(controller->receipts()->pendingLetters());
              const auto rules = settings->rules()->rules();
              ASSERT_EQ(rules.size(), rulesBefore + 1);
              EXPECT_EQ(rules.last().letters, DictationLanguages::Writing::native);
@@ -168,7 +168,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          [this, landed] {
              landed();
              controller->widget()->offerLetters({QStringLiteral("English letters"), std::nullopt});
-             controller->setPendingLetters(DictationController::PendingLetters{
+             controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
                  Destination{QStringLiteral("org.editor"), QString(), std::nullopt}, DictationLanguages::Writing::latin});
          },
          &DictationController::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the notch")}, {},

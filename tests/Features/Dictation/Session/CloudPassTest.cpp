@@ -614,7 +614,7 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
     const Case cases[] = {
         {"the clean-up was decided without it",
          [this](const SessionPtr &s) {
-             const auto result = runTask(controller->polishIfWanted(QStringLiteral("Something else."), s, {}));
+             const auto result = runTask(controller->polishing()->polishIfWanted(QStringLiteral("Something else."), s, {}));
              EXPECT_TRUE(result);
              EXPECT_EQ(s->polishSpeculative, QStringLiteral("none")) << "decided without the early piece";
          }},

@@ -172,7 +172,7 @@ TEST_F(TraceHoldTest, AnAsSaidOfferHoldsTheTraceTwoSecondsOfContinuousTime)
     auto offered = listened("2-bbbbbb");
     offered->asSaid = QStringLiteral("what I said");
     controller->holdTrace(offered);
-    EXPECT_EQ(controller->heldTrace(), offered);
+    EXPECT_EQ(controller->traceHold()->held(), offered);
     clock->advance(std::chrono::milliseconds(1990));
     settle();
     EXPECT_EQ(traceLines(), 1);
@@ -181,7 +181,7 @@ TEST_F(TraceHoldTest, AnAsSaidOfferHoldsTheTraceTwoSecondsOfContinuousTime)
     clock->systemSleep(std::chrono::milliseconds(10));
     settle();
     ASSERT_TRUE(waitUntil([&] { return traceLines() == 2; }));
-    EXPECT_FALSE(controller->heldTrace());
+    EXPECT_FALSE(controller->traceHold()->held());
 }
 
 TEST_F(TraceHoldTest, TheNextPrepareFlushesAHeldTrace)
@@ -196,7 +196,7 @@ TEST_F(TraceHoldTest, TheNextPrepareFlushesAHeldTrace)
     settle();
     ASSERT_TRUE(waitUntil([&] { return traceLines() == 1; }));
     EXPECT_TRUE(offered->traced);
-    EXPECT_FALSE(controller->heldTrace());
+    EXPECT_FALSE(controller->traceHold()->held());
     // Its timer no longer writes anything.
     clock->advance(std::chrono::milliseconds(3000));
     settle();

@@ -45,17 +45,10 @@ protected:
 
     DictationController &makeStage()
     {
-        auto &c = make([this](DictationController::Deps &d) { d.frontKeys = this; });
-        DictationController::FinishingDeps f;
-        f.polish = [this](QString text, PolishRequest request, CancelToken) -> QCoro::Task<PolishResult> {
-            calls.append(Call{text, request});
-            PolishResult r = reply;
-            if (r.text.isEmpty())
-                r.text = text;
-            co_return r;
-        };
-        c.setFinishing(f);
-        return c;
+        return make([this](DictationController::Deps &d) {
+            d.frontKeys = this;
+            d.cleanUp = &cleanUp;
+        });
     }
 
     SessionPtr live()
@@ -82,6 +75,13 @@ protected:
     }
 
     QList<Call> calls;
+    ScriptedCleanUp cleanUp{[this](QString text, PolishRequest request, CancelToken) -> QCoro::Task<PolishResult> {
+        calls.append(Call{text, request});
+        PolishResult r = reply;
+        if (r.text.isEmpty())
+            r.text = text;
+        co_return r;
+    }};
     PolishResult reply{QString(), PolishOutcome::ok, 420, 4000, QStringLiteral("m1"), false, 180};
     bool canPost = true;
     std::optional<qint64> front = 42;
@@ -108,12 +108,12 @@ TEST_F(PolishStageTest, WhichWordsGoToTheCleanUp)
     };
     for (const Case &k : cases) {
         settings->setDictationOutput(k.output);
-        EXPECT_EQ(c.polishWanted(*s, k.text, k.directives), k.wanted) << k.name;
+        EXPECT_EQ(c.polishing()->polishWanted(*s, k.text, k.directives), k.wanted) << k.name;
     }
     // A rule for the destination that polishes wins over the setting.
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     s->output = OutputPick{QStringLiteral("app:com.apple.TextEdit"), true};
-    EXPECT_TRUE(c.polishWanted(*s, QStringLiteral("hello"), {}));
+    EXPECT_TRUE(c.polishing()->polishWanted(*s, QStringLiteral("hello"), {}));
 }
 
 TEST_F(PolishStageTest, NoCleanUpWantedEndsTheEarlyOne)
@@ -124,7 +124,7 @@ TEST_F(PolishStageTest, NoCleanUpWantedEndsTheEarlyOne)
     QPromise<std::optional<PolishResult>> pending;
     pending.start();
     s->speculation->task = pending.future();
-    const auto result = runTask(c.polishIfWanted(QStringLiteral("hello there"), s, {}));
+    const auto result = runTask(c.polishing()->polishIfWanted(QStringLiteral("hello there"), s, {}));
     EXPECT_FALSE(result);
     EXPECT_TRUE(s->speculation->task.isCanceled());
     EXPECT_TRUE(calls.isEmpty());
@@ -166,7 +166,7 @@ TEST_F(PolishStageTest, TheEarlyCleanUpStandsOnlyForTheSameWords)
                                                       std::nullopt, true, 300});
         }
         const auto before = lines().size();
-        const auto result = runTask(c.polishIfWanted(k.final, s, {}));
+        const auto result = runTask(c.polishing()->polishIfWanted(k.final, s, {}));
         ASSERT_TRUE(result);
         EXPECT_EQ(s->polishSpeculative, k.speculative);
         EXPECT_EQ(calls.size(), k.sent ? 1 : 0);
@@ -204,7 +204,7 @@ TEST_F(PolishStageTest, TheEarlyCleanUpOfASessionThatEndedGivesNothing)
     pending.start();
     s->speculation->task = pending.future();
     auto got = std::make_shared<std::optional<std::optional<PolishResult>>>();
-    auto task = keep(c.polishIfWanted(QStringLiteral("Hello there."), s, {}), got);
+    auto task = keep(c.polishing()->polishIfWanted(QStringLiteral("Hello there."), s, {}), got);
     settle();
     signal(SensorSignal::escape()); // the session ends while the early one is awaited
     press();
@@ -229,7 +229,7 @@ TEST_F(PolishStageTest, ASlowServiceTimesOutAtTheBudget)
     const SessionPtr s = live();
     s->texts.draftRaw = QStringLiteral("hello there");
     auto got = std::make_shared<std::optional<std::optional<PolishResult>>>();
-    auto task = keep(c.polishIfWanted(QStringLiteral("Hello there."), s, {}), got);
+    auto task = keep(c.polishing()->polishIfWanted(QStringLiteral("Hello there."), s, {}), got);
     const QString path = QStringLiteral("/v1/operator/dictation-polish");
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path).size() == 1; }));
     const QJsonObject body = QJsonDocument::fromJson(server.requests("POST", path).first().body).object();
@@ -245,7 +245,7 @@ TEST_F(PolishStageTest, ASlowServiceTimesOutAtTheBudget)
     EXPECT_EQ((**got)->text, QStringLiteral("Hello there."));
     EXPECT_EQ(s->timings.polish, 4000);
     EXPECT_EQ(s->polishSpeculative, QStringLiteral("none"));
-    EXPECT_EQ(c.receipt(*s, false).chip, QStringLiteral("clean-up timed out"));
+    EXPECT_EQ(c.receipts()->receipt(*s, false).chip, QStringLiteral("clean-up timed out"));
     signal(SensorSignal::escape());
 }
 
@@ -296,7 +296,7 @@ TEST_F(PolishStageTest, TheReceiptSaysWhereTheWordsCameFrom)
         if (k.outcome)
             s->polish = PolishResult{QStringLiteral("x"), *k.outcome};
         const auto before = lines().size();
-        const DictationController::Receipt r = c.receipt(*s, k.onDevice);
+        const DictationReceipts::Receipt r = c.receipts()->receipt(*s, k.onDevice);
         EXPECT_EQ(r.chip, k.chip);
         EXPECT_EQ(r.detail, k.detail);
         const QStringList added = lines().mid(before);
@@ -315,7 +315,7 @@ TEST_F(PolishStageTest, SignedOutOnDeviceWordsHaveNoDetail)
     runTask(session->signOut());
     const SessionPtr s = detached();
     s->cloudOff = CloudFailure(CloudFailure::OnDeviceOnly{});
-    const DictationController::Receipt r = c.receipt(*s, true);
+    const DictationReceipts::Receipt r = c.receipts()->receipt(*s, true);
     EXPECT_EQ(r.chip, QStringLiteral("on-device"));
     EXPECT_FALSE(r.detail);
 }
@@ -339,7 +339,7 @@ TEST_F(PolishStageTest, PlainCharacters)
         {QStringLiteral("日本"), false},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(DictationController::isPlain(k.text), k.plain) << k.text.toStdString();
+        EXPECT_EQ(DictationReceipts::isPlain(k.text), k.plain) << k.text.toStdString();
 }
 
 TEST_F(PolishStageTest, TheWordsAsSaidAreOfferedWhenTheCleanUpChangedThem)
@@ -386,7 +386,7 @@ TEST_F(PolishStageTest, TheWordsAsSaidAreOfferedWhenTheCleanUpChangedThem)
         s->landed = k.landed;
         s->asSaid = QStringLiteral("stale");
         const auto before = lines().size();
-        c.offerAsSaid(*s, target);
+        c.receipts()->offerAsSaid(*s, target);
         EXPECT_EQ(s->asSaid.has_value(), k.offered);
         const QStringList added = lines().mid(before);
         if (k.offered) {
@@ -410,9 +410,9 @@ TEST_F(PolishStageTest, LettersOfferNamesTheOtherLettersUnlessLearned)
     s->typed = QStringLiteral("namaste dost");
 
     // Hindi words typed in Latin letters: offer Hindi letters, no note.
-    c.offerLetters(*s, target);
-    ASSERT_TRUE(c.pendingLetters());
-    EXPECT_EQ(c.pendingLetters()->letters, DictationLanguages::Writing::native);
+    c.receipts()->offerLetters(*s, target);
+    ASSERT_TRUE(c.receipts()->pendingLetters());
+    EXPECT_EQ(c.receipts()->pendingLetters()->letters, DictationLanguages::Writing::native);
     ASSERT_TRUE(c.widget()->lettersOffer());
     EXPECT_EQ(c.widget()->lettersOffer()->label, QStringLiteral("Hindi letters in Text Editor"));
     EXPECT_FALSE(c.widget()->lettersOffer()->note);
@@ -421,8 +421,8 @@ TEST_F(PolishStageTest, LettersOfferNamesTheOtherLettersUnlessLearned)
     // No Devanagari anywhere: nothing offered, the old offer withdrawn.
     const SessionPtr english = detached();
     english->typed = QStringLiteral("hello");
-    c.offerLetters(*english, target);
-    EXPECT_FALSE(c.pendingLetters());
+    c.receipts()->offerLetters(*english, target);
+    EXPECT_FALSE(c.receipts()->pendingLetters());
 
     // A web page: the host names it; the user's votes agree on Latin letters.
     target.url = QUrl(QStringLiteral("https://www.example.org/chat"));
@@ -431,10 +431,10 @@ TEST_F(PolishStageTest, LettersOfferNamesTheOtherLettersUnlessLearned)
     settings->rules()->vote(DictationLanguages::Writing::latin, site);
     ASSERT_TRUE(settings->rules()->offer(site));
     c.widget()->set(WidgetState::Done{DoneInfo{}});
-    c.offerLetters(*s, target);
-    ASSERT_TRUE(c.pendingLetters());
-    EXPECT_EQ(c.pendingLetters()->letters, DictationLanguages::Writing::latin);
-    EXPECT_EQ(c.pendingLetters()->destination, site);
+    c.receipts()->offerLetters(*s, target);
+    ASSERT_TRUE(c.receipts()->pendingLetters());
+    EXPECT_EQ(c.receipts()->pendingLetters()->letters, DictationLanguages::Writing::latin);
+    EXPECT_EQ(c.receipts()->pendingLetters()->destination, site);
     ASSERT_TRUE(c.widget()->lettersOffer());
     EXPECT_EQ(c.widget()->lettersOffer()->label, QStringLiteral("English letters in example.org"));
     EXPECT_EQ(c.widget()->lettersOffer()->note,
@@ -444,8 +444,8 @@ TEST_F(PolishStageTest, LettersOfferNamesTheOtherLettersUnlessLearned)
 
     // A secure field, or an open as-said offer: no letters offer.
     target.secure = true;
-    c.offerLetters(*s, target);
-    EXPECT_FALSE(c.pendingLetters());
+    c.receipts()->offerLetters(*s, target);
+    EXPECT_FALSE(c.receipts()->pendingLetters());
 }
 
 TEST_F(PolishStageTest, AfterInsertActions)

@@ -611,20 +611,19 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
     // The app's own seam over the saved rules: a "polished" rule for the
     // focused application sends its words to the clean-up; elsewhere the
     // Accurate setting types them as heard.
+    ScriptedCleanUp cleanUp([](QString, PolishRequest, CancelToken) -> QCoro::Task<PolishResult> {
+        PolishResult r;
+        r.outcome = PolishOutcome::ok;
+        r.text = QStringLiteral("The words, cleaned up.");
+        co_return r;
+    });
     for (const bool saved : {false, true}) {
         if (saved)
             settings->rules()->addApp(focus.app.bundleId, focus.app.name, std::nullopt, OutputRule::Style::polished);
-        make([this](DictationController::Deps &deps) {
+        make([this, &cleanUp](DictationController::Deps &deps) {
             deps.outputRule = DictationController::savedOutputRules(settings.get());
+            deps.cleanUp = &cleanUp;
         });
-        DictationController::FinishingDeps finishing;
-        finishing.polish = [](QString, PolishRequest, CancelToken) -> QCoro::Task<PolishResult> {
-            PolishResult r;
-            r.outcome = PolishOutcome::ok;
-            r.text = QStringLiteral("The words, cleaned up.");
-            co_return r;
-        };
-        controller->setFinishing(finishing);
         const SessionPtr s = keyUp();
         ASSERT_TRUE(s->output);
         EXPECT_EQ(s->output->rule.has_value(), saved);

@@ -46,6 +46,20 @@ namespace Velto::Testing {
 
 using namespace std::chrono_literals;
 
+/// A clean-up that answers as its test scripts it.
+class ScriptedCleanUp : public CleanUp {
+public:
+    using Answer = std::function<QCoro::Task<PolishResult>(QString, PolishRequest, CancelToken)>;
+    explicit ScriptedCleanUp(Answer answer) : m_answer(std::move(answer)) {}
+    QCoro::Task<PolishResult> run(QString text, PolishRequest request, CancelToken cancel) override
+    {
+        return m_answer(std::move(text), std::move(request), std::move(cancel));
+    }
+
+private:
+    Answer m_answer;
+};
+
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override

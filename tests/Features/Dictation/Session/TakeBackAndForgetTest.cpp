@@ -250,14 +250,14 @@ TEST_F(TakeBackTest, TheSpokenUndoTakesBackThePreviousDictation)
 TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
 {
     auto &c = build();
-    c.reportTerms({QStringLiteral("Velto")});
+    c.usage().reportTerms({QStringLiteral("Velto")});
     settle();
     EXPECT_TRUE(server.requests("POST", "/v1/dictation/dictionary/usage").isEmpty()) << "signed out";
 
     signIn();
-    c.reportTerms({});
-    c.reportTerms({QStringLiteral("Velto"), QStringLiteral("Kubernetes")});
-    c.reportCommands({QStringLiteral("new line")});
+    c.usage().reportTerms({});
+    c.usage().reportTerms({QStringLiteral("Velto"), QStringLiteral("Kubernetes")});
+    c.usage().reportCommands({QStringLiteral("new line")});
     ASSERT_TRUE(waitUntil([&] {
         return server.requests("POST", "/v1/dictation/dictionary/usage").size() == 1
             && server.requests("POST", "/v1/dictation/commands/usage").size() == 1;
@@ -270,7 +270,7 @@ TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
     auto cache = c.dictionary()->cache();
     cache.onDeviceOnly = true;
     c.dictionary()->setCache(cache);
-    c.reportTerms({QStringLiteral("Velto")});
+    c.usage().reportTerms({QStringLiteral("Velto")});
     settle();
     EXPECT_EQ(server.requests("POST", "/v1/dictation/dictionary/usage").size(), 1) << "on-device only";
 
@@ -284,7 +284,7 @@ TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
     }();
-    c.reportCommands({QStringLiteral("send it")});
+    c.usage().reportCommands({QStringLiteral("send it")});
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/dictation/commands/usage").size() == 2; }));
     settle();
     DictationLog::flush();
