@@ -22,8 +22,8 @@
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Features/Dictation/Cloud/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
-#include "Features/Dictation/Format/OutputRules.h" // the island's letters offer
+#include "Models/Dictation/DictationLanguages.h"
+#include "Models/Dictation/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
 #include "Features/Dictation/Session/DictationForget.h"
 #include "Features/Dictation/Session/DictationTakeBack.h"

@@ -4,8 +4,8 @@
 
 #include "Features/Dictation/Session/DictationController.h"
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
-#include "Features/Dictation/Format/OutputRules.h"
+#include "Models/Dictation/OutputRuleStore.h"
+#include "Models/Dictation/OutputRules.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Settings/Store/Settings.h"
 

@@ -7,7 +7,7 @@
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Platform/Sim/SimWebSocket.h"
 
