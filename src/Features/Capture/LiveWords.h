@@ -3,7 +3,7 @@
 #include "Features/Capture/Turn.h"
 #include "Features/Dictation/Cloud/SpeechProtocol.h"
 #include "Features/Dictation/Cloud/TurnLedger.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 #include "Models/Dictation/DictationRecords.h"
 
 #include <QCoro/QCoroTask>

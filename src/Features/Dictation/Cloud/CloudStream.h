@@ -4,7 +4,7 @@
 #include "Features/Dictation/Cloud/CloudSendQueue.h"
 #include "Features/Dictation/Cloud/TurnLedger.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>

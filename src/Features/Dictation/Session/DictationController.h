@@ -13,7 +13,7 @@
 #include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
 #include "Features/Dictation/Circle/CircleDetector.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
