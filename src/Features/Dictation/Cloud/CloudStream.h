@@ -2,7 +2,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Cloud/CloudSendQueue.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
 #include "Core/Async/Stream.h"
 

@@ -20,7 +20,7 @@
 #include "Features/Dictation/Insert/TailReplacement.h"
 #include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/OutputRules.h" // the island's letters offer
