@@ -183,6 +183,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.words.sockets = m_liveSockets.get();
             deps.words.clock = services.clock.get();
             deps.words.speechBase = m_baseUrls.speech;
+            deps.words.log = [](const QString &line) { DictationLog::write(line); };
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }

@@ -5,8 +5,8 @@
 // Links: velto_capture
 
 #include "Features/Capture/LiveWords.h"
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/SpeechProtocol.h"
+#include "Backend/Speech/TurnLedger.h"
 #include "FuzzCheck.h"
 
 #include <QtCore/QStringList>

@@ -5,7 +5,6 @@
 #include "Backend/Endpoints.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/LiveSocket.h"
-#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Platform/Clock.h"
 #include "Platform/WebSocket/WebSocket.h"
 
@@ -74,8 +73,6 @@ void LiveWords::log(const QString &line) const
 {
     if (m_deps.log)
         m_deps.log(line);
-    else
-        DictationLog::write(line);
 }
 
 QCoro::Task<> LiveWords::start(Stream<QByteArray> feed, std::function<qint64()> clock)

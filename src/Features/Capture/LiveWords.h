@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/Capture/Turn.h"
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Backend/Speech/SpeechProtocol.h"
+#include "Backend/Speech/TurnLedger.h"
+#include "Core/Async/Stream.h"
 #include "Models/Dictation/DictationRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -65,7 +65,7 @@ public:
         Platform::Clock *clock = nullptr;
         /// Scheme, host and port of the speech service.
         QUrl speechBase;
-        /// Where the "live ..." lines go; none: the dictation log.
+        /// Where the "live ..." lines go (the app: the dictation log); none: nowhere.
         std::function<void(const QString &)> log;
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Capture/RecordingWriter.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QMetaObject>

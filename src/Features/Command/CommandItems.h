@@ -3,7 +3,7 @@
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Dictation/Keys/DictationKey.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 #include "Models/DateLabels.h"
 #include "Models/Dictation/DictationSession.h"
 #include "Models/NoteDetail.h"

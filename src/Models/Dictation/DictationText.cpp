@@ -32,6 +32,23 @@ bool sameTexts(const QStringList &a, const QStringList &b)
     return true;
 }
 
+bool sameTexts(const QHash<QString, QString> &a, const QHash<QString, QString> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    QHash<QString, QString> canonical;
+    for (auto it = b.constBegin(); it != b.constEnd(); ++it)
+        canonical.insert(canonicalText(it.key()), canonicalText(it.value()));
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        auto other = canonical.constFind(canonicalText(it.key()));
+        if (other == canonical.constEnd() || *other != canonicalText(it.value()))
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> firstCharacter(const QString &text)
 {
     if (text.isEmpty())

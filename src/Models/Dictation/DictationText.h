@@ -4,6 +4,7 @@
 // canonically equivalent Unicode, and a "character" is one user-perceived
 // character (a grapheme cluster), not one code unit.
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
@@ -20,6 +21,9 @@ bool sameText(const QString &a, const QString &b);
 bool sameText(const std::optional<QString> &a, const std::optional<QString> &b);
 /// The same length, and each pair of texts canonically equivalent.
 bool sameTexts(const QStringList &a, const QStringList &b);
+/// The same size, and each key paired with a canonically equivalent value
+/// under a canonically equivalent key.
+bool sameTexts(const QHash<QString, QString> &a, const QHash<QString, QString> &b);
 /// The NFC form, for hashing text whose equality is canonical.
 QString canonicalText(const QString &text);
 

@@ -2,9 +2,9 @@
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Cloud/CloudSendQueue.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Async/Cancellation.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>

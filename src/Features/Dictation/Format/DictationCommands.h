@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/Dictation/CommandPhrase.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

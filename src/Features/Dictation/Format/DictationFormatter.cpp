@@ -11,7 +11,7 @@
 #include "Features/Dictation/Format/EmojiSpeech.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
 #include "Features/Dictation/Foundation/UnicodeText.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 namespace Velto::DictationFormatter {
 

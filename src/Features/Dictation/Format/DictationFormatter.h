@@ -2,7 +2,7 @@
 
 #include "Models/Dictation/CommandPhrase.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSet>

@@ -4,7 +4,7 @@
 #include "Backend/Endpoints.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Foundation/UnicodeText.h"
 #include "Platform/Clock.h"
 

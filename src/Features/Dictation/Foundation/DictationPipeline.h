@@ -3,9 +3,9 @@
 #include "Core/Json/JsonDecode.h"
 #include "Features/Dictation/Foundation/AppClass.h"
 #include "Features/Dictation/Foundation/DictationSurface.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -6,23 +6,6 @@ namespace Velto {
 
 namespace {
 constexpr RawNames<InsertMethod, 3> methodNames{{"ax", "paste", "keys"}};
-
-bool sameTexts(const QHash<QString, QString> &a, const QHash<QString, QString> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a == b)
-        return true;
-    QHash<QString, QString> canonical;
-    for (auto it = b.constBegin(); it != b.constEnd(); ++it)
-        canonical.insert(canonicalText(it.key()), canonicalText(it.value()));
-    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
-        auto other = canonical.constFind(canonicalText(it.key()));
-        if (other == canonical.constEnd() || *other != canonicalText(it.value()))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 void FocusTarget::setSurroundings(const std::optional<QString> &textBefore, const std::optional<QString> &textAfter)

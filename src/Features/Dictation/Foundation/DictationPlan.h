@@ -9,8 +9,8 @@
 #include "Models/Dictation/DictationModes.h"
 #include "Features/Dictation/Foundation/DictationSurface.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/LanguageProfile.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -3,7 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Foundation/DictationTypes.h"
 #include "Features/Dictation/HUD/WidgetSounds.h"
-#include "Features/Dictation/Mic/Fanout.h"
+#include "Core/Async/Fanout.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -14,7 +14,6 @@ enum class Side { none, left, right };
 
 struct KeyInfo {
     DictationKey key;
-    const char *raw;
     int code;
     quint64 flag;
     Side side;
@@ -25,13 +24,13 @@ struct KeyInfo {
 // keys: with the generic bit, releasing right option while left option is
 // held would read as still down.
 const KeyInfo infos[] = {
-    {DictationKey::fn, "fn", KeyCode::function, Flag::function, Side::none, "globe"},
-    {DictationKey::rightOption, "rightOption", KeyCode::rightOption, Flag::rightOption, Side::right, "option"},
-    {DictationKey::rightCommand, "rightCommand", KeyCode::rightCommand, Flag::rightCommand, Side::right, "command"},
-    {DictationKey::leftOption, "leftOption", KeyCode::leftOption, Flag::leftOption, Side::left, "option"},
-    {DictationKey::leftCommand, "leftCommand", KeyCode::leftCommand, Flag::leftCommand, Side::left, "command"},
-    {DictationKey::optionSpace, "optionSpace", KeyCode::space, Flag::option, Side::none, ""},
-    {DictationKey::rightControl, "rightControl", KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
+    {DictationKey::fn, KeyCode::function, Flag::function, Side::none, "globe"},
+    {DictationKey::rightOption, KeyCode::rightOption, Flag::rightOption, Side::right, "option"},
+    {DictationKey::rightCommand, KeyCode::rightCommand, Flag::rightCommand, Side::right, "command"},
+    {DictationKey::leftOption, KeyCode::leftOption, Flag::leftOption, Side::left, "option"},
+    {DictationKey::leftCommand, KeyCode::leftCommand, Flag::leftCommand, Side::left, "command"},
+    {DictationKey::optionSpace, KeyCode::space, Flag::option, Side::none, ""},
+    {DictationKey::rightControl, KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
 };
 
 QString nativeText(QKeyCombination keys)
@@ -45,32 +44,6 @@ const KeyInfo &info(DictationKey key)
 }
 
 } // namespace
-
-QList<DictationKey> allCases()
-{
-    QList<DictationKey> out;
-    for (const auto &i : infos)
-        out << i.key;
-    return out;
-}
-
-QString rawValue(DictationKey key)
-{
-    return QString::fromLatin1(info(key).raw);
-}
-
-std::optional<DictationKey> fromRawValue(const QString &raw)
-{
-    for (const auto &i : infos)
-        if (raw == QLatin1String(i.raw))
-            return i.key;
-    return std::nullopt;
-}
-
-DictationKey platformDefault(bool rightAltTypes)
-{
-    return rightAltTypes ? DictationKey::rightControl : DictationKey::rightOption;
-}
 
 QString label(DictationKey key)
 {

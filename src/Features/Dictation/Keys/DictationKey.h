@@ -1,31 +1,17 @@
 #pragma once
 
+#include "Models/Dictation/DictationKey.h"
 #include "Platform/Keys/KeyEvent.h"
 
-#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
 
 namespace Velto {
 
-/// The key that starts dictation. The raw value (kept in the settings) is
-/// the case name. Option is Alt (AltGr counts as right option), command is
-/// Super; fn is seen only where the keyboard reports it. Right Ctrl is the
-/// default where the layout makes right Alt AltGr.
-enum class DictationKey { fn, rightOption, rightCommand, leftOption, leftCommand, optionSpace, rightControl };
-
+// The key as the desktop shows and reports it; the key choice itself, with
+// its stored names, is in Models/Dictation/DictationKey.h.
 namespace DictationKeys {
-
-/// Every key, in declaration order.
-QList<DictationKey> allCases();
-QString rawValue(DictationKey key);
-/// The key with this raw value; nullopt for any other string.
-std::optional<DictationKey> fromRawValue(const QString &raw);
-/// The key used when none is stored: right option, since the fn key is
-/// invisible to most Linux keyboards; right Ctrl where right Alt types
-/// characters (AltGr), since a dictation key never takes a typed character.
-DictationKey platformDefault(bool rightAltTypes = false);
 
 /// The legend on the keycap, in the desktop's key names: "fn", "Right Alt",
 /// "Right Super", "Left Alt", "Left Super", "Alt+Space", "Right Ctrl".

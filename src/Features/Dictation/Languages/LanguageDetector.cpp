@@ -1,6 +1,6 @@
 #include "Features/Dictation/Languages/LanguageDetector.h"
 
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Platform/Language/LanguageRecognizer.h"
 
 #include <QtCore/QTextBoundaryFinder>

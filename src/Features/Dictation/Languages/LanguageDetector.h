@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

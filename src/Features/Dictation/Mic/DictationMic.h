@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
-#include "Features/Dictation/Mic/AudioRing.h"
-#include "Features/Dictation/Mic/Fanout.h"
+#include "Core/Async/AudioRing.h"
+#include "Core/Async/Fanout.h"
 #include "Features/Dictation/Mic/MicError.h"
 #include "Features/Dictation/Mic/NarrowbandNotices.h"
 #include "Platform/Audio/InputDevice.h"

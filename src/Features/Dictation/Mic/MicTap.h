@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Dictation/Mic/AudioRing.h"
-#include "Features/Dictation/Mic/Fanout.h"
+#include "Core/Async/AudioRing.h"
+#include "Core/Async/Fanout.h"
 #include "Features/Dictation/Mic/MicLevel.h"
 #include "Features/Dictation/Mic/PcmConverter.h"
 

@@ -7,7 +7,7 @@
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Platform/Clock.h"
 
 namespace Velto {

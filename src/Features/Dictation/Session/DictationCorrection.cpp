@@ -9,7 +9,7 @@
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Clock.h"
 

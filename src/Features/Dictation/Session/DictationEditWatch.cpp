@@ -5,7 +5,7 @@
 #include "Auth/SessionStore.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Format/DictationLearned.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Format/StyleMemory.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Insert/Inserter.h"

@@ -7,7 +7,7 @@
 #include "Features/Dictation/Focus/SurfaceChoice.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/DictationPipeline.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Format/DictationLearned.h"
 #include "Features/Dictation/Insert/FormatDoc.h"
 #include "Features/Dictation/Insert/RichText.h"

@@ -1,7 +1,7 @@
 // The controller's seams by name, so the app's composition can be checked
 // for one left empty. A member added to a deps struct goes into its table.
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Settings/Store/Settings.h"
 

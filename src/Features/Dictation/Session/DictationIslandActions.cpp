@@ -7,7 +7,7 @@
 #include "Features/Dictation/Session/DictationController.h"
 
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"

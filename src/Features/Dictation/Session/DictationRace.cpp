@@ -8,7 +8,7 @@
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Focus/ScreenContext.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Platform/Clock.h"

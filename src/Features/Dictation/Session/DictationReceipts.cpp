@@ -1,7 +1,7 @@
 #include "Features/Dictation/Session/DictationReceipts.h"
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
-#include "Features/Dictation/Format/OutputRules.h"
+#include "Models/Dictation/OutputRuleStore.h"
+#include "Models/Dictation/OutputRules.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/SessionRecord.h"

@@ -3,7 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Features/Dictation/Insert/Reconciler.h"

@@ -6,7 +6,7 @@
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Insert/RichPaste.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 #include "Platform/Audio/InputDevice.h"

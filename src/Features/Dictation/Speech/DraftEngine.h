@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationTypes.h"
-#include "Features/Dictation/Mic/Fanout.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Fanout.h"
+#include "Core/Async/Stream.h"
 #include "Platform/Clock.h"
 
 #include <QCoro/QCoroTask>

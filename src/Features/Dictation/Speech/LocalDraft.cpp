@@ -1,7 +1,7 @@
 #include "Features/Dictation/Speech/LocalDraft.h"
 
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 #include "Features/Dictation/Speech/LegacyDraftEngine.h"
 #include "Features/Dictation/Speech/LocalDraftEngine.h"
 #include "Platform/Environment.h"

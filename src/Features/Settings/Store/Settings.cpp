@@ -1,6 +1,6 @@
 #include "Features/Settings/Store/Settings.h"
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/UserDefaults.h"
 

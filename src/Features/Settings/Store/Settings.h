@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Dictation/Keys/DictationKey.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationKey.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

@@ -1,6 +1,6 @@
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Backend/Speech/SpeechProtocol.h"
 #include "Features/Dictation/Cloud/SttRace.h"
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/TurnLedger.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Core/Async/Tasks.h"
 #include "Support/RunTask.h"

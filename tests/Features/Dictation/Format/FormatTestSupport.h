@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationPlan.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -28,6 +28,10 @@ TEST(DictationText, ComparesCanonicallyAndCountsGraphemes)
     EXPECT_FALSE(sameText(composed, QStringLiteral("cafe")));
     EXPECT_TRUE(sameText(std::optional<QString>(), std::nullopt));
     EXPECT_FALSE(sameText(std::optional<QString>(QString()), std::nullopt));
+    using Pairs = QHash<QString, QString>;
+    EXPECT_TRUE(sameTexts(Pairs{{composed, decomposed}}, Pairs{{decomposed, composed}}));
+    EXPECT_FALSE(sameTexts(Pairs{{composed, composed}}, Pairs{{decomposed, QStringLiteral("cafe")}}));
+    EXPECT_FALSE(sameTexts(Pairs{{composed, composed}}, Pairs{}));
 
     EXPECT_EQ(lastCharacter(decomposed), QStringLiteral("e\u0301"));
     EXPECT_EQ(firstCharacter(QStringLiteral("\U0001F44D\U0001F3FDok")), QStringLiteral("\U0001F44D\U0001F3FD"));

@@ -4,7 +4,7 @@
 
 #include "../Session/SessionTestSupport.h"
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 
 #include <QtCore/QMetaEnum>
 

@@ -5,7 +5,7 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Cloud/CloudStream.h"
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Backend/Speech/SpeechProtocol.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Platform/Sim/SimWebSocket.h"
 

@@ -8,7 +8,7 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Records/DictationHistory.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
 #include "Platform/UserDefaults.h"
 

@@ -6,7 +6,7 @@
 
 #include "Features/Dictation/Format/DictationLearned.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationSync.h"
 #include "Platform/UserDefaults.h"
 

@@ -4,8 +4,8 @@
 
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Format/OutputRules.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/OutputRules.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 using namespace Velto;
 using namespace Velto::Testing;

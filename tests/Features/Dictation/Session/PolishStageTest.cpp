@@ -2,7 +2,7 @@
 // when the early clean-up stands for the final one, and the receipt's chip,
 // detail and offers.
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "SessionTestSupport.h"
 
 #include <QtCore/QJsonArray>

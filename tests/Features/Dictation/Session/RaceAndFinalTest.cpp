@@ -6,8 +6,8 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Cloud/CloudStream.h"
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Backend/Speech/SpeechProtocol.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Platform/Sim/SimWebSocket.h"
 

@@ -5,7 +5,7 @@
 // background while the test moves the clock.
 
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedSpeech.h"
 #include "Support/RunTask.h"

@@ -2,8 +2,8 @@
 // delay until a listener waiting on the main thread has the chunk.
 // Run by hand: velto_mic_bench [--benchmark_filter=...]
 
-#include "Features/Dictation/Mic/AudioRing.h"
-#include "Features/Dictation/Mic/Fanout.h"
+#include "Core/Async/AudioRing.h"
+#include "Core/Async/Fanout.h"
 #include "Features/Dictation/Mic/MicTap.h"
 
 #include <benchmark/benchmark.h>

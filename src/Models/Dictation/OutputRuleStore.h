@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Format/OutputRules.h"
+#include "Models/Dictation/OutputRules.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QObject>

@@ -1,7 +1,7 @@
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include "Models/Dictation/DictationText.h"
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 
 #include <QtCore/QChar>
 #include <QtCore/QStringList>

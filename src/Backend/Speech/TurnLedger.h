@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Backend/Speech/SpeechProtocol.h"
 #include "Models/Dictation/HistoryLine.h"
 
 #include <map>

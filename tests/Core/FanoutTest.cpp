@@ -1,4 +1,4 @@
-#include "Features/Dictation/Mic/Fanout.h"
+#include "Core/Async/Fanout.h"
 
 #include "Core/Async/Tasks.h"
 #include "Support/RunTask.h"

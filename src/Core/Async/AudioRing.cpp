@@ -1,4 +1,4 @@
-#include "Features/Dictation/Mic/AudioRing.h"
+#include "Core/Async/AudioRing.h"
 
 #include <algorithm>
 #include <cstring>

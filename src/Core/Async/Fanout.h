@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QtCore/QList>
 

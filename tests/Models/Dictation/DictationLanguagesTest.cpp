@@ -1,5 +1,5 @@
 #include "Core/Json/JsonDecode.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 
 #include "Platform/UserDefaults.h"
 

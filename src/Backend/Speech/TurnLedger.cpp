@@ -1,4 +1,4 @@
-#include "Features/Dictation/Cloud/TurnLedger.h"
+#include "Backend/Speech/TurnLedger.h"
 
 namespace Velto::Cloud {
 

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -1,7 +1,7 @@
 // Output rules: the choice per destination, the letters a user's edit shows,
 // and the store's votes, offers and edits read back over the same defaults.
 
-#include "Features/Dictation/Format/OutputRuleStore.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Mic/Stream.h"
+#include "Core/Async/Stream.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Cloud/SpeechProtocol.h"
+#include "Backend/Speech/SpeechProtocol.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Features/Dictation/Foundation/LanguageProfile.h"
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/LanguageProfile.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMap>

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Foundation/LanguageProfile.h"
+#include "Models/Dictation/LanguageProfile.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextBoundaryFinder>

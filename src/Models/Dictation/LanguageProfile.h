@@ -2,7 +2,7 @@
 
 #include "Core/Json/JsonDecode.h"
 #include "Core/Json/JsonEncode.h"
-#include "Features/Dictation/Foundation/ScriptGuard.h"
+#include "Models/Dictation/ScriptGuard.h"
 
 #include <QtCore/QJsonObject>
 

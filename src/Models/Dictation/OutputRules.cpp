@@ -1,4 +1,4 @@
-#include "Features/Dictation/Format/OutputRules.h"
+#include "Models/Dictation/OutputRules.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
