@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Wiring/Hooks.h"
-#include "Features/Dictation/Format/OutputRules.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/OutputRules.h"
+#include "Models/Dictation/DictationLanguages.h"
 #include "Features/Dictation/Session/SessionContext.h"
 
 #include <QtCore/QObject>

@@ -2,7 +2,7 @@
 
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
-#include "Features/Dictation/Languages/DictationLanguages.h"
+#include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/DictationRecords.h"
 
 #include <QCoro/QCoroTask>
