@@ -1,8 +1,6 @@
 import QtQuick
 import Velto.Design
 import Velto.App
-import Velto.Shell
-import Velto.Onboarding
 
 // What the window shows: a spinner while a known computer restores its
 // session (why it can't yet, while the check is retried), the first-run
@@ -40,29 +38,62 @@ Item {
         }
     }
 
-    Loader {
-        anchors.fill: parent
-        active: root.model.showsOnboarding
-        sourceComponent: OnboardingFlow {
-            flow: root.model.flow
-            error: root.model.sessionError
-            waitingLine: root.model.waitingLine
-            signInAddress: root.model.signInAddress
+    // The first-run flow and the shell load from their files when first
+    // shown, not with this view: a launch's first frame (the spinner while
+    // the session is checked) then waits for none of their views, which
+    // are most of the app's.
+    function follow() {
+        show(onboarding, root.model.showsOnboarding, "qrc:/qt/qml/Velto/Onboarding/OnboardingFlow.qml", {
+            flow: root.model.flow,
+            error: root.model.sessionError,
+            waitingLine: root.model.waitingLine,
+            signInAddress: root.model.signInAddress,
             addressCopied: root.model.addressCopied
-            onCopyAddress: root.model.copySignInAddress()
-            onSignIn: root.model.signIn(false)
-            onCancelSignIn: root.model.cancelSignIn()
-        }
+        })
+        show(shell, root.model.showsShell, "AppShell.qml", {
+            app: root.app,
+            userName: root.model.userName,
+            userEmail: root.model.userEmail,
+            userInitials: root.model.userInitials
+        })
+    }
+    // Made with its inputs in place, so it never starts without them.
+    function show(loader, shown, url, properties) {
+        if (!shown)
+            loader.source = ""
+        else if (loader.source.toString() === "")
+            loader.setSource(url, properties)
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: root.model
+        function onShownChanged() { root.follow() }
     }
 
     Loader {
+        id: onboarding
+        objectName: "onboardingLoader"
         anchors.fill: parent
-        active: root.model.showsShell
-        sourceComponent: AppShell {
-            app: root.app
-            userName: root.model.userName
-            userEmail: root.model.userEmail
-            userInitials: root.model.userInitials
-        }
     }
+    Binding { target: onboarding.item; property: "flow"; value: root.model.flow; when: onboarding.item !== null }
+    Binding { target: onboarding.item; property: "error"; value: root.model.sessionError; when: onboarding.item !== null }
+    Binding { target: onboarding.item; property: "waitingLine"; value: root.model.waitingLine; when: onboarding.item !== null }
+    Binding { target: onboarding.item; property: "signInAddress"; value: root.model.signInAddress; when: onboarding.item !== null }
+    Binding { target: onboarding.item; property: "addressCopied"; value: root.model.addressCopied; when: onboarding.item !== null }
+    Connections {
+        target: onboarding.item
+        function onCopyAddress() { root.model.copySignInAddress() }
+        function onSignIn() { root.model.signIn(false) }
+        function onCancelSignIn() { root.model.cancelSignIn() }
+    }
+
+    Loader {
+        id: shell
+        objectName: "shellLoader"
+        anchors.fill: parent
+    }
+    Binding { target: shell.item; property: "app"; value: root.app; when: shell.item !== null }
+    Binding { target: shell.item; property: "userName"; value: root.model.userName; when: shell.item !== null }
+    Binding { target: shell.item; property: "userEmail"; value: root.model.userEmail; when: shell.item !== null }
+    Binding { target: shell.item; property: "userInitials"; value: root.model.userInitials; when: shell.item !== null }
 }
