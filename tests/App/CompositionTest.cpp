@@ -63,7 +63,6 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("LaterStages.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
-        {QStringLiteral("Capture.words.log"), QStringLiteral("live words log to the dictation log")},
     };
     return reasons;
 }

@@ -228,11 +228,19 @@ TEST_F(TaskBoardX11, ADragToAnotherLaneSendsOneChangeAndAFailureTakesItBack)
 
     server.service->fail("PATCH", "wk", 2, Standin::TasksService::Failure::code);
     ASSERT_TRUE(waitForAnimations(window.get()));
+    // On a busy machine the refusal can come back before the drop's end is
+    // seen here, so the lane's states are taken as they happen.
+    QList<QStringList> shown;
+    QObject::connect(board->lane(QLatin1String("in_progress")), &BoardLane::countChanged, window.get(),
+                     [&] { shown << lane("in_progress"); });
     carry(over("card:wk/0"), over("lane:in_progress", 100));
     pointer->button(false);
     ASSERT_TRUE(waitUntil([&] { return !board->dragging(); }));
-    EXPECT_EQ(lane("in_progress"), (QStringList{"B", "A"})) << "shown at once";
     ASSERT_TRUE(server.settle(*store));
+    ASSERT_FALSE(shown.isEmpty()) << "open " << lane("open").join(",").toStdString() << " in progress "
+                                  << lane("in_progress").join(",").toStdString() << " sent "
+                                  << server.sent.join(",").toStdString();
+    EXPECT_EQ(shown.first(), (QStringList{"B", "A"})) << "shown at once";
     EXPECT_EQ(lane("in_progress"), (QStringList{"B"})) << "and back after the refusal";
     EXPECT_TRUE(lane("open").contains("A"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
