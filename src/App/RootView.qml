@@ -83,8 +83,6 @@ Item {
     Connections {
         target: onboarding.item
         function onCopyAddress() { root.model.copySignInAddress() }
-        function onSignIn() { root.model.signIn(false) }
-        function onCancelSignIn() { root.model.cancelSignIn() }
     }
 
     Loader {

@@ -15,9 +15,7 @@ Item {
     property string signInAddress: ""
     property bool addressCopied: false
 
-    signal signIn()
     signal copyAddress()
-    signal cancelSignIn()
 
     objectName: "OnboardingFlow"
     readonly property string key: flow ? flow.key : "restoring"
