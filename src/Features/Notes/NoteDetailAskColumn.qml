@@ -351,7 +351,7 @@ Item {
                             }
                         }
                     }
-                    FlowRow {
+                    Flow {
                         objectName: "moments"
                         visible: (turnView.look.moments || []).length > 0
                         x: 36
