@@ -48,11 +48,16 @@ Item {
                 color: Theme.tertiary
             }
         }
-        AskActivity {
-            objectName: "activity"
+        // The activity pill and the failure row are made only for the body
+        // that shows them: a saved conversation's answers never need either.
+        Loader {
             visible: root.body === "activity"
-            kit: root.kit
-            label: root.look.activity ?? ""
+            active: visible
+            sourceComponent: AskActivity {
+                objectName: "activity"
+                kit: root.kit
+                label: root.look.activity ?? ""
+            }
         }
         Column {
             visible: root.body === "text"
@@ -77,28 +82,32 @@ Item {
                 color: Theme.tertiary
             }
         }
-        Row {
+        Loader {
             visible: root.body === "failure"
+            active: visible
             width: parent.width
-            spacing: 8
-            Text {
-                objectName: "failure"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - (tryAgain.visible ? tryAgain.width + 8 : 0))
-                text: root.look.failure ?? ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.font(13)
-                color: Theme.secondary
-            }
-            VeltoButton {
-                id: tryAgain
-                objectName: "tryAgain"
-                visible: root.look.tryAgain ?? false
-                text: "Try again"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                onClicked: root.again()
+            sourceComponent: Row {
+                width: parent ? parent.width : 0
+                spacing: 8
+                Text {
+                    objectName: "failure"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - (tryAgain.visible ? tryAgain.width + 8 : 0))
+                    text: root.look.failure ?? ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Theme.font(13)
+                    color: Theme.secondary
+                }
+                VeltoButton {
+                    id: tryAgain
+                    objectName: "tryAgain"
+                    visible: root.look.tryAgain ?? false
+                    text: "Try again"
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    onClicked: root.again()
+                }
             }
         }
         AskReceipt {

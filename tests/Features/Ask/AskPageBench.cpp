@@ -128,11 +128,15 @@ static void OpenAndDrawTwoHundredTurns(benchmark::State &state)
     view->setSize({1200, 800});
     window.show();
     window.grabWindow();
-    double loadMs = 0, frameMs = 0;
+    double loadMs = 0, frameMs = 0, changes = 0, rowChanges = 0;
+    QObject::connect(r.store.get(), &AskStore::conversationsChanged, &window, [&] { ++changes; });
+    QObject::connect(r.host->turns(), &QAbstractItemModel::dataChanged, &window,
+                     [&](const QModelIndex &from, const QModelIndex &to) { rowChanges += to.row() - from.row() + 1; });
     for (auto _ : state) {
         state.PauseTiming();
         r.reset();
         window.grabWindow();
+        changes = rowChanges = 0;
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -147,6 +151,9 @@ static void OpenAndDrawTwoHundredTurns(benchmark::State &state)
     }
     state.counters["open_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
     state.counters["frame_ms"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
+    // Of the last opening: the store's changes and the rows they restyled.
+    state.counters["changes"] = changes;
+    state.counters["rows_changed"] = rowChanges;
     view.reset(); // before the page's model goes
 }
 BENCHMARK(OpenAndDrawTwoHundredTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
