@@ -566,6 +566,52 @@ TEST_F(AskPageView, AQuestionStreamsACitationOpensTheDeskAndTheSheetAndDropsShow
 
 // How long a saved conversation of 200 turns takes to open and draw (the
 // target is 500 ms); the figure is printed, a speed target is no test's.
+// Hover-only buttons of earlier turns are made on the first hover; the room
+// of an answer's toolbar is kept meanwhile, so nothing moves when it comes.
+TEST_F(AskPageView, AnEarlierTurnMakesItsHoverButtonsOnTheFirstHoverWithoutMoving)
+{
+    AskStore store(api());
+    for (const char *question : {"What did we ship?", "And when?"}) {
+        const int loads = listLoads();
+        store.send(QString::fromLatin1(question));
+        ASSERT_TRUE(answered(store, "page", loads));
+    }
+    auto host = make(store);
+    show(*host, {1200, 800});
+    ASSERT_TRUE(waitForAnimations(&window));
+    QQuickItem *rows = find("turnRows");
+    auto turnAt = [&](int i) {
+        QQuickItem *turn = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, turn), Q_ARG(int, i));
+        return turn;
+    };
+    QQuickItem *earlier = turnAt(0);
+    ASSERT_TRUE(earlier && turnAt(1));
+    auto made = [](QQuickItem *turn, const char *name) {
+        return turn->findChild<QQuickItem *>(QString::fromLatin1(name)) != nullptr;
+    };
+    EXPECT_TRUE(made(turnAt(1), "copyAnswer")); // the latest answer's toolbar is there at once
+    EXPECT_FALSE(made(earlier, "copyAnswer"));
+    EXPECT_FALSE(made(earlier, "questionCopy"));
+    const qreal height = earlier->height();
+    const qreal laterY = turnAt(1)->y();
+
+    const auto parts = earlier->childItems(); // the question, then the answer
+    ASSERT_EQ(parts.size(), 2);
+    for (QQuickItem *part : parts)
+        QTest::mouseMove(&window, part->mapToScene({part->width() / 2, 10}).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return made(earlier, "copyAnswer") && made(earlier, "questionCopy"); }));
+    ASSERT_TRUE(waitForAnimations(&window));
+    EXPECT_EQ(earlier->height(), height);
+    EXPECT_EQ(turnAt(1)->y(), laterY);
+    // The pointer rests on the answer: its toolbar faded in.
+    EXPECT_EQ(earlier->findChild<QQuickItem *>(QStringLiteral("toolbar"))->opacity(), 1.0);
+    QQuickItem *copy = earlier->findChild<QQuickItem *>(QStringLiteral("copyAnswer"));
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(QString::fromUtf8(clipboard.snapshot().flavors.value(0).data), store.page().turns[0].text);
+    view.reset();
+}
+
 TEST_F(AskPageView, TwoHundredSavedTurnsOpenAndDrawWithTheirTime)
 {
     chat->chunkMs = 0;
