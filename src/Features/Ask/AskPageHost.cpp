@@ -514,8 +514,10 @@ void AskPageHost::refresh()
     react(page);
     const QString initials = m_deps.initials ? m_deps.initials() : QString();
     QList<QVariantMap> looks;
+    looks.reserve(page.turns.size());
+    const DateLabels::Context context;
     for (qsizetype i = 0; i < page.turns.size(); ++i)
-        looks << AskViews::turnLook(page.turns[i], i == page.turns.size() - 1, true, initials);
+        looks << AskViews::turnLook(page.turns[i], i == page.turns.size() - 1, true, initials, context, &m_clocks);
     m_turns.setLooks(looks);
     m_desk.setTurn(followed());
     refreshComposer();

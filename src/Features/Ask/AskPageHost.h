@@ -5,6 +5,7 @@
 #include "Features/Ask/AskConversationsModel.h"
 #include "Features/Ask/AskDeskModel.h"
 #include "Features/Ask/AskViewKit.h"
+#include "Features/Ask/AskViews.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QAbstractListModel>
@@ -230,6 +231,7 @@ private:
     AskViewKit m_kit;
     AskComposer m_composer;
     AskTurnsModel m_turns;
+    AskViews::ClockLabels m_clocks;
     AskDeskModel m_desk;
     AskConversationsModel m_conversations;
 

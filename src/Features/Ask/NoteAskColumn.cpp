@@ -235,9 +235,10 @@ void NoteAskColumnModel::refresh()
         if (m_page->host()->deps().me)
             if (const auto user = m_page->host()->deps().me())
                 initials = user->initials();
+        const DateLabels::Context context;
         for (qsizetype i = 0; i < c.turns.size(); ++i) {
             const AskTurn &t = c.turns[i];
-            QVariantMap look = AskViews::turnLook(t, i == c.turns.size() - 1, false, initials);
+            QVariantMap look = AskViews::turnLook(t, i == c.turns.size() - 1, false, initials, context, &m_clocks);
             QVariantList tasks, moments;
             if (!t.inProgress()) {
                 for (const AskTask &task : t.tasks)

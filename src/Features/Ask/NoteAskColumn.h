@@ -104,6 +104,7 @@ private:
     std::unique_ptr<AskViewKit> m_kit;
     AskComposer m_composer;
     AskTurnsModel m_turns;
+    AskViews::ClockLabels m_clocks;
     int m_playerTick = 0;
     QList<QMetaObject::Connection> m_links;
 };
