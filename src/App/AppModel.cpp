@@ -431,6 +431,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.store = m_ask.get();
         deps.kit = {services.clock.get(), m_notesClipboard.get(), services.urlOpener.get()};
         deps.picker = m_askOpenDialog.get();
+        deps.defaults = services.defaults.get();
+        deps.forceLegacy = m_capabilities.forceLegacy();
         deps.settings = m_settings.get();
         deps.webBase = m_baseUrls.web;
         deps.initials = [session = m_session.get()] {

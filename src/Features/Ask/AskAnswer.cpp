@@ -269,9 +269,12 @@ VELTO_ASK_SETTER(setWeight, m_weight, int)
 
 void AskRichText::refresh()
 {
-    if (!m_document || !m_document->textDocument())
+    if (m_building || !m_document || !m_document->textDocument())
         return;
-    const AskStyledText text = AskMarkdown::styled(m_markdown, m_known, m_focus >= 0 ? std::optional(m_focus) : std::nullopt);
+    if (!m_parsed || m_parsed->markdown != m_markdown || m_parsed->known != m_known || m_parsed->focus != m_focus)
+        m_parsed = Parsed{m_markdown, m_known, m_focus,
+                          AskMarkdown::styled(m_markdown, m_known, m_focus >= 0 ? std::optional(m_focus) : std::nullopt)};
+    const AskStyledText &text = m_parsed->text;
     write(m_document->textDocument(), text, m_size, m_color, m_accent, m_strong, m_struck, m_weight);
     if (m_plain != text.text) {
         m_plain = text.text;

@@ -12,10 +12,12 @@
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickTextDocument>
 
 #include <chrono>
+#include <optional>
 
 namespace Velto {
 
@@ -97,8 +99,12 @@ private:
 
 /// Writes one block text, styled, into a text item's document: emphasis,
 /// code, links, citations raised and linked, the focused claim lit.
-class AskRichText : public QObject {
+/// Made from QML it writes nothing until its text item completes (which
+/// empties the document and asks for `refresh`), so the bindings set during
+/// creation cost no parse or write each.
+class AskRichText : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY changed)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY changed)
@@ -146,6 +152,9 @@ public:
     /// Writes the document again (the text item clears it as it completes).
     Q_INVOKABLE void refresh();
 
+    void classBegin() override { m_building = true; }
+    void componentComplete() override { m_building = false; }
+
 signals:
     void changed();
     void written();
@@ -162,6 +171,16 @@ private:
     bool m_struck = false;
     int m_weight = QFont::Normal;
     QString m_plain;
+    bool m_building = false;
+    // The last parse and what it was made from: colours and sizes restyle
+    // without parsing again.
+    struct Parsed {
+        QString markdown;
+        QSet<int> known;
+        int focus = -1;
+        AskStyledText text;
+    };
+    std::optional<Parsed> m_parsed;
 };
 
 } // namespace Velto

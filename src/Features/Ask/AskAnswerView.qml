@@ -18,6 +18,12 @@ Item {
     implicitHeight: Math.max(24, column.implicitHeight)
     readonly property bool hovering: hover.hovered
     readonly property string body: look.body ?? "activity"
+    // Once made, the toolbar stays (its Copied feedback with it).
+    property bool toolbarWanted: false
+    readonly property bool latest: look.askAgain ?? false
+    onHoveringChanged: if (hovering) toolbarWanted = true
+    onLatestChanged: if (latest) toolbarWanted = true
+    Component.onCompleted: if (latest) toolbarWanted = true
 
     HoverHandler { id: hover }
     AskCopyFeedback { id: feedback; kit: root.kit }
@@ -48,11 +54,16 @@ Item {
                 color: Theme.tertiary
             }
         }
-        AskActivity {
-            objectName: "activity"
+        // The activity pill and the failure row are made only for the body
+        // that shows them: a saved conversation's answers never need either.
+        Loader {
             visible: root.body === "activity"
-            kit: root.kit
-            label: root.look.activity ?? ""
+            active: visible
+            sourceComponent: AskActivity {
+                objectName: "activity"
+                kit: root.kit
+                label: root.look.activity ?? ""
+            }
         }
         Column {
             visible: root.body === "text"
@@ -77,28 +88,32 @@ Item {
                 color: Theme.tertiary
             }
         }
-        Row {
+        Loader {
             visible: root.body === "failure"
+            active: visible
             width: parent.width
-            spacing: 8
-            Text {
-                objectName: "failure"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - (tryAgain.visible ? tryAgain.width + 8 : 0))
-                text: root.look.failure ?? ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.font(13)
-                color: Theme.secondary
-            }
-            VeltoButton {
-                id: tryAgain
-                objectName: "tryAgain"
-                visible: root.look.tryAgain ?? false
-                text: "Try again"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                onClicked: root.again()
+            sourceComponent: Row {
+                width: parent ? parent.width : 0
+                spacing: 8
+                Text {
+                    objectName: "failure"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - (tryAgain.visible ? tryAgain.width + 8 : 0))
+                    text: root.look.failure ?? ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Theme.font(13)
+                    color: Theme.secondary
+                }
+                VeltoButton {
+                    id: tryAgain
+                    objectName: "tryAgain"
+                    visible: root.look.tryAgain ?? false
+                    text: "Try again"
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    onClicked: root.again()
+                }
             }
         }
         AskReceipt {
@@ -108,37 +123,50 @@ Item {
             header: root.look.receiptHeader ?? ""
             steps: root.look.steps ?? []
         }
-        Row {
-            objectName: "toolbar"
+        // The hover toolbar: the latest answer's is made at once, an earlier
+        // one's on its first hover (a saved conversation's answers are mostly
+        // never pointed at). Until then its room is kept, so nothing moves.
+        Loader {
             visible: root.look.toolbar ?? false
             x: -10
-            opacity: root.hovering || feedback.copied ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 150; easing: Theme.easeOut } }
-            VeltoButton {
-                objectName: "showSources"
-                visible: root.showsSources && (root.look.sources ?? "") !== ""
-                text: root.look.sources ?? ""
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                onClicked: root.showSources()
-                ToolTip.text: "Show them in the evidence pane"
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
-            }
-            VeltoButton {
-                objectName: "copyAnswer"
-                text: feedback.copied ? "Copied" : "Copy answer"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                onClicked: feedback.copy(root.look.text)
-            }
-            VeltoButton {
-                objectName: "askAgain"
-                visible: root.look.askAgain ?? false
-                text: "Ask again"
-                variant: ButtonLook.Ghost
-                size: ButtonLook.Small
-                onClicked: root.again()
+            // A positioner skips an empty item, so the room has a width too.
+            width: item ? item.implicitWidth : 1
+            height: item ? item.implicitHeight : smallButton.height
+            active: root.toolbarWanted
+            ButtonLook { id: smallButton; size: ButtonLook.Small }
+            sourceComponent: Row {
+                objectName: "toolbar"
+                // Zero as it is made, so the first hover fades it in too.
+                property bool made: false
+                Component.onCompleted: made = true
+                opacity: made && (root.hovering || feedback.copied) ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 150; easing: Theme.easeOut } }
+                VeltoButton {
+                    objectName: "showSources"
+                    visible: root.showsSources && (root.look.sources ?? "") !== ""
+                    text: root.look.sources ?? ""
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    onClicked: root.showSources()
+                    ToolTip.text: "Show them in the evidence pane"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                }
+                VeltoButton {
+                    objectName: "copyAnswer"
+                    text: feedback.copied ? "Copied" : "Copy answer"
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    onClicked: feedback.copy(root.look.text)
+                }
+                VeltoButton {
+                    objectName: "askAgain"
+                    visible: root.look.askAgain ?? false
+                    text: "Ask again"
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    onClicked: root.again()
+                }
             }
         }
     }

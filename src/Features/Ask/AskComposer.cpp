@@ -50,6 +50,14 @@ void AskComposer::setFocusToken(const QUuid &token)
     emit focusTokenChanged();
 }
 
+void AskComposer::setPlaceholder(const QString &placeholder)
+{
+    if (m_deps.placeholder == placeholder)
+        return;
+    m_deps.placeholder = placeholder;
+    emit placeholderChanged();
+}
+
 void AskComposer::setText(const QString &text)
 {
     if (m_text == text)

@@ -25,7 +25,7 @@ class AskComposer : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(QString placeholder READ placeholder CONSTANT)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY placeholderChanged)
     Q_PROPERTY(bool asking READ asking NOTIFY stateChanged)
     Q_PROPERTY(bool uploading READ uploading NOTIFY stateChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
@@ -60,6 +60,7 @@ public:
     void setRoom(int room);
     void setKey(std::optional<DictationKey> key);
     void setFocusToken(const QUuid &token);
+    void setPlaceholder(const QString &placeholder);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
@@ -105,6 +106,7 @@ signals:
     void stateChanged();
     void measuredChanged();
     void focusTokenChanged();
+    void placeholderChanged();
     // ---- to the host ----
     void send();
     void stop();

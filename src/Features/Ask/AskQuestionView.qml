@@ -13,6 +13,8 @@ Item {
 
     implicitHeight: Math.max(24, column.implicitHeight)
     readonly property bool hovering: hover.hovered
+    property bool actionsWanted: false
+    onHoveringChanged: if (hovering) actionsWanted = true
 
     HoverHandler { id: hover }
     AskCopyFeedback { id: feedback; kit: root.kit }
@@ -50,29 +52,38 @@ Item {
                     color: Theme.tertiary
                 }
             }
-            Row {
-                objectName: "questionActions"
+            // Copy and Edit are made on the first hover: most questions of a
+            // saved conversation are never pointed at.
+            Loader {
                 anchors.right: parent.right
                 height: 20
-                opacity: root.hovering ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 150; easing: Theme.easeOut } }
-                VeltoButton {
-                    objectName: "questionCopy"
-                    text: feedback.copied ? "Copied" : "Copy"
-                    variant: ButtonLook.Ghost
-                    size: ButtonLook.Small
-                    onClicked: feedback.copy(root.look.question)
-                }
-                VeltoButton {
-                    objectName: "questionEdit"
-                    visible: root.look.canEdit ?? false
-                    text: "Edit"
-                    variant: ButtonLook.Ghost
-                    size: ButtonLook.Small
-                    onClicked: root.edit(root.look.question)
-                    ToolTip.text: "Edit and ask again"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
+                active: root.actionsWanted
+                sourceComponent: Row {
+                    objectName: "questionActions"
+                    height: 20
+                    // Zero as it is made, so the first hover fades it in too.
+                    property bool made: false
+                    Component.onCompleted: made = true
+                    opacity: made && root.hovering ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 150; easing: Theme.easeOut } }
+                    VeltoButton {
+                        objectName: "questionCopy"
+                        text: feedback.copied ? "Copied" : "Copy"
+                        variant: ButtonLook.Ghost
+                        size: ButtonLook.Small
+                        onClicked: feedback.copy(root.look.question)
+                    }
+                    VeltoButton {
+                        objectName: "questionEdit"
+                        visible: root.look.canEdit ?? false
+                        text: "Edit"
+                        variant: ButtonLook.Ghost
+                        size: ButtonLook.Small
+                        onClicked: root.edit(root.look.question)
+                        ToolTip.text: "Edit and ask again"
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                    }
                 }
             }
         }

@@ -140,15 +140,27 @@ QString stateName(AskTurn::State::Kind kind)
     return {};
 }
 
-QString timeOf(const QDateTime &at, const DateLabels::Context &context)
+QString timeOf(const QDateTime &at, const DateLabels::Context &context, ClockLabels *clocks)
 {
-    return at.isValid() ? DateLabels::clockLabel(at, context) : QString();
+    if (!at.isValid())
+        return {};
+    return clocks ? clocks->label(at, context) : DateLabels::clockLabel(at, context);
 }
 
 } // namespace
 
+QString ClockLabels::label(const QDateTime &at, const DateLabels::Context &context)
+{
+    const QString key = QString::number(at.toSecsSinceEpoch() / 60) + u' ' + QString::fromUtf8(context.zone.id()) +
+                        u' ' + context.locale.name();
+    auto found = m_labels.constFind(key);
+    if (found == m_labels.constEnd())
+        found = m_labels.insert(key, DateLabels::clockLabel(at, context));
+    return *found;
+}
+
 QVariantMap turnLook(const AskTurn &turn, bool isLast, bool showsSources, const QString &initials,
-                     const DateLabels::Context &context)
+                     const DateLabels::Context &context, ClockLabels *clocks)
 {
     using Kind = AskTurn::State::Kind;
     const Kind kind = turn.state.kind;
@@ -158,8 +170,8 @@ QVariantMap turnLook(const AskTurn &turn, bool isLast, bool showsSources, const 
     look[QStringLiteral("state")] = stateName(kind);
     look[QStringLiteral("question")] = turn.question;
     look[QStringLiteral("initials")] = avatarInitials(initials);
-    look[QStringLiteral("askedTime")] = timeOf(turn.askedAt, context);
-    look[QStringLiteral("answerTime")] = timeOf(turn.answeredAt.value_or(turn.askedAt), context);
+    look[QStringLiteral("askedTime")] = timeOf(turn.askedAt, context, clocks);
+    look[QStringLiteral("answerTime")] = timeOf(turn.answeredAt.value_or(turn.askedAt), context, clocks);
     look[QStringLiteral("spinning")] = !settled;
     look[QStringLiteral("canEdit")] = settled;
     // Body: "activity" (label empty: the labels rotate), "text", "failure".

@@ -9,6 +9,7 @@
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Models/DateLabels.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QTime>
@@ -52,9 +53,21 @@ QString sourcesLabel(int count);
 /// The initials in the question's avatar: "Y" without them.
 QString avatarInitials(const QString &initials);
 
+/// The clock labels of a conversation's turns, kept by minute, zone and
+/// locale by the view model that draws them: the locale's pattern generator
+/// behind one label costs more than the rest of a turn's look.
+class ClockLabels {
+public:
+    QString label(const QDateTime &at, const DateLabels::Context &context);
+
+private:
+    QHash<QString, QString> m_labels;
+};
+
 /// One turn row as drawn: a map the turn views read (see the .cpp for keys).
+/// With `clocks` its times come from (and go to) that memo.
 QVariantMap turnLook(const AskTurn &turn, bool isLast, bool showsSources, const QString &initials,
-                     const DateLabels::Context &context = {});
+                     const DateLabels::Context &context = {}, ClockLabels *clocks = nullptr);
 
 // ---- composer ----
 

@@ -512,7 +512,7 @@ TEST_F(AskPageQml, AStarterIsAskedAndItsAnswerStreamsIntoThePage)
     EXPECT_EQ(host.turns()->rowCount(), 2);
     ASSERT_TRUE(waitForAnimations(&window));
     EXPECT_FALSE(page->findChild<QQuickItem *>(QStringLiteral("askEmpty"))->isVisible());
-    EXPECT_EQ(page->findChild<QQuickItem *>(QStringLiteral("askTurns"))->property("count").toInt(), 2);
+    EXPECT_EQ(page->findChild<QQuickItem *>(QStringLiteral("turnRows"))->property("count").toInt(), 2);
     window.grabWindow().save(dir + QStringLiteral("/page-answered.png"));
 
     // Edit puts the question back and asks for the focus.

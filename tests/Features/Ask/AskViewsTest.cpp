@@ -173,6 +173,37 @@ AskUpload upload(AskUpload::State state, qint64 size = 2048)
     return u;
 }
 
+TEST(AskTurnLookTest, KeptClockLabelsMatchFreshOnesPerMinuteZoneAndLocale)
+{
+    // One memo across the table: a label made for one zone or locale must
+    // never be handed out for another, nor for another minute.
+    AskViews::ClockLabels clocks;
+    const QDateTime at(QDate(2026, 3, 9), QTime(14, 5, 10), Qt::UTC);
+    struct Case {
+        QDateTime at;
+        const char *zone, *locale;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : {Case{at, "Europe/Berlin", "de_DE"}, Case{at.addSecs(40), "Europe/Berlin", "de_DE"},
+                              Case{at.addSecs(60), "Europe/Berlin", "de_DE"}, Case{at, "America/New_York", "de_DE"},
+                              Case{at, "America/New_York", "en_US"}, Case{at, "Asia/Kolkata", "en_US"}}) {
+            DateLabels::Context context;
+            context.zone = QTimeZone(c.zone);
+            context.locale = QLocale(QString::fromLatin1(c.locale));
+            EXPECT_EQ(clocks.label(c.at, context), DateLabels::clockLabel(c.at, context))
+                << c.zone << ' ' << c.locale << ' ' << c.at.toString(Qt::ISODate).toStdString();
+        }
+    }
+    AskTurn turn;
+    turn.question = "q";
+    turn.askedAt = at;
+    turn.state = AskTurn::State::done();
+    DateLabels::Context context;
+    context.zone = QTimeZone("Asia/Kolkata");
+    EXPECT_EQ(AskViews::turnLook(turn, true, true, {}, context, &clocks)["askedTime"],
+              AskViews::turnLook(turn, true, true, {}, context)["askedTime"]);
+}
+
 TEST(AskComposerLogicTest, CanSend)
 {
     using S = AskUpload::State;
