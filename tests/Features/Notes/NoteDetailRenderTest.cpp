@@ -158,11 +158,10 @@ TEST_F(NoteDetailRender, ReadyWideDockedAndTranscript)
     EXPECT_EQ(int(docked->width()), 421);
     EXPECT_FALSE(visible("askBar"));
     EXPECT_TRUE(shows("Share"));
-    // Until questions are answered here the Ask box says so and takes no words.
-    QQuickItem *box = find("askBox");
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->property("readOnly").toBool());
-    EXPECT_EQ(box->property("placeholderText").toString(), "Asking about a note is not available yet");
+    // A ready note's column is a chat about it, with its box and the line
+    // saying where answers come from.
+    EXPECT_TRUE(find("askBox"));
+    EXPECT_TRUE(shows("Answers come only from this note. Replies can be imperfect."));
     shoot("ready-wide");
     view->setProperty("tab", "Transcript");
     ASSERT_EQ(page->rows()->kinds().count("turn"), 2);
