@@ -370,6 +370,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.uploads = m_uploads.get();
         deps.player = m_player.get();
         deps.ask = m_ask.get();
+        deps.settings = m_settings.get();
         deps.shapes = m_shapes.get();
         deps.clipboard = m_notesClipboard.get();
         deps.opener = services.urlOpener.get();

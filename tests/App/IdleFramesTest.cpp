@@ -9,6 +9,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 
 using namespace Velto;
 using namespace std::chrono_literals;
@@ -28,6 +30,9 @@ TEST_F(IdleFramesTest, NoPageDrawsAtRest)
     // working orb, which moves as long as it is shown.
     server.on("GET", QStringLiteral("/v1/workspaces/notes/member-notes"),
               Standin::Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{}}, {QStringLiteral("total"), 0}}));
+    // The Ask page gives its question box the focus, and a focused box's
+    // caret blinks as the desktop says; everything else must be still.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     openSignedInAsOwner();
     for (Page page : Pages::allCases()) {
         model->setPage(page);

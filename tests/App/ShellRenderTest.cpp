@@ -97,6 +97,8 @@ TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)
 
 TEST_F(ShellRenderTest, TheWindowsKeysReachTheShell)
 {
+    // Ctrl+, shows the settings page, which refreshes the user's dictations.
+    Standin::installDictation(server, Standin::bearerToken("token-ada"));
     setOnboardingDone(true);
     open();
     signIn(QStringLiteral("ada"));

@@ -6,6 +6,7 @@
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/NoteDetailPage.h"
 #include "Features/Notes/NotesPage.h"
+#include "Features/Settings/Store/Settings.h"
 
 namespace Velto {
 
@@ -55,8 +56,15 @@ void NoteAskColumnModel::connectPage()
                     emit playerChanged();
                 });
     }
+    m_connectedHost = m_page ? m_page->host() : nullptr;
     if (m_page) {
-        m_links << connect(m_page, &NoteDetailPage::changed, this, &NoteAskColumnModel::refresh);
+        // The page may be given its host after this column is made: the
+        // store, player and key come with the host, so connect again then.
+        m_links << connect(m_page, &NoteDetailPage::changed, this, [this] {
+            if (m_page && m_page->host() != m_connectedHost)
+                connectPage();
+            refresh();
+        });
         m_links << connect(m_page, &NoteDetailPage::askFocusRequested, this,
                            [this] { m_composer.setFocusToken(QUuid::createUuid()); });
     }
@@ -228,6 +236,8 @@ void NoteAskColumnModel::leave()
 void NoteAskColumnModel::refresh()
 {
     m_composer.setAsking(asking());
+    Settings *settings = m_page && m_page->host() ? m_page->host()->deps().settings : nullptr;
+    m_composer.setKey(settings ? std::optional(settings->dictationKey()) : std::nullopt);
     QList<QVariantMap> looks;
     if (AskStore *s = store()) {
         const AskConversation c = s->conversation(noteKey());

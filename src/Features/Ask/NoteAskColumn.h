@@ -15,6 +15,7 @@ namespace Velto {
 class AskStore;
 class AudioPlayer;
 class NoteDetailPage;
+class NotesPageHost;
 
 /// The Ask column beside an opened note: one chat about that note, kept in
 /// the Ask store under "note:" + its id, so it outlives the column. What the
@@ -101,6 +102,8 @@ private:
     std::optional<AskTurn> turn(const QString &id) const;
 
     QPointer<NoteDetailPage> m_page;
+    /// The host the store, player and key were taken from.
+    QPointer<NotesPageHost> m_connectedHost;
     std::unique_ptr<AskViewKit> m_kit;
     AskComposer m_composer;
     AskTurnsModel m_turns;

@@ -381,6 +381,7 @@ Item {
                                         visible: modelData.index !== ""
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: modelData.index
+                                        textFormat: Text.PlainText
                                         font: Theme.font(10, Font.Medium, true)
                                         color: Theme.tertiary
                                     }

@@ -21,6 +21,8 @@
 
 namespace Velto {
 
+class Settings;
+
 class AskStore;
 class IntegrationsStore;
 class AudioPlayer;
@@ -62,6 +64,8 @@ public:
         UploadCenter *uploads = nullptr;
         AudioPlayer *player = nullptr;
         AskStore *ask = nullptr;
+        /// The user's settings: the dictation key the Ask column's box names.
+        Settings *settings = nullptr;
         /// The summaries being written; none when absent.
         ShapesStore *shapes = nullptr;
         Platform::Clipboard *clipboard = nullptr;

@@ -78,13 +78,15 @@ Item {
                 root.model.setPressing(false)
             }
         }
-        // A release gives the grab up in an active window and ends with a
-        // drop. A grab taken away (cancelled, or the window lost the focus)
-        // leaves the drag to the model's deferred check. The point this
-        // signal carries is not read: compiled ahead of time in this Qt its
-        // state reads as garbage.
+        // A release ends with a drop. A grab taken away without one
+        // (cancelled, or the window lost the focus) leaves the drag to
+        // the model's deferred check.
+        // QEventPoint.Released; the enum has no QML name in this Qt.
+        readonly property int released: 0x08
         onGrabChanged: (transition, point) => {
-            if (transition === PointerDevice.UngrabExclusive && root.Window.active)
+            // The state is one byte: compiled ahead of time, this Qt reads it
+            // with whatever the next three bytes hold.
+            if (transition === PointerDevice.UngrabExclusive && (point.state & 0xff) === gesture.released)
                 root.model.ended(gesture.last)
         }
     }

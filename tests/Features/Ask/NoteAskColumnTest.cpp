@@ -80,6 +80,23 @@ TEST_F(NoteAskColumnTest, ContentFollowsTheNotesStateWithoutAnyAction)
     EXPECT_FALSE(column.openShown());
 }
 
+TEST_F(NoteAskColumnTest, APageGivenItsHostAfterTheColumnAsksThroughIt)
+{
+    // The window makes the note page and its column before handing the page
+    // its host; the column takes the store from the host when it comes.
+    NoteDetailPage late;
+    NoteAskColumnModel lateColumn;
+    lateColumn.setPage(&late);
+    late.setHost(host.get());
+    open("ready");
+    late.setNoteId("note_ada_1");
+    ASSERT_EQ(lateColumn.content(), "chat");
+    lateColumn.pick(AskViews::noteStarters()[1].prompt);
+    EXPECT_TRUE(lateColumn.asking());
+    ASSERT_TRUE(waitUntil([&] { return !lateColumn.asking(); }));
+    EXPECT_EQ(ask->conversation("note:note_ada_1").turns.size(), 1);
+}
+
 TEST_F(NoteAskColumnTest, AskStopAgainNewConversationAndOpenInTheAskPage)
 {
     open("ready");

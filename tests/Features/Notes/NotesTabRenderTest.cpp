@@ -78,8 +78,12 @@ TEST_F(NotesTabRender, AShapedNote)
     EXPECT_TRUE(shows("Launch review"));
     EXPECT_TRUE(shows("Next steps")) << "the shape's title for the action items";
     EXPECT_TRUE(shows("What we agreed"));
-    EXPECT_FALSE(shows("Open questions"));
-    EXPECT_FALSE(shows("Key takeaways"));
+    // The summary's sections only: the Ask column beside it offers a starter
+    // of the same name.
+    QQuickItem *reading = find("noteReading");
+    ASSERT_TRUE(reading);
+    EXPECT_FALSE(showsIn(reading, "Open questions"));
+    EXPECT_FALSE(showsIn(reading, "Key takeaways"));
     shoot("shaped");
 }
 

@@ -92,7 +92,9 @@ protected:
     /// Whether an item `shows` counts as text.
     virtual bool isText(QQuickItem *item) const { return item->inherits("QQuickText"); }
     /// Whether a visible text item shows `text` exactly.
-    bool shows(const QString &text) const
+    bool shows(const QString &text) const { return showsIn(view.get(), text); }
+    /// Whether a visible text item under `root` shows `text` exactly.
+    bool showsIn(QQuickItem *root, const QString &text) const
     {
         std::function<bool(QQuickItem *)> walk = [&](QQuickItem *item) {
             if (!item->isVisible())
@@ -104,7 +106,7 @@ protected:
                     return true;
             return false;
         };
-        return walk(view.get());
+        return root && walk(root);
     }
     /// An item of the view's visual tree (list rows included) by name.
     QQuickItem *find(const QString &name) const

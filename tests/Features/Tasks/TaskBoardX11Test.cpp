@@ -250,7 +250,8 @@ TEST_F(TaskBoardX11, AGestureTheWindowLosesLeavesNoCardNoGapAndNoCursor)
 {
     carry(over("card:wk/0"), over("lane:in_progress"));
     ASSERT_TRUE(closedHand());
-    ASSERT_TRUE(board->lane("in_progress")->targeted());
+    // The pointer is there at the server before its last move reaches the board.
+    ASSERT_TRUE(waitUntil([&] { return board->lane("in_progress")->targeted(); }));
     pointer->takeFocus(); // the window loses the pointer's gesture; no release comes to it
     ASSERT_TRUE(waitUntil([&] { return !board->dragging(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
