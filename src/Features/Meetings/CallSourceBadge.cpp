@@ -15,21 +15,6 @@ BadgeSource source(const MeetingCandidate &candidate, const IconLookup &icon)
     return {BadgeSource::Kind::platform, tilePlatform(candidate.platform)};
 }
 
-QString tilePlatform(MeetingPlatform platform)
-{
-    switch (platform) {
-    case MeetingPlatform::googleMeet: return QStringLiteral("meet");
-    case MeetingPlatform::zoom: return QStringLiteral("zoom");
-    case MeetingPlatform::teams: return QStringLiteral("teams");
-    case MeetingPlatform::webex: return QStringLiteral("webex");
-    case MeetingPlatform::facetime: return QStringLiteral("facetime");
-    case MeetingPlatform::slack: return QStringLiteral("slack");
-    case MeetingPlatform::whatsApp: return QStringLiteral("whatsapp");
-    case MeetingPlatform::unknown: return QStringLiteral("mic");
-    }
-    return QStringLiteral("mic");
-}
-
 std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &bundleID)
 {
     QStringList ids{bundleID};

@@ -35,10 +35,6 @@ using IconLookup = std::function<std::optional<QString>(const QString &bundleID)
 /// tile.
 BadgeSource source(const MeetingCandidate &candidate, const IconLookup &icon);
 
-/// The tile's platform for a service: googleMeet shows "meet", unknown
-/// shows "mic", the others their own name in lower case.
-QString tilePlatform(MeetingPlatform platform);
-
 /// The installed application for `bundleID` through the alias table: the
 /// identifier itself, then each Linux identity the table knows for it, as a
 /// desktop-file id whose entry names an icon that loads in `icons`.

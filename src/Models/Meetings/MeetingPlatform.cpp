@@ -47,4 +47,19 @@ std::optional<QString> displayName(MeetingPlatform platform)
     return std::nullopt;
 }
 
+QString tilePlatform(MeetingPlatform platform)
+{
+    switch (platform) {
+    case MeetingPlatform::googleMeet: return QStringLiteral("meet");
+    case MeetingPlatform::zoom: return QStringLiteral("zoom");
+    case MeetingPlatform::teams: return QStringLiteral("teams");
+    case MeetingPlatform::webex: return QStringLiteral("webex");
+    case MeetingPlatform::facetime: return QStringLiteral("facetime");
+    case MeetingPlatform::slack: return QStringLiteral("slack");
+    case MeetingPlatform::whatsApp: return QStringLiteral("whatsapp");
+    case MeetingPlatform::unknown: return QStringLiteral("mic");
+    }
+    return QStringLiteral("mic");
+}
+
 } // namespace Velto

@@ -17,5 +17,8 @@ QList<MeetingPlatform> allMeetingPlatforms();
 /// "Google Meet", "Zoom" ...; nullopt for slack (whose texts speak of a
 /// huddle) and unknown (whose texts use the application's own name).
 std::optional<QString> displayName(MeetingPlatform platform);
+/// The tile's platform for a service: googleMeet shows "meet", unknown
+/// shows "mic", the others their own name in lower case.
+QString tilePlatform(MeetingPlatform platform);
 
 } // namespace Velto

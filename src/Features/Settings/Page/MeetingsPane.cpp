@@ -64,20 +64,7 @@ QString MeetingsPane::watchedName(MeetingPlatform platform)
     }
 }
 
-QString MeetingsPane::watchedTile(MeetingPlatform platform)
-{
-    switch (platform) {
-    case MeetingPlatform::googleMeet: return QStringLiteral("meet");
-    case MeetingPlatform::zoom: return QStringLiteral("zoom");
-    case MeetingPlatform::teams: return QStringLiteral("teams");
-    case MeetingPlatform::webex: return QStringLiteral("webex");
-    case MeetingPlatform::facetime: return QStringLiteral("facetime");
-    case MeetingPlatform::slack: return QStringLiteral("slack");
-    case MeetingPlatform::whatsApp: return QStringLiteral("whatsapp");
-    case MeetingPlatform::unknown: return QStringLiteral("mic");
-    }
-    return QStringLiteral("mic");
-}
+QString MeetingsPane::watchedTile(MeetingPlatform platform) { return tilePlatform(platform); }
 
 void MeetingsPane::setSettings(Settings *settings)
 {
