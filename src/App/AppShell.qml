@@ -126,10 +126,13 @@ Item {
     Component { id: notesPage; NotesPage { app: root.app } }
     Component { id: askPage; AskPage { app: root.app } }
     Component { id: dictationPage; DictationPage { app: root.app } }
-    Component { id: tasksPage; TasksPage { app: root.app } }
-    Component { id: membersPage; MembersPage { app: root.app } }
-    Component { id: adminPage; AdminDashboard { app: root.app } }
-    Component { id: integrationsPage; IntegrationsPage { app: root.app } }
+    Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
+    Component { id: membersPage; MembersPage { store: root.app.workspace } }
+    Component {
+        id: adminPage
+        AdminDashboard { store: root.app.workspace; onOpenNote: id => root.app.openMemberNote(id) }
+    }
+    Component { id: integrationsPage; IntegrationsPage { store: root.app.integrations; host: root.app.applicationHost } }
     Component { id: settingsPage; SettingsPage { app: root.app } }
 
     // The window's keys; Ctrl stands in for Command.

@@ -25,7 +25,8 @@ T.AbstractButton {
     ToolTip.delay: 500
     Accessible.name: ToolTip.text
 
-    contentItem: Item {
+    // Always shown, so building it at once (its ids make it so) costs nothing.
+    contentItem: Item { // qmllint disable deferred-property-id
         TaskBadge {
             id: badge
             visible: root.hasBadge

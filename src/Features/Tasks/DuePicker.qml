@@ -4,6 +4,11 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Tasks
 
+// The calendar hands its delegates their days as context properties, which
+// a bound component refuses, so they stay unbound and the linter is told
+// their outer ids resolve.
+// qmllint disable unqualified
+
 // A calendar for one day with Clear (only for a stored day), Cancel and
 // Done. Days are the local calendar's; it never closes itself.
 Item {
@@ -67,7 +72,8 @@ Item {
             }
             DayOfWeekRow {
                 Layout.fillWidth: true
-                locale: grid.locale
+                // The linter has no type data for QLocale.
+                locale: grid.locale // qmllint disable import type
                 delegate: Text {
                     required property string shortName
                     textFormat: Text.PlainText

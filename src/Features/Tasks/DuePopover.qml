@@ -3,6 +3,11 @@ import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Tasks
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The calendar hanging below a due-date control, its arrow on the
 // control's bottom edge. A fresh picker each opening starts from `initial`;
 // a click outside or Escape closes it and changes nothing.

@@ -26,7 +26,8 @@ T.AbstractButton {
         radius: height / 2
         color: Theme.fill
     }
-    contentItem: Item {
+    // Always shown, so building it at once (its ids make it so) costs nothing.
+    contentItem: Item { // qmllint disable deferred-property-id
         Row {
             id: row
             x: 9

@@ -33,7 +33,7 @@ VeltoButton {
             root.remove()
     }
     function items() {
-        return TaskViews.actionRows(root.task).map(r => {
+        return Array.from(TaskViews.actionRows(root.task), r => {
             if (r.kind === "header")
                 return PopUp.header(r.title)
             if (r.kind === "separator")

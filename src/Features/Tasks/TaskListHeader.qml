@@ -36,7 +36,8 @@ Item {
             ToolTip.visible: meeting.hovered
             ToolTip.delay: 500
             onClicked: root.open()
-            contentItem: Row {
+            // Always shown, so building it at once (its ids make it so) costs nothing.
+            contentItem: Row { // qmllint disable deferred-property-id
                 id: meetingRow
                 spacing: 4
                 Text {

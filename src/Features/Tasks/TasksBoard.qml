@@ -3,6 +3,11 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Tasks
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The kanban board: four status lanes, one row of four from 840 wide or
 // two rows below, and cards dragged within or between lanes. One drag
 // handler over the whole board (above the cards, so their buttons and
@@ -36,14 +41,15 @@ Item {
                 Repeater {
                     model: lanesRow.modelData
                     delegate: TasksLane {
+                        id: laneView
                         required property string modelData
-                        objectName: "lane:" + modelData
+                        objectName: "lane:" + laneView.modelData
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         Layout.alignment: Qt.AlignTop
                         board: root.model
-                        lane: root.model.lane(modelData)
+                        lane: root.model.lane(laneView.modelData)
                         space: root
                         store: root.store
                         onOpenNote: noteId => root.openNote(noteId)

@@ -5,6 +5,11 @@ import Velto.Design
 import Velto.Shell
 import Velto.Tasks
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The Tasks page: the header with "Add task", the List/Kanban switch and
 // the assignee filter, the four numbers, then the board or the list. The
 // page is one list (its top as the list's header, the board or a state
@@ -14,12 +19,17 @@ import Velto.Tasks
 // once it has its host).
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
+    /// The app's tasks host (store, people, note opening) and the pointer
+    /// shapes the board's drag shows.
+    required property QtObject host
+    required property QtObject cursors
     objectName: "TasksPage"
 
+    // The empty or failed list's card as a plain object (its fields are the
+    // model's to name).
+    readonly property var stateCard: page.stateCard
     readonly property TasksPageModel page: TasksPageModel {
-        host: root.app ? root.app.tasksHost : null
+        host: root.host
     }
 
     // The column: at most 1240 wide with its 40 margins, centred.
@@ -133,7 +143,7 @@ Item {
         Item {
             width: scroll.width
             height: topColumn.implicitHeight + 40
-            onHeightChanged: if (scroll.atTop) Qt.callLater(scroll.positionViewAtBeginning)
+            onHeightChanged: if (scroll.atTop) Qt.callLater(scroll.positionViewAtBeginning) // qmllint disable type
             ColumnLayout {
                 id: topColumn
                 x: root.inset
@@ -199,16 +209,17 @@ Item {
                     Repeater {
                         model: root.page.tiles
                         delegate: StatTile {
+                            id: tile
                             required property var modelData
-                            objectName: "tile:" + modelData.label
+                            objectName: "tile:" + tile.modelData.label
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Layout.alignment: Qt.AlignTop
-                            symbol: modelData.symbol
-                            label: modelData.label
-                            value: modelData.value
-                            hint: modelData.hint
-                            progress: modelData.progress
+                            symbol: tile.modelData.symbol
+                            label: tile.modelData.label
+                            value: tile.modelData.value
+                            hint: tile.modelData.hint
+                            progress: tile.modelData.progress
                         }
                     }
                 }
@@ -227,7 +238,7 @@ Item {
         id: foot
         Item {
             width: scroll.width
-            height: (area.item ? area.item.implicitHeight : 0) + 104
+            height: (area.item ? (area.item as Item).implicitHeight : 0) + 104
             Loader {
                 id: area
                 x: root.inset
@@ -244,7 +255,7 @@ Item {
             id: tasksBoard
             objectName: "tasksBoard"
             store: root.page.store
-            cursors: root.app ? root.app.cursors : null
+            cursors: root.cursors
             onOpenNote: noteId => root.page.openNote(noteId)
             Component.onCompleted: root.page.attachBoard(tasksBoard.model)
         }
@@ -253,10 +264,10 @@ Item {
         id: stateCardPart
         TasksStateCard {
             objectName: "listState:" + root.page.listState
-            symbol: root.page.stateCard.symbol
-            title: root.page.stateCard.title
-            line: root.page.stateCard.line
-            action: root.page.stateCard.action
+            symbol: root.stateCard.symbol
+            title: root.stateCard.title
+            line: root.stateCard.line
+            action: root.stateCard.action
             onRun: root.page.runStateAction()
         }
     }

@@ -47,7 +47,8 @@ Rectangle {
     TasksPage {
         objectName: "page"
         anchors.fill: parent
-        app: ({ tasksHost: parent.host, cursors: parent.cursors })
+        host: parent.host
+        cursors: parent.cursors
     }
 }
 )";

@@ -6,7 +6,7 @@ import Velto.Integrations
 // address. What it shows and checks is `form`'s; Ctrl+[ goes back.
 Item {
     id: root
-    property var store: null
+    property IntegrationsStore store
     property string provider: ""
     signal back()
     objectName: "connectForm"

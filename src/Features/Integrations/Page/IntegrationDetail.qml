@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Integrations
@@ -7,7 +9,7 @@ import Velto.Integrations
 // Refresh and Disconnect (asked first). `detail` decides; Ctrl+[ goes back.
 Item {
     id: root
-    property var store: null
+    property IntegrationsStore store
     property string connectionId: ""
     signal back()
     objectName: "integrationDetail"
@@ -24,7 +26,9 @@ Item {
 
     // The question drawn: the open one, kept while it fades out.
     property var drawnAsk: null
-    readonly property int questionId: detail.confirm.id !== undefined ? detail.confirm.id : 0
+    // The question as a plain object: its fields are the view's to name.
+    readonly property var question: detail.confirm
+    readonly property int questionId: question.id !== undefined ? question.id : 0
     onQuestionIdChanged: {
         if (questionId === 0)
             return
@@ -205,22 +209,23 @@ Item {
                         Repeater {
                             model: root.detail.featureRows
                             Column {
+                                id: featureRow
                                 required property var modelData
                                 width: parent.width
                                 DetailRow {
                                     width: parent.width
-                                    title: modelData.label
-                                    subtitle: modelData.hint
+                                    title: featureRow.modelData.label
+                                    subtitle: featureRow.modelData.hint
                                     ControlSwitch {
-                                        objectName: "featureSwitch_" + modelData.feature
-                                        on: modelData.on
-                                        enabled: modelData.enabled
-                                        onFlip: on => root.detail.switchFeature(modelData.feature, on)
+                                        objectName: "featureSwitch_" + featureRow.modelData.feature
+                                        on: featureRow.modelData.on
+                                        enabled: featureRow.modelData.enabled
+                                        onFlip: on => root.detail.switchFeature(featureRow.modelData.feature, on)
                                     }
                                 }
                                 Hairline {
                                     width: parent.width
-                                    visible: !modelData.last
+                                    visible: !featureRow.modelData.last
                                 }
                             }
                         }
@@ -248,6 +253,7 @@ Item {
                         Repeater {
                             model: root.detail.capabilities
                             Item {
+                                id: capabilityRow
                                 required property string modelData
                                 width: parent.width
                                 height: capability.implicitHeight
@@ -262,7 +268,7 @@ Item {
                                     textFormat: Text.PlainText
                                     x: 19
                                     width: parent.width - 19
-                                    text: modelData
+                                    text: capabilityRow.modelData
                                     font: Theme.vtBody
                                     color: Theme.alpha(Theme.text, 0.9)
                                     wrapMode: Text.Wrap

@@ -3,20 +3,27 @@ import Velto.Design
 import Velto.Shell
 import Velto.Integrations
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The integrations page: the list (Slack, the connections, the Google
 // features, the catalogue), a connection's page or the connect form in its
 // place, and the store's messages at the bottom. Built anew each time it is
 // shown, so it starts at the list and refreshes the store once.
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
+    /// The app's integrations store, and the object that tells when the
+    /// app becomes active again.
+    required property IntegrationsStore store
+    required property QtObject host
     objectName: "IntegrationsPage"
 
     readonly property IntegrationsView view: IntegrationsView {
         objectName: "integrationsView"
-        store: root.app ? root.app.integrations : null
-        host: root.app ? root.app.applicationHost : null
+        store: root.store
+        host: root.host
     }
     Component.onCompleted: view.show()
 

@@ -6,7 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace Velto {
 
@@ -15,6 +15,14 @@ namespace Velto {
 /// list's sections, the Slack card, the rows and cards, and the notice
 /// line. Built with the page, so the route starts at the list each time
 /// the page is shown. The view only draws these and calls these slots.
+/// The store as the page's views know it (the app makes it).
+struct IntegrationsStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::IntegrationsStore)
+    QML_NAMED_ELEMENT(IntegrationsStore)
+    QML_UNCREATABLE("The app makes the integrations store.")
+};
+
 class IntegrationsView : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Integrations
@@ -62,9 +64,10 @@ IntegrationCard {
                             "Answers cite the notes they came from and open in Ask Velto",
                             "Type /velto anywhere for a private answer"]
                     TickLine {
+                        id: tick
                         required property string modelData
                         width: parent.width
-                        text: modelData
+                        text: tick.modelData
                     }
                 }
             }
@@ -77,6 +80,7 @@ IntegrationCard {
                 Repeater {
                     model: root.view ? root.view.slackRows : []
                     Rectangle {
+                        id: slackRow
                         required property var modelData
                         width: parent.width
                         height: 38
@@ -89,7 +93,7 @@ IntegrationCard {
                             x: 12
                             width: parent.width - 12 - 8 - unlink.width - 4
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.line
+                            text: slackRow.modelData.line
                             font: Theme.vtBody
                             color: Theme.alpha(Theme.text, 0.9)
                             elide: Text.ElideRight
@@ -104,8 +108,8 @@ IntegrationCard {
                             text: "Unlink"
                             variant: ButtonLook.Ghost
                             size: ButtonLook.Small
-                            loading: modelData.busy
-                            onClicked: root.view.unlink(modelData.id)
+                            loading: slackRow.modelData.busy
+                            onClicked: root.view.unlink(slackRow.modelData.id)
                         }
                     }
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Integrations
@@ -59,6 +61,7 @@ Column {
             Repeater {
                 model: root.detail ? root.detail.tools : []
                 Rectangle {
+                    id: toolRow
                     required property var modelData
                     width: root.width
                     height: 34
@@ -71,7 +74,7 @@ Column {
                         x: 12
                         width: parent.width - 24 - (writeChip.visible ? writeChip.width + 8 : 0)
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.name
+                        text: toolRow.modelData.name
                         font: Theme.vtMono
                         color: Theme.secondary
                         maximumLineCount: 1
@@ -82,7 +85,7 @@ Column {
                         anchors.right: parent.right
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: modelData.write === true
+                        visible: toolRow.modelData.write === true
                         text: "write"
                     }
                 }
@@ -104,8 +107,9 @@ Column {
                 Repeater {
                     model: root.detail ? root.detail.scopes : []
                     Chip {
+                        id: scopeChip
                         required property string modelData
-                        text: modelData
+                        text: scopeChip.modelData
                     }
                 }
             }

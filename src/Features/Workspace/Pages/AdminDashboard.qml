@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Shell
@@ -8,14 +10,16 @@ import Velto.Workspace
 // What it shows is decided by `admin` (AdminView).
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
+    /// The app's workspace store.
+    required property WorkspaceStore store
+    /// A member's note was chosen (its id).
+    signal openNote(string id)
     objectName: "AdminDashboard"
 
     readonly property AdminView admin: AdminView {
         objectName: "adminView"
-        store: root.app ? root.app.workspace : null
-        onOpen: id => { if (root.app) root.app.openMemberNote(id) }
+        store: root.store
+        onOpen: id => root.openNote(id)
     }
     Component.onCompleted: admin.show()
 
@@ -71,12 +75,13 @@ Item {
                     Repeater {
                         model: root.admin.tiles
                         StatTile {
+                            id: tile
                             required property var modelData
                             width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
-                            symbol: modelData.symbol
-                            label: modelData.label
-                            value: modelData.value
-                            hint: modelData.hint
+                            symbol: tile.modelData.symbol
+                            label: tile.modelData.label
+                            value: tile.modelData.value
+                            hint: tile.modelData.hint
                         }
                     }
                 }
@@ -135,15 +140,16 @@ Item {
                         objectName: "noteRows"
                         model: root.admin.notesState === "list" ? root.admin.rows : []
                         Column {
+                            id: noteRow
                             required property var modelData
                             width: notesColumn.width
                             MemberNoteRow {
                                 width: parent.width
-                                note: modelData
-                                onClicked: root.admin.choose(modelData.id)
+                                note: noteRow.modelData
+                                onClicked: root.admin.choose(noteRow.modelData.id)
                             }
                             Hairline {
-                                visible: !modelData.last
+                                visible: !noteRow.modelData.last
                                 x: 58
                                 width: parent.width - 58
                             }

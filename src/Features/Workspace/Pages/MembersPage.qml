@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
@@ -9,19 +11,21 @@ import Velto.Workspace
 // and allows is decided by `members` (MembersView).
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
+    /// The app's workspace store.
+    required property WorkspaceStore store
     objectName: "MembersPage"
 
     readonly property MembersView members: MembersView {
         objectName: "membersView"
-        store: root.app ? root.app.workspace : null
+        store: root.store
     }
     Component.onCompleted: members.show()
 
     // The question drawn: the open one, kept while it fades out.
     property var drawnAsk: null
-    readonly property int questionId: members.confirm.id !== undefined ? members.confirm.id : 0
+    // The question as a plain object: its fields are the view's to name.
+    readonly property var question: members.confirm
+    readonly property int questionId: question.id !== undefined ? question.id : 0
     onQuestionIdChanged: {
         if (questionId === 0)
             return
@@ -114,12 +118,13 @@ Item {
                     Repeater {
                         model: root.members.tiles
                         StatTile {
+                            id: tile
                             required property var modelData
                             width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
-                            symbol: modelData.symbol
-                            label: modelData.label
-                            value: modelData.value
-                            hint: modelData.hint
+                            symbol: tile.modelData.symbol
+                            label: tile.modelData.label
+                            value: tile.modelData.value
+                            hint: tile.modelData.hint
                         }
                     }
                 }
@@ -232,11 +237,12 @@ Item {
                                 Repeater {
                                     model: [["Member", -1], ["Role", 140], ["Status", 110], ["", 32]]
                                     Text {
+                                        id: heading
                                         required property var modelData
                                         textFormat: Text.PlainText
-                                        Layout.fillWidth: modelData[1] < 0
-                                        Layout.preferredWidth: modelData[1] < 0 ? -1 : modelData[1]
-                                        text: modelData[0]
+                                        Layout.fillWidth: heading.modelData[1] < 0
+                                        Layout.preferredWidth: heading.modelData[1] < 0 ? -1 : heading.modelData[1]
+                                        text: heading.modelData[0]
                                         font: Theme.font(11, Font.DemiBold)
                                         color: Theme.tertiary
                                     }
@@ -263,15 +269,16 @@ Item {
                             objectName: "rosterRows"
                             model: root.members.rows
                             Column {
+                                id: memberRow
                                 required property var modelData
                                 width: roster.width
                                 RosterRow {
                                     width: parent.width
-                                    row: modelData
+                                    row: memberRow.modelData
                                     roleChoices: root.members.roleChoices
-                                    onPickRole: role => root.members.pickRole(modelData.id, role)
-                                    onMenuChosen: modelData.kind === "member" ? root.members.askRemove(modelData.id)
-                                                                              : root.members.revoke(modelData.id)
+                                    onPickRole: role => root.members.pickRole(memberRow.modelData.id, role)
+                                    onMenuChosen: memberRow.modelData.kind === "member" ? root.members.askRemove(memberRow.modelData.id)
+                                                                              : root.members.revoke(memberRow.modelData.id)
                                 }
                                 Hairline {
                                     x: 16

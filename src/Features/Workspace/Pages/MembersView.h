@@ -7,7 +7,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include <optional>
 
@@ -18,6 +18,14 @@ namespace Velto {
 /// their permissions, the removal question and the notice line. The view
 /// only draws these properties and calls these slots; every action is one
 /// call of the store.
+/// The store as the workspace pages know it (the app makes it).
+struct WorkspaceStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::WorkspaceStore)
+    QML_NAMED_ELEMENT(WorkspaceStore)
+    QML_UNCREATABLE("The app makes the workspace store.")
+};
+
 class MembersView : public QObject {
     Q_OBJECT
     QML_ELEMENT
