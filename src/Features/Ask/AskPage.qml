@@ -290,8 +290,9 @@ Item {
                         width: turnsColumn.width
                         due: index >= root.buildFrom
                         kit: root.host.kit
-                        look: model.look
-                        focusNumber: model.look.id === root.host.followedId ? root.host.focus : -1
+                        // A turn not made yet reads nothing of its row.
+                        look: made ? model.look : ({})
+                        focusNumber: made && model.look.id === root.host.followedId ? root.host.focus : -1
                         showsSources: true
                         onCite: n => root.host.cite(n, model.look.id)
                         onShowSources: root.host.showSources(model.look.id)
