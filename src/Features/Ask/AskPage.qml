@@ -30,15 +30,62 @@ Item {
     function dropUrls(urls) {
         return root.host ? root.host.drop(urls) : true
     }
+    // An opened long conversation shows its last turns at once; the earlier
+    // ones are made a batch at a time after it is drawn, each batch above
+    // what is shown without moving it.
+    readonly property int buildFrom: host ? host.turns.buildFrom : 0
+    // What stays put on screen while the content above it is laid out: the
+    // end after a scroll to it (turns laid out after the scroll keep the end
+    // in view), or the first turn made before the latest batch.
+    property Item held: null
+    property real heldAt: 0
+    function buildEarlier() {
+        if (held !== endMarker)
+            hold(turnRows.itemAt(root.buildFrom))
+        root.host.turns.buildEarlier(8)
+    }
+    function hold(item) {
+        held = item
+        heldAt = item ? turnsColumn.y + item.y : 0
+    }
+    function keepHeld() {
+        if (!held)
+            return
+        const at = turnsColumn.y + held.y
+        if (at !== heldAt) {
+            transcript.contentY += at - heldAt
+            heldAt = at
+        }
+    }
+    Timer {
+        interval: 16
+        repeat: true
+        // Not under the reader's hand: a drag keeps its own offset.
+        running: root.visible && root.buildFrom > 0 && !transcript.moving
+        onTriggered: root.buildEarlier()
+    }
+    Connections {
+        target: root.held
+        function onYChanged() { root.keepHeld() }
+    }
+    // Laid out within a frame or two: after that nothing moves on its own.
+    Timer {
+        interval: 250
+        running: root.held !== null && root.buildFrom === 0
+        onTriggered: root.held = null
+    }
+
     function scrollToEnd(animated) {
         turnsColumn.forceLayout()
         const end = Math.max(0, transcript.contentHeight - transcript.height)
         scrollAnimation.stop()
         if (animated && !Theme.reduceMotion) {
+            held = null
             scrollAnimation.to = end
             scrollAnimation.start()
         } else {
             transcript.contentY = end
+            hold(endMarker)
         }
     }
     Connections {
@@ -146,6 +193,8 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, turnsColumn.height + 48)
             onContentYChanged: track()
+            // What the reader scrolls to is theirs.
+            onMovementStarted: root.held = null
             onContentHeightChanged: track()
             onHeightChanged: track()
             function track() {
@@ -165,6 +214,7 @@ Item {
                 objectName: "askTurns"
                 // A short conversation sits at the bottom, just above the composer.
                 y: Math.max(28, transcript.height - height - 20)
+                onYChanged: root.keepHeld()
                 x: (transcript.width - width) / 2
                 width: Math.min(680, transcript.width - 64)
                 spacing: 36
@@ -233,13 +283,16 @@ Item {
                 }
 
                 Repeater {
+                    id: turnRows
                     objectName: "turnRows"
                     model: root.host ? root.host.turns : null
                     delegate: AskPageTurn {
                         width: turnsColumn.width
+                        due: index >= root.buildFrom
                         kit: root.host.kit
-                        look: model.look
-                        focusNumber: model.look.id === root.host.followedId ? root.host.focus : -1
+                        // A turn not made yet reads nothing of its row.
+                        look: made ? model.look : ({})
+                        focusNumber: made && model.look.id === root.host.followedId ? root.host.focus : -1
                         showsSources: true
                         onCite: n => root.host.cite(n, model.look.id)
                         onShowSources: root.host.showSources(model.look.id)
@@ -247,7 +300,7 @@ Item {
                         onAgain: root.host.again(model.look.id)
                     }
                 }
-                Item { objectName: "end"; width: 1; height: 1 }
+                Item { id: endMarker; objectName: "end"; width: 1; height: 1 }
             }
         }
 

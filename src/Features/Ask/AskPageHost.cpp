@@ -8,6 +8,8 @@
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 
+#include <algorithm>
+
 namespace Velto {
 
 void AskTurnsModel::setLooks(const QList<QVariantMap> &looks)
@@ -28,12 +30,37 @@ void AskTurnsModel::setLooks(const QList<QVariantMap> &looks)
             emit dataChanged(index(i), index(i));
         }
     }
+    if (looks.size() - m_looks.size() > m_firstScreen)
+        setBuildFrom(int(looks.size()) - m_firstScreen);
+    else
+        setBuildFrom(std::min(m_buildFrom, int(m_looks.size())));
     if (looks.size() > m_looks.size()) {
         beginInsertRows({}, int(m_looks.size()), int(looks.size()) - 1);
         for (qsizetype i = m_looks.size(); i < looks.size(); ++i)
             m_looks << looks[i];
         endInsertRows();
     }
+}
+
+void AskTurnsModel::setFirstScreen(int rows)
+{
+    if (rows < 1 || rows == m_firstScreen)
+        return;
+    m_firstScreen = rows;
+    emit buildFromChanged();
+}
+
+void AskTurnsModel::buildEarlier(int rows)
+{
+    setBuildFrom(std::max(0, m_buildFrom - std::max(0, rows)));
+}
+
+void AskTurnsModel::setBuildFrom(int row)
+{
+    if (row == m_buildFrom)
+        return;
+    m_buildFrom = row;
+    emit buildFromChanged();
 }
 
 QVariant AskTurnsModel::data(const QModelIndex &index, int role) const

@@ -29,6 +29,13 @@ class UserDefaults;
 class AskTurnsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
+    /// The first row whose view is due. Rows added more than `firstScreen`
+    /// at once (an opened conversation) have only their last `firstScreen`
+    /// due at once; the view makes the earlier ones after it has drawn
+    /// (`buildEarlier`), so a long conversation opens at the speed of a short
+    /// one.
+    Q_PROPERTY(int buildFrom READ buildFrom NOTIFY buildFromChanged)
+    Q_PROPERTY(int firstScreen READ firstScreen WRITE setFirstScreen NOTIFY buildFromChanged)
 public:
     enum Role { LookRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
@@ -37,8 +44,21 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return {{LookRole, "look"}}; }
 
+    int buildFrom() const { return m_buildFrom; }
+    int firstScreen() const { return m_firstScreen; }
+    void setFirstScreen(int rows);
+    /// `rows` more of the rows before `buildFrom` are due.
+    Q_INVOKABLE void buildEarlier(int rows);
+
+signals:
+    void buildFromChanged();
+
 private:
+    void setBuildFrom(int row);
     QList<QVariantMap> m_looks;
+    int m_buildFrom = 0;
+    // More than a tall window shows of short turns.
+    int m_firstScreen = 12;
 };
 
 /// The Ask page's model: its conversation as the views show it (turns, lead

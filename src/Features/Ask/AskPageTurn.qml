@@ -2,33 +2,46 @@ import QtQuick
 import Velto.Design
 import Velto.Ask
 
-// One question and its answer.
+// One question and its answer. The views are made once the turn is `due`
+// and stay made: a long conversation's earlier turns come after its first
+// frame.
 Column {
     id: root
     property var kit: null
     property var look: ({})
     property int focusNumber: -1
     property bool showsSources: true
+    property bool due: true
     signal cite(int number)
     signal edit(string question)
     signal again()
     signal showSources()
     spacing: 22
 
-    AskQuestionView {
+    property bool made: false
+    onDueChanged: if (due) made = true
+    Component.onCompleted: if (due) made = true
+
+    Loader {
         width: root.width
-        kit: root.kit
-        look: root.look
-        onEdit: q => root.edit(q)
+        active: root.made
+        sourceComponent: AskQuestionView {
+            kit: root.kit
+            look: root.look
+            onEdit: q => root.edit(q)
+        }
     }
-    AskAnswerView {
+    Loader {
         width: root.width
-        kit: root.kit
-        look: root.look
-        focusNumber: root.focusNumber
-        showsSources: root.showsSources
-        onCite: n => root.cite(n)
-        onAgain: root.again()
-        onShowSources: root.showSources()
+        active: root.made
+        sourceComponent: AskAnswerView {
+            kit: root.kit
+            look: root.look
+            focusNumber: root.focusNumber
+            showsSources: root.showsSources
+            onCite: n => root.cite(n)
+            onAgain: root.again()
+            onShowSources: root.showSources()
+        }
     }
 }

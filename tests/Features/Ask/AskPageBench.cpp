@@ -105,7 +105,9 @@ static void OpenTwoHundredTurnsModelOnly(benchmark::State &state)
 BENCHMARK(OpenTwoHundredTurnsModelOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // The page drawn offscreen at 1200×800: the conversation opens and its first
-// full frame is grabbed.
+// frame is grabbed; then the earlier turns are made in batches after it, and
+// the frame with every turn made is grabbed too. With the argument 0 every
+// turn is made before the first frame, for comparison.
 static void OpenAndDrawTwoHundredTurns(benchmark::State &state)
 {
     Rig &r = rig();
@@ -126,9 +128,11 @@ static void OpenAndDrawTwoHundredTurns(benchmark::State &state)
     view->setParentItem(window.contentItem());
     window.resize(1200, 800);
     view->setSize({1200, 800});
+    if (state.range(0) == 0)
+        r.host->turns()->setFirstScreen(kTurns);
     window.show();
     window.grabWindow();
-    double loadMs = 0, frameMs = 0, changes = 0, rowChanges = 0;
+    double loadMs = 0, frameMs = 0, allMs = 0, changes = 0, rowChanges = 0;
     QObject::connect(r.store.get(), &AskStore::conversationsChanged, &window, [&] { ++changes; });
     QObject::connect(r.host->turns(), &QAbstractItemModel::dataChanged, &window,
                      [&](const QModelIndex &from, const QModelIndex &to) { rowChanges += to.row() - from.row() + 1; });
@@ -146,17 +150,29 @@ static void OpenAndDrawTwoHundredTurns(benchmark::State &state)
         }
         loadMs += double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
-        window.grabWindow(); // a full frame with every turn laid out
+        window.grabWindow(); // the first frame, the turns in view laid out
         frameMs += double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        timer.restart();
+        if (!waitUntil([&] { return r.host->turns()->buildFrom() == 0; })) {
+            state.SkipWithError("the earlier turns were not made");
+            return;
+        }
+        window.grabWindow(); // every turn made and laid out
+        allMs += double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
     }
+    r.host->turns()->setFirstScreen(12);
     state.counters["open_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
     state.counters["frame_ms"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
+    // From the first frame until every turn is made and drawn (not timed).
+    state.counters["rest_ms"] = benchmark::Counter(allMs, benchmark::Counter::kAvgIterations);
     // Of the last opening: the store's changes and the rows they restyled.
     state.counters["changes"] = changes;
     state.counters["rows_changed"] = rowChanges;
     view.reset(); // before the page's model goes
 }
-BENCHMARK(OpenAndDrawTwoHundredTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(OpenAndDrawTwoHundredTurns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 int main(int argc, char **argv)
 {

@@ -429,6 +429,35 @@ TEST_F(AskPageModel, TheDeleteConfirmationClosesBeforeTheStoreDeletes)
     ASSERT_TRUE(waitUntil([&] { return !server.requests("DELETE", "/v1/chat/threads/" + thread.id).isEmpty(); }));
 }
 
+// Rows added more than a screenful at once have only their last screenful
+// due; the rest come by batches, and rows added one at a time are due at once.
+TEST(AskTurnsModel, AnOpenedLongConversationHasItsLastScreenfulDueFirst)
+{
+    auto looks = [](int from, int to) {
+        QList<QVariantMap> list;
+        for (int i = from; i < to; ++i)
+            list << QVariantMap{{"id", QStringLiteral("t%1").arg(i)}};
+        return list;
+    };
+    AskTurnsModel model;
+    model.setFirstScreen(12);
+    model.setLooks(looks(0, 12)); // exactly a screenful: all due
+    EXPECT_EQ(model.buildFrom(), 0);
+    model.setLooks(looks(100, 300)); // another conversation of 200 turns
+    EXPECT_EQ(model.rowCount(), 200);
+    EXPECT_EQ(model.buildFrom(), 188);
+    model.setLooks(looks(100, 301)); // a question asked meanwhile: due at once
+    EXPECT_EQ(model.buildFrom(), 188);
+    model.buildEarlier(8);
+    EXPECT_EQ(model.buildFrom(), 180);
+    model.setLooks(looks(100, 120) + looks(500, 505)); // rows replaced after the 20th
+    EXPECT_EQ(model.buildFrom(), 20);
+    model.buildEarlier(50);
+    EXPECT_EQ(model.buildFrom(), 0);
+    model.setLooks({}); // a new chat
+    EXPECT_EQ(model.buildFrom(), 0);
+}
+
 // ---- the page drawn offscreen over the stand-in ----
 
 class AskPageView : public AskPageModel {
@@ -631,10 +660,39 @@ TEST_F(AskPageView, TwoHundredSavedTurnsOpenAndDrawWithTheirTime)
     timer.start();
     store.openThread(id);
     ASSERT_TRUE(waitUntil([&] { return !store.page().loading; }));
-    ASSERT_EQ(find("turnRows")->property("count").toInt(), 200);
-    window.grabWindow(); // a full frame with every turn laid out
+    QQuickItem *rows = find("turnRows");
+    ASSERT_EQ(rows->property("count").toInt(), 200);
+    window.grabWindow(); // the first frame: the last turns laid out
     const qint64 ms = timer.elapsed();
     std::printf("[ figure ] 200 saved turns opened and drawn in %lld ms\n", static_cast<long long>(ms));
+
+    // It opens at its end, the earlier turns not yet made.
+    QQuickItem *transcript = find("askTranscript");
+    auto gap = [&] {
+        return transcript->property("contentHeight").toReal() - transcript->property("contentY").toReal() -
+               transcript->height();
+    };
+    auto turnAt = [&](int i) {
+        QQuickItem *turn = nullptr;
+        QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, turn), Q_ARG(int, i));
+        return turn;
+    };
+    auto made = [&](int i) { return turnAt(i)->height() > 0; };
+    EXPECT_NEAR(gap(), 0, 1);
+    EXPECT_TRUE(host->pinned());
+    EXPECT_TRUE(made(199));
+    EXPECT_FALSE(made(0));
+    const QPointF lastAt = turnAt(199)->mapToScene({0, 0});
+
+    // The earlier ones come in batches above it, and nothing shown moves.
+    ASSERT_TRUE(waitUntil([&] { return host->turns()->buildFrom() == 0; }));
+    window.grabWindow();
+    for (int i : {0, 100, 199})
+        EXPECT_TRUE(made(i)) << i;
+    EXPECT_NEAR(turnAt(199)->mapToScene({0, 0}).y(), lastAt.y(), 0.5);
+    EXPECT_NEAR(gap(), 0, 1);
+    EXPECT_TRUE(host->pinned());
+    EXPECT_FALSE(host->jumpShown());
     view.reset(); // before the page's model goes
 }
 
