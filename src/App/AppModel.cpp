@@ -11,7 +11,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/HandleController.h"
 #include "Features/Capture/HandleView.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Backend/APIWarmth.h"
 #include "Platform/Dialogs/FileSaveDialog.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"

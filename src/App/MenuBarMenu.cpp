@@ -8,7 +8,7 @@
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Meetings/MeetingDetector.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterShortcut.h"

@@ -7,7 +7,7 @@
 #include "Design/PlatformIcons.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Update/UpdateStore.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Design/Theme.h"

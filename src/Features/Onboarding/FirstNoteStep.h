@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

@@ -1,7 +1,7 @@
 // The system-audio permission as onboarding and the column's "Allow" ask
 // for it: "asked" is written once, and only the first request asks the tap.
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Platform/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>

@@ -10,7 +10,7 @@
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Onboarding/VoiceStepModel.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Accessibility/AtspiDesktop.h"

@@ -9,7 +9,7 @@
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeySource.h"

@@ -34,7 +34,7 @@
 #include "Features/Dictation/Session/DictationTraceHold.h"
 #include "Features/Dictation/Session/DictationUsage.h"
 #include "Features/Dictation/Session/SessionContext.h"
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

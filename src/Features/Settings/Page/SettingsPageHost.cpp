@@ -1,6 +1,6 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 
 namespace Velto {
 

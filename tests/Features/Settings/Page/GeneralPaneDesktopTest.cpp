@@ -4,7 +4,7 @@
 
 #include "DesktopSession.h"
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Page/GeneralPane.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Page/SettingsPageModel.h"

@@ -3,7 +3,7 @@
 // polling, the choice rows' conversions and the login switch on a real
 // autostart folder.
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Page/GeneralPane.h"
 #include "Features/Settings/Page/MeetingsPane.h"
 #include "Features/Settings/Page/SettingsPageHost.h"

@@ -2,7 +2,7 @@
 // state is answered from what the probe last heard, so a refresh that finds
 // nothing changed should stay far under 0.2 ms.
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/PostedKeys.h"
 #include "Platform/Keys/X11KeyPoster.h"

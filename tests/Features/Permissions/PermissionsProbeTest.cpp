@@ -1,7 +1,7 @@
 // The permissions holder over a scripted probe: what each read and request
 // does, the remembered system-audio grant, and the once-a-second watch.
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimServices.h"

@@ -1,6 +1,6 @@
 // Permission fixes open the desktop's settings, or say what to do by hand.
 
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Sim/SimAudio.h"
 

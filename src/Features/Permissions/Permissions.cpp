@@ -1,4 +1,4 @@
-#include "Features/Onboarding/Permissions.h"
+#include "Features/Permissions/Permissions.h"
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Audio/MicPermission.h"
