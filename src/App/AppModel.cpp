@@ -322,17 +322,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         *controller = m_dictationController.get();
         // Deletes on the dictation page erase this computer's copies too.
         m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
-        if (m_dictationTyping) {
-            // Corrections replace the typed tail through the same inserter
-            // (undo, "Use my words" and select-all are wired with it).
-            Inserter *inserter = m_dictationTyping->inserter();
-            auto replaceTail = [inserter](TailReplacement r, FocusTarget target, InsertMethod landedBy) {
-                return inserter->replaceTail(std::move(r), std::move(target), landedBy);
-            };
-            DictationController::LaterStages later;
-            later.replaceTail = replaceTail;
-            m_dictationController->setLaterStages(std::move(later));
-        }
     }
     m_islandClock = services.clock.get(); // the island is built later, by buildIsland()
     {

@@ -50,17 +50,14 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("Deps.speculation.isSendAlone"), QStringLiteral("the built-in send rule")},
         {QStringLiteral("Deps.speculation.tail"), QStringLiteral("the built-in tail rule")},
         {QStringLiteral("Deps.cleanUp"), QStringLiteral("the polish stage's own clean-up client")},
+        {QStringLiteral("Deps.takeBackWork"), QStringLiteral("the controller's take-back stage")},
         {QStringLiteral("Polish.Deps.cleanUp"), QStringLiteral("the polish stage's own clean-up client")},
-        {QStringLiteral("LaterStages.polishIfWanted"), QStringLiteral("the controller's polish stage")},
         {QStringLiteral("LaterStages.afterInsert"), QStringLiteral("the controller's after-insert actions")},
         {QStringLiteral("LaterStages.receipt"), QStringLiteral("the controller's receipt")},
         {QStringLiteral("LaterStages.offerAsSaid"), QStringLiteral("the controller's offer")},
         {QStringLiteral("LaterStages.offerLetters"), QStringLiteral("the controller's offer")},
         {QStringLiteral("LaterStages.scheduleEditWatch"),
          QStringLiteral("the landing starts the edit watch itself; this only observes it")},
-        {QStringLiteral("LaterStages.reportTerms"), QStringLiteral("the controller reports the terms")},
-        {QStringLiteral("LaterStages.readField"), QStringLiteral("the focus probe reads the field")},
-        {QStringLiteral("LaterStages.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
     };
@@ -142,7 +139,7 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
     for (auto it = emptyByDesign().constBegin(); it != emptyByDesign().constEnd(); ++it)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
     for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
-                              "Deps.wake", "Deps.probe", "Deps.insert", "EditWatch.Deps.probe",
+                              "Deps.wake", "Deps.probe", "Deps.typing", "EditWatch.Deps.probe",
                               "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
                               "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
@@ -151,10 +148,13 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
 TEST_F(Composition, AClearedSeamIsNamed)
 {
     // The check above reads each table: clearing one seam shows under its name.
-    app->dictationController()->setLaterStages(DictationController::LaterStages{});
+    DictationIsland::Deps island = app->dictationController()->island()->deps();
+    island.work = nullptr;
+    Hooks hooks = all();
+    hooks += prefixed(QStringLiteral("Dictation.Cleared.Island.Deps"), island.hooks());
     QStringList empty;
-    for (const Hook &h : all())
+    for (const Hook &h : hooks)
         if (!h.filled && !emptyByDesign().contains(unprefixed(h.name)))
             empty << unprefixed(h.name);
-    EXPECT_EQ(empty, QStringList{QStringLiteral("LaterStages.replaceTail")});
+    EXPECT_EQ(empty, QStringList{QStringLiteral("Cleared.Island.Deps.work")});
 }

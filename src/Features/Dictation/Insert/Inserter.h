@@ -2,6 +2,7 @@
 
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Insert/FieldTyping.h"
 #include "Features/Dictation/Insert/InsertLadder.h"
 #include "Features/Dictation/Insert/LineBreakPolicy.h"
 #include "Features/Dictation/Insert/RichPaste.h"
@@ -39,7 +40,7 @@ class KeyPoster;
 ///
 /// Main thread. Writes to other applications run on its worker thread, one
 /// at a time; writes to this process's own windows on the main thread.
-class Inserter final : public QObject {
+class Inserter final : public QObject, public FieldTyping {
     Q_OBJECT
 public:
     struct Services {
@@ -70,7 +71,7 @@ public:
     /// Types `text` into the focused field (or `target`'s, when the focus
     /// moved within its application to something that takes no text).
     /// Never throws; every failure is an outcome.
-    QCoro::Task<InsertResult> insert(QString text, FocusTarget target, std::optional<RichPaste> rich = {});
+    QCoro::Task<InsertResult> insert(QString text, FocusTarget target, std::optional<RichPaste> rich = {}) override;
     /// Pastes what is on the clipboard into `target`: the Edit menu first
     /// for Chromium, else (or failing that) Ctrl+V.
     QCoro::Task<bool> paste(FocusTarget target);
@@ -87,12 +88,12 @@ public:
     /// Pastes each picture file into the field after the words, following
     /// the focus to another application; what can't be pasted is left on
     /// the clipboard with `clipboardText`. Returns how many were pasted.
-    QCoro::Task<int> deliverPictures(QStringList files, FocusTarget target, QString clipboardText);
+    QCoro::Task<int> deliverPictures(QStringList files, FocusTarget target, QString clipboardText) override;
     /// Copies `text` for the user; a pending restore no longer overwrites it.
-    void copyOnly(const QString &text);
+    void copyOnly(const QString &text) override;
     /// Presses Return (held 8 ms, no modifier) when `target`'s application
     /// takes actions, keys can be posted and it is still in front.
-    QCoro::Task<bool> pressReturn(FocusTarget target);
+    QCoro::Task<bool> pressReturn(FocusTarget target) override;
     /// Selects all in `target`'s field (Ctrl+A held 8 ms) when keys can be
     /// posted and its application is still in front; false otherwise.
     QCoro::Task<bool> selectAll(FocusTarget target, CancelToken cancel = {});

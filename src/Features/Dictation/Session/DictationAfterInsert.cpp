@@ -9,7 +9,7 @@ namespace Velto {
 
 Hooks DictationAfterInsert::Deps::hooks() const
 {
-    return {VELTO_HOOK(*this, keys), VELTO_HOOK(*this, pressReturn)};
+    return {VELTO_HOOK(*this, keys), VELTO_HOOK(*this, typing)};
 }
 
 DictationAfterInsert::DictationAfterInsert(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
@@ -25,8 +25,8 @@ QCoro::Task<> DictationAfterInsert::run(SessionPtr s, FocusTarget target, QList<
         if (!self)
             co_return;
         if (action == VoiceCommandAction::send) {
-            if (!target.secure && m_deps.pressReturn)
-                co_await m_deps.pressReturn(target);
+            if (!target.secure && m_deps.typing)
+                co_await m_deps.typing->pressReturn(target);
         } else if (action == VoiceCommandAction::selectAll) {
             FrontWindowKeys *keys = m_deps.keys;
             if (!keys || !keys->canPostKeys())

@@ -2,6 +2,7 @@
 
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Insert/FieldTyping.h"
 #include "Features/Dictation/Session/FrontWindowKeys.h"
 
 #include <QtCore/QObject>
@@ -25,8 +26,8 @@ public:
     /// What the stage is built on; empty ones skip their action.
     struct Deps {
         FrontWindowKeys *keys = nullptr;
-        /// Presses Return in a target (the controller's seam of that name).
-        std::function<QCoro::Task<bool>(FocusTarget)> pressReturn;
+        /// Presses Return in a target.
+        FieldTyping *typing = nullptr;
 
         Hooks hooks() const;
     };

@@ -56,14 +56,6 @@ bool stampsFailure(const CloudFailure &failure)
 
 } // namespace
 
-QCoro::Task<std::optional<PolishResult>> DictationController::polishStage(QString text, SessionPtr s,
-                                                                          QStringList directives)
-{
-    if (m_later.polishIfWanted)
-        co_return co_await m_later.polishIfWanted(std::move(text), std::move(s), std::move(directives));
-    co_return co_await m_polish->polishIfWanted(std::move(text), std::move(s), std::move(directives));
-}
-
 QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(SessionPtr s,
                                                                          QFuture<std::optional<CloudResult>> cloud,
                                                                          FocusTarget target, std::optional<int> waitMs,
@@ -140,7 +132,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
     }
     s->texts.cloudFormatted = result.text;
 
-    auto polishing = polishStage(result.text, s, result.directives);
+    auto polishing = m_polish->polishIfWanted(result.text, s, result.directives);
     const std::optional<PolishResult> polished = co_await std::move(polishing);
     if (!live(self, s))
         co_return std::nullopt;
@@ -212,8 +204,8 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
     }
     appendHistory(*s, kindDraft(), std::nullopt, source, std::nullopt, text, words, durationMs, 0);
     InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
-    if (m_deps.insert) {
-        auto inserting = m_deps.insert(text, target, rich);
+    if (m_deps.typing) {
+        auto inserting = m_deps.typing->insert(text, target, rich);
         result = co_await std::move(inserting);
     }
     if (!live(self, s))

@@ -174,11 +174,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
     }
     m_usage = std::make_unique<DictationUsage>(DictationUsage::Deps{m_deps.api}, *this);
-    if (!m_deps.reportCommands)
-        m_deps.reportCommands = [me](const QStringList &commands) {
-            if (me)
-                me->m_usage->reportCommands(commands);
-        };
     m_polish = std::make_unique<DictationPolishStage>(
         DictationPolishStage::Deps{m_deps.api, m_deps.clock, m_deps.cleanUp}, *this);
     m_receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{m_settings, m_widget}, *this);
@@ -186,7 +181,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     // The trace line is written here, where the session's facts are known.
     connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
     m_afterInsert = std::make_unique<DictationAfterInsert>(
-        DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.pressReturn});
+        DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.typing});
     {
         DictationTakeBack::Deps takeBack;
         takeBack.tail = m_deps.typedTail;
@@ -211,24 +206,11 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
                 });
         connect(stage, &DictationTakeBack::putBackEnded, m_traceHold.get(), &DictationTraceHold::flush);
     }
-    if (!m_deps.undo)
-        m_deps.undo = [stage = QPointer<DictationTakeBack>(m_takeBack.get())] {
-            if (stage)
-                stage->undoPrevious();
-        };
-    m_islandWork.undoTyped = [stage = QPointer<DictationTakeBack>(m_takeBack.get())](
-                                 QString typed, FocusTarget target, InsertMethod by, SessionPtr s) -> QCoro::Task<> {
-        if (stage)
-            return stage->undoTyped(std::move(typed), std::move(target), by, std::move(s));
-        return []() -> QCoro::Task<> { co_return; }();
-    };
-    m_islandWork.putBack = [stage = QPointer<DictationTakeBack>(m_takeBack.get())](
-                               FocusTarget target, QString typed, QString asSaid, SessionPtr s,
-                               InsertMethod by) -> QCoro::Task<> {
-        if (stage)
-            return stage->putBack(std::move(target), std::move(typed), std::move(asSaid), std::move(s), by);
-        return []() -> QCoro::Task<> { co_return; }();
-    };
+    {
+        TakeBackWork *work = m_deps.takeBackWork ? m_deps.takeBackWork : m_takeBack.get();
+        m_island = std::make_unique<DictationIsland>(DictationIsland::Deps{m_widget, work, m_deps.typing}, *this);
+    }
+    m_pictures = std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{m_deps.clock, m_deps.typing});
 
     m_widget->setHint(
         DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
+#include "Features/Dictation/Insert/FieldTyping.h"
 #include "Features/Dictation/Insert/Reconciler.h"
 #include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
@@ -26,6 +27,8 @@
 #include "Models/Dictation/OutputRules.h" // the island's letters offer
 #include "Features/Dictation/Session/DictationEditWatch.h"
 #include "Features/Dictation/Session/DictationForget.h"
+#include "Features/Dictation/Session/DictationIsland.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
 #include "Features/Dictation/Session/DictationTakeBack.h"
 #include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/DictationArming.h"
@@ -197,21 +200,15 @@ public:
         std::function<std::optional<DictationLanguages::Selection>(const Session &)> languageChoice;
         /// The early polish while speaking (see Speculation).
         SpeculationDeps speculation;
-        // ---- landing: the inserter's services (empty ones do nothing) ----
-        /// Types text into a target (the inserter's insert).
-        std::function<QCoro::Task<InsertResult>(QString, FocusTarget, std::optional<RichPaste>)> insert;
-        /// Presses Return in a target; true when the key was posted.
-        std::function<QCoro::Task<bool>(FocusTarget)> pressReturn;
-        /// Pastes picture files after the words; the number delivered.
-        std::function<QCoro::Task<int>(QStringList, FocusTarget, QString)> deliverPictures;
-        /// Puts text on the clipboard only.
-        std::function<void(const QString &)> copyOnly;
-        /// Reports the voice commands used (fire and forget).
-        std::function<void(const QStringList &)> reportCommands;
-        /// Takes back the previous dictation.
-        std::function<void()> undo;
-        /// Where undo and "Use my words" read and rewrite the typed words;
-        /// none: the probe reads the field and nothing is replaced.
+        /// Where the words, the spoken Return and the pictures go; none:
+        /// nothing is typed, pressed, pasted or copied.
+        FieldTyping *typing = nullptr;
+        /// What the island's Undo and "Use my words" hand their work to;
+        /// none: the controller's take-back stage.
+        TakeBackWork *takeBackWork = nullptr;
+        /// Where undo, "Use my words" and the correction of a typed draft
+        /// read and rewrite the typed words; none: the probe reads the
+        /// field and nothing is replaced.
         TypedTail *typedTail = nullptr;
         /// Where the spoken "select all" is pressed; none: it does nothing.
         FrontWindowKeys *frontKeys = nullptr;
@@ -227,7 +224,7 @@ public:
     ~DictationController() override;
 
     /// Every seam the controller was built and set up with, each named by
-    /// its struct ("Deps.insert", "LaterStages.readField", ...).
+    /// its struct ("Deps.typing", "Island.Deps.work", ...).
     Hooks hooks() const;
     /// The output-rule seam over the rules saved in `settings`: the choice
     /// for the target's destination, with the writing and output settings
@@ -351,14 +348,15 @@ public:
     /// Corrects a typed draft in place once the cloud final comes.
     QCoro::Task<> correct(SessionPtr session, QString draftText, QFuture<std::optional<CloudResult>> cloud,
                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
-    /// Pastes the session's pictures after its words (once screenshots in
-    /// flight are in), writes the capture folder's context.md; the number
-    /// pasted.
-    QCoro::Task<int> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed);
-    /// Waits up to 1.5 s, in 40 ms steps, for screenshots still being taken.
-    QCoro::Task<> settleShots(SessionPtr session);
-    /// A picture's word index in the draft carried over to the typed words.
-    static int carriedIndex(int index, int anchorWords, int givenWords);
+    /// The pictures after the words (DictationPicturesStage.h).
+    QCoro::Task<int> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed)
+    {
+        return m_pictures->deliver(std::move(session), std::move(text), std::move(target), landed);
+    }
+    static int carriedIndex(int index, int anchorWords, int givenWords)
+    {
+        return DictationPicturesStage::carriedIndex(index, anchorWords, givenWords);
+    }
     /// The session's trace line, once, when it ever listened.
     void writeTrace(Session &session);
     /// Writes the trace line now, or holds it while the as-said offer shows
@@ -381,9 +379,6 @@ public:
     Romanizer::Spellings learnedSpellings() const override;
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;
-    static constexpr int settleStepMs = 40;
-    static constexpr int settleLimitMs = 1500;
-    static constexpr int pictureQuoteSpan = 5;
     /// The built-in voice-command match: the command phrase the text ends
     /// with (whole words, any case, trailing punctuation ignored).
     static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
@@ -558,25 +553,16 @@ public:
     static constexpr int audioWaitMs = 800;
     static constexpr int keytermsSent = 50;
 
-    /// The stages after the words that are built elsewhere (the polish, the
-    /// after-insert actions, the receipt and its offers); empty ones do the
-    /// least: no polish, nothing after the words, a plain receipt, no offers.
+    /// Stand-ins for the stages after the words (the after-insert actions,
+    /// the receipt and its offers) and a watcher of the edit watch's start;
+    /// empty ones leave the controller's own stages to run.
     struct LaterStages {
-        std::function<QCoro::Task<std::optional<PolishResult>>(QString, SessionPtr, QStringList)> polishIfWanted;
         std::function<QCoro::Task<>(SessionPtr, FocusTarget, QList<VoiceCommandAction>)> afterInsert;
         std::function<std::pair<std::optional<QString>, std::optional<QString>>(const Session &, bool)> receipt;
         std::function<void(Session &, const FocusTarget &)> offerAsSaid;
         std::function<void(Session &, const FocusTarget &)> offerLetters;
         /// Starts the edit watch of a typed text (nothing without one).
         std::function<void(SessionPtr, FocusTarget)> scheduleEditWatch;
-        /// Reports the dictionary terms a text used (fire and forget).
-        std::function<void(const QStringList &)> reportTerms;
-        /// Reads the field a draft was typed into, and whether the focus is
-        /// still on it (the focus probe's answers; none: unreadable, moved).
-        std::function<QCoro::Task<std::optional<FieldRead>>(FocusTarget)> readField;
-        std::function<QCoro::Task<bool>(FocusTarget)> sameTarget;
-        /// Replaces the typed tail (the inserter's replaceTail).
-        std::function<QCoro::Task<ReplaceOutcome>(TailReplacement, FocusTarget, InsertMethod)> replaceTail;
 
         Hooks hooks() const;
     };
@@ -584,7 +570,6 @@ public:
     const LaterStages &laterStages() const { return m_later; }
 
 private:
-    QCoro::Task<std::optional<PolishResult>> polishStage(QString text, SessionPtr session, QStringList directives);
     /// The receipt, the offers or the capture-permission state of a dictation
     /// that landed, then the seal and the conclusion.
     void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
@@ -594,34 +579,24 @@ private:
     // ---- end of race, cloud final and correction ----
     // ---- island actions (DictationIslandActions.cpp) ----
 public:
-    /// The finishing stages' undo and put-back, which the island's buttons
-    /// hand their work to; without one the HUD says the text can't be
-    /// taken back.
-    struct IslandWork {
-        std::function<QCoro::Task<>(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session)>
-            undoTyped;
-        std::function<QCoro::Task<>(FocusTarget target, QString typed, QString asSaid, SessionPtr session,
-                                    InsertMethod landedBy)>
-            putBack;
-    };
-    void setIslandWork(IslandWork work) { m_islandWork = std::move(work); }
-
     /// The island's six buttons; each quietly does nothing when what it
-    /// needs is missing. The as-said text is the HUD's open offer; the
-    /// letters are the receipt's offer.
-    void undo();
-    void useMyWords();
+    /// needs is missing. Undo, "Use my words" and Copy are the island
+    /// stage's (DictationIsland.h), the letters the receipt's offer.
+    void undo() { m_island->undo(); }
+    void useMyWords() { m_island->useMyWords(); }
     void switchLetters() { m_receipts->switchLetters(); }
     void stopHandsFree();
     void copyLastResult();
     void cancelFromIsland();
+    DictationIsland *island() const { return m_island.get(); }
 
 private:
     /// Routes the HUD's island callbacks here, each holding this weakly.
     void bindIslandActions();
     /// Puts the gesture machine at rest: a held key starts nothing more.
     void restMachine();
-    IslandWork m_islandWork;
+    std::unique_ptr<DictationIsland> m_island;
+    std::unique_ptr<DictationPicturesStage> m_pictures;
     // ---- end of island actions ----
     // ---- polish stage and receipts: stages of their own ----
 public:

@@ -86,7 +86,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
             FormatResult result = DictationFormatter::format(cloudText, context);
             s->texts.cloudFormatted = result.text;
 
-            auto polishing = polishStage(result.text, s, result.directives);
+            auto polishing = m_polish->polishIfWanted(result.text, s, result.directives);
             const std::optional<PolishResult> polished = co_await std::move(polishing);
             if (!self || m_session != s)
                 co_return;
@@ -106,8 +106,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
             const qint64 elapsed = s->landedAt ? s->landedAt->msecsTo(m_deps.clock->now()) : 0;
             std::optional<FieldRead> field;
             if (target.readable) {
-                if (m_later.readField) {
-                    auto reading = m_later.readField(target);
+                if (m_deps.typedTail) {
+                    auto reading = m_deps.typedTail->readField(target);
                     field = co_await std::move(reading);
                 } else if (m_deps.probe) {
                     auto reading = m_deps.probe->readField(target);
@@ -117,8 +117,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                     co_return;
             }
             bool same = false;
-            if (m_later.sameTarget) {
-                auto asking = m_later.sameTarget(target);
+            if (m_deps.typedTail) {
+                auto asking = m_deps.typedTail->sameTarget(target);
                 same = co_await std::move(asking);
             } else if (m_deps.probe) {
                 auto asking = m_deps.probe->sameTarget(target);
@@ -148,8 +148,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                 const TailReplacement replacement = std::get<TailReplacement>(decision);
                 const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
                 ReplaceOutcome outcome{ReplaceOutcome::Skipped{QStringLiteral("unavailable")}};
-                if (m_later.replaceTail) {
-                    auto replacing = m_later.replaceTail(replacement, target, landedBy);
+                if (m_deps.typedTail) {
+                    auto replacing = m_deps.typedTail->replaceTail(replacement, target, landedBy);
                     outcome = co_await std::move(replacing);
                 }
                 if (!self || m_session != s)
@@ -168,12 +168,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                     m_widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
                 }
             }
-            if (!result.usedTerms.isEmpty() && cloudAllowed()) {
-                if (m_later.reportTerms)
-                    m_later.reportTerms(result.usedTerms);
-                else
-                    m_usage->reportTerms(result.usedTerms);
-            }
+            if (!result.usedTerms.isEmpty() && cloudAllowed())
+                m_usage->reportTerms(result.usedTerms);
         }
     } else if (s->cloudUp && m_session != s) {
         co_return;

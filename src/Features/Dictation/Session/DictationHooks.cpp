@@ -52,12 +52,8 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, speculation.wanted),
         VELTO_HOOK(*this, speculation.isSendAlone),
         VELTO_HOOK(*this, speculation.tail),
-        VELTO_HOOK(*this, insert),
-        VELTO_HOOK(*this, pressReturn),
-        VELTO_HOOK(*this, deliverPictures),
-        VELTO_HOOK(*this, copyOnly),
-        VELTO_HOOK(*this, reportCommands),
-        VELTO_HOOK(*this, undo),
+        VELTO_HOOK(*this, typing),
+        VELTO_HOOK(*this, takeBackWork),
         VELTO_HOOK(*this, typedTail),
         VELTO_HOOK(*this, frontKeys),
         VELTO_HOOK(*this, cleanUp),
@@ -67,16 +63,11 @@ Hooks DictationController::Deps::hooks() const
 Hooks DictationController::LaterStages::hooks() const
 {
     return {
-        VELTO_HOOK(*this, polishIfWanted),
         VELTO_HOOK(*this, afterInsert),
         VELTO_HOOK(*this, receipt),
         VELTO_HOOK(*this, offerAsSaid),
         VELTO_HOOK(*this, offerLetters),
         VELTO_HOOK(*this, scheduleEditWatch),
-        VELTO_HOOK(*this, reportTerms),
-        VELTO_HOOK(*this, readField),
-        VELTO_HOOK(*this, sameTarget),
-        VELTO_HOOK(*this, replaceTail),
     };
 }
 
@@ -85,6 +76,8 @@ Hooks DictationController::hooks() const
     Hooks all = prefixed(QStringLiteral("Deps"), m_deps.hooks());
     all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
     all += prefixed(QStringLiteral("TakeBack.Deps"), m_takeBack->hooks());
+    all += prefixed(QStringLiteral("Island.Deps"), m_island->hooks());
+    all += prefixed(QStringLiteral("Pictures.Deps"), m_pictures->hooks());
     all += prefixed(QStringLiteral("AfterInsert.Deps"), m_afterInsert->hooks());
     all += prefixed(QStringLiteral("Polish.Deps"), m_polish->hooks());
     all += prefixed(QStringLiteral("Receipts.Deps"), m_receipts->hooks());

@@ -1,8 +1,8 @@
-// The island's buttons on the controller's side: undo, put the words back
-// as said, keep the offered letters (the receipts stage's), stop
-// hands-free, copy, dismiss. Each
-// checks what it needs, changes the controller's state at once (a key press
-// that follows sees it) and hands any slow work to a main-thread task.
+// The island's buttons on the controller's side: stop hands-free and
+// dismiss end the session here; undo, "Use my words" and copy are the
+// island stage's, the letters the receipts stage's. Each checks what it
+// needs and changes the controller's state at once (a key press that
+// follows sees it).
 
 #include "Features/Dictation/Session/DictationController.h"
 
@@ -53,36 +53,6 @@ void DictationController::restMachine()
     m_arming->rest();
 }
 
-void DictationController::undo()
-{
-    const SessionPtr s = m_session;
-    if (!s || !s->typed || s->typed->isEmpty() || !s->target)
-        return;
-    const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
-    if (!m_islandWork.undoTyped) {
-        m_widget->set(WidgetState::Error{QStringLiteral("Undo isn't available for this text"), std::nullopt});
-        return;
-    }
-    // Not among the session's tasks: a concluded session may still be undone.
-    spawn(m_islandWork.undoTyped(*s->typed, *s->target, landedBy, s));
-}
-
-void DictationController::useMyWords()
-{
-    const SessionPtr s = m_session;
-    const std::optional<QString> asSaid = m_widget->asSaid();
-    if (!s || !asSaid || !s->typed || !s->target)
-        return;
-    const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
-    // The offer is taken once.
-    m_widget->takeAsSaid();
-    if (!m_islandWork.putBack) {
-        m_widget->set(WidgetState::Error{QStringLiteral("Couldn't put your words back"), std::nullopt});
-        return;
-    }
-    spawn(m_islandWork.putBack(*s->target, *s->typed, *asSaid, s, landedBy));
-}
-
 void DictationController::stopHandsFree()
 {
     const SessionPtr s = m_session;
@@ -96,9 +66,7 @@ void DictationController::copyLastResult()
 {
     if (!m_lastResult || m_lastResult->text.isEmpty())
         return;
-    if (m_deps.copyOnly)
-        m_deps.copyOnly(m_lastResult->text);
-    m_widget->set(WidgetState::Error{QStringLiteral("Copied"), std::nullopt});
+    m_island->copy(m_lastResult->text);
 }
 
 void DictationController::cancelFromIsland()

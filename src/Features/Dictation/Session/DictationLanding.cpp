@@ -186,11 +186,11 @@ QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget targ
     QPointer<DictationController> self(this);
     if (s->concluded)
         co_return;
-    if (!commands.isEmpty() && cloudAllowed() && m_deps.reportCommands)
-        m_deps.reportCommands(commands);
+    if (!commands.isEmpty() && cloudAllowed())
+        m_usage->reportCommands(commands);
     bool pressed = false;
-    if (m_deps.pressReturn)
-        pressed = co_await m_deps.pressReturn(target);
+    if (m_deps.typing)
+        pressed = co_await m_deps.typing->pressReturn(target);
     if (!live(self, s))
         co_return;
     DictationLog::write(sendAloneLine(s->clientKey, pressed));
@@ -261,15 +261,14 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     const QString guarded = forTheField(formatted.text, *s, std::nullopt);
 
     // 5. Usage.
-    if (!formatted.usedCommands.isEmpty() && cloudAllowed() && m_deps.reportCommands)
-        m_deps.reportCommands(formatted.usedCommands);
+    if (!formatted.usedCommands.isEmpty() && cloudAllowed())
+        m_usage->reportCommands(formatted.usedCommands);
     if (!formatted.usedEmoji.isEmpty())
         DictationLog::write(emojiLine(s->clientKey, formatted.usedEmoji.size()));
 
     // 6. Undo all.
     if (formatted.undoAll) {
-        if (m_deps.undo)
-            m_deps.undo();
+        m_takeBack->undoPrevious();
         conclude(s, false);
         co_return;
     }
@@ -322,8 +321,8 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     if (s->concluded)
         co_return;
     InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
-    if (m_deps.insert) {
-        auto inserting = m_deps.insert(guarded, target, std::nullopt);
+    if (m_deps.typing) {
+        auto inserting = m_deps.typing->insert(guarded, target, std::nullopt);
         result = co_await std::move(inserting);
     }
     if (!live(self, s))

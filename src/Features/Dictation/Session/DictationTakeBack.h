@@ -2,6 +2,7 @@
 
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/TakeBackWork.h"
 #include "Features/Dictation/Session/TypedTail.h"
 
 #include <QtCore/QObject>
@@ -19,7 +20,7 @@ class SessionRecord;
 /// words". Each reads the field first and touches it only when the
 /// dictation's own words still end it before the caret, so no character
 /// the user typed afterwards is ever deleted. Main thread only.
-class DictationTakeBack : public QObject {
+class DictationTakeBack : public QObject, public TakeBackWork {
     Q_OBJECT
 public:
     using SessionPtr = std::shared_ptr<SessionRecord>;
@@ -42,9 +43,9 @@ public:
 
     /// The island's Undo: deletes `typed` from the field, only when the
     /// field still ends with it before the caret.
-    QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session);
+    QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod landedBy, SessionPtr session) override;
     /// The island's "Use my words": puts the words as said in place of `typed`.
-    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session, InsertMethod landedBy);
+    QCoro::Task<> putBack(FocusTarget target, QString typed, QString asSaid, SessionPtr session, InsertMethod landedBy) override;
     /// The spoken "undo that": takes back the previous concluded dictation.
     void undoPrevious();
     /// The owner's current session changed: the one it replaced is kept

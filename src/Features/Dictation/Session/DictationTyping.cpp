@@ -33,15 +33,9 @@ void DictationTyping::wire(DictationController::Deps &deps)
     // The probe wakes the session's accessibility; the controller puts it to
     // rest three minutes after each dictation.
     deps.wake = m_wake.get();
-    deps.insert = [inserter](QString text, FocusTarget target, std::optional<RichPaste> rich) {
-        return inserter->insert(std::move(text), std::move(target), std::move(rich));
-    };
-    deps.pressReturn = [inserter](FocusTarget target) { return inserter->pressReturn(std::move(target)); };
-    deps.deliverPictures = [inserter](QStringList files, FocusTarget target, QString clipboardText) {
-        return inserter->deliverPictures(std::move(files), std::move(target), std::move(clipboardText));
-    };
-    // The island's copy button goes through the same clipboard, with its marker.
-    deps.copyOnly = [inserter](const QString &text) { inserter->copyOnly(text); };
+    // The words, Return, the pictures and the island's copy all go through
+    // the inserter (its clipboard carries the marker).
+    deps.typing = inserter;
     deps.typedTail = this;
     deps.frontKeys = this;
 }
@@ -49,6 +43,11 @@ void DictationTyping::wire(DictationController::Deps &deps)
 QCoro::Task<std::optional<FieldRead>> DictationTyping::readField(FocusTarget target)
 {
     return m_probe->readField(std::move(target));
+}
+
+QCoro::Task<bool> DictationTyping::sameTarget(FocusTarget target)
+{
+    return m_probe->sameTarget(std::move(target));
 }
 
 QCoro::Task<ReplaceOutcome> DictationTyping::replaceTail(TailReplacement replacement, FocusTarget target,

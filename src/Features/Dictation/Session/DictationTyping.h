@@ -43,6 +43,7 @@ public:
     void wire(DictationController::Deps &deps);
 
     QCoro::Task<std::optional<FieldRead>> readField(FocusTarget target) override;
+    QCoro::Task<bool> sameTarget(FocusTarget target) override;
     QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target,
                                             InsertMethod landedBy) override;
     bool canPostKeys() const override;

@@ -17,6 +17,8 @@ public:
     virtual ~TypedTail() = default;
     /// The text before the caret of `target`'s field; none when unreadable.
     virtual QCoro::Task<std::optional<FieldRead>> readField(FocusTarget target) = 0;
+    /// Whether the focus is still on `target`.
+    virtual QCoro::Task<bool> sameTarget(FocusTarget target) = 0;
     /// Replaces the end of the typed text (the inserter's replaceTail).
     virtual QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target,
                                                     InsertMethod landedBy) = 0;

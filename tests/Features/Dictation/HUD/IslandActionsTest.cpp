@@ -4,6 +4,7 @@
 
 #include "../Session/SessionTestSupport.h"
 
+#include "Features/Dictation/Session/TakeBackWork.h"
 #include "Models/Dictation/OutputRuleStore.h"
 
 #include <QtCore/QMetaEnum>
@@ -22,12 +23,27 @@ std::vector<qint16> loud(int count)
     return s;
 }
 
-class IslandActionsTest : public SessionFixture {
+/// The fixture is the take-back work the island's Undo and "Use my words"
+/// hand on: it records what it was handed.
+class IslandActionsTest : public SessionFixture, public TakeBackWork {
 protected:
+    QCoro::Task<> undoTyped(QString typed, FocusTarget target, InsertMethod by,
+                            DictationController::SessionPtr s) override
+    {
+        undone << QStringLiteral("%1|%2|%3|%4").arg(typed).arg(target.app.pid).arg(int(by)).arg(s->clientKey);
+        co_return;
+    }
+    QCoro::Task<> putBack(FocusTarget, QString typed, QString asSaid, DictationController::SessionPtr,
+                          InsertMethod) override
+    {
+        putBacks << typed + u'>' + asSaid;
+        co_return;
+    }
+
     DictationController &build()
     {
         auto &ctl = make([this](DictationController::Deps &deps) {
-            deps.insert = [this](QString text, FocusTarget target,
+            typing.onInsert = [this](QString text, FocusTarget target,
                                  std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
                 if (holdInsert) {
                     auto gate = std::make_shared<StreamState<bool>>(1);
@@ -37,20 +53,9 @@ protected:
                 }
                 co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
             };
-            deps.copyOnly = [this](const QString &text) { copied << text; };
+            typing.onCopyOnly = [this](const QString &text) { copied << text; };
+            deps.takeBackWork = this;
         });
-        DictationController::IslandWork work;
-        work.undoTyped = [this](QString typed, FocusTarget target, InsertMethod by,
-                                DictationController::SessionPtr s) -> QCoro::Task<> {
-            undone << QStringLiteral("%1|%2|%3|%4").arg(typed).arg(target.app.pid).arg(int(by)).arg(s->clientKey);
-            co_return;
-        };
-        work.putBack = [this](FocusTarget, QString typed, QString asSaid, DictationController::SessionPtr,
-                              InsertMethod) -> QCoro::Task<> {
-            putBack << typed + u'>' + asSaid;
-            co_return;
-        };
-        ctl.setIslandWork(std::move(work));
         return ctl;
     }
 
@@ -100,7 +105,7 @@ protected:
     QList<std::shared_ptr<StreamState<bool>>> insertGates;
     QStringList copied;
     QStringList undone;
-    QStringList putBack;
+    QStringList putBacks;
     QString phaseAtDismissal;
     qsizetype rulesBefore = 0;
 };
@@ -138,13 +143,13 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          },
          &DictationController::useMyWords, {}, {},
          [this] {
-             EXPECT_EQ(putBack, QStringList{QStringLiteral("Hello world>hello world as said")});
+             EXPECT_EQ(putBacks, QStringList{QStringLiteral("Hello world>hello world as said")});
              EXPECT_FALSE(controller->widget()->asSaid());
              controller->useMyWords();
-             EXPECT_EQ(putBack.size(), 1) << "a second press finds no offer";
+             EXPECT_EQ(putBacks.size(), 1) << "a second press finds no offer";
          }},
         {"use my words without an offer does nothing", landed, &DictationController::useMyWords, {}, {},
-         [this] { EXPECT_TRUE(putBack.isEmpty()); }},
+         [this] { EXPECT_TRUE(putBacks.isEmpty()); }},
         {"letters for a site name its host",
          [this, landed] {
              landed();
@@ -246,7 +251,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
         insertGates.clear();
         copied.clear();
         undone.clear();
-        putBack.clear();
+        putBacks.clear();
         phaseAtDismissal.clear();
         build();
         rulesBefore = settings->rules()->rules().size();

@@ -80,7 +80,6 @@ protected:
     void typeOnDesktop(DictationController::Deps &deps)
     {
         deps.readFocus = nullptr;
-        deps.insert = nullptr;
         desk.typing->wire(deps);
     }
 

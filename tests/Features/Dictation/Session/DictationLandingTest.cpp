@@ -22,7 +22,7 @@ protected:
     DictationController &build()
     {
         return make([this](DictationController::Deps &deps) {
-            deps.insert = [this](QString text, FocusTarget target,
+            typing.onInsert = [this](QString text, FocusTarget target,
                                  std::optional<RichPaste> rich) -> QCoro::Task<InsertResult> {
                 inserted << text;
                 richGiven << rich.has_value();
@@ -37,7 +37,7 @@ protected:
                 }
                 co_return result;
             };
-            deps.pressReturn = [this](FocusTarget) -> QCoro::Task<bool> {
+            typing.onPressReturn = [this](FocusTarget) -> QCoro::Task<bool> {
                 ++returns;
                 co_return returnPosted;
             };

@@ -7,6 +7,7 @@
 #include "Backend/Backend.h"
 #include "DictationService.h"
 #include "Hearing.h"
+#include "ScriptedTyping.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
@@ -113,7 +114,9 @@ protected:
         deps.microphone = &mic;
         // Typing into a real field is the inserter's own desktop test; here
         // the words are taken as typed so the session's road ends in "done".
-        deps.insert = [this](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing = ScriptedTyping{};
+        deps.typing = &typing;
+        typing.onInsert = [this](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
         };
@@ -227,6 +230,7 @@ protected:
     Platform::Sim::SimSleepWatch sleepWatch;
     DictationMic mic{{&capture, &reader, &permission, &sleepWatch, &clock}};
     LocalDraft draft{&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
+    ScriptedTyping typing; // outlives the controller
     std::unique_ptr<DictationController> controller;
     DictationCloudSeams::ControllerSlot slot = std::make_shared<QPointer<DictationController>>();
     QStringList hud;

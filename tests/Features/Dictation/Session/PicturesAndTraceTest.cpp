@@ -17,7 +17,7 @@ protected:
     {
         SessionFixture::SetUp();
         make([this](DictationController::Deps &deps) {
-            deps.deliverPictures = [this](QStringList files, FocusTarget, QString clip) -> QCoro::Task<int> {
+            typing.onDeliverPictures = [this](QStringList files, FocusTarget, QString clip) -> QCoro::Task<int> {
                 delivered << files;
                 clipboard << clip;
                 deliveredAt << clock->uptimeMs();

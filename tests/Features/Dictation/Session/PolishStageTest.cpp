@@ -473,7 +473,7 @@ TEST_F(PolishStageTest, AfterInsertActions)
         SCOPED_TRACE(k.name);
         int returns = 0;
         make([&](DictationController::Deps &d) {
-            d.pressReturn = [&returns](FocusTarget) -> QCoro::Task<bool> {
+            typing.onPressReturn = [&returns](FocusTarget) -> QCoro::Task<bool> {
                 ++returns;
                 co_return true;
             };

@@ -575,15 +575,14 @@ TEST_F(CloudFinalTest, AFailedStreamIsNotedAndADroppedOneStampsTheFailureTime)
 TEST_F(CloudFinalTest, APolishedAnswerReplacesTheWords)
 {
     for (const PolishOutcome outcome : {PolishOutcome::ok, PolishOutcome::timeout}) {
-        make();
-        DictationController::LaterStages later;
-        later.polishIfWanted = [outcome](QString text, SessionPtr, QStringList) -> QCoro::Task<std::optional<PolishResult>> {
+        ScriptedCleanUp cleanUp([outcome](QString text, PolishRequest, CancelToken) -> QCoro::Task<PolishResult> {
             PolishResult r;
             r.outcome = outcome;
             r.text = outcome == PolishOutcome::ok ? QStringLiteral("Polished words here.") : text;
             co_return r;
-        };
-        controller->setLaterStages(later);
+        });
+        settings->setDictationOutput(Settings::DictationOutput::polished);
+        make([&cleanUp](DictationController::Deps &d) { d.cleanUp = &cleanUp; });
         const SessionPtr s = keyUp();
         s->target = focus;
         const auto result = final(s, [](RaceState &r) {
@@ -648,7 +647,7 @@ TEST_F(RaceTest, TypingOnceDoesEverythingInItsOrder)
 {
     QStringList order;
     make([&](DictationController::Deps &d) {
-        d.insert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing.onInsert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             order << QStringLiteral("insert");
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::paste, true}, target, text};
         };
@@ -723,18 +722,17 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
     const QString draft = QStringLiteral("hello word");
     for (const auto &k : cases) {
         QFile::remove(logFile);
-        make();
         int replaces = 0;
-        DictationController::LaterStages later;
-        later.readField = [&](FocusTarget) -> QCoro::Task<std::optional<FieldRead>> {
+        ScriptedTail field;
+        field.onReadField = [&](FocusTarget) -> QCoro::Task<std::optional<FieldRead>> {
             co_return FieldRead{draft, draft.size()};
         };
-        later.sameTarget = [](FocusTarget) -> QCoro::Task<bool> { co_return true; };
-        later.replaceTail = [&](TailReplacement, FocusTarget, InsertMethod) -> QCoro::Task<ReplaceOutcome> {
+        field.onSameTarget = [](FocusTarget) -> QCoro::Task<bool> { co_return true; };
+        field.onReplaceTail = [&](TailReplacement, FocusTarget, InsertMethod) -> QCoro::Task<ReplaceOutcome> {
             ++replaces;
             co_return *k.replaced;
         };
-        controller->setLaterStages(later);
+        make([&](DictationController::Deps &d) { d.typedTail = &field; });
         const SessionPtr s = keyUp();
         FocusTarget target = focus;
         target.readable = true;

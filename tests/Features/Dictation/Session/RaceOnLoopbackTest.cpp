@@ -90,8 +90,8 @@ TEST_F(RaceOnLoopback, ADismissedSessionAbortsItsCleanUpAndTheNextDictationLands
         return reply;
     });
     QStringList typed;
-    makeStreaming([&typed](DictationController::Deps &d) {
-        d.insert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+    makeStreaming([this, &typed](DictationController::Deps &) {
+        typing.onInsert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
         };

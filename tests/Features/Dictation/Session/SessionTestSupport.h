@@ -24,6 +24,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimServices.h"
+#include "ScriptedTyping.h"
 #include "SpokenWords.h"
 #include "StandinServer.h"
 #include "Support/FixedWarmth.h"
@@ -151,9 +152,11 @@ protected:
             co_return file;
         };
         // Words typed land at once, verified.
-        deps.insert = [](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+        typing = ScriptedTyping{};
+        typing.onInsert = [](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
         };
+        deps.typing = &typing;
         if (adjust)
             adjust(deps);
         controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
@@ -262,6 +265,7 @@ protected:
     Platform::Sim::SimMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
     Platform::Sim::SimScreenGrabber grabber;
+    ScriptedTyping typing; // outlives the controller
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<DictationMic> mic;

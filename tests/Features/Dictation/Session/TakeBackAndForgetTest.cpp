@@ -34,6 +34,7 @@ protected:
         const std::optional<FieldRead> now = field; // a copy: the field stays for the next read
         co_return now;
     }
+    QCoro::Task<bool> sameTarget(FocusTarget) override { co_return true; }
     QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement r, FocusTarget, InsertMethod) override
     {
         replacements << r;

@@ -5,6 +5,7 @@
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "../ScriptedTyping.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
@@ -37,7 +38,9 @@ void landing(benchmark::State &state, bool markup)
     deps.defaults = services.defaults.get();
     Clock::time_point called;
     int calls = 0;
-    deps.insert = [&](QString, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+    Testing::ScriptedTyping typing;
+    deps.typing = &typing;
+    typing.onInsert = [&](QString, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
         called = Clock::now();
         ++calls;
         co_return InsertResult{InsertOutcome::Failed{QStringLiteral("bench")}, target, std::nullopt};

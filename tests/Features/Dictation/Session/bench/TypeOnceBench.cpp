@@ -21,6 +21,7 @@
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "../ScriptedTyping.h"
 #include "Features/Dictation/Session/SpokenWords.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
@@ -129,7 +130,9 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     deps.microphone = &mic;
     deps.capabilitiesLine = [] { return QStringLiteral("Linux bench"); };
     deps.readFocus = [&focus]() -> QCoro::Task<FocusTarget> { co_return focus; };
-    deps.insert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+    Testing::ScriptedTyping typing;
+    deps.typing = &typing;
+    typing.onInsert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
         typedAt = Steady::now();
         typed = text;
         co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};

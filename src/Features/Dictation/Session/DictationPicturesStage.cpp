@@ -2,13 +2,16 @@
 // waited for briefly, each picture is placed at the word it was taken on,
 // the inserter pastes them, and the capture folder gets its context.md.
 
+#include "Core/Async/Tasks.h"
 #include "Features/Dictation/Circle/CircleArtifact.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Platform/Clock.h"
 #include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 
 #include <cmath>
 
@@ -28,7 +31,16 @@ void writeContext(const QString &folder, const QString &markdown)
 }
 } // namespace
 
-int DictationController::carriedIndex(int index, int anchorWords, int givenWords)
+Hooks DictationPicturesStage::Deps::hooks() const
+{
+    return {VELTO_HOOK(*this, clock), VELTO_HOOK(*this, typing)};
+}
+
+DictationPicturesStage::DictationPicturesStage(Deps deps, QObject *parent) : QObject(parent), m_deps(deps) {}
+
+DictationPicturesStage::~DictationPicturesStage() = default;
+
+int DictationPicturesStage::carriedIndex(int index, int anchorWords, int givenWords)
 {
     if (index < 0 || givenWords == 0)
         return -1;
@@ -38,7 +50,7 @@ int DictationController::carriedIndex(int index, int anchorWords, int givenWords
     return int(std::round(share * double(givenWords - 1))); // halves away from zero
 }
 
-QCoro::Task<> DictationController::settleShots(SessionPtr s)
+QCoro::Task<> DictationPicturesStage::settle(SessionPtr s)
 {
     if (s->shots <= 0)
         co_return;
@@ -55,10 +67,10 @@ QCoro::Task<> DictationController::settleShots(SessionPtr s)
         DictationLog::write(gaveUpLine(s->clientKey, s->shots));
 }
 
-QCoro::Task<int> DictationController::deliverCaptures(SessionPtr s, QString text, FocusTarget target, bool landed)
+QCoro::Task<int> DictationPicturesStage::deliver(SessionPtr s, QString text, FocusTarget target, bool landed)
 {
-    QPointer<DictationController> self(this);
-    co_await settleShots(s);
+    QPointer<DictationPicturesStage> self(this);
+    co_await settle(s);
     if (!self || s->captures.isEmpty())
         co_return 0;
 
@@ -80,11 +92,11 @@ QCoro::Task<int> DictationController::deliverCaptures(SessionPtr s, QString text
     }
     const QString annotated = Circle::CircleArtifact::annotate(text, anchors);
     for (auto &anchor : anchors)
-        anchor.quote = Circle::CircleArtifact::quote(annotated, anchor.index, pictureQuoteSpan);
+        anchor.quote = Circle::CircleArtifact::quote(annotated, anchor.index, quoteSpan);
 
     int pasted = 0;
-    if (m_deps.deliverPictures) {
-        auto delivering = m_deps.deliverPictures(files, target, landed ? text : QString());
+    if (m_deps.typing) {
+        auto delivering = m_deps.typing->deliverPictures(files, target, landed ? text : QString());
         pasted = co_await std::move(delivering);
     }
     if (!self)
