@@ -1,0 +1,22 @@
+import QtQuick
+
+// A quiet word on the island's black band; the whole padded label takes the click.
+MouseArea {
+    id: root
+    property string text: ""
+
+    implicitWidth: label.implicitWidth + 8
+    implicitHeight: 24
+    cursorShape: Qt.PointingHandCursor
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: root.text
+        color: Qt.rgba(1, 1, 1, root.pressed ? 0.35 : 0.55)
+        font.pixelSize: 11.5
+        font.weight: Font.Medium
+    }
+}
