@@ -18,11 +18,12 @@ MouseArea {
         opacity: root.pressed ? 0.8 : 1
     }
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: root.text
         color: Qt.rgba(0.07, 0.07, 0.08, 1)
-        font.pixelSize: 11.5
+        font.pointSize: 11.5 * 0.75 // points at 96 dpi
         font.weight: Font.DemiBold
     }
 }

@@ -12,11 +12,12 @@ MouseArea {
     Accessible.name: text
 
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: root.text
         color: Qt.rgba(1, 1, 1, root.pressed ? 0.35 : 0.55)
-        font.pixelSize: 11.5
+        font.pointSize: 11.5 * 0.75 // points at 96 dpi
         font.weight: Font.Medium
     }
 }

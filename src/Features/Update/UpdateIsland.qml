@@ -64,11 +64,12 @@ Item {
                 color: Theme.text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "updateIslandText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.model !== null ? root.model.text : ""
                 color: "white"
-                font.pixelSize: 12.5
+                font.pointSize: 12.5 * 0.75 // points at 96 dpi
                 font.weight: Font.Medium
             }
             Rectangle {

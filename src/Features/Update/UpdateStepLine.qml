@@ -7,7 +7,7 @@ Row {
     id: root
     property string label: ""
     /// 0 pending, 1 current, 2 done.
-    property int state: 0
+    property int stepState: 0
 
     spacing: 9
 
@@ -19,9 +19,9 @@ Row {
         Rectangle {
             anchors.fill: parent
             radius: 7
-            color: root.state === 2 ? Theme.primary : "transparent"
+            color: root.stepState === 2 ? Theme.primary : "transparent"
             border.width: 1.5
-            border.color: root.state === 0 ? Qt.rgba(1, 1, 1, 0.2) : Theme.primary
+            border.color: root.stepState === 0 ? Qt.rgba(1, 1, 1, 0.2) : Theme.primary
         }
         Rectangle {
             anchors.centerIn: parent
@@ -29,22 +29,24 @@ Row {
             height: 6
             radius: 3
             color: Theme.primary
-            visible: root.state === 1
+            visible: root.stepState === 1
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: "\u2713"
             color: "white"
             font.pixelSize: 8
             font.bold: true
-            visible: root.state === 2
+            visible: root.stepState === 2
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "stepLabel"
         anchors.verticalCenter: parent.verticalCenter
         text: root.label
-        font.pixelSize: 12.5
-        color: root.state === 1 ? Theme.text : root.state === 2 ? Theme.secondary : Theme.tertiary
+        font.pointSize: 12.5 * 0.75 // points at 96 dpi
+        color: root.stepState === 1 ? Theme.text : root.stepState === 2 ? Theme.secondary : Theme.tertiary
     }
 }

@@ -68,6 +68,7 @@ Item {
             spinning: root.ready && root.model.installing
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "welcomeHeading"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.ready ? root.model.heading : ""
@@ -78,6 +79,7 @@ Item {
             font.letterSpacing: 0.6
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "welcomeTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.ready ? root.model.title : ""
@@ -88,13 +90,14 @@ Item {
 
         // The offer.
         Text {
+            textFormat: Text.PlainText
             objectName: "welcomeLede"
             visible: root.content === UpdateWelcomeModel.Offer
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 440)
             text: root.ready ? root.model.lede : ""
             color: Theme.secondary
-            font.pixelSize: 13.5
+            font.pointSize: 13.5 * 0.75 // points at 96 dpi
             horizontalAlignment: Text.AlignHCenter
             lineHeight: 1.15
             wrapMode: Text.Wrap
@@ -129,6 +132,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "welcomeFootnote"
             visible: root.content === UpdateWelcomeModel.Offer
             anchors.horizontalCenter: parent.horizontalCenter
@@ -173,11 +177,12 @@ Item {
                     delegate: UpdateStepLine {
                         required property var modelData
                         label: modelData.label
-                        state: modelData.state
+                        stepState: modelData.state
                     }
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: "Do not quit Velto. It restarts on its own."
                 color: Theme.tertiary
                 font: Theme.vtCaption
@@ -193,6 +198,7 @@ Item {
             spacing: 14
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "welcomeSentence"
                 width: parent.width
                 text: root.ready ? root.model.sentence : ""
@@ -202,6 +208,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.ready ? root.model.untouched : ""
                 color: Theme.tertiary
