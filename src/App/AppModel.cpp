@@ -87,6 +87,8 @@
 #include "Features/Update/UpdateReceipt.h"
 #include "Features/Update/LinuxUpdateInstaller.h"
 #include "Features/Update/UpdateStore.h"
+#include "Features/Update/UpdateIslandViews.h"
+#include "Features/Update/UpdateWelcomeModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
 #include "Platform/Audio/MicPermission.h"
@@ -229,7 +231,25 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.prompt.hiddenInShares = [sharing = m_screenShare.get()] { return sharing->meetingPanelsHidden(); };
         m_meetings = std::make_unique<MeetingDetector>(std::move(deps));
     }
-    m_updateIsland = std::make_unique<UpdateIslandController>();
+    {
+        // The update island sits at the screen's top edge, which only X11
+        // lets a client reach; elsewhere its rules run without a window.
+        UpdateIslandController::Deps deps;
+        deps.clock = services.clock.get();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_updateIslandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+            m_updateIslandPanels = std::make_unique<Platform::WindowPanels>();
+            m_updateIslandTicker = std::make_unique<Platform::QtTicker>();
+            m_updateIslandViews = std::make_unique<UpdateIslandViews>(m_panelEngine.get());
+            deps.screens = m_updateIslandScreens.get();
+            deps.panels = m_updateIslandPanels.get();
+            deps.ticker = m_updateIslandTicker.get();
+            deps.makeView = [views = m_updateIslandViews.get()](UpdateIslandModel *model, QSizeF size) {
+                return views->make(model, size);
+            };
+        }
+        m_updateIsland = std::make_unique<UpdateIslandController>(std::move(deps));
+    }
     m_justUpdatedTo = UpdateReceipt::take(services.paths);
     m_systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
         Platform::Keys::systemKeys(*services.environment, *services.clock));
@@ -347,6 +367,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.installer = m_updateInstaller.get();
         deps.recordingRuns = [capture = m_capture.get()] { return capture->active(); };
         m_updates = std::make_unique<UpdateStore>(std::move(deps));
+        m_updateWelcome = std::make_unique<UpdateWelcomeModel>(m_updates.get(), AppVersion::current().label());
+        m_updateWelcome->setRecording(m_capture->active());
+        connect(m_capture.get(), &CaptureStore::stateChanged, m_updateWelcome.get(),
+                [welcome = m_updateWelcome.get(), capture = m_capture.get()] { welcome->setRecording(capture->active()); });
     }
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
 

@@ -64,7 +64,9 @@ class IslandController;
 class IslandScreens;
 class IslandViews;
 class UpdateInstaller;
+class UpdateIslandViews;
 class UpdateStore;
+class UpdateWelcomeModel;
 class UploadCenter;
 class WorkspaceStore;
 
@@ -138,6 +140,9 @@ class AppModel : public QObject {
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
     Q_PROPERTY(Velto::NotesStore *notes READ notes CONSTANT)
     Q_PROPERTY(Velto::CaptureStore *capture READ capture CONSTANT)
+    Q_MOC_INCLUDE("Features/Update/UpdateWelcomeModel.h")
+    /// What the update welcome shows in the page area.
+    Q_PROPERTY(Velto::UpdateWelcomeModel *updateWelcome READ updateWelcome CONSTANT)
     /// The command palette's store.
     Q_PROPERTY(Velto::CommandStore *command READ command CONSTANT)
     /// Where key pickers write the chosen dictation key.
@@ -216,6 +221,7 @@ public:
     SpotterController *spotter() const { return m_spotter.get(); }
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }
+    UpdateWelcomeModel *updateWelcome() const { return m_updateWelcome.get(); }
     const std::optional<QString> &justUpdatedTo() const { return m_justUpdatedTo; }
     QString justUpdatedToText() const { return m_justUpdatedTo.value_or(QString()); }
     KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
@@ -388,7 +394,14 @@ private:
     std::unique_ptr<SpotterController> m_spotter;
     std::unique_ptr<UpdateInstaller> m_updateInstaller;
     std::unique_ptr<UpdateStore> m_updates;
+    // The update island's own panel, screens and poll (X11 only), made
+    // before its controller.
+    std::unique_ptr<IslandScreens> m_updateIslandScreens;
+    std::unique_ptr<Platform::FloatingPanels> m_updateIslandPanels;
+    std::unique_ptr<Platform::Ticker> m_updateIslandTicker;
+    std::unique_ptr<UpdateIslandViews> m_updateIslandViews;
     std::unique_ptr<UpdateIslandController> m_updateIsland;
+    std::unique_ptr<UpdateWelcomeModel> m_updateWelcome;
     std::optional<QString> m_justUpdatedTo;
     // The dictation island at the top of the screen (X11 only).
     std::unique_ptr<IslandScreens> m_islandScreens;

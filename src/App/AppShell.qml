@@ -9,6 +9,7 @@ import Velto.Workspace
 import Velto.Integrations
 import Velto.Tasks
 import Velto.Settings
+import Velto.Update
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the
@@ -58,7 +59,7 @@ Item {
                     active: root.shell.showsWelcome
                     opacity: active ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
-                    sourceComponent: UpdateWelcome { app: root.app }
+                    sourceComponent: UpdateWelcome { model: root.app ? root.app.updateWelcome : null }
                 }
                 Loader {
                     id: pageView

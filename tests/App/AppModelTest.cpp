@@ -23,6 +23,8 @@
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Update/UpdateReceipt.h"
+#include "Features/Update/UpdateWelcomeModel.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimNotifications.h"
@@ -30,6 +32,7 @@
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
+#include "UpdateFeedRoute.h"
 #include "Support/RunTask.h"
 #include "Support/ServiceAddress.h"
 
@@ -238,4 +241,75 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     model->toggleSidebar();
     EXPECT_EQ(model->settings()->sidebarCollapsed(), !collapsed);
     EXPECT_EQ(services.defaults->object(QStringLiteral("sidebarCollapsed")), Platform::DefaultsValue(!collapsed));
+}
+
+TEST(AppModelUpdates, TheFirstAutomaticCheckOpensTheWelcomeOnceAndTheIslandKeepsQuietAboutItsBuild)
+{
+    QTemporaryDir dir;
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Standin::installUpdateFeed(server);
+    Platform::Services services = Platform::Sim::makeServices(dir.path());
+    Testing::serveFrom(services, server.baseUrl());
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    AppModel model(services, notifications, loginItem);
+    UpdateStore *updates = model.updates();
+    UpdateIslandController *island = model.updateIsland();
+    QSignalSpy opened(updates, &UpdateStore::welcomeOpenChanged);
+    QSignalSpy shown(island, &UpdateIslandController::visibleChanged);
+
+    ASSERT_TRUE(waitUntil([&] { return updates->welcomeOpen(); })) << "the seeded release opens the page";
+    ASSERT_TRUE(waitUntil([&] { return island->shownBuild() == updates->offered()->build; }));
+    EXPECT_FALSE(island->visible()) << "quiet while the page is open";
+    EXPECT_EQ(model.updateWelcome()->title(), QStringLiteral("Velto ") + updates->offered()->version);
+
+    updates->setWelcomeOpen(false);
+    const int runs = model.updateLoopRuns();
+    ASSERT_TRUE(waitUntil([&] { return model.updateLoopRuns() > runs; }));
+    EXPECT_FALSE(island->visible()) << "the build seen on the page is not announced afterwards";
+    EXPECT_EQ(shown.count(), 0);
+    runTask(updates->check(false));
+    EXPECT_FALSE(updates->welcomeOpen()) << "only the first automatic check opens the page";
+    EXPECT_EQ(opened.count(), 2);
+}
+
+TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
+{
+    QTemporaryDir dir;
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Platform::Services services = Platform::Sim::makeServices(dir.path());
+    Testing::serveFrom(services, server.baseUrl());
+    Platform::Sim::SimNotifications notifications;
+    Platform::Sim::SimLoginItem loginItem;
+    AppModel model(services, notifications, loginItem);
+    UpdateStore *updates = model.updates();
+    UpdateIslandController *island = model.updateIsland();
+    DictationWidget *hud = model.dictationController()->widget();
+    ASSERT_TRUE(waitUntil([&] { return model.updateLoopRuns() >= 1; }));
+    auto settle = [&] {
+        const int runs = model.updateLoopRuns();
+        return waitUntil([&] { return model.updateLoopRuns() > runs; });
+    };
+
+    UpdateFeed::Release r;
+    r.version = QStringLiteral("9.0.0");
+    r.build = 900;
+    r.url = QUrl(QStringLiteral("https://example.com/a.tar.gz"));
+    hud->set(WidgetState::Armed{});
+    updates->setOffered(r);
+    updates->setPhase(UpdateStore::Phase::available(r));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(island->visible()) << "the HUD is busy";
+    EXPECT_EQ(island->shownBuild(), std::nullopt);
+
+    hud->set(WidgetState::Idle{QStringLiteral("Hold fn to dictate")});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(island->visible()) << "announced once the HUD rests";
+
+    island->model()->later();
+    EXPECT_FALSE(island->visible());
+    EXPECT_EQ(updates->dismissedBuild(), 900) << "Later puts the build off";
+    EXPECT_FALSE(updates->pending());
 }

@@ -1,38 +1,169 @@
 #include "Features/Update/UpdateIslandController.h"
 
-#include "Features/Update/UpdateIslandModel.h"
+#include "Platform/Clock.h"
+#include "Platform/Screen/Screens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Windows/FloatingPanel.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickItem>
 
 namespace Velto {
 
-UpdateIslandController::UpdateIslandController(QObject *parent)
-    : QObject(parent), m_model(new UpdateIslandModel(this))
+UpdateIslandController::UpdateIslandController(QObject *parent) : UpdateIslandController(Deps{}, parent) {}
+
+UpdateIslandController::UpdateIslandController(Deps deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_model(new UpdateIslandModel(this))
 {
+    connect(m_model, &UpdateIslandModel::releaseChanged, this, &UpdateIslandController::visibleChanged);
+    // A screen change moves the panel while hidden too (and may make it).
+    if (m_deps.screens)
+        connect(m_deps.screens, &IslandScreens::changed, this, &UpdateIslandController::place);
+}
+
+UpdateIslandController::~UpdateIslandController()
+{
+    m_linger.cancel();
+    if (m_deps.ticker)
+        m_deps.ticker->stop();
 }
 
 void UpdateIslandController::set(const std::optional<UpdateFeed::Release> &release, bool quiet)
 {
-    if (!release) {
+    if (release && !quiet && m_shownBuild != release->build) {
+        show(*release);
+        return;
+    }
+    if (!release)
         m_shownBuild.reset();
-        hide();
-        return;
-    }
-    if (quiet || m_shownBuild == release->build) {
-        hide();
-        return;
-    }
-    m_shownBuild = release->build;
-    m_model->setRelease(release);
-    setVisible(true);
+    hide();
 }
 
-void UpdateIslandController::hide() { setVisible(false); }
-
-void UpdateIslandController::setVisible(bool visible)
+void UpdateIslandController::show(const UpdateFeed::Release &release)
 {
-    if (m_visible == visible)
+    m_shownBuild = release.build;
+    place();
+    m_model->setRelease(release);
+    if (Platform::FloatingPanel *panel = ensurePanel(); panel && !panel->isShown())
+        panel->show();
+    startPointer();
+    m_linger.cancel();
+    if (!m_deps.clock)
         return;
-    m_visible = visible;
-    emit visibleChanged();
+    m_linger = Velto::start([self = QPointer<UpdateIslandController>(this),
+                             clock = m_deps.clock](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(linger, token);
+        if (!self || token.isCancelled())
+            co_return;
+        // The pointer over the band at the mark buys one more linger, once.
+        if (self->m_model->pointerInside()) {
+            co_await clock->sleep(linger, token);
+            if (!self || token.isCancelled())
+                co_return;
+        }
+        self->hide();
+    });
+}
+
+void UpdateIslandController::hide()
+{
+    m_linger.cancel();
+    if (!m_model->shown())
+        return;
+    m_model->setRelease(std::nullopt);
+    if (!m_deps.clock) {
+        orderOut();
+        return;
+    }
+    // Not cancellable: a show within the delay leaves the release set, and
+    // the check below then keeps the panel.
+    spawn([](QPointer<UpdateIslandController> self, Platform::Clock *clock) -> QCoro::Task<> {
+        co_await clock->sleep(orderOutAfter);
+        if (self && !self->m_model->shown())
+            self->orderOut();
+    }(QPointer<UpdateIslandController>(this), m_deps.clock));
+}
+
+void UpdateIslandController::orderOut()
+{
+    if (m_panel)
+        m_panel->hide();
+    stopPointer();
+}
+
+Platform::FloatingPanel *UpdateIslandController::ensurePanel()
+{
+    if (m_panel || !m_deps.panels)
+        return m_panel.get();
+    m_panel = m_deps.panels->make(false);
+    m_panel->setClickThrough(true);
+    if (m_deps.makeView)
+        m_panel->setContent(m_deps.makeView(m_model, QSizeF(680, 120)));
+    return m_panel.get();
+}
+
+void UpdateIslandController::place()
+{
+    if (!m_deps.screens || !m_deps.panels)
+        return;
+    const std::optional<IslandScreen> screen = m_deps.screens->homeScreen();
+    if (!screen)
+        return;
+    const quint32 id = screen->displayId.value_or(0);
+    const IslandGeometry g = IslandGeometry::of(*screen);
+    if (m_screenId == id && m_geometry == g && m_panel)
+        return;
+    m_screenId = id;
+    m_geometry = g;
+    m_model->setNotch(g.notchSize());
+    Platform::FloatingPanel *panel = ensurePanel();
+    const QRectF frame = g.panelFrame();
+    panel->setFrame(m_deps.screens->windowRect(frame));
+    if (m_deps.makeView)
+        panel->setContent(m_deps.makeView(m_model, frame.size()));
+}
+
+QRectF UpdateIslandController::hitArea(const IslandGeometry &g)
+{
+    const QRectF &around = g.notch ? *g.notch : g.screen;
+    const double mid = around.x() + around.width() / 2;
+    const double top = g.screen.y() + g.screen.height();
+    const double band = g.notch ? g.notch->height() + UpdateIslandModel::rowHeight : UpdateIslandModel::plainBand;
+    return QRectF(mid - 230, top - band, 460, band).adjusted(-6, -6, 6, 6);
+}
+
+bool UpdateIslandController::polling() const { return m_deps.ticker && m_deps.ticker->running(); }
+
+void UpdateIslandController::startPointer()
+{
+    if (!m_deps.ticker || m_deps.ticker->running())
+        return;
+    m_deps.ticker->start(pollEvery, [self = QPointer<UpdateIslandController>(this)] {
+        if (self)
+            self->pointerTick();
+    });
+}
+
+void UpdateIslandController::pointerTick()
+{
+    if (!m_panel || !m_model->shown() || !m_geometry || !m_deps.screens) {
+        m_model->setPointerInside(false);
+        return;
+    }
+    const bool inside = Platform::ScreenSource::contains(hitArea(*m_geometry), m_deps.screens->pointer());
+    // Outside the band every click reaches what lies below.
+    if (m_panel->clickThrough() == inside)
+        m_panel->setClickThrough(!inside);
+    m_model->setPointerInside(inside);
+}
+
+void UpdateIslandController::stopPointer()
+{
+    if (m_deps.ticker)
+        m_deps.ticker->stop();
+    if (m_panel && !m_panel->clickThrough())
+        m_panel->setClickThrough(true);
+    m_model->setPointerInside(false);
 }
 
 } // namespace Velto

@@ -9,12 +9,31 @@ void UpdateIslandModel::setRelease(std::optional<UpdateFeed::Release> release)
     if (m_release == release)
         return;
     m_release = std::move(release);
+    // The text stays while the band slides out, so it leaves as it was.
+    if (m_release) {
+        const QString text = QStringLiteral("Velto ") + m_release->version + QStringLiteral(" is ready");
+        if (text != m_text) {
+            m_text = text;
+            emit textChanged();
+        }
+    }
     emit releaseChanged();
 }
 
-QString UpdateIslandModel::text() const
+void UpdateIslandModel::setNotch(std::optional<QSizeF> notch)
 {
-    return m_release ? QStringLiteral("Velto ") + m_release->version + QStringLiteral(" is ready") : QString();
+    if (m_notch == notch)
+        return;
+    m_notch = notch;
+    emit notchChanged();
+}
+
+void UpdateIslandModel::setPointerInside(bool inside)
+{
+    if (m_pointerInside == inside)
+        return;
+    m_pointerInside = inside;
+    emit pointerInsideChanged();
 }
 
 void UpdateIslandModel::update()

@@ -3,6 +3,8 @@
 #include "Features/Update/UpdateFeed.h"
 
 #include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 
 #include <functional>
@@ -10,17 +12,45 @@
 
 namespace Velto {
 
-/// What the update island shows and where its two buttons lead.
+/// What the update island shows and where its two buttons lead. Every
+/// setter notifies only on a real change.
 class UpdateIslandModel : public QObject {
     Q_OBJECT
-    /// "Velto <version> is ready", empty with no release.
-    Q_PROPERTY(QString text READ text NOTIFY releaseChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the root object")
+    /// Whether the band is on show (a release is set).
+    Q_PROPERTY(bool shown READ shown NOTIFY releaseChanged)
+    /// "Velto <version> is ready"; kept while the band slides out.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    /// The band: 54 points high, or the notch's height + 44 under a notch.
+    Q_PROPERTY(double bandHeight READ bandHeight NOTIFY notchChanged)
+    /// Space above the band: 10 points, or none when it hangs from a notch.
+    Q_PROPERTY(double topGap READ topGap NOTIFY notchChanged)
+    /// The band's top corners: 18, or square under a notch.
+    Q_PROPERTY(double topRadius READ topRadius NOTIFY notchChanged)
+    /// The content row sits below the notch.
+    Q_PROPERTY(double contentTop READ contentTop NOTIFY notchChanged)
+    Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
 public:
+    static constexpr double plainBand = 54;
+    static constexpr double rowHeight = 44;
+
     explicit UpdateIslandModel(QObject *parent = nullptr);
 
     std::optional<UpdateFeed::Release> release() const { return m_release; }
     void setRelease(std::optional<UpdateFeed::Release> release);
-    QString text() const;
+    bool shown() const { return m_release.has_value(); }
+    QString text() const { return m_text; }
+
+    std::optional<QSizeF> notch() const { return m_notch; }
+    void setNotch(std::optional<QSizeF> notch);
+    double bandHeight() const { return m_notch ? m_notch->height() + rowHeight : plainBand; }
+    double topGap() const { return m_notch ? 0 : 10; }
+    double topRadius() const { return m_notch ? 0 : 18; }
+    double contentTop() const { return m_notch ? m_notch->height() : 0; }
+
+    bool pointerInside() const { return m_pointerInside; }
+    void setPointerInside(bool inside);
 
     /// Set by the root object: the Update and Later buttons.
     std::function<void()> onUpdate;
@@ -31,9 +61,15 @@ public:
 
 signals:
     void releaseChanged();
+    void textChanged();
+    void notchChanged();
+    void pointerInsideChanged();
 
 private:
     std::optional<UpdateFeed::Release> m_release;
+    QString m_text;
+    std::optional<QSizeF> m_notch;
+    bool m_pointerInside = false;
 };
 
 } // namespace Velto

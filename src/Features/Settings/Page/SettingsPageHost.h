@@ -17,6 +17,7 @@ namespace Velto {
 class Permissions;
 class Settings;
 class UpdateStore;
+class UpdatesGroupModel;
 namespace Platform {
 class Clock;
 class LoginItem;
@@ -37,6 +38,9 @@ class SettingsPageHost : public QObject {
     Q_PROPERTY(Velto::UpdateStore *updates READ updates CONSTANT)
     /// The running copy's version, "2.4.0 (812)".
     Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
+    Q_MOC_INCLUDE("Features/Update/UpdatesGroupModel.h")
+    /// The General pane's Updates group; none without an update store.
+    Q_PROPERTY(Velto::UpdatesGroupModel *updatesGroup READ updatesGroup CONSTANT)
 public:
     struct Deps {
         Settings *settings = nullptr;
@@ -68,6 +72,7 @@ public:
     Settings *settings() const { return m_deps.settings; }
     UpdateStore *updates() const { return m_deps.updates; }
     QString versionLabel() const { return m_deps.versionLabel ? m_deps.versionLabel() : QString(); }
+    UpdatesGroupModel *updatesGroup() const { return m_updatesGroup; }
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
     SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
     void setTab(SettingsTab tab);
@@ -81,6 +86,7 @@ signals:
 
 private:
     Deps m_deps;
+    UpdatesGroupModel *m_updatesGroup = nullptr;
 };
 
 } // namespace Velto

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Features/Update/UpdateFeed.h"
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+
+#include <optional>
+
+namespace Velto {
+
+class UpdateStore;
+
+/// What the update welcome shows for the release on offer and the store's
+/// phase, and what its buttons do. Keeps nothing of its own beyond whether
+/// a recording runs, which the root object tells it. Main thread.
+class UpdateWelcomeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the root object")
+    Q_PROPERTY(Content content READ content NOTIFY changed)
+    Q_PROPERTY(bool installing READ installing NOTIFY changed)
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool closable READ closable NOTIFY changed)
+    Q_PROPERTY(QString lede READ lede NOTIFY changed)
+    Q_PROPERTY(QStringList notes READ notes NOTIFY changed)
+    Q_PROPERTY(bool showsNotNow READ showsNotNow NOTIFY changed)
+    Q_PROPERTY(bool canUpdate READ canUpdate NOTIFY changed)
+    Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    /// Four steps, each {label, state} with state 0 pending, 1 current, 2 done.
+    Q_PROPERTY(QVariantList steps READ steps NOTIFY changed)
+    Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
+    Q_PROPERTY(QString untouched READ untouched NOTIFY changed)
+    Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
+public:
+    enum class Content { Offer, Installing, Problem };
+    Q_ENUM(Content)
+    enum class StepState { pending, current, done };
+
+
+    /// `running`: the version this copy is ("2.4.0 (812)").
+    UpdateWelcomeModel(UpdateStore *store, QString running, QObject *parent = nullptr);
+
+    void setRecording(bool recording);
+    bool recording() const { return m_recording; }
+
+    Content content() const;
+    bool installing() const;
+    QString heading() const;
+    QString title() const;
+    bool closable() const { return !installing(); }
+    static QString closeTip() { return QStringLiteral("Back to Velto. The version waits in Settings."); }
+    QString lede() const;
+    QStringList notes() const;
+    bool showsNotNow() const;
+    bool canUpdate() const { return !m_recording; }
+    QString footnote() const;
+    double progress() const;
+    int currentStep() const;
+    StepState stepState(int step) const;
+    QVariantList steps() const;
+    QString sentence() const;
+    QString untouched() const;
+
+    /// The lede for a number of notes.
+    static QString ledeFor(qsizetype notes);
+
+    /// The cross: closes, records nothing.
+    Q_INVOKABLE void close();
+    /// The offer's "Not now": closes and puts the build off.
+    Q_INVOKABLE void notNow();
+    Q_INVOKABLE void update();
+    /// The problem view's "Not now": closes, records nothing.
+    Q_INVOKABLE void leaveProblem();
+    /// Back to the offer at once, then a check by hand.
+    Q_INVOKABLE void tryAgain();
+
+signals:
+    void changed();
+
+private:
+    std::optional<UpdateFeed::Release> release() const;
+    QString size() const;
+
+    QPointer<UpdateStore> m_store;
+    QString m_running;
+    bool m_recording = false;
+};
+
+} // namespace Velto
