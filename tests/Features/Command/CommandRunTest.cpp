@@ -382,6 +382,15 @@ TEST_F(CommandRunTest, PaletteRowsAndPreviewsAreDecidedHere)
     EXPECT_EQ(preview.value("meta").toStringList().value(0), QStringLiteral("Typed into Slack"));
     EXPECT_EQ(preview.value("bodyRuns").toList().size(), 1);
 
+    // Not kept: the sentence in its place, muted, and nothing to copy.
+    store.setQuery(QString());
+    store.selectId(QStringLiteral("dictation/d0"));
+    preview = palette.preview();
+    EXPECT_EQ(preview.value("body"), QStringLiteral("2 words. The text was not kept."));
+    EXPECT_EQ(preview.value("bodyMuted"), true);
+    EXPECT_EQ(preview.value("copyEnabled"), false);
+    EXPECT_EQ(rowWith(QStringLiteral("dictation/d0")).value("title"), QStringLiteral("2 words (text not kept)"));
+
     EXPECT_EQ(palette.status(), CommandPaletteModel::idleStatus());
     store.say(QStringLiteral("Copied"));
     EXPECT_EQ(palette.status(), QStringLiteral("Copied"));

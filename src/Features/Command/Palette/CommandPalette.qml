@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Command
 import Velto.ThinkingOrbs
 
 // The command palette over the whole window: a dimmed backdrop and, near
@@ -18,7 +19,7 @@ Item {
     objectName: "CommandPalette"
 
     CommandPaletteModel {
-        id: palette
+        id: paletteModel
         store: root.store
     }
 
@@ -110,7 +111,7 @@ Item {
             Hairline {}
             RowLayout {
                 Layout.fillWidth: true
-                Layout.preferredHeight: palette.bodyHeight(root.height)
+                Layout.preferredHeight: paletteModel.bodyHeight(root.height)
                 spacing: 0
 
                 ListView {
@@ -124,7 +125,7 @@ Item {
                     leftMargin: 6
                     rightMargin: 6
                     boundsBehavior: Flickable.StopAtBounds
-                    model: palette.rows
+                    model: paletteModel.rows
                     delegate: Loader {
                         id: slot
                         required property var modelData
@@ -185,15 +186,15 @@ Item {
                     }
                     // Keep a row moved to by the keys in sight, moving as little as can be.
                     Connections {
-                        target: palette
+                        target: paletteModel
                         function onRowsChanged() { list.reveal() }
                     }
                     property string revealed: ""
                     function reveal() {
-                        if (palette.selectedId === revealed) return
-                        revealed = palette.selectedId
-                        for (let i = 0; i < palette.rows.length; ++i)
-                            if (palette.rows[i].id === revealed) { positionViewAtIndex(i, ListView.Contain); return }
+                        if (paletteModel.selectedId === revealed) return
+                        revealed = paletteModel.selectedId
+                        for (let i = 0; i < paletteModel.rows.length; ++i)
+                            if (paletteModel.rows[i].id === revealed) { positionViewAtIndex(i, ListView.Contain); return }
                     }
                 }
                 Hairline { vertical: true }
@@ -202,7 +203,7 @@ Item {
                     objectName: "palettePreview"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    readonly property var preview: palette.preview
+                    readonly property var preview: paletteModel.preview
                     Text {
                         anchors.centerIn: parent
                         visible: previewPane.preview.kind === "none"
@@ -244,7 +245,7 @@ Item {
                 Layout.rightMargin: 14
                 spacing: 14
                 Repeater {
-                    model: palette.hints
+                    model: paletteModel.hints
                     Row {
                         id: hint
                         required property var modelData
@@ -267,7 +268,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: palette.status
+                    text: paletteModel.status
                     font: Theme.font(11)
                     color: Theme.tertiary
                     Behavior on text {

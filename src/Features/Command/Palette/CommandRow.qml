@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Command
 
 // One item of the palette's list, as the palette model describes it:
 // tile, highlighted title and subtitle, and the trailing mark. A click
 // runs it; the pointer entering selects it.
 Item {
     id: root
-    required property var row
+    // Filled by the list; the empty row stands in until then.
+    property var row: ({ type: "item", id: "", selected: false, tileKind: "command", symbol: "", tileStyle: "action",
+                         title: "", titleRuns: [], stopClock: "", subtitle: "", subtitleRuns: [],
+                         trailing: "none", trailingText: "", toggleOn: false })
     signal run()
     signal hovered()
 

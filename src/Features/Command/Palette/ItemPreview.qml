@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Command
 
 // A dictation, an action or a settings row: tile and title, the facts,
 // the body text, and the button that runs it (with the action's keycap);
 // a dictation also opens the Dictation page.
 PreviewFrame {
     id: root
-    required property var preview
+    property var preview: ({ kind: "action", id: "", symbol: "", tileStyle: "action", title: "", meta: [], body: "",
+                             bodyRuns: [], bodyMuted: false, verb: "Run", keycap: "", copyEnabled: false })
     signal run()
     signal openDictation()
 

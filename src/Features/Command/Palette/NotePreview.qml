@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Command
 import Velto.ThinkingOrbs
 
 // The selected note: tile, title and facts, its summary from the best
@@ -8,7 +9,9 @@ import Velto.ThinkingOrbs
 // with Play from or Copy summary.
 PreviewFrame {
     id: root
-    required property var preview
+    property var preview: ({ kind: "note", id: "", tileKind: "platform", tilePlatform: "mic", title: "", titleRuns: [],
+                             meta: [], summaryKind: "nothing", summaryLines: [], summaryText: "", summaryRuns: [],
+                             hasMatch: false, secondLabel: "Copy summary", secondMs: -1 })
     signal open()
     signal second()
 

@@ -4,7 +4,9 @@ import Velto.Design
 // The small caption over a preview section ("IN SHORT").
 Text {
     textFormat: Text.PlainText
-    font: Theme.font(11, Font.Medium)
+    font.family: Theme.font(11).family
+    font.pointSize: Theme.font(11).pointSize
+    font.weight: Font.Medium
     font.letterSpacing: 0.2
     color: Theme.tertiary
 }
