@@ -3,6 +3,7 @@
 #include "App/Capabilities.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
+#include "App/PaletteHost.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
 #include "Design/PlatformIcons.h"
@@ -38,6 +39,7 @@
 #include "Features/Dictation/Circle/CircleTrail.h"
 #include "Features/Dictation/Session/DictationCircles.h"
 #include "Features/Dictation/Session/DictationCloudSeams.h"
+#include "Features/Dictation/Records/DictationFixtures.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Session/DictationTyping.h"
@@ -435,6 +437,18 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         };
         deps.keys = m_localKeys.get();
         deps.clock = services.clock.get();
+        // --- Command palette (begin): running and copying its items.
+        m_paletteHost = std::make_unique<PaletteHost>(*this);
+        m_paletteFixtures = std::make_unique<DictationFixtureStore>(dictationFiles);
+        deps.host = m_paletteHost.get();
+        deps.clipboard = m_notesClipboard.get();
+        deps.urlOpener = services.urlOpener.get();
+        deps.webBase = m_baseUrls.web;
+        deps.trace = [controller = m_dictationController.get()] {
+            return controller ? controller->trace() : nullptr;
+        };
+        deps.fixtures = m_paletteFixtures.get();
+        // --- Command palette (end)
         m_command->setDeps(std::move(deps));
     }
 

@@ -23,6 +23,8 @@ class AudioPlayer;
 class CaptureStore;
 struct RecordingHardware;
 class CommandStore;
+class DictationFixtureStore;
+class PaletteHost;
 class DictationCircles;
 class DictationController;
 class DictationMic;
@@ -192,6 +194,8 @@ public:
     DictationStore *dictation() const { return m_dictation.get(); }
     AudioPlayer *player() const { return m_player.get(); }
     CommandStore *command() const { return m_command.get(); }
+    /// The palette's way into this object; main gives it the quit path.
+    PaletteHost *paletteHost() const { return m_paletteHost.get(); }
     AskStore *ask() const { return m_ask.get(); }
     WorkspaceStore *workspace() const { return m_workspace.get(); }
     OnboardingSync *onboarding() const { return m_onboarding.get(); }
@@ -337,6 +341,10 @@ private:
     std::unique_ptr<DictationStore> m_dictation;
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<CommandStore> m_command;
+    // --- Command palette (begin): what running its items acts through.
+    std::unique_ptr<PaletteHost> m_paletteHost;
+    std::unique_ptr<DictationFixtureStore> m_paletteFixtures;
+    // --- Command palette (end)
     std::unique_ptr<AskStore> m_ask;
     std::unique_ptr<WorkspaceStore> m_workspace;
     std::unique_ptr<OnboardingSync> m_onboarding;

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.App
 import Velto.Shell
+import Velto.Command
 import Velto.NotesPage
 import Velto.Ask
 import Velto.Workspace

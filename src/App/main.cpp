@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 #include "App/AppModel.h"
+#include "App/PaletteHost.h"
 #include "App/Capabilities.h"
 #include "App/MenuBarMenu.h"
 #include "App/TrayMenu.h"
@@ -126,6 +127,7 @@ int main(int argc, char **argv)
     MenuBarMenu menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
+    model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });
     model.updates()->setQuit([&delegate] { return delegate.quit(); });
     menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);

@@ -42,6 +42,18 @@ CommandAction row(Kind kind, QString label, std::optional<QString> subtitle, std
 
 } // namespace
 
+namespace CommandKeys {
+QString palette() { return QStringLiteral("Ctrl+K"); }
+QString copy() { return QStringLiteral("Ctrl+C"); }
+QString notes() { return QStringLiteral("Ctrl+1"); }
+QString ask() { return QStringLiteral("Ctrl+2"); }
+QString dictation() { return QStringLiteral("Ctrl+3"); }
+QString settings() { return QStringLiteral("Ctrl+,"); }
+QString sidebar() { return QStringLiteral("Ctrl+\\"); }
+QString newChat() { return QStringLiteral("Ctrl+Shift+O"); }
+QString quit() { return QStringLiteral("Ctrl+Q"); }
+} // namespace CommandKeys
+
 namespace CommandActionKinds {
 
 const QList<CommandActionKind> &allCases()
@@ -224,17 +236,17 @@ QList<CommandAction> actions(const CommandState &s)
                        QStringLiteral("Paused time is not counted"), std::nullopt, QStringLiteral("pause.fill"),
                        QStringLiteral("Pauses the recording. Paused time is not counted."), true);
     }
-    out << row(Kind::goNotes, QStringLiteral("Go to Notes"), std::nullopt, QStringLiteral("Ctrl+1"),
+    out << row(Kind::goNotes, QStringLiteral("Go to Notes"), std::nullopt, CommandKeys::notes(),
                QStringLiteral("doc.text"),
                QStringLiteral("The Notes page: everything recorded, transcribed and summarised."));
-    out << row(Kind::goAsk, QStringLiteral("Go to Ask Velto"), std::nullopt, QStringLiteral("Ctrl+2"),
+    out << row(Kind::goAsk, QStringLiteral("Go to Ask Velto"), std::nullopt, CommandKeys::ask(),
                QStringLiteral("bubble.left.and.text.bubble.right"),
                QStringLiteral("Ask Velto: questions across all your notes, answered with the moments they came "
                               "from. The same conversations as ") +
                    host + u'.');
-    out << row(Kind::newChat, QStringLiteral("New chat"), QStringLiteral("Ask Velto"), QStringLiteral("Ctrl+Shift+O"),
+    out << row(Kind::newChat, QStringLiteral("New chat"), QStringLiteral("Ask Velto"), CommandKeys::newChat(),
                QStringLiteral("plus.bubble"), QStringLiteral("Starts a fresh conversation on the Ask Velto page."));
-    out << row(Kind::goDictation, QStringLiteral("Go to Dictation"), std::nullopt, QStringLiteral("Ctrl+3"),
+    out << row(Kind::goDictation, QStringLiteral("Go to Dictation"), std::nullopt, CommandKeys::dictation(),
                QStringLiteral("mic"),
                QStringLiteral("The Dictation page: the numbers, the key and the last lines you said."));
     for (Page page : Pages::workspace(s.role)) {
@@ -251,12 +263,12 @@ QList<CommandAction> actions(const CommandState &s)
     out << row(Kind::goIntegrations, QStringLiteral("Go to Integrations"), std::nullopt, std::nullopt,
                QStringLiteral("powerplug"),
                QStringLiteral("The tools Velto is connected to: Slack, Google Calendar, Jira and the rest."));
-    out << row(Kind::goSettings, QStringLiteral("Go to Settings"), std::nullopt, QStringLiteral("Ctrl+,"),
+    out << row(Kind::goSettings, QStringLiteral("Go to Settings"), std::nullopt, CommandKeys::settings(),
                QStringLiteral("gearshape"), QStringLiteral("The Settings page: how Velto records, types and keeps things."));
     out << row(Kind::toggleSidebar, s.sidebarCollapsed ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"),
-               std::nullopt, QStringLiteral("Ctrl+\\"), QStringLiteral("sidebar.left"),
+               std::nullopt, CommandKeys::sidebar(), QStringLiteral("sidebar.left"),
                s.sidebarCollapsed ? QStringLiteral("Brings the full sidebar back.")
-                                  : QStringLiteral("Folds the sidebar to a narrow rail. Ctrl+\\ brings it back."));
+                                  : QStringLiteral("Folds the sidebar to a narrow rail. ") + CommandKeys::sidebar() + QStringLiteral(" brings it back."));
     out << row(Kind::changeDictationKey, QStringLiteral("Change dictation key"), keyName(s.dictationKey) + QStringLiteral(" now"),
                std::nullopt, QStringLiteral("keyboard"),
                QStringLiteral("Velto listens for the next key you press and makes it the dictation key. Right Alt "
@@ -298,7 +310,7 @@ QList<CommandAction> actions(const CommandState &s)
     out << row(Kind::signOut, QStringLiteral("Sign out"), std::nullopt, std::nullopt,
                QStringLiteral("rectangle.portrait.and.arrow.right"),
                QStringLiteral("Ends this computer's session. The browser stays signed in."));
-    out << row(Kind::quit, QStringLiteral("Quit Velto"), std::nullopt, QStringLiteral("Ctrl+Q"),
+    out << row(Kind::quit, QStringLiteral("Quit Velto"), std::nullopt, CommandKeys::quit(),
                QStringLiteral("power.circle"),
                QStringLiteral("Quits Velto. Calls are not noticed and dictation is off until it opens again."));
     return out;

@@ -149,6 +149,21 @@ struct CommandSources {
     CommandNote::Tile tile;
 };
 
+/// The palette's keys as the shell and the tray menu write them (Ctrl
+/// stands in for the Command key); keycaps, hints and saved notes read them
+/// here.
+namespace CommandKeys {
+QString palette();  ///< "Ctrl+K"
+QString copy();     ///< "Ctrl+C"
+QString notes();    ///< "Ctrl+1"
+QString ask();      ///< "Ctrl+2"
+QString dictation();///< "Ctrl+3"
+QString settings(); ///< "Ctrl+,"
+QString sidebar();  ///< "Ctrl+\\"
+QString newChat();  ///< "Ctrl+Shift+O"
+QString quit();     ///< "Ctrl+Q"
+} // namespace CommandKeys
+
 namespace CommandItems {
 
 /// The action rows for `state`, in the table's order.

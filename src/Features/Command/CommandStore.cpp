@@ -1,11 +1,17 @@
 #include "Features/Command/CommandStore.h"
 
 #include "Backend/APIError.h"
+#include "Features/Command/CommandHost.h"
+#include "Features/Dictation/Records/DictationFixtures.h"
 #include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Records/DictationTrace.h"
+#include "Features/Notes/NoteText.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Workspace/WorkspaceStore.h"
+#include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clock.h"
+#include "Platform/UrlOpener.h"
 #include "Platform/Keys/KeySource.h"
 #include "Platform/LoginItem/LoginItem.h"
 
@@ -22,6 +28,32 @@ namespace {
 // Coroutines build no string literals of their own (a GCC 12 trap).
 QString noEndpointSentence() { return QStringLiteral("Search needs a newer Velto server"); }
 QString failedSentence() { return QStringLiteral("Could not search"); }
+QString copiedSentence() { return QStringLiteral("Copied"); }
+QString noTraceSentence() { return QStringLiteral("No trace yet"); }
+QString couldNotWriteSentence() { return QStringLiteral("Could not write the test case"); }
+QString savedToPrefix() { return QStringLiteral("Saved to "); }
+
+/// The last dictation as a test case: its stages, with what it should have
+/// been left for the user to write.
+DictationFixture fixtureFrom(const TraceLine &line)
+{
+    DictationFixture f;
+    f.id = line.clientKey;
+    f.ts = line.ts;
+    f.language = line.language;
+    f.script = std::nullopt;
+    f.surface = QStringLiteral("plain");
+    f.modeKey = line.modeKey.value_or(QStringLiteral("default"));
+    f.output = line.output;
+    f.markup = false;
+    f.stages = {line.text.cloudFormatted, line.text.cloudRaw, line.text.draftFormatted,
+                line.text.draftRaw,       line.text.polished, line.text.typed};
+    f.expected = QString();
+    f.needsServer = false;
+    f.unexpectedScripts = {};
+    f.note = QStringLiteral("Saved from ") + CommandKeys::palette();
+    return f;
+}
 
 QString trimSpacesAndTabs(const QString &text)
 {
@@ -392,19 +424,21 @@ void CommandStore::loadPreview()
 
 // ---- notices ----
 
-void CommandStore::say(const QString &text)
+void CommandStore::say(const QString &text) { sayFor(text, noticeTime); }
+
+void CommandStore::sayFor(const QString &text, std::chrono::milliseconds duration)
 {
     setNotice(text);
     QPointer<CommandStore> self(this);
     Platform::Clock *clock = m_deps.clock;
     // Replacing the handle cancels the previous timer, which then never
     // clears the newer notice.
-    m_noticeTask = start([self, clock](CancelToken token) -> QCoro::Task<> {
+    m_noticeTask = start([self, clock, duration](CancelToken token) -> QCoro::Task<> {
         try {
             if (clock)
-                co_await clock->sleep(noticeTime, token);
+                co_await clock->sleep(duration, token);
             else
-                co_await sleepFor(noticeTime, token);
+                co_await sleepFor(duration, token);
         } catch (const Cancelled &) {
             co_return;
         }
@@ -413,19 +447,250 @@ void CommandStore::say(const QString &text)
     });
 }
 
-// ---- running (the palette window's part) ----
+// ---- running ----
 
 void CommandStore::run(const CommandItem &item)
 {
+    if (!m_model)
+        return;
     emit runRequested(item.id());
+    if (const CommandNote *note = item.note()) {
+        openNote(*note);
+    } else if (const DictationSession *session = item.dictation()) {
+        copy(session->text);
+    } else if (const CommandAction *action = item.action()) {
+        runAction(*action);
+    } else if (const CommandSetting *setting = item.setting()) {
+        close();
+        if (CommandHost *host = m_deps.host) {
+            const SettingsTab tab = settingsTabFromSettingID(setting->id);
+            if (host->settingsTab() != tab)
+                host->setSettingsTab(tab);
+            setPageIfDifferent(Page::settings);
+        }
+    }
     // What running changed may not announce itself (the login item).
     emit itemsChanged();
 }
 
+void CommandStore::setPageIfDifferent(Page page)
+{
+    if (m_deps.host && m_deps.host->page() != page)
+        m_deps.host->setPage(page);
+}
+
+void CommandStore::runAction(const CommandAction &action)
+{
+    using Kind = CommandActionKind;
+    CommandHost *host = m_deps.host;
+    switch (action.kind) {
+    case Kind::pauseRecording:
+    case Kind::resumeRecording:
+        if (m_deps.capture)
+            m_deps.capture->togglePause();
+        return;
+    case Kind::copyLastDictation:
+        if (m_deps.dictation) {
+            for (const DictationSession &session : m_deps.dictation->sessions()) {
+                if (!session.text.isEmpty()) {
+                    copy(session.text);
+                    break;
+                }
+            }
+        }
+        return;
+    case Kind::copyLastDictationTrace: copyTrace(); return;
+    case Kind::saveDictationFixture: saveFixture(); return;
+    case Kind::noticeCalls:
+        if (Settings *s = m_deps.settings)
+            s->setNoticeCalls(!s->noticeCalls());
+        return;
+    case Kind::openAtLogin:
+        if (Settings *s = m_deps.settings) {
+            // Anything but enabled (not registered, waiting for approval,
+            // not found) registers again.
+            const bool enabled =
+                m_deps.loginItem && m_deps.loginItem->status() == Platform::LoginItem::Status::enabled;
+            s->setLaunchAtLogin(!enabled);
+        }
+        return;
+    case Kind::quit:
+        if (host)
+            host->quit();
+        return;
+    default: break;
+    }
+
+    // Every other action leaves the palette first.
+    close();
+    if (!host)
+        return;
+    switch (action.kind) {
+    case Kind::recordNow: host->startRecording(); break;
+    case Kind::stopRecording: host->stopRecording(); break;
+    case Kind::goNotes: setPageIfDifferent(Page::notes); break;
+    case Kind::goAsk: setPageIfDifferent(Page::ask); break;
+    case Kind::newChat:
+        setPageIfDifferent(Page::ask);
+        host->newAskChat();
+        break;
+    case Kind::goDictation: setPageIfDifferent(Page::dictation); break;
+    case Kind::goMembers: setPageIfDifferent(Page::members); break;
+    case Kind::goAdmin: setPageIfDifferent(Page::admin); break;
+    case Kind::goIntegrations: setPageIfDifferent(Page::integrations); break;
+    case Kind::goSettings: setPageIfDifferent(Page::settings); break;
+    case Kind::toggleSidebar: host->toggleSidebar(); break;
+    case Kind::changeDictationKey:
+        setPageIfDifferent(Page::dictation);
+        host->setWantsKeyPicker(true);
+        break;
+    case Kind::openWeb:
+        if (m_deps.urlOpener && m_deps.webBase.isValid()) {
+            QUrl url = m_deps.webBase;
+            QString path = url.path();
+            while (path.endsWith(u'/'))
+                path.chop(1);
+            url.setPath(path + QStringLiteral("/dashboard"));
+            m_deps.urlOpener->open(url);
+        }
+        break;
+    case Kind::signOut: host->signOut(); break;
+    default: break;
+    }
+}
+
+void CommandStore::openNote(const CommandNote &note, std::optional<qint64> ms)
+{
+    if (!m_model)
+        return;
+    close();
+    if (note.inList) {
+        if (m_deps.host) {
+            setPageIfDifferent(Page::notes);
+            m_deps.host->requestNote(note.id, ms);
+        }
+        return;
+    }
+    const QUrl url = NoteText::webURL(note.id, m_deps.webBase);
+    if (m_deps.urlOpener && url.isValid() && !url.isEmpty())
+        m_deps.urlOpener->open(url);
+}
+
+void CommandStore::copySummary(const CommandNote &note)
+{
+    if (!m_model)
+        return;
+    std::optional<NoteDetail> detail = m_deps.notes ? m_deps.notes->detail(note.id) : std::nullopt;
+    if (detail) {
+        copy(NoteText::notes(*detail, m_deps.notes->speakers().value(note.id)));
+        return;
+    }
+    QStringList lines{note.title};
+    for (const QString &bullet : note.bullets)
+        lines << QStringLiteral("- ") + bullet;
+    copy(lines.join(u'\n'));
+}
+
 void CommandStore::copySelected()
 {
-    if (const std::optional<CommandItem> item = selected())
-        emit copyRequested(item->id());
+    const std::optional<CommandItem> item = selected();
+    if (!item)
+        return;
+    emit copyRequested(item->id());
+    if (const CommandNote *note = item->note())
+        copySummary(*note);
+    else if (const DictationSession *session = item->dictation())
+        copy(session->text);
+}
+
+std::optional<CommandItem> CommandStore::itemWithId(const QString &id) const
+{
+    for (const CommandItem &item : items())
+        if (item.id() == id)
+            return item;
+    return std::nullopt;
+}
+
+void CommandStore::runId(const QString &id)
+{
+    if (const std::optional<CommandItem> item = itemWithId(id))
+        run(*item);
+}
+
+void CommandStore::openNoteId(const QString &id, qint64 ms)
+{
+    if (const std::optional<CommandItem> item = itemWithId(id); item && item->note())
+        openNote(*item->note(), ms >= 0 ? std::optional<qint64>(ms) : std::nullopt);
+}
+
+void CommandStore::copySummaryId(const QString &id)
+{
+    if (const std::optional<CommandItem> item = itemWithId(id); item && item->note())
+        copySummary(*item->note());
+}
+
+void CommandStore::openInDictation()
+{
+    close();
+    if (m_model)
+        setPageIfDifferent(Page::dictation);
+}
+
+void CommandStore::copy(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_deps.clipboard)
+        m_deps.clipboard->setPlainText(text);
+    sayFor(copiedSentence(), copiedTime);
+}
+
+void CommandStore::copyTrace()
+{
+    QPointer<CommandStore> self(this);
+    DictationTrace *trace = m_deps.trace ? m_deps.trace() : nullptr;
+    if (!trace) {
+        // No trace to read is the same as a trace without a line.
+        setNotice(noTraceSentence());
+        return;
+    }
+    m_traceTask = start([self, trace](CancelToken) -> QCoro::Task<> {
+        const std::optional<QString> pretty = co_await trace->lastPretty();
+        if (!self)
+            co_return;
+        if (pretty && !pretty->isEmpty())
+            self->copy(*pretty);
+        else
+            // Set directly: no timer of its own, and a running one stays.
+            self->setNotice(noTraceSentence());
+    });
+}
+
+void CommandStore::saveFixture()
+{
+    QPointer<CommandStore> self(this);
+    DictationTrace *trace = m_deps.trace ? m_deps.trace() : nullptr;
+    DictationFixtureStore *fixtures = m_deps.fixtures;
+    if (!trace || !fixtures) {
+        say(noTraceSentence());
+        return;
+    }
+    m_fixtureTask = start([self, trace, fixtures](CancelToken) -> QCoro::Task<> {
+        const QList<TraceLine> lines = co_await trace->lines();
+        if (!self)
+            co_return;
+        if (lines.isEmpty()) {
+            self->say(noTraceSentence());
+            co_return;
+        }
+        const std::optional<QString> path = co_await fixtures->append(fixtureFrom(lines.last()));
+        if (!self)
+            co_return;
+        if (!path)
+            self->say(couldNotWriteSentence());
+        else
+            self->say(savedToPrefix() + DictationFixtures::shortPath(*path));
+    });
 }
 
 // ---- keys ----

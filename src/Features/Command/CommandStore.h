@@ -3,25 +3,32 @@
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
 #include "Features/Command/CommandItems.h"
+#include "Features/Shell/Page.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
 #include <optional>
 
 namespace Velto {
 
+class CommandHost;
+class DictationFixtureStore;
 class DictationStore;
+class DictationTrace;
 class NotesStore;
 class Settings;
 class WorkspaceStore;
 
 namespace Platform {
+class Clipboard;
 class Clock;
 class LoginItem;
+class UrlOpener;
 namespace Keys {
 class LocalKeyMonitor;
 struct RawKeyEvent;
@@ -48,6 +55,7 @@ public:
     static constexpr int searchLimit = 20;
     static constexpr std::chrono::milliseconds debounce{200};
     static constexpr std::chrono::milliseconds noticeTime{3000};
+    static constexpr std::chrono::milliseconds copiedTime{1500};
 
     /// What the palette reads and acts through; the root object fills it
     /// once every store exists.
@@ -66,6 +74,15 @@ public:
         Platform::Keys::LocalKeyMonitor *keys = nullptr;
         /// The debounce and notice waits (the system's when null).
         Platform::Clock *clock = nullptr;
+        // What running and copying items act through.
+        CommandHost *host = nullptr;
+        Platform::Clipboard *clipboard = nullptr;
+        Platform::UrlOpener *urlOpener = nullptr;
+        /// The web app's address ("/dashboard" and note pages hang off it).
+        QUrl webBase;
+        /// The dictation trace and the test-case file (the controller's).
+        std::function<DictationTrace *()> trace;
+        DictationFixtureStore *fixtures = nullptr;
     };
 
     explicit CommandStore(APIClient api, QObject *parent = nullptr);
@@ -116,10 +133,24 @@ public:
     /// Shows `text` as the notice for three seconds.
     void say(const QString &text);
 
-    /// Running an item and copying the selected one belong to the palette
-    /// window; until it is built they only announce the request.
+    /// Runs an item: a note opens, a dictation is copied, an action acts,
+    /// a setting's tab shows. Nothing without the root object.
     void run(const CommandItem &item);
+    /// Opens a note on the notes page (at `ms` when given) when the notes
+    /// list holds it, else its web page; closes the palette first.
+    void openNote(const CommandNote &note, std::optional<qint64> ms = std::nullopt);
+    /// Copies the loaded note's text, else its title and bullets.
+    void copySummary(const CommandNote &note);
+    /// Copies the selected note or dictation; nothing for other rows.
     void copySelected();
+    /// The views' handles on the above, by item id.
+    Q_INVOKABLE void runId(const QString &id);
+    Q_INVOKABLE void openNoteId(const QString &id, qint64 ms = -1);
+    Q_INVOKABLE void copySummaryId(const QString &id);
+    /// Closes and shows the Dictation page.
+    Q_INVOKABLE void openInDictation();
+    /// The listed item with this id, if any.
+    std::optional<CommandItem> itemWithId(const QString &id) const;
 
     /// The palette's answer to one key-down while open: false swallows it.
     bool handleKey(const Platform::Keys::RawKeyEvent &event);
@@ -149,6 +180,15 @@ private:
     void installKeys();
     void removeKeys();
     CommandSources sources() const;
+    void runAction(const CommandAction &action);
+    /// Puts `text` on the clipboard and shows "Copied" for 1.5 s; an empty
+    /// text does nothing.
+    void copy(const QString &text);
+    void copyTrace();
+    void saveFixture();
+    /// Shows `text` for `duration`, cancelling the running notice timer.
+    void sayFor(const QString &text, std::chrono::milliseconds duration);
+    void setPageIfDifferent(Page page);
 
     APIClient m_api;
     QPointer<QObject> m_model;
@@ -165,6 +205,9 @@ private:
     TaskHandle m_searchTask;
     TaskHandle m_previewTask;
     TaskHandle m_noticeTask;
+    // The trace's reads run to their end; these only keep the latest.
+    TaskHandle m_traceTask;
+    TaskHandle m_fixtureTask;
     int m_monitor = 0;
     /// Clock labels of dictation starts already made, by start and locale.
     mutable QHash<QPair<qint64, QString>, QString> m_clockLabels;

@@ -6,6 +6,8 @@
 #include "Platform/Keys/KeyEvent.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimClipboard.h"
+#include "Features/Notes/NoteText.h"
 #include "Support/RunTask.h"
 
 #include "NoteSeed.h"
@@ -74,6 +76,7 @@ protected:
         deps.keys = &keys;
         deps.clock = &clock;
         deps.webHost = QStringLiteral("app.velto.test");
+        deps.clipboard = &clipboard;
         store.setDeps(deps);
     }
 
@@ -107,6 +110,7 @@ protected:
     Platform::QtHttpTransport transport;
     Platform::Sim::FakeClock clock;
     Platform::Keys::FakeLocalKeyMonitor keys;
+    Platform::Sim::SimClipboard clipboard;
     std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
     std::shared_ptr<Standin::NotesService> service;
     std::unique_ptr<NotesStore> notes;
@@ -369,4 +373,18 @@ TEST(AskStore, NewChatAsksForTheComposerEveryTime)
     EXPECT_NE(ask.composerFocusRequest(), first);
     EXPECT_EQ(composer.count(), 2);
     EXPECT_TRUE(ask.focusRequest().isNull());
+}
+
+TEST_F(CommandStoreTest, CtrlCOnALoadedNoteCopiesTheWholeNote)
+{
+    store.open();
+    ASSERT_TRUE(searchFor(QStringLiteral("bernoulli numbers")));
+    store.selectId(QStringLiteral("note/note_ada_1"));
+    ASSERT_TRUE(waitUntil([&] { return notes->detail(QStringLiteral("note_ada_1")).has_value(); }));
+    EXPECT_FALSE(store.handleKey(key(LocalKey::other, QStringLiteral("c"), Platform::Keys::Flag::control)));
+    const QString whole = NoteText::notes(*notes->detail(QStringLiteral("note_ada_1")),
+                                          notes->speakers().value(QStringLiteral("note_ada_1")));
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(clipboard.text, whole);
+    EXPECT_EQ(store.notice(), QStringLiteral("Copied"));
 }

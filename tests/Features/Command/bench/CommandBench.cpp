@@ -1,9 +1,11 @@
 // One keystroke's worth of palette work over 10,000 listed notes and 2,000
 // dictations with 20 search hits: the groups for an empty, a one-word and a
 // three-word query, the flattened items and the selected item, and the
-// matched line over a cached 2,000-turn transcript.
+// matched line over a cached 2,000-turn transcript; and the highlight of
+// every listed row's title and subtitle for a two-word query.
 
 #include "Features/Command/CommandItems.h"
+#include "Features/Command/CommandText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,5 +103,19 @@ void MatchedLine(benchmark::State &s)
         benchmark::DoNotOptimize(CommandItems::matchedLine(f.detail, {}, words));
 }
 BENCHMARK(MatchedLine)->Unit(benchmark::kMicrosecond)->Repetitions(10);
+
+void HighlightRows(benchmark::State &s)
+{
+    Fixture &f = fixture();
+    const QList<CommandItem> all = f.items(QStringLiteral("the notes"));
+    const QStringList words = CommandItems::words(QStringLiteral("the notes"));
+    for (auto _ : s) {
+        int marks = 0;
+        for (const CommandItem &item : all)
+            marks += int(CommandText::highlighted(item.title(), words).size());
+        benchmark::DoNotOptimize(marks);
+    }
+}
+BENCHMARK(HighlightRows)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
 } // namespace

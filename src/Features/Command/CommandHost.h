@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Features/Settings/SettingsTab.h"
+#include "Features/Shell/Page.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace Velto {
+
+/// What the palette steers outside its own stores: the root object's
+/// navigation and actions. The root object implements it; tests record
+/// the calls.
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+
+    virtual Page page() const = 0;
+    virtual void setPage(Page page) = 0;
+    virtual SettingsTab settingsTab() const = 0;
+    virtual void setSettingsTab(SettingsTab tab) = 0;
+    /// Asks the notes page to open `id`, at `startMs` when given.
+    virtual void requestNote(const QString &id, std::optional<qint64> startMs) = 0;
+    virtual void setWantsKeyPicker(bool wants) = 0;
+    virtual void startRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual void toggleSidebar() = 0;
+    virtual void newAskChat() = 0;
+    virtual void signOut() = 0;
+    /// The application's own quit path, which may still ask to keep a
+    /// recording.
+    virtual void quit() = 0;
+};
+
+} // namespace Velto
