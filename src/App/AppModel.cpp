@@ -315,7 +315,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.microphone = m_dictationMic.get();
     dictationDeps.grabber = m_screenGrabber.get();
     dictationDeps.languages = m_languageRecognizer.get();
-    dictationDeps.capabilitiesLine = [line = m_capabilities.line()] { return line; };
+    dictationDeps.capabilitiesLine = m_capabilities.line();
     dictationDeps.widget.icons = m_appIcons.get();
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
     if (recording) {
@@ -329,7 +329,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                             dictationFiles.log());
     m_dictationCircles->trail()->setScreenShare(m_screenShare.get());
     m_dictationCircles->wire(dictationDeps);
-    dictationDeps.outputRule = DictationController::savedOutputRules(m_settings.get());
+    dictationDeps.outputRule = savedOutputRules(m_settings.get());
     {
         // The session's cloud stream: the controller is made after its deps,
         // so the seams reach it through a pointer filled in below.

@@ -41,9 +41,10 @@ const QHash<QString, QString> &emptyByDesign()
         // doubles here.
         {QStringLiteral("Deps.drainHistory"), QStringLiteral("the controller's history sync drains")},
         {QStringLiteral("Deps.backfillLearned"), QStringLiteral("the controller sends its own lessons")},
-        {QStringLiteral("Deps.levelStream"), QStringLiteral("the microphone's levels are shown")},
-        {QStringLiteral("Deps.readFocus"), QStringLiteral("the focus probe reads the focus")},
-        {QStringLiteral("Deps.matchCommand"), QStringLiteral("the built-in match of the command list")},
+        {QStringLiteral("Deps.levels"), QStringLiteral("the microphone's levels are shown")},
+        {QStringLiteral("Deps.focus"), QStringLiteral("the focus probe reads the focus")},
+        {QStringLiteral("Preparing.Deps.focus"), QStringLiteral("the focus probe reads the focus")},
+        {QStringLiteral("Listening.Deps.levels"), QStringLiteral("the microphone's levels are shown")},
         {QStringLiteral("Deps.languageChoice"), QStringLiteral("the settings and the output rule choose")},
         {QStringLiteral("Deps.speculation.hasCorrectionCue"), QStringLiteral("the built-in cue rule")},
         {QStringLiteral("Deps.speculation.isBulleted"), QStringLiteral("the built-in bullet rule")},
@@ -138,7 +139,7 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
         names << unprefixed(h.name);
     for (auto it = emptyByDesign().constBegin(); it != emptyByDesign().constEnd(); ++it)
         EXPECT_TRUE(names.contains(it.key())) << it.key().toStdString();
-    for (const char *wired : {"Deps.startTrail", "Deps.stopTrail", "Deps.captureCircle", "Deps.outputRule",
+    for (const char *wired : {"Deps.circles", "Listening.Deps.circles", "Deps.outputRule",
                               "Deps.wake", "Deps.probe", "Deps.typing", "EditWatch.Deps.probe",
                               "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
                               "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})

@@ -16,17 +16,15 @@ DictationCircles::DictationCircles(Platform::ScreenSource &screens, Platform::Sc
 
 DictationCircles::~DictationCircles() = default;
 
-void DictationCircles::wire(DictationController::Deps &deps)
+void DictationCircles::wire(DictationController::Deps &deps) { deps.circles = this; }
+
+void DictationCircles::startTrail(OnCircle onCircle) { m_trail->start(std::move(onCircle)); }
+
+void DictationCircles::stopTrail() { m_trail->stop(); }
+
+QCoro::Task<std::optional<QString>> DictationCircles::capture(Circle::CircleHit hit, int number, QString folder)
 {
-    Circle::CircleTrail *trail = m_trail.get();
-    Circle::CircleShot *shot = m_shot.get();
-    deps.startTrail = [trail](std::function<void(const Circle::CircleHit &, int)> onHit) {
-        trail->start(std::move(onHit));
-    };
-    deps.stopTrail = [trail] { trail->stop(); };
-    deps.captureCircle = [shot](Circle::CircleHit hit, int number, QString folder) {
-        return shot->capture(std::move(hit), number, std::move(folder));
-    };
+    return m_shot->capture(std::move(hit), number, std::move(folder));
 }
 
 } // namespace Velto

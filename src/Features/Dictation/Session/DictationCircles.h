@@ -23,16 +23,20 @@ class Ticker;
 /// Circle capture for dictation: the trail that follows the pointer while a
 /// dictation listens and the shot that pictures each circle, handed to the
 /// dictation controller's circle seams. Main thread.
-class DictationCircles {
+class DictationCircles final : public CircleCapture {
 public:
     /// Everything passed must outlive this object; `logFile` is the
     /// dictation log the shot writes its failures to.
     DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
                      QString logFile);
-    ~DictationCircles();
+    ~DictationCircles() override;
 
-    /// Fills the controller's trail and capture seams.
+    /// Fills the controller's circles seam with this.
     void wire(DictationController::Deps &deps);
+
+    void startTrail(OnCircle onCircle) override;
+    void stopTrail() override;
+    QCoro::Task<std::optional<QString>> capture(Circle::CircleHit hit, int number, QString folder) override;
 
     Circle::CircleTrail *trail() const { return m_trail.get(); }
 

@@ -32,13 +32,6 @@ namespace {
 
 QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// Log lines are built here, outside the coroutines (GCC 12 and
-// QStringLiteral inside coroutine bodies do not mix).
-QString tokenReadyLine(qint64 expiresIn)
-{
-    return QStringLiteral("token ready for the next press, good for %1s").arg(expiresIn);
-}
-
 // A wait on the monotonic clock (it stops while the machine sleeps) made of
 // the injected clock's waits: after each, what is left of the uptime is
 // waited again.
@@ -106,7 +99,55 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         });
         connect(m_arming.get(), &DictationArming::grantChanged, this, [this] { spawn(registerDevice()); });
         // A new language re-prepares the on-device draft.
-        connect(m_arming.get(), &DictationArming::keySettingChanged, this, [this] { spawn(prepareDraft()); });
+        connect(m_arming.get(), &DictationArming::keySettingChanged, this,
+                [this] { spawn(m_preparing->prepareDraft()); });
+    }
+    {
+        DictationPreparing::Deps preparing;
+        preparing.clock = m_deps.clock;
+        preparing.api = m_deps.api;
+        preparing.settings = m_settings;
+        preparing.dictionary = m_dictionary.get();
+        preparing.arming = m_arming.get();
+        preparing.microphone = m_deps.microphone;
+        preparing.draft = m_deps.draft;
+        preparing.legacyDraft = m_deps.legacyDraft;
+        preparing.focus = m_deps.focus;
+        preparing.probe = m_deps.probe;
+        preparing.outputRule = m_deps.outputRule;
+        m_preparing = std::make_unique<DictationPreparing>(std::move(preparing), *this);
+        DictationPreparing *stage = m_preparing.get();
+        connect(stage, &DictationPreparing::tokenCacheChanged, this, &DictationController::tokenCacheChanged);
+        connect(stage, &DictationPreparing::draftUnavailableChanged, this,
+                &DictationController::draftUnavailableChanged);
+        connect(stage, &DictationPreparing::targetRead, this,
+                [this](const SessionPtr &s) { pushListening(s, std::nullopt); });
+        connect(stage, &DictationPreparing::secureTarget, this, [this](const SessionPtr &s) { refuseSecure(s); });
+        connect(stage, &DictationPreparing::micFailed, this, [this](const SessionPtr &s) {
+            m_widget->set(WidgetState::Error{QStringLiteral("The microphone could not start."), std::nullopt});
+            conclude(s, false);
+        });
+    }
+    {
+        DictationListening::Deps listening{m_deps.files};
+        listening.clock = m_deps.clock;
+        listening.settings = m_settings;
+        listening.dictionary = m_dictionary.get();
+        listening.widget = m_widget;
+        listening.microphone = m_deps.microphone;
+        listening.draft = m_deps.draft;
+        listening.levels = m_deps.levels;
+        listening.circles = m_deps.circles;
+        listening.grabber = m_deps.grabber;
+        listening.languages = m_deps.languages;
+        m_listening = std::make_unique<DictationListening>(std::move(listening), *this);
+        // Hands-free ends as a key-up would: a held key starts nothing more.
+        connect(m_listening.get(), &DictationListening::handsFreeEnded, this, [this] {
+            m_machine.phase = GestureMachine::Phase::idle;
+            m_machine.prepared = false;
+            m_machine.lastShortTapAt.reset();
+            finish();
+        });
     }
     m_history = std::make_unique<DictationHistory>(m_deps.files);
     m_trace = std::make_unique<DictationTrace>(m_deps.files);
@@ -236,9 +277,9 @@ void DictationController::start()
     m_arming->arm();
     const DictationKey key = m_settings->dictationKey();
 
-    spawn(prepareDraft());
+    spawn(m_preparing->prepareDraft());
     spawn(startupSync());
-    refillToken();
+    m_preparing->refillToken();
 
     QObject::disconnect(m_activation);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -256,11 +297,8 @@ void DictationController::start()
 
 void DictationController::stop()
 {
-    m_refill.cancel();
-    m_refilling = false;
-    ++m_refillGeneration;
+    m_preparing->dropToken();
     m_forget->stopTick();
-    setTokenCache({});
     QObject::disconnect(m_activation);
     m_activation = {};
     m_arming->disarm();
@@ -272,7 +310,7 @@ void DictationController::onActivated()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            refillToken();
+            m_preparing->refillToken();
             m_arming->fnUsage()->refresh();
         },
         Qt::QueuedConnection);
@@ -338,64 +376,7 @@ bool DictationController::cloudAllowed() const { return signedIn() && !m_diction
 bool DictationController::cloudPass() const
 {
     return cloudAllowed()
-        && (m_settings->dictationOutput() != Settings::DictationOutput::instant || m_draftUnavailable.has_value());
-}
-
-// MARK: the speech token
-
-void DictationController::refillToken()
-{
-    if (!armed() || m_refilling || !signedIn() || m_dictionary->cache().onDeviceOnly || !cloudPass()
-        || !m_tokenCache.needsRefill(m_deps.clock->uptimeMs()))
-        return;
-    m_refilling = true;
-    const quint64 generation = ++m_refillGeneration;
-    m_refill = Velto::start([self = QPointer<DictationController>(this), api = m_deps.api, generation](CancelToken token) {
-        return runRefill(self, api, generation, token);
-    });
-}
-
-QCoro::Task<> DictationController::runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
-                                             CancelToken token)
-{
-    std::optional<SttToken> answer;
-    try {
-        auto request = api.send(SpeechEndpoints::sttToken(), token);
-        answer = co_await std::move(request);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
-        // Silent: the next arming, activation or session tries again. The
-        // error may quote the answer, which holds the token.
-    }
-    if (!self || self->m_refillGeneration != generation)
-        co_return;
-    if (answer) {
-        self->m_dictionary->update(*answer, self->m_deps.clock->now());
-        if (!answer->onDeviceOnly) {
-            SttTokenCache cache = self->m_tokenCache;
-            if (cache.store(*answer, self->m_deps.clock->uptimeMs()))
-                self->setTokenCache(cache);
-            DictationLog::write(tokenReadyLine(answer->expiresIn));
-        }
-    }
-    self->m_refilling = false;
-}
-
-std::optional<SttTokenCache::Held> DictationController::takeToken()
-{
-    SttTokenCache cache = m_tokenCache;
-    auto taken = cache.take(m_deps.clock->uptimeMs());
-    setTokenCache(cache);
-    return taken;
-}
-
-void DictationController::setTokenCache(SttTokenCache cache)
-{
-    if (m_tokenCache == cache)
-        return;
-    m_tokenCache = std::move(cache);
-    emit tokenCacheChanged();
+        && (m_settings->dictationOutput() != Settings::DictationOutput::instant || draftUnavailable().has_value());
 }
 
 // MARK: start-up sync
@@ -469,54 +450,6 @@ QCoro::Task<> DictationController::startupSync()
     }
     if (self)
         emit self->startupSyncDone();
-}
-
-// MARK: the on-device draft
-
-QString DictationController::noLocaleSentence(const QString &language, bool legacy)
-{
-    if (legacy)
-        return QStringLiteral("To dictate on this computer, install an on-device speech model for your language "
-                              "once. Until then the words come from the cloud.");
-    return QStringLiteral("No on-device model for %1 yet. Words come from the cloud.").arg(language);
-}
-
-QCoro::Task<> DictationController::prepareDraft()
-{
-    QPointer<DictationController> self(this);
-    const QString language = m_settings->language();
-    LocalDraft *draft = m_deps.draft;
-    std::optional<QString> locale;
-    if (draft) {
-        auto ask = draft->supportedLocale(language);
-        locale = co_await std::move(ask);
-    }
-    if (!self)
-        co_return;
-    if (!locale) {
-        self->setDraftUnavailable(noLocaleSentence(language, self->m_deps.legacyDraft));
-        co_return;
-    }
-    self->setDraftUnavailable(std::nullopt);
-    // Hints for the recogniser; Moonshine takes none, so on this computer
-    // the user's words reach the draft only through the formatter.
-    QStringList terms = self->m_dictionary->cache().keyterms;
-    terms += self->m_dictionary->cache().learnedTerms;
-    auto preparing = draft->prepare(*locale, terms);
-    co_await std::move(preparing);
-    if (!self)
-        co_return;
-    const auto reason = draft->unavailableReason();
-    if (reason && !draft->isReady())
-        self->setDraftUnavailable(reason);
-}
-
-void DictationController::setDraftUnavailable(std::optional<QString> text)
-{
-    if (m_draftUnavailable == text)
-        return;
-    m_draftUnavailable = std::move(text);
-    emit draftUnavailableChanged();
 }
 
 QString DictationController::installId() const { return m_sync->installId(); }

@@ -21,6 +21,8 @@
 #include "Features/Dictation/Insert/TailReplacement.h"
 #include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
+#include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationPreparing.h"
 #include "Backend/Speech/TurnLedger.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
@@ -147,11 +149,11 @@ public:
         // then does without it.
         /// The dictation microphone.
         DictationMic *microphone = nullptr;
-        /// The input level while listening; the microphone's by default.
-        std::function<Stream<double>()> levelStream;
-        /// Reads the focused field; `readFocus`, when set, is asked instead.
+        /// The input level while listening; none: the microphone's.
+        LevelSource *levels = nullptr;
+        /// Reads the focused field; `focus`, when given, is asked instead.
         FocusProbe *probe = nullptr;
-        std::function<QCoro::Task<FocusTarget>()> readFocus;
+        FocusReader *focus = nullptr;
         /// Put to rest three minutes after each session.
         AXWake *wake = nullptr;
         /// Its preflight is the screen-recording permission.
@@ -161,18 +163,14 @@ public:
         /// The HUD model's icons and tones (its clock is this one).
         DictationWidget::Deps widget;
         /// The circle trail while listening, and the picture of each circle.
-        std::function<void(std::function<void(const Circle::CircleHit &, int)>)> startTrail;
-        std::function<void()> stopTrail;
-        std::function<QCoro::Task<std::optional<QString>>(Circle::CircleHit, int, QString)> captureCircle;
+        CircleCapture *circles = nullptr;
         /// The system and recogniser facts of the "no engine" line.
-        std::function<QString()> capabilitiesLine;
+        QString capabilitiesLine;
 
         // Stages built elsewhere, called through these seams; an empty one
-        // does the least: no rule, the built-in command match, no cloud.
+        // does the least: no rule, no cloud.
         /// The output rule for a focused destination.
-        std::function<std::optional<OutputPick>(const FocusTarget &)> outputRule;
-        /// The voice command the live words end with, as the list spells it.
-        std::function<std::optional<QString>(const QString &, const QList<CommandPhrase> &)> matchCommand;
+        std::shared_ptr<const OutputRuleSource> outputRule;
         /// Starts the session's cloud stream on the first frame stream.
         std::function<void(SessionPtr, Stream<QByteArray>)> startCloud;
         /// Ends the cloud turn at key-up and gives its result.
@@ -226,10 +224,6 @@ public:
     /// Every seam the controller was built and set up with, each named by
     /// its struct ("Deps.typing", "Island.Deps.work", ...).
     Hooks hooks() const;
-    /// The output-rule seam over the rules saved in `settings`: the choice
-    /// for the target's destination, with the writing and output settings
-    /// as its defaults.
-    static std::function<std::optional<OutputPick>(const FocusTarget &)> savedOutputRules(Settings *settings);
 
     Phase phase() const { return m_phase; }
     const GestureMachine &machine() const { return m_machine; }
@@ -248,11 +242,14 @@ public:
     DictationTrace *trace() const { return m_trace.get(); }
     Permissions *permissions() const { return m_permissions; }
     DictationFiles files() const { return m_deps.files; }
-    std::optional<QString> draftUnavailable() const { return m_draftUnavailable; }
-    QString draftUnavailableText() const { return m_draftUnavailable.value_or(QString()); }
-    const SttTokenCache &tokenCache() const { return m_tokenCache; }
-    /// A token refill is on its way.
-    bool refilling() const { return m_refilling; }
+    std::optional<QString> draftUnavailable() const { return m_preparing->draftUnavailable(); }
+    QString draftUnavailableText() const { return draftUnavailable().value_or(QString()); }
+    /// Preparing a press: focus, token, microphone warm-up, draft engine
+    /// (DictationPreparing.h).
+    DictationPreparing *preparing() const { return m_preparing.get(); }
+    /// Listening: microphone, levels, live words, hands-free, circles
+    /// (DictationListening.h).
+    DictationListening *listening() const { return m_listening.get(); }
 
     /// Arms dictation; does nothing when already armed.
     void start();
@@ -272,13 +269,6 @@ public:
     /// action back, on arms the key again.
     void applyEnabled(bool enabled) { m_arming->applyEnabled(enabled); }
 
-    /// Fetches a token for the next press unless one is running, the user is
-    /// signed out, the cloud is off or a held token is still fresh.
-    void refillToken();
-    /// Takes the held token for a press: the cache is emptied, and the token
-    /// given only when it has at least 5 s left.
-    std::optional<SttTokenCache::Held> takeToken();
-
     /// The HUD's island buttons: the error action re-reads the grant; the
     /// accessibility one also opens the desktop's accessibility settings.
     void errorAction();
@@ -289,8 +279,8 @@ public:
     bool cloudAllowed() const override;
     /// The live session for the stage objects (same as session()).
     SessionPtr currentSession() const override { return m_session; }
-    /// The focus now: the `readFocus` seam when set, else the probe's.
-    QCoro::Task<FocusTarget> readFocus() const override;
+    /// The focus now, read as a press reads it.
+    QCoro::Task<FocusTarget> readFocus() const override { return m_preparing->readFocus(); }
     bool cloudPass() const override;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
@@ -306,15 +296,16 @@ public:
     void refuseNoSpeech(const SessionPtr &session);
     /// Ends `session` exactly once; quiet for an abort.
     void conclude(const SessionPtr &session, bool quiet);
-    /// The language of `text` into the session.
-    void hear(const QString &text, Session &session);
-    /// Rebuilds the HUD's listening state; `level` none keeps the shown one.
-    void pushListening(const SessionPtr &session, std::optional<double> level);
-    void noteCommand(Session &session, const QString &text);
-    void watchHandsFree(const SessionPtr &session);
-    void startTrail(const SessionPtr &session);
-    /// One circle drawn while `session` listens.
-    void circleHit(const SessionPtr &session, const Circle::CircleHit &hit, int number);
+    void hear(const QString &text, Session &session) { m_listening->hear(text, session); }
+    void pushListening(const SessionPtr &session, std::optional<double> level)
+    {
+        m_listening->pushListening(session, level);
+    }
+    // What listening asks of the session's owner (SessionContext.h).
+    bool isListening(const SessionPtr &session) const override;
+    bool keepsAudio() const override;
+    void keepAudio(const SessionPtr &session, Stream<QByteArray> frames) override;
+    void streamToCloud(const SessionPtr &session, Stream<QByteArray> frames) override;
     // ---- landing (DictationLanding.cpp) ----
     /// Turns a finished session into text in the target's field.
     QCoro::Task<> land(SessionPtr session, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
@@ -379,9 +370,6 @@ public:
     Romanizer::Spellings learnedSpellings() const override;
     static constexpr int cloudWaitMs = 3000;
     static constexpr int screenTermsLimit = 100;
-    /// The built-in voice-command match: the command phrase the text ends
-    /// with (whole words, any case, trailing punctuation ignored).
-    static std::optional<QString> endingCommand(const QString &text, const QList<CommandPhrase> &commands);
 
     // The cloud pass.
     /// Opens the session's stream once its token is known (also after
@@ -421,11 +409,6 @@ public:
     /// A cloud failure less than 900 s before `now`.
     static bool recentFailure(const std::optional<QDateTime> &failedAt, const QDateTime &now);
 
-    /// The sentence shown when there is no on-device locale for `language`.
-    static QString noLocaleSentence(const QString &language, bool legacy);
-
-    QCoro::Task<> prepareDraft();
-
 signals:
     void armedChanged();
     void phaseChanged();
@@ -440,29 +423,12 @@ private:
     void setPhase(Phase phase);
     void run(GestureOutput output);
     void teardown(const SessionPtr &session, bool cool);
-    void provideToken(const SessionPtr &session);
-    bool screenCaptureAllowed() const;
-    static QCoro::Task<> focusRead(QPointer<DictationController> self, SessionPtr session);
-    static QCoro::Task<> warmMic(QPointer<DictationController> self, SessionPtr session);
-    static QCoro::Task<> requestToken(QPointer<DictationController> self, SessionPtr session, APIClient api,
-                                      std::shared_ptr<QPromise<std::optional<SttTokenCache::Held>>> promise,
-                                      CancelToken token);
-    static QCoro::Task<> openMic(QPointer<DictationController> self, SessionPtr session, CancelToken token);
-    static QCoro::Task<> readLevels(QPointer<DictationController> self, SessionPtr session, CancelToken token);
-    static QCoro::Task<> readLiveWords(QPointer<DictationController> self, SessionPtr session, CancelToken token);
-    static QCoro::Task<> runHandsFree(QPointer<DictationController> self, SessionPtr session, CancelToken token);
     static QCoro::Task<> handOver(QPointer<DictationController> self, SessionPtr session,
                                   QFuture<std::optional<CloudResult>> cloud, int holdMs, qint64 listenedMs);
-    static QCoro::Task<> takeShot(QPointer<DictationController> self, SessionPtr session, Circle::CircleHit hit, int number,
-                                  QString folder, qint64 elapsedMs, qint64 partialChars);
     static QCoro::Task<> resetPhaseLater(QPointer<DictationController> self, std::weak_ptr<Session> session);
-    void setDraftUnavailable(std::optional<QString> text);
-    void setTokenCache(SttTokenCache cache);
     void onActivated();
     QCoro::Task<> startupSync();
     QList<std::pair<QString, QString>> settingsMap() const;
-    static QCoro::Task<> runRefill(QPointer<DictationController> self, APIClient api, quint64 generation,
-                                   CancelToken token);
 
     std::unique_ptr<Platform::UserDefaults> m_ownDefaults;
     Deps m_deps;
@@ -479,11 +445,8 @@ private:
     Permissions *m_permissions = nullptr;
     std::unique_ptr<Permissions> m_ownPermissions;
     QMetaObject::Connection m_activation;
-    TaskHandle m_refill;
-    bool m_refilling = false;
-    quint64 m_refillGeneration = 0;
-    SttTokenCache m_tokenCache;
-    std::optional<QString> m_draftUnavailable;
+    std::unique_ptr<DictationPreparing> m_preparing;
+    std::unique_ptr<DictationListening> m_listening;
     GestureMachine m_machine;
     SessionPtr m_session;
     qint64 m_nextId = 0;

@@ -1,9 +1,7 @@
 // The controller's seams by name, so the app's composition can be checked
 // for one left empty. A member added to a deps struct goes into its table.
 
-#include "Models/Dictation/OutputRuleStore.h"
 #include "Features/Dictation/Session/DictationController.h"
-#include "Features/Settings/Store/Settings.h"
 
 namespace Velto {
 
@@ -21,20 +19,16 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, drainHistory),
         VELTO_HOOK(*this, backfillLearned),
         VELTO_HOOK(*this, microphone),
-        VELTO_HOOK(*this, levelStream),
+        VELTO_HOOK(*this, levels),
         VELTO_HOOK(*this, probe),
-        VELTO_HOOK(*this, readFocus),
+        VELTO_HOOK(*this, focus),
         VELTO_HOOK(*this, wake),
         VELTO_HOOK(*this, grabber),
         VELTO_HOOK(*this, languages),
         VELTO_HOOK(*this, widget.icons),
         VELTO_HOOK(*this, widget.makeTones),
-        VELTO_HOOK(*this, startTrail),
-        VELTO_HOOK(*this, stopTrail),
-        VELTO_HOOK(*this, captureCircle),
-        VELTO_HOOK(*this, capabilitiesLine),
+        VELTO_HOOK(*this, circles),
         VELTO_HOOK(*this, outputRule),
-        VELTO_HOOK(*this, matchCommand),
         VELTO_HOOK(*this, startCloud),
         VELTO_HOOK(*this, endCloud),
         VELTO_HOOK(*this, cancelCloud),
@@ -84,21 +78,9 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
     all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     all += prefixed(QStringLiteral("Arming.Deps"), m_arming->hooks());
+    all += prefixed(QStringLiteral("Preparing.Deps"), m_preparing->hooks());
+    all += prefixed(QStringLiteral("Listening.Deps"), m_listening->hooks());
     return all;
-}
-
-std::function<std::optional<OutputPick>(const FocusTarget &)> DictationController::savedOutputRules(Settings *settings)
-{
-    return [settings = QPointer<Settings>(settings)](const FocusTarget &target) -> std::optional<OutputPick> {
-        if (!settings)
-            return std::nullopt;
-        const Destination destination{target.app.bundleId, target.app.name, OutputRules::host(target.url)};
-        const QList<OutputRule> rules = settings->rules() ? settings->rules()->rules() : QList<OutputRule>();
-        const OutputChoice choice =
-            OutputRules::choice(destination, rules, settings->dictationWriting(),
-                                settings->dictationOutput() == Settings::DictationOutput::polished);
-        return OutputPick{choice.rule, choice.polished, choice.writing, choice.lettersFromRule};
-    };
 }
 
 } // namespace Velto

@@ -4,6 +4,7 @@
 #include "Features/Dictation/Foundation/Romanizer.h"
 #include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/DictationRecords.h"
+#include "Core/Async/Stream.h"
 
 #include <QCoro/QCoroTask>
 
@@ -40,6 +41,16 @@ public:
     /// `text` as the session's field takes it (sets the session's rich paste
     /// unless `markup` is given).
     virtual QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const = 0;
+
+    // What the listening stage asks and hands on.
+    /// `session` is the live one and listens.
+    virtual bool isListening(const std::shared_ptr<SessionRecord> &session) const = 0;
+    /// Something keeps a copy of the session's audio for a second hearing.
+    virtual bool keepsAudio() const = 0;
+    virtual void keepAudio(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
+    /// The session's first frame stream: streamed to the cloud when the
+    /// session asked for a token, else dropped so nobody keeps frames.
+    virtual void streamToCloud(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
 };
 
 } // namespace Velto

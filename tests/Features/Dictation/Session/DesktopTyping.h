@@ -79,7 +79,7 @@ protected:
     /// The controller reads the focus and types through the desktop.
     void typeOnDesktop(DictationController::Deps &deps)
     {
-        deps.readFocus = nullptr;
+        deps.focus = nullptr;
         desk.typing->wire(deps);
     }
 

@@ -166,7 +166,7 @@ TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures
 
     // A second start changes nothing: no second sync, no second armed line.
     c.start();
-    ASSERT_TRUE(waitUntil([&] { return !c.refilling(); }));
+    ASSERT_TRUE(waitUntil([&] { return !c.preparing()->refilling(); }));
     EXPECT_EQ(count("POST", "/v1/dictation/devices"), 1);
     EXPECT_EQ(armed.count(), 1);
     EXPECT_EQ(log().count("armed key="), 1);
@@ -187,10 +187,10 @@ TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
 {
     for (const bool legacy : {false, true}) {
         auto &c = make([legacy](auto &deps) { deps.legacyDraft = legacy; });
-        runTask(c.prepareDraft());
-        EXPECT_EQ(c.draftUnavailable(), DictationController::noLocaleSentence(settings->language(), legacy));
+        runTask(c.preparing()->prepareDraft());
+        EXPECT_EQ(c.draftUnavailable(), DictationPreparing::noLocaleSentence(settings->language(), legacy));
     }
-    EXPECT_EQ(DictationController::noLocaleSentence("English", false),
+    EXPECT_EQ(DictationPreparing::noLocaleSentence("English", false),
               "No on-device model for English yet. Words come from the cloud.");
 }
 
@@ -200,12 +200,12 @@ TEST_F(DictationControllerTest, StopThenStartStartsOver)
     settings->setDictationKey(DictationKey::fn);
     auto &c = make();
     startAndSync(c);
-    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
     EXPECT_EQ(fnSystem, 0) << "fn's own action is held while fn dictates";
 
     c.stop();
     EXPECT_FALSE(c.armed());
-    EXPECT_FALSE(c.tokenCache().held);
+    EXPECT_FALSE(c.preparing()->tokenCache().held);
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_EQ(fnSystem, 1);
     EXPECT_TRUE(waitUntil([&] { return clock->pendingSleeps() == 0; })) << "no poll or forget tick left waiting";
@@ -213,7 +213,7 @@ TEST_F(DictationControllerTest, StopThenStartStartsOver)
     startAndSync(c);
     EXPECT_EQ(fnSystem, 0);
     EXPECT_EQ(count("POST", "/v1/dictation/devices"), 2);
-    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
 }
 
 TEST_F(DictationControllerTest, TheForgetTickStripsOldWordsAfterTenSecondsAndEverySixHours)
@@ -291,7 +291,7 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
                                                         : Settings::DictationOutput::accurate);
         auto &ctl = make([&](auto &deps) { deps.draft = c.instantWithDraft ? &draft : nullptr; });
         if (c.instantWithDraft) {
-            runTask(ctl.prepareDraft());
+            runTask(ctl.preparing()->prepareDraft());
             ASSERT_FALSE(ctl.draftUnavailable()) << ctl.draftUnavailable()->toStdString();
             ASSERT_FALSE(ctl.cloudPass());
         }
@@ -300,14 +300,14 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         auto cache = ctl.dictionary()->cache();
         cache.onDeviceOnly = c.onDeviceOnly;
         ctl.dictionary()->setCache(cache);
-        ASSERT_TRUE(waitUntil([&] { return !ctl.refilling(); }));
+        ASSERT_TRUE(waitUntil([&] { return !ctl.preparing()->refilling(); }));
         if (!c.freshHeld && c.arm && c.signedIn && !c.onDeviceOnly && !c.instantWithDraft) {
             // Arming already took one; spend it so the cache is empty again.
-            ctl.takeToken();
+            ctl.preparing()->takeToken();
         }
         server.clearRequests();
-        ctl.refillToken();
-        ASSERT_TRUE(waitUntil([&] { return !ctl.refilling(); }));
+        ctl.preparing()->refillToken();
+        ASSERT_TRUE(waitUntil([&] { return !ctl.preparing()->refilling(); }));
         EXPECT_EQ(count("POST", "/v1/operator/stt-token"), c.fetches ? 1 : 0) << c.name;
         ctl.stop();
         controller.reset();
@@ -324,9 +324,9 @@ TEST_F(DictationControllerTest, TwoQuickTriggersSendOneRequest)
     slow.delayMs = 300;
     server.once("POST", "/v1/operator/stt-token", slow);
     c.start();
-    c.refillToken(); // the activation, right after arming
+    c.preparing()->refillToken(); // the activation, right after arming
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] { return c.tokenCache().held.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(count("POST", "/v1/operator/stt-token"), 1);
 }
@@ -353,10 +353,10 @@ TEST_F(DictationControllerTest, TokenAnswersAreStoredByTheirRulesAndLoggedWithou
         server.once("POST", "/v1/operator/stt-token", Reply::json(k.answer));
         auto &c = make();
         startAndSync(c);
-        ASSERT_TRUE(waitUntil([&] { return !c.refilling(); }));
-        EXPECT_EQ(c.tokenCache().held.has_value(), k.stored) << k.name;
+        ASSERT_TRUE(waitUntil([&] { return !c.preparing()->refilling(); }));
+        EXPECT_EQ(c.preparing()->tokenCache().held.has_value(), k.stored) << k.name;
         if (k.stored) {
-            EXPECT_EQ(c.tokenCache().held->expiresAtMs - c.tokenCache().held->mintedAtMs,
+            EXPECT_EQ(c.preparing()->tokenCache().held->expiresAtMs - c.preparing()->tokenCache().held->mintedAtMs,
                       k.answer.value("expiresIn").toInt() * 1000) << k.name;
         }
         const QString text = log();

@@ -620,7 +620,7 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
         if (saved)
             settings->rules()->addApp(focus.app.bundleId, focus.app.name, std::nullopt, OutputRule::Style::polished);
         make([this, &cleanUp](DictationController::Deps &deps) {
-            deps.outputRule = DictationController::savedOutputRules(settings.get());
+            deps.outputRule = savedOutputRules(settings.get());
             deps.cleanUp = &cleanUp;
         });
         const SessionPtr s = keyUp();

@@ -20,11 +20,11 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndReadsTheTargetWithItsModeA
 {
     focus.app = AppInfo{QStringLiteral("Slack"), QStringLiteral("com.tinyspeck.slackmacgap"), 7};
     auto &c = make([](auto &deps) {
-        deps.outputRule = [](const FocusTarget &t) -> std::optional<OutputPick> {
+        deps.outputRule = std::make_shared<ScriptedOutputRule>([](const FocusTarget &t) -> std::optional<OutputPick> {
             if (t.app.bundleId == QLatin1String("com.tinyspeck.slackmacgap"))
                 return OutputPick{QStringLiteral("app:slack"), true};
             return std::nullopt;
-        };
+        });
     });
     holdFocus = true;
     press();
@@ -163,7 +163,7 @@ TEST_F(SessionFixture, PasswordFieldsAndNoEngineAreRefused)
     DictationLog::flush();
     QFile::remove(logFile);
     auto &c = make([](auto &deps) { deps.draft = nullptr; });
-    runTask(c.prepareDraft());
+    runTask(c.preparing()->prepareDraft());
     ASSERT_TRUE(c.draftUnavailable());
     hud.clear();
     press();
@@ -205,7 +205,7 @@ TEST_F(SessionFixture, APressTakesAHeldTokenOrAsksForItsOwn)
             cache.held = SttTokenCache::Held{QStringLiteral("held-token"), false, clock->uptimeMs() - 1000,
                                              clock->uptimeMs() + 150 + *k.heldLeftMs};
         }
-        const_cast<SttTokenCache &>(c.tokenCache()) = cache;
+        const_cast<SttTokenCache &>(c.preparing()->tokenCache()) = cache;
         server.clearRequests();
         t0 = clock->uptimeMs();
         press();
@@ -213,7 +213,7 @@ TEST_F(SessionFixture, APressTakesAHeldTokenOrAsksForItsOwn)
         ASSERT_EQ(c.phase(), P::armed) << k.name;
         const auto s = c.session();
         ASSERT_TRUE(s->tokenTask.isValid()) << k.name;
-        EXPECT_FALSE(c.tokenCache().held) << k.name << ": the cache is emptied in every case";
+        EXPECT_FALSE(c.preparing()->tokenCache().held) << k.name << ": the cache is emptied in every case";
         ASSERT_TRUE(waitUntil([&] { return s->tokenTask.isFinished(); }, std::chrono::seconds(5))) << k.name;
         const auto given = s->tokenTask.result();
         EXPECT_EQ(given.has_value(), k.gives) << k.name;
@@ -252,11 +252,12 @@ TEST_F(SessionFixture, TheListenLineNamesWhatIsMissing)
 TEST_F(SessionFixture, LevelsAndLiveWordsReachTheHudAndOnlyLevelsAboveTheThresholdCountAsSpeech)
 {
     std::shared_ptr<StreamState<double>> levels;
+    scriptedLevels.make = [&levels] {
+        levels = std::make_shared<StreamState<double>>(1);
+        return Stream<double>(levels);
+    };
     auto &c = make([&](auto &deps) {
-        deps.levelStream = [&levels] {
-            levels = std::make_shared<StreamState<double>>(1);
-            return Stream<double>(levels);
-        };
+        deps.levels = &scriptedLevels;
     });
     words = QStringLiteral("hello world");
     press();
@@ -308,7 +309,7 @@ TEST_F(SessionFixture, VoiceCommandsAreNotedOnceAndOnlyWhereTheModeAllowsThem)
         at(250);
         const auto s = c.session();
         for (const QString &text : k.live)
-            c.noteCommand(*s, text);
+            c.listening()->noteCommand(*s, text);
         EXPECT_EQ(s->lastCommand, k.command) << k.name;
         c.pushListening(s, std::nullopt);
         EXPECT_EQ(c.widget()->state().as<WidgetState::Listening>()->info.lastCommand, k.command) << k.name;
@@ -323,11 +324,12 @@ TEST_F(SessionFixture, HandsFreeEndsAfterSilenceOrAtItsLimit)
 {
     std::shared_ptr<StreamState<double>> levels;
     settings->setHandsFree(true);
+    scriptedLevels.make = [&levels] {
+        levels = std::make_shared<StreamState<double>>(1);
+        return Stream<double>(levels);
+    };
     auto &c = make([&](auto &deps) {
-        deps.levelStream = [&levels] {
-            levels = std::make_shared<StreamState<double>>(1);
-            return Stream<double>(levels);
-        };
+        deps.levels = &scriptedLevels;
     });
     // Double tap, then speech at 1000 ms: finished 1.1 s (and one poll) later.
     press();
@@ -602,7 +604,7 @@ TEST_F(SessionFixture, CirclesNameOneFolderCountShotsAndShowThePictures)
 
     release();
     EXPECT_EQ(trailStops, 1);
-    c.circleHit(s, hit, 3);
+    c.listening()->circleHit(s, hit, 3);
     EXPECT_EQ(shotFolders.size(), 2) << "after key-up a circle is ignored";
 }
 

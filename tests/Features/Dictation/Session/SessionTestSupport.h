@@ -61,6 +61,47 @@ private:
     Answer m_answer;
 };
 
+/// A focus reader that answers as its test scripts it.
+class ScriptedFocus : public FocusReader {
+public:
+    std::function<QCoro::Task<FocusTarget>()> answer;
+    QCoro::Task<FocusTarget> read() override { return answer(); }
+};
+
+/// Input levels as the test makes them.
+class ScriptedLevels : public LevelSource {
+public:
+    std::function<Stream<double>()> make;
+    Stream<double> levels() override { return make(); }
+};
+
+/// A circle trail and shot as the test scripts them.
+class ScriptedCircles : public CircleCapture {
+public:
+    std::function<void(OnCircle)> start;
+    std::function<void()> stop;
+    std::function<QCoro::Task<std::optional<QString>>(Circle::CircleHit, int, QString)> shoot;
+    void startTrail(OnCircle onCircle) override { start(std::move(onCircle)); }
+    void stopTrail() override { stop(); }
+    QCoro::Task<std::optional<QString>> capture(Circle::CircleHit hit, int number, QString folder) override
+    {
+        return shoot(std::move(hit), number, std::move(folder));
+    }
+};
+
+/// An output rule as the test picks it.
+class ScriptedOutputRule : public OutputRuleSource {
+public:
+    explicit ScriptedOutputRule(std::function<std::optional<OutputPick>(const FocusTarget &)> pick)
+        : m_pick(std::move(pick))
+    {
+    }
+    std::optional<OutputPick> pick(const FocusTarget &target) const override { return m_pick(target); }
+
+private:
+    std::function<std::optional<OutputPick>(const FocusTarget &)> m_pick;
+};
+
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,8 +158,9 @@ protected:
         deps.draft = draft.get();
         deps.microphone = mic.get();
         deps.grabber = &grabber;
-        deps.capabilitiesLine = [] { return QStringLiteral("Linux 6.1 current"); };
-        deps.readFocus = [this]() -> QCoro::Task<FocusTarget> {
+        deps.capabilitiesLine = QStringLiteral("Linux 6.1 current");
+        deps.focus = &scriptedFocus;
+        scriptedFocus.answer = [this]() -> QCoro::Task<FocusTarget> {
             ++focusReads;
             const FocusTarget now = focus;
             if (!holdFocus)
@@ -129,15 +171,16 @@ protected:
             const auto target = co_await answer.next();
             co_return target.value_or(FocusTarget{});
         };
-        deps.startTrail = [this](std::function<void(const Circle::CircleHit &, int)> onHit) {
+        deps.circles = &scriptedCircles;
+        scriptedCircles.start = [this](std::function<void(const Circle::CircleHit &, int)> onHit) {
             ++trailStarts;
             trail = std::move(onHit);
         };
-        deps.stopTrail = [this] {
+        scriptedCircles.stop = [this] {
             ++trailStops;
             trail = nullptr;
         };
-        deps.captureCircle = [this](Circle::CircleHit, int number, QString folder) -> QCoro::Task<std::optional<QString>> {
+        scriptedCircles.shoot = [this](Circle::CircleHit, int number, QString folder) -> QCoro::Task<std::optional<QString>> {
             shotFolders << folder;
             auto gate = std::make_shared<StreamState<bool>>(1);
             shotGates.append(gate);
@@ -276,6 +319,9 @@ protected:
     QString words;
     FocusTarget focus;
     bool holdFocus = false;
+    ScriptedFocus scriptedFocus;
+    ScriptedLevels scriptedLevels;
+    ScriptedCircles scriptedCircles;
     int focusReads = 0;
     QList<std::shared_ptr<StreamState<FocusTarget>>> heldReads;
     std::function<void(const Circle::CircleHit &, int)> trail;

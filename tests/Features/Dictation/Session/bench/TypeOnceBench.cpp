@@ -128,8 +128,14 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     deps.warmth = &warmth;
     deps.draft = &draft;
     deps.microphone = &mic;
-    deps.capabilitiesLine = [] { return QStringLiteral("Linux bench"); };
-    deps.readFocus = [&focus]() -> QCoro::Task<FocusTarget> { co_return focus; };
+    deps.capabilitiesLine = QStringLiteral("Linux bench");
+    // The focus is the fixed field of the run.
+    struct FixedFocus : FocusReader {
+        const FocusTarget &target;
+        explicit FixedFocus(const FocusTarget &t) : target(t) {}
+        QCoro::Task<FocusTarget> read() override { co_return target; }
+    } fixedFocus(focus);
+    deps.focus = &fixedFocus;
     Testing::ScriptedTyping typing;
     deps.typing = &typing;
     typing.onInsert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
