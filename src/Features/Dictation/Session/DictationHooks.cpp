@@ -35,13 +35,9 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, capabilitiesLine),
         VELTO_HOOK(*this, outputRule),
         VELTO_HOOK(*this, matchCommand),
-        VELTO_HOOK(*this, startCloud),
-        VELTO_HOOK(*this, endCloud),
-        VELTO_HOOK(*this, cancelCloud),
-        VELTO_HOOK(*this, keepAudio),
         VELTO_HOOK(*this, scheduleSync),
-        VELTO_HOOK(*this, makeCloud),
-        VELTO_HOOK(*this, raceAllowed),
+        VELTO_HOOK(*this, cloud),
+        VELTO_HOOK(*this, streams),
         VELTO_HOOK(*this, raceWatcher),
         VELTO_HOOK(*this, spellings),
         VELTO_HOOK(*this, style),
@@ -52,6 +48,7 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, speculation.wanted),
         VELTO_HOOK(*this, speculation.isSendAlone),
         VELTO_HOOK(*this, speculation.tail),
+        VELTO_HOOK(*this, earlyPolish),
         VELTO_HOOK(*this, insert),
         VELTO_HOOK(*this, pressReturn),
         VELTO_HOOK(*this, deliverPictures),
@@ -91,6 +88,8 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("EditWatch"), m_editWatch->hooks());
     all += prefixed(QStringLiteral("Forget.Deps"), m_forget->hooks());
     all += prefixed(QStringLiteral("Arming.Deps"), m_arming->hooks());
+    all += prefixed(QStringLiteral("Race.Deps"), m_race->hooks());
+    all += prefixed(QStringLiteral("CloudStream.Deps"), m_cloudStream->hooks());
     return all;
 }
 

@@ -271,8 +271,8 @@ QCoro::Task<> DictationController::openMic(QPointer<DictationController> self, S
     if (!self)
         co_return;
     Stream<QByteArray> draftFrames = mic->subscribe();
-    if (self->cloudPass() && self->m_deps.keepAudio)
-        self->m_deps.keepAudio(s, mic->subscribe());
+    if (self->cloudPass() && self->sessionCloud())
+        self->sessionCloud()->keepAudio(s, mic->subscribe());
     if (LocalDraft *draft = self->m_deps.draft) {
         std::optional<QString> failure;
         try {
@@ -292,8 +292,8 @@ QCoro::Task<> DictationController::openMic(QPointer<DictationController> self, S
         co_return;
     // Only a session that asked for a token streams to the cloud. Any other
     // first stream is dropped here, so nobody keeps frames nobody reads.
-    if (s->tokenTask.isValid() && self->m_deps.startCloud)
-        self->m_deps.startCloud(s, std::move(cloudFrames));
+    if (s->tokenTask.isValid() && self->sessionCloud())
+        self->sessionCloud()->start(s, std::move(cloudFrames));
     else
         cloudFrames.cancel();
 }
@@ -482,8 +482,8 @@ void DictationController::teardown(const SessionPtr &s, bool cool)
         mic->close();
     if (m_deps.draft)
         m_deps.draft->cancel();
-    if (s->cloudUp && m_deps.cancelCloud)
-        m_deps.cancelCloud(*s);
+    if (s->cloudUp && sessionCloud())
+        sessionCloud()->cancel(*s);
     if (DictationMic *mic = m_deps.microphone)
         cool ? mic->cool() : mic->idle();
 }
@@ -557,11 +557,11 @@ void DictationController::finish()
     const qint64 listenedMs = s->elapsedMs(now);
 
     QFuture<std::optional<CloudResult>> cloudTask;
-    if ((s->cloudUp || (cloud && s->tokenTask.isValid())) && m_deps.endCloud) {
+    if ((s->cloudUp || (cloud && s->tokenTask.isValid())) && sessionCloud()) {
         auto promise = std::make_shared<QPromise<std::optional<CloudResult>>>();
         promise->start();
         cloudTask = promise->future();
-        auto ending = m_deps.endCloud(s);
+        auto ending = sessionCloud()->end(s);
         spawn([](QCoro::Task<std::optional<CloudResult>> ending,
                  std::shared_ptr<QPromise<std::optional<CloudResult>>> promise) -> QCoro::Task<> {
             std::optional<CloudResult> result;
@@ -616,8 +616,8 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
     s->concluded = true;
     s->cancelTasks();
     holdTrace(s);
-    if (s->cloudUp && m_deps.cancelCloud)
-        m_deps.cancelCloud(*s);
+    if (s->cloudUp && sessionCloud())
+        sessionCloud()->cancel(*s);
     if (m_deps.wake)
         m_deps.wake->restLater();
     m_widget->setWaitLabel(std::nullopt);

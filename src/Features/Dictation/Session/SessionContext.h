@@ -40,6 +40,14 @@ public:
     /// `text` as the session's field takes it (sets the session's rich paste
     /// unless `markup` is given).
     virtual QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const = 0;
+
+    // What the cloud pass asks.
+    /// The owner's session listens now; its dictation is over for good.
+    virtual bool sessionListening() const = 0;
+    virtual bool sessionDone() const = 0;
+    /// The formatter's context for one pass over the session's text.
+    virtual FormatContext formatContext(const SessionRecord &session, FormatPass pass,
+                                        const FocusTarget &target) const = 0;
 };
 
 } // namespace Velto
