@@ -38,8 +38,8 @@
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Circle/CircleTrail.h"
 #include "Features/Dictation/Session/DictationCircles.h"
-#include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Records/DictationFixtures.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Session/DictationTyping.h"
@@ -331,17 +331,14 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_dictationCircles->wire(dictationDeps);
     dictationDeps.outputRule = savedOutputRules(m_settings.get());
     {
-        // The session's cloud stream: the controller is made after its deps,
-        // so the seams reach it through a pointer filled in below.
-        auto controller = std::make_shared<QPointer<DictationController>>();
-        DictationCloudSeams::wireStream(dictationDeps, std::make_shared<Platform::SystemWebSockets>(),
-                                        m_baseUrls.speech, services.clock.get(), controller);
-        // Polish while speaking goes to the service's clean-up.
-        dictationDeps.speculation = DictationCloudSeams::speculation(
-            std::make_shared<const Polish>(api(), services.clock.get()), [controller] { return controller->data(); });
+        // Each session streams on a real socket to the speech host, and its
+        // polish while speaking goes to the service's clean-up.
+        dictationDeps.streams = std::make_shared<Cloud::SocketStreams>(
+            std::make_shared<Platform::SystemWebSockets>(), *services.clock, m_baseUrls.speech,
+            [](const QString &line) { DictationLog::write(line); });
+        dictationDeps.earlyPolish = std::make_shared<const Polish>(api(), services.clock.get());
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
-        *controller = m_dictationController.get();
         // Deletes on the dictation page erase this computer's copies too.
         m_dictation->setForgetting(m_dictationController->forgetStage()->forgetting());
     }

@@ -82,7 +82,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
     auto noteFailure = [this, s, clock](const CloudFailure &failure) {
         s->cloudOff = failure;
         if (stampsFailure(failure))
-            m_lastAssemblyFailureAt = clock->now();
+            setLastAssemblyFailureAt(clock->now());
     };
     if (s->race && s->race->assembly) {
         if (const auto *failed = s->race->assembly->as<CloudResult::Failed>())

@@ -1,4 +1,6 @@
 #include "Features/Dictation/Session/DictationController.h"
+
+#include "Features/Dictation/Session/DictationCloudSeams.h"
 #include "Features/Dictation/Format/DictationLearned.h"
 
 #include "Auth/SessionStore.h"
@@ -215,8 +217,31 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
     }
     m_usage = std::make_unique<DictationUsage>(DictationUsage::Deps{m_deps.api}, *this);
+    {
+        DictationRace::Deps race;
+        race.clock = m_deps.clock;
+        race.api = m_deps.api;
+        race.dictionary = m_dictionary.get();
+        race.watcher = m_deps.raceWatcher;
+        m_race = std::make_unique<DictationRace>(std::move(race), *this);
+    }
     m_polish = std::make_unique<DictationPolishStage>(
         DictationPolishStage::Deps{m_deps.api, m_deps.clock, m_deps.cleanUp}, *this);
+    {
+        // The early polish goes to the service's clean-up unless a seam of
+        // its own is given.
+        if (!m_deps.speculation.polish && m_deps.earlyPolish)
+            m_deps.speculation = DictationCloudSeams::speculation(m_deps.earlyPolish, *m_polish, *this);
+        DictationCloudStream::Deps stream;
+        stream.clock = m_deps.clock;
+        stream.streams = m_deps.streams;
+        stream.dictionary = m_dictionary.get();
+        stream.settings = m_settings;
+        stream.speculation = m_deps.speculation;
+        m_cloudStream = std::make_unique<DictationCloudStream>(std::move(stream), *this);
+        connect(m_cloudStream.get(), &DictationCloudStream::liveWordsChanged, this,
+                [this](const SessionPtr &s) { pushListening(s, std::nullopt); });
+    }
     m_receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{m_settings, m_widget}, *this);
     m_traceHold = std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock});
     // The trace line is written here, where the session's facts are known.
@@ -255,6 +280,13 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
 
     m_widget->setHint(
         DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
+}
+
+SessionCloud *DictationController::sessionCloud() const
+{
+    if (m_deps.cloud)
+        return m_deps.cloud;
+    return m_deps.streams ? m_cloudStream.get() : nullptr;
 }
 
 DictationController::~DictationController()

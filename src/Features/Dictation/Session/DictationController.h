@@ -35,6 +35,8 @@
 #include "Features/Dictation/Session/DictationAfterInsert.h"
 #include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationPolishStage.h"
+#include "Features/Dictation/Session/DictationCloudStream.h"
+#include "Features/Dictation/Session/DictationRace.h"
 #include "Features/Dictation/Session/DictationReceipts.h"
 #include "Features/Dictation/Session/DictationTraceHold.h"
 #include "Features/Dictation/Session/DictationUsage.h"
@@ -63,13 +65,14 @@ class DictationTrace;
 class KeyPickerActivity;
 class KeySensor;
 class LocalDraft;
+class Polish;
 class SessionStore;
 class Settings;
 class WarmthSource;
 struct SensorSignal;
 
 namespace Cloud {
-class CloudStream;
+class StreamOpener;
 }
 
 namespace Platform {
@@ -171,33 +174,28 @@ public:
         // does the least: no rule, no cloud.
         /// The output rule for a focused destination.
         std::shared_ptr<const OutputRuleSource> outputRule;
-        /// Starts the session's cloud stream on the first frame stream.
-        std::function<void(SessionPtr, Stream<QByteArray>)> startCloud;
-        /// Ends the cloud turn at key-up and gives its result.
-        std::function<QCoro::Task<std::optional<CloudResult>>(SessionPtr)> endCloud;
-        /// Tears the session's cloud stream down.
-        std::function<void(Session &)> cancelCloud;
-        /// Keeps the session's audio for a second hearing (cloud pass only).
-        std::function<void(SessionPtr, Stream<QByteArray>)> keepAudio;
+        /// The session's cloud pass; none: the stream stage over `streams`,
+        /// and without those no cloud pass at all.
+        SessionCloud *cloud = nullptr;
         /// Asks the history sync to drain soon.
         std::function<void()> scheduleSync;
 
         // The cloud pass: the session's stream, its race and the context
         // the formatter gets. Empty ones do the least: no stream, no
         // watcher, nothing learned, no language choice.
-        /// Makes a session's stream.
-        std::function<std::shared_ptr<Cloud::CloudStream>()> makeCloud;
-        /// Whether a second hearing may race the session's stream.
-        std::function<bool(const Session &)> raceAllowed;
-        /// The race watcher of the finishing stages (recent-failure flag last).
-        std::function<QCoro::Task<>(SessionPtr, std::shared_ptr<RaceState>, bool)> raceWatcher;
+        /// Opens a session's stream.
+        std::shared_ptr<Cloud::StreamOpener> streams;
+        /// Decides on and runs the race watch; none: the race stage's own.
+        RaceWatcher *raceWatcher = nullptr;
         /// The learned spellings, and the style learned for a bundle id.
         std::function<QHash<QString, QString>()> spellings;
         std::function<StyleMemory::Preference(const QString &, const QDateTime &)> style;
         /// The session's language choice.
         std::function<std::optional<DictationLanguages::Selection>(const Session &)> languageChoice;
-        /// The early polish while speaking (see Speculation).
+        /// The early polish while speaking (see Speculation); none: on
+        /// `earlyPolish` when given, else no early polish.
         SpeculationDeps speculation;
+        std::shared_ptr<const Polish> earlyPolish;
         /// Where the words, the spoken Return and the pictures go; none:
         /// nothing is typed, pressed, pasted or copied.
         FieldTyping *typing = nullptr;
@@ -372,42 +370,25 @@ public:
     static constexpr int screenTermsLimit = 100;
 
     // The cloud pass.
-    /// Opens the session's stream once its token is known (also after
-    /// key-up) and follows its live words, turns and drained text.
-    void startCloudStream(const SessionPtr &session, Stream<QByteArray> frames);
-    /// The socket wait at key-up: the session's cloud result, or none when
-    /// no socket was up within 800 ms.
-    QCoro::Task<std::optional<CloudResult>> endCloudWait(SessionPtr session);
-    /// Ends the turn on `stream` and gives its result; times it.
-    QCoro::Task<std::optional<CloudResult>> endTurn(std::shared_ptr<Cloud::CloudStream> stream, SessionPtr session);
-    /// Creates the session's race record, fills in the cloud result when
-    /// `cloud` answers and starts the watcher when a race is allowed.
-    void watchRace(const SessionPtr &session, QFuture<std::optional<CloudResult>> cloud);
+    /// The session's stream and the early polish (DictationCloudStream.h).
+    DictationCloudStream *cloudStream() const { return m_cloudStream.get(); }
+    bool sessionListening() const override { return m_phase == Phase::listening; }
+    bool sessionDone() const override { return m_phase == Phase::done; }
+    void watchRace(const SessionPtr &session, QFuture<std::optional<CloudResult>> cloud) { m_race->start(session, cloud); }
     /// The formatter's context for one pass over the session's text.
-    FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const;
+    FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const override;
     /// Whether "send" said alone is typed as a word; marks the session then.
     bool sendAloneIsWord(Session &session, const FocusTarget &target) const;
     /// The send rule on its facts (`now` in SendPolicy seconds).
     static bool sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last, double now);
-    /// The early polish entry points the stream's loops call.
-    void speculateTurn(const SessionPtr &session, const Cloud::TurnLedger::Turn &turn);
-    void speculate(const SessionPtr &session, const QString &partial);
     // ---- cloud pass: seams (DictationCloudStages.cpp) ----
-    /// Whether an early polish of `text` is wanted (the speculation seam's
-    /// rule; any non-blank text without one).
-    bool speculationWanted(const Session &session, const QString &text) const;
     /// The session's language choice: the `languageChoice` seam when set,
     /// else the settings' languages with the language heard in the session.
     DictationLanguages::Selection languageChoice(const Session &session) const override;
     // ---- end of the cloud pass seams ----
-    /// Where and when text last landed, and when a stream last failed
-    /// (written by the finishing stages).
+    /// Where and when text last landed (written by the finishing stages).
     std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
     void setLastLanding(std::optional<SendPolicy::Landing> landing) { m_lastLanding = std::move(landing); }
-    std::optional<QDateTime> lastAssemblyFailureAt() const { return m_lastAssemblyFailureAt; }
-    void setLastAssemblyFailureAt(std::optional<QDateTime> at) { m_lastAssemblyFailureAt = std::move(at); }
-    /// A cloud failure less than 900 s before `now`.
-    static bool recentFailure(const std::optional<QDateTime> &failedAt, const QDateTime &now);
 
 signals:
     void armedChanged();
@@ -452,69 +433,25 @@ private:
     qint64 m_nextId = 0;
     std::optional<LastResult> m_lastResult;
 
-    // The cloud pass.
-    static QCoro::Task<> runCloud(QPointer<DictationController> self, SessionPtr session,
-                                  QFuture<std::optional<SttTokenCache::Held>> token, Stream<QByteArray> frames,
-                                  CancelToken cancel);
-    static QCoro::Task<> readTurns(QPointer<DictationController> self, SessionPtr session,
-                                   Stream<Cloud::TurnLedger::Turn> turns, CancelToken cancel);
-    static QCoro::Task<> readDrained(QPointer<DictationController> self, SessionPtr session, Stream<QString> drained,
-                                     CancelToken cancel);
-    static QCoro::Task<> collectRace(QPointer<DictationController> self, SessionPtr session,
-                                     std::shared_ptr<RaceState> race, QFuture<std::optional<CloudResult>> cloud,
-                                     CancelToken cancel);
+    // The cloud pass: the stream stage, and the cloud the session stages drive.
+    std::unique_ptr<DictationCloudStream> m_cloudStream;
+    SessionCloud *sessionCloud() const;
     std::optional<SendPolicy::Landing> m_lastLanding;
-    std::optional<QDateTime> m_lastAssemblyFailureAt;
     // ---- landing ----
     void setLastResult(LastResult result);
     std::unique_ptr<DictationLearned> m_learned;
     std::unique_ptr<DictationTraceHold> m_traceHold;
     // ---- race, cloud final and correction (DictationRace.cpp, DictationCloudFinal.cpp, DictationCorrection.cpp) ----
 public:
-    /// Whose words a session used: the stream's or the second hearing's.
-    enum class RaceWinner { assembly, deepgram };
-    static QString winnerName(RaceWinner winner);
-    /// The race's answer: the stream's result (none when it has none), or
-    /// the second hearing's text.
-    struct Raced {
-        std::optional<RaceWinner> winner; ///< none: nobody won in time
-        std::optional<CloudResult> assembly;
-        QString deepgram;
-        bool isDeepgram() const { return winner == RaceWinner::deepgram; }
-    };
-    /// Whether a second hearing may race the session's stream: it takes
-    /// the cloud pass, keeps its audio, no back-off runs and the account is
-    /// not on-device only.
-    bool raceAllowed(const Session &session) const;
-    /// The race watch from key-up: polls the stream every 20 ms and asks the
-    /// second hearing once when the stream looks unlikely to deliver.
-    static QCoro::Task<> raceWatch(QPointer<DictationController> self, SessionPtr session,
-                                   std::shared_ptr<RaceState> race, bool recentFailure);
-    /// Asks the second hearing, once per session.
-    void fireSecondHearing(const SessionPtr &session, const std::shared_ptr<RaceState> &race, SttRace::Trigger trigger);
-    /// The session's audio heard again by the service; none on any failure.
-    QCoro::Task<std::optional<QString>> transcribe(SessionPtr session, CancelToken cancel = {});
-    /// Waits for the race to settle (`waitMs` after key-up, none: while the
-    /// stream still works) and sets the session's race facts.
-    QCoro::Task<Raced> raceResult(SessionPtr session, std::optional<int> waitMs, qint64 draftWords);
-    /// A final whose text is not blank.
-    static bool isFinal(const std::optional<CloudResult> &result);
-    /// Whether the stream's result may be used against a draft of `draftWords`.
-    static bool usableAssembly(const RaceState &race, qint64 draftWords);
-    /// The race facts sent with the polish and written into the trace.
-    static SttInfo raceInfo(const RaceState &race, std::optional<RaceWinner> winner);
-    std::optional<QDateTime> transcribeOffUntil() const { return m_transcribeOffUntil; }
-    void setTranscribeOffUntil(std::optional<QDateTime> until) { m_transcribeOffUntil = std::move(until); }
-    static constexpr int racePollMs = 20;
-    static constexpr int raceGiveUpMs = 5000;
-    static constexpr int noBeginMs = 800;
-    static constexpr int lagLimitMs = 1500;
-    static constexpr int slowFinalMs = 1200;
-    static constexpr int deepgramMarginMs = 150;
-    static constexpr int secondHearingWaitMs = 2500;
-    static constexpr int transcribeOffS = 600;
-    static constexpr int audioWaitMs = 800;
-    static constexpr int keytermsSent = 50;
+    /// The race with the second hearing (DictationRace.h).
+    DictationRace *race() const { return m_race.get(); }
+    using RaceWinner = DictationRace::Winner;
+    using Raced = DictationRace::Raced;
+    QCoro::Task<Raced> raceResult(SessionPtr session, std::optional<int> waitMs, qint64 draftWords)
+    {
+        return m_race->result(std::move(session), waitMs, draftWords);
+    }
+    void setLastAssemblyFailureAt(std::optional<QDateTime> at) { m_race->setLastAssemblyFailureAt(std::move(at)); }
 
     /// Stand-ins for the stages after the words (the after-insert actions,
     /// the receipt and its offers) and a watcher of the edit watch's start;
@@ -538,7 +475,7 @@ private:
     void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
                     bool onDevice, bool corrected, int pasted);
     LaterStages m_later;
-    std::optional<QDateTime> m_transcribeOffUntil;
+    std::unique_ptr<DictationRace> m_race;
     // ---- end of race, cloud final and correction ----
     // ---- island actions (DictationIslandActions.cpp) ----
 public:

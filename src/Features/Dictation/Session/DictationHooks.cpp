@@ -29,13 +29,9 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, widget.makeTones),
         VELTO_HOOK(*this, circles),
         VELTO_HOOK(*this, outputRule),
-        VELTO_HOOK(*this, startCloud),
-        VELTO_HOOK(*this, endCloud),
-        VELTO_HOOK(*this, cancelCloud),
-        VELTO_HOOK(*this, keepAudio),
         VELTO_HOOK(*this, scheduleSync),
-        VELTO_HOOK(*this, makeCloud),
-        VELTO_HOOK(*this, raceAllowed),
+        VELTO_HOOK(*this, cloud),
+        VELTO_HOOK(*this, streams),
         VELTO_HOOK(*this, raceWatcher),
         VELTO_HOOK(*this, spellings),
         VELTO_HOOK(*this, style),
@@ -46,6 +42,7 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, speculation.wanted),
         VELTO_HOOK(*this, speculation.isSendAlone),
         VELTO_HOOK(*this, speculation.tail),
+        VELTO_HOOK(*this, earlyPolish),
         VELTO_HOOK(*this, typing),
         VELTO_HOOK(*this, takeBackWork),
         VELTO_HOOK(*this, typedTail),
@@ -80,6 +77,8 @@ Hooks DictationController::hooks() const
     all += prefixed(QStringLiteral("Arming.Deps"), m_arming->hooks());
     all += prefixed(QStringLiteral("Preparing.Deps"), m_preparing->hooks());
     all += prefixed(QStringLiteral("Listening.Deps"), m_listening->hooks());
+    all += prefixed(QStringLiteral("Race.Deps"), m_race->hooks());
+    all += prefixed(QStringLiteral("CloudStream.Deps"), m_cloudStream->hooks());
     return all;
 }
 

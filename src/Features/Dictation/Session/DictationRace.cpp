@@ -2,7 +2,7 @@
 // the watch from key-up and its triggers, the second hearing's request with
 // its back-off, and the settling of the race the cloud final waits on.
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationRace.h"
 
 #include "Backend/APIError.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
@@ -12,6 +12,8 @@
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Platform/Clock.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace Velto {
 
@@ -46,9 +48,21 @@ QString failedLine(const QString &ck, std::optional<int> status)
 }
 QString english() { return QStringLiteral("en"); }
 
+constexpr qint64 recentFailureMs = 900'000;
+
+// The answer of a future, or none when it ended without one (its promise
+// was dropped or cancelled): reading a missing result is undefined.
+QCoro::Task<std::optional<CloudResult>> valueOf(QFuture<std::optional<CloudResult>> future)
+{
+    co_await qCoro(QFuture<void>(future)).waitForFinished();
+    if (future.isValid() && future.resultCount() > 0)
+        co_return future.result();
+    co_return std::nullopt;
+}
+
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
-qint64 sinceKeyUp(const DictationController::Session &s, Platform::Clock *clock)
+qint64 sinceKeyUp(const SessionRecord &s, Platform::Clock *clock)
 {
     return s.sinceKeyUpMs(clock->now());
 }
@@ -57,25 +71,81 @@ qint64 sinceKeyUp(const DictationController::Session &s, Platform::Clock *clock)
 QCoro::Task<> pause(Platform::Clock *clock)
 {
     try {
-        co_await clock->sleep(std::chrono::milliseconds(DictationController::racePollMs));
+        co_await clock->sleep(std::chrono::milliseconds(DictationRace::racePollMs));
     } catch (const Cancelled &) {
     }
 }
 
 } // namespace
 
-QString DictationController::winnerName(RaceWinner winner)
+Hooks DictationRace::Deps::hooks() const
 {
-    return winner == RaceWinner::deepgram ? QStringLiteral("deepgram") : QStringLiteral("assembly");
+    return {
+        VELTO_HOOK(*this, clock),
+        VELTO_HOOK(*this, dictionary),
+        VELTO_HOOK(*this, watcher),
+    };
 }
 
-bool DictationController::isFinal(const std::optional<CloudResult> &result)
+DictationRace::DictationRace(Deps deps, const SessionContext &owner, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+    , m_owner(owner)
+{
+}
+
+DictationRace::~DictationRace() = default;
+
+bool DictationRace::recentFailure(const std::optional<QDateTime> &failedAt, const QDateTime &now)
+{
+    return failedAt && failedAt->msecsTo(now) < recentFailureMs;
+}
+
+void DictationRace::start(const SessionPtr &s, QFuture<std::optional<CloudResult>> cloud)
+{
+    auto race = std::make_shared<RaceState>();
+    s->race = race;
+    if (cloud.isValid()) {
+        s->tasks.push_back(Velto::start([self = QPointer<DictationRace>(this), s, race, cloud](CancelToken c) {
+            return collect(self, s, race, cloud, c);
+        }));
+    } else {
+        race->assemblyDone = true;
+    }
+    RaceWatcher *watcher = m_deps.watcher ? m_deps.watcher : this;
+    if (!watcher->allowed(*s))
+        return;
+    race->watching = true;
+    const bool recent = recentFailure(m_lastAssemblyFailureAt, m_deps.clock->now());
+    s->tasks.push_back(Velto::start([watcher, s, race, recent](CancelToken) {
+        return watcher->watch(s, race, recent);
+    }));
+}
+
+QCoro::Task<> DictationRace::collect(QPointer<DictationRace> self, SessionPtr s, std::shared_ptr<RaceState> race,
+                                     QFuture<std::optional<CloudResult>> cloud, CancelToken cancel)
+{
+    const std::optional<CloudResult> result = co_await valueOf(cloud);
+    cancel.throwIfCancelled();
+    race->assembly = result;
+    race->assemblyComplete = s->cloud ? s->cloud->lastTurnComplete() : false;
+    if (self)
+        race->assemblyAt = s->sinceKeyUpMs(self->m_deps.clock->now());
+    race->assemblyDone = true;
+}
+
+QString DictationRace::winnerName(Winner winner)
+{
+    return winner == Winner::deepgram ? QStringLiteral("deepgram") : QStringLiteral("assembly");
+}
+
+bool DictationRace::isFinal(const std::optional<CloudResult> &result)
 {
     const auto *final = result ? result->as<CloudResult::Final>() : nullptr;
     return final && !blank(final->text);
 }
 
-bool DictationController::usableAssembly(const RaceState &race, qint64 draftWords)
+bool DictationRace::usableAssembly(const RaceState &race, qint64 draftWords)
 {
     if (!race.assemblyDone || !isFinal(race.assembly))
         return false;
@@ -89,14 +159,14 @@ bool DictationController::usableAssembly(const RaceState &race, qint64 draftWord
     return draftWords < 1 ? words > 0 : words >= draftWords;
 }
 
-SttInfo DictationController::raceInfo(const RaceState &race, std::optional<RaceWinner> winner)
+SttInfo DictationRace::raceInfo(const RaceState &race, std::optional<Winner> winner)
 {
     SttInfo info;
     const bool streamWords = isFinal(race.assembly);
     if (winner)
         info.winner = winnerName(*winner);
     else if (streamWords)
-        info.winner = winnerName(RaceWinner::assembly);
+        info.winner = winnerName(Winner::assembly);
     if (race.trigger)
         info.trigger = SttRace::rawValue(*race.trigger);
     if (streamWords)
@@ -106,22 +176,18 @@ SttInfo DictationController::raceInfo(const RaceState &race, std::optional<RaceW
     return info;
 }
 
-bool DictationController::raceAllowed(const Session &s) const
+bool DictationRace::allowed(const SessionRecord &s) const
 {
-    if (!cloudPass() || !s.audio)
+    if (!m_owner.cloudPass() || !s.audio)
         return false;
     if (m_transcribeOffUntil && *m_transcribeOffUntil > m_deps.clock->now())
         return false;
     return !(s.cloudOff && s.cloudOff->is<CloudFailure::OnDeviceOnly>());
 }
 
-QCoro::Task<> DictationController::raceWatch(QPointer<DictationController> self, SessionPtr s,
-                                             std::shared_ptr<RaceState> race, bool recent)
+QCoro::Task<> DictationRace::watch(SessionPtr s, std::shared_ptr<RaceState> race, bool recent)
 {
-    if (!self) {
-        race->watching = false;
-        co_return;
-    }
+    QPointer<DictationRace> self(this);
     Platform::Clock *clock = self->m_deps.clock;
     race->watching = true;
     // The lag is judged once, as it stood at key-up.
@@ -132,7 +198,7 @@ QCoro::Task<> DictationController::raceWatch(QPointer<DictationController> self,
     }
     std::optional<SttRace::Trigger> trigger;
     for (;;) {
-        if (!self || self->m_session != s || s->concluded)
+        if (!self || !self->live(s) || s->concluded)
             break;
         if (sinceKeyUp(*s, clock) >= raceGiveUpMs)
             break;
@@ -141,7 +207,7 @@ QCoro::Task<> DictationController::raceWatch(QPointer<DictationController> self,
         std::optional<Cloud::CloudStream::RaceView> view;
         if (s->cloud)
             view = s->cloud->raceView();
-        if (self->m_session != s)
+        if (!self->live(s))
             break;
         const qint64 ms = sinceKeyUp(*s, clock);
         if (view && view->failed) {
@@ -170,16 +236,16 @@ QCoro::Task<> DictationController::raceWatch(QPointer<DictationController> self,
         self->fireSecondHearing(s, race, *trigger);
 }
 
-void DictationController::fireSecondHearing(const SessionPtr &s, const std::shared_ptr<RaceState> &race,
-                                            SttRace::Trigger trigger)
+void DictationRace::fireSecondHearing(const SessionPtr &s, const std::shared_ptr<RaceState> &race,
+                                      SttRace::Trigger trigger)
 {
     if (race->trigger)
         return;
     race->trigger = trigger;
     race->firedAt = sinceKeyUp(*s, m_deps.clock);
     DictationLog::write(askedLine(s->clientKey, *race->firedAt, trigger));
-    s->tasks.push_back(Velto::start([self = QPointer<DictationController>(this), s, race](CancelToken cancel) {
-        return [](QPointer<DictationController> self, SessionPtr s, std::shared_ptr<RaceState> race,
+    s->tasks.push_back(Velto::start([self = QPointer<DictationRace>(this), s, race](CancelToken cancel) {
+        return [](QPointer<DictationRace> self, SessionPtr s, std::shared_ptr<RaceState> race,
                   CancelToken cancel) -> QCoro::Task<> {
             std::optional<QString> text;
             if (self) {
@@ -194,9 +260,9 @@ void DictationController::fireSecondHearing(const SessionPtr &s, const std::shar
     }));
 }
 
-QCoro::Task<std::optional<QString>> DictationController::transcribe(SessionPtr s, CancelToken cancel)
+QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, CancelToken cancel)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationRace> self(this);
     const std::shared_ptr<SessionAudio> audio = s->audio;
     if (!audio)
         co_return std::nullopt;
@@ -209,11 +275,11 @@ QCoro::Task<std::optional<QString>> DictationController::transcribe(SessionPtr s
     }
     TranscribeBody body;
     body.audio = QString::fromLatin1(audio->data().toBase64());
-    const QStringList codes = DictationLanguages::tidied(languageChoice(*s)).codes;
+    const QStringList codes = DictationLanguages::tidied(m_owner.languageChoice(*s)).codes;
     body.languages = codes.isEmpty() ? QStringList{english()} : codes;
     QStringList dictionary;
-    if (m_dictionary)
-        dictionary = m_dictionary->cache().keyterms + m_dictionary->cache().learnedTerms;
+    if (m_deps.dictionary)
+        dictionary = m_deps.dictionary->cache().keyterms + m_deps.dictionary->cache().learnedTerms;
     body.keyterms = ScreenContext::keyterms(dictionary, s->screenTerms, keytermsSent, keytermsSent);
     const QString clientKey = s->clientKey;
     try {
@@ -241,34 +307,33 @@ QCoro::Task<std::optional<QString>> DictationController::transcribe(SessionPtr s
     co_return std::nullopt;
 }
 
-QCoro::Task<DictationController::Raced> DictationController::raceResult(SessionPtr s, std::optional<int> waitMs,
-                                                                        qint64 draftWords)
+QCoro::Task<DictationRace::Raced> DictationRace::result(SessionPtr s, std::optional<int> waitMs, qint64 draftWords)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationRace> self(this);
     const std::shared_ptr<RaceState> race = s->race;
     if (!race)
         co_return Raced{};
     Platform::Clock *clock = m_deps.clock;
-    while (self && self->m_session == s) {
+    while (self && self->live(s)) {
         const qint64 ms = sinceKeyUp(*s, clock);
         if (usableAssembly(*race, draftWords)) {
             // The second hearing wins only when clearly earlier.
             const bool earlier = race->deepgram && race->deepgramAt && race->assemblyAt
                                  && *race->deepgramAt + deepgramMarginMs < *race->assemblyAt;
             if (earlier) {
-                s->stt = raceInfo(*race, RaceWinner::deepgram);
-                co_return Raced{RaceWinner::deepgram, std::nullopt, *race->deepgram};
+                s->stt = raceInfo(*race, Winner::deepgram);
+                co_return Raced{Winner::deepgram, std::nullopt, *race->deepgram};
             }
-            s->stt = raceInfo(*race, RaceWinner::assembly);
-            co_return Raced{RaceWinner::assembly, race->assembly, QString()};
+            s->stt = raceInfo(*race, Winner::assembly);
+            co_return Raced{Winner::assembly, race->assembly, QString()};
         }
         // The margin leaves a still-working stream its chance to answer;
         // once the stream is done, nothing can beat the second hearing (and
         // with the race closed, waiting out the margin would lose its words).
         if (race->deepgram && race->deepgramAt
             && (ms - *race->deepgramAt >= deepgramMarginMs || race->assemblyDone)) {
-            s->stt = raceInfo(*race, RaceWinner::deepgram);
-            co_return Raced{RaceWinner::deepgram, std::nullopt, *race->deepgram};
+            s->stt = raceInfo(*race, Winner::deepgram);
+            co_return Raced{Winner::deepgram, std::nullopt, *race->deepgram};
         }
         const bool open = !race->assemblyDone || race->watching || (race->trigger && !race->deepgramDone);
         if (!open)

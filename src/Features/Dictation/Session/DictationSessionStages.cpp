@@ -95,19 +95,19 @@ bool DictationController::isListening(const SessionPtr &s) const
     return m_session == s && m_phase == Phase::listening;
 }
 
-bool DictationController::keepsAudio() const { return bool(m_deps.keepAudio); }
+bool DictationController::keepsAudio() const { return sessionCloud() != nullptr; }
 
 void DictationController::keepAudio(const SessionPtr &s, Stream<QByteArray> frames)
 {
-    if (m_deps.keepAudio)
-        m_deps.keepAudio(s, std::move(frames));
+    if (SessionCloud *cloud = sessionCloud())
+        cloud->keepAudio(s, std::move(frames));
 }
 
 void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> frames)
 {
     // Only a session that asked for a token streams to the cloud.
-    if (s->tokenTask.isValid() && m_deps.startCloud)
-        m_deps.startCloud(s, std::move(frames));
+    if (s->tokenTask.isValid() && sessionCloud())
+        sessionCloud()->start(s, std::move(frames));
     else
         frames.cancel();
 }
@@ -119,8 +119,8 @@ void DictationController::teardown(const SessionPtr &s, bool cool)
         mic->close();
     if (m_deps.draft)
         m_deps.draft->cancel();
-    if (s->cloudUp && m_deps.cancelCloud)
-        m_deps.cancelCloud(*s);
+    if (s->cloudUp && sessionCloud())
+        sessionCloud()->cancel(*s);
     if (DictationMic *mic = m_deps.microphone)
         cool ? mic->cool() : mic->idle();
 }
@@ -191,11 +191,11 @@ void DictationController::finish()
     const qint64 listenedMs = s->elapsedMs(now);
 
     QFuture<std::optional<CloudResult>> cloudTask;
-    if ((s->cloudUp || (cloud && s->tokenTask.isValid())) && m_deps.endCloud) {
+    if ((s->cloudUp || (cloud && s->tokenTask.isValid())) && sessionCloud()) {
         auto promise = std::make_shared<QPromise<std::optional<CloudResult>>>();
         promise->start();
         cloudTask = promise->future();
-        auto ending = m_deps.endCloud(s);
+        auto ending = sessionCloud()->end(s);
         spawn([](QCoro::Task<std::optional<CloudResult>> ending,
                  std::shared_ptr<QPromise<std::optional<CloudResult>>> promise) -> QCoro::Task<> {
             std::optional<CloudResult> result;
@@ -250,8 +250,8 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
     s->concluded = true;
     s->cancelTasks();
     holdTrace(s);
-    if (s->cloudUp && m_deps.cancelCloud)
-        m_deps.cancelCloud(*s);
+    if (s->cloudUp && sessionCloud())
+        sessionCloud()->cancel(*s);
     if (m_deps.wake)
         m_deps.wake->restLater();
     m_widget->setWaitLabel(std::nullopt);

@@ -51,6 +51,14 @@ public:
     /// The session's first frame stream: streamed to the cloud when the
     /// session asked for a token, else dropped so nobody keeps frames.
     virtual void streamToCloud(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
+
+    // What the cloud pass asks.
+    /// The owner's session listens now; its dictation is over for good.
+    virtual bool sessionListening() const = 0;
+    virtual bool sessionDone() const = 0;
+    /// The formatter's context for one pass over the session's text.
+    virtual FormatContext formatContext(const SessionRecord &session, FormatPass pass,
+                                        const FocusTarget &target) const = 0;
 };
 
 } // namespace Velto

@@ -6,7 +6,8 @@
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Backend/Speech/SpeechProtocol.h"
-#include "Features/Dictation/Session/DictationCloudSeams.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
+#include "Features/Dictation/Format/Polish.h"
 #include "Platform/Sim/SimWebSocket.h"
 
 #include <QtCore/QPromise>
@@ -38,19 +39,8 @@ protected:
         gate = std::make_shared<QPromise<std::optional<Held>>>();
         gate->start();
         return make([&](DictationController::Deps &d) {
-            d.makeCloud = [this] {
-                return std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::BaseUrls().speech,
-                                                            [](const QString &l) { DictationLog::write(l); });
-            };
-            d.startCloud = [this](DictationController::SessionPtr s, Stream<QByteArray> frames) {
-                s->tokenTask = gate->future();
-                controller->startCloudStream(s, std::move(frames));
-            };
-            d.endCloud = [this](DictationController::SessionPtr s) { return controller->endCloudWait(std::move(s)); };
-            d.cancelCloud = [](DictationController::Session &s) {
-                if (s.cloud)
-                    s.cloud->cancel();
-            };
+            d.streams = std::make_shared<FakeSocketStreams>(*this);
+            d.cloud = &gated;
             if (adjust)
                 adjust(d);
         });
@@ -84,8 +74,36 @@ protected:
         EXPECT_EQ(controller->phase(), P::listening);
         return controller->session();
     }
+    /// Streams on the fake sockets.
+    struct FakeSocketStreams : Cloud::StreamOpener {
+        explicit FakeSocketStreams(CloudPassTest &test) : t(test) {}
+        std::shared_ptr<Cloud::CloudStream> open() override
+        {
+            return std::make_shared<Cloud::CloudStream>(t.sockets, *t.clock, Backend::BaseUrls().speech,
+                                                        [](const QString &l) { DictationLog::write(l); });
+        }
+        CloudPassTest &t;
+    };
+    /// The controller's stream stage with the press's token from `gate`;
+    /// no audio is kept.
+    struct GatedCloud : SessionCloud {
+        explicit GatedCloud(CloudPassTest &test) : t(test) {}
+        void keepAudio(SessionPtr, Stream<QByteArray> frames) override { frames.cancel(); }
+        void start(SessionPtr s, Stream<QByteArray> frames) override
+        {
+            s->tokenTask = t.gate->future();
+            t.controller->cloudStream()->start(s, std::move(frames));
+        }
+        QCoro::Task<std::optional<CloudResult>> end(SessionPtr s) override
+        {
+            return t.controller->cloudStream()->end(std::move(s));
+        }
+        void cancel(SessionRecord &s) override { t.controller->cloudStream()->cancel(s); }
+        CloudPassTest &t;
+    };
     Platform::Sim::SimWebSockets sockets;
     std::shared_ptr<QPromise<std::optional<Held>>> gate;
+    GatedCloud gated{*this};
 };
 
 QString noSocket() { return QStringLiteral("session <ck> no socket within 800 ms of key-up: on-device this time"); }
@@ -210,15 +228,19 @@ TEST_F(CloudPassTest, TheSocketWaitGivesUpAtOnceWhenTheCloudIsOffElseAtItsDeadli
 
 TEST_F(CloudPassTest, TheRaceRecordTakesTheCloudResult)
 {
-    std::optional<bool> recentFlag;
-    makeCloud([&](DictationController::Deps &d) {
-        d.raceAllowed = [](const DictationController::Session &) { return true; };
-        d.raceWatcher = [&](SessionPtr, std::shared_ptr<RaceState> race, bool recent) -> QCoro::Task<> {
+    // A watch that only notes what it is given.
+    struct Noting : RaceWatcher {
+        std::optional<bool> recentFlag;
+        bool allowed(const SessionRecord &) const override { return true; }
+        QCoro::Task<> watch(SessionPtr, std::shared_ptr<RaceState> race, bool recent) override
+        {
             recentFlag = recent;
             race->watching = false;
             co_return;
-        };
-    });
+        }
+    } watcher;
+    const std::optional<bool> &recentFlag = watcher.recentFlag;
+    makeCloud([&](DictationController::Deps &d) { d.raceWatcher = &watcher; });
     controller->setLastAssemblyFailureAt(clock->now().addSecs(-899));
     t0 = clock->uptimeMs();
     const SessionPtr s = listening();
@@ -258,9 +280,9 @@ TEST_F(CloudPassTest, TheRaceRecordTakesTheCloudResult)
 TEST(CloudPassRules, ARecentFailureIsLessThan900SecondsOld)
 {
     const QDateTime now(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
-    EXPECT_FALSE(DictationController::recentFailure(std::nullopt, now));
-    EXPECT_TRUE(DictationController::recentFailure(now.addSecs(-899), now));
-    EXPECT_FALSE(DictationController::recentFailure(now.addSecs(-900), now));
+    EXPECT_FALSE(DictationRace::recentFailure(std::nullopt, now));
+    EXPECT_TRUE(DictationRace::recentFailure(now.addSecs(-899), now));
+    EXPECT_FALSE(DictationRace::recentFailure(now.addSecs(-900), now));
 }
 
 TEST(CloudPassRules, TheSendRule)
@@ -425,8 +447,8 @@ TEST_F(SpeculationTest, TurnsArePolishedInOrderEachAfterTheOnesBefore)
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
     ASSERT_TRUE(s->target);
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
-    c.speculateTurn(s, committed(QStringLiteral("second thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("second thing")));
     ASSERT_EQ(calls.size(), 1) << "the second waits for the first";
     EXPECT_EQ(calls[0].before, focus.before.value());
     answer(0, QStringLiteral("First thing."));
@@ -439,15 +461,15 @@ TEST_F(SpeculationTest, TurnsArePolishedInOrderEachAfterTheOnesBefore)
 
     // The drained text begins with the turns: only its tail is polished,
     // then the three are stitched.
-    c.speculate(s, QStringLiteral("first thing second thing third thing"));
+    c.cloudStream()->speculate(s, QStringLiteral("first thing second thing third thing"));
     ASSERT_EQ(calls.size(), 3);
     answer(2, QStringLiteral("Third thing."));
     ASSERT_TRUE(waitUntil([&] { return s->speculation->task.isFinished(); }));
     EXPECT_EQ(textOf(s->speculation->task), QStringLiteral("First thing. Second thing. Third thing."));
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=2 stitched=true"));
 
-    c.speculate(s, QStringLiteral("something else entirely"));
-    c.speculateTurn(s, committed(QStringLiteral("third thing")));
+    c.cloudStream()->speculate(s, QStringLiteral("something else entirely"));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("third thing")));
     EXPECT_EQ(calls.size(), 3) << "one whole-text speculation; no turns after it";
     signal(SensorSignal::escape());
 }
@@ -471,8 +493,8 @@ TEST_F(SpeculationTest, WhatBreaksTheTurns)
         QFile::remove(logFile);
         auto &c = makeSpeculating(k.adjust);
         const SessionPtr s = listening();
-        c.speculateTurn(s, committed(k.turn));
-        c.speculateTurn(s, committed(QStringLiteral("later words")));
+        c.cloudStream()->speculateTurn(s, committed(k.turn));
+        c.cloudStream()->speculateTurn(s, committed(QStringLiteral("later words")));
         ASSERT_TRUE(s->speculation) << k.name;
         EXPECT_TRUE(s->speculation->turnsBroken) << k.name;
         EXPECT_TRUE(calls.isEmpty()) << k.name << ": no turn is sent after a break";
@@ -486,16 +508,16 @@ TEST_F(SpeculationTest, TheDrainedText)
 {
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
-    c.speculate(s, QStringLiteral("send"));
+    c.cloudStream()->speculate(s, QStringLiteral("send"));
     ASSERT_TRUE(s->speculation);
     EXPECT_FALSE(s->speculation->formatted) << "the send command alone starts nothing";
     EXPECT_FALSE(s->speculation->task.isValid());
 
     // A correction cue breaks the turns; the drained text is polished whole.
-    c.speculateTurn(s, committed(QStringLiteral("at five sorry six")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("at five sorry six")));
     EXPECT_TRUE(s->speculation->turnsBroken);
     release(); // the drained text comes after key-up
-    c.speculate(s, QStringLiteral("at six and bring cake"));
+    c.cloudStream()->speculate(s, QStringLiteral("at six and bring cake"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].text.contains(QLatin1String("bring cake")));
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=0 stitched=false"));
@@ -508,9 +530,9 @@ TEST_F(SpeculationTest, ADrainedTextThatDoesNotMatchTheTurnsIsPolishedWhole)
 {
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
     answer(0, QStringLiteral("First thing."));
-    c.speculate(s, QStringLiteral("another beginning"));
+    c.cloudStream()->speculate(s, QStringLiteral("another beginning"));
     ASSERT_EQ(calls.size(), 2);
     EXPECT_TRUE(lines().contains("session <ck> speculative clean-up started turns=1 stitched=false"));
     signal(SensorSignal::escape());
@@ -521,12 +543,12 @@ TEST_F(SpeculationTest, NothingWithoutTheCloudPassOrATarget)
     settings->setDictationOutput(Settings::DictationOutput::instant);
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
-    c.speculate(s, QStringLiteral("first thing"));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculate(s, QStringLiteral("first thing"));
     EXPECT_FALSE(s->speculation);
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     s->target.reset();
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
     EXPECT_FALSE(s->speculation);
     EXPECT_TRUE(calls.isEmpty());
     signal(SensorSignal::escape());
@@ -567,9 +589,9 @@ TEST_F(SpeculationTest, ATurnPolishThatTimedOutIsNotStitched)
 {
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
     answer(0, QStringLiteral("first thing"), PolishOutcome::timeout);
-    c.speculate(s, QStringLiteral("first thing second thing"));
+    c.cloudStream()->speculate(s, QStringLiteral("first thing second thing"));
     ASSERT_EQ(calls.size(), 2);
     EXPECT_TRUE(calls[1].text.contains(QLatin1String("first thing"), Qt::CaseInsensitive))
         << "the whole text, not the tail: " << calls[1].text.toStdString();
@@ -583,8 +605,8 @@ TEST_F(SpeculationTest, TheEarlyPolishIsCancelledWithTheSession)
 {
     auto &c = makeSpeculating();
     const SessionPtr s = listening();
-    c.speculateTurn(s, committed(QStringLiteral("first thing")));
-    c.speculateTurn(s, committed(QStringLiteral("second thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("first thing")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("second thing")));
     ASSERT_EQ(calls.size(), 1);
     signal(SensorSignal::escape());
     ASSERT_TRUE(s->concluded);
@@ -624,15 +646,14 @@ TEST_F(CloudPassTest, AnEarlyPolishNoLongerWantedAbortsItsRequest)
         server.clearRequests();
         const int abandoned = server.abandonedConnections();
         makeCloud([this](DictationController::Deps &d) {
-            d.speculation = DictationCloudSeams::speculation(
-                std::make_shared<const Polish>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), clock),
-                [this] { return controller.get(); });
+            d.earlyPolish = std::make_shared<const Polish>(
+                APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), clock);
         });
         const SessionPtr s = listening();
         Cloud::TurnLedger::Turn turn;
         turn.text = QStringLiteral("first thing");
         turn.ended = turn.formatted = turn.committed = true;
-        controller->speculateTurn(s, turn);
+        controller->cloudStream()->speculateTurn(s, turn);
         ASSERT_TRUE(s->speculation) << k.name;
         ASSERT_EQ(s->speculation->turns.size(), 1) << k.name;
         ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path).size() == 1; })) << k.name;

@@ -12,7 +12,7 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
-#include "Features/Dictation/Session/DictationCloudSeams.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
@@ -123,7 +123,6 @@ protected:
         if (adjust)
             adjust(deps);
         controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
-        *slot = controller.get();
         QObject::connect(controller->widget(), &DictationWidget::stateChanged, controller.get(), [this] {
             const QString name = controller->widget()->stateName();
             if (hud.isEmpty() || hud.last() != name)
@@ -232,7 +231,12 @@ protected:
     LocalDraft draft{&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
     ScriptedTyping typing; // outlives the controller
     std::unique_ptr<DictationController> controller;
-    DictationCloudSeams::ControllerSlot slot = std::make_shared<QPointer<DictationController>>();
+    /// Each session's stream on a real socket to the speech peer.
+    std::shared_ptr<Cloud::StreamOpener> peerStreams()
+    {
+        return std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock,
+                                                      peer->url(), [](const QString &l) { DictationLog::write(l); });
+    }
     QStringList hud;
     QStringList live;
     QString receipt;
@@ -271,14 +275,31 @@ TEST_F(DictationOnDesktop, TheCloudPassStreamsThePhraseToTheSpeechPeer)
 {
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     QByteArray kept;
-    make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
-        d.keepAudio = [&kept](DictationController::SessionPtr, Stream<QByteArray> frames) {
+    // The controller's stream stage, the kept audio read here.
+    struct Keeping : SessionCloud {
+        Keeping(std::unique_ptr<DictationController> &c, QByteArray &k) : controller(c), kept(k) {}
+        void keepAudio(std::shared_ptr<SessionRecord>, Stream<QByteArray> frames) override
+        {
             spawn([](Stream<QByteArray> frames, QByteArray *kept) -> QCoro::Task<> {
                 while (auto f = co_await frames.next())
                     kept->append(*f);
             }(std::move(frames), &kept));
-        };
+        }
+        void start(std::shared_ptr<SessionRecord> s, Stream<QByteArray> frames) override
+        {
+            controller->cloudStream()->start(std::move(s), std::move(frames));
+        }
+        QCoro::Task<std::optional<CloudResult>> end(std::shared_ptr<SessionRecord> s) override
+        {
+            return controller->cloudStream()->end(std::move(s));
+        }
+        void cancel(SessionRecord &s) override { controller->cloudStream()->cancel(s); }
+        std::unique_ptr<DictationController> &controller;
+        QByteArray &kept;
+    } keeping(controller, kept);
+    make([&](DictationController::Deps &d) {
+        d.streams = peerStreams();
+        d.cloud = &keeping;
     });
     ASSERT_TRUE(controller->cloudPass());
     std::optional<bool> forcedAfterKeyUp;
@@ -324,7 +345,7 @@ TEST_F(DictationOnDesktop, ATokenLatePastTheSocketWaitLandsTheDraft)
     server.on("POST", QStringLiteral("/v1/operator/stt-token"), late);
     service->setTranscribeScript([](const QJsonObject &) { return Standin::Reply::raw(404, QByteArray()); });
     make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
+        d.streams = peerStreams();
     });
     dictate();
 
@@ -368,7 +389,7 @@ TEST_F(DictationOnDesktop, TheCloudPassTypesTheWordsThePeerHeard)
     ASSERT_NO_FATAL_FAILURE(speak(said));
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     make([&](DictationController::Deps &d) {
-        DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), &clock, slot);
+        d.streams = peerStreams();
     });
     ASSERT_TRUE(controller->cloudPass());
     dictate();

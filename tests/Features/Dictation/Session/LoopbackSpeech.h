@@ -7,7 +7,7 @@
 
 #include "SessionTestSupport.h"
 
-#include "Features/Dictation/Session/DictationCloudSeams.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 
@@ -29,11 +29,12 @@ protected:
     DictationController &makeStreaming(std::function<void(DictationController::Deps &)> adjust = {})
     {
         auto &c = make([&](DictationController::Deps &d) {
-            DictationCloudSeams::wireStream(d, std::make_shared<Platform::SystemWebSockets>(), peer->url(), clock, slot);
+            d.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), *clock,
+                                                               peer->url(),
+                                                               [](const QString &l) { DictationLog::write(l); });
             if (adjust)
                 adjust(d);
         });
-        *slot = &c;
         return c;
     }
 
@@ -95,7 +96,6 @@ protected:
     static QString polishPath() { return QStringLiteral("/v1/operator/dictation-polish"); }
 
     std::unique_ptr<Standin::SpeechPeer> peer;
-    DictationCloudSeams::ControllerSlot slot = std::make_shared<QPointer<DictationController>>();
 };
 
 } // namespace Velto::Testing

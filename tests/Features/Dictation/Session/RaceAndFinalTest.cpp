@@ -120,7 +120,7 @@ protected:
             fill(*race);
         s->race = race;
         race->watching = true;
-        spawn(DictationController::raceWatch(QPointer<DictationController>(controller.get()), s, race, recent));
+        spawn(controller->race()->watch(s, race, recent));
         settle();
         return race;
     }
@@ -207,7 +207,7 @@ TEST_F(RaceTest, TheWinnerMarginAndTheDeadlines)
         EXPECT_LE(answeredAt, k.latest) << k.name;
         ASSERT_TRUE(s->stt) << k.name;
         if (k.winner) {
-            EXPECT_EQ(s->stt->winner, DictationController::winnerName(*k.winner)) << k.name;
+            EXPECT_EQ(s->stt->winner, DictationRace::winnerName(*k.winner)) << k.name;
         }
         if (k.winner == Winner::deepgram) {
             EXPECT_EQ(raced->deepgram, "heard again") << k.name;
@@ -246,35 +246,35 @@ TEST_F(RaceTest, WithoutAWaitTheRaceWaitsWhileTheStreamWorks)
 TEST(RaceRules, UsableStreamResultsAndTheRaceFacts)
 {
     RaceState r;
-    EXPECT_FALSE(DictationController::usableAssembly(r, 0));
+    EXPECT_FALSE(DictationRace::usableAssembly(r, 0));
     r.assemblyDone = true;
     r.assembly = finalOf(QStringLiteral("   "));
-    EXPECT_FALSE(DictationController::usableAssembly(r, 0)) << "a blank final";
-    EXPECT_EQ(DictationController::raceInfo(r, std::nullopt), SttInfo{}) << "no winner without words";
+    EXPECT_FALSE(DictationRace::usableAssembly(r, 0)) << "a blank final";
+    EXPECT_EQ(DictationRace::raceInfo(r, std::nullopt), SttInfo{}) << "no winner without words";
     r.assembly = finalOf(QStringLiteral("one two"));
     r.assemblyAt = 700;
-    EXPECT_TRUE(DictationController::usableAssembly(r, 0));
-    EXPECT_TRUE(DictationController::usableAssembly(r, 2));
-    EXPECT_FALSE(DictationController::usableAssembly(r, 3));
+    EXPECT_TRUE(DictationRace::usableAssembly(r, 0));
+    EXPECT_TRUE(DictationRace::usableAssembly(r, 2));
+    EXPECT_FALSE(DictationRace::usableAssembly(r, 3));
     r.assemblyComplete = true;
-    EXPECT_TRUE(DictationController::usableAssembly(r, 3)) << "complete beats the word count";
+    EXPECT_TRUE(DictationRace::usableAssembly(r, 3)) << "complete beats the word count";
     r.assemblyComplete = false;
     r.trigger = Trigger::Lag;
     r.firedAt = 300;
-    EXPECT_FALSE(DictationController::usableAssembly(r, 0)) << "a partial after the second hearing was asked";
+    EXPECT_FALSE(DictationRace::usableAssembly(r, 0)) << "a partial after the second hearing was asked";
 
-    SttInfo info = DictationController::raceInfo(r, std::nullopt);
+    SttInfo info = DictationRace::raceInfo(r, std::nullopt);
     EXPECT_EQ(info.winner, "assembly");
     EXPECT_EQ(info.trigger, "lag");
     EXPECT_EQ(info.assemblyMs, 700);
     EXPECT_EQ(info.deepgramMs, std::nullopt);
     r.deepgram = QStringLiteral("heard");
     r.deepgramAt = 1200;
-    info = DictationController::raceInfo(r, Winner::deepgram);
+    info = DictationRace::raceInfo(r, Winner::deepgram);
     EXPECT_EQ(info.winner, "deepgram");
     EXPECT_EQ(info.deepgramMs, 1200);
     r.assembly = CloudResult{CloudResult::Failed{CloudFailure{CloudFailure::Timeout{}}}};
-    info = DictationController::raceInfo(r, Winner::deepgram);
+    info = DictationRace::raceInfo(r, Winner::deepgram);
     EXPECT_EQ(info.assemblyMs, std::nullopt) << "a failed stream has no time";
 }
 
@@ -415,13 +415,13 @@ TEST_F(RaceTest, TheSecondHearingsAnswersAndTheBackOff)
         const SessionPtr s = keyUp();
         s->screenTerms = QStringList{QStringLiteral("fetchUserData")};
         s->audio = audioOf(*clock, k.audioBytes, k.overflow);
-        EXPECT_TRUE(controller->raceAllowed(*s)) << k.name;
-        const std::optional<QString> text = runTask(controller->transcribe(s));
+        EXPECT_TRUE(controller->race()->allowed(*s)) << k.name;
+        const std::optional<QString> text = runTask(controller->race()->transcribe(s));
         EXPECT_EQ(text, k.text) << k.name;
-        EXPECT_EQ(controller->transcribeOffUntil().has_value(), k.backOff) << k.name;
+        EXPECT_EQ(controller->race()->transcribeOffUntil().has_value(), k.backOff) << k.name;
         if (k.backOff) {
-            EXPECT_EQ(*controller->transcribeOffUntil(), clock->now().addSecs(600)) << k.name;
-            EXPECT_FALSE(controller->raceAllowed(*s)) << k.name << ": no race for 600 s";
+            EXPECT_EQ(*controller->race()->transcribeOffUntil(), clock->now().addSecs(600)) << k.name;
+            EXPECT_FALSE(controller->race()->allowed(*s)) << k.name << ": no race for 600 s";
         }
         EXPECT_TRUE(lines().contains(QStringLiteral("session <ck> ") + k.log))
             << k.name << lines().join(u'\n').toStdString();
@@ -442,18 +442,18 @@ TEST_F(RaceTest, TheSecondHearingsAnswersAndTheBackOff)
 TEST_F(RaceTest, NoRaceWithoutAudioForAnOnDeviceAccountOrWithoutTheCloudPass)
 {
     const SessionPtr s = keyUp();
-    EXPECT_FALSE(controller->raceAllowed(*s)) << "no audio kept";
+    EXPECT_FALSE(controller->race()->allowed(*s)) << "no audio kept";
     s->audio = audioOf(*clock, 3200);
-    EXPECT_TRUE(controller->raceAllowed(*s));
+    EXPECT_TRUE(controller->race()->allowed(*s));
     s->cloudOff = CloudFailure{CloudFailure::NoToken{}};
-    EXPECT_TRUE(controller->raceAllowed(*s)) << "only on-device accounts stop the race";
+    EXPECT_TRUE(controller->race()->allowed(*s)) << "only on-device accounts stop the race";
     s->cloudOff = CloudFailure{CloudFailure::OnDeviceOnly{}};
-    EXPECT_FALSE(controller->raceAllowed(*s));
+    EXPECT_FALSE(controller->race()->allowed(*s));
     s->cloudOff.reset();
-    controller->setTranscribeOffUntil(clock->now());
-    EXPECT_TRUE(controller->raceAllowed(*s)) << "a back-off that ends now is over";
+    controller->race()->setTranscribeOffUntil(clock->now());
+    EXPECT_TRUE(controller->race()->allowed(*s)) << "a back-off that ends now is over";
     settings->setDictationOutput(Settings::DictationOutput::instant);
-    EXPECT_FALSE(controller->raceAllowed(*s)) << "instant output takes no cloud pass";
+    EXPECT_FALSE(controller->race()->allowed(*s)) << "instant output takes no cloud pass";
     signal(SensorSignal::escape());
 }
 
@@ -565,7 +565,7 @@ TEST_F(CloudFinalTest, AFailedStreamIsNotedAndADroppedOneStampsTheFailureTime)
             r.assemblyDone = true;
         }, 2));
         EXPECT_EQ(s->cloudOff, k.failure);
-        EXPECT_EQ(controller->lastAssemblyFailureAt().has_value(), k.stamps) << k.failure.text().toStdString();
+        EXPECT_EQ(controller->race()->lastAssemblyFailureAt().has_value(), k.stamps) << k.failure.text().toStdString();
         signal(SensorSignal::escape());
         controller.reset();
         settle();

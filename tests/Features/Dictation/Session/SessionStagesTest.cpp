@@ -386,10 +386,16 @@ TEST_F(SessionFixture, AnUnreadCloudFrameStreamStaysBounded)
 {
     signIn();
     settings->setDictationOutput(Settings::DictationOutput::accurate);
-    std::optional<Stream<QByteArray>> cloud;
-    make([&](auto &deps) {
-        deps.startCloud = [&](DictationController::SessionPtr, Stream<QByteArray> frames) { cloud = std::move(frames); };
-    });
+    // A cloud pass that only takes the stream's frames and reads none.
+    struct Taking : SessionCloud {
+        std::optional<Stream<QByteArray>> frames;
+        void keepAudio(std::shared_ptr<SessionRecord>, Stream<QByteArray> kept) override { kept.cancel(); }
+        void start(std::shared_ptr<SessionRecord>, Stream<QByteArray> given) override { frames = std::move(given); }
+        QCoro::Task<std::optional<CloudResult>> end(std::shared_ptr<SessionRecord>) override { co_return std::nullopt; }
+        void cancel(SessionRecord &) override {}
+    } taking;
+    std::optional<Stream<QByteArray>> &cloud = taking.frames;
+    make([&](auto &deps) { deps.cloud = &taking; });
     press();
     at(300);
     ASSERT_TRUE(waitUntil([&] { return cloud.has_value() || (clock->advance(10ms), false); }));
@@ -465,11 +471,16 @@ TEST_F(SessionFixture, TheCloudFinalLandsWhenItHasWordsElseTheDraft)
     settings->setDictationOutput(Settings::DictationOutput::accurate);
     words = QStringLiteral("draft words");
     std::optional<CloudResult> answer;
-    auto &c = make([&](auto &deps) {
-        deps.endCloud = [&](DictationController::SessionPtr) -> QCoro::Task<std::optional<CloudResult>> {
-            co_return answer;
-        };
-    });
+    // A cloud pass whose turn ends with `answer`.
+    struct Answering : SessionCloud {
+        std::optional<CloudResult> *answer = nullptr;
+        void keepAudio(std::shared_ptr<SessionRecord>, Stream<QByteArray> frames) override { frames.cancel(); }
+        void start(std::shared_ptr<SessionRecord>, Stream<QByteArray> frames) override { frames.cancel(); }
+        QCoro::Task<std::optional<CloudResult>> end(std::shared_ptr<SessionRecord>) override { co_return *answer; }
+        void cancel(SessionRecord &) override {}
+    } answering;
+    answering.answer = &answer;
+    auto &c = make([&](auto &deps) { deps.cloud = &answering; });
     for (const auto &[given, landed] :
          {std::pair{std::optional<CloudResult>(CloudResult::Final{QStringLiteral("Cloud words."), {}}),
                     // Formatted as a final: a sentence ends with a space.

@@ -19,7 +19,8 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
-#include "Features/Dictation/Session/DictationCloudSeams.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "../ScriptedTyping.h"
 #include "Features/Dictation/Session/SpokenWords.h"
@@ -119,7 +120,6 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
 
     std::optional<Steady::time_point> typedAt;
     QString typed;
-    auto slot = std::make_shared<QPointer<DictationController>>();
     DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
     deps.clock = &clock;
     deps.keys = &keys;
@@ -143,9 +143,9 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         typed = text;
         co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
     };
-    DictationCloudSeams::wireStream(deps, std::make_shared<Platform::SystemWebSockets>(), peer.url(), &clock, slot);
+    deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
+                                                          [](const QString &l) { DictationLog::write(l); });
     DictationController controller(std::move(deps), &settings, nullptr, &session);
-    *slot = &controller;
 
     std::optional<Steady::time_point> forcedAt, finalAt;
     QObject::connect(&peer, &Standin::SpeechPeer::changed, &controller, [&] {
