@@ -45,17 +45,26 @@ DictationPreparing::DictationPreparing(Deps deps, const SessionContext &owner, Q
 
 DictationPreparing::~DictationPreparing() = default;
 
+// GCC 12 inlines the guard's weak reference count into these short-lived
+// lambdas and then believes the count is read after it was freed; the
+// tasks own copies of their lambdas (Velto::start), so nothing is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 void DictationPreparing::begin(const SessionPtr &s)
 {
     const QPointer<DictationPreparing> self(this);
     s->tasks.push_back(Velto::start([self, s](CancelToken) { return focusRead(self, s); }));
     s->tasks.push_back(Velto::start([self, s](CancelToken) { return warmMic(self, s); }));
-    s->tasks.push_back(Velto::start([self](CancelToken) -> QCoro::Task<> {
-        if (self)
-            co_await self->prepareDraft();
-    }));
+    s->tasks.push_back(Velto::start([self](CancelToken) { return readyDraft(self); }));
     if (m_owner.cloudPass())
         provideToken(s);
+}
+#pragma GCC diagnostic pop
+
+QCoro::Task<> DictationPreparing::readyDraft(QPointer<DictationPreparing> self)
+{
+    if (self)
+        co_await self->prepareDraft();
 }
 
 // MARK: the focused field

@@ -111,6 +111,7 @@ private:
     void setTokenCache(SttTokenCache cache);
     void setDraftUnavailable(std::optional<QString> text);
     static QCoro::Task<> focusRead(QPointer<DictationPreparing> self, SessionPtr session);
+    static QCoro::Task<> readyDraft(QPointer<DictationPreparing> self);
     static QCoro::Task<> warmMic(QPointer<DictationPreparing> self, SessionPtr session);
     static QCoro::Task<> requestToken(QPointer<DictationPreparing> self, SessionPtr session, APIClient api,
                                       std::shared_ptr<QPromise<std::optional<SttTokenCache::Held>>> promise,
