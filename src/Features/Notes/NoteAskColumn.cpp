@@ -1,4 +1,4 @@
-#include "Features/Ask/NoteAskColumn.h"
+#include "Features/Notes/NoteAskColumn.h"
 
 #include "Features/Ask/AskPageRules.h"
 #include "Features/Ask/AskStore.h"
