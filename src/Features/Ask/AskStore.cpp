@@ -3,7 +3,7 @@
 #include "Features/Ask/AttachmentFile.h"
 
 #include "Backend/Endpoints.h"
-#include "Features/Notes/NotesStore.h"
+#include "Models/NoteTaskTicks.h"
 #include "Models/TextUnits.h"
 #include "Platform/Network/FilePut.h"
 
@@ -97,7 +97,7 @@ AskStore::~AskStore()
     m_threadLoad.cancel();
 }
 
-void AskStore::setNotes(NotesStore *notes)
+void AskStore::setNotes(NoteTaskTicks *notes)
 {
     m_notes = notes;
 }
@@ -806,22 +806,16 @@ void AskStore::toggle(const AskTask &task, const QUuid &turn, const QString &key
 QCoro::Task<> AskStore::saveTask(AskTask task, QUuid turn, QString key, bool done, CancelToken cancel)
 {
     QPointer<AskStore> self(this);
-    QPointer<NotesStore> notes = m_notes.data();
+    QPointer<NoteTaskTicks> notes = m_notes.data();
     const APIClient api = m_api;
     bool saved = false;
     // The notes store acts only on an item its loaded note holds; any other
     // tick is sent here, so none is left ticked without a save.
-    bool viaNotes = false;
-    if (notes) {
-        const QHash<QString, NoteDetail> details = notes->details();
-        const auto detail = details.constFind(task.noteId);
-        viaNotes = detail != details.cend() && task.actionItemIndex >= 0 &&
-                   task.actionItemIndex < detail->actionItemList().size();
-    }
+    const bool viaNotes = notes && notes->holdsTask(task.noteId, task.actionItemIndex);
     try {
         if (viaNotes) {
             co_await notes->setTask(task.noteId, task.actionItemIndex, done);
-            saved = notes && !notes->taskErrors().contains(task.noteId + u'/' + QString::number(task.actionItemIndex));
+            saved = notes && !notes->taskFailed(task.noteId, task.actionItemIndex);
         } else {
             co_await api.send(Endpoints::setTask(task.noteId, task.actionItemIndex, done), cancel);
             saved = true;

@@ -18,7 +18,7 @@
 
 namespace Velto {
 
-class NotesStore;
+class NoteTaskTicks;
 namespace Platform {
 class FilePut;
 }
@@ -103,7 +103,7 @@ public:
     QObject *model() const { return m_model; }
     void setModel(QObject *model) { m_model = model; }
     /// The notes store a task tick goes through when it holds the note.
-    void setNotes(NotesStore *notes);
+    void setNotes(NoteTaskTicks *notes);
 
     QUuid focusRequest() const { return m_focusRequest; }
     void setFocusRequest(const QUuid &request);
@@ -219,7 +219,7 @@ private:
 
     APIClient m_api;
     QPointer<QObject> m_model;
-    QPointer<NotesStore> m_notes;
+    QPointer<NoteTaskTicks> m_notes;
     QHash<QString, AskConversation> m_conversations;
     QUuid m_focusRequest;
     QUuid m_composerFocusRequest;

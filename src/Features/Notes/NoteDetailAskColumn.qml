@@ -108,7 +108,7 @@ Item {
                 variant: ButtonLook.Ghost
                 size: ButtonLook.Small
                 onClicked: root.page.closeAsk()
-                ToolTip.text: root.page.closeTip
+                ToolTip.text: root.page.header.closeTip
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
             }

@@ -16,9 +16,9 @@ Item {
     /// The page drawn; a blank one until the view gives its own.
     property NoteDetailPage page: NoteDetailPage {}
 
-    readonly property string openSheet: page.sheet
-    readonly property bool confirming: page.confirmPending
-    readonly property int confirmId: page.confirmId
+    readonly property string openSheet: page.sheets.sheet
+    readonly property bool confirming: page.sheets.confirmPending
+    readonly property int confirmId: page.sheets.confirmId
     /// The dialog drawn: the open one, or the last one while it fades out.
     property string drawnSheet: ""
     /// The confirmation drawn, kept the same way.
@@ -27,7 +27,7 @@ Item {
         if (root.openSheet !== "")
             root.drawnSheet = root.openSheet
         if (root.confirming)
-            root.drawnAsk = Object.assign({}, root.page.confirmation(), {action: () => root.page.acceptConfirm()})
+            root.drawnAsk = Object.assign({}, root.page.sheets.confirmation(), {action: () => root.page.sheets.acceptConfirm()})
     }
     onOpenSheetChanged: hold()
     onConfirmIdChanged: hold()
@@ -46,8 +46,8 @@ Item {
         visible: root.drawnSheet === "share" && (root.openSheet !== "" || root.sheetShown > 0)
         opacity: root.sheetShown
         enabled: root.openSheet === "share"
-        share: root.page.share
-        onClose: root.page.closeSheet()
+        share: root.page.sheets.share
+        onClose: root.page.sheets.closeSheet()
     }
 
     ShapeSwitcherDialog {
@@ -57,7 +57,7 @@ Item {
         opacity: root.sheetShown
         enabled: root.openSheet === "shapes"
         escapes: root.openSheet === "shapes" && !root.confirming
-        switcher: root.page.shapeSwitcher
+        switcher: root.page.sheets.shapeSwitcher
     }
 
     SummaryVersionsPanel {
@@ -67,7 +67,7 @@ Item {
         opacity: root.sheetShown
         enabled: root.openSheet === "versions"
         escapes: root.openSheet === "versions" && !root.confirming
-        versions: root.page.summaryVersions
+        versions: root.page.sheets.summaryVersions
     }
 
     EmailSummaryDialog {
@@ -77,8 +77,8 @@ Item {
         opacity: root.sheetShown
         enabled: root.openSheet === "email"
         escapes: root.openSheet === "email" && !root.confirming
-        mail: root.page.email
-        onClose: root.page.closeSheet()
+        mail: root.page.sheets.email
+        onClose: root.page.sheets.closeSheet()
     }
 
     SendToPanel {
@@ -88,8 +88,8 @@ Item {
         opacity: root.sheetShown
         enabled: root.openSheet === "send"
         escapes: root.openSheet === "send" && !root.confirming
-        panel: root.page.sendPanel
-        onClose: root.page.closeSheet()
+        panel: root.page.sheets.sendPanel
+        onClose: root.page.sheets.closeSheet()
     }
 
     SendToJiraDialog {
@@ -99,8 +99,8 @@ Item {
         opacity: root.sheetShown
         enabled: root.openSheet === "jira"
         escapes: root.openSheet === "jira" && !root.confirming
-        jira: root.page.jira
-        onClose: root.page.closeSheet()
+        jira: root.page.sheets.jira
+        onClose: root.page.sheets.closeSheet()
     }
 
     ConfirmDialog {
@@ -112,6 +112,6 @@ Item {
         escapes: root.confirming
         returns: root.confirming
         ask: root.drawnAsk
-        onClose: root.page.cancelConfirm()
+        onClose: root.page.sheets.cancelConfirm()
     }
 }

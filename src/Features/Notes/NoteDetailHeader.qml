@@ -25,7 +25,7 @@ Item {
         variant: ButtonLook.Ghost
         size: ButtonLook.Small
         onClicked: root.page.back()
-        ToolTip.text: root.page.backTip
+        ToolTip.text: root.page.header.backTip
         ToolTip.visible: hovered
         ToolTip.delay: 500
     }
@@ -41,9 +41,9 @@ Item {
 
             Text {
                 objectName: "noteTitle"
-                visible: !root.page.renaming
+                visible: !root.page.header.renaming
                 width: parent.width
-                text: root.page.title
+                text: root.page.header.title
                 textFormat: Text.PlainText
                 font.pixelSize: 22
                 font.bold: true
@@ -52,17 +52,17 @@ Item {
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 HoverHandler { id: titleHover }
-                TapHandler { onTapped: root.page.titleClicked() }
-                ToolTip.text: root.page.renameTip
+                TapHandler { onTapped: root.page.header.titleClicked() }
+                ToolTip.text: root.page.header.renameTip
                 ToolTip.visible: titleHover.hovered && !root.page.readOnly
                 ToolTip.delay: 500
             }
             TextField {
                 id: titleField
                 objectName: "noteTitleField"
-                visible: root.page.renaming
+                visible: root.page.header.renaming
                 width: parent.width
-                text: root.page.draftTitle
+                text: root.page.header.draftTitle
                 placeholderText: "Title"
                 font.pixelSize: 22
                 font.bold: true
@@ -77,11 +77,11 @@ Item {
                     border.width: 1.5
                     border.color: Theme.alpha(Theme.primary, 0.7)
                 }
-                onTextEdited: root.page.draftTitle = text
-                onAccepted: root.page.commitRename()
-                Keys.onEscapePressed: root.page.cancelRename()
+                onTextEdited: root.page.header.draftTitle = text
+                onAccepted: root.page.header.commitRename()
+                Keys.onEscapePressed: root.page.header.cancelRename()
                 Connections {
-                    target: root.page
+                    target: root.page.header
                     function onTitleFocusRequested() { titleField.forceActiveFocus() }
                 }
             }
@@ -90,7 +90,7 @@ Item {
                 objectName: "noteMeta"
                 spacing: 8
                 Repeater {
-                    model: root.page.metaItems
+                    model: root.page.header.metaItems
                     Row {
                         required property string modelData
                         required property int index
@@ -103,7 +103,7 @@ Item {
                         }
                         Rectangle {
                             // Every item but the last (the date) has its dot.
-                            visible: parent.index < root.page.metaItems.length - 1
+                            visible: parent.index < root.page.header.metaItems.length - 1
                             anchors.verticalCenter: parent.verticalCenter
                             width: 3; height: 3; radius: 1.5
                             color: Theme.tertiary
@@ -115,14 +115,14 @@ Item {
             Rectangle {
                 id: badge
                 objectName: "visibilityBadge"
-                visible: root.page.badgeShown
+                visible: root.page.header.badgeShown
                 width: badgeRow.implicitWidth + 18
                 height: 24
                 radius: 7
-                color: root.page.badgeVisible ? Theme.alpha(Theme.primary, badgeHover.hovered ? 0.26 : 0.18)
+                color: root.page.header.badgeVisible ? Theme.alpha(Theme.primary, badgeHover.hovered ? 0.26 : 0.18)
                                               : Qt.rgba(1, 1, 1, badgeHover.hovered ? 0.10 : 0.06)
                 border.width: 1
-                border.color: root.page.badgeVisible ? Theme.alpha(Theme.primary, 0.4) : Theme.hairline
+                border.color: root.page.header.badgeVisible ? Theme.alpha(Theme.primary, 0.4) : Theme.hairline
                 Row {
                     id: badgeRow
                     x: 9
@@ -130,15 +130,15 @@ Item {
                     spacing: 6
                     Text {
                         textFormat: Text.PlainText
-                        text: root.page.badgeVisible ? "Admins can see this note" : "Private to you"
+                        text: root.page.header.badgeVisible ? "Admins can see this note" : "Private to you"
                         font: Theme.vtCaption
                         color: Theme.text
                     }
                 }
                 HoverHandler { id: badgeHover }
                 TapHandler {
-                    onTapped: PopUp.show(root.page.badgeMenu.map(row =>
-                        PopUp.item(row.title, row.symbol, row.checked, () => root.page.changeVisibility(row.value))), badge)
+                    onTapped: PopUp.show(root.page.header.badgeMenu.map(row =>
+                        PopUp.item(row.title, row.symbol, row.checked, () => root.page.header.changeVisibility(row.value))), badge)
                 }
                 ToolTip.text: "Change who can see this note"
                 ToolTip.visible: badgeHover.hovered
@@ -152,24 +152,24 @@ Item {
             spacing: 6
             Text {
                 objectName: "readOnlyLabel"
-                visible: root.page.readOnlyLabel !== ""
+                visible: root.page.header.readOnlyLabel !== ""
                 topPadding: 4
-                text: root.page.readOnlyLabel
+                text: root.page.header.readOnlyLabel
                 textFormat: Text.PlainText
                 font: Theme.vtCaption
                 color: Theme.secondary
             }
             Repeater {
-                model: root.page.toolbarShown ? root.page.tools : []
+                model: root.page.header.toolbarShown ? root.page.header.tools : []
                 VeltoButton {
                     required property var modelData
                     objectName: "tool_" + modelData.key
-                    text: root.page.namedActions ? modelData.title : ""
+                    text: root.page.header.namedActions ? modelData.title : ""
                     symbol: modelData.symbol
-                    iconOnly: !root.page.namedActions
+                    iconOnly: !root.page.header.namedActions
                     variant: ButtonLook.Secondary
                     size: ButtonLook.Small
-                    onClicked: root.page.open(modelData.key)
+                    onClicked: root.page.sheets.open(modelData.key)
                     ToolTip.text: modelData.help
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
@@ -178,7 +178,7 @@ Item {
             Rectangle {
                 id: more
                 objectName: "moreButton"
-                visible: root.page.toolbarShown
+                visible: root.page.header.toolbarShown
                 y: 2
                 width: 28; height: 28; radius: 14
                 color: moreHover.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
@@ -193,16 +193,16 @@ Item {
                 TapHandler {
                     onTapped: {
                         const items = []
-                        for (const row of root.page.menu) {
+                        for (const row of root.page.header.menu) {
                             items.push(PopUp.item(row.title, "", false,
-                                                  row.enabled ? () => root.page.menuAction(row.key) : () => {}))
+                                                  row.enabled ? () => root.page.header.menuAction(row.key) : () => {}))
                             if (row.dividerAfter)
                                 items.push(PopUp.separator())
                         }
                         PopUp.show(items, more)
                     }
                 }
-                ToolTip.text: root.page.moreTip
+                ToolTip.text: root.page.header.moreTip
                 ToolTip.visible: moreHover.hovered
                 ToolTip.delay: 500
             }

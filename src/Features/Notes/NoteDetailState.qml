@@ -33,7 +33,7 @@ Item {
             spacing: 10
             Text {
                 width: parent.width
-                text: root.page.loadError
+                text: root.page.progress.loadError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Theme.vtBody
@@ -44,7 +44,7 @@ Item {
                 text: "Try again"
                 variant: ButtonLook.Secondary
                 size: ButtonLook.Small
-                onClicked: root.page.retryLoad()
+                onClicked: root.page.progress.retryLoad()
             }
         }
 
@@ -59,14 +59,14 @@ Item {
                 spacing: 4
                 Text {
                     textFormat: Text.PlainText
-                    text: root.page.processingTitle
+                    text: root.page.progress.processingTitle
                     font: Theme.vtHeading
                     color: Theme.text
                 }
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: root.page.processingLine
+                    text: root.page.progress.processingLine
                     wrapMode: Text.Wrap
                     font: Theme.vtBody
                     color: Theme.secondary
@@ -76,7 +76,7 @@ Item {
                 objectName: "ladder"
                 spacing: 10
                 Repeater {
-                    model: root.page.ladderLabels
+                    model: root.page.progress.ladderLabels
                     Row {
                         required property string modelData
                         required property int index
@@ -85,8 +85,8 @@ Item {
                             textFormat: Text.PlainText
                             text: parent.modelData
                             font.pixelSize: 12
-                            font.weight: parent.index <= root.page.ladderStep ? Font.DemiBold : Font.Normal
-                            color: parent.index <= root.page.ladderStep ? Theme.text : Theme.tertiary
+                            font.weight: parent.index <= root.page.progress.ladderStep ? Font.DemiBold : Font.Normal
+                            color: parent.index <= root.page.progress.ladderStep ? Theme.text : Theme.tertiary
                         }
                         Rectangle {
                             visible: parent.index < 3
@@ -108,7 +108,7 @@ Item {
                 width: parent.width
                 spacing: 4
                 Text {
-                    text: root.page.failedTitle
+                    text: root.page.progress.failedTitle
                     textFormat: Text.PlainText
                     font: Theme.vtHeading
                     color: Theme.text
@@ -116,7 +116,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: root.page.failedLine
+                    text: root.page.progress.failedLine
                     wrapMode: Text.Wrap
                     font: Theme.vtBody
                     color: Theme.secondary
@@ -125,15 +125,15 @@ Item {
             Row {
                 spacing: 8
                 Repeater {
-                    model: root.page.failedButtons
+                    model: root.page.progress.failedButtons
                     VeltoButton {
                         required property var modelData
                         objectName: "failed_" + modelData.key
                         text: modelData.title
                         variant: modelData.ghost ? ButtonLook.Ghost : ButtonLook.Secondary
                         size: ButtonLook.Small
-                        loading: modelData.key === "retry" && root.page.retrying
-                        onClicked: root.page.failedAction(modelData.key)
+                        loading: modelData.key === "retry" && root.page.progress.retrying
+                        onClicked: root.page.progress.failedAction(modelData.key)
                     }
                 }
             }

@@ -40,13 +40,11 @@ Item {
         noteId: root.summary && root.summary.id ? root.summary.id : ""
         width: root.width
         tab: root.tab
-        renaming: root.renaming
+        header.renaming: root.renaming
         findOpen: root.findOpen
         find: root.find
         workspaceName: root.workspaceName
         inWorkspace: root.inWorkspace
-        onRenamingChanged: if (renaming !== root.renaming) root.renamingEdited(renaming)
-        onDialogOpenChanged: root.dialogOpenEdited(dialogOpen)
         onDeleteAsked: root.deleteAsked()
         onCopyAsked: root.copyAsked()
         onBack: root.back()
@@ -56,6 +54,17 @@ Item {
             if (find !== root.find)
                 root.findEdited(find)
         }
+    }
+    Connections {
+        target: root.page.header
+        function onChanged() {
+            if (root.page.header.renaming !== root.renaming)
+                root.renamingEdited(root.page.header.renaming)
+        }
+    }
+    Connections {
+        target: root.page.sheets
+        function onDialogOpenChanged() { root.dialogOpenEdited(root.page.sheets.dialogOpen) }
     }
     /// Where a notice over the page goes: centred on the reading, left of
     /// the docked column's divider, above the ask bar's strip.

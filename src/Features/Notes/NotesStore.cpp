@@ -164,7 +164,7 @@ std::optional<QUrl> playableURL(const QString &text)
 } // namespace
 
 NotesStore::NotesStore(APIClient api, Platform::Clock *clock, LocalOrigins origins, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_clock(clock), m_origins(std::move(origins))
+    : NoteTaskTicks(parent), m_api(std::move(api)), m_clock(clock), m_origins(std::move(origins))
 {
     if (!m_clock) {
         m_ownClock = std::make_unique<Platform::SystemClock>();
@@ -452,6 +452,17 @@ std::optional<NoteDetail> NotesStore::detail(const QString &id) const
 QString NotesStore::taskKey(const QString &note, int index)
 {
     return note + u'/' + QString::number(index);
+}
+
+bool NotesStore::holdsTask(const QString &note, int index) const
+{
+    const auto it = m_details.constFind(note);
+    return it != m_details.cend() && index >= 0 && index < it->actionItemList().size();
+}
+
+bool NotesStore::taskFailed(const QString &note, int index) const
+{
+    return m_taskErrors.contains(taskKey(note, index));
 }
 
 qsizetype NotesStore::indexOf(const QString &id) const

@@ -7,6 +7,7 @@
 #include "Models/Bodies.h"
 #include "Models/NoteDetail.h"
 #include "Models/NoteSummary.h"
+#include "Models/NoteTaskTicks.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
@@ -41,7 +42,7 @@ class Flight;
 /// one request, and the caller resumes once its result has landed. All of
 /// the store's work belongs to the signed-in user: reset() cancels it (the
 /// awaiting callers see Cancelled) and empties every map.
-class NotesStore : public QObject {
+class NotesStore : public NoteTaskTicks {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY notesChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -132,7 +133,9 @@ public:
     /// Changes the item at once and saves it. Saves of one item are sent one
     /// after another; a save asked for while one is out sends the latest
     /// wanted state once it ends, and the item stays pending until then.
-    QCoro::Task<> setTask(QString note, int index, bool done);
+    QCoro::Task<> setTask(QString note, int index, bool done) override;
+    bool holdsTask(const QString &note, int index) const override;
+    bool taskFailed(const QString &note, int index) const override;
     void clearTaskError(const QString &note, int index);
     QCoro::Task<> rename(QString id, QString title);
     QCoro::Task<> resummarize(QString id);

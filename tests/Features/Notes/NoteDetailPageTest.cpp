@@ -257,8 +257,8 @@ TEST_F(NoteDetailPageTest, StatusAndReadOnlyBeforeAndAfterTheDetail)
     open("n1", noteJson("n1", "ready", 1700000000000, {{"access", "shared"}, {"ownerName", "Ada"}}));
     EXPECT_EQ(view->status(), NoteStatus::ready);
     EXPECT_TRUE(view->readOnly());
-    EXPECT_EQ(view->readOnlyLabel(), "Shared by Ada");
-    EXPECT_FALSE(view->toolbarShown());
+    EXPECT_EQ(view->header()->readOnlyLabel(), "Shared by Ada");
+    EXPECT_FALSE(view->header()->toolbarShown());
     EXPECT_EQ(view->dockedWidth(), std::nullopt);
 }
 
@@ -271,7 +271,7 @@ TEST_F(NoteDetailPageTest, LoadErrorThenTryAgain)
     EXPECT_EQ(view->content(), Content::loadError);
     EXPECT_FALSE(view->loadError().isEmpty());
     detail("n1", noteJson("n1", "ready"));
-    view->retryLoad();
+    view->progress()->retryLoad();
     ASSERT_TRUE(waitUntil([&] { return view->content() == Content::ready; }));
     EXPECT_TRUE(view->loadError().isEmpty());
 }
@@ -306,35 +306,35 @@ TEST_F(NoteDetailPageTest, DialogsAndDialogOpen)
 {
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready", 1700000000000, {{"workspaceVisible", false}}));
-    QSignalSpy spy(view.get(), &NoteDetailPage::dialogOpenChanged);
+    QSignalSpy spy(view->sheets(), &NotePageSheets::dialogOpenChanged);
     view->setWidth(700);
     view->setAskOpen(true);
-    view->open("send");
+    view->sheets()->open("send");
     EXPECT_FALSE(view->askOpen());
-    EXPECT_TRUE(view->dialogOpen());
-    view->sendChoseJira();
-    EXPECT_EQ(view->sheet(), "jira");
-    view->openIntegrations();
+    EXPECT_TRUE(view->sheets()->dialogOpen());
+    view->sheets()->sendChoseJira();
+    EXPECT_EQ(view->sheets()->sheet(), "jira");
+    view->sheets()->openIntegrations();
     EXPECT_EQ(NotesPageTest::page, Page::integrations);
-    EXPECT_EQ(view->sheet(), "jira");
-    view->jiraSent(1);
+    EXPECT_EQ(view->sheets()->sheet(), "jira");
+    view->sheets()->jiraSent(1);
     EXPECT_EQ(store->noticeText(), "Sending 1 action item to Jira");
-    view->closeSheet();
-    EXPECT_FALSE(view->dialogOpen());
+    view->sheets()->closeSheet();
+    EXPECT_FALSE(view->sheets()->dialogOpen());
 
-    view->open("shapes");
-    view->shapesChoseVersions();
-    EXPECT_EQ(view->sheet(), "versions");
+    view->sheets()->open("shapes");
+    view->sheets()->shapesChoseVersions();
+    EXPECT_EQ(view->sheets()->sheet(), "versions");
     // A confirmation over the dialog keeps dialogOpen until both are gone.
     view->setInWorkspace(true);
-    view->changeVisibility(true);
-    EXPECT_TRUE(view->confirmPending());
-    view->closeSheet();
-    EXPECT_TRUE(view->dialogOpen());
-    view->cancelConfirm();
-    EXPECT_FALSE(view->dialogOpen());
+    view->header()->changeVisibility(true);
+    EXPECT_TRUE(view->sheets()->confirmPending());
+    view->sheets()->closeSheet();
+    EXPECT_TRUE(view->sheets()->dialogOpen());
+    view->sheets()->cancelConfirm();
+    EXPECT_FALSE(view->sheets()->dialogOpen());
     EXPECT_EQ(spy.count(), 4);
-    view->emailSent(2);
+    view->sheets()->emailSent(2);
     EXPECT_EQ(store->noticeText(), "Summary sent to 2 people");
 }
 
@@ -343,30 +343,30 @@ TEST_F(NoteDetailPageTest, ASendingSheetsCloseClosesOnlyItsOwnOpening)
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready"));
     const auto shown = [&](const QString &sheet) -> QObject * {
-        return sheet == u"email" ? static_cast<QObject *>(view->emailDialog())
-             : sheet == u"send"  ? static_cast<QObject *>(view->sendPanel())
-                                 : static_cast<QObject *>(view->jiraDialog());
+        return sheet == u"email" ? static_cast<QObject *>(view->sheets()->emailDialog())
+             : sheet == u"send"  ? static_cast<QObject *>(view->sheets()->sendPanel())
+                                 : static_cast<QObject *>(view->sheets()->jiraDialog());
     };
     const auto close = [](QObject *dialog) { QMetaObject::invokeMethod(dialog, "close"); };
     for (const QString sheet : {"email", "send", "jira"}) {
-        view->open(sheet);
+        view->sheets()->open(sheet);
         const QPointer<QObject> first = shown(sheet);
         ASSERT_NE(first, nullptr) << sheet.toStdString();
         // Closed (Escape), then another sheet: a late close from the first
         // opening (a send that ended) leaves the new sheet alone.
-        view->closeSheet();
-        view->open("share");
+        view->sheets()->closeSheet();
+        view->sheets()->open("share");
         close(first);
-        EXPECT_EQ(view->sheet(), "share") << sheet.toStdString();
-        view->closeSheet();
+        EXPECT_EQ(view->sheets()->sheet(), "share") << sheet.toStdString();
+        view->sheets()->closeSheet();
         // Opened again: a new state; only its own close closes it.
-        view->open(sheet);
+        view->sheets()->open(sheet);
         ASSERT_NE(shown(sheet), first.data()) << sheet.toStdString();
         if (first)
             close(first);
-        EXPECT_EQ(view->sheet(), sheet);
+        EXPECT_EQ(view->sheets()->sheet(), sheet);
         close(shown(sheet));
-        EXPECT_EQ(view->sheet(), "") << sheet.toStdString();
+        EXPECT_EQ(view->sheets()->sheet(), "") << sheet.toStdString();
     }
 }
 
@@ -379,46 +379,46 @@ TEST_F(NoteDetailPageTest, HeaderRenameAndBadge)
         renames.append(QString::fromUtf8(r.body));
         return Reply::json(QJsonObject{{"ok", true}});
     });
-    view->titleClicked();
-    EXPECT_TRUE(view->renaming());
-    EXPECT_EQ(view->draftTitle(), "Note n1");
-    view->setDraftTitle("  Note n1 \n");
-    view->commitRename();
-    EXPECT_FALSE(view->renaming());
-    view->titleClicked();
-    EXPECT_EQ(view->draftTitle(), "Note n1");
-    view->setDraftTitle("Abandoned");
-    view->cancelRename();
-    EXPECT_EQ(view->title(), "Note n1");
-    view->titleClicked();
-    EXPECT_EQ(view->draftTitle(), "Note n1"); // starts from the title, not the abandoned text
-    view->setDraftTitle("Weekly sync");
-    view->commitRename();
+    view->header()->titleClicked();
+    EXPECT_TRUE(view->header()->renaming());
+    EXPECT_EQ(view->header()->draftTitle(), "Note n1");
+    view->header()->setDraftTitle("  Note n1 \n");
+    view->header()->commitRename();
+    EXPECT_FALSE(view->header()->renaming());
+    view->header()->titleClicked();
+    EXPECT_EQ(view->header()->draftTitle(), "Note n1");
+    view->header()->setDraftTitle("Abandoned");
+    view->header()->cancelRename();
+    EXPECT_EQ(view->header()->title(), "Note n1");
+    view->header()->titleClicked();
+    EXPECT_EQ(view->header()->draftTitle(), "Note n1"); // starts from the title, not the abandoned text
+    view->header()->setDraftTitle("Weekly sync");
+    view->header()->commitRename();
     ASSERT_TRUE(waitUntil([&] { return renames.size() == 1; }));
-    EXPECT_EQ(view->title(), "Weekly sync");
+    EXPECT_EQ(view->header()->title(), "Weekly sync");
 
     // Badge: only in a workspace.
-    EXPECT_FALSE(view->badgeShown());
+    EXPECT_FALSE(view->header()->badgeShown());
     view->setInWorkspace(true);
     view->setWorkspaceName("Engines");
-    EXPECT_TRUE(view->badgeShown());
-    const QVariantList rows = view->badgeMenu();
+    EXPECT_TRUE(view->header()->badgeShown());
+    const QVariantList rows = view->header()->badgeMenu();
     EXPECT_TRUE(rows.at(0).toMap().value("checked").toBool());
     EXPECT_EQ(rows.at(1).toMap().value("title").toString(), "Engines: admins can open this note, transcript included.");
-    view->changeVisibility(false); // already private: nothing
-    EXPECT_FALSE(view->confirmPending());
-    view->changeVisibility(true);
-    EXPECT_EQ(view->confirmation().value("confirm").toString(), "Make visible");
-    EXPECT_FALSE(view->badgeVisible()); // nothing changes until confirmed
+    view->header()->changeVisibility(false); // already private: nothing
+    EXPECT_FALSE(view->sheets()->confirmPending());
+    view->header()->changeVisibility(true);
+    EXPECT_EQ(view->sheets()->confirmation().value("confirm").toString(), "Make visible");
+    EXPECT_FALSE(view->header()->badgeVisible()); // nothing changes until confirmed
 }
 
 TEST_F(NoteDetailPageTest, ReadOnlyTitleClickDoesNothing)
 {
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready", 1700000000000, {{"access", "workspace"}, {"ownerName", "Grace"}}));
-    view->titleClicked();
-    EXPECT_FALSE(view->renaming());
-    EXPECT_TRUE(view->renameTip().isEmpty());
+    view->header()->titleClicked();
+    EXPECT_FALSE(view->header()->renaming());
+    EXPECT_TRUE(view->header()->renameTip().isEmpty());
 }
 
 TEST_F(NoteDetailPageTest, MetaItemsAndCurrentTime)
@@ -426,7 +426,7 @@ TEST_F(NoteDetailPageTest, MetaItemsAndCurrentTime)
     load({noteJson("n1", "ready", 1700000000000,
                    {{"durationMs", 59'999}, {"speakerCount", 2}, {"meetingPlatform", "zoom"}})});
     view->setNoteId("n1");
-    QStringList items = view->metaItems();
+    QStringList items = view->header()->metaItems();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items.mid(0, 3), QStringList({"Zoom", "under a minute", "2 speakers"}));
     EXPECT_EQ(view->currentMs(), std::nullopt);
@@ -436,8 +436,8 @@ TEST_F(NoteDetailPageTest, ActiveShapeFallsBackToBrief)
 {
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready"));
-    EXPECT_EQ(view->activeShapeRef(), "brief");
-    EXPECT_EQ(view->activeShapeName(), "Brief");
+    EXPECT_EQ(view->header()->activeShapeRef(), "brief");
+    EXPECT_EQ(view->header()->activeShapeName(), "Brief");
     // The shape being written wins: NotesTabTest's ActiveShapeFollowsTheShapesStore.
 }
 
@@ -462,12 +462,12 @@ TEST_F(NoteDetailPageTest, LayoutFocusRequestsWideningAndEscape)
     EXPECT_FALSE(view->askOpen()); // narrowing again leaves it closed
     // Menu's Ask: opens on narrow pages, only focuses on wide ones.
     view->setWidth(919);
-    view->menuAction("ask");
+    view->header()->menuAction("ask");
     EXPECT_TRUE(view->askOpen());
     view->setAskOpen(false);
     view->setWidth(920);
     const QUuid before = ask->focusRequest();
-    view->menuAction("ask");
+    view->header()->menuAction("ask");
     EXPECT_FALSE(view->askOpen());
     EXPECT_NE(ask->focusRequest(), before);
 }
@@ -488,9 +488,9 @@ TEST_F(NoteDetailPageTest, TryAgainAnswered409TurnsOnlyTheDetailExtracting)
     open("n1", noteJson("n1", "failed", 1700000000000, {{"failureReason", "extraction_degraded"}}));
     EXPECT_EQ(view->content(), Content::failed);
     server.on("POST", "/v1/notes/n1/resummarize", Reply::json(QJsonObject{{"detail", "busy"}}, 409));
-    view->failedAction("retry");
+    view->progress()->failedAction("retry");
     ASSERT_TRUE(waitUntil([&] { return view->content() == Content::processing; }));
-    EXPECT_EQ(view->processingTitle(), "Writing your notes");
+    EXPECT_EQ(view->progress()->processingTitle(), "Writing your notes");
     EXPECT_EQ(store->summary("n1")->status, "failed");
 }
 
@@ -625,7 +625,7 @@ TEST_F(NoteDetailPageTest, ExportMarkdownThroughTheSaveDialog)
     for (const Case &c : cases) {
         store->setNotice(std::nullopt);
         saveDialog.answer = c.answer;
-        view->menuAction("export");
+        view->header()->menuAction("export");
         EXPECT_EQ(saveDialog.suggestedNames.last(), "Note n1.md") << c.name;
         EXPECT_EQ(saveDialog.extensions.last(), "md") << c.name;
         EXPECT_EQ(store->noticeText(), c.written ? "Saved the note as Markdown" : "") << c.name;
@@ -637,7 +637,7 @@ TEST_F(NoteDetailPageTest, ExportMarkdownThroughTheSaveDialog)
     // Nothing to export before the detail: nothing is asked.
     const auto asked = saveDialog.suggestedNames.size();
     view->setNoteId("n2");
-    view->menuAction("export");
+    view->header()->menuAction("export");
     EXPECT_EQ(saveDialog.suggestedNames.size(), asked);
 }
 
@@ -645,10 +645,10 @@ TEST_F(NoteDetailPageTest, KeyHintsInThisDesktopsForm)
 {
     load({noteJson("n1", "ready")});
     open("n1", noteJson("n1", "ready"));
-    EXPECT_EQ(view->backTip(), "Back (Alt+Left)");
-    EXPECT_EQ(view->renameTip(), "Click to rename (Ctrl+R)");
-    EXPECT_EQ(view->closeTip(), "Close (Esc)");
-    EXPECT_EQ(view->menuList().first().title, "Ask about this note  Ctrl+J");
+    EXPECT_EQ(view->header()->backTip(), "Back (Alt+Left)");
+    EXPECT_EQ(view->header()->renameTip(), "Click to rename (Ctrl+R)");
+    EXPECT_EQ(view->header()->closeTip(), "Close (Esc)");
+    EXPECT_EQ(view->header()->menuList().first().title, "Ask about this note  Ctrl+J");
 }
 
 } // namespace

@@ -257,9 +257,9 @@ TEST_F(NoteDetailRender, RenamingAndDialogUnderConfirmation)
     shoot("renaming");
     view->setProperty("renaming", false);
 
-    page->open("share");
-    page->changeVisibility(true);
-    EXPECT_TRUE(view->property("dialogOpen").toBool() || page->dialogOpen());
+    page->sheets()->open("share");
+    page->header()->changeVisibility(true);
+    EXPECT_TRUE(view->property("dialogOpen").toBool() || page->sheets()->dialogOpen());
     EXPECT_TRUE(shows("Share note"));
     EXPECT_TRUE(shows("Make this a workspace note?"));
     shoot("dialog-under-confirmation");

@@ -149,19 +149,19 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         QQuickItem *layer;
         std::function<void()> show, close;
     } cases[] = {
-        {"dialog", sheet, [&] { page->open("send"); }, [&] { page->closeSheet(); }},
-        {"confirmation", confirm, [&] { page->changeVisibility(true); }, [&] { page->cancelConfirm(); }},
+        {"dialog", sheet, [&] { page->sheets()->open("send"); }, [&] { page->sheets()->closeSheet(); }},
+        {"confirmation", confirm, [&] { page->header()->changeVisibility(true); }, [&] { page->sheets()->cancelConfirm(); }},
     };
     for (const Case &c : cases) {
         c.show();
-        ASSERT_TRUE(page->dialogOpen()) << c.name;
+        ASSERT_TRUE(page->sheets()->dialogOpen()) << c.name;
         ASSERT_TRUE(waitUntil([&] { return c.layer->opacity() == 1.0; })) << c.name;
         const QString title = c.layer == sheet ? find("sendPanel")->property("title").toString() : QString();
 
         told.clear();
         c.close();
         // The page's state follows at once...
-        EXPECT_FALSE(page->dialogOpen()) << c.name;
+        EXPECT_FALSE(page->sheets()->dialogOpen()) << c.name;
         ASSERT_EQ(told.size(), 1) << c.name;
         EXPECT_FALSE(told.first().first().toBool()) << c.name;
         // ...while the layer stays drawn as it was, taking no input, until

@@ -631,7 +631,7 @@ TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
     seed("note_week");
     page->setNoteId("note_shaped");
     const auto shapeTool = [&] {
-        for (const NotePage::Item &tool : page->toolList())
+        for (const NotePage::Item &tool : page->header()->toolList())
             if (tool.key == "shapes")
                 return tool.title;
         return QString();
@@ -652,8 +652,8 @@ TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
         const auto before = changed.count();
         if (s.note)
             shapes->setStream(s.note, s.writes ? std::optional(writing()) : std::nullopt);
-        EXPECT_EQ(page->activeShapeRef(), s.ref) << (s.note ? s.note : "-") << s.writes;
-        EXPECT_EQ(page->activeShapeName(), s.name) << (s.note ? s.note : "-") << s.writes;
+        EXPECT_EQ(page->header()->activeShapeRef(), s.ref) << (s.note ? s.note : "-") << s.writes;
+        EXPECT_EQ(page->header()->activeShapeName(), s.name) << (s.note ? s.note : "-") << s.writes;
         EXPECT_EQ(shapeTool(), s.name) << "the toolbar's shape tool names it";
         if (s.note && QString(s.note) == "note_shaped")
             EXPECT_GT(changed.count(), before) << "the page tells its view";
@@ -662,8 +662,8 @@ TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
     // A note without an active summary falls back to the brief, and takes
     // the stream as soon as one starts.
     page->setNoteId("note_week");
-    EXPECT_EQ(page->activeShapeRef(), "minutes");
+    EXPECT_EQ(page->header()->activeShapeRef(), "minutes");
     shapes->setStream("note_week", std::nullopt);
-    EXPECT_EQ(page->activeShapeRef(), "brief");
-    EXPECT_EQ(page->activeShapeName(), "Brief");
+    EXPECT_EQ(page->header()->activeShapeRef(), "brief");
+    EXPECT_EQ(page->header()->activeShapeName(), "Brief");
 }

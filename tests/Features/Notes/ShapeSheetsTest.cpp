@@ -37,8 +37,8 @@ protected:
 
 TEST_F(ShapeSheets, TheSwitcherFillsInAsTheCatalogueArrivesAndClosesOnAPick)
 {
-    page->open("shapes");
-    ShapeSwitcher *switcher = page->shapeSwitcher();
+    page->sheets()->open("shapes");
+    ShapeSwitcher *switcher = page->sheets()->shapeSwitcher();
     ASSERT_TRUE(switcher);
     // Shown at once with what the store holds: the Brief and the built-ins.
     EXPECT_EQ(groupTitles(*switcher), QStringList({"Shapes"}));
@@ -58,19 +58,19 @@ TEST_F(ShapeSheets, TheSwitcherFillsInAsTheCatalogueArrivesAndClosesOnAPick)
 
     // "Version history" replaces the dialog with the panel.
     switcher->openVersions();
-    EXPECT_EQ(page->sheet(), "versions");
-    ASSERT_TRUE(page->summaryVersions());
+    EXPECT_EQ(page->sheets()->sheet(), "versions");
+    ASSERT_TRUE(page->sheets()->summaryVersions());
 
     // A pick hands the shape to the store and closes; while it is written
     // its card takes no pick and the dialog stays.
     shapesService->fail(Route::generate, Failure::hold);
-    page->open("shapes");
-    switcher = page->shapeSwitcher();
+    page->sheets()->open("shapes");
+    switcher = page->sheets()->shapeSwitcher();
     switcher->pick("brainstorm");
-    EXPECT_EQ(page->sheet(), "");
+    EXPECT_EQ(page->sheets()->sheet(), "");
     ASSERT_TRUE(waitUntil([&] { return shapes->stream("note_shaped").has_value(); }));
-    page->open("shapes");
-    switcher = page->shapeSwitcher();
+    page->sheets()->open("shapes");
+    switcher = page->sheets()->shapeSwitcher();
     EXPECT_EQ(switcher->activeRef(), "brainstorm") << "the shape being written";
     bool writing = false;
     for (const auto &c : switcher->groups().at(groupTitles(*switcher).indexOf("Shapes")).cards)
@@ -78,40 +78,40 @@ TEST_F(ShapeSheets, TheSwitcherFillsInAsTheCatalogueArrivesAndClosesOnAPick)
     EXPECT_TRUE(writing);
     const int generations = requests("POST", summaries());
     switcher->pick("brainstorm");
-    EXPECT_EQ(page->sheet(), "shapes") << "the card being written is disabled";
+    EXPECT_EQ(page->sheets()->sheet(), "shapes") << "the card being written is disabled";
     // The Brief goes back at once, even while writing.
     switcher->pick("brief");
-    EXPECT_EQ(page->sheet(), "");
+    EXPECT_EQ(page->sheets()->sheet(), "");
     EXPECT_EQ(requests("POST", summaries()), generations);
     shapes->reset();
 }
 
 TEST_F(ShapeSheets, RegenerateOnlyAwayFromTheBrief)
 {
-    page->open("shapes");
-    page->shapeSwitcher()->regenerate();
-    EXPECT_EQ(page->sheet(), "");
+    page->sheets()->open("shapes");
+    page->sheets()->shapeSwitcher()->regenerate();
+    EXPECT_EQ(page->sheets()->sheet(), "");
     ASSERT_TRUE(waitUntil([&] { return idle() && requests("POST", summaries()) == 1; }, 10s));
     const QJsonObject body = QJsonDocument::fromJson(server.requests("POST", summaries()).first().body).object();
     EXPECT_EQ(body["shapeRef"], "launch");
     EXPECT_EQ(body["regenerate"], true);
 
     // Back on the Brief: no regenerate button, and asking does nothing.
-    page->open("versions");
-    page->summaryVersions()->pressBrief();
+    page->sheets()->open("versions");
+    page->sheets()->summaryVersions()->pressBrief();
     ASSERT_TRUE(waitUntil([&] { return !store->detail("note_shaped")->activeSummary.value && shapes->switching().isEmpty(); }));
-    page->open("shapes");
-    EXPECT_EQ(page->shapeSwitcher()->activeRef(), "brief");
-    EXPECT_FALSE(page->shapeSwitcher()->regenerateShown());
-    page->shapeSwitcher()->regenerate();
-    EXPECT_EQ(page->sheet(), "shapes");
+    page->sheets()->open("shapes");
+    EXPECT_EQ(page->sheets()->shapeSwitcher()->activeRef(), "brief");
+    EXPECT_FALSE(page->sheets()->shapeSwitcher()->regenerateShown());
+    page->sheets()->shapeSwitcher()->regenerate();
+    EXPECT_EQ(page->sheets()->sheet(), "shapes");
 }
 
 TEST_F(ShapeSheets, ThePanelLoadsOnceThenListsAtOnce)
 {
     shapesService->setPauseMs(300);
-    page->open("versions");
-    SummaryVersions *panel = page->summaryVersions();
+    page->sheets()->open("versions");
+    SummaryVersions *panel = page->sheets()->summaryVersions();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->loading()) << "nothing held yet";
     EXPECT_FALSE(panel->emptyShown());
@@ -120,9 +120,9 @@ TEST_F(ShapeSheets, ThePanelLoadsOnceThenListsAtOnce)
     EXPECT_FALSE(panel->emptyShown());
 
     // Reopened: the held rows at once, no loading line, while they reload.
-    page->closeSheet();
-    page->open("versions");
-    panel = page->summaryVersions();
+    page->sheets()->closeSheet();
+    page->sheets()->open("versions");
+    panel = page->sheets()->summaryVersions();
     EXPECT_TRUE(shapes->versionsLoading().contains("note_shaped"));
     EXPECT_FALSE(panel->loading());
     EXPECT_EQ(panel->rows().size(), 3);
@@ -134,8 +134,8 @@ TEST_F(ShapeSheets, ANoteWithoutVersionsSaysSo)
     seed("note_empty");
     page->setNoteId("note_empty");
     // The stand-in writes no versions for a note without an abstract.
-    page->open("versions");
-    SummaryVersions *panel = page->summaryVersions();
+    page->sheets()->open("versions");
+    SummaryVersions *panel = page->sheets()->summaryVersions();
     ASSERT_TRUE(waitUntil([&] { return !shapes->versionsLoading().contains("note_empty"); }, 10s));
     EXPECT_FALSE(panel->loading());
     EXPECT_TRUE(panel->emptyShown());
@@ -144,8 +144,8 @@ TEST_F(ShapeSheets, ANoteWithoutVersionsSaysSo)
 
 TEST_F(ShapeSheets, PressingRowsPinningAndRenaming)
 {
-    page->open("versions");
-    SummaryVersions *panel = page->summaryVersions();
+    page->sheets()->open("versions");
+    SummaryVersions *panel = page->sheets()->summaryVersions();
     ASSERT_TRUE(waitUntil([&] { return panel->rows().size() == 3; }, 10s));
     EXPECT_FALSE(panel->briefActive()) << "the note shows its launch review";
     const QString standup = "sum_standup_note_shaped";

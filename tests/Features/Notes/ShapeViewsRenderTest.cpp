@@ -171,7 +171,7 @@ TEST_F(ShapeRender, TheSwitcherBeforeAndAfterTheCatalogueAndWhileACardIsWritten)
 {
     // Without a catalogue: the Brief and the built-ins only.
     shapesService->fail(Route::library, Failure::serverMessage);
-    page->open("shapes");
+    page->sheets()->open("shapes");
     ASSERT_TRUE(waitUntil([&] { return idle() && shapes->versions("note_shaped").has_value(); }, 10s));
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(shows("Summary shape"));
@@ -181,10 +181,10 @@ TEST_F(ShapeRender, TheSwitcherBeforeAndAfterTheCatalogueAndWhileACardIsWritten)
     EXPECT_TRUE(shows("Regenerate this shape"));
     EXPECT_TRUE(shows("Version history"));
     shoot("switcher-before-catalogue");
-    page->closeSheet();
+    page->sheets()->closeSheet();
     ASSERT_TRUE(waitForAnimations(window.get()));
 
-    page->open("shapes");
+    page->sheets()->open("shapes");
     ASSERT_TRUE(waitUntil([&] { return shapes->hasLibrary(); }, 10s));
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(shows("Recent"));
@@ -195,17 +195,17 @@ TEST_F(ShapeRender, TheSwitcherBeforeAndAfterTheCatalogueAndWhileACardIsWritten)
     QQuickItem *card = find("card-brainstorm");
     ASSERT_TRUE(card);
     QMetaObject::invokeMethod(card, "pick");
-    EXPECT_EQ(page->sheet(), "");
+    EXPECT_EQ(page->sheets()->sheet(), "");
     ASSERT_TRUE(waitUntil([&] { return shapes->stream("note_shaped").has_value(); }, 10s));
     ASSERT_TRUE(waitForAnimations(window.get()));
-    page->open("shapes");
+    page->sheets()->open("shapes");
     ASSERT_TRUE(waitForAnimations(window.get()));
     bool working = false;
     for (QQuickItem *orb : all("markOrb"))
         working = working || orb->parentItem()->parentItem()->parentItem()->objectName() == "card-brainstorm";
     EXPECT_TRUE(working) << "the card being written shows the orb";
     shoot("switcher-card-being-written");
-    page->closeSheet();
+    page->sheets()->closeSheet();
     shapes->reset();
 }
 
@@ -213,15 +213,15 @@ TEST_F(ShapeRender, TheVersionsPanelWithEveryStatus)
 {
     // One version being written beside the stand-in's ready, labelled and
     // pinned, and failed ones.
-    page->open("versions");
-    ASSERT_TRUE(waitUntil([&] { return page->summaryVersions()->rows().size() == 3; }, 10s));
-    page->closeSheet();
+    page->sheets()->open("versions");
+    ASSERT_TRUE(waitUntil([&] { return page->sheets()->summaryVersions()->rows().size() == 3; }, 10s));
+    page->sheets()->closeSheet();
     shapesService->fail(Route::generate, Failure::hold);
     shapes->apply("brainstorm", "note_shaped", false);
     ASSERT_TRUE(waitUntil([&] { return requests("POST", summaries()) == 1; }, 10s));
-    page->open("versions");
-    ASSERT_TRUE(waitUntil([&] { return page->summaryVersions()->rows().size() == 4; }, 10s))
-        << page->summaryVersions()->rows().size() << " rows, " << requests("GET", summaries()) << " loads";
+    page->sheets()->open("versions");
+    ASSERT_TRUE(waitUntil([&] { return page->sheets()->summaryVersions()->rows().size() == 4; }, 10s))
+        << page->sheets()->summaryVersions()->rows().size() << " rows, " << requests("GET", summaries()) << " loads";
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(shows("Summary versions"));
     EXPECT_TRUE(shows("Brief"));
@@ -232,10 +232,10 @@ TEST_F(ShapeRender, TheVersionsPanelWithEveryStatus)
     shoot("versions-every-status");
 
     // The label editor under a row.
-    page->summaryVersions()->rename("sum_standup_note_shaped");
+    page->sheets()->summaryVersions()->rename("sum_standup_note_shaped");
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_EQ(all("labelEditor").size(), 1) << "one editor, under the row renamed";
     shoot("versions-renaming");
-    page->closeSheet();
+    page->sheets()->closeSheet();
     shapes->reset();
 }

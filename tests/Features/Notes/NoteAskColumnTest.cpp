@@ -3,11 +3,11 @@
 // buttons, asking, stopping, focus, and citations that play this note or
 // open another.
 
-#include "../Notes/NotesPageFixture.h"
+#include "NotesPageFixture.h"
 #include "ChatService.h"
 #include "NoteSeed.h"
 #include "Features/Ask/AskViews.h"
-#include "Features/Ask/NoteAskColumn.h"
+#include "Features/Notes/NoteAskColumn.h"
 #include "Features/Notes/NoteDetailPage.h"
 #include "Support/Animations.h"
 #include "Support/QmlLoadCheck.h"

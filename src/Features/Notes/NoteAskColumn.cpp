@@ -1,4 +1,4 @@
-#include "Features/Ask/NoteAskColumn.h"
+#include "Features/Notes/NoteAskColumn.h"
 
 #include "Features/Ask/AskPageRules.h"
 #include "Features/Ask/AskStore.h"
@@ -83,7 +83,7 @@ AudioPlayer *NoteAskColumnModel::player() const
 
 QString NoteAskColumnModel::noteId() const { return m_page ? m_page->noteId() : QString(); }
 QString NoteAskColumnModel::noteKey() const { return QStringLiteral("note:") + noteId(); }
-QString NoteAskColumnModel::title() const { return m_page ? m_page->title() : QString(); }
+QString NoteAskColumnModel::title() const { return m_page ? m_page->header()->title() : QString(); }
 
 QString NoteAskColumnModel::content() const
 {
