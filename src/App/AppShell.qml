@@ -120,7 +120,8 @@ Item {
             active: paletteLayer.visible
             sourceComponent: CommandPalette {
                 app: root.app
-                onClose: root.shell.togglePalette()
+                // Closing is idempotent: the store may have closed on the same key.
+                onClose: if (root.shell.paletteOpen) root.shell.togglePalette()
             }
         }
     }

@@ -114,9 +114,21 @@ TEST_F(CommandKeysTest, PaletteKeysReachTheStoreNotTheField)
     press(Qt::Key_Up);
     press(Qt::Key_Up);
     EXPECT_EQ(store.selection(), listed - 1);
+    // The rows listed for "go" go to a page, so running one closes the
+    // palette first; it is opened again for the keypad's Enter and after.
+    const auto reopen = [&] {
+        store.open();
+        store.setQuery(text());
+        ASSERT_TRUE(store.monitoring());
+    };
     press(Qt::Key_Return);
+    EXPECT_EQ(runs.size(), 1);
+    EXPECT_FALSE(store.isOpen());
+    reopen();
     press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(runs.size(), 2);
+    reopen();
+    root->setProperty("keysSeen", QString());
 
     // Ctrl+C over a selection in the field copies the palette's item.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
