@@ -279,6 +279,12 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
     QTemporaryDir dir;
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
+    server.on("GET", QStringLiteral("/downloads/linux/appcast.json"), [&server](const Standin::RecordedRequest &) {
+        QJsonObject current = Standin::seededRelease(server.baseUrl());
+        current[QStringLiteral("version")] = QStringLiteral("0.0.1");
+        current[QStringLiteral("build")] = 0;
+        return Standin::Reply::json(QJsonObject{{QStringLiteral("latest"), current}});
+    });
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Testing::serveFrom(services, server.baseUrl());
     Platform::Sim::SimNotifications notifications;
@@ -288,6 +294,10 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
     UpdateIslandController *island = model.updateIsland();
     DictationWidget *hud = model.dictationController()->widget();
     ASSERT_TRUE(waitUntil([&] { return model.updateLoopRuns() >= 1; }));
+    // The start-up check must be over before the offer below is scripted,
+    // or its end would put the phase back: its feed offers nothing newer,
+    // so its end shows as the time of the last check.
+    ASSERT_TRUE(waitUntil([&] { return updates->lastChecked().isValid(); }));
     auto settle = [&] {
         const int runs = model.updateLoopRuns();
         return waitUntil([&] { return model.updateLoopRuns() > runs; });

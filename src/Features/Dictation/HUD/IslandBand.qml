@@ -81,7 +81,8 @@ Item {
             model: band.ready ? band.model.actions : []
             delegate: IslandActionButton {
                 required property var modelData
-                anchors.verticalCenter: parent.verticalCenter
+                // A delegate on its way out has no parent for a moment.
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 entry: modelData
                 model: band.model
             }
