@@ -91,6 +91,7 @@
 #include "Features/Update/UpdateStore.h"
 #include "Features/Update/UpdateIslandViews.h"
 #include "Features/Update/UpdateWelcomeModel.h"
+#include "Features/Update/UpdatesGroupModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clock.h"
 #include "Platform/Audio/MicPermission.h"
@@ -481,7 +482,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.clock = services.clock.get();
         deps.urlOpener = services.urlOpener.get();
         deps.web = m_baseUrls.web;
-        deps.updates = m_updates.get();
+        // The update feature's own view model; the page only shows it.
+        m_updatesGroup = std::make_unique<UpdatesGroupModel>(m_updates.get(), m_settings.get(), services.clock.get(),
+                                                             AppVersion::current().label());
+        deps.updatesGroup = m_updatesGroup.get();
         deps.makePermissions = [this] { return makePermissions(); };
         // Coroutines of their own, so nothing they hold lives in the lambdas.
         // The store holds a user's dictations: nothing to load while no one

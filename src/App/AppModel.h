@@ -68,6 +68,7 @@ class IslandViews;
 class UpdateInstaller;
 class UpdateIslandViews;
 class UpdateStore;
+class UpdatesGroupModel;
 class UpdateWelcomeModel;
 class UploadCenter;
 class WorkspaceStore;
@@ -428,6 +429,8 @@ private:
     std::unique_ptr<Platform::OpenDialog> m_askOpenDialog;
     std::unique_ptr<AskPageHost> m_askHost;
     // ---- the settings page
+    // Shown by the settings page, so made before it and gone after it.
+    std::unique_ptr<UpdatesGroupModel> m_updatesGroup;
     std::unique_ptr<SettingsPageHost> m_settingsHost;
 
     std::function<void()> m_openMain;

@@ -1,15 +1,10 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 
 #include "Features/Permissions/Permissions.h"
-#include "Features/Update/UpdatesGroupModel.h"
 
 namespace Velto {
 
-SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
-{
-    if (m_deps.updates)
-        m_updatesGroup = new UpdatesGroupModel(m_deps.updates, m_deps.settings, m_deps.clock, versionLabel(), this);
-}
+SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
 
 SettingsPageHost::~SettingsPageHost() = default;
 

@@ -16,8 +16,6 @@ namespace Velto {
 
 class Permissions;
 class Settings;
-class UpdateStore;
-class UpdatesGroupModel;
 namespace Platform {
 class Clock;
 class LoginItem;
@@ -33,14 +31,12 @@ class SettingsPageHost : public QObject {
     QML_NAMED_ELEMENT(SettingsPageHost)
     QML_UNCREATABLE("made by the root object")
     Q_MOC_INCLUDE("Features/Settings/Store/Settings.h")
-    Q_MOC_INCLUDE("Features/Update/UpdateStore.h")
     Q_PROPERTY(Velto::Settings *settings READ settings CONSTANT)
-    Q_PROPERTY(Velto::UpdateStore *updates READ updates CONSTANT)
     /// The running copy's version, "2.4.0 (812)".
     Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
-    Q_MOC_INCLUDE("Features/Update/UpdatesGroupModel.h")
-    /// The General pane's Updates group; none without an update store.
-    Q_PROPERTY(Velto::UpdatesGroupModel *updatesGroup READ updatesGroup CONSTANT)
+    /// The General pane's Updates group (the update feature's view model,
+    /// which the app makes); none: no group.
+    Q_PROPERTY(QObject *updatesGroup READ updatesGroup CONSTANT)
 public:
     struct Deps {
         Settings *settings = nullptr;
@@ -51,7 +47,7 @@ public:
         Platform::UrlOpener *urlOpener = nullptr;
         /// The web application's address ("Manage" opens a page under it).
         QUrl web;
-        UpdateStore *updates = nullptr;
+        QObject *updatesGroup = nullptr;
         /// A fresh permissions holder, one per page.
         std::function<std::unique_ptr<Permissions>()> makePermissions;
         /// The dictation store's refresh, run each time the page shows.
@@ -70,9 +66,8 @@ public:
 
     const Deps &deps() const { return m_deps; }
     Settings *settings() const { return m_deps.settings; }
-    UpdateStore *updates() const { return m_deps.updates; }
     QString versionLabel() const { return m_deps.versionLabel ? m_deps.versionLabel() : QString(); }
-    UpdatesGroupModel *updatesGroup() const { return m_updatesGroup; }
+    QObject *updatesGroup() const { return m_deps.updatesGroup; }
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
     SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
     void setTab(SettingsTab tab);
@@ -86,7 +81,6 @@ signals:
 
 private:
     Deps m_deps;
-    UpdatesGroupModel *m_updatesGroup = nullptr;
 };
 
 } // namespace Velto
