@@ -32,7 +32,8 @@ T.Button {
         border.color: root.lit ? Theme.alpha(Theme.primary, 0.9) : Theme.hairline
         Behavior on color { enabled: !Theme.reduceMotion; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
     }
-    contentItem: Item {
+    // Always shown, so building it at once (its ids make it so) costs nothing.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: 20
         Item {
             id: glyph

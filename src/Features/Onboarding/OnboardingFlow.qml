@@ -2,6 +2,11 @@ import QtQuick
 import Velto.Design
 import Velto.Onboarding
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The first run: one screen for the session and the flow's step, the
 // progress dots below while signed in. The flow model decides everything;
 // the screens only call it.

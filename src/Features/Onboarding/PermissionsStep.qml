@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Onboarding
@@ -36,7 +38,7 @@ Item {
                     id: row
                     required property var modelData
                     required property int index
-                    objectName: "permissionRow" + index
+                    objectName: "permissionRow" + row.index
                     width: parent.width
                     height: Math.max(labels.implicitHeight, 28)
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 
@@ -14,12 +16,13 @@ Row {
     Repeater {
         model: root.count
         Rectangle {
+            id: dot
             required property int index
             width: 5
             height: 5
             radius: 2.5
-            color: index === root.index ? Theme.text
-                 : index < root.index ? Theme.alpha("white", 0.45) : Theme.alpha("white", 0.18)
+            color: dot.index === root.index ? Theme.text
+                 : dot.index < root.index ? Theme.alpha("white", 0.45) : Theme.alpha("white", 0.18)
             Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
@@ -27,12 +29,13 @@ Item {
             Repeater {
                 model: root.step ? root.step.tiles : []
                 AnswerTile {
+                    id: tile
                     required property var modelData
-                    objectName: "answer_" + modelData.id
+                    objectName: "answer_" + tile.modelData.id
                     width: 232
-                    option: modelData
-                    lit: modelData.lit
-                    onTap: if (root.step) root.step.tap(modelData.id)
+                    option: tile.modelData
+                    lit: tile.modelData.lit
+                    onTap: if (root.step) root.step.tap(tile.modelData.id)
                 }
             }
         }

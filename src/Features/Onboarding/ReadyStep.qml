@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
@@ -32,8 +34,9 @@ Item {
                 model: root.texts.features || []
                 RowLayout {
                     required property var modelData
+                    id: line
                     required property int index
-                    objectName: "feature" + index
+                    objectName: "feature" + line.index
                     Layout.fillWidth: true
                     spacing: 14
                     Rectangle {
@@ -46,7 +49,7 @@ Item {
                         border.width: 1
                         SymbolImage {
                             anchors.centerIn: parent
-                            symbol: modelData.symbol
+                            symbol: line.modelData.symbol
                             size: 13
                             color: Theme.text
                         }
@@ -57,7 +60,7 @@ Item {
                         spacing: 2
                         Text {
                             textFormat: Text.PlainText
-                            text: modelData.title
+                            text: line.modelData.title
                             font: Theme.font(13, Font.DemiBold)
                             color: Theme.text
                         }
@@ -66,7 +69,7 @@ Item {
                             Layout.fillWidth: true
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
-                            text: modelData.detail
+                            text: line.modelData.detail
                             font: Theme.font(12)
                             color: Theme.secondary
                         }

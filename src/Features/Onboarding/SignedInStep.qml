@@ -56,7 +56,8 @@ Item {
                 size: ButtonLook.Small
                 text: "Not you? Use another account"
                 implicitWidth: notYouLabel.implicitWidth + 24
-                contentItem: Item {
+                // Always shown, so building it at once (its ids make it so) costs nothing.
+                contentItem: Item { // qmllint disable deferred-property-id
                     implicitWidth: notYouLabel.implicitWidth
                     implicitHeight: notYouLabel.implicitHeight
                     Row {

@@ -2,6 +2,11 @@ import QtQuick
 import Velto.Design
 import Velto.ThinkingOrbs
 
+// Its components reach the page's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The test recording's screens: recording, writing, ready and the problem
 // screen. A plain view: the step decides every text and state, this only
 // places them and reports the buttons.
