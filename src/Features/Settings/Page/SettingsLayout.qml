@@ -7,7 +7,7 @@ Item {
     id: root
     property var sections: []
     property alias pane: paneHolder.sourceComponent
-    readonly property Item paneItem: paneHolder.item
+    readonly property Item paneItem: paneHolder.item as Item
     signal picked(string raw)
 
     Column {

@@ -1,6 +1,11 @@
 import QtQuick
 import Velto.Settings
 
+// Its panes reach the page's ids from the layout's Loader; Qt 6.4 refuses to
+// load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The settings page: the rail and the selected tab's pane. The page polls
 // the permissions while it is shown and refreshes the dictation store each
 // time it comes on screen; `model` decides the rest.

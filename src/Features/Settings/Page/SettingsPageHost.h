@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Features/Settings/SettingsTab.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Models/User.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,14 @@ class Clock;
 class LoginItem;
 class UrlOpener;
 } // namespace Platform
+
+/// The settings store as the page's views know it (the app makes it).
+struct SettingsForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::Settings)
+    QML_NAMED_ELEMENT(Settings)
+    QML_UNCREATABLE("The app makes the settings store.")
+};
 
 /// What every settings page works with, made once by the root object: the
 /// settings, the login item, a way to make a permissions holder, the stores

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Velto.Design
@@ -17,17 +19,17 @@ Column {
         delegate: T.AbstractButton {
             id: row
             required property var modelData
-            objectName: "railRow_" + modelData.raw
+            objectName: "railRow_" + row.modelData.raw
             width: root.width
             height: 30
-            Accessible.name: modelData.raw
-            onClicked: root.picked(modelData.raw)
+            Accessible.name: row.modelData.raw
+            onClicked: root.picked(row.modelData.raw)
 
             background: Rectangle {
                 radius: 8
                 color: row.modelData.selected ? Qt.rgba(1, 1, 1, 0.09) : "transparent"
             }
-            readonly property color ink: modelData.selected ? Theme.text : Theme.secondary
+            readonly property color ink: row.modelData.selected ? Theme.text : Theme.secondary
             contentItem: Item {
                 Row {
                     x: 10

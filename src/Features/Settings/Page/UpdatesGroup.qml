@@ -9,7 +9,7 @@ import Velto.Update
 SettingsGroup {
     id: root
     property SettingsPageHost host: null
-    readonly property UpdatesGroupModel group: host ? host.updatesGroup : null
+    readonly property UpdatesGroupModel group: host ? host.updatesGroup as UpdatesGroupModel : null
     objectName: "updatesGroup"
     title: "Updates"
 
