@@ -84,7 +84,8 @@ Item {
             ToolTip.visible: hovered
             ToolTip.delay: 500
             onClicked: root.stop()
-            contentItem: Item {
+            // Always shown, so building it at once (its ids make it so) costs nothing.
+            contentItem: Item { // qmllint disable deferred-property-id
                 implicitWidth: stopRow.implicitWidth
                 implicitHeight: stopRow.implicitHeight
                 Row {

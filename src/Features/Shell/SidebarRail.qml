@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -144,9 +146,10 @@ Item {
             Repeater {
                 model: root.rail.mainRows.length
                 PageRow {
+                    id: mainRow
                     required property int index
                     width: parent ? parent.width : 0
-                    info: root.rail.mainRows[index] || ({})
+                    info: root.rail.mainRows[mainRow.index] || ({})
                 }
             }
         }
@@ -178,9 +181,10 @@ Item {
             Repeater {
                 model: root.rail.workspaceRows.length
                 PageRow {
+                    id: workspaceRow
                     required property int index
                     width: parent ? parent.width : 0
-                    info: root.rail.workspaceRows[index] || ({})
+                    info: root.rail.workspaceRows[workspaceRow.index] || ({})
                 }
             }
         }

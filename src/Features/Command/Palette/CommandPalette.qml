@@ -4,6 +4,11 @@ import Velto.Design
 import Velto.Command
 import Velto.ThinkingOrbs
 
+// Its rows and previews reach the palette's ids from Loaders; Qt 6.4 refuses
+// to load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The command palette over the whole window: a dimmed backdrop and, near
 // the top, the panel with the search field, the grouped list, the preview
 // of the selected item and the footer. What it shows comes from the
