@@ -56,12 +56,7 @@ const QHash<QString, QString> &emptyByDesign()
         {QStringLiteral("Race.Deps.watcher"), QStringLiteral("the race stage watches the race itself")},
         {QStringLiteral("Deps.cloud"), QStringLiteral("the stream stage over the app's socket streams")},
         {QStringLiteral("Polish.Deps.cleanUp"), QStringLiteral("the polish stage's own clean-up client")},
-        {QStringLiteral("LaterStages.afterInsert"), QStringLiteral("the controller's after-insert actions")},
-        {QStringLiteral("LaterStages.receipt"), QStringLiteral("the controller's receipt")},
-        {QStringLiteral("LaterStages.offerAsSaid"), QStringLiteral("the controller's offer")},
-        {QStringLiteral("LaterStages.offerLetters"), QStringLiteral("the controller's offer")},
-        {QStringLiteral("LaterStages.scheduleEditWatch"),
-         QStringLiteral("the landing starts the edit watch itself; this only observes it")},
+        {QStringLiteral("Deps.landingSteps"), QStringLiteral("the after-insert, receipt and edit-watch stages")},
         {QStringLiteral("EditWatch.FieldReader.sameTarget"), QStringLiteral("the focus probe compares the targets")},
         {QStringLiteral("EditWatch.FieldReader.readValue"), QStringLiteral("the focus probe reads the field back")},
     };

@@ -169,24 +169,12 @@ void DictationController::showLanded(const SessionPtr &s, const FocusTarget &tar
         info.pasted = pasted > 0;
         info.text = text;
         info.undoUntil = m_deps.clock->now().addMSecs(1500);
-        if (m_later.receipt) {
-            const auto [chip, detail] = m_later.receipt(*s, onDevice);
-            info.chip = chip;
-            info.detail = detail;
-        } else {
-            const DictationReceipts::Receipt shown = m_receipts->receipt(*s, onDevice);
-            info.chip = shown.chip;
-            info.detail = shown.detail;
-        }
+        const DictationReceipts::Receipt shown = m_steps->receipt(*s, onDevice);
+        info.chip = shown.chip;
+        info.detail = shown.detail;
         m_widget->set(WidgetState::Done{info});
-        if (m_later.offerAsSaid)
-            m_later.offerAsSaid(*s, target);
-        else
-            m_receipts->offerAsSaid(*s, target);
-        if (m_later.offerLetters)
-            m_later.offerLetters(*s, target);
-        else
-            m_receipts->offerLetters(*s, target);
+        m_steps->offerAsSaid(*s, target);
+        m_steps->offerLetters(*s, target);
     }
     conclude(s, false);
 }
@@ -216,8 +204,7 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
         noteLanded(*s, typed, *landed, adopted);
         appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, text, words, durationMs, 0);
         {
-            auto after = m_later.afterInsert ? m_later.afterInsert(s, adopted, actions)
-                                             : m_afterInsert->run(s, adopted, actions);
+            auto after = m_steps->afterInsert(s, adopted, actions);
             co_await std::move(after);
             if (!live(self, s))
                 co_return;
@@ -227,8 +214,8 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
         if (!live(self, s))
             co_return;
         showLanded(s, adopted, text, words, source == localSource(), false, pasted);
-        if (s->typed && adopted.readable && m_later.scheduleEditWatch)
-            m_later.scheduleEditWatch(s, adopted);
+        if (s->typed && adopted.readable)
+            m_steps->watchEdits(s, adopted);
         co_return;
     }
     setLastResult(LastResult{s->clientKey, text, words, false});
@@ -242,8 +229,8 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
     else
         m_widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
     conclude(s, false);
-    if (s->typed && adopted.readable && m_later.scheduleEditWatch)
-        m_later.scheduleEditWatch(s, adopted);
+    if (s->typed && adopted.readable)
+        m_steps->watchEdits(s, adopted);
 }
 
 } // namespace Velto

@@ -248,6 +248,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
     m_afterInsert = std::make_unique<DictationAfterInsert>(
         DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.typing});
+    if (m_deps.landingSteps) {
+        m_steps = m_deps.landingSteps;
+    } else {
+        m_ownSteps = LandingSteps::ofStages(*m_afterInsert, *m_receipts, *m_editWatch);
+        m_steps = m_ownSteps.get();
+    }
     {
         DictationTakeBack::Deps takeBack;
         takeBack.tail = m_deps.typedTail;

@@ -40,6 +40,7 @@
 #include "Features/Dictation/Session/DictationReceipts.h"
 #include "Features/Dictation/Session/DictationTraceHold.h"
 #include "Features/Dictation/Session/DictationUsage.h"
+#include "Features/Dictation/Session/LandingSteps.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Permissions/Permissions.h"
 
@@ -210,6 +211,9 @@ public:
         FrontWindowKeys *frontKeys = nullptr;
         /// The service's clean-up runs; none: the polish stage's own client.
         CleanUp *cleanUp = nullptr;
+        /// What the landing does once the words are in; none: the
+        /// after-insert, receipt and edit-watch stages.
+        LandingSteps *landingSteps = nullptr;
 
         /// Every pointer and callback above, by name (DictationHooks.cpp).
         Hooks hooks() const;
@@ -453,28 +457,11 @@ public:
     }
     void setLastAssemblyFailureAt(std::optional<QDateTime> at) { m_race->setLastAssemblyFailureAt(std::move(at)); }
 
-    /// Stand-ins for the stages after the words (the after-insert actions,
-    /// the receipt and its offers) and a watcher of the edit watch's start;
-    /// empty ones leave the controller's own stages to run.
-    struct LaterStages {
-        std::function<QCoro::Task<>(SessionPtr, FocusTarget, QList<VoiceCommandAction>)> afterInsert;
-        std::function<std::pair<std::optional<QString>, std::optional<QString>>(const Session &, bool)> receipt;
-        std::function<void(Session &, const FocusTarget &)> offerAsSaid;
-        std::function<void(Session &, const FocusTarget &)> offerLetters;
-        /// Starts the edit watch of a typed text (nothing without one).
-        std::function<void(SessionPtr, FocusTarget)> scheduleEditWatch;
-
-        Hooks hooks() const;
-    };
-    void setLaterStages(LaterStages stages) { m_later = std::move(stages); }
-    const LaterStages &laterStages() const { return m_later; }
-
 private:
     /// The receipt, the offers or the capture-permission state of a dictation
     /// that landed, then the seal and the conclusion.
     void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
                     bool onDevice, bool corrected, int pasted);
-    LaterStages m_later;
     std::unique_ptr<DictationRace> m_race;
     // ---- end of race, cloud final and correction ----
     // ---- island actions (DictationIslandActions.cpp) ----
@@ -512,6 +499,8 @@ private:
     std::unique_ptr<DictationPolishStage> m_polish;
     std::unique_ptr<DictationReceipts> m_receipts;
     std::unique_ptr<DictationAfterInsert> m_afterInsert;
+    std::unique_ptr<LandingSteps> m_ownSteps;
+    LandingSteps *m_steps = nullptr; // the given steps, else m_ownSteps
     // ---- end of polish stage and receipts ----
     // ---- edit watch and learning: a stage of its own ----
 public:

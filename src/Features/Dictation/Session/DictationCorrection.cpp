@@ -183,7 +183,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
     appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt, source,
                   correction, recorded, recordedWords, durationMs, correctedChars);
     {
-        auto after = m_later.afterInsert ? m_later.afterInsert(s, target, actions) : m_afterInsert->run(s, target, actions);
+        auto after = m_steps->afterInsert(s, target, actions);
         co_await std::move(after);
         if (!self || m_session != s)
             co_return;
@@ -193,8 +193,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
     if (!self || m_session != s)
         co_return;
     showLanded(s, target, recorded, recordedWords, onDevice, corrected, pasted);
-    if (s->typed && target.readable && m_later.scheduleEditWatch)
-        m_later.scheduleEditWatch(s, target);
+    if (s->typed && target.readable)
+        m_steps->watchEdits(s, target);
 }
 
 } // namespace Velto

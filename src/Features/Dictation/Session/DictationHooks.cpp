@@ -48,24 +48,13 @@ Hooks DictationController::Deps::hooks() const
         VELTO_HOOK(*this, typedTail),
         VELTO_HOOK(*this, frontKeys),
         VELTO_HOOK(*this, cleanUp),
-    };
-}
-
-Hooks DictationController::LaterStages::hooks() const
-{
-    return {
-        VELTO_HOOK(*this, afterInsert),
-        VELTO_HOOK(*this, receipt),
-        VELTO_HOOK(*this, offerAsSaid),
-        VELTO_HOOK(*this, offerLetters),
-        VELTO_HOOK(*this, scheduleEditWatch),
+        VELTO_HOOK(*this, landingSteps),
     };
 }
 
 Hooks DictationController::hooks() const
 {
     Hooks all = prefixed(QStringLiteral("Deps"), m_deps.hooks());
-    all += prefixed(QStringLiteral("LaterStages"), m_later.hooks());
     all += prefixed(QStringLiteral("TakeBack.Deps"), m_takeBack->hooks());
     all += prefixed(QStringLiteral("Island.Deps"), m_island->hooks());
     all += prefixed(QStringLiteral("Pictures.Deps"), m_pictures->hooks());

@@ -646,27 +646,34 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
 TEST_F(RaceTest, TypingOnceDoesEverythingInItsOrder)
 {
     QStringList order;
+    // Records the steps after the words instead of running them.
+    struct Recorder final : LandingSteps {
+        QStringList &seen;
+        explicit Recorder(QStringList &o) : seen(o) {}
+        QCoro::Task<> afterInsert(SessionPtr, FocusTarget, QList<VoiceCommandAction>) override
+        {
+            seen << QStringLiteral("after-insert");
+            co_return;
+        }
+        DictationReceipts::Receipt receipt(const SessionRecord &, bool onDevice) override
+        {
+            seen << (onDevice ? QStringLiteral("receipt on-device") : QStringLiteral("receipt"));
+            return {QStringLiteral("chip"), std::nullopt};
+        }
+        void offerAsSaid(SessionRecord &, const FocusTarget &) override { seen << QStringLiteral("as-said"); }
+        void offerLetters(SessionRecord &, const FocusTarget &) override { seen << QStringLiteral("letters"); }
+        void watchEdits(const SessionPtr &s, const FocusTarget &) override
+        {
+            seen << (s->concluded ? QStringLiteral("edit watch after conclusion") : QStringLiteral("edit watch"));
+        }
+    } steps(order);
     make([&](DictationController::Deps &d) {
+        d.landingSteps = &steps;
         typing.onInsert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             order << QStringLiteral("insert");
             co_return InsertResult{InsertOutcome::Landed{InsertMethod::paste, true}, target, text};
         };
     });
-    DictationController::LaterStages later;
-    later.afterInsert = [&](SessionPtr, FocusTarget, QList<VoiceCommandAction>) -> QCoro::Task<> {
-        order << QStringLiteral("after-insert");
-        co_return;
-    };
-    later.receipt = [&](const DictationController::Session &, bool onDevice) {
-        order << (onDevice ? QStringLiteral("receipt on-device") : QStringLiteral("receipt"));
-        return std::pair<std::optional<QString>, std::optional<QString>>{QStringLiteral("chip"), std::nullopt};
-    };
-    later.offerAsSaid = [&](DictationController::Session &, const FocusTarget &) { order << QStringLiteral("as-said"); };
-    later.offerLetters = [&](DictationController::Session &, const FocusTarget &) { order << QStringLiteral("letters"); };
-    later.scheduleEditWatch = [&](SessionPtr s, FocusTarget) {
-        order << (s->concluded ? QStringLiteral("edit watch after conclusion") : QStringLiteral("edit watch"));
-    };
-    controller->setLaterStages(later);
     QObject::connect(controller->widget(), &DictationWidget::eventEmitted, controller.get(), [&](const WidgetEvent &e) {
         if (std::holds_alternative<WidgetEvent::Seal>(e.value))
             order << QStringLiteral("seal");
