@@ -36,8 +36,8 @@ void CaptureGuard::stopForQuit()
 }
 
 AppDelegate::AppDelegate(Platform::ApplicationHost *host, Platform::UserDefaults *defaults, Platform::Clock *clock,
-                         QObject *parent)
-    : QObject(parent), m_host(host), m_defaults(defaults), m_diagnostics(new ClickDiagnostics(host, clock, this))
+                         DictationLog &log, QObject *parent)
+    : QObject(parent), m_host(host), m_defaults(defaults), m_diagnostics(new ClickDiagnostics(host, clock, log, this))
 {
 }
 

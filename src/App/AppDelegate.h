@@ -9,6 +9,7 @@ namespace Velto {
 
 class CaptureStore;
 class ClickDiagnostics;
+class DictationLog;
 
 /// What quitting needs to know of the current recording.
 class RecordingGuard : public QObject {
@@ -51,8 +52,9 @@ class UserDefaults;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    /// The diagnostics write the dictation log `log`, which must outlive this object.
     AppDelegate(Platform::ApplicationHost *host, Platform::UserDefaults *defaults, Platform::Clock *clock,
-                QObject *parent = nullptr);
+                DictationLog &log, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     /// Installs the close observation and starts the diagnostics.

@@ -116,7 +116,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     , m_baseUrls(Backend::BaseUrls::from(*services.environment))
 {
     const DictationFiles dictationFiles(services.paths);
-    DictationLog::setFile(dictationFiles.log());
+    m_dictationLog = std::make_unique<DictationLog>(dictationFiles.log());
     const RecordingFiles recordingFiles(services.paths);
     m_meetingLog = std::make_unique<MeetingLog>(services.paths);
     m_callSources = std::make_shared<CallSource::Index>();
@@ -188,7 +188,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.words.sockets = m_liveSockets.get();
             deps.words.clock = services.clock.get();
             deps.words.speechBase = m_baseUrls.speech;
-            deps.words.log = [](const QString &line) { DictationLog::write(line); };
+            deps.words.log = [log = m_dictationLog.get()](const QString &line) { log->append(line); };
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
@@ -269,10 +269,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_flowClock = services.clock.get();
     m_flowMic = recording ? static_cast<Platform::MicPermission *>(&recording->permission) : m_micPermission.get();
     m_recognizer = std::make_unique<Platform::MoonshineRecognizer>();
-    m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock,
+    m_localDraft = std::make_unique<LocalDraft>(m_recognizer.get(), *services.clock, *m_dictationLog,
                                                 LocalDraft::Options{m_capabilities.forceLegacy()});
     wireHandle(services);
     DictationController::Deps dictationDeps{dictationFiles};
+    dictationDeps.log = m_dictationLog.get();
     dictationDeps.clock = services.clock.get();
     dictationDeps.keys = m_systemKeys->source.get();
     dictationDeps.keyPickers = m_keyPickers.get();
@@ -312,7 +313,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_dictationSleep = std::make_unique<Platform::LogindSleepWatch>();
     m_dictationMic = std::make_unique<DictationMic>(DictationMic::Hardware{
         m_dictationCapture.get(), m_dictationInput.get(), m_micPermission.get(), m_dictationSleep.get(),
-        services.clock.get()});
+        services.clock.get()}, *m_dictationLog);
     dictationDeps.microphone = m_dictationMic.get();
     dictationDeps.grabber = m_screenGrabber.get();
     dictationDeps.languages = m_languageRecognizer.get();
@@ -321,13 +322,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     dictationDeps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
     if (recording) {
         // The running app types dictations into the focused field.
-        m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock);
+        m_dictationTyping = std::make_unique<DictationTyping>(*m_systemKeys->poster, *services.clock, *m_dictationLog);
         m_dictationTyping->wire(dictationDeps);
     }
     // Circles drawn while dictating are pictured and pasted after the words;
     // the rules saved per application or site steer each dictation.
     m_dictationCircles = std::make_unique<DictationCircles>(*m_screens, *m_screenGrabber, *services.clock,
-                                                            dictationFiles.log());
+                                                            *m_dictationLog);
     m_dictationCircles->trail()->setScreenShare(m_screenShare.get());
     m_dictationCircles->wire(dictationDeps);
     dictationDeps.outputRule = savedOutputRules(m_settings.get());
@@ -336,8 +337,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // polish while speaking goes to the service's clean-up.
         dictationDeps.streams = std::make_shared<Cloud::SocketStreams>(
             std::make_shared<Platform::SystemWebSockets>(), *services.clock, m_baseUrls.speech,
-            [](const QString &line) { DictationLog::write(line); });
-        dictationDeps.earlyPolish = std::make_shared<const Polish>(api(), services.clock.get());
+            [log = m_dictationLog.get()](const QString &line) { log->append(line); });
+        dictationDeps.earlyPolish = std::make_shared<const Polish>(api(), services.clock.get(), m_dictationLog.get());
         m_dictationController = std::make_unique<DictationController>(std::move(dictationDeps), m_settings.get(),
                                                                       m_ask.get(), m_session.get());
         // Deletes on the dictation page erase this computer's copies too.
@@ -437,7 +438,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.clock = services.clock.get();
         // --- Command palette (begin): running and copying its items.
         m_paletteHost = std::make_unique<PaletteHost>(*this);
-        m_paletteFixtures = std::make_unique<DictationFixtureStore>(dictationFiles);
+        m_paletteFixtures = std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, m_dictationLog.get());
         deps.host = m_paletteHost.get();
         deps.clipboard = m_notesClipboard.get();
         deps.urlOpener = services.urlOpener.get();
@@ -660,11 +661,11 @@ void AppModel::launch(Platform::Services &services)
 
     const QStringList arguments = services.environment->arguments();
     if (arguments.contains(QStringLiteral("--dictation-selftest")))
-        spawn(DictationSelfTest::run(this));
+        spawn(DictationSelfTest::run(this, *m_dictationLog));
     if (arguments.contains(QStringLiteral("--live-words-selftest")))
-        spawn(LiveWordsSelfTest::run(this));
+        spawn(LiveWordsSelfTest::run(this, *m_dictationLog));
     if (arguments.contains(QStringLiteral("--dump-windows")))
-        spawn(DictationSelfTest::dumpWindows());
+        spawn(DictationSelfTest::dumpWindows(*m_dictationLog));
 }
 
 void AppModel::sessionTurn()

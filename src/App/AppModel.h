@@ -44,6 +44,7 @@ class ScreenShareVisibility;
 class MeetingDetector;
 class MeetingSenses;
 class MeetingLog;
+class DictationLog;
 class NoteReadyNotifier;
 class NotesStore;
 class NotesPageHost;
@@ -220,6 +221,7 @@ public:
     ShapesStore *shapes() const { return m_shapes.get(); }
     CaptureStore *capture() const { return m_capture.get(); }
     MeetingLog *meetingLog() const { return m_meetingLog.get(); }
+    DictationLog &dictationLog() const { return *m_dictationLog; }
     UploadCenter *uploads() const { return m_uploads.get(); }
     MeetingDetector *meetings() const { return m_meetings.get(); }
     DictationController *dictationController() const { return m_dictationController.get(); }
@@ -321,8 +323,9 @@ private:
 
     // Built in the constructor body in a fixed order; declared so that they
     // are destroyed in reverse.
-    // Declared first so it outlives every store that writes into it.
+    // Declared first so they outlive every store that writes into them.
     std::unique_ptr<MeetingLog> m_meetingLog;
+    std::unique_ptr<DictationLog> m_dictationLog;
     // Made once for the whole app and handed to their users, so declared
     // before all of them: which call each note's recording came from (shared
     // with the launch's reading task), the keys sent to the app's windows

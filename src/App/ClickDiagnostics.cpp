@@ -39,8 +39,9 @@ QString hitClass(QWindow *window, QPointF point)
 }
 } // namespace
 
-ClickDiagnostics::ClickDiagnostics(Platform::ApplicationHost *host, Platform::Clock *clock, QObject *parent)
-    : QObject(parent), m_host(host), m_clock(clock)
+ClickDiagnostics::ClickDiagnostics(Platform::ApplicationHost *host, Platform::Clock *clock, DictationLog &log,
+                                   QObject *parent)
+    : QObject(parent), m_host(host), m_clock(clock), m_log(log)
 {
 }
 
@@ -72,11 +73,11 @@ void ClickDiagnostics::start(const QStringList &arguments)
     if (m_started || !m_host)
         return;
     m_started = true;
-    DictationLog::write(launchLine(arguments));
+    m_log.append(launchLine(arguments));
     connect(m_host, &Platform::ApplicationHost::becameActive, this,
-            [] { DictationLog::write(QStringLiteral("app became active")); });
+            [this] { m_log.append(QStringLiteral("app became active")); });
     connect(m_host, &Platform::ApplicationHost::resignedActive, this,
-            [] { DictationLog::write(QStringLiteral("app resigned active")); });
+            [this] { m_log.append(QStringLiteral("app resigned active")); });
     if (arguments.contains(QStringLiteral("--diagnose-events"))) {
         qApp->installEventFilter(this);
         QPointer<ClickDiagnostics> self(this);
@@ -94,7 +95,7 @@ QCoro::Task<> ClickDiagnostics::heartbeat(CancelToken token)
         co_await m_clock->sleep(30s, token);
         if (!self || !m_host)
             co_return;
-        DictationLog::write(heartbeatLine());
+        m_log.append(heartbeatLine());
     }
 }
 
@@ -142,28 +143,28 @@ bool ClickDiagnostics::eventFilter(QObject *watched, QEvent *event)
         const qint64 now = m_clock->continuousMs();
         if (m_lastMove < 0 || now - m_lastMove > 1000) {
             m_lastMove = now;
-            DictationLog::write(eventLine(QStringLiteral("move"), window, static_cast<QMouseEvent *>(event)->position()));
+            m_log.append(eventLine(QStringLiteral("move"), window, static_cast<QMouseEvent *>(event)->position()));
         }
         break;
     }
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
-            DictationLog::write(eventLine(QStringLiteral("down"), window, mouse->position()));
+            m_log.append(eventLine(QStringLiteral("down"), window, mouse->position()));
         else if (mouse->button() == Qt::RightButton)
-            DictationLog::write(eventLine(QStringLiteral("right-down"), window, mouse->position()));
+            m_log.append(eventLine(QStringLiteral("right-down"), window, mouse->position()));
         break;
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton)
-            DictationLog::write(eventLine(QStringLiteral("up"), window, mouse->position()));
+            m_log.append(eventLine(QStringLiteral("up"), window, mouse->position()));
         break;
     }
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         const QPointF at = window->mapFromGlobal(m_host->pointerPosition());
-        DictationLog::write(eventLine(keyKind(key->text(), key->nativeScanCode()), window, at));
+        m_log.append(eventLine(keyKind(key->text(), key->nativeScanCode()), window, at));
         break;
     }
     default:

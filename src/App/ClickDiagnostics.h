@@ -11,6 +11,8 @@ class QWindow;
 
 namespace Velto {
 
+class DictationLog;
+
 namespace Platform {
 class ApplicationHost;
 class Clock;
@@ -23,7 +25,9 @@ class Clock;
 class ClickDiagnostics : public QObject {
     Q_OBJECT
 public:
-    ClickDiagnostics(Platform::ApplicationHost *host, Platform::Clock *clock, QObject *parent = nullptr);
+    /// Lines go to the dictation log `log`, which must outlive this object.
+    ClickDiagnostics(Platform::ApplicationHost *host, Platform::Clock *clock, DictationLog &log,
+                     QObject *parent = nullptr);
 
     /// Writes the launch line and starts the observations; once per launch.
     void start(const QStringList &arguments);
@@ -48,6 +52,7 @@ private:
 
     QPointer<Platform::ApplicationHost> m_host;
     Platform::Clock *m_clock;
+    DictationLog &m_log;
     TaskHandle m_heartbeat;
     qint64 m_lastMove = -1;
     bool m_started = false;

@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     // Outlives the model, whose capture store records with it.
     RecordingHardware recordingHardware;
     AppModel model(services, notifications, loginItem, &recordingHardware);
-    AppDelegate delegate(&host, services.defaults.get(), services.clock.get());
+    AppDelegate delegate(&host, services.defaults.get(), services.clock.get(), model.dictationLog());
     model.setApplicationHost(&host);
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);

@@ -47,22 +47,22 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         delegate.setRecording(&recording);
         delegate.didFinishLaunching({QStringLiteral("velto")});
     }
     QString log()
     {
-        DictationLog::flush();
-        QFile f(DictationLog::file());
+        dictationLog.flush();
+        QFile f(dictationLog.file());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     QTemporaryDir dir;
+    DictationLog dictationLog{DictationFiles(Platform::Paths::under(dir.path())).log()};
     Platform::Sim::SimApplicationHost host;
     Platform::UserDefaults defaults;
     Platform::Sim::FakeClock clock;
     FakeRecording recording;
-    AppDelegate delegate{&host, &defaults, &clock};
+    AppDelegate delegate{&host, &defaults, &clock, dictationLog};
 };
 
 TEST_F(AppDelegateTest, ClosingTheLastMainWindowKeepsRunningUnlessTold)
@@ -150,17 +150,17 @@ TEST(ClickDiagnostics, KeysThatTypeACharacterAreLoggedWithoutTheirCode)
 TEST(ClickDiagnostics, TheHeartbeatDescribesTheWindowsEveryThirtySeconds)
 {
     QTemporaryDir dir;
-    DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
+    DictationLog log(DictationFiles(Platform::Paths::under(dir.path())).log());
     Platform::Sim::SimApplicationHost host;
     Platform::Sim::FakeClock clock;
     host.openWindows = {mainWindow, {QStringLiteral("Panel"), QString(), false, false}};
     host.key = QStringLiteral("Velto");
     host.pointer = QPoint(120, 45);
-    ClickDiagnostics diagnostics(&host, &clock);
+    ClickDiagnostics diagnostics(&host, &clock, log);
     diagnostics.start({QStringLiteral("velto"), QStringLiteral("--diagnose-events")});
     clock.advance(59s);
-    DictationLog::flush();
-    QFile f(DictationLog::file());
+    log.flush();
+    QFile f(log.file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_EQ(text.count(QStringLiteral("heartbeat ")), 1);

@@ -8,6 +8,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/MeetingLog.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Platform/Audio/AudioFiles.h"
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/PulseTestServer.h"
@@ -93,7 +94,8 @@ protected:
     std::unique_ptr<CaptureGuard> guard;
     Platform::QtApplicationHost host;
     Platform::UserDefaults defaults;
-    AppDelegate delegate{&host, &defaults, &clock};
+    DictationLog dictationLog{dir.filePath(QStringLiteral("dictation.log"))};
+    AppDelegate delegate{&host, &defaults, &clock, dictationLog};
 };
 
 } // namespace

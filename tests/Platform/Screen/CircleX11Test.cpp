@@ -183,7 +183,7 @@ TEST_F(CircleX11, CircleIsInkedFoundAndShotWithoutTheInk)
     EXPECT_NEAR(hit.center.y(), 480 - 240, 4);
 
     QTemporaryDir tmp;
-    const QString log = tmp.path() + QStringLiteral("/dictation.log");
+    DictationLog log(tmp.path() + QStringLiteral("/dictation.log"));
     Platform::X11ScreenGrabber grabber(clock);
     Circle::CircleShot shot(screens, grabber, clock, log);
     const QString folder = tmp.path() + QStringLiteral("/Captures/1-abcdef");
@@ -218,8 +218,8 @@ TEST_F(CircleX11, CircleIsInkedFoundAndShotWithoutTheInk)
     const QPoint middle(int(box.center().x()), int(box.center().y()));
     EXPECT_EQ(png.pixelColor(middle - crop.topLeft()), patternAt(middle.x(), middle.y()));
 
-    DictationLog::flush();
-    QFile lines(log);
+    log.flush();
+    QFile lines(log.file());
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(lines.readAll());
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("capture 1: %1x%2 pt at 1.0x").arg(crop.width()).arg(crop.height())))

@@ -29,14 +29,14 @@ TEST(PulseToneOutput, TheSealIsHeardOnTheDefaultSinksMonitorAndTheSinkStopsAfter
     ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"),
                               QLatin1String(PulseTestServer::othersSinkName) + QStringLiteral(".monitor")}));
     QTemporaryDir dir;
-    DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
+    DictationLog log(DictationFiles(Platform::Paths::under(dir.path())).log());
 
     Platform::PulseCaptureBackend capture;
     Platform::PulseInputReader reader;
     Platform::DesktopMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
     Platform::SystemClock clock;
-    DictationMic mic({&capture, &reader, &permission, &sleepWatch, &clock});
+    DictationMic mic({&capture, &reader, &permission, &sleepWatch, &clock}, log);
     runTask(mic.warm(0));
     auto frames = runTask(mic.open());
 

@@ -19,14 +19,14 @@
 namespace Velto::Circle {
 
 CircleShot::CircleShot(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
-                       QString logFile, QObject *parent)
-    : QObject(parent), m_screens(screens), m_grabber(grabber), m_clock(clock), m_logFile(std::move(logFile))
+                       DictationLog &log, QObject *parent)
+    : QObject(parent), m_screens(screens), m_grabber(grabber), m_clock(clock), m_log(log)
 {
 }
 
 void CircleShot::log(const QString &line) const
 {
-    DictationLog::write(line, m_logFile);
+    m_log.append(line);
 }
 
 std::optional<CircleShot::Display> CircleShot::display(const Platform::ScreenSource &screens, QPointF p)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Circle/CircleDetector.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 
 #include "Platform/Clock.h"
 #include "Platform/Screen/ScreenGrabber.h"
@@ -31,9 +32,9 @@ public:
         bool operator==(const Display &) const = default;
     };
 
-    /// `logFile` is the dictation log.
+    /// `log` is the dictation log.
     CircleShot(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
-               QString logFile, QObject *parent = nullptr);
+               DictationLog &log, QObject *parent = nullptr);
 
     /// The file written for circle `number` into `folder`, or nothing.
     QCoro::Task<std::optional<QString>> capture(CircleHit hit, int number, QString folder);
@@ -59,7 +60,7 @@ private:
     Platform::ScreenSource &m_screens;
     Platform::ScreenGrabber &m_grabber;
     Platform::Clock &m_clock;
-    QString m_logFile;
+    DictationLog &m_log;
     bool m_requested = false;
 };
 

@@ -133,7 +133,12 @@ Polish::Polish(APIClient api, Platform::Clock *clock, LogSink log)
     : m_api(std::move(api)), m_clock(clock), m_log(std::move(log))
 {
     if (!m_log)
-        m_log = [](const QString &line) { DictationLog::write(line); };
+        m_log = [](const QString &) {};
+}
+
+Polish::Polish(APIClient api, Platform::Clock *clock, DictationLog *log)
+    : Polish(std::move(api), clock, log ? LogSink([log](const QString &line) { log->append(line); }) : LogSink())
+{
 }
 
 int Polish::budget(qsizetype words)

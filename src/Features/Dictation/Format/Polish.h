@@ -3,6 +3,7 @@
 #include "Backend/APIClient.h"
 #include "Core/Async/Cancellation.h"
 #include "Models/Dictation/CommandPhrase.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/DictationSurface.h"
 #include "Models/Dictation/DictationRecords.h"
 
@@ -82,7 +83,9 @@ public:
     static constexpr int chunkCap = 4000;
 
     /// `clock` waits the budget (continuous time) and must outlive the runs.
-    Polish(APIClient api, Platform::Clock *clock, LogSink log = {});
+    Polish(APIClient api, Platform::Clock *clock, LogSink log);
+    /// Lines go to the dictation log `log` (none: no lines).
+    Polish(APIClient api, Platform::Clock *clock, DictationLog *log = nullptr);
 
     /// Polishes `text`. Throws only Cancelled, when `cancel` is cancelled: the
     /// chunk requests are then aborted and nothing is logged.

@@ -90,8 +90,8 @@ void Inserter::writeLog(const QString &line)
 {
     if (m_s.log)
         m_s.log(line);
-    else
-        DictationLog::write(line);
+    else if (m_s.dictationLog)
+        m_s.dictationLog->append(line);
 }
 
 QString Inserter::outcomeLine(const FocusTarget &target, const QString &word, bool verified, qint64 startMs) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Insert/FieldTyping.h"
 #include "Features/Dictation/Insert/InsertLadder.h"
@@ -52,7 +53,8 @@ public:
         Platform::Clipboard &clipboard;
         Platform::Clock &clock;
         QString sourceId;                           ///< the source marker of staged text
-        std::function<void(const QString &)> log;   ///< empty: the dictation log
+        std::function<void(const QString &)> log;   ///< empty: `dictationLog`
+        DictationLog *dictationLog = nullptr;
     };
 
     /// How long each way's result is watched for, in ms.

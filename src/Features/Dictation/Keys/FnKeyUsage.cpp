@@ -17,8 +17,8 @@ FnKeyUsage::System FnKeyUsage::System::live()
     return System{[] { return 0; }, {}};
 }
 
-FnKeyUsage::FnKeyUsage(System system, Platform::UserDefaults &store, QObject *parent)
-    : QObject(parent), m_system(std::move(system)), m_store(store)
+FnKeyUsage::FnKeyUsage(System system, Platform::UserDefaults &store, QObject *parent, DictationLog *log)
+    : QObject(parent), m_system(std::move(system)), m_store(store), m_log(log)
 {
     refresh();
 }
@@ -57,7 +57,8 @@ void FnKeyUsage::hold(bool force)
     if (!force && m_store.contains(storeKey))
         return;
     m_store.set(storeKey, qint64(m_current));
-    DictationLog::write(QStringLiteral("fn: macOS fn action %1 turned off while fn is the dictation key").arg(int(m_current)));
+    if (m_log)
+        m_log->append(QStringLiteral("fn: macOS fn action %1 turned off while fn is the dictation key").arg(int(m_current)));
     m_system.write(0);
     refresh();
 }
@@ -76,7 +77,8 @@ void FnKeyUsage::release()
             return;
         }
         m_store.remove(storeKey);
-        DictationLog::write(QStringLiteral("fn: macOS fn action %1 put back").arg(*old));
+        if (m_log)
+            m_log->append(QStringLiteral("fn: macOS fn action %1 put back").arg(*old));
         m_system.write(int(*old));
     } else {
         m_store.remove(storeKey); // the user chose a new action meanwhile; it stays

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/DictationLog.h"
+
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,7 +39,9 @@ public:
 
     static inline const QString storeKey = QStringLiteral("fnUsageBeforeVelto");
 
-    FnKeyUsage(System system, Platform::UserDefaults &store, QObject *parent = nullptr);
+    /// `log` is the dictation log (none: no lines).
+    FnKeyUsage(System system, Platform::UserDefaults &store, QObject *parent = nullptr,
+               DictationLog *log = nullptr);
 
     Usage current() const { return m_current; }
     std::optional<Usage> heldFrom() const { return m_heldFrom; }
@@ -58,6 +62,7 @@ private:
 
     System m_system;
     Platform::UserDefaults &m_store;
+    DictationLog *m_log;
     Usage m_current = Usage::nothing;
     std::optional<Usage> m_heldFrom;
 };

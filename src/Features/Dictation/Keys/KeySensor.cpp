@@ -32,8 +32,8 @@ QString SensorSignal::toString() const
     return QStringLiteral("?");
 }
 
-KeySensor::KeySensor(KeySource &source, Platform::Clock &clock, QObject *parent)
-    : QObject(parent), m_source(source), m_clock(clock)
+KeySensor::KeySensor(KeySource &source, Platform::Clock &clock, QObject *parent, DictationLog *log)
+    : QObject(parent), m_source(source), m_clock(clock), m_log(log)
 {
 }
 
@@ -83,12 +83,12 @@ void KeySensor::arm(DictationKey key)
     if (m_accessibilityGranted && createTap()) {
         setHoldMode(true);
         refreshSwallow();
-        DictationLog::write(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
+        log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
         return;
     }
     setHoldMode(false);
     const bool chordOk = registerChord();
-    DictationLog::write(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
+    log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
                         + QStringLiteral("), Carbon chord ") + word(chordOk, "registered", "failed"));
 }
 
@@ -313,7 +313,7 @@ void KeySensor::recreateIfDisabled()
 {
     if (!m_tap || m_tap->isEnabled())
         return;
-    DictationLog::write(QStringLiteral("sensor: tap still disabled after 100 ms, recreating"));
+    log(QStringLiteral("sensor: tap still disabled after 100 ms, recreating"));
     send(SensorSignal::tapLost());
     if (!m_tap)
         return; // the owner disarmed meanwhile
@@ -321,13 +321,13 @@ void KeySensor::recreateIfDisabled()
     removeTap();
     if (createTap()) {
         refreshSwallow();
-        DictationLog::write(QStringLiteral("sensor: tap recreated"));
+        log(QStringLiteral("sensor: tap recreated"));
         send(SensorSignal::tapRestored());
         return;
     }
     setHoldMode(false);
     const bool chordOk = registerChord();
-    DictationLog::write(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
+    log(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
 }
 
 } // namespace Velto

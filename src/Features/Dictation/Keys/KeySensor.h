@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Platform/Keys/KeySource.h"
 
@@ -56,7 +57,9 @@ public:
     /// carry one; on X11 the XTest device marks them instead.
     static constexpr quint32 ownTag = 0x56454C54; // "VELT"
 
-    KeySensor(Platform::Keys::KeySource &source, Platform::Clock &clock, QObject *parent = nullptr);
+    /// `log` is the dictation log (none: no lines).
+    KeySensor(Platform::Keys::KeySource &source, Platform::Clock &clock, QObject *parent = nullptr,
+              DictationLog *log = nullptr);
     ~KeySensor() override;
 
     std::function<void(const SensorSignal &)> onSignal;
@@ -111,6 +114,12 @@ private:
 
     Platform::Keys::KeySource &m_source;
     Platform::Clock &m_clock;
+    DictationLog *m_log;
+    void log(const QString &line) const
+    {
+        if (m_log)
+            m_log->append(line);
+    }
     bool m_sessionLive = false;
     bool m_watchingTyping = false;
     bool m_accessibilityGranted = false;

@@ -29,8 +29,8 @@ bool slowToWake(const std::optional<Platform::InputDevice> &device)
 }
 } // namespace
 
-DictationMic::DictationMic(Hardware hardware, QObject *parent)
-    : QObject(parent), m_hw(hardware), m_frames(std::make_shared<Fanout<QByteArray>>(false)),
+DictationMic::DictationMic(Hardware hardware, DictationLog &log, QObject *parent)
+    : QObject(parent), m_hw(hardware), m_log(log), m_frames(std::make_shared<Fanout<QByteArray>>(false)),
       m_levels(std::make_shared<Fanout<double>>(true)), m_ring(std::make_shared<AudioRing>(ringMs)),
       m_boot(hardware.clock->continuousMs())
 {
@@ -105,7 +105,7 @@ QCoro::Task<int> DictationMic::warm(int pressAgoMs)
         throw MicError(MicError::Kind::noInput);
     const Platform::AudioFormat in = engine->inputFormat();
     if (in.sampleRate != out.sampleRate) {
-        DictationLog::write(QStringLiteral("mic formats disagree: hardware %1 Hz, node %2 Hz; not starting")
+        m_log.append(QStringLiteral("mic formats disagree: hardware %1 Hz, node %2 Hz; not starting")
                                 .arg(qRound64(in.sampleRate))
                                 .arg(qRound64(out.sampleRate)));
         throw MicError(MicError::Kind::noInput);
@@ -149,12 +149,12 @@ QCoro::Task<int> DictationMic::warm(int pressAgoMs)
     m_device = m_hw.reader->currentInput();
 
     const qint64 ms = m_hw.clock->continuousMs() - began;
-    DictationLog::write(QStringLiteral("mic warm %1 ms input=%2 engine=%3 Hz")
+    m_log.append(QStringLiteral("mic warm %1 ms input=%2 engine=%3 Hz")
                             .arg(ms)
                             .arg(deviceLine(m_device))
                             .arg(qRound64(out.sampleRate)));
     if (m_device && m_notices.shouldSay(*m_device))
-        DictationLog::write(
+        m_log.append(
             QStringLiteral("mic %1 reports %2 Hz, below the 16 kHz both recognisers want: expect worse words")
                 .arg(m_device->name)
                 .arg(m_device->sampleRate));
@@ -170,7 +170,7 @@ QCoro::Task<Stream<QByteArray>> DictationMic::open(CancelToken token)
             wait = e <= 299 ? 300 - std::max<qint64>(e, 0) : 0;
         }
         if (wait > 0) {
-            DictationLog::write(
+            m_log.append(
                 QStringLiteral("mic gate waits %1 ms for %2 to wake up; the pre-roll keeps what is said meanwhile")
                     .arg(wait)
                     .arg(m_device->name));
@@ -195,7 +195,7 @@ QCoro::Task<Stream<QByteArray>> DictationMic::open(CancelToken token)
         return stream;
     });
     if (primed > 0)
-        DictationLog::write(QStringLiteral("mic pre-roll %1 ms to the first listener").arg(primed * 100));
+        m_log.append(QStringLiteral("mic pre-roll %1 ms to the first listener").arg(primed * 100));
     co_return first;
 }
 
@@ -227,7 +227,7 @@ QCoro::Task<> DictationMic::closeTail(int holdMs, CancelToken token)
     const auto frames = m_frames;
     const int count = m_ring->seal(chunkBytes, [&](const QByteArray &chunk) { frames->yield(chunk); });
     if (count > 0)
-        DictationLog::write(QStringLiteral("mic tail %1 frame(s) after a %2 ms hold").arg(count).arg(holdMs));
+        m_log.append(QStringLiteral("mic tail %1 frame(s) after a %2 ms hold").arg(count).arg(holdMs));
     close();
 }
 
@@ -256,7 +256,7 @@ void DictationMic::coolIfIdle()
     if (m_isOpen || m_feedActive || !m_window.running || !m_window.idleSinceMs)
         return;
     if (sinceBoot() - *m_window.idleSinceMs >= warmWindowMs) {
-        DictationLog::write(QStringLiteral("mic cools after 30 s idle"));
+        m_log.append(QStringLiteral("mic cools after 30 s idle"));
         cool();
     }
 }
@@ -295,12 +295,12 @@ void DictationMic::inputChanged()
         return;
     }
     if (m_isOpen) {
-        DictationLog::write(
+        m_log.append(
             QStringLiteral("mic input changed mid-session to %1; this session keeps the engine it started on")
                 .arg(deviceLine(now)));
         return;
     }
-    DictationLog::write(
+    m_log.append(
         QStringLiteral("mic input changed to %1; cooling so the next press starts on it").arg(deviceLine(now)));
     cool();
     m_device = now;
@@ -317,7 +317,7 @@ void DictationMic::watchTheSystem()
         m_hw.sleep, &Platform::SleepWatch::willSleep, this,
         [this] {
             if (m_isWarm) {
-                DictationLog::write(QStringLiteral("mic cools for sleep"));
+                m_log.append(QStringLiteral("mic cools for sleep"));
                 cool();
             }
         },

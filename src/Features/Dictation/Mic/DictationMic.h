@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Core/Async/AudioRing.h"
 #include "Core/Async/Fanout.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Mic/MicError.h"
 #include "Features/Dictation/Mic/NarrowbandNotices.h"
 #include "Platform/Audio/InputDevice.h"
@@ -55,7 +56,8 @@ public:
         Platform::Clock *clock = nullptr;
     };
 
-    explicit DictationMic(Hardware hardware, QObject *parent = nullptr);
+    /// `log` is the dictation log; it must outlive the microphone.
+    DictationMic(Hardware hardware, DictationLog &log, QObject *parent = nullptr);
     ~DictationMic() override;
 
     /// Marks the pre-roll start `pressAgoMs` back and starts the engine if
@@ -110,6 +112,7 @@ private:
     qint64 sinceBoot() const;
 
     Hardware m_hw;
+    DictationLog &m_log;
     std::unique_ptr<Platform::CaptureEngine> m_engine;
     std::shared_ptr<Fanout<QByteArray>> m_frames;
     std::shared_ptr<Fanout<double>> m_levels;

@@ -82,9 +82,9 @@ QString shortPath(const QString &path)
 
 } // namespace DictationFixtures
 
-DictationFixtureStore::DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io)
+DictationFixtureStore::DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io, DictationLog *log)
     : m_files(std::move(files)), m_path(m_files.root() + QStringLiteral("/fixtures.jsonl")),
-      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>())
+      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>()), m_log(log)
 {
 }
 
@@ -95,7 +95,7 @@ std::optional<QString> DictationFixtureStore::appendNow(const DictationFixture &
     const std::optional<QByteArray> encoded = DictationFixtures::encode(fixture);
     if (!encoded)
         return std::nullopt;
-    if (!logAppend(QStringLiteral("fixtures"), m_io->append(m_path, *encoded + '\n'), m_files.log()))
+    if (!logAppend(QStringLiteral("fixtures"), m_io->append(m_path, *encoded + '\n'), m_log))
         return std::nullopt;
     return m_path;
 }

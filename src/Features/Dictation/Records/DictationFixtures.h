@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Platform/Files/FileIo.h"
 #include "Platform/Files/SerialExecutor.h"
 
@@ -53,7 +54,9 @@ QString shortPath(const QString &path);
 /// "fixtures.jsonl": test cases, appended one per line, never read back.
 class DictationFixtureStore {
 public:
-    explicit DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {});
+    /// `log` is the dictation log, told of appends that fall short (none: not told).
+    explicit DictationFixtureStore(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
+                                  DictationLog *log = nullptr);
     ~DictationFixtureStore();
 
     QString path() const { return m_path; }
@@ -66,6 +69,7 @@ private:
     DictationFiles m_files;
     QString m_path;
     std::shared_ptr<Platform::FileIo> m_io;
+    DictationLog *m_log;
     Platform::SerialExecutor m_executor;
 };
 

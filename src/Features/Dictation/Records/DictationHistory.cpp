@@ -17,22 +17,24 @@ QByteArray escapeSlashes(QByteArray json)
     return json.replace("/", "\\/");
 }
 
-bool logAppend(const QString &what, const Platform::AppendResult &result, const QString &logFile)
+bool logAppend(const QString &what, const Platform::AppendResult &result, DictationLog *log)
 {
     if (!result.opened()) {
-        DictationLog::write(what + QStringLiteral(" open failed errno=") + QString::number(result.openErrno), logFile);
+        if (log)
+            log->append(what + QStringLiteral(" open failed errno=") + QString::number(result.openErrno));
         return false;
     }
     if (result.written < result.total) {
-        DictationLog::write(what + QStringLiteral(" short write %1/%2").arg(result.written).arg(result.total), logFile);
+        if (log)
+            log->append(what + QStringLiteral(" short write %1/%2").arg(result.written).arg(result.total));
         return false;
     }
     return true;
 }
 
-DictationHistory::DictationHistory(DictationFiles files, std::shared_ptr<Platform::FileIo> io)
+DictationHistory::DictationHistory(DictationFiles files, std::shared_ptr<Platform::FileIo> io, DictationLog *log)
     : m_files(std::move(files)), m_path(m_files.root() + QStringLiteral("/history.jsonl")),
-      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>())
+      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>()), m_log(log)
 {
 }
 
@@ -448,7 +450,7 @@ void DictationHistory::appendNow(const HistoryLine &line)
     const std::optional<QByteArray> encoded = encode(line);
     if (!encoded)
         return;
-    logAppend(QStringLiteral("history"), m_io->append(m_path, *encoded + '\n'), m_files.log());
+    logAppend(QStringLiteral("history"), m_io->append(m_path, *encoded + '\n'), m_log);
 }
 
 QCoro::Task<> DictationHistory::append(HistoryLine line)
@@ -556,7 +558,8 @@ qint64 DictationHistory::rewriteNow(qint64 offset, const Transform &transform)
     if (!result.changed)
         return offset;
     if (const std::optional<QString> error = m_io->replaceAtomically(m_path, result.data)) {
-        DictationLog::write(QStringLiteral("history rewrite failed: ") + *error, m_files.log());
+        if (m_log)
+            m_log->append(QStringLiteral("history rewrite failed: ") + *error);
         return offset;
     }
     return result.offset;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Models/Dictation/HistoryLine.h"
 #include "Platform/Files/FileIo.h"
 #include "Platform/Files/SerialExecutor.h"
@@ -26,7 +27,9 @@ public:
     using Transform = std::function<std::optional<HistoryLine>(const HistoryLine &)>;
 
     /// `io` defaults to the real file system.
-    explicit DictationHistory(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {});
+    /// `log` is the dictation log, told of appends that fall short (none: not told).
+    explicit DictationHistory(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
+                             DictationLog *log = nullptr);
     ~DictationHistory();
 
     QString path() const { return m_path; }
@@ -71,12 +74,13 @@ private:
     DictationFiles m_files;
     QString m_path;
     std::shared_ptr<Platform::FileIo> m_io;
+    DictationLog *m_log;
     Platform::SerialExecutor m_executor; // last: its jobs finish before the rest goes
 };
 
 /// Writes "<what> open failed errno=<n>" or "<what> short write <w>/<t>" to
 /// the dictation log when an append fell short. True when it was whole.
-bool logAppend(const QString &what, const Platform::AppendResult &result, const QString &logFile);
+bool logAppend(const QString &what, const Platform::AppendResult &result, DictationLog *log);
 
 /// Compact JSON text with every "/" written as "\/" (a "/" can only stand
 /// inside a string in JSON text, so a plain replace is exact).

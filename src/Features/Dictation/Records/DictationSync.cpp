@@ -133,8 +133,8 @@ void DictationSync::log(const QString &line) const
 {
     if (m_deps.log)
         m_deps.log(line);
-    else
-        DictationLog::write(line);
+    else if (m_deps.dictationLog)
+        m_deps.dictationLog->append(line);
 }
 
 void DictationSync::setKeepText(bool keep)

@@ -64,7 +64,8 @@ public:
         Platform::UserDefaults *defaults = nullptr; ///< required
         QString historyPath;                        ///< history.jsonl
         Sleep sleep;                                ///< the main loop's timers when empty
-        std::function<void(const QString &)> log;   ///< the dictation log when empty
+        std::function<void(const QString &)> log;   ///< `dictationLog` when empty
+        DictationLog *dictationLog = nullptr;
         DeviceFacts device = DeviceFacts::current();
     };
 

@@ -179,9 +179,9 @@ TraceLine TraceLine::stripped() const
     return l;
 }
 
-DictationTrace::DictationTrace(DictationFiles files, std::shared_ptr<Platform::FileIo> io)
+DictationTrace::DictationTrace(DictationFiles files, std::shared_ptr<Platform::FileIo> io, DictationLog *log)
     : m_files(std::move(files)), m_path(m_files.root() + QStringLiteral("/trace.jsonl")),
-      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>())
+      m_io(io ? std::move(io) : std::make_shared<Platform::PosixFileIo>()), m_log(log)
 {
 }
 
@@ -215,7 +215,7 @@ void DictationTrace::appendNow(const TraceLine &line, bool keepText)
     const std::optional<QByteArray> encoded = encode(keepText ? line : line.stripped());
     if (!encoded)
         return;
-    logAppend(QStringLiteral("trace"), m_io->append(m_path, *encoded + '\n'), m_files.log());
+    logAppend(QStringLiteral("trace"), m_io->append(m_path, *encoded + '\n'), m_log);
     if (!m_count) {
         const std::optional<QByteArray> all = m_io->readAll(m_path);
         m_count = all ? all->count('\n') : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Models/Dictation/DictationRecords.h"
 #include "Platform/Files/FileIo.h"
 #include "Platform/Files/SerialExecutor.h"
@@ -87,7 +88,9 @@ class DictationTrace {
 public:
     using Transform = std::function<std::optional<TraceLine>(const TraceLine &)>;
 
-    explicit DictationTrace(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {});
+    /// `log` is the dictation log, told of appends that fall short (none: not told).
+    explicit DictationTrace(DictationFiles files, std::shared_ptr<Platform::FileIo> io = {},
+                           DictationLog *log = nullptr);
     ~DictationTrace();
 
     QString path() const { return m_path; }
@@ -125,6 +128,7 @@ private:
     DictationFiles m_files;
     QString m_path;
     std::shared_ptr<Platform::FileIo> m_io;
+    DictationLog *m_log;
     std::optional<qint64> m_count; // touched only on the executor's thread
     Platform::SerialExecutor m_executor;
 };

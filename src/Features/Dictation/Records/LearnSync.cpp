@@ -98,13 +98,14 @@ LearnSync::LearnSync(QString installId, Send send, Platform::UserDefaults &defau
       m_send(std::move(send)),
       m_defaults(&defaults),
       m_clock(&clock),
-      m_log(log ? std::move(log) : Log([](const QString &line) { DictationLog::write(line); }))
+      m_log(log ? std::move(log) : Log([](const QString &) {}))
 {
 }
 
 LearnSync::LearnSync(QString installId, APIClient api, Platform::UserDefaults &defaults, Platform::Clock &clock,
-                     QObject *parent)
-    : LearnSync(std::move(installId), apiSend(std::move(api)), defaults, clock, {}, parent)
+                     QObject *parent, DictationLog *log)
+    : LearnSync(std::move(installId), apiSend(std::move(api)), defaults, clock,
+                log ? Log([log](const QString &line) { log->append(line); }) : Log(), parent)
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Models/Dictation/CommandPhrase.h"
 #include "Models/Dictation/DictationAccountRecords.h"
 
@@ -80,13 +81,13 @@ public:
     static constexpr int dailyCap = 30;
     static constexpr double paceSeconds = 10.0;
 
-    /// `defaults` and `clock` must outlive this object. The log defaults to
-    /// the dictation log.
+    /// `defaults` and `clock` must outlive this object. No log: no lines.
     LearnSync(QString installId, Send send, Platform::UserDefaults &defaults, Platform::Clock &clock, Log log = {},
               QObject *parent = nullptr);
-    /// Sends through `api`: POST "/v1/dictation/dictionary/learn".
+    /// Sends through `api`: POST "/v1/dictation/dictionary/learn"; lines go
+    /// to the dictation log `log`.
     LearnSync(QString installId, APIClient api, Platform::UserDefaults &defaults, Platform::Clock &clock,
-              QObject *parent = nullptr);
+              QObject *parent = nullptr, DictationLog *log = nullptr);
 
     static Send apiSend(APIClient api);
 

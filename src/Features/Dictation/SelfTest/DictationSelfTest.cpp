@@ -4,23 +4,23 @@
 
 namespace Velto {
 
-QCoro::Task<> DictationSelfTest::run(QObject *model)
+QCoro::Task<> DictationSelfTest::run(QObject *model, DictationLog &log)
 {
     Q_UNUSED(model);
-    DictationLog::write(QStringLiteral("selftest dictation: can't run, this build has no speech recogniser or text inserter"));
+    log.append(QStringLiteral("selftest dictation: can't run, this build has no speech recogniser or text inserter"));
     co_return;
 }
 
-QCoro::Task<> DictationSelfTest::dumpWindows()
+QCoro::Task<> DictationSelfTest::dumpWindows(DictationLog &log)
 {
-    DictationLog::write(QStringLiteral("selftest windows: can't run, window dumps are not available in this build"));
+    log.append(QStringLiteral("selftest windows: can't run, window dumps are not available in this build"));
     co_return;
 }
 
-QCoro::Task<> LiveWordsSelfTest::run(QObject *model)
+QCoro::Task<> LiveWordsSelfTest::run(QObject *model, DictationLog &log)
 {
     Q_UNUSED(model);
-    DictationLog::write(QStringLiteral("selftest live words: can't run, this build has no recording engine"));
+    log.append(QStringLiteral("selftest live words: can't run, this build has no recording engine"));
     co_return;
 }
 

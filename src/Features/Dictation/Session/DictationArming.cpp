@@ -85,8 +85,8 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionCont
         m_deps.warmth = m_ownWarmth.get();
     }
     m_grantedKeys = std::make_unique<GrantedKeys>(*m_deps.keys, *m_deps.grants);
-    m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock);
-    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults);
+    m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock, nullptr, &m_context.log());
+    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults, nullptr, &m_context.log());
     m_fnUsage->refresh();
 }
 
@@ -229,7 +229,7 @@ QCoro::Task<> DictationArming::pollGrant(QPointer<DictationArming> self, Platfor
             co_return;
         const bool trusted = self->m_grantedKeys->globalKeysAllowed();
         if (trusted != self->m_sensor->accessibilityGranted()) {
-            DictationLog::write(grantLine(trusted, self->m_deps.settings->dictationKey()));
+            self->m_context.log().append(grantLine(trusted, self->m_deps.settings->dictationKey()));
             self->rearm();
             if (self)
                 emit self->grantChanged();
@@ -370,7 +370,7 @@ void DictationArming::warmTheConnection(const QString &clientKey)
             // Only the connection mattered.
         }
     }(m_deps.api));
-    DictationLog::write(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
+    m_context.log().append(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
 }
 
 } // namespace Velto

@@ -7,10 +7,10 @@
 namespace Velto {
 
 DictationCircles::DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber,
-                                   Platform::Clock &clock, QString logFile)
+                                   Platform::Clock &clock, DictationLog &log)
     : m_ticker(std::make_unique<Platform::QtTicker>()),
       m_trail(std::make_unique<Circle::CircleTrail>(screens, *m_ticker, clock)),
-      m_shot(std::make_unique<Circle::CircleShot>(screens, grabber, clock, std::move(logFile)))
+      m_shot(std::make_unique<Circle::CircleShot>(screens, grabber, clock, log))
 {
 }
 

@@ -8,6 +8,8 @@
 
 namespace Velto {
 
+class DictationLog;
+
 namespace Circle {
 class CircleShot;
 class CircleTrail;
@@ -25,10 +27,10 @@ class Ticker;
 /// dictation controller's circle seams. Main thread.
 class DictationCircles final : public CircleCapture {
 public:
-    /// Everything passed must outlive this object; `logFile` is the
-    /// dictation log the shot writes its failures to.
+    /// Everything passed must outlive this object; `log` is the dictation
+    /// log the shot writes its failures to.
     DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
-                     QString logFile);
+                     DictationLog &log);
     ~DictationCircles() override;
 
     /// Fills the controller's circles seam with this.

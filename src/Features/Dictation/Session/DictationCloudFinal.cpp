@@ -77,7 +77,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
         s->timings.socketOpen.reset();
         s->cloudTurns = 0;
     }
-    DictationLog::write(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
+    log().append(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
 
     auto noteFailure = [this, s, clock](const CloudFailure &failure) {
         s->cloudOff = failure;
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
         const qsizetype words = LanguageProfile::defaultProfile().countWords(text);
         const bool shortPartial = draftWords >= 1 ? words < draftWords : words < 1;
         if (shortPartial) {
-            DictationLog::write(shortPartialLine(s->clientKey));
+            log().append(shortPartialLine(s->clientKey));
             co_return std::nullopt;
         }
     }

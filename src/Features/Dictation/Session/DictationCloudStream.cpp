@@ -232,7 +232,7 @@ QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, Ses
         co_return;
     }
     if (!self->m_owner.sessionListening())
-        DictationLog::write(lateTokenLine(s->clientKey, s->sinceKeyUpMs(self->m_deps.clock->now())));
+        self->m_owner.log().append(lateTokenLine(s->clientKey, s->sinceKeyUpMs(self->m_deps.clock->now())));
     if (!self->m_deps.streams)
         co_return;
     std::shared_ptr<Cloud::CloudStream> stream = self->m_deps.streams->open();
@@ -307,7 +307,7 @@ QCoro::Task<std::optional<CloudResult>> DictationCloudStream::end(SessionPtr s)
         if (!self)
             co_return std::nullopt;
     }
-    DictationLog::write(noSocketLine(s->clientKey));
+    m_owner.log().append(noSocketLine(s->clientKey));
     co_return std::nullopt;
 }
 
@@ -416,7 +416,7 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
                             text = formatted.text](CancelToken cancel) {
         return polishWhole(d, s, rest, turns, screen, text, cancel);
     });
-    DictationLog::write(speculationLine(s->clientKey, turns.size(), tail.has_value()));
+    m_owner.log().append(speculationLine(s->clientKey, turns.size(), tail.has_value()));
 }
 
 } // namespace Velto

@@ -151,8 +151,8 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             finish();
         });
     }
-    m_history = std::make_unique<DictationHistory>(m_deps.files);
-    m_trace = std::make_unique<DictationTrace>(m_deps.files);
+    m_history = std::make_unique<DictationHistory>(m_deps.files, nullptr, m_deps.log);
+    m_trace = std::make_unique<DictationTrace>(m_deps.files, nullptr, m_deps.log);
     m_learned = std::make_unique<DictationLearned>(m_deps.files.root() + QStringLiteral("/learned.json"));
     // The formatter's spellings and style come from what was learned here
     // unless the owner hands in its own.
@@ -178,6 +178,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     syncDeps.operations = DictationSync::Operations::fromApi(m_deps.api);
     syncDeps.defaults = m_deps.defaults;
     syncDeps.historyPath = m_history->path();
+    syncDeps.dictationLog = m_deps.log;
     syncDeps.sleep = [clock = m_deps.clock](std::chrono::milliseconds duration, CancelToken token) {
         return monotonicSleep(clock, duration, token);
     };
@@ -282,7 +283,8 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         TakeBackWork *work = m_deps.takeBackWork ? m_deps.takeBackWork : m_takeBack.get();
         m_island = std::make_unique<DictationIsland>(DictationIsland::Deps{m_widget, work, m_deps.typing}, *this);
     }
-    m_pictures = std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{m_deps.clock, m_deps.typing});
+    m_pictures =
+        std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{m_deps.clock, m_deps.typing, m_deps.log});
 
     m_widget->setHint(
         DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
@@ -328,7 +330,7 @@ void DictationController::start()
     }
     m_forget->startTick();
 
-    DictationLog::write(QStringLiteral("armed key=%1 hold=%2 ax=%3")
+    log().append(QStringLiteral("armed key=%1 hold=%2 ax=%3")
                             .arg(DictationKeys::rawValue(key), yesNo(m_sensor->holdMode()),
                                  yesNo(m_sensor->accessibilityGranted())));
 }

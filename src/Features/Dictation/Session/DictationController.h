@@ -120,6 +120,7 @@ public:
     /// What the controller is built on. Pointers must outlive it.
     struct Deps {
         DictationFiles files;
+        DictationLog *log = nullptr; ///< required
         Platform::Clock *clock = nullptr;
         /// Where global keys come from; its global-keys check is the
         /// accessibility grant the sensor and the poll read.
@@ -278,6 +279,7 @@ public:
 
     /// The policy rules every stage asks.
     bool signedIn() const override;
+    DictationLog &log() const override { return *m_deps.log; }
     bool cloudAllowed() const override;
     /// The live session for the stage objects (same as session()).
     SessionPtr currentSession() const override { return m_session; }
@@ -316,7 +318,7 @@ public:
     QCoro::Task<> pressSendAlone(SessionPtr session, FocusTarget target, QStringList commands);
     /// Stores the target an insertion reports in the session (logging a
     /// move to another process) and gives it back.
-    static FocusTarget adopt(const FocusTarget &reported, Session &session);
+    FocusTarget adopt(const FocusTarget &reported, Session &session);
     /// Records on the session and the controller that `typed` landed.
     void noteLanded(Session &session, const QString &typed, const InsertOutcome::Landed &landed,
                     const FocusTarget &adopted);

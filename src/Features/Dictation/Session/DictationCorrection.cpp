@@ -138,7 +138,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
             else
                 s->timings.socketOpen.reset();
             s->reconcile = logTag(decision);
-            DictationLog::write(correctLine(s->clientKey, words,
+            log().append(correctLine(s->clientKey, words,
                                             LanguageProfile::defaultProfile().countWords(cloudText), result.words,
                                             complete, *s->reconcile));
             onDevice = false;

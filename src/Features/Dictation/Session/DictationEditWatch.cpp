@@ -26,9 +26,9 @@ namespace Velto {
 
 namespace {
 
-void say(const QString &clientKey, const QString &rest)
+void say(DictationLog &log, const QString &clientKey, const QString &rest)
 {
-    DictationLog::write(QStringLiteral("session ") + clientKey + u' ' + rest);
+    log.append(QStringLiteral("session ") + clientKey + u' ' + rest);
 }
 
 QString unreadableLine() { return QStringLiteral("edit watch: the field would not give its value, recording nothing"); }
@@ -137,7 +137,7 @@ QCoro::Task<> DictationEditWatch::run(QPointer<DictationEditWatch> self, Session
     if (!self)
         co_return;
     if (!value) {
-        say(s->clientKey, unreadableLine());
+        say(self->m_owner.log(), s->clientKey, unreadableLine());
         co_return;
     }
     if (!self->stillOwns(*s))
@@ -169,15 +169,15 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
     const QString key = s->clientKey;
     const DictationDictionary::Cache cache = m_deps.dictionary->cache();
     if (!cache.keepText) {
-        say(key, QStringLiteral("learn: skipped, keep text is off"));
+        say(m_owner.log(), key, QStringLiteral("learn: skipped, keep text is off"));
         return;
     }
     if (target.secure || target.role == secureRole()) {
-        say(key, QStringLiteral("learn: skipped, secure field"));
+        say(m_owner.log(), key, QStringLiteral("learn: skipped, secure field"));
         return;
     }
     if (!s->insertVerified.value_or(false)) {
-        say(key, QStringLiteral("learn: skipped, the insert did not verify"));
+        say(m_owner.log(), key, QStringLiteral("learn: skipped, the insert did not verify"));
         return;
     }
     const QDateTime now = m_deps.clock->now();
@@ -188,12 +188,12 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
         LearnedCache copy = m_deps.learned->cache();
         const auto reading = StyleMemory::observe(bundleId, typed, kept);
         if (const auto refusal = copy.style.record(reading, true, now)) {
-            say(key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
+            say(m_owner.log(), key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
         } else {
             copy.style.prune(now);
             m_deps.learned->setCache(std::move(copy));
             m_deps.learned->save();
-            say(key, QStringLiteral("learn register: kept for ") + bundleId);
+            say(m_owner.log(), key, QStringLiteral("learn register: kept for ") + bundleId);
         }
     }
 
@@ -205,7 +205,7 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
             if (m_deps.settings && m_deps.settings->rules())
                 m_deps.settings->rules()->vote(*letters, destination);
             const bool native = *letters == DictationLanguages::Writing::native;
-            say(key, QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
+            say(m_owner.log(), key, QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
                          + QStringLiteral(" by hand in ") + destination.ruleKey());
         }
     }
@@ -223,16 +223,16 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
                 verdict = AutoLearn::Verdict::reject(QStringLiteral("refused-by-account"));
         }
         if (verdict.kind == AutoLearn::Verdict::Kind::Reject)
-            say(key, QStringLiteral("learn spelling: rejected (") + verdict.first + u')');
+            say(m_owner.log(), key, QStringLiteral("learn spelling: rejected (") + verdict.first + u')');
         verdicts.append(verdict);
     }
     const AutoLearn::Merged merged = AutoLearn::merge(
         verdicts, AutoLearn::Existing{cache.replacements + cache.learnedPairs, cache.keyterms + cache.learnedTerms});
     for (const auto &skipped : merged.skipped)
-        say(key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
+        say(m_owner.log(), key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
     if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
         m_deps.dictionary->learn(merged.terms, merged.pairs);
-        say(key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
+        say(m_owner.log(), key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
                      .arg(merged.terms.size())
                      .arg(merged.pairs.size()));
     }
@@ -256,7 +256,7 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
             continue;
         if (const auto learned = Romanizer::learn(*word, candidate.kept)) {
             m_deps.learned->keep(*learned);
-            say(key, QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
+            say(m_owner.log(), key, QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
         }
     }
 }
@@ -321,7 +321,7 @@ void DictationEditWatch::offerToAccount(const SessionPtr &s, const QString &type
 {
     const LearnSync::Gate gate = this->gate(s->insertVerified.value_or(false));
     if (const auto reason = LearnSync::refusal(gate)) {
-        say(s->clientKey, skippedLine(*reason));
+        say(m_owner.log(), s->clientKey, skippedLine(*reason));
         return;
     }
     const std::optional<QString> app = target.app.name.isEmpty() ? std::nullopt : std::optional(target.app.name);
@@ -342,7 +342,7 @@ QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QS
         co_return;
     self->apply(outcome);
     if (outcome.kind == LearnSync::Outcome::Kind::Skipped)
-        say(clientKey, skippedLine(outcome.reason));
+        say(self->m_owner.log(), clientKey, skippedLine(outcome.reason));
     emit self->learnOffered(clientKey);
 }
 
@@ -377,7 +377,7 @@ LearnSync *DictationEditWatch::learnSync()
 {
     if (!m_learnSync)
         m_learnSync = std::make_unique<LearnSync>(m_deps.sync->installId(), m_deps.api, *m_deps.defaults,
-                                                  *m_deps.clock);
+                                                  *m_deps.clock, nullptr, &m_owner.log());
     return m_learnSync.get();
 }
 

@@ -106,7 +106,7 @@ QString DictationController::forTheField(const QString &text, Session &s, std::o
             s.rich.reset();
     }
     if (!guarded.romanized.isEmpty() || !guarded.unexpected.isEmpty())
-        DictationLog::write(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
+        log().append(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
                                 .arg(s.clientKey, familyNames(guarded.romanized), familyNames(guarded.unexpected)));
     return guarded.text;
 }

@@ -80,13 +80,13 @@ void DictationController::cancelFromIsland()
     }
     if (live) {
         // Key up: the words are being finished, corrected or typed.
-        DictationLog::write(QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, phaseName(m_phase)));
+        log().append(QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, phaseName(m_phase)));
         m_listening->stopTrail();
         teardown(s, false);
         conclude(s, true);
     } else if (liveHud(m_widget->state())) {
         // The HUD outlived its session.
-        DictationLog::write(QStringLiteral("island dismissed with no live session (%1)").arg(phaseName(m_phase)));
+        log().append(QStringLiteral("island dismissed with no live session (%1)").arg(phaseName(m_phase)));
         m_listening->stopTrail();
         if (DictationMic *mic = m_deps.microphone) {
             mic->close();

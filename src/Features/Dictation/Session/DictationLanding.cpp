@@ -63,7 +63,7 @@ bool live(const QPointer<DictationController> &self, const DictationController::
 FocusTarget DictationController::adopt(const FocusTarget &reported, Session &s)
 {
     if (s.target && s.target->app.pid != reported.app.pid)
-        DictationLog::write(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
+        log().append(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
                                                          .arg(reported.app.bundleId, s.target->app.bundleId)));
     s.target = reported;
     return reported;
@@ -193,7 +193,7 @@ QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget targ
         pressed = co_await m_deps.typing->pressReturn(target);
     if (!live(self, s))
         co_return;
-    DictationLog::write(sendAloneLine(s->clientKey, pressed));
+    log().append(sendAloneLine(s->clientKey, pressed));
     if (pressed) {
         m_widget->emitEvent(WidgetEvent::Seal{});
         m_widget->set(WidgetState::Cancelled{});
@@ -264,7 +264,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     if (!formatted.usedCommands.isEmpty() && cloudAllowed())
         m_usage->reportCommands(formatted.usedCommands);
     if (!formatted.usedEmoji.isEmpty())
-        DictationLog::write(emojiLine(s->clientKey, formatted.usedEmoji.size()));
+        log().append(emojiLine(s->clientKey, formatted.usedEmoji.size()));
 
     // 6. Undo all.
     if (formatted.undoAll) {
@@ -309,7 +309,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
             co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
                                  target, s->rich);
         } else {
-            DictationLog::write(noFinalLine(s->clientKey));
+            log().append(noFinalLine(s->clientKey));
             co_await insertFirst(s, guarded, formatted.words, local(), formatted.actions, durationMs, target,
                                  std::nullopt);
         }

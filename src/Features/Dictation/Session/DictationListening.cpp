@@ -64,7 +64,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     // "?" when no focused application is known (yet).
     const QString bundle =
         s->target && !s->target->app.bundleId.isEmpty() ? s->target->app.bundleId : QStringLiteral("?");
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
+    m_owner.log().append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
                                                       .arg(tf(locked), bundle,
                                                            s->input ? s->input->line() : QStringLiteral("unknown"))
                                                       .arg(s->timings.warm.value_or(-1))));
@@ -87,6 +87,7 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
     if (!self || !self->m_deps.microphone)
         co_return;
     DictationMic *mic = self->m_deps.microphone;
+    DictationLog &dictationLog = self->m_owner.log(); // outlives the stage
     auto opening = mic->open(token);
     Stream<QByteArray> cloudFrames = co_await std::move(opening);
     if (!self)
@@ -107,7 +108,7 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
             failure = QString::fromUtf8(e.what());
         }
         if (failure)
-            DictationLog::write(draftFailedLine(s->clientKey, *failure));
+            dictationLog.append(draftFailedLine(s->clientKey, *failure));
     }
     if (!self || self->m_owner.currentSession() != s)
         co_return;
@@ -205,7 +206,7 @@ void DictationListening::hear(const QString &text, SessionRecord &s)
 {
     s.heard = m_deps.languages ? LanguageDetector::language(text, *m_deps.languages) : std::nullopt;
     if (s.heard)
-        DictationLog::write(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
+        m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
 }
 
 // MARK: hands-free

@@ -55,6 +55,7 @@ QCoro::Task<> DictationPicturesStage::settle(SessionPtr s)
     if (s->shots <= 0)
         co_return;
     Platform::Clock *clock = m_deps.clock;
+    DictationLog *log = m_deps.log;
     const qint64 start = clock->uptimeMs();
     while (s->shots > 0 && clock->uptimeMs() - start < settleLimitMs) {
         try {
@@ -64,7 +65,7 @@ QCoro::Task<> DictationPicturesStage::settle(SessionPtr s)
         }
     }
     if (s->shots > 0)
-        DictationLog::write(gaveUpLine(s->clientKey, s->shots));
+        log->append(gaveUpLine(s->clientKey, s->shots));
 }
 
 QCoro::Task<int> DictationPicturesStage::deliver(SessionPtr s, QString text, FocusTarget target, bool landed)

@@ -10,6 +10,7 @@
 
 namespace Velto {
 
+class DictationLog;
 class SessionRecord;
 
 namespace Platform {
@@ -30,6 +31,7 @@ public:
     struct Deps {
         Platform::Clock *clock = nullptr;
         FieldTyping *typing = nullptr;
+        DictationLog *log = nullptr; ///< required
 
         Hooks hooks() const;
     };

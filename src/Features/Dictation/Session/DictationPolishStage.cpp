@@ -119,7 +119,7 @@ QCoro::Task<PolishResult> DictationPolishStage::runPolish(QString text, SessionP
         co_return co_await m_deps.cleanUp->run(std::move(text), std::move(request), cancel);
     // The service's clean-up on the stage's own API client; the run
     // keeps the client alive across its waits.
-    auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock);
+    auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock, &m_owner.log());
     co_return co_await runOn(polish, std::move(text), std::move(request), cancel);
 }
 
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QS
     endSpeculation(*s);
     s->polishSpeculative = speculativeName(verdict, early.has_value());
     if (verdict.kind == SpeculativePolish::Verdict::Kind::miss)
-        DictationLog::write(missedLine(s->clientKey, verdict.reason));
+        m_owner.log().append(missedLine(s->clientKey, verdict.reason));
 
     PolishResult result;
     if (early) {

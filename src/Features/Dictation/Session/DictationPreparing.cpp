@@ -94,7 +94,7 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
     if (self->m_deps.outputRule) {
         s->output = self->m_deps.outputRule->pick(target);
         if (s->output && s->output->rule)
-            DictationLog::write(outputRuleLine(s->clientKey, *s->output->rule));
+            self->m_owner.log().append(outputRuleLine(s->clientKey, *s->output->rule));
     }
     const std::optional<QString> bundleId =
         target.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(target.app.bundleId);
@@ -222,7 +222,7 @@ QCoro::Task<> DictationPreparing::runRefill(QPointer<DictationPreparing> self, A
             SttTokenCache cache = self->m_tokenCache;
             if (cache.store(*answer, self->m_deps.clock->uptimeMs()))
                 self->setTokenCache(cache);
-            DictationLog::write(tokenReadyLine(answer->expiresIn));
+            self->m_owner.log().append(tokenReadyLine(answer->expiresIn));
         }
     }
     self->m_refilling = false;

@@ -243,7 +243,7 @@ void DictationRace::fireSecondHearing(const SessionPtr &s, const std::shared_ptr
         return;
     race->trigger = trigger;
     race->firedAt = sinceKeyUp(*s, m_deps.clock);
-    DictationLog::write(askedLine(s->clientKey, *race->firedAt, trigger));
+    m_owner.log().append(askedLine(s->clientKey, *race->firedAt, trigger));
     s->tasks.push_back(Velto::start([self = QPointer<DictationRace>(this), s, race](CancelToken cancel) {
         return [](QPointer<DictationRace> self, SessionPtr s, std::shared_ptr<RaceState> race,
                   CancelToken cancel) -> QCoro::Task<> {
@@ -263,6 +263,7 @@ void DictationRace::fireSecondHearing(const SessionPtr &s, const std::shared_ptr
 QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, CancelToken cancel)
 {
     QPointer<DictationRace> self(this);
+    DictationLog &dictationLog = m_owner.log(); // outlives the stage: the answer is logged even if it is gone
     const std::shared_ptr<SessionAudio> audio = s->audio;
     if (!audio)
         co_return std::nullopt;
@@ -270,7 +271,7 @@ QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, Canc
     if (!self)
         co_return std::nullopt;
     if (audio->overflowed() || audio->data().isEmpty()) {
-        DictationLog::write(skippedLine(s->clientKey));
+        dictationLog.append(skippedLine(s->clientKey));
         co_return std::nullopt;
     }
     TranscribeBody body;
@@ -286,7 +287,7 @@ QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, Canc
         auto sending = m_deps.api.send(SpeechEndpoints::dictationTranscribe(body), cancel);
         const TranscribeResponse answer = co_await std::move(sending);
         const QString text = answer.text.trimmed();
-        DictationLog::write(
+        dictationLog.append(
             wordsLine(clientKey, LanguageProfile::defaultProfile().countWords(text), answer.ms.value_or(-1)));
         if (text.isEmpty())
             co_return std::nullopt;
@@ -297,12 +298,12 @@ QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, Canc
         if (backOff && self)
             self->m_transcribeOffUntil = self->m_deps.clock->now().addSecs(transcribeOffS);
         if (error.kind() == APIError::Kind::NotDeployed)
-            DictationLog::write(notDeployedLine(clientKey));
+            dictationLog.append(notDeployedLine(clientKey));
         else
-            DictationLog::write(failedLine(clientKey, httpStatus(error)));
+            dictationLog.append(failedLine(clientKey, httpStatus(error)));
     } catch (const std::exception &error) {
         // A cancelled request, or any other failure: no back-off.
-        DictationLog::write(failedLine(clientKey, httpStatus(error)));
+        dictationLog.append(failedLine(clientKey, httpStatus(error)));
     }
     co_return std::nullopt;
 }

@@ -92,7 +92,7 @@ DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bo
         }
         if (m_owner.cloudPass()) {
             const QString reason = s.cloudOff ? s.cloudOff->text() : QStringLiteral("no final in time");
-            DictationLog::write(line(s.clientKey, QStringLiteral("on-device although the cloud pass was wanted: ") +
+            m_owner.log().append(line(s.clientKey, QStringLiteral("on-device although the cloud pass was wanted: ") +
                                                       reason));
         }
         return r;
@@ -147,7 +147,7 @@ void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
         return;
     s.asSaid = asSaid;
     m_deps.widget->offerAsSaid(asSaid);
-    DictationLog::write(line(s.clientKey, QStringLiteral("as-said offered chars=%1 was=%2")
+    m_owner.log().append(line(s.clientKey, QStringLiteral("as-said offered chars=%1 was=%2")
                                               .arg(asSaid.toUcs4().size())
                                               .arg(typed.toUcs4().size())));
 }
@@ -184,7 +184,7 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     const QString note =
         QStringLiteral("You changed the letters here twice. Write ") + name + QStringLiteral(" in ") + phrase + u'?';
     m_deps.widget->offerLetters(IslandLettersOffer{phrase + QStringLiteral(" in ") + name, note});
-    DictationLog::write(line(s.clientKey, QStringLiteral("letters offer (learned) ") +
+    m_owner.log().append(line(s.clientKey, QStringLiteral("letters offer (learned) ") +
                                               DictationLanguages::rawValue(*due) + QStringLiteral(" for ") +
                                               destination.place().key));
 }
@@ -203,7 +203,7 @@ void DictationReceipts::switchLetters()
     if (m_deps.settings && m_deps.settings->rules())
         m_deps.settings->rules()->setLetters(offer->letters, offer->destination);
     m_deps.widget->takeLetters(lettersNote(offer->destination, offer->letters));
-    DictationLog::write(QStringLiteral("letters: %1 set to %2 from the notch")
+    m_owner.log().append(QStringLiteral("letters: %1 set to %2 from the notch")
                             .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
 }
 

@@ -62,7 +62,7 @@ void DictationController::prepare()
     // a combination finished before then reaches it whole.
     m_sensor->setSessionLive(false);
     m_sensor->setWatchingTyping(false);
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("prepare")));
+    log().append(sessionLine(s->clientKey, QStringLiteral("prepare")));
     if (draftUnavailable() && !cloudAllowed()) {
         refuseNoSpeech(s);
         return;
@@ -129,7 +129,7 @@ void DictationController::refuseSecure(const SessionPtr &s)
 {
     if (!s || m_session != s || s->concluded)
         return;
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("secure")));
+    log().append(sessionLine(s->clientKey, QStringLiteral("secure")));
     m_widget->set(WidgetState::Secure{});
     m_listening->stopTrail();
     teardown(s, true);
@@ -141,7 +141,7 @@ void DictationController::refuseNoSpeech(const SessionPtr &s)
     if (!s || m_session != s || s->concluded)
         return;
     const std::optional<QString> unavailable = draftUnavailable();
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps.capabilitiesLine + u' '
+    log().append(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps.capabilitiesLine + u' '
                                                       + unavailable.value_or(QString())));
     m_widget->set(WidgetState::Error{
         unavailable.value_or(DictationPreparing::noLocaleSentence(m_settings->language(), true)), std::nullopt});
@@ -154,7 +154,7 @@ void DictationController::cancelSession()
     const SessionPtr s = m_session;
     if (!s || (m_phase != Phase::armed && m_phase != Phase::listening))
         return;
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("cancelled")));
+    log().append(sessionLine(s->clientKey, QStringLiteral("cancelled")));
     m_listening->stopTrail();
     teardown(s, false);
     m_widget->set(WidgetState::Cancelled{});
@@ -166,7 +166,7 @@ void DictationController::abortSession()
     const SessionPtr s = m_session;
     if (!s || m_phase != Phase::armed)
         return;
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("abort")));
+    log().append(sessionLine(s->clientKey, QStringLiteral("abort")));
     if (m_deps.microphone)
         m_deps.microphone->idle();
     // Never shown, so nothing to take back: the press ends without a trace.
@@ -187,7 +187,7 @@ void DictationController::finish()
                                                                         : QStringLiteral("Finishing"))
                                  : std::nullopt);
     m_widget->set(WidgetState::Finishing{s->target ? s->target->app : AppInfo{}, qint64(s->captures.size())});
-    DictationLog::write(sessionLine(s->clientKey, QStringLiteral("finish live=%1").arg(s->liveText.size())));
+    log().append(sessionLine(s->clientKey, QStringLiteral("finish live=%1").arg(s->liveText.size())));
     const qint64 listenedMs = s->elapsedMs(now);
 
     QFuture<std::optional<CloudResult>> cloudTask;

@@ -160,7 +160,7 @@ QCoro::Task<> DictationTakeBack::undoTyped(QString typed, FocusTarget target, In
                 co_return;
         }
     }
-    DictationLog::write(undoLine(s->clientKey, *outcome));
+    m_owner.log().append(undoLine(s->clientKey, *outcome));
     if (const auto *skipped = outcome->as<ReplaceOutcome::Skipped>()) {
         if (skipped->reason == QLatin1String("complex_script"))
             self->m_deps.widget->set(undoUnavailable());
@@ -194,7 +194,7 @@ QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QStr
         skip = check.skip;
     }
     if (skip) {
-        DictationLog::write(asSaidSkipLine(s->clientKey, *skip));
+        m_owner.log().append(asSaidSkipLine(s->clientKey, *skip));
         self->m_deps.widget->set(putBackFailed());
         emit self->putBackEnded();
         co_return;
@@ -207,7 +207,7 @@ QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QStr
         if (!self)
             co_return;
     }
-    DictationLog::write(asSaidUsedLine(s->clientKey, outcome));
+    m_owner.log().append(asSaidUsedLine(s->clientKey, outcome));
     if (outcome.is<ReplaceOutcome::Skipped>()) {
         self->m_deps.widget->set(putBackFailed());
     } else {

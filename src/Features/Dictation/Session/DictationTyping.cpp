@@ -10,7 +10,8 @@
 
 namespace Velto {
 
-DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock)
+DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, DictationLog &log,
+                                 Platform::Clock *restClock)
     : m_keys(keys), m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
       m_switches(std::make_unique<Platform::Accessibility::StatusSwitches>()),
       m_wake(std::make_unique<AXWake>(*m_switches, restClock ? *restClock : clock, m_desktop->ownPid())),
@@ -21,7 +22,7 @@ DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Cloc
 {
     m_inserter = std::make_unique<Inserter>(Inserter::Services{*m_probe, *m_desktop, *m_writer, *m_own, keys,
                                                                *m_clipboard, clock, QStringLiteral("org.velto.Velto"),
-                                                               {}});
+                                                               {}, &log});
 }
 
 DictationTyping::~DictationTyping() = default;

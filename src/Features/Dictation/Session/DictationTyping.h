@@ -9,6 +9,7 @@
 namespace Velto {
 
 class AXWake;
+class DictationLog;
 class FocusProbe;
 class Inserter;
 
@@ -33,9 +34,11 @@ class KeyPoster;
 /// poster. Main thread.
 class DictationTyping : public TypedTail, public FrontWindowKeys {
 public:
-    /// `keys` and `clock` must outlive this object; the accessibility rest
-    /// after a dictation waits on `restClock` (`clock` when null).
-    DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, Platform::Clock *restClock = nullptr);
+    /// `keys`, `clock` and `log` (the dictation log the inserter writes)
+    /// must outlive this object; the accessibility rest after a dictation
+    /// waits on `restClock` (`clock` when null).
+    DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, DictationLog &log,
+                    Platform::Clock *restClock = nullptr);
     ~DictationTyping() override;
 
     /// Fills the controller's focus, wake, insertion, Return, picture,

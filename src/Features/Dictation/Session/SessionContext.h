@@ -12,6 +12,7 @@
 
 namespace Velto {
 
+class DictationLog;
 class SessionRecord;
 
 /// What a stage object asks of the session's owner: the live session (or
@@ -25,6 +26,8 @@ public:
     virtual bool signedIn() const = 0;
     virtual bool cloudAllowed() const = 0;
     virtual QCoro::Task<FocusTarget> readFocus() const = 0;
+    /// The dictation log the stages write.
+    virtual DictationLog &log() const = 0;
 
     // What the finishing stages ask about a session's words.
     /// The words take the cloud pass (and so may go to the clean-up).

@@ -11,8 +11,6 @@ namespace Velto {
 
 namespace {
 
-void log(const QString &line) { DictationLog::write(line); }
-
 QString notAllowedSentence()
 {
     return QStringLiteral("Allow Speech Recognition for Velto in Settings, Privacy & Security, to dictate on this computer.");
@@ -28,8 +26,9 @@ qint64 ms(double seconds) { return std::isfinite(seconds) ? Draft::roundedMs(sec
 
 } // namespace
 
-LegacyDraftEngine::LegacyDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, QObject *parent)
-    : DraftEngine(parent), m_recognizer(recognizer), m_clock(clock)
+LegacyDraftEngine::LegacyDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, DictationLog &log,
+                                     QObject *parent)
+    : DraftEngine(parent), m_log(log), m_recognizer(recognizer), m_clock(clock)
 {
     m_settled->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Speech/DraftEngine.h"
 #include "Platform/Speech/SpeechRecognizer.h"
 
@@ -18,7 +19,9 @@ public:
     static constexpr int trailingSilenceMs = 300;
     static constexpr int maxContextualTerms = 100;
 
-    LegacyDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, QObject *parent = nullptr);
+    /// `log` is the dictation log.
+    LegacyDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, DictationLog &log,
+                      QObject *parent = nullptr);
     ~LegacyDraftEngine() override;
 
     /// The wanted locale when it runs on this computer, else the first (by
@@ -42,6 +45,8 @@ public:
     int builds() const { return m_builds; }
 
 private:
+    void log(const QString &line) { m_log.append(line); }
+    DictationLog &m_log;
     void end();
     void settle();
     void feedSilence(int ms);

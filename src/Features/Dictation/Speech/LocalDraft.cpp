@@ -15,7 +15,8 @@ QString noEngineSentence()
 }
 } // namespace
 
-LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, Options options, QObject *parent)
+LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, DictationLog &log, Options options,
+                       QObject *parent)
     : QObject(parent), m_recognizer(recognizer), m_options(std::move(options))
 {
     if (!m_options.systemLocale)
@@ -23,12 +24,12 @@ LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &
     if (!m_recognizer)
         return;
     if (!m_options.forceLegacy) {
-        m_analyser = new LocalDraftEngine(*m_recognizer, clock, this);
+        m_analyser = new LocalDraftEngine(*m_recognizer, clock, log, this);
         m_engine = m_analyser;
     } else {
-        m_legacy = new LegacyDraftEngine(*m_recognizer, clock, this);
+        m_legacy = new LegacyDraftEngine(*m_recognizer, clock, log, this);
         m_engine = m_legacy;
-        DictationLog::write(QStringLiteral("draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer"));
+        log.append(QStringLiteral("draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer"));
     }
 }
 

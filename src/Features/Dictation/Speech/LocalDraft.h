@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Speech/DraftEngine.h"
 #include "Platform/Speech/SpeechRecognizer.h"
 
@@ -30,7 +31,9 @@ public:
 
     /// Without a recogniser there is no engine and every call takes its
     /// fallback. The recogniser and the clock must outlive the facade.
-    LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, Options options, QObject *parent = nullptr);
+    /// `log` is the dictation log, handed on to the engine.
+    LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &clock, DictationLog &log, Options options,
+               QObject *parent = nullptr);
     ~LocalDraft() override;
 
     /// VELTO_FORCE_LEGACY is exactly "1".

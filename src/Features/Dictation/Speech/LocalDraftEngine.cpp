@@ -18,16 +18,15 @@ QString noModelSentence(const QString &locale)
 
 QString notReadySentence() { return DraftError(DraftError::Kind::notReady).description(); }
 
-void log(const QString &line) { DictationLog::write(line); }
-
 QString line(const char *text, const QString &value) { return QString::fromUtf8(text) + value; }
 
 bool numeric(double v) { return std::isfinite(v); }
 
 } // namespace
 
-LocalDraftEngine::LocalDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, QObject *parent)
-    : DraftEngine(parent), m_recognizer(recognizer), m_clock(clock)
+LocalDraftEngine::LocalDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, DictationLog &log,
+                                   QObject *parent)
+    : DraftEngine(parent), m_log(log), m_recognizer(recognizer), m_clock(clock)
 {
 }
 

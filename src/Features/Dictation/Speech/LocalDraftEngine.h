@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Speech/DraftEngine.h"
 #include "Platform/Speech/SpeechRecognizer.h"
 
@@ -21,7 +22,9 @@ public:
     static constexpr std::chrono::milliseconds finaliseCap{250};
     static constexpr int trailingSilenceMs = 350;
 
-    LocalDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, QObject *parent = nullptr);
+    /// `log` is the dictation log.
+    LocalDraftEngine(Platform::SpeechRecognizer &recognizer, Platform::Clock &clock, DictationLog &log,
+                     QObject *parent = nullptr);
     ~LocalDraftEngine() override;
 
     /// The supported locale for `wanted`: an equal one, else the first of
@@ -49,6 +52,8 @@ public:
     int builds() const { return m_builds; }
 
 private:
+    void log(const QString &line) { m_log.append(line); }
+    DictationLog &m_log;
     struct Job {
         std::shared_ptr<Draft::Latch> done;
         TaskHandle handle;

@@ -35,7 +35,8 @@ public:
     Platform::Sim::SimScreenSource screens{clock};
     Platform::Sim::SimScreenGrabber grabber;
     QString logFile = tmp.path() + QStringLiteral("/dictation.log");
-    CircleShot shot{screens, grabber, clock, logFile};
+    DictationLog log{logFile};
+    CircleShot shot{screens, grabber, clock, log};
     QString folder = tmp.path() + QStringLiteral("/Captures/1700000000000-abcdef");
 
     void SetUp() override
@@ -50,7 +51,7 @@ public:
 
     QStringList logLines()
     {
-        DictationLog::flush();
+        log.flush();
         QFile f(logFile);
         if (!f.open(QIODevice::ReadOnly))
             return {};

@@ -21,8 +21,9 @@ TEST(DictationFiles, SelfTestLogsRotateBesideTheDictationLog)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(DictationLog::limitBytes + 1, 'x'));
     }
-    DictationLog::write(QStringLiteral("selftest pass"), selftest);
-    DictationLog::flush();
+    DictationLog log(selftest);
+    log.append(QStringLiteral("selftest pass"));
+    log.flush();
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/dictation-selftest.1.log")).size(), DictationLog::limitBytes + 1);
     QFile fresh(selftest);
     ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));

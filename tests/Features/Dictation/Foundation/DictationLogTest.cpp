@@ -12,7 +12,6 @@ using namespace Velto;
 
 class DictationLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { DictationLog::setFile(files.log()); }
     static QByteArray read(const QString &path)
     {
         QFile f(path);
@@ -20,15 +19,16 @@ protected:
     }
     QTemporaryDir dir;
     DictationFiles files{Platform::Paths::under(dir.path())};
+    DictationLog log{files.log()};
 };
 
 TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
 {
     EXPECT_EQ(files.log(), dir.path() + QStringLiteral("/state/Velto/logs/dictation.log"));
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/state/Velto/logs")).exists() && QFile::exists(files.log()));
-    DictationLog::write(QStringLiteral("session 1 start"));
-    DictationLog::write(QStringLiteral("two\nlines"));
-    DictationLog::flush();
+    log.append(QStringLiteral("session 1 start"));
+    log.append(QStringLiteral("two\nlines"));
+    log.flush();
     const QString text = QString::fromUtf8(read(files.log()));
     static const QRegularExpression line(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} session 1 start\\n"
@@ -38,22 +38,22 @@ TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
 
 TEST_F(DictationLogTest, RotatesPastFiveMillionBytes)
 {
-    const QString log = files.log();
-    QDir().mkpath(QFileInfo(log).path());
+    const QString path = files.log();
+    QDir().mkpath(QFileInfo(path).path());
     {
-        QFile f(log);
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(DictationLog::limitBytes, 'x'));
     }
-    DictationLog::write(QStringLiteral("at the limit"));
-    DictationLog::flush();
+    log.append(QStringLiteral("at the limit"));
+    log.flush();
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/state/Velto/logs/dictation.1.log")));
-    DictationLog::write(QStringLiteral("past it"));
-    DictationLog::flush();
+    log.append(QStringLiteral("past it"));
+    log.flush();
     EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/state/Velto/logs/dictation.1.log")).size(),
               DictationLog::limitBytes + DictationLog::stamp().size() + 14);
-    EXPECT_TRUE(read(log).endsWith(" past it\n"));
-    EXPECT_EQ(read(log).count('\n'), 1);
+    EXPECT_TRUE(read(path).endsWith(" past it\n"));
+    EXPECT_EQ(read(path).count('\n'), 1);
 }
 
 TEST_F(DictationLogTest, RootFollowsTheOverrideExactly)
@@ -66,3 +66,4 @@ TEST_F(DictationLogTest, RootFollowsTheOverrideExactly)
     EXPECT_EQ(elsewhere.root(), dir.path() + QStringLiteral("/elsewhere"));
     EXPECT_EQ(elsewhere.log(), files.log()) << "the log stays where it was";
 }
+

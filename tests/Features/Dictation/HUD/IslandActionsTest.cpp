@@ -86,7 +86,7 @@ protected:
     /// Every log line since the mark, stamps cut and client keys as <ck>.
     QStringList logSince(qsizetype mark) const
     {
-        DictationLog::flush();
+        log->flush();
         QFile f(logFile);
         QStringList out;
         if (!f.open(QIODevice::ReadOnly))

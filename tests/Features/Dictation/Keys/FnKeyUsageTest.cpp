@@ -17,8 +17,6 @@ namespace {
 
 class FnKeyUsageTest : public ::testing::Test {
 protected:
-    void SetUp() override { DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log()); }
-
     FnKeyUsage::System system(bool writable = true)
     {
         FnKeyUsage::System s;
@@ -30,8 +28,8 @@ protected:
 
     QStringList logLines()
     {
-        DictationLog::flush();
-        QFile f(DictationLog::file());
+        log.flush();
+        QFile f(log.file());
         QStringList lines;
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray &line : f.readAll().split('\n'))
@@ -43,13 +41,14 @@ protected:
     std::optional<Platform::DefaultsValue> stored() const { return store.object(FnKeyUsage::storeKey); }
 
     QTemporaryDir dir;
+    DictationLog log{DictationFiles(Platform::Paths::under(dir.path())).log()};
     Platform::UserDefaults store;
     int systemValue = 2;
 };
 
 TEST_F(FnKeyUsageTest, HoldsAndPutsBackTheAction)
 {
-    FnKeyUsage usage(system(), store);
+    FnKeyUsage usage(system(), store, nullptr, &log);
     EXPECT_EQ(usage.current(), Usage::emoji);
     usage.hold(false);
     EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(2)));
@@ -71,7 +70,7 @@ TEST_F(FnKeyUsageTest, HoldsAndPutsBackTheAction)
 
 TEST_F(FnKeyUsageTest, TheUsersOwnNewChoiceWins)
 {
-    FnKeyUsage usage(system(), store);
+    FnKeyUsage usage(system(), store, nullptr, &log);
     usage.hold(false);
     systemValue = 1;
     usage.refresh();
@@ -92,12 +91,12 @@ TEST_F(FnKeyUsageTest, TheUsersOwnNewChoiceWins)
 TEST_F(FnKeyUsageTest, NothingToHoldOrNoWayToWrite)
 {
     systemValue = 0;
-    FnKeyUsage off(system(), store);
+    FnKeyUsage off(system(), store, nullptr, &log);
     off.hold(true);
     EXPECT_FALSE(stored());
 
     systemValue = 2;
-    FnKeyUsage readOnly(system(false), store);
+    FnKeyUsage readOnly(system(false), store, nullptr, &log);
     readOnly.hold(true);
     EXPECT_FALSE(stored());
     EXPECT_EQ(systemValue, 2);
@@ -109,12 +108,12 @@ TEST_F(FnKeyUsageTest, ARememberedActionSurvivesUntilItCanBePutBack)
     // Held earlier (say before a restart), and now the system cannot be written.
     store.set(FnKeyUsage::storeKey, qint64(3));
     systemValue = 0;
-    FnKeyUsage usage(system(false), store);
+    FnKeyUsage usage(system(false), store, nullptr, &log);
     EXPECT_EQ(usage.heldFrom(), Usage::appleDictation);
     usage.release();
     EXPECT_EQ(stored(), Platform::DefaultsValue(qint64(3)));
 
-    FnKeyUsage later(system(true), store);
+    FnKeyUsage later(system(true), store, nullptr, &log);
     later.release();
     EXPECT_EQ(systemValue, 3);
     EXPECT_FALSE(stored());
@@ -123,7 +122,7 @@ TEST_F(FnKeyUsageTest, ARememberedActionSurvivesUntilItCanBePutBack)
 TEST_F(FnKeyUsageTest, ANonIntegerStoredValueIsNotAHold)
 {
     store.set(FnKeyUsage::storeKey, QStringLiteral("2"));
-    FnKeyUsage usage(system(), store);
+    FnKeyUsage usage(system(), store, nullptr, &log);
     usage.hold(false);
     EXPECT_EQ(systemValue, 2);
     usage.release();
@@ -133,7 +132,7 @@ TEST_F(FnKeyUsageTest, ANonIntegerStoredValueIsNotAHold)
 
 TEST_F(FnKeyUsageTest, TheLiveSystemHasNoFnAction)
 {
-    FnKeyUsage usage(FnKeyUsage::System::live(), store);
+    FnKeyUsage usage(FnKeyUsage::System::live(), store, nullptr, &log);
     EXPECT_EQ(usage.current(), Usage::nothing);
     EXPECT_FALSE(usage.canWrite());
 }

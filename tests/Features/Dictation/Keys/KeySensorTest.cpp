@@ -42,7 +42,6 @@ class KeySensorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         sensor.onSignal = [this](const SensorSignal &s) { signals_ << s.toString(); };
     }
 
@@ -58,8 +57,8 @@ protected:
 
     QStringList logLines()
     {
-        DictationLog::flush();
-        QFile f(DictationLog::file());
+        log.flush();
+        QFile f(log.file());
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
@@ -70,9 +69,10 @@ protected:
     }
 
     QTemporaryDir dir;
+    DictationLog log{DictationFiles(Platform::Paths::under(dir.path())).log()};
     Platform::Sim::FakeKeySource source;
     Platform::Sim::FakeClock clock;
-    KeySensor sensor{source, clock};
+    KeySensor sensor{source, clock, nullptr, &log};
     QStringList signals_;
 };
 

@@ -40,7 +40,6 @@ protected:
         client = std::make_unique<Testing::XClient>(xvfb.name());
         if (!client->ok())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
-        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
     }
 
     std::unique_ptr<KeySensor> sensor()

@@ -19,14 +19,14 @@ TEST(MicOnPulseAudio, DeliversTheToneThatIsPlaying)
     if (const QString why = server.start(); !why.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     QTemporaryDir dir;
-    DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
+    DictationLog log(DictationFiles(Platform::Paths::under(dir.path())).log());
 
     Platform::PulseCaptureBackend capture;
     Platform::PulseInputReader reader;
     Platform::DesktopMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
     Platform::SystemClock clock;
-    DictationMic mic({&capture, &reader, &permission, &sleepWatch, &clock});
+    DictationMic mic({&capture, &reader, &permission, &sleepWatch, &clock}, log);
 
     auto tone = server.playTone(440, 4);
     ASSERT_TRUE(tone);
@@ -61,5 +61,5 @@ TEST(MicOnPulseAudio, DeliversTheToneThatIsPlaying)
     while (auto v = level.tryNext())
         lastLevel = *v;
     EXPECT_EQ(lastLevel, 0.0); // cooled
-    DictationLog::flush();
+    log.flush();
 }

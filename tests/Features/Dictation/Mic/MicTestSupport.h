@@ -47,9 +47,8 @@ class MicFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DictationLog::setFile(DictationFiles(Platform::Paths::under(dir.path())).log());
         mic = std::make_unique<DictationMic>(
-            DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock});
+            DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock}, log);
     }
 
     Platform::Sim::SimCaptureEngine *engine() const { return capture.engine(); }
@@ -68,8 +67,8 @@ protected:
     /// Log lines written so far, without their stamps.
     QStringList logLines()
     {
-        DictationLog::flush();
-        QFile f(DictationLog::file());
+        log.flush();
+        QFile f(log.file());
         QStringList out;
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray &line : f.readAll().split('\n'))
@@ -81,6 +80,7 @@ protected:
     static void settle() { QCoreApplication::processEvents(); }
 
     QTemporaryDir dir;
+    DictationLog log{DictationFiles(Platform::Paths::under(dir.path())).log()};
     Platform::Sim::SimCaptureBackend capture;
     Platform::Sim::SimInputReader reader;
     Platform::Sim::SimMicPermission permission;

@@ -201,7 +201,7 @@ class DictationHistoryFile : public ::testing::Test {
 protected:
     RecordsFolder folder;
     std::shared_ptr<Platform::Sim::FaultyFileIo> io = std::make_shared<Platform::Sim::FaultyFileIo>();
-    DictationHistory history{folder.files, io};
+    DictationHistory history{folder.files, io, &folder.log};
 };
 
 TEST_F(DictationHistoryFile, AppendsInOrderAndReadsTheNewestInsertedLines)
@@ -324,10 +324,10 @@ TEST(PosixFileIo, ARealShortWriteIsCutBack)
     EXPECT_EQ(result.total, second.size());
     EXPECT_EQ(folder.read(path), first) << "the partial line is taken back out";
 
-    EXPECT_FALSE(logAppend(QStringLiteral("history"), result, folder.files.log()));
+    EXPECT_FALSE(logAppend(QStringLiteral("history"), result, &folder.log));
     EXPECT_TRUE(folder.logLines().contains(QStringLiteral("history short write 10/%1").arg(second.size())));
 
-    DictationHistory history(folder.files);
+    DictationHistory history(folder.files, {}, &folder.log);
     runTask(history.append(line(QStringLiteral("C"))));
     EXPECT_EQ(runTask(history.recent(5)).size(), 2);
 }

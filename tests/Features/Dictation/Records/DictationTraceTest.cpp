@@ -33,7 +33,7 @@ class DictationTraceFile : public ::testing::Test {
 protected:
     RecordsFolder folder;
     std::shared_ptr<Platform::Sim::FaultyFileIo> io = std::make_shared<Platform::Sim::FaultyFileIo>();
-    DictationTrace trace{folder.files, io};
+    DictationTrace trace{folder.files, io, &folder.log};
 };
 
 } // namespace
@@ -78,7 +78,7 @@ TEST_F(DictationTraceFile, CountsExistingLinesThenTrimsToTheNewest400)
     // A fresh instance counts LF bytes, the blank line too; the trim counts
     // only the lines.
     folder.write(trace.path(), folder.read(trace.path()) + "\n");
-    DictationTrace again(folder.files, io);
+    DictationTrace again(folder.files, io, &folder.log);
     runTask(again.append(traceLine(QStringLiteral("500")), true));
     const QList<TraceLine> lines = runTask(again.lines());
     ASSERT_EQ(lines.size(), 400);
@@ -157,7 +157,7 @@ TEST(DictationFixtures, AppendsAndReportsFailures)
 {
     RecordsFolder folder;
     auto io = std::make_shared<Platform::Sim::FaultyFileIo>();
-    DictationFixtureStore store(folder.files, io);
+    DictationFixtureStore store(folder.files, io, &folder.log);
     EXPECT_EQ(runTask(store.append(DictationFixture{})), store.path());
     EXPECT_EQ(runTask(store.append(DictationFixture{})), store.path());
     EXPECT_EQ(folder.read(store.path()).count('\n'), 2);

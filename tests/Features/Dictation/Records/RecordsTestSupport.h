@@ -16,6 +16,7 @@ namespace Velto::Testing {
 struct RecordsFolder {
     QTemporaryDir dir;
     DictationFiles files{Platform::Paths::under(dir.path())};
+    mutable DictationLog log{files.log()};
 
     QByteArray read(const QString &path) const
     {
@@ -32,7 +33,7 @@ struct RecordsFolder {
     /// The dictation log's lines, without their time stamps.
     QStringList logLines() const
     {
-        DictationLog::flush();
+        log.flush();
         QStringList out;
         for (const QByteArray &line : read(files.log()).split('\n'))
             if (line.size() > 24)

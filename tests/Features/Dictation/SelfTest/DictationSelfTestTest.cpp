@@ -16,14 +16,14 @@ TEST(DictationSelfTest, EachEntryPointLogsThatItCannotRun)
     const auto paths = Platform::Paths::under(dir.path());
     const DictationFiles files(paths);
     files.ensureRoot();
-    DictationLog::setFile(files.log());
+    DictationLog dictationLog(files.log());
 
-    Testing::runTask(DictationSelfTest::run(nullptr));
-    Testing::runTask(LiveWordsSelfTest::run(nullptr));
-    Testing::runTask(DictationSelfTest::dumpWindows());
-    DictationLog::flush();
+    Testing::runTask(DictationSelfTest::run(nullptr, dictationLog));
+    Testing::runTask(LiveWordsSelfTest::run(nullptr, dictationLog));
+    Testing::runTask(DictationSelfTest::dumpWindows(dictationLog));
+    dictationLog.flush();
 
-    QFile log(DictationLog::file());
+    QFile log(dictationLog.file());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);

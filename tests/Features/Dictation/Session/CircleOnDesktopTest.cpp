@@ -96,7 +96,7 @@ TEST_F(AroundTheDictation, ACircleDrawnWhileDictatingIsPicturedAndPastedAfterThe
     Platform::X11ScreenGrabber grabber(desk.clock);
     // The trail samples the pointer on the real clock; the controller's
     // waits run on the fake one.
-    DictationCircles circles(screens, grabber, desk.clock, logFile);
+    DictationCircles circles(screens, grabber, desk.clock, *log);
     auto &ctl = make([&](DictationController::Deps &deps) {
         typeOnDesktop(deps);
         deps.grabber = &grabber;

@@ -80,7 +80,7 @@ protected:
         std::shared_ptr<Cloud::CloudStream> open() override
         {
             return std::make_shared<Cloud::CloudStream>(t.sockets, *t.clock, Backend::BaseUrls().speech,
-                                                        [](const QString &l) { DictationLog::write(l); });
+                                                        [log = t.log.get()](const QString &l) { log->append(l); });
         }
         CloudPassTest &t;
     };

@@ -31,6 +31,8 @@ struct DesktopTyping {
     std::unique_ptr<DictationTyping> typing;
     /// What the session's accessibility rest waits on (the test's fake clock).
     Platform::Clock *restClock = nullptr;
+    /// The dictation log the inserter writes (the test's own).
+    DictationLog *log = nullptr;
 
     /// Starts the fixture with its field focused and empty but for "text
     /// multi " and waits until the focus probe reads that field; an empty
@@ -46,7 +48,7 @@ struct DesktopTyping {
             posted, Platform::Keys::X11KeyPoster::Options{desktop.display()});
         if (!poster->canPost())
             return QStringLiteral("XTest is missing on the private display");
-        typing = std::make_unique<DictationTyping>(*poster, clock, restClock);
+        typing = std::make_unique<DictationTyping>(*poster, clock, *log, restClock);
         const bool focused = waitUntil(
             [&] {
                 const FocusTarget t = runTask(typing->probe()->read());
@@ -72,6 +74,7 @@ protected:
         if (!privateDesktop)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
         desk.restClock = this->clock;
+        desk.log = this->log.get();
         if (const QString why = desk.start(*privateDesktop); !why.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     }

@@ -55,7 +55,7 @@ protected:
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
         logFile = dir.filePath("dictation.log");
-        DictationLog::setFile(logFile);
+        dictationLog = std::make_unique<DictationLog>(logFile);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
         settings->setDictationKey(DictationKey::rightOption);
         session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
@@ -75,6 +75,7 @@ protected:
     DictationController &make(std::function<void(DictationController::Deps &)> adjust = {})
     {
         DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+        deps.log = dictationLog.get();
         deps.clock = clock;
         deps.keys = &keys;
         deps.defaults = services.defaults.get();
@@ -108,7 +109,7 @@ protected:
 
     QString log() const
     {
-        DictationLog::flush();
+        dictationLog->flush();
         QFile f(logFile);
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
@@ -122,6 +123,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<DictationLog> dictationLog; // made in SetUp
     Standin::StandinServer server;
     std::shared_ptr<Standin::DictationService> service;
     Platform::Services services;
@@ -282,7 +284,7 @@ TEST_F(DictationControllerTest, RefillRunsOnlyWhenAllSixConditionsHold)
         {"a fresh token is held", true, true, false, true, false, false},
     };
     Platform::Sim::ScriptedRecognizer recognizer(*clock);
-    LocalDraft draft(&recognizer, *clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    LocalDraft draft(&recognizer, *clock, *dictationLog, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
     signIn();
     for (const auto &c : cases) {
         if (!c.signedIn)

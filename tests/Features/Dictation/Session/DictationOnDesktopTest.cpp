@@ -82,7 +82,6 @@ protected:
         ASSERT_NE(peer->start(), 0);
         services = Platform::Sim::makeServices(dir.path());
         logFile = dir.filePath("dictation.log");
-        DictationLog::setFile(logFile);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
         settings->setDictationKey(DictationKey::rightOption);
         settings->setDictationOutput(Settings::DictationOutput::instant);
@@ -106,6 +105,7 @@ protected:
     DictationController &make(std::function<void(DictationController::Deps &)> adjust = {})
     {
         DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+        deps.log = &dictationLog;
         deps.clock = &clock;
         deps.keys = keys.get();
         deps.defaults = services.defaults.get();
@@ -199,7 +199,7 @@ protected:
     }
     QString log()
     {
-        DictationLog::flush();
+        dictationLog.flush();
         QFile f(logFile);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
@@ -211,6 +211,7 @@ protected:
     QByteArray phrase;
     int phraseRate = 16000;
     QTemporaryDir dir;
+    DictationLog dictationLog{dir.filePath("dictation.log")};
     Standin::StandinServer server;
     std::shared_ptr<Standin::DictationService> service;
     std::unique_ptr<Standin::SpeechPeer> peer;
@@ -227,15 +228,15 @@ protected:
     Platform::PulseInputReader reader;
     Platform::DesktopMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
-    DictationMic mic{{&capture, &reader, &permission, &sleepWatch, &clock}};
-    LocalDraft draft{&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
+    DictationMic mic{{&capture, &reader, &permission, &sleepWatch, &clock}, dictationLog};
+    LocalDraft draft{&recognizer, clock, dictationLog, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }}};
     ScriptedTyping typing; // outlives the controller
     std::unique_ptr<DictationController> controller;
     /// Each session's stream on a real socket to the speech peer.
     std::shared_ptr<Cloud::StreamOpener> peerStreams()
     {
         return std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock,
-                                                      peer->url(), [](const QString &l) { DictationLog::write(l); });
+                                                      peer->url(), [log = &dictationLog](const QString &l) { log->append(l); });
     }
     QStringList hud;
     QStringList live;

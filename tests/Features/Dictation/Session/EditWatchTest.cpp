@@ -60,7 +60,7 @@ protected:
 
     int editedLines()
     {
-        DictationLog::flush();
+        log->flush();
         QFile f(dir.filePath("Dictation/history.jsonl"));
         if (!f.open(QIODevice::ReadOnly))
             return 0;
@@ -155,7 +155,7 @@ TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
     EXPECT_TRUE(learnLines().contains(QStringLiteral("session <ck> learn spelling: kept 0 word(s), 1 pair(s) on this Mac")))
         << learnLines().join(u'\n').toStdString();
     // Only the learning lines name the words.
-    DictationLog::flush();
+    log->flush();
     QFile f(logFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     for (const QByteArray &raw : f.readAll().split('\n')) {

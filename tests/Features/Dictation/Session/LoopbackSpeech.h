@@ -31,7 +31,7 @@ protected:
         auto &c = make([&](DictationController::Deps &d) {
             d.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), *clock,
                                                                peer->url(),
-                                                               [](const QString &l) { DictationLog::write(l); });
+                                                               [log = log.get()](const QString &l) { log->append(l); });
             if (adjust)
                 adjust(d);
         });

@@ -54,7 +54,7 @@ protected:
     std::shared_ptr<Cloud::CloudStream> stream(int frames = 0, bool begin = true)
     {
         auto st = std::make_shared<Cloud::CloudStream>(sockets, *clock, Backend::BaseUrls().speech,
-                                                       [](const QString &l) { DictationLog::write(l); });
+                                                       [log = log.get()](const QString &l) { log->append(l); });
         frameState = std::make_shared<StreamState<QByteArray>>(256);
         st->start(QStringLiteral("minted"), QStringLiteral("en"), {}, {}, Stream<QByteArray>(frameState));
         if (begin)

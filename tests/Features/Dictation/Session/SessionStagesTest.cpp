@@ -160,7 +160,7 @@ TEST_F(SessionFixture, PasswordFieldsAndNoEngineAreRefused)
         settle();
         t0 = clock->uptimeMs();
     }
-    DictationLog::flush();
+    log->flush();
     QFile::remove(logFile);
     auto &c = make([](auto &deps) { deps.draft = nullptr; });
     runTask(c.preparing()->prepareDraft());
@@ -428,7 +428,7 @@ TEST_F(SessionFixture, KeyUpShowsItsWaitLabelHoldsTheTailAndHandsTheDraftOver)
             signIn();
         settings->setDictationOutput(k.output);
         words = QStringLiteral("hello there world");
-        DictationLog::flush();
+        log->flush();
         QFile::remove(logFile);
         hud.clear();
         auto &c = make();

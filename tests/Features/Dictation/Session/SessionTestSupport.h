@@ -113,20 +113,20 @@ protected:
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
         logFile = dir.filePath("dictation.log");
-        DictationLog::setFile(logFile);
+        log = std::make_unique<DictationLog>(logFile);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
         settings->setDictationKey(DictationKey::rightOption);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
                                                  *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
-        mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock});
+        mic = std::make_unique<DictationMic>(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, clock}, *log);
         recognizer = std::make_unique<Platform::Sim::ScriptedRecognizer>(*clock);
         recognizer->setUp = [this](Platform::Sim::ScriptedDecoder &d) {
             if (!words.isEmpty())
                 scriptWords(d, words);
         };
-        draft = std::make_unique<LocalDraft>(recognizer.get(), *clock,
+        draft = std::make_unique<LocalDraft>(recognizer.get(), *clock, *log,
                                              LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
         focus.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("com.apple.TextEdit"), 42};
         focus.before = QStringLiteral("fetchUserData returns");
@@ -150,6 +150,7 @@ protected:
     DictationController &make(std::function<void(DictationController::Deps &)> adjust = {})
     {
         DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+        deps.log = log.get();
         deps.clock = clock;
         deps.keys = &keys;
         deps.defaults = services.defaults.get();
@@ -272,7 +273,7 @@ protected:
     /// The session lines of the log, stamps cut and client keys as <ck>.
     QStringList lines() const
     {
-        DictationLog::flush();
+        log->flush();
         QFile f(logFile);
         QStringList out;
         if (!f.open(QIODevice::ReadOnly))
@@ -297,6 +298,8 @@ protected:
 
     Testing::FixedWarmth warmth; // no request yet: every taken token warms
     QTemporaryDir dir;
+    // Made in SetUp; declared before all that write it.
+    std::unique_ptr<DictationLog> log;
     Standin::StandinServer server;
     std::shared_ptr<Standin::DictationService> service;
     Platform::Services services;

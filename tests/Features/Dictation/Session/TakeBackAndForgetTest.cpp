@@ -280,7 +280,7 @@ TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
     c.dictionary()->setCache(cache);
     server.once("POST", QStringLiteral("/v1/dictation/commands/usage"), Standin::Reply::json(QJsonObject{}, 500));
     const QString logBefore = [&] {
-        DictationLog::flush();
+        log->flush();
         QFile f(logFile);
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
@@ -288,7 +288,7 @@ TEST_F(TakeBackTest, UsageIsReportedOnlyWhileTheCloudIsAllowed)
     c.usage().reportCommands({QStringLiteral("send it")});
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/dictation/commands/usage").size() == 2; }));
     settle();
-    DictationLog::flush();
+    log->flush();
     QFile f(logFile);
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(QString::fromUtf8(f.readAll()), logBefore);

@@ -29,7 +29,7 @@ SpeechResult transcription(const QList<std::tuple<QString, double, double>> &seg
 class LegacyEngine : public ::testing::Test {
 protected:
     SpeechRig rig;
-    LegacyDraftEngine engine{rig.recognizer, rig.clock};
+    LegacyDraftEngine engine{rig.recognizer, rig.clock, rig.dictationLog};
 
     void prepare(const QString &locale = QStringLiteral("en_US"), const QStringList &terms = {})
     {
@@ -73,7 +73,7 @@ TEST_F(LegacyEngine, AsksForPermissionOnlyWhileUndecided)
     for (auto status : {SpeechAuthorization::denied, SpeechAuthorization::restricted}) {
         SpeechRig other;
         other.recognizer.status = status;
-        LegacyDraftEngine refused(other.recognizer, other.clock);
+        LegacyDraftEngine refused(other.recognizer, other.clock, other.dictationLog);
         runTask(refused.prepare(QStringLiteral("en_US"), {}));
         EXPECT_EQ(other.recognizer.authorizationRequests, 0);
         EXPECT_FALSE(refused.isReady());

@@ -29,7 +29,7 @@ SpeechResult volatileResult(const QString &text)
 class AnalyserEngine : public ::testing::Test {
 protected:
     SpeechRig rig;
-    LocalDraftEngine engine{rig.recognizer, rig.clock};
+    LocalDraftEngine engine{rig.recognizer, rig.clock, rig.dictationLog};
 
     void prepare(const QString &locale = QStringLiteral("en_US"), const QStringList &terms = {})
     {
@@ -129,7 +129,7 @@ TEST_F(AnalyserEngine, AFailedBuildLeavesItNotReady)
     for (const Case &c : cases) {
         SpeechRig local;
         c.setUp(local.recognizer);
-        LocalDraftEngine e(local.recognizer, local.clock);
+        LocalDraftEngine e(local.recognizer, local.clock, local.dictationLog);
         runTask(e.prepare(QStringLiteral("en_US"), {QStringLiteral("Velto")}));
         EXPECT_FALSE(e.isReady()) << c.name;
         EXPECT_FALSE(e.downloading()) << c.name;
@@ -198,7 +198,7 @@ TEST_F(AnalyserEngine, StartDuringABuildWaitsForIt)
     SpeechRig other;
     other.recognizer.buildTakes = 100ms;
     other.recognizer.buildFails = QStringLiteral("no");
-    LocalDraftEngine failing(other.recognizer, other.clock);
+    LocalDraftEngine failing(other.recognizer, other.clock, other.dictationLog);
     auto preparing = launch(failing.prepare(QStringLiteral("en_US"), {}));
     Feed f2;
     auto refused = launch(failing.start(f2.stream()));

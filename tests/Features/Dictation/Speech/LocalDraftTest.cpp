@@ -31,7 +31,7 @@ TEST(LocalDraftWanted, FollowsTheLocaleTableAndTheSystemLocale)
     EXPECT_EQ(LocalDraft::defaultLocale().size(), 22);
 
     SpeechRig rig;
-    LocalDraft draft(&rig.recognizer, rig.clock, {false, [] { return QStringLiteral("en_GB"); }});
+    LocalDraft draft(&rig.recognizer, rig.clock, rig.dictationLog, {false, [] { return QStringLiteral("en_GB"); }});
     EXPECT_EQ(draft.wanted(QStringLiteral("English")), QStringLiteral("en_GB"));
 }
 
@@ -59,12 +59,12 @@ TEST(LocalDraftChoice, TheLegacyEngineOnlyWhenForcedWithExactlyOne)
     EXPECT_TRUE(LocalDraft::forcedLegacy(environment));
 
     SpeechRig rig;
-    LocalDraft current(&rig.recognizer, rig.clock, {false, {}});
+    LocalDraft current(&rig.recognizer, rig.clock, rig.dictationLog, {false, {}});
     EXPECT_TRUE(current.usesAnalyser());
     EXPECT_NE(qobject_cast<LocalDraftEngine *>(current.engine()), nullptr);
     EXPECT_FALSE(rig.log().contains(QStringLiteral("SpeechAnalyzer")));
 
-    LocalDraft legacy(&rig.recognizer, rig.clock, {LocalDraft::forcedLegacy(environment), {}});
+    LocalDraft legacy(&rig.recognizer, rig.clock, rig.dictationLog, {LocalDraft::forcedLegacy(environment), {}});
     EXPECT_NE(qobject_cast<LegacyDraftEngine *>(legacy.engine()), nullptr);
     EXPECT_TRUE(rig.log().contains(QStringLiteral(" draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer\n")));
 }
@@ -72,7 +72,7 @@ TEST(LocalDraftChoice, TheLegacyEngineOnlyWhenForcedWithExactlyOne)
 TEST(LocalDraftChoice, WithoutAnEngineEveryCallTakesItsFallback)
 {
     SpeechRig rig;
-    LocalDraft draft(nullptr, rig.clock, {});
+    LocalDraft draft(nullptr, rig.clock, rig.dictationLog, {});
     EXPECT_FALSE(draft.hasEngine());
     EXPECT_FALSE(draft.isReady());
     EXPECT_FALSE(draft.downloading());
@@ -100,8 +100,8 @@ TEST(LocalDraftChoice, EachEngineResolvesByItsOwnRules)
     rig.recognizer.missingAssets = {QStringLiteral("en_US")};
     rig.recognizer.installTakes = 100ms;
     const auto german = [] { return QStringLiteral("de_DE"); };
-    LocalDraft current(&rig.recognizer, rig.clock, {false, german});
-    LocalDraft legacy(&rig.recognizer, rig.clock, {true, german});
+    LocalDraft current(&rig.recognizer, rig.clock, rig.dictationLog, {false, german});
+    LocalDraft legacy(&rig.recognizer, rig.clock, rig.dictationLog, {true, german});
     // English on a German system wants en_US: the analyser takes it as it
     // is, the legacy engine the first English locale that runs here.
     EXPECT_EQ(runTask(current.supportedLocale(QStringLiteral("English"))), QStringLiteral("en_US"));
@@ -130,7 +130,7 @@ TEST(LocalDraftFacade, RunsADraftAndRefusesASecondWhileItRuns)
         d.script = {{1, partial}};
         d.atEnd = {Platform::Sim::stretchResult({{QStringLiteral("hello"), 0, 300}, {QStringLiteral("there"), 300, 700}})};
     };
-    LocalDraft draft(&rig.recognizer, rig.clock, {});
+    LocalDraft draft(&rig.recognizer, rig.clock, rig.dictationLog, {});
     runTask(draft.prepare(QStringLiteral("en_US"), {}));
     EXPECT_TRUE(draft.isReady());
     EXPECT_EQ(draft.unavailableReason(), std::nullopt);

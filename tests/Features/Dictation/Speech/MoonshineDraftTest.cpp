@@ -31,7 +31,6 @@ protected:
         if (!f.open(QIODevice::ReadOnly))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("pocketsphinx-testdata is not installed");
         audio = f.readAll();
-        DictationLog::setFile(dir.path() + QStringLiteral("/dictation.log"));
     }
 
     // Feeds the phrase and a second's pause in 100 ms chunks at the
@@ -76,6 +75,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    DictationLog log{dir.path() + QStringLiteral("/dictation.log")};
     Platform::MoonshineRecognizer recognizer{{{}, Platform::MoonshineRecognizer::Model::base}};
     Platform::SystemClock clock;
     QByteArray audio;
@@ -86,7 +86,7 @@ protected:
 TEST_P(MoonshineDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
 {
     const bool legacy = GetParam();
-    LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("en_GB"); }});
+    LocalDraft draft(&recognizer, clock, log, {legacy, [] { return QStringLiteral("en_GB"); }});
     EXPECT_EQ(runTask(draft.supportedLocale(QStringLiteral("English"))), QStringLiteral("en_US"));
     runTask(draft.prepare(QStringLiteral("en_GB"), {QStringLiteral("forward"), QStringLiteral("Veltoish")}), 30s);
     ASSERT_TRUE(draft.isReady()) << draft.unavailableReason().value_or(QString()).toStdString();
@@ -107,17 +107,17 @@ TEST_P(MoonshineDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
         // are the final model's, cased and punctuated.
         EXPECT_EQ(first.text, QStringLiteral("Go forward ten meters."));
         EXPECT_EQ(second.text, QStringLiteral("Go forward ten meters."));
-        DictationLog::flush();
-        QFile log(dir.path() + QStringLiteral("/dictation.log"));
+        log.flush();
+        QFile file(log.file());
         // (No file: nothing was logged at all.)
-        EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("finish hit the"));
+        EXPECT_FALSE(file.open(QIODevice::ReadOnly) && file.readAll().contains("finish hit the"));
     }
 }
 
 TEST_P(MoonshineDraft, GermanHasNoModel)
 {
     const bool legacy = GetParam();
-    LocalDraft draft(&recognizer, clock, {legacy, [] { return QStringLiteral("de_DE"); }});
+    LocalDraft draft(&recognizer, clock, log, {legacy, [] { return QStringLiteral("de_DE"); }});
     EXPECT_EQ(draft.wanted(QStringLiteral("German")), QStringLiteral("de_DE"));
     EXPECT_EQ(runTask(draft.supportedLocale(QStringLiteral("German"))), std::nullopt);
     runTask(draft.prepare(QStringLiteral("de_DE"), {}));

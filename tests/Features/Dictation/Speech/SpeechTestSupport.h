@@ -69,11 +69,11 @@ struct SpeechRig {
     Platform::Sim::FakeClock clock;
     Platform::Sim::ScriptedRecognizer recognizer{clock};
 
-    SpeechRig() { DictationLog::setFile(dir.path() + QStringLiteral("/dictation.log")); }
+    mutable DictationLog dictationLog{dir.path() + QStringLiteral("/dictation.log")};
 
     QString log() const
     {
-        DictationLog::flush();
+        dictationLog.flush();
         QFile f(dir.path() + QStringLiteral("/dictation.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }

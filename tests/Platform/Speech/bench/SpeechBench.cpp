@@ -317,7 +317,9 @@ void KeyUpToFinal(benchmark::State &state)
     }
     pinToOneCore();
     Platform::SystemClock clock;
-    LocalDraft draft(&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    QTemporaryDir logDir;
+    DictationLog log(logDir.filePath(QStringLiteral("dictation.log")));
+    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
     QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
     QList<double> ms;
     QString text;

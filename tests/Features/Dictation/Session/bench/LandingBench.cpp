@@ -4,6 +4,7 @@
 // Run by hand: velto_landing_bench [--benchmark_filter=...]
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "../ScriptedTyping.h"
 #include "Features/Settings/Store/Settings.h"
@@ -33,6 +34,8 @@ void landing(benchmark::State &state, bool markup)
     Settings settings(services.defaults.get(), &loginItem);
     settings.setDictationOutput(Settings::DictationOutput::instant);
     DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+    DictationLog log(dir.filePath("dictation.log"));
+    deps.log = &log;
     deps.clock = Platform::Sim::fakeClock(services);
     deps.keys = &keys;
     deps.defaults = services.defaults.get();

@@ -106,11 +106,12 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     Platform::Sim::SimMicPermission permission;
     Platform::Sim::SimSleepWatch sleepWatch;
     Testing::FixedWarmth warmth;
-    DictationMic mic(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock});
+    DictationLog log(dir.filePath("dictation.log"));
+    DictationMic mic(DictationMic::Hardware{&capture, &reader, &permission, &sleepWatch, &clock}, log);
     Platform::Sim::ScriptedRecognizer recognizer(clock);
     const QString said = QStringLiteral("ship the landing first");
     recognizer.setUp = [said](Platform::Sim::ScriptedDecoder &d) { Testing::scriptWords(d, said); };
-    LocalDraft draft(&recognizer, clock, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
 
     FocusTarget focus;
     focus.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("org.gnome.TextEditor"), 42};
@@ -121,6 +122,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     std::optional<Steady::time_point> typedAt;
     QString typed;
     DictationController::Deps deps{DictationFiles(Platform::Paths::under(dir.path()), dir.filePath("Dictation"))};
+    deps.log = &log;
     deps.clock = &clock;
     deps.keys = &keys;
     deps.defaults = services.defaults.get();
@@ -144,7 +146,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
         co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
     };
     deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
-                                                          [](const QString &l) { DictationLog::write(l); });
+                                                          [log = &log](const QString &l) { log->append(l); });
     DictationController controller(std::move(deps), &settings, nullptr, &session);
 
     std::optional<Steady::time_point> forcedAt, finalAt;
