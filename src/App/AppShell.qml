@@ -120,8 +120,8 @@ Item {
             active: paletteLayer.visible
             sourceComponent: CommandPalette {
                 app: root.app
-                // Closing is idempotent: the store may have closed on the same key.
-                onClose: if (root.shell.paletteOpen) root.shell.togglePalette()
+                // The store's close does nothing when its own key closed it first.
+                onClose: root.app.command.close()
             }
         }
     }
