@@ -59,8 +59,10 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-open is not installed");
 
-        // -displayfd 1: Xvfb picks a free display and writes its number.
-        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+        // -displayfd 1: Xvfb picks a free display and writes its number;
+        // -noreset keeps it from starting over as each client leaves.
+        x.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                       QStringLiteral("-nolisten"),
                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                        QStringLiteral("640x480x24")});
         QByteArray out;

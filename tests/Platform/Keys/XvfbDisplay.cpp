@@ -15,7 +15,11 @@ XvfbDisplay::XvfbDisplay(const QByteArray &screen)
     if (xvfb.isEmpty())
         return;
     // -displayfd 1: Xvfb picks a free display and writes its number to stdout.
-    m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+    // -noreset: without it the server starts over whenever its last client
+    // leaves (a setxkbmap run, a probe), refusing the next client for a moment
+    // and forgetting the layout it was given.
+    m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                           QStringLiteral("-nolisten"),
                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                            QString::fromLatin1(screen)});
     if (!m_process.waitForStarted(5000))
