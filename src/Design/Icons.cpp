@@ -139,6 +139,10 @@ constexpr Entry kTable[] = {
     {"newspaper", "newspaper-bold"},
     // The settings rail's Meetings tab.
     {"phone", "drawn-phone"},
+    // The palette's rows: the dictation key, the trace copy, open at login.
+    {"keyboard", "drawn-keyboard"},
+    {"stethoscope", "drawn-stethoscope"},
+    {"power", "power-bold"},
 };
 
 const QHash<QString, QString> &table()

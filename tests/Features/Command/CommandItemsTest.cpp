@@ -1,3 +1,4 @@
+#include "Design/Icons.h"
 #include "Features/Command/CommandItems.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,24 @@ TEST(CommandItems, SettingsRows)
     EXPECT_EQ(CommandItems::settings(s).at(0).value, QStringLiteral("Automatically"));
     s.recordWithoutAsking = false;
     EXPECT_EQ(CommandItems::settings(s).at(0).value, QStringLiteral("Ask first"));
+}
+
+// A row's tile draws its symbol from the bundled icons; a name missing
+// there leaves the tile empty.
+TEST(CommandItems, EveryRowSymbolHasAnIcon)
+{
+    for (const State recording : {State::idle, State::starting, State::paused}) {
+        CommandState s = idle();
+        s.recording = recording;
+        s.role = QStringLiteral("owner");
+        s.traceExists = true;
+        s.sessions = {session("d1", QStringLiteral("hello"))};
+        for (const CommandAction &a : CommandItems::actions(s))
+            EXPECT_TRUE(Design::Icons::has(a.symbol)) << a.symbol.toStdString();
+        for (const CommandSetting &r : CommandItems::settings(s))
+            EXPECT_TRUE(Design::Icons::has(r.symbol)) << r.symbol.toStdString();
+    }
+    EXPECT_TRUE(Design::Icons::has(QStringLiteral("mic.fill")));
 }
 
 TEST(CommandItems, Words)
