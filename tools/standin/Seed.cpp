@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "ChatService.h"
+#include "DashboardRoute.h"
 #include "DictationService.h"
 #include "IntegrationsService.h"
 #include "NoteSeed.h"
@@ -151,6 +152,7 @@ Seeded seed(StandinServer &server)
     seeded.workspaces = workspaces;
     seeded.uploads = installUploads(server, seeded);
     installUpdateFeed(server);
+    installDashboard(server);
     installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
     seeded.integrations = installIntegrations(server, accountOwner(accounts));
     // The account that has not been through onboarding has no connection yet.
