@@ -2,7 +2,10 @@
 // the arrows, hovering, Return, the ways it closes, and pictures of its
 // states (shell-shots/palette-*.png).
 
+#include "DashboardRoute.h"
+#include "DictationService.h"
 #include "Features/Command/CommandStore.h"
+#include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Notes/NotesStore.h"
 #include "MainWindowFixture.h"
 #include "NoteSeed.h"
@@ -10,9 +13,14 @@
 #include "NotesService.h"
 #include "Support/Animations.h"
 
+#include "Platform/Http/HttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+
+#include <chrono>
 
 using namespace Velto;
 using Failure = Standin::NotesService::Failure;
@@ -26,16 +34,14 @@ protected:
         const auto details = Standin::seededNoteDetails();
         for (const QString &id : {QStringLiteral("note_ada_1"), QStringLiteral("note_ada_2")}) {
             const QJsonObject note = details.value(id).value(QStringLiteral("note")).toObject();
+            // The list's record as the service sends it: times in milliseconds.
+            const qint64 created = note.value("createdAt").toInteger();
             book->put(QStringLiteral("usr_ada"),
-                      QJsonObject{{"id", id},
-                                  {"title", note.value("title")},
-                                  {"status", note.value("status")},
-                                  {"abstract", note.value("abstract")},
-                                  {"createdAt", note.value("createdAt")},
-                                  {"durationMs", note.value("durationMs")}},
+                      Standin::NotesService::listedWith(QJsonObject{{"id", id}, {"createdAt", created}}, note),
                       details.value(id));
         }
         service = Standin::installNotes(server, book, Standin::bearerOwner("token-ada", QStringLiteral("usr_ada")));
+        Standin::installDashboard(server);
     }
 
     void openPalette()
@@ -50,12 +56,74 @@ protected:
         }));
     }
 
+    /// Signed in with the notes list loaded, as the notes page loads it.
+    void openWithNotes()
+    {
+        openSignedInAsOwner();
+        Testing::runTask(model->notes()->refresh());
+        ASSERT_EQ(model->notes()->notes().size(), 2);
+    }
+
+    /// Types into the focused field as a user does, then lets the pause
+    /// after typing pass and waits for the search to end.
     bool searched(const QString &typed)
     {
         for (const QChar c : typed)
             QTest::keyClick(window.get(), c.toLatin1());
-        return model->command()->query() == typed &&
-               Testing::waitUntil([&] { return !model->command()->searching(); }, std::chrono::seconds(5));
+        if (find("paletteSearch")->property("text").toString() != typed || model->command()->query() != typed)
+            return false;
+        Platform::Sim::fakeClock(services)->advance(std::chrono::milliseconds(250));
+        return Testing::waitUntil([&] { return !model->command()->searching(); });
+    }
+
+    /// The list's rows as the palette shows them, and one of them by title.
+    QVariantList rows() const { return find("paletteList")->property("model").toList(); }
+    QStringList itemTitles() const
+    {
+        QStringList out;
+        for (const QVariant &row : rows())
+            if (row.toMap().value("type").toString() == u"item")
+                out << row.toMap().value("title").toString();
+        return out;
+    }
+    QString idOf(const QString &title) const
+    {
+        for (const QVariant &row : rows())
+            if (row.toMap().value("title") == title)
+                return row.toMap().value("id").toString();
+        return {};
+    }
+    QString selectedTitle() const
+    {
+        for (const QVariant &row : rows())
+            if (row.toMap().value("selected").toBool())
+                return row.toMap().value("title").toString();
+        return {};
+    }
+
+    /// The row item drawing `id`, when the list has built it.
+    QQuickItem *rowItem(const QString &id) const
+    {
+        auto *content = find("paletteList")->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *slot : content->childItems()) {
+            auto *row = slot->property("item").value<QQuickItem *>();
+            if (row && row->property("row").toMap().value("id") == id)
+                return row;
+        }
+        return nullptr;
+    }
+
+    /// Whether the row of `id` lies wholly inside the list's visible part.
+    bool inSight(const QString &id) const
+    {
+        const QQuickItem *row = rowItem(id);
+        return row && onWindow(find("paletteList")).contains(onWindow(row));
+    }
+
+    void press(Qt::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window.get(), key);
     }
 
     QString previewKind() const { return find("palettePreview")->property("preview").toMap().value("kind").toString(); }
@@ -87,3 +155,166 @@ TEST_F(PaletteWindowTest, BackdropCtrlKAndEscapeEachClose)
     EXPECT_FALSE(model->command()->isOpen());
 }
 
+
+TEST_F(PaletteWindowTest, TypingFiltersTheRows)
+{
+    openSignedInAsOwner();
+    openPalette();
+    ASSERT_TRUE(itemTitles().contains(QStringLiteral("Go to Notes")));
+
+    ASSERT_TRUE(searched(QStringLiteral("bernoulli")));
+    EXPECT_EQ(itemTitles(), QStringList{QStringLiteral("Bernoulli numbers review")});
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Bernoulli numbers review"));
+    EXPECT_EQ(previewKind(), QStringLiteral("note"));
+    shootPalette(QStringLiteral("note-preview"));
+
+    // Backspace edits the query as typed; what no row holds says so.
+    press(Qt::Key_Backspace, 9);
+    ASSERT_TRUE(searched(QStringLiteral("zqxv")));
+    EXPECT_TRUE(itemTitles().isEmpty());
+    ASSERT_FALSE(rows().isEmpty());
+    EXPECT_EQ(rows().first().toMap().value("type").toString(), QStringLiteral("nothing"));
+    EXPECT_EQ(previewKind(), QStringLiteral("none"));
+    shootPalette(QStringLiteral("nothing-found"));
+}
+
+TEST_F(PaletteWindowTest, ArrowsMoveTheSelectionAndKeepItInSight)
+{
+    openSignedInAsOwner();
+    openPalette();
+    ASSERT_TRUE(searched(QStringLiteral("o")));
+    const QStringList titles = itemTitles();
+    auto *list = find("paletteList");
+    ASSERT_GT(list->property("contentHeight").toDouble(), list->height()) << "enough rows to scroll";
+    ASSERT_EQ(selectedTitle(), titles.first());
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), titles.at(1));
+    press(Qt::Key_Down, int(titles.size()) - 2);
+    EXPECT_EQ(selectedTitle(), titles.last());
+    EXPECT_TRUE(Testing::waitUntil([&] { return inSight(idOf(titles.last())); }));
+    EXPECT_GT(list->property("contentY").toDouble(), 0);
+    shootPalette(QStringLiteral("scrolled"));
+
+    // Down from the last row goes round to the first, in sight again.
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), titles.first());
+    EXPECT_TRUE(Testing::waitUntil([&] { return inSight(idOf(titles.first())); }));
+    press(Qt::Key_Up);
+    EXPECT_EQ(selectedTitle(), titles.last());
+}
+
+TEST_F(PaletteWindowTest, MovingThePointerOverARowSelectsIt)
+{
+    openWithNotes();
+    openPalette();
+    const QStringList titles = itemTitles();
+    ASSERT_GE(titles.size(), 3);
+    ASSERT_EQ(selectedTitle(), titles.first());
+    QQuickItem *third = rowItem(idOf(titles.at(2)));
+    ASSERT_TRUE(third);
+    const QPoint at = onWindow(third).center().toPoint();
+    QTest::mouseMove(window.get(), at - QPoint(0, 4));
+    QTest::mouseMove(window.get(), at);
+    EXPECT_TRUE(Testing::waitUntil([&] { return selectedTitle() == titles.at(2); }))
+        << third->childItems().size() << " hovered " << third->childItems().at(1)->property("containsMouse").toBool();
+    // The keys go on from the hovered row.
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedTitle(), titles.at(3));
+}
+
+TEST_F(PaletteWindowTest, ReturnRunsTheSelectedRow)
+{
+    openWithNotes();
+
+    // A listed note opens on the notes page.
+    model->setPage(Page::ask);
+    openPalette();
+    ASSERT_TRUE(searched(QStringLiteral("punched")));
+    ASSERT_EQ(selectedTitle(), QStringLiteral("Punched cards with Charles"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model->command()->isOpen());
+    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_TRUE(Testing::waitUntil([&] { return model->openNoteIdText() == u"note_ada_2"; }));
+
+    // A setting shows its tab of the settings page.
+    openPalette();
+    ASSERT_TRUE(searched(QStringLiteral("hands-free")));
+    ASSERT_EQ(selectedTitle(), QStringLiteral("Hands-free on double press"));
+    EXPECT_EQ(previewKind(), QStringLiteral("setting"));
+    shootPalette(QStringLiteral("setting-preview"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model->command()->isOpen());
+    EXPECT_EQ(model->page(), Page::settings);
+    EXPECT_EQ(model->settingsTab(), SettingsTab::dictation);
+
+    // The web app opens in the browser, on a page the service answers.
+    openPalette();
+    const QString openWeb = QStringLiteral("Open ") + model->baseUrls().web.host();
+    ASSERT_TRUE(searched(openWeb.toLower()));
+    ASSERT_EQ(selectedTitle(), openWeb);
+    EXPECT_EQ(previewKind(), QStringLiteral("action"));
+    shootPalette(QStringLiteral("action-preview"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model->command()->isOpen());
+    auto *opener = Platform::Sim::recordingOpener(services);
+    ASSERT_EQ(opener->opened.size(), 1);
+    const QUrl page = opener->opened.first();
+    EXPECT_EQ(page, model->baseUrls().web.resolved(QUrl(QStringLiteral("/dashboard"))));
+    Platform::HttpRequest request;
+    request.url = page;
+    EXPECT_EQ(Testing::runTask(services.http->send(request)).status, 200);
+}
+
+TEST_F(PaletteWindowTest, PicturesOfTheOtherStates)
+{
+    openSignedInAsOwner();
+    auto dictations = Standin::installDictation(server, Standin::bearerToken("token-ada"));
+    dictations->seedDemo(Platform::Sim::fakeClock(services)->now());
+    model->dictation()->reload();
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->dictation()->count() > 0; }));
+
+    openPalette();
+    shootPalette(QStringLiteral("empty-query"));
+
+    // A dictation's preview, and the footer's notice after copying it.
+    ASSERT_TRUE(searched(QStringLiteral("thursday")));
+    ASSERT_EQ(previewKind(), QStringLiteral("dictation"));
+    shootPalette(QStringLiteral("dictation-preview"));
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(model->command()->noticeText(), QStringLiteral("Copied"));
+    EXPECT_TRUE(Testing::waitUntil([&] { return find("paletteStatus")->property("text").toString() == u"Copied"; }));
+    shootPalette(QStringLiteral("notice"));
+
+    // Words found in a title and a subtitle are marked.
+    press(Qt::Key_Backspace, 8);
+    ASSERT_TRUE(searched(QStringLiteral("go to n")));
+    shootPalette(QStringLiteral("highlight"));
+
+    // A failed search says so under the notes' header.
+    press(Qt::Key_Backspace, 7);
+    service->fail(Route::search, Failure::serverMessage);
+    ASSERT_TRUE(searched(QStringLiteral("review")));
+    ASSERT_FALSE(model->command()->searchError().isEmpty());
+    shootPalette(QStringLiteral("search-failed"));
+}
+
+TEST_F(PaletteWindowTest, ARowWithoutASubtitleCentresItsTitle)
+{
+    openSignedInAsOwner();
+    openPalette();
+    ASSERT_TRUE(searched(QStringLiteral("go to")));
+    const auto titleOf = [&](const QString &title) -> QQuickItem * {
+        QQuickItem *row = rowItem(idOf(title));
+        if (row)
+            for (QQuickItem *item : row->findChildren<QQuickItem *>())
+                if (item->objectName() == u"rowTitle")
+                    return item;
+        return nullptr;
+    };
+    QQuickItem *alone = titleOf(QStringLiteral("Go to Notes"));
+    QQuickItem *withSubtitle = titleOf(QStringLiteral("Go to Admin dashboard"));
+    ASSERT_TRUE(alone && withSubtitle);
+    EXPECT_NEAR(onWindow(alone).center().y(), onWindow(rowItem(idOf(QStringLiteral("Go to Notes")))).center().y(), 1.0);
+    EXPECT_NEAR(onWindow(alone).left(), onWindow(withSubtitle).left(), 0.5) << "both titles start at the same edge";
+}

@@ -58,6 +58,16 @@ Item {
         border.width: 1
         clip: true
 
+        // The glass under the panel's tint: nothing blurs what lies behind
+        // a window region here, so it is the window's own dark, opaque,
+        // and the page and the shadow don't show through the panel.
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            radius: parent.radius
+            color: Qt.rgba(14 / 255, 14 / 255, 18 / 255, 1)
+        }
+
         // Clicks inside the panel stay inside.
         MouseArea { anchors.fill: parent }
 

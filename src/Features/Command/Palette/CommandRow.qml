@@ -48,6 +48,9 @@ Item {
         }
         ColumnLayout {
             Layout.fillWidth: true
+            // Its texts cap their own widths; the column still takes the
+            // row's width, so a lone title stays at the leading edge.
+            Layout.maximumWidth: Infinity
             spacing: 1
             RowLayout {
                 Layout.fillWidth: true
@@ -78,8 +81,10 @@ Item {
                 }
                 Item { Layout.fillWidth: true; visible: root.row.stopClock !== "" }
             }
+            // A row without a subtitle keeps its title alone, centred.
             HighlightText {
-                visible: root.row.subtitleApp === undefined
+                objectName: "rowSubtitle"
+                visible: root.row.subtitleApp === undefined && root.row.subtitle !== ""
                 Layout.fillWidth: true
                 Layout.preferredHeight: implicitHeight
                 text: root.row.subtitle
