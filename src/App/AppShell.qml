@@ -127,7 +127,7 @@ Item {
     }
 
     Component { id: notesPage; NotesPage { app: root.app } }
-    Component { id: askPage; AskPage { app: root.app } }
+    Component { id: askPage; AskPage { host: root.app.askHost } }
     Component { id: dictationPage; DictationPage { app: root.app } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
     Component { id: membersPage; MembersPage { store: root.app.workspace } }
