@@ -12,6 +12,11 @@ import Velto.Tasks
 import Velto.Settings
 import Velto.Update
 
+// The pages reach the shell's ids from the page Loader; Qt 6.4 refuses to
+// load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the
 // window's keys.
@@ -127,7 +132,7 @@ Item {
     }
 
     Component { id: notesPage; NotesPage { app: root.app } }
-    Component { id: askPage; AskPage { app: root.app } }
+    Component { id: askPage; AskPage { host: root.app.askHost } }
     Component { id: dictationPage; DictationPage { app: root.app } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
     Component { id: membersPage; MembersPage { store: root.app.workspace } }

@@ -6,11 +6,20 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace Velto {
 
 class AppModel;
+
+/// The first-run flow as the root view knows it (the root view's model
+/// makes it; its own views come from their module when first shown).
+struct OnboardingFlowForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::OnboardingFlow)
+    QML_NAMED_ELEMENT(OnboardingFlowModel)
+    QML_UNCREATABLE("made by the root view")
+};
 
 /// What the main window shows: a spinner while a computer that finished the
 /// first run restores its session (the check's failure in its place while

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
 import Velto.Ask
@@ -26,16 +27,18 @@ Column {
     Repeater {
         model: reveal.blocks
         AskBlockView {
+            id: block
+            required property var model
             width: root.width
             kit: root.kit
-            kind: model.kind
-            level: model.level
-            text: model.text
-            language: model.language
-            items: model.items
-            header: model.header
-            rows: model.rows
-            columns: model.columns
+            kind: block.model.kind
+            level: block.model.level
+            text: block.model.text
+            language: block.model.language
+            items: block.model.items
+            header: block.model.header
+            rows: block.model.rows
+            columns: block.model.columns
             known: root.known
             focusNumber: root.focusNumber
             onCite: n => root.cite(n)

@@ -3,6 +3,11 @@ import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Ask
 
+// Its components reach the view's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // Velto's answer: the mark, "Velto" and the time, then the body its state
 // calls for, the receipt of steps and the hover toolbar.
 Item {
@@ -130,8 +135,8 @@ Item {
             visible: root.look.toolbar ?? false
             x: -10
             // A positioner skips an empty item, so the room has a width too.
-            width: item ? item.implicitWidth : 1
-            height: item ? item.implicitHeight : smallButton.height
+            width: item ? (item as Item).implicitWidth : 1
+            height: item ? (item as Item).implicitHeight : smallButton.height
             active: root.toolbarWanted
             ButtonLook { id: smallButton; size: ButtonLook.Small }
             sourceComponent: Row {

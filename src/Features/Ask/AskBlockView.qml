@@ -2,6 +2,11 @@ import QtQuick
 import Velto.Design
 import Velto.Ask
 
+// Its components reach the view's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // One block of an answer, drawn by its kind.
 Item {
     id: root
@@ -18,7 +23,7 @@ Item {
     property int focusNumber: -1
     signal cite(int number)
 
-    implicitHeight: loader.item ? loader.item.implicitHeight + loader.y : 0
+    implicitHeight: loader.item ? (loader.item as Item).implicitHeight + loader.y : 0
 
     readonly property real headingSize: [18, 16, 14.5, 13.5][Math.max(0, Math.min(3, level - 1))]
 
@@ -120,25 +125,26 @@ Item {
                 model: root.items
                 Item {
                     id: itemRow
-                    readonly property real indent: 18 * modelData.depth
+                    required property var modelData
+                    readonly property real indent: 18 * itemRow.modelData.depth
                     width: parent.width
                     implicitHeight: itemText.implicitHeight
                     Item {
                         id: marker
                         x: itemRow.indent
-                        width: modelData.marker === "number" ? numberText.implicitWidth
-                                                             : (modelData.marker === "bullet" ? 4.5 : 13)
+                        width: itemRow.modelData.marker === "number" ? numberText.implicitWidth
+                                                                     : (itemRow.modelData.marker === "bullet" ? 4.5 : 13)
                         height: itemText.font.pixelSize > 0 ? itemText.font.pixelSize : 18
                         SymbolImage {
-                            visible: modelData.marker === "checked" || modelData.marker === "unchecked"
+                            visible: itemRow.modelData.marker === "checked" || itemRow.modelData.marker === "unchecked"
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.verticalCenterOffset: 1
-                            symbol: modelData.marker === "checked" ? "checkmark.square.fill" : "square"
+                            symbol: itemRow.modelData.marker === "checked" ? "checkmark.square.fill" : "square"
                             size: 13
-                            color: modelData.marker === "checked" ? Theme.primary : Theme.tertiary
+                            color: itemRow.modelData.marker === "checked" ? Theme.primary : Theme.tertiary
                         }
                         Rectangle {
-                            visible: modelData.marker === "bullet"
+                            visible: itemRow.modelData.marker === "bullet"
                             width: 4.5
                             height: 4.5
                             radius: 2.25
@@ -147,8 +153,8 @@ Item {
                         }
                         Text {
                             id: numberText
-                            visible: modelData.marker === "number"
-                            text: modelData.number
+                            visible: itemRow.modelData.marker === "number"
+                            text: itemRow.modelData.number
                             textFormat: Text.PlainText
                             font.family: Theme.vtBody.family
                             font.pointSize: Theme.font(13).pointSize
@@ -162,10 +168,10 @@ Item {
                         x: marker.x + marker.width + 8
                         width: itemRow.width - x
                         kit: root.kit
-                        markdown: modelData.text
+                        markdown: itemRow.modelData.text
                         known: root.known
                         focusNumber: root.focusNumber
-                        struck: modelData.struck
+                        struck: itemRow.modelData.struck
                         onCite: n => root.cite(n)
                     }
                 }

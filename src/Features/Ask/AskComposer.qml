@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -33,8 +34,10 @@ Rectangle {
             Repeater {
                 model: root.composer ? root.composer.chips : []
                 AskChip {
-                    chip: modelData
-                    onRemove: root.composer.remove(modelData.id)
+                    id: attached
+                    required property var modelData
+                    chip: attached.modelData
+                    onRemove: root.composer.remove(attached.modelData.id)
                 }
             }
             Row {

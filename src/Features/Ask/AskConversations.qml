@@ -3,6 +3,11 @@ import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Shell
 
+// Its rows reach the sheet's ids from the list's Loader; Qt 6.4 refuses to
+// load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The sheet of saved conversations: New chat, the search once the list is
 // long, and the conversations by date, each to open, rename or delete.
 Rectangle {
@@ -72,7 +77,8 @@ Rectangle {
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
             onClicked: root.sheet.startNew()
-            contentItem: Item {
+            // Always shown, so building it at once (its ids make it so) costs nothing.
+            contentItem: Item { // qmllint disable deferred-property-id
                 implicitHeight: newRow.implicitHeight
                 Row {
                     id: newRow
@@ -232,19 +238,24 @@ Rectangle {
     Component {
         id: labelRow
         Item {
+            id: label
+            // The list's row that made this one, with the look it shows.
+            readonly property var entry: parent
             implicitHeight: groupLabel.implicitHeight + 14
             GroupLabel {
                 id: groupLabel
                 x: 10
                 y: 10
-                text: parent.parent ? parent.parent.look.text : ""
+                text: label.entry ? label.entry.look.text : ""
             }
         }
     }
     Component {
         id: threadRow
         ThreadRow {
-            look: parent ? parent.look : ({})
+            // The list's row that made this one, with the look it shows.
+            readonly property var entry: parent
+            look: entry ? entry.look : ({})
             onPick: root.sheet.pick(look.id)
             onRename: root.sheet.startRename(look.id)
             onRemove: root.sheet.remove(look.id)

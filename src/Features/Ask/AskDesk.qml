@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -116,7 +117,9 @@ Rectangle {
                 Repeater {
                     model: root.desk ? root.desk.sources : null
                     SourceCard {
-                        look: model.look
+                        id: source
+                        required property var model
+                        look: source.model.look ?? ({})
                         objectName: look.scrollId
                         width: sourcesColumn.width
                         lit: look.index >= 0 && root.desk.focus === look.index
@@ -137,9 +140,11 @@ Rectangle {
                 Repeater {
                     model: root.desk ? root.desk.links : null
                     LinkCard {
-                        look: model.look
+                        id: link
+                        required property var model
+                        look: link.model.look ?? ({})
                         width: content.width
-                        onClicked: root.desk.openLink(model.index)
+                        onClicked: root.desk.openLink(link.model.index)
                     }
                 }
             }
@@ -160,7 +165,9 @@ Rectangle {
                 Repeater {
                     model: root.desk ? root.desk.actions : null
                     ActionCard {
-                        look: model.look
+                        id: action
+                        required property var model
+                        look: action.model.look ?? ({})
                         width: content.width
                         onConfirm: root.desk.confirm(look.id)
                         onDismiss: root.desk.dismiss(look.id)
@@ -224,7 +231,9 @@ Rectangle {
                 Repeater {
                     model: root.desk ? root.desk.people : null
                     PersonCard {
-                        look: model.look
+                        id: person
+                        required property var model
+                        look: person.model.look ?? ({})
                         width: content.width
                         onOpen: (noteId, moment) => root.desk.openNote(noteId, moment)
                     }

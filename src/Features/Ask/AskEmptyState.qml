@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
 
@@ -79,10 +80,12 @@ Column {
         Repeater {
             model: root.starters
             StarterCard {
+                id: starter
+                required property var modelData
                 width: grid.cell
-                symbol: modelData.symbol
-                label: modelData.label
-                onPicked: root.pick(modelData.prompt)
+                symbol: starter.modelData.symbol
+                label: starter.modelData.label
+                onPicked: root.pick(starter.modelData.prompt)
             }
         }
     }

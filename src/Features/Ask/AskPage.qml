@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
@@ -10,10 +11,8 @@ import Velto.Ask
 // notice line. What each shows is the host's (AskPageHost).
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
-    /// The page's model (AskPageHost).
-    property var host: app ? app.askHost : null
+    /// The page's model.
+    property AskPageHost host: null
     objectName: "AskPage"
     clip: true
 
@@ -234,8 +233,11 @@ Item {
                             Repeater {
                                 model: [220, -1, -1, 300]
                                 Rectangle {
-                                    width: modelData > 0 ? modelData : turnsColumn.width
-                                    height: index === 0 ? 16 : 14
+                                    id: bar
+                                    required property var modelData
+                                    required property int index
+                                    width: bar.modelData > 0 ? bar.modelData : turnsColumn.width
+                                    height: bar.index === 0 ? 16 : 14
                                     radius: 6
                                     color: Theme.fill
                                 }
@@ -287,17 +289,21 @@ Item {
                     objectName: "turnRows"
                     model: root.host ? root.host.turns : null
                     delegate: AskPageTurn {
+                        id: turn
+                        required property var model
+                        required property int index
                         width: turnsColumn.width
-                        due: index >= root.buildFrom
+                        due: turn.index >= root.buildFrom
                         kit: root.host.kit
-                        // A turn not made yet reads nothing of its row.
-                        look: made ? model.look : ({})
-                        focusNumber: made && model.look.id === root.host.followedId ? root.host.focus : -1
+                        // A turn not made yet reads nothing of its row, nor
+                        // does one whose row has just left the model.
+                        look: turn.made ? turn.model.look ?? ({}) : ({})
+                        focusNumber: turn.made && turn.look.id === root.host.followedId ? root.host.focus : -1
                         showsSources: true
-                        onCite: n => root.host.cite(n, model.look.id)
-                        onShowSources: root.host.showSources(model.look.id)
+                        onCite: n => root.host.cite(n, turn.look.id)
+                        onShowSources: root.host.showSources(turn.look.id)
                         onEdit: q => root.host.edit(q)
-                        onAgain: root.host.again(model.look.id)
+                        onAgain: root.host.again(turn.look.id)
                     }
                 }
                 Item { id: endMarker; objectName: "end"; width: 1; height: 1 }
@@ -381,10 +387,12 @@ Item {
                 Repeater {
                     model: root.host ? root.host.recipes : []
                     VeltoButton {
-                        text: modelData.label
+                        id: recipe
+                        required property var modelData
+                        text: recipe.modelData.label
                         variant: ButtonLook.Secondary
                         size: ButtonLook.Small
-                        onClicked: root.host.pick(modelData.prompt)
+                        onClicked: root.host.pick(recipe.modelData.prompt)
                     }
                 }
                 VeltoButton {
@@ -494,12 +502,15 @@ Item {
     // The delete confirmation, over the open sheet: its Escape is Cancel
     // alone (it is the top overlay), so the sheet stays.
     ConfirmDialog {
+        id: deleteDialog
         objectName: "deleteConversation"
         anchors.fill: parent
         visible: root.host ? root.host.deleting : false
         enabled: visible
+        // The confirmation's fields are the model's to name.
+        readonly property var asked: root.host ? root.host.deleteAsk : ({})
         ask: root.host && root.host.deleting
-             ? Object.assign({}, root.host.deleteAsk, { action: () => root.host.deleteThread(root.host.deleteAsk.id) })
+             ? Object.assign({}, deleteDialog.asked, { action: () => root.host.deleteThread(deleteDialog.asked.id) })
              : null
         onClose: root.host.cancelDelete()
     }

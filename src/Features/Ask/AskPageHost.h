@@ -68,7 +68,8 @@ private:
 /// notice, following the answer), each action handed to the Ask store.
 class AskPageHost : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("The app makes the Ask page's model.")
     Q_PROPERTY(Velto::AskViewKit *kit READ kit CONSTANT)
     Q_PROPERTY(Velto::AskComposer *composer READ composer CONSTANT)
     Q_PROPERTY(Velto::AskTurnsModel *turns READ turns CONSTANT)

@@ -2,6 +2,11 @@ import QtQuick
 import Velto.Design
 import Velto.Ask
 
+// Its components reach the view's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // One question and its answer. The views are made once the turn is `due`
 // and stay made: a long conversation's earlier turns come after its first
 // frame.

@@ -3,6 +3,11 @@ import QtQuick.Controls.Basic
 import Velto.Design
 import Velto.Ask
 
+// Its components reach the view's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
+
 // The user's question: avatar, "You" and the time, the question, and on
 // hover Copy and (once the answer settled) Edit.
 Item {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
 
@@ -44,6 +45,8 @@ Column {
         Repeater {
             model: root.open ? root.steps : []
             Row {
+                id: step
+                required property var modelData
                 spacing: 6
                 width: parent.width - 14
                 Item {
@@ -51,9 +54,9 @@ Column {
                     height: 16
                     SymbolImage {
                         anchors.centerIn: parent
-                        symbol: modelData.done ? "checkmark" : "circle.dotted"
+                        symbol: step.modelData.done ? "checkmark" : "circle.dotted"
                         size: 9
-                        color: modelData.done ? Theme.secondary : Theme.tertiary
+                        color: step.modelData.done ? Theme.secondary : Theme.tertiary
                     }
                 }
                 Item {
@@ -61,7 +64,7 @@ Column {
                     height: 16
                     SymbolImage {
                         anchors.centerIn: parent
-                        symbol: modelData.symbol
+                        symbol: step.modelData.symbol
                         size: 11
                         color: Theme.tertiary
                     }
@@ -69,7 +72,7 @@ Column {
                 Text {
                     id: stepLine
                     width: Math.min(implicitWidth, parent.width - 32 - summary.width - 8)
-                    text: modelData.line
+                    text: step.modelData.line
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Theme.vtCaption
@@ -78,7 +81,7 @@ Column {
                 Text {
                     id: summary
                     leftPadding: 8
-                    text: modelData.summary
+                    text: step.modelData.summary
                     textFormat: Text.PlainText
                     font: Theme.vtCaption
                     color: Theme.tertiary

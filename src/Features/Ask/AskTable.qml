@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
 import Velto.Ask
@@ -65,16 +66,18 @@ Item {
                     Repeater {
                         model: root.columns
                         Rectangle {
-                            readonly property int column: index
+                            id: headCell
+                            required property int index
+                            readonly property int column: headCell.index
                             readonly property real natural: Math.min(320, headText.implicitWidth) + 24
-                            width: root.widthOf(index)
+                            width: root.widthOf(headCell.index)
                             height: headText.implicitHeight + 16
                             color: Theme.fill
                             Text {
                                 id: headText
                                 x: 12
                                 y: 8
-                                text: root.header[index] ?? ""
+                                text: root.header[headCell.index] ?? ""
                                 textFormat: Text.PlainText
                                 font.family: Theme.vtBody.family
                                 font.pointSize: Theme.font(10.5).pointSize
@@ -82,7 +85,8 @@ Item {
                                 font.letterSpacing: 0.4
                                 color: Theme.tertiary
                             }
-                            Component.onCompleted: Qt.callLater(root.measure)
+                            // The linter of this Qt reads Qt.callLater as a value.
+                            Component.onCompleted: Qt.callLater(root.measure) // qmllint disable type
                         }
                     }
                 }
@@ -92,7 +96,8 @@ Item {
                         model: root.rows
                         Column {
                             id: rowItem
-                            readonly property var values: modelData
+                            required property var modelData
+                            readonly property var values: rowItem.modelData
                             property alias cells: cellRow
                             Hairline { width: grid.width }
                             Row {
@@ -100,9 +105,11 @@ Item {
                                 Repeater {
                                     model: root.columns
                                     Item {
-                                        readonly property int column: index
+                                        id: cell
+                                        required property int index
+                                        readonly property int column: cell.index
                                         readonly property real natural: Math.min(320, probe.implicitWidth + 4) + 24
-                                        width: root.widthOf(index)
+                                        width: root.widthOf(cell.index)
                                         height: cellText.implicitHeight + 16
                                         // The cell's width unwrapped, to size its column.
                                         Text {
@@ -120,14 +127,15 @@ Item {
                                             y: 8
                                             width: parent.width - 24
                                             kit: root.kit
-                                            markdown: rowItem.values[index] ?? ""
+                                            markdown: rowItem.values[cell.index] ?? ""
                                             known: root.known
                                             focusNumber: root.focusNumber
                                             size: 12.5
                                             ink: Theme.alpha(Theme.text, 0.9)
                                             onCite: n => root.cite(n)
                                         }
-                                        Component.onCompleted: Qt.callLater(root.measure)
+                                        // The linter of this Qt reads Qt.callLater as a value.
+                                        Component.onCompleted: Qt.callLater(root.measure) // qmllint disable type
                                     }
                                 }
                             }

@@ -73,11 +73,13 @@ Flickable {
         onTextChanged: {
             if (root.composer && root.composer.text !== text)
                 root.composer.text = text
-            Qt.callLater(root.measure)
+            // The linter of this Qt reads Qt.callLater as a value.
+            Qt.callLater(root.measure) // qmllint disable type
         }
-        onContentHeightChanged: Qt.callLater(root.measure)
-        onWidthChanged: Qt.callLater(root.measure)
-        onActiveFocusChanged: Qt.callLater(root.reportFocus)
+        // The linter of this Qt reads Qt.callLater as a value.
+        onContentHeightChanged: Qt.callLater(root.measure) // qmllint disable type
+        onWidthChanged: Qt.callLater(root.measure) // qmllint disable type
+        onActiveFocusChanged: Qt.callLater(root.reportFocus) // qmllint disable type
         onCursorRectangleChanged: root.ensureVisible(cursorRectangle)
 
         Keys.onPressed: event => {

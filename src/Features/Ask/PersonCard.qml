@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Velto.Design
@@ -63,7 +64,7 @@ Rectangle {
                 width: column.width - 38
                 implicitHeight: rowContent.implicitHeight
                 hoverEnabled: true
-                onClicked: root.open(modelData.noteId, modelData.moment)
+                onClicked: root.open(sourceRow.modelData.noteId, sourceRow.modelData.moment)
                 contentItem: Item {}
                 background: Item {}
                 Row {
