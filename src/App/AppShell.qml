@@ -126,7 +126,7 @@ Item {
         }
     }
 
-    Component { id: notesPage; NotesPage { app: root.app } }
+    Component { id: notesPage; NotesPage { host: root.app ? root.app.notesHost : null; inWorkspace: !!root.app && root.app.workspace.inWorkspace } }
     Component { id: askPage; AskPage { app: root.app } }
     Component { id: dictationPage; DictationPage { app: root.app } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
