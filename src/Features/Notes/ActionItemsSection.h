@@ -45,7 +45,8 @@ private:
 /// open start afresh with each page.
 class ActionItemsSection : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the note page")
     /// "N open", or "all done".
     Q_PROPERTY(QString count READ count NOTIFY changed)
     /// Items in the done group; the toggle shows when it is not zero.

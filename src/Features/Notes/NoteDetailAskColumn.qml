@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -20,6 +22,8 @@ Item {
         onChanged: if (root.chat && root.chat.asking) root.follow()
     }
     readonly property var composer: chat.composer
+    // The placeholder's fields are the model's to name.
+    readonly property var placeholder: chat.placeholder
 
     // The box takes the focus on each fresh request, and says when it holds it.
     Connections {
@@ -137,7 +141,7 @@ Item {
             color: Theme.fill
             SymbolImage {
                 anchors.centerIn: parent
-                symbol: root.chat.placeholder.symbol || "sparkles"
+                symbol: root.placeholder.symbol || "sparkles"
                 size: 15
                 color: Theme.secondary
             }
@@ -149,7 +153,7 @@ Item {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.chat.placeholder.title || ""
+                text: root.placeholder.title || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Theme.font(13, Font.DemiBold)
@@ -158,7 +162,7 @@ Item {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.chat.placeholder.line || ""
+                text: root.placeholder.line || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.15
@@ -229,6 +233,8 @@ Item {
                     Repeater {
                         model: root.chat.starters
                         Rectangle {
+                            id: starter
+                            required property var modelData
                             objectName: "noteStarter"
                             width: parent.width
                             height: 38
@@ -243,11 +249,11 @@ Item {
                                 Item {
                                     width: 16
                                     height: 16
-                                    SymbolImage { anchors.centerIn: parent; symbol: modelData.symbol; size: 12; color: Theme.secondary }
+                                    SymbolImage { anchors.centerIn: parent; symbol: starter.modelData.symbol; size: 12; color: Theme.secondary }
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: modelData.label
+                                    text: starter.modelData.label
                                     textFormat: Text.PlainText
                                     font: Theme.font(12.5, Font.Medium)
                                     color: Theme.text
@@ -267,7 +273,7 @@ Item {
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: root.chat.pick(modelData.prompt)
+                                onClicked: root.chat.pick(starter.modelData.prompt)
                             }
                         }
                     }
@@ -278,9 +284,9 @@ Item {
                 model: root.chat.turns
                 delegate: Column {
                     id: turnView
+                    required property var look
                     width: column.width
                     spacing: 12
-                    readonly property var look: model.look
                     AskPageTurn {
                         width: parent.width
                         kit: root.chat.kit
@@ -300,6 +306,9 @@ Item {
                         Repeater {
                             model: turnView.look.noteTasks || []
                             Row {
+                                id: task
+                                required property var modelData
+                                required property int index
                                 width: parent.width
                                 spacing: 10
                                 Rectangle {
@@ -307,11 +316,11 @@ Item {
                                     width: 16
                                     height: 16
                                     radius: 8
-                                    color: modelData.done ? Theme.primary : "transparent"
+                                    color: task.modelData.done ? Theme.primary : "transparent"
                                     border.width: 1.5
-                                    border.color: modelData.done ? Theme.primary : Qt.rgba(1, 1, 1, 0.3)
+                                    border.color: task.modelData.done ? Theme.primary : Qt.rgba(1, 1, 1, 0.3)
                                     SymbolImage {
-                                        visible: modelData.done
+                                        visible: task.modelData.done
                                         anchors.centerIn: parent
                                         symbol: "checkmark"
                                         size: 8
@@ -321,9 +330,9 @@ Item {
                                         id: ring
                                         anchors.fill: parent
                                         hoverEnabled: true
-                                        onClicked: root.chat.toggleTask(turnView.look.id, index)
+                                        onClicked: root.chat.toggleTask(turnView.look.id, task.index)
                                     }
-                                    ToolTip.text: modelData.tip
+                                    ToolTip.text: task.modelData.tip
                                     ToolTip.visible: ring.containsMouse
                                     ToolTip.delay: 500
                                 }
@@ -332,17 +341,17 @@ Item {
                                     spacing: 2
                                     Text {
                                         width: parent.width
-                                        text: modelData.text
+                                        text: task.modelData.text
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
                                         font.family: Theme.vtBody.family
                                         font.pointSize: Theme.vtBody.pointSize
-                                        font.strikeout: modelData.done
-                                        color: Theme.alpha(Theme.text, modelData.done ? 0.42 : 0.92)
+                                        font.strikeout: task.modelData.done
+                                        color: Theme.alpha(Theme.text, task.modelData.done ? 0.42 : 0.92)
                                     }
                                     Text {
-                                        visible: modelData.meta !== ""
-                                        text: modelData.meta
+                                        visible: task.modelData.meta !== ""
+                                        text: task.modelData.meta
                                         textFormat: Text.PlainText
                                         font: Theme.font(11.5)
                                         color: Theme.tertiary
@@ -360,9 +369,11 @@ Item {
                         Repeater {
                             model: turnView.look.moments || []
                             Rectangle {
+                                id: momentChip
+                                required property var modelData
                                 objectName: "moment"
                                 readonly property bool playing: root.chat.playerTick >= 0
-                                                                && root.chat.playing(modelData.noteId, modelData.moment)
+                                                                && root.chat.playing(momentChip.modelData.noteId, momentChip.modelData.moment)
                                 height: 24
                                 width: capsule.width + 18
                                 radius: 12
@@ -378,28 +389,28 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 6
                                     Text {
-                                        visible: modelData.index !== ""
+                                        visible: momentChip.modelData.index !== ""
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.index
+                                        text: momentChip.modelData.index
                                         textFormat: Text.PlainText
                                         font: Theme.font(10, Font.Medium, true)
                                         color: Theme.tertiary
                                     }
                                     Text {
-                                        visible: modelData.title !== ""
+                                        visible: momentChip.modelData.title !== ""
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.title
+                                        text: momentChip.modelData.title
                                         textFormat: Text.PlainText
                                         font: Theme.font(11.5, Font.Medium)
-                                        color: parent.parent.ink
+                                        color: momentChip.ink
                                     }
                                     Text {
-                                        visible: modelData.clock !== ""
+                                        visible: momentChip.modelData.clock !== ""
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.clock
+                                        text: momentChip.modelData.clock
                                         textFormat: Text.PlainText
-                                        font: modelData.hasMoment ? Theme.font(10.5, Font.Medium, true) : Theme.font(11.5, Font.Medium)
-                                        color: parent.parent.ink
+                                        font: momentChip.modelData.hasMoment ? Theme.font(10.5, Font.Medium, true) : Theme.font(11.5, Font.Medium)
+                                        color: momentChip.ink
                                     }
                                 }
                                 MouseArea {
@@ -407,9 +418,9 @@ Item {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: root.chat.openMoment(modelData.noteId, modelData.moment)
+                                    onClicked: root.chat.openMoment(momentChip.modelData.noteId, momentChip.modelData.moment)
                                 }
-                                ToolTip.text: modelData.tooltip
+                                ToolTip.text: momentChip.modelData.tooltip
                                 ToolTip.visible: momentMouse.containsMouse
                                 ToolTip.delay: 500
                             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -11,6 +13,8 @@ Item {
     /// The page drawn; a blank one until the view gives its own.
     property NoteDetailPage page: NoteDetailPage {}
     property string backLabel: ""
+    // The badge menu's rows as a script array (their fields are the page's to name).
+    readonly property var badgeMenu: page.header.badgeMenu
     implicitHeight: stack.implicitHeight + 24
 
     Column {
@@ -92,18 +96,19 @@ Item {
                 Repeater {
                     model: root.page.header.metaItems
                     Row {
+                        id: metaItem
                         required property string modelData
                         required property int index
                         spacing: 8
                         Text {
-                            text: parent.modelData
+                            text: metaItem.modelData
                             textFormat: Text.PlainText
                             font.pointSize: 9.375 // 12.5 px
                             color: Theme.secondary
                         }
                         Rectangle {
                             // Every item but the last (the date) has its dot.
-                            visible: parent.index < root.page.header.metaItems.length - 1
+                            visible: metaItem.index < root.page.header.metaItems.length - 1
                             anchors.verticalCenter: parent.verticalCenter
                             width: 3; height: 3; radius: 1.5
                             color: Theme.tertiary
@@ -137,7 +142,7 @@ Item {
                 }
                 HoverHandler { id: badgeHover }
                 TapHandler {
-                    onTapped: PopUp.show(root.page.header.badgeMenu.map(row =>
+                    onTapped: PopUp.show(root.badgeMenu.map(row =>
                         PopUp.item(row.title, row.symbol, row.checked, () => root.page.header.changeVisibility(row.value))), badge)
                 }
                 ToolTip.text: "Change who can see this note"
@@ -162,15 +167,16 @@ Item {
             Repeater {
                 model: root.page.header.toolbarShown ? root.page.header.tools : []
                 VeltoButton {
+                    id: tool
                     required property var modelData
-                    objectName: "tool_" + modelData.key
-                    text: root.page.header.namedActions ? modelData.title : ""
-                    symbol: modelData.symbol
+                    objectName: "tool_" + tool.modelData.key
+                    text: root.page.header.namedActions ? tool.modelData.title : ""
+                    symbol: tool.modelData.symbol
                     iconOnly: !root.page.header.namedActions
                     variant: ButtonLook.Secondary
                     size: ButtonLook.Small
-                    onClicked: root.page.sheets.open(modelData.key)
-                    ToolTip.text: modelData.help
+                    onClicked: root.page.sheets.open(tool.modelData.key)
+                    ToolTip.text: tool.modelData.help
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                 }

@@ -332,16 +332,6 @@ void NoteDetailPage::openNoteAt(const QString &id, const QVariant &startMs)
 
 // ---- the transcript tab, the player bar, find, key hints, export ----
 
-QObject *NoteDetailPage::transcriptObject() const
-{
-    return m_transcript;
-}
-
-QObject *NoteDetailPage::playerBarObject() const
-{
-    return m_bar;
-}
-
 void NoteDetailPage::syncTranscript()
 {
     // The model keeps its find position while the store hands it new

@@ -8,6 +8,8 @@
 #include "Features/Notes/NotePageSheets.h"
 #include "Features/Notes/NotesBody.h"
 #include "Features/Notes/NotesPage.h"
+#include "Features/Notes/NotePlayerBar.h"
+#include "Features/Notes/TranscriptModel.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Models/NoteDetail.h"
 
@@ -57,7 +59,7 @@ class NoteDetailPage : public QObject {
     Q_PROPERTY(int actionItemCount READ actionItemCount NOTIFY changed)
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
     Q_PROPERTY(QString activeSummaryId READ activeSummaryId NOTIFY changed)
-    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
+    Q_PROPERTY(Velto::NotePageRows *rows READ rows CONSTANT)
     /// The page's parts: the header and toolbar, the state block while the
     /// note is not ready, and the sheets and dialogs.
     Q_PROPERTY(Velto::NotePageHeader *header READ header CONSTANT)
@@ -68,8 +70,8 @@ public:
     ~NoteDetailPage() override;
 
     // ---- The transcript tab, the player bar, find, key hints, export ----
-    Q_PROPERTY(QObject *transcript READ transcriptObject CONSTANT)
-    Q_PROPERTY(QObject *playerBar READ playerBarObject NOTIFY playerBarChanged)
+    Q_PROPERTY(Velto::TranscriptModel *transcript READ transcript CONSTANT)
+    Q_PROPERTY(Velto::NotePlayerBar *playerBar READ playerBar NOTIFY playerBarChanged)
     Q_PROPERTY(bool findOpen READ findOpen WRITE setFindOpen NOTIFY findStateChanged)
     Q_PROPERTY(QString find READ find WRITE setFind NOTIFY findStateChanged)
     /// Whether the note's Ask box takes questions; until it does it says
@@ -83,10 +85,8 @@ public:
     /// The note's turns with the find state and the turn being heard; the
     /// page's turn rows show what it says.
     TranscriptModel *transcript() const { return m_transcript; }
-    QObject *transcriptObject() const;
     /// The player bar of this note; none until the host gives a player.
     NotePlayerBar *playerBar() const { return m_bar; }
-    QObject *playerBarObject() const;
     /// The host's find state; it reaches only the transcript tab.
     bool findOpen() const { return m_findOpen; }
     void setFindOpen(bool open);
@@ -167,7 +167,6 @@ public:
     bool hasVideo() const;
     QString activeSummaryId() const;
     NotePageRows *rows() const { return m_rows; }
-    QObject *rowsObject() const { return m_rows; }
     NotePageHeader *header() const { return m_header; }
     NotePageProgress *progress() const { return m_progress; }
     NotePageSheets *sheets() const { return m_sheets; }
@@ -218,7 +217,7 @@ private:
     QList<QMetaObject::Connection> m_links;
 
     // ---- The notes tab: its items and action items. ----
-    Q_PROPERTY(QObject *actionItems READ actionItemsObject CONSTANT)
+    Q_PROPERTY(Velto::ActionItemsSection *actionItems READ actionItems CONSTANT)
     /// The summary shapes (the summaries being written), when the host has them.
     Q_PROPERTY(QObject *shapes READ shapesObject CONSTANT)
     /// The host's clock for the rows' undo offers.
@@ -229,7 +228,6 @@ public:
     /// The summary being written for this note.
     std::optional<ShapesStore::Stream> shapeStream() const;
     ActionItemsSection *actionItems() const { return m_actionItems; }
-    QObject *actionItemsObject() const { return m_actionItems; }
     QObject *shapesObject() const;
     QObject *noteClock();
     /// The tab's buttons: "retry" (write the notes again), "reveal" (the

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -78,18 +80,19 @@ Item {
                 Repeater {
                     model: root.page.progress.ladderLabels
                     Row {
+                        id: step
                         required property string modelData
                         required property int index
                         spacing: 10
                         Text {
                             textFormat: Text.PlainText
-                            text: parent.modelData
+                            text: step.modelData
                             font.pixelSize: 12
-                            font.weight: parent.index <= root.page.progress.ladderStep ? Font.DemiBold : Font.Normal
-                            color: parent.index <= root.page.progress.ladderStep ? Theme.text : Theme.tertiary
+                            font.weight: step.index <= root.page.progress.ladderStep ? Font.DemiBold : Font.Normal
+                            color: step.index <= root.page.progress.ladderStep ? Theme.text : Theme.tertiary
                         }
                         Rectangle {
-                            visible: parent.index < 3
+                            visible: step.index < 3
                             anchors.verticalCenter: parent.verticalCenter
                             width: 3; height: 3; radius: 1.5
                             color: Theme.tertiary
@@ -127,13 +130,14 @@ Item {
                 Repeater {
                     model: root.page.progress.failedButtons
                     VeltoButton {
+                        id: failedButton
                         required property var modelData
-                        objectName: "failed_" + modelData.key
-                        text: modelData.title
-                        variant: modelData.ghost ? ButtonLook.Ghost : ButtonLook.Secondary
+                        objectName: "failed_" + failedButton.modelData.key
+                        text: failedButton.modelData.title
+                        variant: failedButton.modelData.ghost ? ButtonLook.Ghost : ButtonLook.Secondary
                         size: ButtonLook.Small
-                        loading: modelData.key === "retry" && root.page.progress.retrying
-                        onClicked: root.page.progress.failedAction(modelData.key)
+                        loading: failedButton.modelData.key === "retry" && root.page.progress.retrying
+                        onClicked: root.page.progress.failedAction(failedButton.modelData.key)
                     }
                 }
             }

@@ -5,15 +5,19 @@ import Velto.Notes
 import Velto.NotesBody
 import Velto.NotesPage
 
+// Its rows' parts reach the view's ids from a Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter is
+// told their outer ids resolve.
+// qmllint disable unqualified
+
 // An opened note: one list for the whole reading column (header, state
 // block, player bar, tabs, then the tab's rows), the Ask column docked or
 // floating, and the dialogs over the centre. What shows is NoteDetailPage's.
 Item {
     id: root
     property var summary: ({})
-    property var store: null
-    /// What the notes page works with (NotesPageHost).
-    property var host: null
+    /// What the notes page works with.
+    required property NotesPageHost host
     property string tab: "Notes"
     property bool renaming: false
     property bool findOpen: false
@@ -131,7 +135,7 @@ Item {
             /// Space above the row (the tabs keep theirs from the player bar).
             required property int lead
             width: ListView.view.width
-            height: loader.item ? row.lead + loader.item.implicitHeight : 0
+            height: loader.item ? row.lead + (loader.item as Item).implicitHeight : 0
             Loader {
                 id: loader
                 x: root.columnX
@@ -144,7 +148,7 @@ Item {
                                 : row.kind === "turn" ? turnPart
                                 : row.kind === "find" ? findPart
                                 : row.kind === "transcriptFoot" ? footPart : notesPart
-                onLoaded: item.width = Qt.binding(() => loader.width)
+                onLoaded: (item as Item).width = Qt.binding(() => loader.width)
             }
             Component {
                 id: turnPart
@@ -184,7 +188,12 @@ Item {
                 NotesTabRow {
                     kind: row.kind
                     body: row.body
-                    page: root.page
+                    currentMs: root.page.currentMs
+                    actionItems: root.page.actionItems
+                    clock: root.page.noteClock
+                    onPlay: ms => root.page.play(ms)
+                    onTabAction: key => root.page.notesTabAction(key)
+                    onCopySummary: root.page.copySummary()
                     onReadTranscript: root.tabEdited("Transcript")
                 }
             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Velto.Design
@@ -18,7 +20,8 @@ Item {
     readonly property Item selectedTab: repeater.count > 0 && selectedIndex >= 0 ? repeater.itemAt(selectedIndex) : null
     // The underline takes its first place without sliding there.
     property bool settled: false
-    Component.onCompleted: Qt.callLater(() => root.settled = true)
+    // The linter of this Qt reads Qt.callLater as a value.
+    Component.onCompleted: Qt.callLater(() => root.settled = true) // qmllint disable type
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -32,11 +35,11 @@ Item {
             delegate: Item {
                 id: tab
                 required property int index
-                readonly property var info: root.tabs[index]
+                readonly property var info: root.tabs[tab.index]
                 objectName: "noteTab"
                 implicitWidth: labelRow.implicitWidth
                 implicitHeight: labelRow.implicitHeight + 10
-                readonly property string help: info.help
+                readonly property string help: tab.info.help
 
                 Row {
                     id: labelRow

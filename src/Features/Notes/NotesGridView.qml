@@ -1,13 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Velto.Design
+import Velto.NotesPage
 
 // The notes grid: a ListView of rows (section headers, the recordings on
 // this computer, the status block, lines of cards), so only the rows in
-// view build their cards. `page` is the NotesPageModel.
+// view build their cards.
 ListView {
     id: root
-    property var page: null
+    property NotesPageModel page: null
 
     model: page ? page.grid : null
     boundsBehavior: Flickable.StopAtBounds
@@ -136,13 +139,14 @@ ListView {
                 Repeater {
                     model: row.kind === "cards" ? row.cards : []
                     delegate: NoteCardView {
+                        id: cardItem
                         required property var modelData
                         width: (body.width - 16 * (cardRow.columns - 1)) / cardRow.columns
-                        card: modelData
-                        onOpened: root.page.menuAction(modelData.id, "open")
+                        card: cardItem.modelData
+                        onOpened: root.page.menuAction(cardItem.modelData.id, "open")
                         onMenuAsked: (x, y) => {
-                            cardMenu.noteId = modelData.id
-                            cardMenu.entries = root.page.menu(modelData.id)
+                            cardMenu.noteId = cardItem.modelData.id
+                            cardMenu.entries = root.page.menu(cardItem.modelData.id)
                             cardMenu.popup()
                         }
                     }

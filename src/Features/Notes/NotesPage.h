@@ -55,7 +55,8 @@ struct NoteOpenRequest {
 /// the window's navigation.
 class NotesPageHost : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("The app makes the notes page's host.")
     /// Why the last "Show in Files" showed nothing; empty when it did.
     Q_PROPERTY(QString revealFailure READ revealFailure NOTIFY revealFailureChanged)
 public:

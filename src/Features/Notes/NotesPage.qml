@@ -3,15 +3,21 @@ import Velto.Design
 import Velto.Shell
 import Velto.NotesPage
 
+// The opened note is built by a Loader from the page's ids; Qt 6.4 refuses
+// to load bound components through a Loader, so it stays unbound and the
+// linter is told the outer ids resolve.
+// qmllint disable unqualified
+
 // The notes page: the searchable grid, or one opened note; the keys, the
 // delete confirmation and the error line over it. The state lives in
 // NotesPageModel.
 Item {
     id: root
-    /// The root object (AppModel).
-    property var app: null
-    /// What the page works with; the root object's unless given.
-    property var host: app ? app.notesHost : null
+    /// What the page works with (stores, services, the window's navigation).
+    required property NotesPageHost host
+    /// The workspace an opened note's sharing names.
+    property bool inWorkspace: false
+    property string workspaceName: ""
     readonly property NotesPageModel model: NotesPageModel {
         objectName: "notesPageModel"
         host: root.host
@@ -67,10 +73,9 @@ Item {
         visible: active
         sourceComponent: NoteDetailView {
             summary: root.model.opened
-            store: root.app ? root.app.notes : null
             host: root.host
-            inWorkspace: !!(root.app && root.app.workspace && root.app.workspace.inWorkspace === true)
-            workspaceName: (root.app && root.app.workspace && root.app.workspace.name) || ""
+            inWorkspace: root.inWorkspace
+            workspaceName: root.workspaceName
             tab: root.model.tab
             renaming: root.model.renaming
             findOpen: root.model.findOpen
@@ -99,9 +104,9 @@ Item {
         objectName: "notesErrorLine"
         // Over an open note: on its reading, clear of the docked column's
         // divider and the ask bar.
-        x: ((noteView.item ? noteView.item.readingWidth : root.width) - width) / 2
+        x: ((noteView.item ? (noteView.item as NoteDetailView).readingWidth : root.width) - width) / 2
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: noteView.item ? noteView.item.noticeLift : 0
+        anchors.bottomMargin: noteView.item ? (noteView.item as NoteDetailView).noticeLift : 0
         line: root.model.lineText !== "" ? root.model.lineText : null
         isError: root.model.lineIsError
         onClear: root.model.dismissError()

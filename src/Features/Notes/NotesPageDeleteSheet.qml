@@ -1,10 +1,11 @@
 import QtQuick
 import Velto.Design
+import Velto.NotesPage
 
 // The confirmation before a note is deleted, over the whole page.
 Item {
     id: root
-    property var page: null
+    property NotesPageModel page: null
     readonly property bool open: page ? page.deletePending : false
 
     visible: opacity > 0

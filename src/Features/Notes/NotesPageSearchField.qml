@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Velto.Design
+import Velto.NotesPage
 
-// The notes page's search box; `page` is the NotesPageModel.
+// The notes page's search box.
 Rectangle {
     id: root
-    property var page: null
+    property NotesPageModel page: null
     readonly property alias field: input
 
     implicitWidth: 260

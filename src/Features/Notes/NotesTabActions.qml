@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Notes
+import Velto.NotesBody
 
 // The action-items section: its label with the open count, the open items
 // (and those ticked on this page), then the collapsed "Done (N)" group.
@@ -8,9 +11,11 @@ import Velto.Notes
 Column {
     id: root
     property string title: "Action items"
-    /// The page (NoteDetailPage): its action items, playback time, clock, play.
-    property QtObject page: null
-    readonly property QtObject section: page ? page.actionItems : null
+    /// The page's action items; the playback time and the page's clock.
+    property ActionItemsSection section: null
+    property var currentMs
+    property QtObject clock: null
+    signal play(int ms)
     spacing: 0
 
     SectionLabel {
@@ -79,11 +84,11 @@ Column {
                 item: cell.item
                 pending: cell.pending
                 error: cell.error
-                currentMs: root.page ? root.page.currentMs : undefined
-                clock: root.page ? root.page.noteClock : null
+                currentMs: root.currentMs
+                clock: root.clock
                 onToggle: root.section.toggle(cell.itemIndex)
                 onRetry: root.section.retry(cell.itemIndex)
-                onPlay: ms => root.page.play(ms)
+                onPlay: ms => root.play(ms)
             }
         }
     }

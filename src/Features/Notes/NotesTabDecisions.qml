@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Notes
 
@@ -7,21 +9,23 @@ Column {
     property string title: "Decisions"
     /// [{text, context, startMs, first}] (NotesBody::decisionRows).
     property var rows: []
-    property QtObject page: null
+    property var currentMs
+    signal play(int ms)
     spacing: 0
 
     SectionLabel { title: root.title }
     Repeater {
         model: root.rows
         delegate: DecisionRow {
+            id: decision
             required property var modelData
             width: root.width
-            text: modelData.text
-            context: modelData.context
-            startMs: modelData.startMs
-            first: modelData.first
-            currentMs: root.page ? root.page.currentMs : undefined
-            onPlay: ms => root.page.play(ms)
+            text: decision.modelData.text
+            context: decision.modelData.context
+            startMs: decision.modelData.startMs
+            first: decision.modelData.first
+            currentMs: root.currentMs
+            onPlay: ms => root.play(ms)
         }
     }
 }

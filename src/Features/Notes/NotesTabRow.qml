@@ -1,6 +1,12 @@
 import QtQuick
 import Velto.Design
 import Velto.Notes
+import Velto.NotesBody
+
+// Its parts reach the row's ids from the Loader; Qt 6.4 refuses to load
+// bound components through a Loader, so they stay unbound and the linter
+// is told their outer ids resolve.
+// qmllint disable unqualified
 
 // One item of the notes tab, a row of the page's list: what it draws is
 // its kind and `body` (NotesBody in C++); the playback time is read from the
@@ -9,14 +15,18 @@ Item {
     id: root
     property string kind: ""
     property var body: ({})
-    /// The page (NoteDetailPage).
-    property QtObject page: null
+    /// The page's playback time, action items and clock.
+    property var currentMs
+    property ActionItemsSection actionItems: null
+    property QtObject clock: null
     /// The degraded banner's "Read the transcript".
     signal readTranscript()
-
-    readonly property var currentMs: page ? page.currentMs : undefined
+    signal play(int ms)
+    /// A banner's or the foot's action ("retry", "reveal").
+    signal tabAction(string key)
+    signal copySummary()
     // The items sit 30 apart; the foot closes the tab.
-    implicitHeight: loader.item ? loader.item.implicitHeight + (kind === "foot" ? 0 : 30) : 0
+    implicitHeight: loader.item ? (loader.item as Item).implicitHeight + (kind === "foot" ? 0 : 30) : 0
 
     Loader {
         id: loader
@@ -38,7 +48,7 @@ Item {
             default: return null
             }
         }
-        onLoaded: item.width = Qt.binding(() => loader.width)
+        onLoaded: (item as Item).width = Qt.binding(() => loader.width)
     }
 
     Component {
@@ -49,7 +59,7 @@ Item {
             line: root.body.line || ""
             buttons: true
             retrying: !!root.body.retrying
-            onRetry: root.page.notesTabAction("retry")
+            onRetry: root.tabAction("retry")
             onReadTranscript: root.readTranscript()
         }
     }
@@ -69,18 +79,27 @@ Item {
             currentMs: root.currentMs
             actions: shapeActions
             decisions: shapeDecisions
-            onPlay: ms => root.page.play(ms)
-            onCopy: root.page.copySummary()
+            onPlay: ms => root.play(ms)
+            onCopy: root.copySummary()
         }
     }
     // The builders the shape hands its "action_items" and "decisions" to.
     Component {
         id: shapeActions
-        NotesTabActions { page: root.page }
+        NotesTabActions {
+            section: root.actionItems
+            currentMs: root.currentMs
+            clock: root.clock
+            onPlay: ms => root.play(ms)
+        }
     }
     Component {
         id: shapeDecisions
-        NotesTabDecisions { page: root.page; rows: root.body.decisionRows || [] }
+        NotesTabDecisions {
+            rows: root.body.decisionRows || []
+            currentMs: root.currentMs
+            onPlay: ms => root.play(ms)
+        }
     }
     Component {
         id: abstractPart
@@ -109,7 +128,7 @@ Item {
                     startMs: modelData.startMs
                     first: modelData.first
                     currentMs: root.currentMs
-                    onPlay: ms => root.page.play(ms)
+                    onPlay: ms => root.play(ms)
                 }
             }
         }
@@ -128,18 +147,29 @@ Item {
                     starts: modelData.starts
                     first: modelData.first
                     currentMs: root.currentMs
-                    onPlay: ms => root.page.play(ms)
+                    onPlay: ms => root.play(ms)
                 }
             }
         }
     }
     Component {
         id: actionsPart
-        NotesTabActions { title: root.body.title || ""; page: root.page }
+        NotesTabActions {
+            title: root.body.title || ""
+            section: root.actionItems
+            currentMs: root.currentMs
+            clock: root.clock
+            onPlay: ms => root.play(ms)
+        }
     }
     Component {
         id: decisionsPart
-        NotesTabDecisions { title: root.body.title || ""; rows: root.body.rows || []; page: root.page }
+        NotesTabDecisions {
+            title: root.body.title || ""
+            rows: root.body.rows || []
+            currentMs: root.currentMs
+            onPlay: ms => root.play(ms)
+        }
     }
     Component {
         id: questionsPart
@@ -180,7 +210,7 @@ Item {
         id: footPart
         NotesTabFoot {
             foot: root.body
-            onReveal: root.page.notesTabAction("reveal")
+            onReveal: root.tabAction("reveal")
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Notes
@@ -21,7 +23,7 @@ FootCard {
                 id: person
                 required property var modelData
                 objectName: "participantRow"
-                readonly property bool hasRole: NoteRows.present(modelData.role)
+                readonly property bool hasRole: NoteRows.present(person.modelData.role)
                 width: parent.width
                 implicitHeight: Math.max(26, lines.implicitHeight)
                 SpeakerAvatar {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Notes
@@ -12,6 +14,7 @@ FlowLayout {
     Repeater {
         model: root.people
         delegate: Rectangle {
+            id: person
             required property var modelData
             objectName: "personCapsule"
             // The content is inset 4 on the leading side and 12 on the trailing one.
@@ -28,21 +31,21 @@ FlowLayout {
                 spacing: 8
                 SpeakerAvatar {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: modelData.name
-                    isYou: modelData.isYou
+                    name: person.modelData.name
+                    isYou: person.modelData.isYou
                     size: 22
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: modelData.name
+                    text: person.modelData.name
                     color: Theme.text
                     font: Theme.font(12, Font.Medium)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: NoteTexts.turnCount(modelData.turns)
+                    text: NoteTexts.turnCount(person.modelData.turns)
                     color: Theme.tertiary
                     font: Theme.font(11)
                 }

@@ -1,12 +1,12 @@
 import QtQuick
 import Velto.Design
+import Velto.NotesPage
 
 // Says that no file manager could show a recording and offers its folder's
 // path instead; the host decides when and what it says.
 Item {
     id: root
-    /// The notes page host (NotesPageHost).
-    property var host: null
+    property NotesPageHost host: null
     readonly property string message: host ? host.revealFailure : ""
 
     visible: message !== ""

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.NotesBody
@@ -81,11 +83,12 @@ DialogCard {
                     Repeater {
                         model: line.modelData.kind === "cards" ? line.modelData.cards : []
                         delegate: ShapeCard {
+                            id: shape
                             required property var modelData
-                            objectName: "card-" + modelData.ref
+                            objectName: "card-" + shape.modelData.ref
                             width: (line.width - 8 * (root.columns - 1)) / root.columns
-                            card: modelData
-                            onPick: root.switcher.pick(modelData.ref)
+                            card: shape.modelData
+                            onPick: root.switcher.pick(shape.modelData.ref)
                         }
                     }
                 }

@@ -4,6 +4,11 @@ import Velto.Notes
 import Velto.NotesBody
 import Velto.ThinkingOrbs
 
+// Its sections' parts reach the view's ids from a Loader; Qt 6.4 refuses to
+// load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // A summary in its shape: the badge (with the working indicator while it is
 // written, else its date) and "Copy summary", then each section that shows
 // something (ShapeView decides which and how). Sections are keyed by `key`
@@ -110,12 +115,12 @@ Item {
                 required property string show
                 required property QtObject blocks
                 width: column.width
-                sourceComponent: show === "actions" ? root.actions
-                                : show === "decisions" ? root.decisions : titled
+                sourceComponent: part.show === "actions" ? root.actions
+                                : part.show === "decisions" ? root.decisions : titled
                 onLoaded: {
                     item.width = Qt.binding(() => part.width)
                     item.title = Qt.binding(() => part.title)
-                    if (show !== "actions" && show !== "decisions") {
+                    if (part.show !== "actions" && part.show !== "decisions") {
                         item.show = Qt.binding(() => part.show)
                         item.blocks = Qt.binding(() => part.blocks)
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Notes
@@ -17,6 +19,7 @@ FootCard {
         Repeater {
             model: root.tags
             delegate: Rectangle {
+                id: tag
                 required property var modelData
                 objectName: "tagCapsule"
                 implicitWidth: tagText.implicitWidth + 24
@@ -30,7 +33,7 @@ FootCard {
                     objectName: "tagText"
                     anchors.centerIn: parent
                     textFormat: Text.PlainText
-                    text: modelData
+                    text: tag.modelData
                     color: Theme.alpha(Theme.text, 0.9)
                     font: Theme.font(12)
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Velto.Design
 import Velto.Notes
@@ -48,12 +50,13 @@ Item {
         Repeater {
             model: root.bullets
             delegate: TopicPoint {
+                id: point
                 required property var modelData
                 required property int index
                 objectName: "topicPoint"
                 width: stack.width
-                text: modelData
-                startMs: NoteRows.startAt(root.starts, index)
+                text: point.modelData
+                startMs: NoteRows.startAt(root.starts, point.index)
                 currentMs: root.currentMs
                 onPlay: (ms) => root.play(ms)
             }

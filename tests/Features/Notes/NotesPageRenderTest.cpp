@@ -23,8 +23,9 @@ protected:
     void SetUp() override
     {
         PageRender::SetUp();
-        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NotesPage.qml"));
-        view->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        ASSERT_NO_FATAL_FAILURE(create("qrc:/qt/qml/Velto/NotesPage/NotesPage.qml", [&](QObject *made) {
+            made->setProperty("host", QVariant::fromValue<QObject *>(host.get()));
+        }));
         view->setParentItem(window->contentItem());
         view->setSize(window->size());
         pageModel = view->property("model").value<NotesPageModel *>();
