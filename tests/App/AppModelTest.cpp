@@ -43,6 +43,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -272,6 +274,19 @@ TEST(AppModelUpdates, TheFirstAutomaticCheckOpensTheWelcomeOnceAndTheIslandKeeps
     runTask(updates->check(false));
     EXPECT_FALSE(updates->welcomeOpen()) << "only the first automatic check opens the page";
     EXPECT_EQ(opened.count(), 2);
+
+    // A newer build appears on the feed while the app runs: the next check
+    // announces it on the island, and the page stays closed.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> newer(network.post(
+        QNetworkRequest(server.baseUrl().resolved(QUrl(QStringLiteral("/standin/appcast/newer")))), QByteArray()));
+    ASSERT_TRUE(waitUntil([&] { return newer->isFinished(); }));
+    ASSERT_EQ(newer->error(), QNetworkReply::NoError);
+    runTask(updates->check(false));
+    ASSERT_TRUE(waitUntil([&] { return island->visible(); }));
+    EXPECT_EQ(island->model()->release()->build, 3);
+    EXPECT_EQ(island->model()->text(), QStringLiteral("Velto 0.3.0 is ready"));
+    EXPECT_FALSE(updates->welcomeOpen());
 }
 
 TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)

@@ -4,12 +4,23 @@
 
 #include <QtCore/QJsonArray>
 
+#include <memory>
+
 namespace Velto::Standin {
+
+namespace {
+
+QString archivePath(const QString &version)
+{
+    return QStringLiteral("/downloads/linux/velto-%1.tar.gz").arg(version);
+}
+
+} // namespace
 
 QJsonObject seededRelease(const QUrl &base)
 {
     QUrl archive = base;
-    archive.setPath(QStringLiteral("/downloads/linux/velto-0.2.0.tar.gz"));
+    archive.setPath(archivePath(QStringLiteral("0.2.0")));
     return QJsonObject{
         {QStringLiteral("version"), QStringLiteral("0.2.0")},
         {QStringLiteral("build"), 2},
@@ -24,10 +35,35 @@ QJsonObject seededRelease(const QUrl &base)
     };
 }
 
+QJsonObject newerRelease(const QJsonObject &release)
+{
+    const int build = release.value(QStringLiteral("build")).toInt() + 1;
+    const QString version = QStringLiteral("0.%1.0").arg(build);
+    QJsonObject next = release;
+    next[QStringLiteral("build")] = build;
+    next[QStringLiteral("version")] = version;
+    QUrl archive(release.value(QStringLiteral("url")).toString());
+    archive.setPath(archivePath(version));
+    next[QStringLiteral("url")] = archive.toString();
+    return next;
+}
+
 void installUpdateFeed(StandinServer &server)
 {
-    server.on("GET", QStringLiteral("/downloads/linux/appcast.json"), [&server](const RecordedRequest &) {
-        return Reply::json(QJsonObject{{QStringLiteral("latest"), seededRelease(server.baseUrl())}});
+    // Made on the first request, when the server knows its address.
+    auto offered = std::make_shared<QJsonObject>();
+    auto current = [&server, offered]() -> QJsonObject & {
+        if (offered->isEmpty())
+            *offered = seededRelease(server.baseUrl());
+        return *offered;
+    };
+    server.on("GET", QStringLiteral("/downloads/linux/appcast.json"), [current](const RecordedRequest &) {
+        return Reply::json(QJsonObject{{QStringLiteral("latest"), current()}});
+    });
+    server.on("POST", QStringLiteral("/standin/appcast/newer"), [current](const RecordedRequest &) {
+        QJsonObject &release = current();
+        release = newerRelease(release);
+        return Reply::json(release);
     });
 }
 

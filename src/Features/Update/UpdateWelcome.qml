@@ -236,17 +236,20 @@ Item {
     }
 
     // Closing keeps the version waiting in Settings.
-    ToolButton {
+    VeltoButton {
         objectName: "welcomeClose"
         visible: root.ready && root.model.closable
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 18
-        text: "\u2715"
-        font.pixelSize: 12
-        font.weight: Font.Medium
-        palette.buttonText: Theme.tertiary
+        anchors.margins: 14
+        variant: ButtonLook.Ghost
+        size: ButtonLook.Small
+        iconOnly: true
+        symbol: "xmark"
+        symbolSize: 9
+        Accessible.name: root.ready ? root.model.closeTip : ""
         ToolTip.visible: hovered
+        ToolTip.delay: 500
         ToolTip.text: root.ready ? root.model.closeTip : ""
         onClicked: root.model.close()
     }
