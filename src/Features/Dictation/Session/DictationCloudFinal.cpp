@@ -2,7 +2,18 @@
 // partial refused, formatted, polished and guarded for the field) and the
 // typing of one finished text with everything that follows it.
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationLanding.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationPolishStage.h"
+#include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationUsage.h"
+#include "Features/Dictation/Session/LandingRules.h"
+#include "Features/Dictation/Session/LandingSteps.h"
+#include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Session/TypedTail.h"
+#include "Features/Dictation/Session/DictationRace.h"
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
@@ -42,11 +53,6 @@ QString correctionFor(NotTypedReason reason)
 
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
-bool live(const QPointer<DictationController> &self, const DictationController::SessionPtr &s)
-{
-    return self && self->session() == s;
-}
-
 // A dropped or timed-out stream makes the next races ask the second
 // hearing at once.
 bool stampsFailure(const CloudFailure &failure)
@@ -56,16 +62,16 @@ bool stampsFailure(const CloudFailure &failure)
 
 } // namespace
 
-QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(SessionPtr s,
-                                                                         QFuture<std::optional<CloudResult>> cloud,
-                                                                         FocusTarget target, std::optional<int> waitMs,
-                                                                         qint64 draftWords)
+QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr s,
+                                                                      QFuture<std::optional<CloudResult>> cloud,
+                                                                      FocusTarget target, std::optional<int> waitMs,
+                                                                      qint64 draftWords)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationLanding> self(this);
     if (!cloud.isValid())
         co_return std::nullopt;
-    auto racing = raceResult(s, waitMs, draftWords);
-    const Raced raced = co_await std::move(racing);
+    auto racing = m_deps.race->result(s, waitMs, draftWords);
+    const DictationRace::Raced raced = co_await std::move(racing);
     if (!live(self, s))
         co_return std::nullopt;
     Platform::Clock *clock = m_deps.clock;
@@ -77,12 +83,12 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
         s->timings.socketOpen.reset();
         s->cloudTurns = 0;
     }
-    log().append(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
+    m_owner.log().append(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
 
     auto noteFailure = [this, s, clock](const CloudFailure &failure) {
         s->cloudOff = failure;
         if (stampsFailure(failure))
-            setLastAssemblyFailureAt(clock->now());
+            m_deps.race->setLastAssemblyFailureAt(clock->now());
     };
     if (s->race && s->race->assembly) {
         if (const auto *failed = s->race->assembly->as<CloudResult::Failed>())
@@ -111,7 +117,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
     }
 
     s->texts.cloudRaw = text;
-    hear(text, *s);
+    m_deps.listening->hear(text, *s);
     s->cloudComplete = complete;
 
     // A cut-off hearing never replaces a longer draft.
@@ -119,20 +125,20 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
         const qsizetype words = LanguageProfile::defaultProfile().countWords(text);
         const bool shortPartial = draftWords >= 1 ? words < draftWords : words < 1;
         if (shortPartial) {
-            log().append(shortPartialLine(s->clientKey));
+            m_owner.log().append(shortPartialLine(s->clientKey));
             co_return std::nullopt;
         }
     }
 
-    FormatContext context = formatContext(*s, FormatPass::final, target);
+    FormatContext context = m_owner.formatContext(*s, FormatPass::final, target);
     FormatResult result = DictationFormatter::format(text, context);
-    if (isSendAlone(result) && sendAloneIsWord(*s, target)) {
-        context = formatContext(*s, FormatPass::final, target);
+    if (LandingRules::isSendAlone(result) && m_owner.sendAloneIsWord(*s, target)) {
+        context = m_owner.formatContext(*s, FormatPass::final, target);
         result = DictationFormatter::format(text, context);
     }
     s->texts.cloudFormatted = result.text;
 
-    auto polishing = m_polish->polishIfWanted(result.text, s, result.directives);
+    auto polishing = m_deps.polish->polishIfWanted(result.text, s, result.directives);
     const std::optional<PolishResult> polished = co_await std::move(polishing);
     if (!live(self, s))
         co_return std::nullopt;
@@ -151,14 +157,14 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
     co_return result;
 }
 
-void DictationController::showLanded(const SessionPtr &s, const FocusTarget &target, const QString &text, qint64 words,
-                                     bool onDevice, bool corrected, int pasted)
+void DictationLanding::showLanded(const SessionPtr &s, const FocusTarget &target, const QString &text, qint64 words,
+                                  bool onDevice, bool corrected, int pasted)
 {
-    m_widget->emitEvent(WidgetEvent::Seal{});
-    setLastResult(LastResult{s->clientKey, text, words, true});
-    setPhase(Phase::done);
+    m_deps.widget->emitEvent(WidgetEvent::Seal{});
+    m_owner.setLastResult(s->clientKey, text, words, true);
+    m_owner.enterPhase(SessionContext::LandingPhase::done);
     if (s->captureDenied) {
-        m_widget->set(WidgetState::CapturePermission{});
+        m_deps.widget->set(WidgetState::CapturePermission{});
     } else {
         DoneInfo info;
         info.app = target.app;
@@ -169,21 +175,21 @@ void DictationController::showLanded(const SessionPtr &s, const FocusTarget &tar
         info.pasted = pasted > 0;
         info.text = text;
         info.undoUntil = m_deps.clock->now().addMSecs(1500);
-        const DictationReceipts::Receipt shown = m_steps->receipt(*s, onDevice);
+        const DictationReceipts::Receipt shown = m_deps.steps->receipt(*s, onDevice);
         info.chip = shown.chip;
         info.detail = shown.detail;
-        m_widget->set(WidgetState::Done{info});
-        m_steps->offerAsSaid(*s, target);
-        m_steps->offerLetters(*s, target);
+        m_deps.widget->set(WidgetState::Done{info});
+        m_deps.steps->offerAsSaid(*s, target);
+        m_deps.steps->offerLetters(*s, target);
     }
-    conclude(s, false);
+    m_owner.conclude(s, false);
 }
 
-QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
-                                               QList<VoiceCommandAction> actions, qint64 durationMs,
-                                               FocusTarget target, std::optional<RichPaste> rich)
+QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 words, QString source,
+                                            QList<VoiceCommandAction> actions, qint64 durationMs,
+                                            FocusTarget target, std::optional<RichPaste> rich)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationLanding> self(this);
     if (s->concluded)
         co_return;
     if (blank(text) && actions.contains(VoiceCommandAction::send)) {
@@ -204,33 +210,33 @@ QCoro::Task<> DictationController::insertFirst(SessionPtr s, QString text, qint6
         noteLanded(*s, typed, *landed, adopted);
         appendHistory(*s, kindInserted(), rawValue(landed->method), source, std::nullopt, text, words, durationMs, 0);
         {
-            auto after = m_steps->afterInsert(s, adopted, actions);
+            auto after = m_deps.steps->afterInsert(s, adopted, actions);
             co_await std::move(after);
             if (!live(self, s))
                 co_return;
         }
-        auto delivering = deliverCaptures(s, text, adopted, true);
+        auto delivering = m_deps.pictures->deliver(s, text, adopted, true);
         const int pasted = co_await std::move(delivering);
         if (!live(self, s))
             co_return;
         showLanded(s, adopted, text, words, source == localSource(), false, pasted);
         if (s->typed && adopted.readable)
-            m_steps->watchEdits(s, adopted);
+            m_deps.steps->watchEdits(s, adopted);
         co_return;
     }
-    setLastResult(LastResult{s->clientKey, text, words, false});
+    m_owner.setLastResult(s->clientKey, text, words, false);
     NotTypedReason reason = NotTypedReason::refused;
     if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>())
         reason = notTyped->reason;
     appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(reason), text, words, durationMs, 0);
-    setPhase(Phase::done);
+    m_owner.enterPhase(SessionContext::LandingPhase::done);
     if (result.outcome.is<InsertOutcome::RefusedSecure>())
-        m_widget->set(WidgetState::Secure{});
+        m_deps.widget->set(WidgetState::Secure{});
     else
-        m_widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
-    conclude(s, false);
+        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+    m_owner.conclude(s, false);
     if (s->typed && adopted.readable)
-        m_steps->watchEdits(s, adopted);
+        m_deps.steps->watchEdits(s, adopted);
 }
 
 } // namespace Velto

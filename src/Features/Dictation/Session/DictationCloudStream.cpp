@@ -11,7 +11,7 @@
 #include "Features/Dictation/Format/SpeculativePolish.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/LandingRules.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
 
@@ -390,7 +390,7 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
         return;
     const FormatContext finalContext = m_owner.formatContext(*s, FormatPass::final, *s->target);
     const FormatResult formatted = DictationFormatter::format(partial, finalContext);
-    const bool sendAlone = d.isSendAlone ? d.isSendAlone(formatted) : DictationController::isSendAlone(formatted);
+    const bool sendAlone = d.isSendAlone ? d.isSendAlone(formatted) : LandingRules::isSendAlone(formatted);
     const bool cue = d.hasCorrectionCue ? d.hasCorrectionCue(formatted.text)
                                         : SpeculativePolish::hasCorrectionCue(formatted.text);
     const bool bulleted = d.isBulleted ? d.isBulleted(formatted.text) : SpeculativePolish::isBulleted(formatted.text);

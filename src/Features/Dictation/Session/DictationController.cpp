@@ -11,6 +11,7 @@
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Dictation/Session/DictationTraceHold.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -244,9 +245,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
                 [this](const SessionPtr &s) { pushListening(s, std::nullopt); });
     }
     m_receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{m_settings, m_widget}, *this);
-    m_traceHold = std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock});
-    // The trace line is written here, where the session's facts are known.
-    connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
     m_afterInsert = std::make_unique<DictationAfterInsert>(
         DictationAfterInsert::Deps{m_deps.frontKeys, m_deps.typing});
     if (m_deps.landingSteps) {
@@ -268,16 +266,16 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         // where every other history line is written.
         connect(stage, &DictationTakeBack::takenBack, this,
                 [this](const SessionPtr &s, const QString &typed, InsertMethod landedBy, qint64 words) {
-                    appendHistory(*s, QStringLiteral("cancelled"), Velto::rawValue(landedBy), std::nullopt,
-                                  QStringLiteral("undo"), typed, words, 0, 0);
+                    m_landing->appendHistory(*s, QStringLiteral("cancelled"), Velto::rawValue(landedBy),
+                                             std::nullopt, QStringLiteral("undo"), typed, words, 0, 0);
                 });
         connect(stage, &DictationTakeBack::wordsPutBack, this,
                 [this](const SessionPtr &s, const QString &asSaid, InsertMethod landedBy, qint64 words, int changed) {
-                    appendHistory(*s, QStringLiteral("inserted"), Velto::rawValue(landedBy),
-                                  QStringLiteral("as-said"), QStringLiteral("as_said"), asSaid, words, 0, changed);
-                    setLastResult(LastResult{s->clientKey, asSaid, words, true});
+                    m_landing->appendHistory(*s, QStringLiteral("inserted"), Velto::rawValue(landedBy),
+                                             QStringLiteral("as-said"), QStringLiteral("as_said"), asSaid, words, 0,
+                                             changed);
+                    setLastResult(s->clientKey, asSaid, words, true);
                 });
-        connect(stage, &DictationTakeBack::putBackEnded, m_traceHold.get(), &DictationTraceHold::flush);
     }
     {
         TakeBackWork *work = m_deps.takeBackWork ? m_deps.takeBackWork : m_takeBack.get();
@@ -285,6 +283,32 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     }
     m_pictures =
         std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{m_deps.clock, m_deps.typing, m_deps.log});
+    {
+        DictationLanding::Deps landing;
+        landing.clock = m_deps.clock;
+        landing.settings = m_settings;
+        landing.dictionary = m_dictionary.get();
+        landing.history = m_history.get();
+        landing.trace = m_trace.get();
+        landing.widget = m_widget;
+        landing.sensor = m_sensor;
+        landing.listening = m_listening.get();
+        landing.race = m_race.get();
+        landing.polish = m_polish.get();
+        landing.pictures = m_pictures.get();
+        landing.usage = m_usage.get();
+        landing.takeBack = m_takeBack.get();
+        landing.editWatch = m_editWatch.get();
+        landing.steps = m_steps;
+        landing.typing = m_deps.typing;
+        landing.typedTail = m_deps.typedTail;
+        landing.probe = m_deps.probe;
+        m_landing = std::make_unique<DictationLanding>(std::move(landing), *this);
+        // The trace line held for the as-said offer is due once the words
+        // are put back.
+        connect(m_takeBack.get(), &DictationTakeBack::putBackEnded, m_landing->traceHold(),
+                &DictationTraceHold::flush);
+    }
 
     m_widget->setHint(
         DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
@@ -300,6 +324,8 @@ SessionCloud *DictationController::sessionCloud() const
 DictationController::~DictationController()
 {
     QObject::disconnect(m_activation);
+    // The landing goes before the stages it calls.
+    m_landing.reset();
     // The arming stage reads the permissions holder until it goes.
     m_sensor = nullptr;
     m_arming.reset();
@@ -493,5 +519,46 @@ QCoro::Task<> DictationController::startupSync()
 }
 
 QString DictationController::installId() const { return m_sync->installId(); }
+
+// MARK: what the landing asks and tells
+
+QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
+{
+    return m_landing->forTheField(text, s, markup);
+}
+
+std::optional<PolishContext> DictationController::context(const Session &s, const std::optional<QString> &before,
+                                                          bool around) const
+{
+    return m_landing->context(s, before, around);
+}
+
+Romanizer::Spellings DictationController::learnedSpellings() const
+{
+    if (m_deps.spellings)
+        return m_deps.spellings();
+    return m_learned ? m_learned->cache().spellings : Romanizer::Spellings{};
+}
+
+std::optional<DictationLanguages::Selection> DictationController::givenLanguageChoice(const Session &s) const
+{
+    return m_deps.languageChoice ? m_deps.languageChoice(s) : std::nullopt;
+}
+
+void DictationController::enterPhase(LandingPhase phase)
+{
+    switch (phase) {
+    case LandingPhase::awaitingCloud: setPhase(Phase::awaitingCloud); break;
+    case LandingPhase::drafted: setPhase(Phase::drafted); break;
+    case LandingPhase::correcting: setPhase(Phase::correcting); break;
+    case LandingPhase::done: setPhase(Phase::done); break;
+    }
+}
+
+void DictationController::setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed)
+{
+    m_lastResult = LastResult{clientKey, text, words, landed};
+    emit lastResultChanged();
+}
 
 } // namespace Velto

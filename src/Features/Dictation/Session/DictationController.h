@@ -38,7 +38,7 @@
 #include "Features/Dictation/Session/DictationCloudStream.h"
 #include "Features/Dictation/Session/DictationRace.h"
 #include "Features/Dictation/Session/DictationReceipts.h"
-#include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/DictationLanding.h"
 #include "Features/Dictation/Session/DictationUsage.h"
 #include "Features/Dictation/Session/LandingSteps.h"
 #include "Features/Dictation/Session/SessionContext.h"
@@ -310,77 +310,29 @@ public:
     bool keepsAudio() const override;
     void keepAudio(const SessionPtr &session, Stream<QByteArray> frames) override;
     void streamToCloud(const SessionPtr &session, Stream<QByteArray> frames) override;
-    // ---- landing (DictationLanding.cpp) ----
-    /// Turns a finished session into text in the target's field.
-    QCoro::Task<> land(SessionPtr session, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
-                       qint64 durationMs);
-    /// A lone spoken "send": presses Return in `target`.
-    QCoro::Task<> pressSendAlone(SessionPtr session, FocusTarget target, QStringList commands);
-    /// Stores the target an insertion reports in the session (logging a
-    /// move to another process) and gives it back.
-    FocusTarget adopt(const FocusTarget &reported, Session &session);
-    /// Records on the session and the controller that `typed` landed.
-    void noteLanded(Session &session, const QString &typed, const InsertOutcome::Landed &landed,
-                    const FocusTarget &adopted);
-    /// One history line, appended in order without waiting.
-    void appendHistory(const Session &session, const QString &kind, std::optional<QString> method,
-                       std::optional<QString> source, std::optional<QString> correction,
-                       std::optional<QString> text, qint64 words, qint64 durationMs, qint64 correctedChars);
-    /// A result that is the send command and nothing else.
-    static bool isSendAlone(const FormatResult &result);
-    /// The text as the field takes it; sets the session's rich paste.
-    QString forTheField(const QString &text, Session &session, std::optional<bool> markup) const override;
-    /// The cloud final as landing sees it: the race awaited, the words
-    /// formatted, polished when wanted and guarded; none: type the draft.
-    QCoro::Task<std::optional<FormatResult>> cloudFinal(SessionPtr session,
-                                                              QFuture<std::optional<CloudResult>> cloud,
-                                                              FocusTarget target, std::optional<int> waitMs,
-                                                              qint64 draftWords);
-    /// Types one text and completes the dictation.
-    QCoro::Task<> insertFirst(SessionPtr session, QString text, qint64 words, QString source,
-                              QList<VoiceCommandAction> actions, qint64 durationMs, FocusTarget target,
-                              std::optional<RichPaste> rich);
-    /// Corrects a typed draft in place once the cloud final comes.
-    QCoro::Task<> correct(SessionPtr session, QString draftText, QFuture<std::optional<CloudResult>> cloud,
-                          qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
-    /// The pictures after the words (DictationPicturesStage.h).
-    QCoro::Task<int> deliverCaptures(SessionPtr session, QString text, FocusTarget target, bool landed)
-    {
-        return m_pictures->deliver(std::move(session), std::move(text), std::move(target), landed);
-    }
-    static int carriedIndex(int index, int anchorWords, int givenWords)
-    {
-        return DictationPicturesStage::carriedIndex(index, anchorWords, givenWords);
-    }
-    /// The session's trace line, once, when it ever listened.
-    void writeTrace(Session &session);
-    /// Writes the trace line now, or holds it while the as-said offer shows
-    /// (DictationTraceHold.h).
-    void holdTrace(const SessionPtr &session) { m_traceHold->hold(session); }
-    /// Writes the held trace line, if any, and stops its timer.
-    void flushTrace() { m_traceHold->flush(); }
-    DictationTraceHold *traceHold() const { return m_traceHold.get(); }
-    /// The surface a focused field belongs to.
-    static DictationSurface surface(const FocusTarget &target);
-    /// The context sent with a polish: app, title, text around the caret,
-    /// screen terms, cut to their limits; none for a secure field or nothing.
-    std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
-                                         bool around) const override;
-    /// The log form of a correction decision (never its words).
-    static QString logTag(const Reconciler::Decision &decision);
+    // ---- landing (DictationLanding.h) ----
+    /// Turns a finished session into text in the field, corrects a typed
+    /// draft and writes the history and trace lines (DictationLanding.h).
+    DictationLanding *landing() const { return m_landing.get(); }
     /// The learned style and spellings (learned.json).
     DictationLearned *learned() const { return m_learned.get(); }
+    // What the stages ask of the field's text, answered by the landing.
+    QString forTheField(const QString &text, Session &session, std::optional<bool> markup) const override;
+    std::optional<PolishContext> context(const Session &session, const std::optional<QString> &before,
+                                         bool around) const override;
     /// The user's own spellings: the seam's, else the learned ones.
     Romanizer::Spellings learnedSpellings() const override;
-    static constexpr int cloudWaitMs = 3000;
-    static constexpr int screenTermsLimit = 100;
+    std::optional<DictationLanguages::Selection> givenLanguageChoice(const Session &session) const override;
+    // What the landing tells its owner (conclude, refuseSecure,
+    // sendAloneIsWord and setLastLanding answer it as well).
+    void enterPhase(LandingPhase phase) override;
+    void setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed) override;
 
     // The cloud pass.
     /// The session's stream and the early polish (DictationCloudStream.h).
     DictationCloudStream *cloudStream() const { return m_cloudStream.get(); }
     bool sessionListening() const override { return m_phase == Phase::listening; }
     bool sessionDone() const override { return m_phase == Phase::done; }
-    void watchRace(const SessionPtr &session, QFuture<std::optional<CloudResult>> cloud) { m_race->start(session, cloud); }
     /// The formatter's context for one pass over the session's text.
     FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const override;
     /// Whether "send" said alone is typed as a word; marks the session then.
@@ -444,28 +396,16 @@ private:
     SessionCloud *sessionCloud() const;
     std::optional<SendPolicy::Landing> m_lastLanding;
     // ---- landing ----
-    void setLastResult(LastResult result);
     std::unique_ptr<DictationLearned> m_learned;
-    std::unique_ptr<DictationTraceHold> m_traceHold;
-    // ---- race, cloud final and correction (DictationRace.cpp, DictationCloudFinal.cpp, DictationCorrection.cpp) ----
+    std::unique_ptr<DictationLanding> m_landing;
+    // ---- race (DictationRace.h) ----
 public:
     /// The race with the second hearing (DictationRace.h).
     DictationRace *race() const { return m_race.get(); }
-    using RaceWinner = DictationRace::Winner;
-    using Raced = DictationRace::Raced;
-    QCoro::Task<Raced> raceResult(SessionPtr session, std::optional<int> waitMs, qint64 draftWords)
-    {
-        return m_race->result(std::move(session), waitMs, draftWords);
-    }
-    void setLastAssemblyFailureAt(std::optional<QDateTime> at) { m_race->setLastAssemblyFailureAt(std::move(at)); }
 
 private:
-    /// The receipt, the offers or the capture-permission state of a dictation
-    /// that landed, then the seal and the conclusion.
-    void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
-                    bool onDevice, bool corrected, int pasted);
     std::unique_ptr<DictationRace> m_race;
-    // ---- end of race, cloud final and correction ----
+    // ---- end of race ----
     // ---- island actions (DictationIslandActions.cpp) ----
 public:
     /// The island's six buttons; each quietly does nothing when what it

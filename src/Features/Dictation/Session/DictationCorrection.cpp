@@ -3,7 +3,17 @@
 // the reconciler and the field allow; the dictation is then recorded and
 // concluded with its receipt.
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationLanding.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationPolishStage.h"
+#include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationUsage.h"
+#include "Features/Dictation/Session/LandingRules.h"
+#include "Features/Dictation/Session/LandingSteps.h"
+#include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Session/TypedTail.h"
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
@@ -49,11 +59,11 @@ QCoro::Task<std::optional<CloudResult>> answerOf(QFuture<std::optional<CloudResu
 
 } // namespace
 
-QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFuture<std::optional<CloudResult>> cloud,
-                                           qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions,
-                                           qint64 words)
+QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture<std::optional<CloudResult>> cloud,
+                                        qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions,
+                                        qint64 words)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationLanding> self(this);
     if (s->concluded)
         co_return;
 
@@ -70,7 +80,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
     if (s->cloudUp && cloud.isValid()) {
         auto waiting = answerOf(cloud);
         const std::optional<CloudResult> heard = co_await std::move(waiting);
-        if (!self || m_session != s)
+        if (!live(self, s))
             co_return;
         const auto *final = heard ? heard->as<CloudResult::Final>() : nullptr;
         if (heard && heard->is<CloudResult::Failed>())
@@ -78,17 +88,17 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
         if (final && !final->text.isEmpty()) {
             cloudWords = true;
             const QString cloudText = final->text;
-            setPhase(Phase::correcting);
-            m_widget->set(WidgetState::Correcting{target.app, draftText});
-            hear(cloudText, *s);
-            FormatContext context = formatContext(*s, FormatPass::final, target);
+            m_owner.enterPhase(SessionContext::LandingPhase::correcting);
+            m_deps.widget->set(WidgetState::Correcting{target.app, draftText});
+            m_deps.listening->hear(cloudText, *s);
+            FormatContext context = m_owner.formatContext(*s, FormatPass::final, target);
             s->texts.cloudRaw = cloudText;
             FormatResult result = DictationFormatter::format(cloudText, context);
             s->texts.cloudFormatted = result.text;
 
-            auto polishing = m_polish->polishIfWanted(result.text, s, result.directives);
+            auto polishing = m_deps.polish->polishIfWanted(result.text, s, result.directives);
             const std::optional<PolishResult> polished = co_await std::move(polishing);
-            if (!self || m_session != s)
+            if (!live(self, s))
                 co_return;
             if (polished && polished->outcome == PolishOutcome::ok) {
                 s->texts.polished = polished->text;
@@ -113,7 +123,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                     auto reading = m_deps.probe->readField(target);
                     field = co_await std::move(reading);
                 }
-                if (!self || m_session != s)
+                if (!live(self, s))
                     co_return;
             }
             bool same = false;
@@ -124,7 +134,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                 auto asking = m_deps.probe->sameTarget(target);
                 same = co_await std::move(asking);
             }
-            if (!self || m_session != s)
+            if (!live(self, s))
                 co_return;
             // Only a complete hearing may replace what was typed: a partial
             // one could cut the user's words short.
@@ -137,8 +147,8 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                 s->timings.socketOpen = s->cloud->openedMs();
             else
                 s->timings.socketOpen.reset();
-            s->reconcile = logTag(decision);
-            log().append(correctLine(s->clientKey, words,
+            s->reconcile = LandingRules::logTag(decision);
+            m_owner.log().append(correctLine(s->clientKey, words,
                                             LanguageProfile::defaultProfile().countWords(cloudText), result.words,
                                             complete, *s->reconcile));
             onDevice = false;
@@ -152,7 +162,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                     auto replacing = m_deps.typedTail->replaceTail(replacement, target, landedBy);
                     outcome = co_await std::move(replacing);
                 }
-                if (!self || m_session != s)
+                if (!live(self, s))
                     co_return;
                 if (const auto *refused = outcome.as<ReplaceOutcome::Skipped>()) {
                     correction = skipped(refused->reason);
@@ -165,36 +175,36 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
                     source = correctedSource();
                     corrected = true;
                     correctedChars = Reconciler::changedChars(draftText, fixed);
-                    m_widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
+                    m_deps.widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
                 }
             }
-            if (!result.usedTerms.isEmpty() && cloudAllowed())
-                m_usage->reportTerms(result.usedTerms);
+            if (!result.usedTerms.isEmpty() && m_owner.cloudAllowed())
+                m_deps.usage->reportTerms(result.usedTerms);
         }
-    } else if (s->cloudUp && m_session != s) {
+    } else if (s->cloudUp && m_owner.currentSession() != s) {
         co_return;
     }
     Q_UNUSED(cloudWords);
 
     // The dictation is recorded and concluded.
-    if (m_sensor)
-        m_sensor->setWatchingTyping(false);
-    setPhase(Phase::done);
+    if (m_deps.sensor)
+        m_deps.sensor->setWatchingTyping(false);
+    m_owner.enterPhase(SessionContext::LandingPhase::done);
     appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt, source,
                   correction, recorded, recordedWords, durationMs, correctedChars);
     {
-        auto after = m_steps->afterInsert(s, target, actions);
+        auto after = m_deps.steps->afterInsert(s, target, actions);
         co_await std::move(after);
-        if (!self || m_session != s)
+        if (!live(self, s))
             co_return;
     }
-    auto delivering = deliverCaptures(s, recorded, target, true);
+    auto delivering = m_deps.pictures->deliver(s, recorded, target, true);
     const int pasted = co_await std::move(delivering);
-    if (!self || m_session != s)
+    if (!live(self, s))
         co_return;
     showLanded(s, target, recorded, recordedWords, onDevice, corrected, pasted);
     if (s->typed && target.readable)
-        m_steps->watchEdits(s, target);
+        m_deps.steps->watchEdits(s, target);
 }
 
 } // namespace Velto

@@ -8,11 +8,12 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Foundation/DictationPipeline.h"
 #include "Models/Dictation/LanguageProfile.h"
-#include "Features/Dictation/Format/DictationLearned.h"
 #include "Features/Dictation/Insert/FormatDoc.h"
 #include "Features/Dictation/Insert/RichText.h"
 #include "Features/Dictation/Insert/SurfaceRenderer.h"
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationLanding.h"
+#include "Features/Dictation/Session/LandingRules.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Settings/Store/Settings.h"
 
 namespace Velto {
@@ -56,17 +57,17 @@ QString familyNames(const QList<ScriptFamily> &families)
 
 } // namespace
 
-DictationSurface DictationController::surface(const FocusTarget &target)
+DictationSurface LandingRules::surface(const FocusTarget &target)
 {
     return Surfaces::surfaceOf(target);
 }
 
-bool DictationController::isSendAlone(const FormatResult &result)
+bool LandingRules::isSendAlone(const FormatResult &result)
 {
     return result.text.trimmed().isEmpty() && result.actions.contains(VoiceCommandAction::send);
 }
 
-QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
+QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std::optional<bool> markup) const
 {
     const bool markupOn = markup.value_or(s.markup);
     QString out = text;
@@ -89,15 +90,14 @@ QString DictationController::forTheField(const QString &text, Session &s, std::o
     }
 
     // The letters the user wants for the language the words are in.
-    const std::optional<DictationLanguages::Selection> choice =
-        m_deps.languageChoice ? m_deps.languageChoice(s) : std::nullopt;
+    const std::optional<DictationLanguages::Selection> choice = m_owner.givenLanguageChoice(s);
     const QString governing = choice ? DictationLanguages::governing(out, *choice)
-                                     : (m_settings ? m_settings->language() : QString());
+                                     : (m_deps.settings ? m_deps.settings->language() : QString());
     ScriptGuard::Preference preference = ScriptGuard::Preference::native;
     if (const std::optional<QString> code = LanguageProfile::codeFor(governing); code && choice)
         preference = DictationLanguages::preferences(*choice).byCode.value(*code, ScriptGuard::Preference::native);
     const DictationPipeline::Guarded guarded =
-        DictationPipeline::guarded(out, preference, LanguageProfile::named(governing), learnedSpellings());
+        DictationPipeline::guarded(out, preference, LanguageProfile::named(governing), m_owner.learnedSpellings());
 
     if (!markup) {
         if (guarded.text == out && wantsRich && !doc.blocks.isEmpty())
@@ -106,13 +106,13 @@ QString DictationController::forTheField(const QString &text, Session &s, std::o
             s.rich.reset();
     }
     if (!guarded.romanized.isEmpty() || !guarded.unexpected.isEmpty())
-        log().append(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
+        m_owner.log().append(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
                                 .arg(s.clientKey, familyNames(guarded.romanized), familyNames(guarded.unexpected)));
     return guarded.text;
 }
 
-std::optional<PolishContext> DictationController::context(const Session &s, const std::optional<QString> &before,
-                                                          bool around) const
+std::optional<PolishContext> DictationLanding::context(const SessionRecord &s, const std::optional<QString> &before,
+                                                       bool around) const
 {
     if (!s.target)
         return std::nullopt;
@@ -147,19 +147,12 @@ std::optional<PolishContext> DictationController::context(const Session &s, cons
     return c;
 }
 
-QString DictationController::logTag(const Reconciler::Decision &decision)
+QString LandingRules::logTag(const Reconciler::Decision &decision)
 {
     if (const auto *skip = std::get_if<Reconciler::Skip>(&decision))
         return QStringLiteral("skip(%1)").arg(skip->reason);
     const auto &replace = std::get<TailReplacement>(decision);
     return QStringLiteral("replace(delete=%1 insert=%2)").arg(replace.deleteCount).arg(charCount(replace.text));
-}
-
-Romanizer::Spellings DictationController::learnedSpellings() const
-{
-    if (m_deps.spellings)
-        return m_deps.spellings();
-    return m_learned ? m_learned->cache().spellings : Romanizer::Spellings{};
 }
 
 } // namespace Velto

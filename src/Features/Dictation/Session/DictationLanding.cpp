@@ -2,7 +2,18 @@
 // guarded, the path chosen, the draft typed (or the cloud final awaited),
 // and what each outcome leaves in the HUD, the records and the history.
 
-#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationLanding.h"
+
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Records/DictationTrace.h"
+#include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/DictationListening.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationTakeBack.h"
+#include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/DictationUsage.h"
+#include "Features/Dictation/Session/LandingRules.h"
+#include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Focus/ScreenContext.h"
 #include "Features/Dictation/Focus/SurfaceChoice.h"
@@ -33,7 +44,7 @@ QString emojiLine(const QString &ck, qsizetype n) { return sessionLine(ck, QStri
 QString noFinalLine(const QString &ck)
 {
     return sessionLine(ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft")
-                               .arg(DictationController::cloudWaitMs));
+                               .arg(DictationLanding::cloudWaitMs));
 }
 QString sendAloneLine(const QString &ck, bool pressed)
 {
@@ -53,24 +64,34 @@ QString correctionFor(NotTypedReason reason)
 
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
-bool live(const QPointer<DictationController> &self, const DictationController::SessionPtr &s)
-{
-    return self && self->session() == s;
-}
-
 } // namespace
 
-FocusTarget DictationController::adopt(const FocusTarget &reported, Session &s)
+DictationLanding::DictationLanding(Deps deps, SessionContext &owner, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_owner(owner),
+      m_traceHold(std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock}))
+{
+    // The trace line is written here, where the session's facts are known.
+    connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
+}
+
+DictationLanding::~DictationLanding() = default;
+
+bool DictationLanding::live(const QPointer<DictationLanding> &self, const SessionPtr &s)
+{
+    return self && self->m_owner.currentSession() == s;
+}
+
+FocusTarget DictationLanding::adopt(const FocusTarget &reported, SessionRecord &s)
 {
     if (s.target && s.target->app.pid != reported.app.pid)
-        log().append(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
-                                                         .arg(reported.app.bundleId, s.target->app.bundleId)));
+        m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
+                                                          .arg(reported.app.bundleId, s.target->app.bundleId)));
     s.target = reported;
     return reported;
 }
 
-void DictationController::noteLanded(Session &s, const QString &typed, const InsertOutcome::Landed &landed,
-                                     const FocusTarget &adopted)
+void DictationLanding::noteLanded(SessionRecord &s, const QString &typed, const InsertOutcome::Landed &landed,
+                                  const FocusTarget &adopted)
 {
     const QDateTime now = m_deps.clock->now();
     s.typed = typed;
@@ -79,22 +100,18 @@ void DictationController::noteLanded(Session &s, const QString &typed, const Ins
     s.insertVerified = landed.verified;
     s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
     s.landedAt = now;
-    m_lastLanding = SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()};
-    if (m_session.get() && m_session.get() == &s) m_editWatch->schedule(m_session, adopted);
+    m_owner.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()});
+    const SessionPtr current = m_owner.currentSession();
+    if (current.get() && current.get() == &s)
+        m_deps.editWatch->schedule(current, adopted);
 }
 
-void DictationController::setLastResult(LastResult result)
+void DictationLanding::appendHistory(const SessionRecord &s, const QString &kind, std::optional<QString> method,
+                                     std::optional<QString> source, std::optional<QString> correction,
+                                     std::optional<QString> text, qint64 words, qint64 durationMs,
+                                     qint64 correctedChars)
 {
-    m_lastResult = std::move(result);
-    emit lastResultChanged();
-}
-
-void DictationController::appendHistory(const Session &s, const QString &kind, std::optional<QString> method,
-                                        std::optional<QString> source, std::optional<QString> correction,
-                                        std::optional<QString> text, qint64 words, qint64 durationMs,
-                                        qint64 correctedChars)
-{
-    if (!m_history)
+    if (!m_deps.history)
         return;
     HistoryLine line;
     line.ts = m_deps.clock->now().toMSecsSinceEpoch();
@@ -109,17 +126,17 @@ void DictationController::appendHistory(const Session &s, const QString &kind, s
         line.windowTitle = s.target->windowTitle;
     }
     line.modeKey = s.mode.key;
-    line.language = m_settings->language();
+    line.language = m_deps.settings->language();
     line.chars = text ? text->size() : 0;
     line.words = words;
     line.durationMs = durationMs;
     line.captures = s.captures.size();
     line.correctedChars = correctedChars;
     // No words stay on this computer for an account that keeps none.
-    if (m_dictionary->cache().keepText)
+    if (m_deps.dictionary->cache().keepText)
         line.text = std::move(text);
     // The history runs its operations one at a time, in the order started.
-    spawn(m_history->append(std::move(line)));
+    spawn(m_deps.history->append(std::move(line)));
 }
 
 namespace {
@@ -136,17 +153,17 @@ QString outputName(Settings::DictationOutput output)
 }
 } // namespace
 
-void DictationController::writeTrace(Session &s)
+void DictationLanding::writeTrace(SessionRecord &s)
 {
-    if (s.traced || !s.listeningAt || !m_trace)
+    if (s.traced || !s.listeningAt || !m_deps.trace)
         return;
     s.traced = true;
     TraceLine line;
     line.clientKey = s.clientKey;
     line.ts = m_deps.clock->now().toMSecsSinceEpoch();
-    line.output = outputName(m_settings->dictationOutput());
-    line.language = m_settings->language();
-    line.cloudPass = cloudPass();
+    line.output = outputName(m_deps.settings->dictationOutput());
+    line.language = m_deps.settings->language();
+    line.cloudPass = m_owner.cloudPass();
     if (s.target) {
         line.app = s.target->app.name;
         line.bundleId = s.target->app.bundleId;
@@ -178,51 +195,51 @@ void DictationController::writeTrace(Session &s)
         const QString transport = transportName(s.input->transport);
         line.input = TraceInput{transport == QLatin1String("bluetooth"), s.input->name, s.input->sampleRate, transport};
     }
-    spawn(m_trace->append(std::move(line), m_dictionary->cache().keepText));
+    spawn(m_deps.trace->append(std::move(line), m_deps.dictionary->cache().keepText));
 }
 
-QCoro::Task<> DictationController::pressSendAlone(SessionPtr s, FocusTarget target, QStringList commands)
+QCoro::Task<> DictationLanding::pressSendAlone(SessionPtr s, FocusTarget target, QStringList commands)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationLanding> self(this);
     if (s->concluded)
         co_return;
-    if (!commands.isEmpty() && cloudAllowed())
-        m_usage->reportCommands(commands);
+    if (!commands.isEmpty() && m_owner.cloudAllowed())
+        m_deps.usage->reportCommands(commands);
     bool pressed = false;
     if (m_deps.typing)
         pressed = co_await m_deps.typing->pressReturn(target);
     if (!live(self, s))
         co_return;
-    log().append(sendAloneLine(s->clientKey, pressed));
+    m_owner.log().append(sendAloneLine(s->clientKey, pressed));
     if (pressed) {
-        m_widget->emitEvent(WidgetEvent::Seal{});
-        m_widget->set(WidgetState::Cancelled{});
+        m_deps.widget->emitEvent(WidgetEvent::Seal{});
+        m_deps.widget->set(WidgetState::Cancelled{});
     } else {
-        m_widget->set(WidgetState::Error{noReturnText(), std::nullopt});
+        m_deps.widget->set(WidgetState::Error{noReturnText(), std::nullopt});
     }
-    conclude(s, false);
+    m_owner.conclude(s, false);
 }
 
-QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
-                                        qint64 durationMs)
+QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
+                                     qint64 durationMs)
 {
-    QPointer<DictationController> self(this);
+    QPointer<DictationLanding> self(this);
     const bool hasCloud = cloud.isValid();
 
     // 1. The target.
     if (!s->target) {
-        auto reading = readFocus();
+        auto reading = m_owner.readFocus();
         const FocusTarget read = co_await std::move(reading);
         if (!live(self, s))
             co_return;
         s->target = read;
         const std::optional<QString> bundleId =
             read.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.bundleId);
-        s->mode = DictationModes::select(bundleId, DictationModes::merged(m_dictionary->cache().modes));
-        s->surface = surface(read);
+        s->mode = DictationModes::select(bundleId, DictationModes::merged(m_deps.dictionary->cache().modes));
+        s->surface = LandingRules::surface(read);
         if (read.secure) {
             s->screenTerms.clear();
-            refuseSecure(s);
+            m_owner.refuseSecure(s);
             co_return;
         }
         s->screenTerms = read.role == secureRole()
@@ -232,16 +249,18 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     const FocusTarget target = *s->target;
 
     // 2. The draft, formatted.
-    hear(draft.text, *s);
-    FormatResult formatted = DictationFormatter::format(draft.text, formatContext(*s, FormatPass::draft, target));
+    m_deps.listening->hear(draft.text, *s);
+    FormatResult formatted =
+        DictationFormatter::format(draft.text, m_owner.formatContext(*s, FormatPass::draft, target));
 
     // 3. A lone "send".
-    if (isSendAlone(formatted)) {
-        if (sendAloneIsWord(*s, target)) {
-            formatted = DictationFormatter::format(draft.text, formatContext(*s, FormatPass::draft, target));
+    if (LandingRules::isSendAlone(formatted)) {
+        if (m_owner.sendAloneIsWord(*s, target)) {
+            formatted =
+                DictationFormatter::format(draft.text, m_owner.formatContext(*s, FormatPass::draft, target));
         } else {
             if (hasCloud) {
-                setPhase(Phase::awaitingCloud);
+                m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
                 auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, 0);
                 const auto final = co_await std::move(waiting);
                 if (!live(self, s))
@@ -261,22 +280,22 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     const QString guarded = forTheField(formatted.text, *s, std::nullopt);
 
     // 5. Usage.
-    if (!formatted.usedCommands.isEmpty() && cloudAllowed())
-        m_usage->reportCommands(formatted.usedCommands);
+    if (!formatted.usedCommands.isEmpty() && m_owner.cloudAllowed())
+        m_deps.usage->reportCommands(formatted.usedCommands);
     if (!formatted.usedEmoji.isEmpty())
-        log().append(emojiLine(s->clientKey, formatted.usedEmoji.size()));
+        m_owner.log().append(emojiLine(s->clientKey, formatted.usedEmoji.size()));
 
     // 6. Undo all.
     if (formatted.undoAll) {
-        m_takeBack->undoPrevious();
-        conclude(s, false);
+        m_deps.takeBack->undoPrevious();
+        m_owner.conclude(s, false);
         co_return;
     }
 
     // 7. Nothing to type.
     if (blank(guarded)) {
         if (hasCloud) {
-            setPhase(Phase::awaitingCloud);
+            m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
             auto waiting = cloudFinal(s, cloud, target, std::nullopt, 0);
             const auto final = co_await std::move(waiting);
             if (!live(self, s))
@@ -287,20 +306,21 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
                 co_return;
             }
         }
-        m_widget->set(WidgetState::Empty{});
-        m_widget->emitEvent(WidgetEvent::Wilt{});
+        m_deps.widget->set(WidgetState::Empty{});
+        m_deps.widget->emitEvent(WidgetEvent::Wilt{});
         appendHistory(*s, kindFailed(), std::nullopt, local(), correctionEmpty(), std::nullopt, 0, durationMs, 0);
-        conclude(s, false);
+        m_owner.conclude(s, false);
         co_return;
     }
 
     // 8. The path.
     s->texts.draftFormatted = guarded;
-    s->path = DictationPipeline::path(hasCloud, cloudPass(), target.hasField && target.readable, target.appClass);
+    s->path =
+        DictationPipeline::path(hasCloud, m_owner.cloudPass(), target.hasField && target.readable, target.appClass);
 
     // 9. Typing once, after the cloud final.
     if (s->path == DictationPath::typeOnce) {
-        setPhase(Phase::awaitingCloud);
+        m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
         auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, formatted.words);
         const auto final = co_await std::move(waiting);
         if (!live(self, s))
@@ -309,7 +329,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
             co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
                                  target, s->rich);
         } else {
-            log().append(noFinalLine(s->clientKey));
+            m_owner.log().append(noFinalLine(s->clientKey));
             co_await insertFirst(s, guarded, formatted.words, local(), formatted.actions, durationMs, target,
                                  std::nullopt);
         }
@@ -332,35 +352,35 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
         const QString typed = result.sent.value_or(guarded);
         noteLanded(*s, typed, *landed, adopted);
-        setPhase(Phase::drafted);
-        m_sensor->setWatchingTyping(true);
-        m_widget->set(WidgetState::Drafted{adopted.app, formatted.words, guarded});
+        m_owner.enterPhase(SessionContext::LandingPhase::drafted);
+        m_deps.sensor->setWatchingTyping(true);
+        m_deps.widget->set(WidgetState::Drafted{adopted.app, formatted.words, guarded});
         co_await correct(s, guarded, cloud, durationMs, adopted, formatted.actions, formatted.words);
         co_return;
     }
     if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>()) {
         const NotTypedReason reason = notTyped->reason;
-        setPhase(Phase::done);
-        setLastResult(LastResult{s->clientKey, guarded, formatted.words, false});
+        m_owner.enterPhase(SessionContext::LandingPhase::done);
+        m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
         appendHistory(*s, kindFailed(), std::nullopt, local(), correctionFor(reason), guarded, formatted.words,
                       durationMs, 0);
-        co_await deliverCaptures(s, guarded, adopted, false);
+        co_await m_deps.pictures->deliver(s, guarded, adopted, false);
         if (!live(self, s))
             co_return;
-        m_widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
-        conclude(s, false);
+        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+        m_owner.conclude(s, false);
         co_return;
     }
     if (const auto *failed = result.outcome.as<InsertOutcome::Failed>()) {
-        setLastResult(LastResult{s->clientKey, guarded, formatted.words, false});
+        m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
         appendHistory(*s, kindFailed(), std::nullopt, local(), failed->reason, guarded, formatted.words, durationMs,
                       0);
-        m_widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
-        conclude(s, false);
+        m_deps.widget->set(WidgetState::NotTyped{NotTypedReason::refused, qint64(s->captures.size())});
+        m_owner.conclude(s, false);
         co_return;
     }
-    m_widget->set(WidgetState::Secure{});
-    conclude(s, false);
+    m_deps.widget->set(WidgetState::Secure{});
+    m_owner.conclude(s, false);
 }
 
 } // namespace Velto

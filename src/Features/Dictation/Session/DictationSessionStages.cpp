@@ -53,7 +53,7 @@ void DictationController::prepare()
         return;
     if (m_session)
         m_session->cancelTasks();
-    flushTrace();
+    m_landing->traceHold()->flush();
     m_session = std::make_shared<Session>(++m_nextId, DictationHistory::newClientKey(), m_deps.clock->now());
     emit sessionChanged();
     const SessionPtr s = m_session;
@@ -207,7 +207,7 @@ void DictationController::finish()
             promise->finish();
         }(std::move(ending), promise));
     }
-    watchRace(s, cloudTask);
+    m_race->start(s, cloudTask);
     spawn(handOver(QPointer<DictationController>(this), s, cloudTask, cloud ? cloudTailMs : localTailMs, listenedMs));
 }
 
@@ -240,7 +240,7 @@ QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, 
     s->timings.draftFinish = s->sinceKeyUpMs(self->m_deps.clock->now());
     s->draft = result;
     s->texts.draftRaw = result.text;
-    co_await self->land(s, result, cloud, listenedMs);
+    co_await self->m_landing->land(s, result, cloud, listenedMs);
 }
 
 void DictationController::conclude(const SessionPtr &s, bool quiet)
@@ -249,7 +249,7 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
         return;
     s->concluded = true;
     s->cancelTasks();
-    holdTrace(s);
+    m_landing->traceHold()->hold(s);
     if (s->cloudUp && sessionCloud())
         sessionCloud()->cancel(*s);
     if (m_deps.wake)

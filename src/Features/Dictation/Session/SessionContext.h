@@ -2,6 +2,7 @@
 
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
+#include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
 #include "Models/Dictation/DictationRecords.h"
 #include "Core/Async/Stream.h"
@@ -62,6 +63,25 @@ public:
     /// The formatter's context for one pass over the session's text.
     virtual FormatContext formatContext(const SessionRecord &session, FormatPass pass,
                                         const FocusTarget &target) const = 0;
+
+    // What the landing asks and tells.
+    /// Where a landing is: waiting for the cloud words, a draft typed,
+    /// correcting it, done.
+    enum class LandingPhase { awaitingCloud, drafted, correcting, done };
+    virtual void enterPhase(LandingPhase phase) = 0;
+    /// Ends `session` exactly once; quiet for an abort.
+    virtual void conclude(const std::shared_ptr<SessionRecord> &session, bool quiet) = 0;
+    /// Refuses a secure field: nothing is typed there.
+    virtual void refuseSecure(const std::shared_ptr<SessionRecord> &session) = 0;
+    /// The last dictation's words, for the island's copy and the pages.
+    virtual void setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed) = 0;
+    /// Where and when text last landed (the send rule reads it).
+    virtual void setLastLanding(std::optional<SendPolicy::Landing> landing) = 0;
+    /// Whether "send" said alone is typed as a word; marks the session then.
+    virtual bool sendAloneIsWord(SessionRecord &session, const FocusTarget &target) const = 0;
+    /// The language choice the owner was handed for the session, if any;
+    /// none: the field's text follows the settings' language.
+    virtual std::optional<DictationLanguages::Selection> givenLanguageChoice(const SessionRecord &session) const = 0;
 };
 
 } // namespace Velto

@@ -241,7 +241,7 @@ TEST_F(CloudPassTest, TheRaceRecordTakesTheCloudResult)
     } watcher;
     const std::optional<bool> &recentFlag = watcher.recentFlag;
     makeCloud([&](DictationController::Deps &d) { d.raceWatcher = &watcher; });
-    controller->setLastAssemblyFailureAt(clock->now().addSecs(-899));
+    controller->race()->setLastAssemblyFailureAt(clock->now().addSecs(-899));
     t0 = clock->uptimeMs();
     const SessionPtr s = listening();
     give(token());

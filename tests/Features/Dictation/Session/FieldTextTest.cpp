@@ -4,6 +4,8 @@
 
 #include "SessionTestSupport.h"
 
+#include "Features/Dictation/Session/LandingRules.h"
+
 #include "Models/Dictation/OutputRules.h"
 #include "Models/Dictation/DictationLanguages.h"
 
@@ -82,7 +84,7 @@ TEST(FieldTextSurface, TheFirstRuleThatAppliesNamesTheSurface)
         {"unknown class", target("x.unknown", AppClass::unknown), S::plain},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DictationController::surface(c.t), c.expected) << c.name;
+        EXPECT_EQ(LandingRules::surface(c.t), c.expected) << c.name;
 }
 
 TEST(FieldTextSendAlone, OnlyTheSendCommandWithNoTextIsALoneSend)
@@ -100,15 +102,15 @@ TEST(FieldTextSendAlone, OnlyTheSendCommandWithNoTextIsALoneSend)
         FormatResult r;
         r.text = c.text;
         r.actions = c.actions;
-        EXPECT_EQ(DictationController::isSendAlone(r), c.alone) << c.text.toStdString();
+        EXPECT_EQ(LandingRules::isSendAlone(r), c.alone) << c.text.toStdString();
     }
 }
 
 TEST(FieldTextLogTag, DecisionsAreLoggedByCountsNeverWords)
 {
-    EXPECT_EQ(DictationController::logTag(TailReplacement{3, 0, QStringLiteral("héllo")}),
+    EXPECT_EQ(LandingRules::logTag(TailReplacement{3, 0, QStringLiteral("héllo")}),
               "replace(delete=3 insert=5)");
-    EXPECT_EQ(DictationController::logTag(Reconciler::Skip{QStringLiteral("moved")}), "skip(moved)");
+    EXPECT_EQ(LandingRules::logTag(Reconciler::Skip{QStringLiteral("moved")}), "skip(moved)");
 }
 
 TEST_F(FieldTextTest, MarkupIsRenderedForTheSurfaceAndRichPasteOnlyWhereTheFieldTakesIt)

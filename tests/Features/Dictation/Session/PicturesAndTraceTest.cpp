@@ -38,13 +38,13 @@ protected:
         s->captures << c;
     }
 
-    /// Runs deliverCaptures on the fake clock, 10 ms at a time.
+    /// Delivers the pictures on the fake clock, 10 ms at a time.
     int deliver(const QString &text, bool landed)
     {
         std::optional<int> pasted;
         spawn([](DictationController *c, DictationController::SessionPtr s, QString text, FocusTarget t, bool landed,
                  std::optional<int> *out) -> QCoro::Task<> {
-            *out = co_await c->deliverCaptures(s, text, t, landed);
+            *out = co_await c->landing()->pictures()->deliver(s, text, t, landed);
         }(controller.get(), s, text, target, landed, &pasted));
         started = clock->uptimeMs();
         for (int i = 0; i < 400 && !pasted; ++i) {
@@ -79,8 +79,9 @@ TEST_F(PicturesTest, ScreenshotsInFlightAreAwaitedIn40MsStepsUpTo1500Ms)
     s->shots = 1;
     std::optional<int> pasted;
     spawn([](DictationController *c, DictationController::SessionPtr s, FocusTarget t,
-             std::optional<int> *out) -> QCoro::Task<> { *out = co_await c->deliverCaptures(s, "a b", t, true); }(
-        controller.get(), s, target, &pasted));
+             std::optional<int> *out) -> QCoro::Task<> {
+        *out = co_await c->landing()->pictures()->deliver(s, "a b", t, true);
+    }(controller.get(), s, target, &pasted));
     const qint64 t = clock->uptimeMs();
     while (!pasted && clock->uptimeMs() - t < 2000) {
         if (clock->uptimeMs() - t == 100)
@@ -110,7 +111,7 @@ TEST(PicturesCarry, DraftWordIndicesAreCarriedToTheTypedWords)
         {3, 1, 4, 3},  {7, 1, 4, 3},  {6, 5, 5, 4},  {2, 5, 5, 2},    {1, 3, 4, 2}, // 0.5 × 3 = 1.5 → 2
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DictationController::carriedIndex(c.index, c.anchorWords, c.givenWords), c.carried)
+        EXPECT_EQ(DictationPicturesStage::carriedIndex(c.index, c.anchorWords, c.givenWords), c.carried)
             << c.index << " of " << c.anchorWords << " to " << c.givenWords;
 }
 
@@ -166,13 +167,13 @@ TEST_F(TraceHoldTest, AnAsSaidOfferHoldsTheTraceTwoSecondsOfContinuousTime)
 {
     make();
     auto plain = listened("1-aaaaaa");
-    controller->holdTrace(plain);
+    controller->landing()->traceHold()->hold(plain);
     ASSERT_TRUE(waitUntil([&] { return traceLines() == 1; })) << "no offer: written at once";
 
     auto offered = listened("2-bbbbbb");
     offered->asSaid = QStringLiteral("what I said");
-    controller->holdTrace(offered);
-    EXPECT_EQ(controller->traceHold()->held(), offered);
+    controller->landing()->traceHold()->hold(offered);
+    EXPECT_EQ(controller->landing()->traceHold()->held(), offered);
     clock->advance(std::chrono::milliseconds(1990));
     settle();
     EXPECT_EQ(traceLines(), 1);
@@ -181,7 +182,7 @@ TEST_F(TraceHoldTest, AnAsSaidOfferHoldsTheTraceTwoSecondsOfContinuousTime)
     clock->systemSleep(std::chrono::milliseconds(10));
     settle();
     ASSERT_TRUE(waitUntil([&] { return traceLines() == 2; }));
-    EXPECT_FALSE(controller->traceHold()->held());
+    EXPECT_FALSE(controller->landing()->traceHold()->held());
 }
 
 TEST_F(TraceHoldTest, TheNextPrepareFlushesAHeldTrace)
@@ -189,14 +190,14 @@ TEST_F(TraceHoldTest, TheNextPrepareFlushesAHeldTrace)
     make();
     auto offered = listened("3-cccccc");
     offered->asSaid = QStringLiteral("what I said");
-    controller->holdTrace(offered);
+    controller->landing()->traceHold()->hold(offered);
     settle();
     EXPECT_EQ(traceLines(), 0);
     controller->prepare();
     settle();
     ASSERT_TRUE(waitUntil([&] { return traceLines() == 1; }));
     EXPECT_TRUE(offered->traced);
-    EXPECT_FALSE(controller->traceHold()->held());
+    EXPECT_FALSE(controller->landing()->traceHold()->held());
     // Its timer no longer writes anything.
     clock->advance(std::chrono::milliseconds(3000));
     settle();

@@ -18,8 +18,8 @@ namespace Velto::Testing {
 namespace {
 
 using SessionPtr = DictationController::SessionPtr;
-using Raced = DictationController::Raced;
-using Winner = DictationController::RaceWinner;
+using Raced = DictationRace::Raced;
+using Winner = DictationRace::Winner;
 using Trigger = SttRace::Trigger;
 
 CloudResult finalOf(const QString &text) { return CloudResult{CloudResult::Final{text, {}}}; }
@@ -101,7 +101,7 @@ protected:
         auto answer = std::make_shared<std::optional<Raced>>();
         spawn([](DictationController *c, SessionPtr s, std::optional<int> waitMs, qint64 draftWords,
                  std::shared_ptr<std::optional<Raced>> answer) -> QCoro::Task<> {
-            *answer = co_await c->raceResult(s, waitMs, draftWords);
+            *answer = co_await c->race()->result(s, waitMs, draftWords);
         }(controller.get(), s, waitMs, draftWords, answer));
         settle();
         while (!*answer && sinceKeyUp() < limitMs)
@@ -228,7 +228,7 @@ TEST_F(RaceTest, WithoutAWaitTheRaceWaitsWhileTheStreamWorks)
     s->race = race;
     auto answer = std::make_shared<std::optional<Raced>>();
     spawn([](DictationController *c, SessionPtr s, std::shared_ptr<std::optional<Raced>> answer) -> QCoro::Task<> {
-        *answer = co_await c->raceResult(s, std::nullopt, 0);
+        *answer = co_await c->race()->result(s, std::nullopt, 0);
     }(controller.get(), s, answer));
     at(4000);
     EXPECT_FALSE(*answer) << "past the 3400 ms deadline the stream is still awaited";
@@ -476,7 +476,7 @@ protected:
         spawn([](DictationController *c, SessionPtr s, QFuture<std::optional<CloudResult>> cloud, qint64 draftWords,
                  std::optional<int> waitMs,
                  std::shared_ptr<std::optional<std::optional<FormatResult>>> answer) -> QCoro::Task<> {
-            *answer = co_await c->cloudFinal(s, cloud, *s->target, waitMs, draftWords);
+            *answer = co_await c->landing()->cloudFinal(s, cloud, *s->target, waitMs, draftWords);
         }(controller.get(), s, promise.future(), draftWords, waitMs, answer));
         while (!*answer && sinceKeyUp() < 6000)
             at(sinceKeyUp() + 10);
@@ -559,7 +559,7 @@ TEST_F(CloudFinalTest, AFailedStreamIsNotedAndADroppedOneStampsTheFailureTime)
     for (const auto &k : cases) {
         const SessionPtr s = keyUp();
         s->target = focus;
-        controller->setLastAssemblyFailureAt(std::nullopt);
+        controller->race()->setLastAssemblyFailureAt(std::nullopt);
         EXPECT_FALSE(final(s, [&](RaceState &r) {
             r.assembly = CloudResult{CloudResult::Failed{k.failure}};
             r.assemblyDone = true;
@@ -681,8 +681,8 @@ TEST_F(RaceTest, TypingOnceDoesEverythingInItsOrder)
     const SessionPtr s = keyUp();
     FocusTarget target = focus;
     target.readable = true;
-    runTask(controller->insertFirst(s, QStringLiteral("Hello there."), 2, QStringLiteral("cloud"), {}, 900, target,
-                                    std::nullopt));
+    runTask(controller->landing()->insertFirst(s, QStringLiteral("Hello there."), 2, QStringLiteral("cloud"), {}, 900,
+                                               target, std::nullopt));
     EXPECT_EQ(order, (QStringList{"insert", "after-insert", "seal", "receipt", "as-said", "letters",
                                   "edit watch after conclusion"}));
     const auto *done = controller->widget()->state().as<WidgetState::Done>();
@@ -760,7 +760,7 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
             }
         }
         promise.finish();
-        runTask(controller->correct(s, draft, promise.future(), 900, target, {}, 2));
+        runTask(controller->landing()->correct(s, draft, promise.future(), 900, target, {}, 2));
         const auto *done = controller->widget()->state().as<WidgetState::Done>();
         ASSERT_TRUE(done) << k.name << controller->widget()->stateName().toStdString();
         EXPECT_EQ(done->info.onDevice, k.onDevice) << k.name;
@@ -809,7 +809,7 @@ TEST_F(RaceTest, ASessionReplacedWhileTheCloudWordsAreAwaitedRecordsNothing)
     bool returned = false;
     spawn([](DictationController *c, SessionPtr s, QFuture<std::optional<CloudResult>> cloud, FocusTarget target,
              bool *returned) -> QCoro::Task<> {
-        co_await c->correct(s, QStringLiteral("hello word"), cloud, 900, target, {}, 2);
+        co_await c->landing()->correct(s, QStringLiteral("hello word"), cloud, 900, target, {}, 2);
         *returned = true;
     }(controller.get(), old, promise.future(), target, &returned));
     signal(SensorSignal::escape());

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/LandingRules.h"
 #include "../ScriptedTyping.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
@@ -62,12 +63,12 @@ void landing(benchmark::State &state, bool markup)
         auto s = std::make_shared<DictationController::Session>(1, QStringLiteral("1-abcdef"),
                                                                 QDateTime::currentDateTimeUtc());
         s->target = target;
-        s->surface = DictationController::surface(target);
+        s->surface = LandingRules::surface(target);
         s->markup = markup;
         const int before = calls;
         const Clock::time_point start = Clock::now();
         // The session is not the live one, so land stops once insert answers.
-        auto task = controller.land(s, draft, QFuture<std::optional<CloudResult>>(), 4200);
+        auto task = controller.landing()->land(s, draft, QFuture<std::optional<CloudResult>>(), 4200);
         if (calls != before + 1) {
             state.SkipWithError("insert was not called at once");
             break;

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Foundation/DictationTypes.h"
+#include "Features/Dictation/Insert/FieldTyping.h"
+#include "Features/Dictation/Insert/RichPaste.h"
+#include "Features/Dictation/Session/DictationPicturesStage.h"
+#include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/SessionContext.h"
+#include "Models/Dictation/CommandPhrase.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QFuture>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class DictationDictionary;
+class DictationEditWatch;
+class DictationHistory;
+class DictationListening;
+class DictationPolishStage;
+class DictationRace;
+class DictationTakeBack;
+class DictationTrace;
+class DictationUsage;
+class DictationWidget;
+class FocusProbe;
+class KeySensor;
+class LandingSteps;
+class SessionRecord;
+class Settings;
+class TypedTail;
+
+namespace Platform {
+class Clock;
+}
+
+/// The road from key-up to words in the field: the draft formatted and
+/// guarded, the path chosen, the draft typed or the cloud final awaited,
+/// the typed draft corrected, and what each outcome leaves in the HUD, the
+/// history and the trace. It asks the session's owner through its context
+/// and holds the trace line while the as-said offer shows. Main thread only.
+class DictationLanding : public QObject {
+    Q_OBJECT
+public:
+    using SessionPtr = std::shared_ptr<SessionRecord>;
+
+    /// What the landing is built on. Pointers must outlive it; each service
+    /// may be missing (nothing typed, read or recorded then), the stages not.
+    struct Deps {
+        Platform::Clock *clock = nullptr;
+        Settings *settings = nullptr;
+        DictationDictionary *dictionary = nullptr;
+        DictationHistory *history = nullptr;
+        DictationTrace *trace = nullptr;
+        DictationWidget *widget = nullptr;
+        KeySensor *sensor = nullptr;
+        /// Hears the words of each pass (the language heard so far).
+        DictationListening *listening = nullptr;
+        DictationRace *race = nullptr;
+        DictationPolishStage *polish = nullptr;
+        DictationPicturesStage *pictures = nullptr;
+        DictationUsage *usage = nullptr;
+        /// The spoken "undo all".
+        DictationTakeBack *takeBack = nullptr;
+        DictationEditWatch *editWatch = nullptr;
+        /// What is done once the words are in.
+        LandingSteps *steps = nullptr;
+        /// Where the words and the spoken Return go.
+        FieldTyping *typing = nullptr;
+        /// Where the correction reads and rewrites the typed draft; none:
+        /// the probe reads the field and nothing is replaced.
+        TypedTail *typedTail = nullptr;
+        FocusProbe *probe = nullptr;
+    };
+
+    DictationLanding(Deps deps, SessionContext &owner, QObject *parent = nullptr);
+    ~DictationLanding() override;
+
+    /// Turns a finished session into text in the target's field.
+    QCoro::Task<> land(SessionPtr session, DraftResult draft, QFuture<std::optional<CloudResult>> cloud,
+                       qint64 durationMs);
+    /// A lone spoken "send": presses Return in `target`.
+    QCoro::Task<> pressSendAlone(SessionPtr session, FocusTarget target, QStringList commands);
+    /// The cloud final as landing sees it: the race awaited, the words
+    /// formatted, polished when wanted and guarded; none: type the draft.
+    QCoro::Task<std::optional<FormatResult>> cloudFinal(SessionPtr session, QFuture<std::optional<CloudResult>> cloud,
+                                                        FocusTarget target, std::optional<int> waitMs,
+                                                        qint64 draftWords);
+    /// Types one text and completes the dictation.
+    QCoro::Task<> insertFirst(SessionPtr session, QString text, qint64 words, QString source,
+                              QList<VoiceCommandAction> actions, qint64 durationMs, FocusTarget target,
+                              std::optional<RichPaste> rich);
+    /// Corrects a typed draft in place once the cloud final comes.
+    QCoro::Task<> correct(SessionPtr session, QString draftText, QFuture<std::optional<CloudResult>> cloud,
+                          qint64 durationMs, FocusTarget target, QList<VoiceCommandAction> actions, qint64 words);
+
+    /// Stores the target an insertion reports in the session (logging a
+    /// move to another process) and gives it back.
+    FocusTarget adopt(const FocusTarget &reported, SessionRecord &session);
+    /// Records on the session and the owner that `typed` landed.
+    void noteLanded(SessionRecord &session, const QString &typed, const InsertOutcome::Landed &landed,
+                    const FocusTarget &adopted);
+    /// One history line, appended in order without waiting.
+    void appendHistory(const SessionRecord &session, const QString &kind, std::optional<QString> method,
+                       std::optional<QString> source, std::optional<QString> correction,
+                       std::optional<QString> text, qint64 words, qint64 durationMs, qint64 correctedChars);
+    /// The session's trace line, once, when it ever listened.
+    void writeTrace(SessionRecord &session);
+
+    /// The text as the field takes it; sets the session's rich paste
+    /// unless `markup` is given.
+    QString forTheField(const QString &text, SessionRecord &session, std::optional<bool> markup) const;
+    /// The context sent with a polish: app, title, text around the caret,
+    /// screen terms, cut to their limits; none for a secure field or nothing.
+    std::optional<PolishContext> context(const SessionRecord &session, const std::optional<QString> &before,
+                                         bool around) const;
+
+    /// Holds the trace line while the as-said offer shows (DictationTraceHold.h).
+    DictationTraceHold *traceHold() const { return m_traceHold.get(); }
+    /// The pictures delivered after the words (DictationPicturesStage.h).
+    DictationPicturesStage *pictures() const { return m_deps.pictures; }
+
+    static constexpr int cloudWaitMs = 3000;
+    static constexpr int screenTermsLimit = 100;
+
+private:
+    /// The receipt, the offers or the capture-permission state of a dictation
+    /// that landed, then the seal and the conclusion.
+    void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
+                    bool onDevice, bool corrected, int pasted);
+    /// The landing is still here and `session` is still its owner's.
+    static bool live(const QPointer<DictationLanding> &self, const SessionPtr &session);
+
+    Deps m_deps;
+    SessionContext &m_owner;
+    std::unique_ptr<DictationTraceHold> m_traceHold;
+};
+
+} // namespace Velto
