@@ -111,7 +111,7 @@ QCoro::Task<std::optional<FormatResult>> DictationController::cloudFinal(Session
     }
 
     s->texts.cloudRaw = text;
-    hear(text, *s);
+    m_listening->hear(text, *s);
     s->cloudComplete = complete;
 
     // A cut-off hearing never replaces a longer draft.

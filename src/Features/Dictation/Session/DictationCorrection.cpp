@@ -80,7 +80,7 @@ QCoro::Task<> DictationController::correct(SessionPtr s, QString draftText, QFut
             const QString cloudText = final->text;
             setPhase(Phase::correcting);
             m_widget->set(WidgetState::Correcting{target.app, draftText});
-            hear(cloudText, *s);
+            m_listening->hear(cloudText, *s);
             FormatContext context = formatContext(*s, FormatPass::final, target);
             s->texts.cloudRaw = cloudText;
             FormatResult result = DictationFormatter::format(cloudText, context);

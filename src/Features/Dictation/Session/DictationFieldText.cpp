@@ -90,7 +90,7 @@ QString DictationController::forTheField(const QString &text, Session &s, std::o
 
     // The letters the user wants for the language the words are in.
     const std::optional<DictationLanguages::Selection> choice =
-        m_deps.languageChoice ? m_deps.languageChoice(s) : std::nullopt;
+        m_deps.languageChoice ? m_deps.languageChoice->choose(s) : std::nullopt;
     const QString governing = choice ? DictationLanguages::governing(out, *choice)
                                      : (m_settings ? m_settings->language() : QString());
     ScriptGuard::Preference preference = ScriptGuard::Preference::native;
@@ -157,9 +157,7 @@ QString DictationController::logTag(const Reconciler::Decision &decision)
 
 Romanizer::Spellings DictationController::learnedSpellings() const
 {
-    if (m_deps.spellings)
-        return m_deps.spellings();
-    return m_learned ? m_learned->cache().spellings : Romanizer::Spellings{};
+    return m_deps.learnedWriting->spellings();
 }
 
 } // namespace Velto

@@ -211,7 +211,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
 
     // 1. The target.
     if (!s->target) {
-        auto reading = readFocus();
+        auto reading = m_preparing->readFocus();
         const FocusTarget read = co_await std::move(reading);
         if (!live(self, s))
             co_return;
@@ -232,7 +232,7 @@ QCoro::Task<> DictationController::land(SessionPtr s, DraftResult draft, QFuture
     const FocusTarget target = *s->target;
 
     // 2. The draft, formatted.
-    hear(draft.text, *s);
+    m_listening->hear(draft.text, *s);
     FormatResult formatted = DictationFormatter::format(draft.text, formatContext(*s, FormatPass::draft, target));
 
     // 3. A lone "send".
