@@ -39,17 +39,11 @@ const QHash<QString, QString> &emptyByDesign()
     static const QHash<QString, QString> reasons{
         // The controller's own stage runs when these are empty; tests put
         // doubles here.
-        {QStringLiteral("Deps.drainHistory"), QStringLiteral("the controller's history sync drains")},
-        {QStringLiteral("Deps.backfillLearned"), QStringLiteral("the controller sends its own lessons")},
         {QStringLiteral("Deps.levels"), QStringLiteral("the microphone's levels are shown")},
         {QStringLiteral("Deps.focus"), QStringLiteral("the focus probe reads the focus")},
         {QStringLiteral("Preparing.Deps.focus"), QStringLiteral("the focus probe reads the focus")},
         {QStringLiteral("Listening.Deps.levels"), QStringLiteral("the microphone's levels are shown")},
         {QStringLiteral("Deps.languageChoice"), QStringLiteral("the settings and the output rule choose")},
-        {QStringLiteral("Deps.speculation.hasCorrectionCue"), QStringLiteral("the built-in cue rule")},
-        {QStringLiteral("Deps.speculation.isBulleted"), QStringLiteral("the built-in bullet rule")},
-        {QStringLiteral("Deps.speculation.isSendAlone"), QStringLiteral("the built-in send rule")},
-        {QStringLiteral("Deps.speculation.tail"), QStringLiteral("the built-in tail rule")},
         {QStringLiteral("Deps.cleanUp"), QStringLiteral("the polish stage's own clean-up client")},
         {QStringLiteral("Deps.takeBackWork"), QStringLiteral("the controller's take-back stage")},
         {QStringLiteral("Deps.raceWatcher"), QStringLiteral("the race stage watches the race itself")},

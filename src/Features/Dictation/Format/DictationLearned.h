@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/Romanizer.h"
+#include "Features/Dictation/Format/LearnedWriting.h"
 #include "Features/Dictation/Format/StyleMemory.h"
 
 #include <QtCore/QObject>
@@ -29,7 +30,7 @@ struct LearnedCache {
 
 /// `learned.json` in the dictation folder, held in memory. Main thread; the
 /// file is written synchronously and atomically.
-class DictationLearned : public QObject {
+class DictationLearned : public QObject, public LearnedWriting {
     Q_OBJECT
 public:
     static constexpr int maxSpellings = 100;
@@ -38,6 +39,11 @@ public:
     explicit DictationLearned(QString file, QObject *parent = nullptr);
 
     const LearnedCache &cache() const { return m_cache; }
+    QHash<QString, QString> spellings() const override { return m_cache.spellings; }
+    StyleMemory::Preference style(const QString &bundleId, const QDateTime &now) const override
+    {
+        return m_cache.style.preference(bundleId, now);
+    }
     /// Notifies only on a change; does not write the file.
     void setCache(LearnedCache cache);
     bool loaded() const { return m_loaded; }

@@ -19,29 +19,46 @@ QCoro::Task<std::optional<PolishResult>> runEarly(std::shared_ptr<const Polish> 
     co_return co_await polish->run(std::move(text), std::move(request), cancel);
 }
 
-} // namespace
+QCoro::Task<std::optional<PolishResult>> none() { co_return std::nullopt; }
 
-SpeculationDeps speculation(std::shared_ptr<const Polish> polish, const DictationPolishStage &polishing,
-                            const SessionContext &owner)
-{
-    SpeculationDeps d;
-    // The polish stage goes with its owner: once it is gone, nothing is asked.
-    const QPointer<const DictationPolishStage> stage(&polishing);
-    d.wanted = [stage](const SessionRecord &s, const QString &text) {
-        return stage && stage->polishWanted(s, text, {});
-    };
-    d.polish = [polish, stage, &owner](std::shared_ptr<SessionRecord> s, QString text, std::optional<QString> before,
-                                       CancelToken cancel) -> QCoro::Task<std::optional<PolishResult>> {
-        if (!stage || !polish) {
-            return []() -> QCoro::Task<std::optional<PolishResult>> { co_return std::nullopt; }();
-        }
+class ServiceEarlyPolish final : public EarlyPolish {
+public:
+    ServiceEarlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &stage,
+                       const SessionContext &owner)
+        : m_polish(std::move(polish)), m_stage(&stage), m_owner(owner)
+    {
+    }
+
+    QCoro::Task<std::optional<PolishResult>> polish(std::shared_ptr<SessionRecord> s, QString text,
+                                                    std::optional<QString> before, CancelToken cancel) override
+    {
+        if (!m_stage || !m_polish)
+            return none();
         // The request is built now, on the main thread, from the session as
         // it stands when the piece is sent.
-        PolishRequest request = stage->polishRequest(*s, {});
-        request.context = owner.context(*s, before, false);
-        return runEarly(polish, std::move(text), std::move(request), cancel);
-    };
-    return d;
+        PolishRequest request = m_stage->polishRequest(*s, {});
+        request.context = m_owner.context(*s, before, false);
+        return runEarly(m_polish, std::move(text), std::move(request), cancel);
+    }
+
+    bool wanted(const SessionRecord &s, const QString &text) const override
+    {
+        return m_stage && m_stage->polishWanted(s, text, {});
+    }
+
+private:
+    std::shared_ptr<const Polish> m_polish;
+    // The polish stage goes with its owner: once it is gone, nothing is asked.
+    QPointer<const DictationPolishStage> m_stage;
+    const SessionContext &m_owner;
+};
+
+} // namespace
+
+std::shared_ptr<EarlyPolish> earlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &polishing,
+                                         const SessionContext &owner)
+{
+    return std::make_shared<ServiceEarlyPolish>(std::move(polish), polishing, owner);
 }
 
 } // namespace Velto::DictationCloudSeams

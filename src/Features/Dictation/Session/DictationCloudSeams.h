@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Session/EarlyPolish.h"
 
 #include <memory>
 
@@ -15,9 +15,10 @@ class SessionContext;
 namespace DictationCloudSeams {
 
 /// The early polish on `polish`, with the polish stage's rules and request
-/// fields and the context `owner` gives; both outlive the seam.
-SpeculationDeps speculation(std::shared_ptr<const Polish> polish, const DictationPolishStage &polishing,
-                            const SessionContext &owner);
+/// fields and the context `owner` gives. Once the polish stage is gone it
+/// polishes nothing; `owner` outlives the stage.
+std::shared_ptr<EarlyPolish> earlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &polishing,
+                                         const SessionContext &owner);
 
 } // namespace DictationCloudSeams
 

@@ -115,7 +115,7 @@ QString trimmed(const QString &text) { return text.trimmed(); }
 // One turn's polish: waits for the earlier turns in order and gives up
 // when one of them gave nothing, so turns reach the polish one by one,
 // each after the polished text of those before it.
-PolishTask polishTurn(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, QList<PolishFuture> earlier,
+PolishTask polishTurn(std::shared_ptr<EarlyPolish> early, std::shared_ptr<SessionRecord> s, QList<PolishFuture> earlier,
                       std::optional<QString> screen, QString text, CancelToken cancel)
 {
     QStringList polished;
@@ -126,14 +126,14 @@ PolishTask polishTurn(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, QL
         polished.append(p->text);
     }
     cancel.throwIfCancelled();
-    co_return co_await deps.polish(s, text, SpeculativePolish::before(screen, polished, speculativeBeforeLimit),
-                                   cancel);
+    co_return co_await early->polish(s, text, SpeculativePolish::before(screen, polished, speculativeBeforeLimit),
+                                     cancel);
 }
 
 // The whole text: with a tail, the turns' polishes and the tail's, joined;
 // when a turn gave nothing usable, or without a tail, the formatted text
 // polished whole.
-PolishTask polishWhole(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, std::optional<QString> tail,
+PolishTask polishWhole(std::shared_ptr<EarlyPolish> early, std::shared_ptr<SessionRecord> s, std::optional<QString> tail,
                        QList<PolishFuture> turns, std::optional<QString> screen, QString formatted,
                        CancelToken cancel)
 {
@@ -151,7 +151,7 @@ PolishTask polishWhole(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, s
         if (results.size() == turns.size()) {
             if (tail->isEmpty())
                 co_return SpeculativePolish::stitch(results);
-            const std::optional<PolishResult> last = co_await deps.polish(
+            const std::optional<PolishResult> last = co_await early->polish(
                 s, *tail, SpeculativePolish::before(screen, polished, speculativeBeforeLimit), cancel);
             if (!last)
                 co_return std::nullopt;
@@ -159,7 +159,7 @@ PolishTask polishWhole(SpeculationDeps deps, std::shared_ptr<SessionRecord> s, s
             co_return SpeculativePolish::stitch(results);
         }
     }
-    co_return co_await deps.polish(s, formatted, screen, cancel);
+    co_return co_await early->polish(s, formatted, screen, cancel);
 }
 
 } // namespace
@@ -346,13 +346,12 @@ FormatContext alone(FormatContext context)
 
 bool DictationCloudStream::speculationWanted(const SessionRecord &s, const QString &text) const
 {
-    const SpeculationDeps &d = m_deps.speculation;
-    return d.wanted ? d.wanted(s, text) : !trimmed(text).isEmpty();
+    return m_deps.early ? m_deps.early->wanted(s, text) : !trimmed(text).isEmpty();
 }
 
 void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnLedger::Turn &turn)
 {
-    const SpeculationDeps &d = m_deps.speculation;
+    const std::shared_ptr<EarlyPolish> early = m_deps.early;
     if (!s || !live(s) || !m_owner.sessionListening() || s->concluded || !m_owner.cloudPass() || !s->target)
         return;
     if (!s->speculation)
@@ -363,38 +362,35 @@ void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnL
     const FormatResult formatted =
         DictationFormatter::format(turn.text, alone(m_owner.formatContext(*s, FormatPass::final, *s->target)));
     const QString text = trimmed(formatted.text);
-    const bool cue = d.hasCorrectionCue ? d.hasCorrectionCue(text) : SpeculativePolish::hasCorrectionCue(text);
-    const bool bulleted = d.isBulleted ? d.isBulleted(text) : SpeculativePolish::isBulleted(text);
-    if (!formatted.directives.isEmpty() || cue || bulleted || !speculationWanted(*s, text) || !d.polish) {
+    if (!formatted.directives.isEmpty() || SpeculativePolish::hasCorrectionCue(text)
+        || SpeculativePolish::isBulleted(text) || !speculationWanted(*s, text) || !early) {
         spec.turnsBroken = true;
         return;
     }
     QList<PolishFuture> earlier;
     for (const auto &t : spec.turns)
         earlier.append(t.task);
-    auto task = settle(*s, spec.stop.token(), [d, s, earlier, screen = s->target->before, text](CancelToken cancel) {
-        return polishTurn(d, s, earlier, screen, text, cancel);
+    auto task = settle(*s, spec.stop.token(), [early, s, earlier, screen = s->target->before, text](CancelToken cancel) {
+        return polishTurn(early, s, earlier, screen, text, cancel);
     });
     spec.turns.append(Speculation::Turn{turn.text, task});
 }
 
 void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial)
 {
-    const SpeculationDeps &d = m_deps.speculation;
+    const std::shared_ptr<EarlyPolish> early = m_deps.early;
     if (!s || !live(s) || s->concluded || !m_owner.cloudPass() || !s->target)
         return;
     if (!s->speculation)
         s->speculation = std::make_shared<Speculation>();
     Speculation &spec = *s->speculation;
-    if (spec.task.isValid() || trimmed(partial).isEmpty() || !d.polish)
+    if (spec.task.isValid() || trimmed(partial).isEmpty() || !early)
         return;
     const FormatContext finalContext = m_owner.formatContext(*s, FormatPass::final, *s->target);
     const FormatResult formatted = DictationFormatter::format(partial, finalContext);
-    const bool sendAlone = d.isSendAlone ? d.isSendAlone(formatted) : LandingRules::isSendAlone(formatted);
-    const bool cue = d.hasCorrectionCue ? d.hasCorrectionCue(formatted.text)
-                                        : SpeculativePolish::hasCorrectionCue(formatted.text);
-    const bool bulleted = d.isBulleted ? d.isBulleted(formatted.text) : SpeculativePolish::isBulleted(formatted.text);
-    if (sendAlone || !formatted.directives.isEmpty() || cue || bulleted || !speculationWanted(*s, formatted.text))
+    if (LandingRules::isSendAlone(formatted) || !formatted.directives.isEmpty()
+        || SpeculativePolish::hasCorrectionCue(formatted.text) || SpeculativePolish::isBulleted(formatted.text)
+        || !speculationWanted(*s, formatted.text))
         return;
     spec.formatted = formatted.text;
     QList<PolishFuture> turns;
@@ -407,14 +403,14 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
     }
     std::optional<QString> tail;
     if (!turns.isEmpty())
-        tail = d.tail ? d.tail(partial, raws) : SpeculativePolish::tail(partial, raws);
+        tail = SpeculativePolish::tail(partial, raws);
     // The rest after the turns is formatted as a piece of its own.
     std::optional<QString> rest;
     if (tail)
         rest = trimmed(DictationFormatter::format(*tail, alone(finalContext)).text);
-    spec.task = settle(*s, spec.stop.token(), [d, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
+    spec.task = settle(*s, spec.stop.token(), [early, s, rest, turns = rest ? turns : QList<PolishFuture>(), screen = s->target->before,
                             text = formatted.text](CancelToken cancel) {
-        return polishWhole(d, s, rest, turns, screen, text, cancel);
+        return polishWhole(early, s, rest, turns, screen, text, cancel);
     });
     m_owner.log().append(speculationLine(s->clientKey, turns.size(), tail.has_value()));
 }

@@ -2,6 +2,7 @@
 
 #include "Backend/Speech/TurnLedger.h"
 #include "Core/Wiring/Hooks.h"
+#include "Features/Dictation/Session/EarlyPolish.h"
 #include "Features/Dictation/Session/SessionCloud.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Dictation/Session/SessionRecord.h"
@@ -47,8 +48,9 @@ public:
         DictationDictionary *dictionary = nullptr;
         /// The language the stream hears.
         Settings *settings = nullptr;
-        /// The early polish while speaking (see Speculation).
-        SpeculationDeps speculation;
+        /// The early polish while speaking (see Speculation); none: no
+        /// early polish.
+        std::shared_ptr<EarlyPolish> early;
 
         Hooks hooks() const;
     };
@@ -72,7 +74,7 @@ public:
     /// The early polish entry points the stream's loops call.
     void speculateTurn(const SessionPtr &session, const Cloud::TurnLedger::Turn &turn);
     void speculate(const SessionPtr &session, const QString &partial);
-    /// Whether an early polish of `text` is wanted (the speculation seam's
+    /// Whether an early polish of `text` is wanted (the early polish's
     /// rule; any non-blank text without one).
     bool speculationWanted(const SessionRecord &session, const QString &text) const;
 

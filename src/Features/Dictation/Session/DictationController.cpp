@@ -7,6 +7,7 @@
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFuture>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QPromise>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThreadPool>
@@ -124,7 +126,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         connect(stage, &DictationPreparing::draftUnavailableChanged, this,
                 &DictationController::draftUnavailableChanged);
         connect(stage, &DictationPreparing::targetRead, this,
-                [this](const SessionPtr &s) { pushListening(s, std::nullopt); });
+                [this](const SessionPtr &s) { m_listening->pushListening(s, std::nullopt); });
         connect(stage, &DictationPreparing::secureTarget, this, [this](const SessionPtr &s) { refuseSecure(s); });
         connect(stage, &DictationPreparing::micFailed, this, [this](const SessionPtr &s) {
             m_widget->set(WidgetState::Error{QStringLiteral("The microphone could not start."), std::nullopt});
@@ -157,12 +159,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     m_learned = std::make_unique<DictationLearned>(m_deps.files.root() + QStringLiteral("/learned.json"));
     // The formatter's spellings and style come from what was learned here
     // unless the owner hands in its own.
-    if (!m_deps.spellings)
-        m_deps.spellings = [learned = m_learned.get()] { return learned->cache().spellings; };
-    if (!m_deps.style)
-        m_deps.style = [learned = m_learned.get()](const QString &bundleId, const QDateTime &now) {
-            return learned->cache().style.preference(bundleId, now);
-        };
+    if (!m_deps.learnedWriting)
+        m_deps.learnedWriting = m_learned.get();
+    m_formatting = std::make_unique<DictationFormatting>(
+        DictationFormatting::Deps{m_settings, m_dictionary.get(), m_deps.learnedWriting, m_deps.languageChoice,
+                                  m_deps.clock},
+        *this);
     QPointer<DictationController> me(this);
     m_widget->onErrorAction = [me] {
         if (me)
@@ -172,7 +174,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         if (me)
             me->openAccessibility();
     };
-    bindIslandActions();
 
     // The history upload lives as long as the controller.
     DictationSync::Deps syncDeps;
@@ -184,11 +185,10 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         return monotonicSleep(clock, duration, token);
     };
     m_sync = std::make_unique<DictationSync>(std::move(syncDeps));
-    if (!m_deps.scheduleSync)
-        m_deps.scheduleSync = [me] {
-            if (me)
-                me->m_sync->schedule();
-        };
+    if (!m_deps.syncNudge) {
+        m_ownNudge = SyncNudge::of(*m_sync);
+        m_deps.syncNudge = m_ownNudge.get();
+    }
     {
         DictationForget::Deps forget{m_deps.files};
         forget.clock = m_deps.clock;
@@ -215,8 +215,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         watch.sync = m_sync.get();
         watch.settings = m_settings;
         watch.probe = m_deps.probe;
-        watch.scheduleSync = m_deps.scheduleSync;
+        watch.scheduleSync = [nudge = m_deps.syncNudge] { nudge->scheduleSync(); };
         m_editWatch = std::make_unique<DictationEditWatch>(std::move(watch), *this);
+        if (!m_deps.startupSync) {
+            m_ownStartup = StartupSync::ofStages(*m_sync, *m_editWatch);
+            m_deps.startupSync = m_ownStartup.get();
+        }
     }
     m_usage = std::make_unique<DictationUsage>(DictationUsage::Deps{m_deps.api}, *this);
     {
@@ -232,17 +236,17 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     {
         // The early polish goes to the service's clean-up unless a seam of
         // its own is given.
-        if (!m_deps.speculation.polish && m_deps.earlyPolish)
-            m_deps.speculation = DictationCloudSeams::speculation(m_deps.earlyPolish, *m_polish, *this);
+        if (!m_deps.speculation && m_deps.earlyPolish)
+            m_deps.speculation = DictationCloudSeams::earlyPolish(m_deps.earlyPolish, *m_polish, *this);
         DictationCloudStream::Deps stream;
         stream.clock = m_deps.clock;
         stream.streams = m_deps.streams;
         stream.dictionary = m_dictionary.get();
         stream.settings = m_settings;
-        stream.speculation = m_deps.speculation;
+        stream.early = m_deps.speculation;
         m_cloudStream = std::make_unique<DictationCloudStream>(std::move(stream), *this);
         connect(m_cloudStream.get(), &DictationCloudStream::liveWordsChanged, this,
-                [this](const SessionPtr &s) { pushListening(s, std::nullopt); });
+                [this](const SessionPtr &s) { m_listening->pushListening(s, std::nullopt); });
     }
     m_receipts = std::make_unique<DictationReceipts>(DictationReceipts::Deps{m_settings, m_widget}, *this);
     m_afterInsert = std::make_unique<DictationAfterInsert>(
@@ -257,6 +261,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         DictationTakeBack::Deps takeBack;
         takeBack.tail = m_deps.typedTail;
         takeBack.probe = m_deps.probe;
+        takeBack.focus = m_preparing.get();
         takeBack.widget = m_widget;
         m_takeBack = std::make_unique<DictationTakeBack>(takeBack, *this);
         DictationTakeBack *stage = m_takeBack.get();
@@ -279,7 +284,8 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     }
     {
         TakeBackWork *work = m_deps.takeBackWork ? m_deps.takeBackWork : m_takeBack.get();
-        m_island = std::make_unique<DictationIsland>(DictationIsland::Deps{m_widget, work, m_deps.typing}, *this);
+        m_island = std::make_unique<DictationIsland>(
+            DictationIsland::Deps{m_widget, work, m_deps.typing, m_receipts.get()}, *this, *this);
     }
     m_pictures =
         std::make_unique<DictationPicturesStage>(DictationPicturesStage::Deps{m_deps.clock, m_deps.typing, m_deps.log});
@@ -303,6 +309,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         landing.typing = m_deps.typing;
         landing.typedTail = m_deps.typedTail;
         landing.probe = m_deps.probe;
+        landing.focus = m_preparing.get();
         m_landing = std::make_unique<DictationLanding>(std::move(landing), *this);
         // The trace line held for the as-said offer is due once the words
         // are put back.
@@ -490,12 +497,8 @@ QCoro::Task<> DictationController::startupSync()
     if (!self)
         co_return;
     try {
-        if (auto drain = self->m_deps.drainHistory) {
-            co_await drain();
-        } else {
-            auto draining = self->m_sync->drain();
-            co_await std::move(draining);
-        }
+        auto draining = self->m_deps.startupSync->drainHistory();
+        co_await std::move(draining);
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -504,12 +507,8 @@ QCoro::Task<> DictationController::startupSync()
         co_return;
     // The learned-spellings backfill belongs to the learning sync.
     try {
-        if (auto backfill = self->m_deps.backfillLearned) {
-            co_await backfill();
-        } else {
-            auto backfilling = self->m_editWatch->backfillLessons();
-            co_await std::move(backfilling);
-        }
+        auto backfilling = self->m_deps.startupSync->backfillLearned();
+        co_await std::move(backfilling);
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -535,14 +534,12 @@ std::optional<PolishContext> DictationController::context(const Session &s, cons
 
 Romanizer::Spellings DictationController::learnedSpellings() const
 {
-    if (m_deps.spellings)
-        return m_deps.spellings();
-    return m_learned ? m_learned->cache().spellings : Romanizer::Spellings{};
+    return m_deps.learnedWriting->spellings();
 }
 
 std::optional<DictationLanguages::Selection> DictationController::givenLanguageChoice(const Session &s) const
 {
-    return m_deps.languageChoice ? m_deps.languageChoice(s) : std::nullopt;
+    return m_deps.languageChoice ? m_deps.languageChoice->choose(s) : std::nullopt;
 }
 
 void DictationController::enterPhase(LandingPhase phase)
@@ -559,6 +556,36 @@ void DictationController::setLastResult(const QString &clientKey, const QString 
 {
     m_lastResult = LastResult{clientKey, text, words, landed};
     emit lastResultChanged();
+}
+
+// MARK: what the island's buttons ask
+
+QString DictationController::phaseName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(int(m_phase)));
+}
+
+void DictationController::dropSession(const SessionPtr &s)
+{
+    m_listening->stopTrail();
+    teardown(s, false);
+    conclude(s, true);
+}
+
+void DictationController::dropToIdle()
+{
+    m_listening->stopTrail();
+    if (DictationMic *mic = m_deps.microphone) {
+        mic->close();
+        mic->idle();
+    }
+    if (m_phase != Phase::idle)
+        setPhase(Phase::idle);
+}
+
+std::optional<QString> DictationController::lastWords() const
+{
+    return m_lastResult ? std::optional<QString>(m_lastResult->text) : std::nullopt;
 }
 
 } // namespace Velto

@@ -36,6 +36,11 @@
 #include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationPolishStage.h"
 #include "Features/Dictation/Session/DictationCloudStream.h"
+#include "Features/Dictation/Session/DictationFormatting.h"
+#include "Features/Dictation/Session/EarlyPolish.h"
+#include "Features/Dictation/Session/HistorySync.h"
+#include "Features/Dictation/Session/LanguageChooser.h"
+#include "Features/Dictation/Format/LearnedWriting.h"
 #include "Features/Dictation/Session/DictationRace.h"
 #include "Features/Dictation/Session/DictationReceipts.h"
 #include "Features/Dictation/Session/DictationLanding.h"
@@ -95,7 +100,7 @@ class KeySource;
 /// and the global-keys grant, keeps one speech token ready for the next
 /// press, syncs with the service at start and forgets the words of old
 /// dictations. Main thread only.
-class DictationController : public QObject, public SessionContext {
+class DictationController : public QObject, public SessionContext, public IslandOwner {
     Q_OBJECT
     Q_PROPERTY(bool armed READ armed NOTIFY armedChanged)
     Q_PROPERTY(Velto::DictationWidget *widget READ widget CONSTANT)
@@ -146,9 +151,9 @@ public:
         /// as `clock->uptimeMs()`; none: this process's own record.
         WarmthSource *warmth = nullptr;
         /// The history upload and the one-time learned-spellings backfill of
-        /// the start-up sync; empty ones do nothing.
-        std::function<QCoro::Task<>()> drainHistory;
-        std::function<QCoro::Task<>()> backfillLearned;
+        /// the start-up sync; none: the history upload's drain and the edit
+        /// watch's backfill.
+        StartupSync *startupSync = nullptr;
 
         // What a session is built on; each may be missing, and a session
         // then does without it.
@@ -179,8 +184,9 @@ public:
         /// The session's cloud pass; none: the stream stage over `streams`,
         /// and without those no cloud pass at all.
         SessionCloud *cloud = nullptr;
-        /// Asks the history sync to drain soon.
-        std::function<void()> scheduleSync;
+        /// Asks the history sync to drain soon; none: the history upload's
+        /// own schedule.
+        SyncNudge *syncNudge = nullptr;
 
         // The cloud pass: the session's stream, its race and the context
         // the formatter gets. Empty ones do the least: no stream, no
@@ -189,14 +195,13 @@ public:
         std::shared_ptr<Cloud::StreamOpener> streams;
         /// Decides on and runs the race watch; none: the race stage's own.
         RaceWatcher *raceWatcher = nullptr;
-        /// The learned spellings, and the style learned for a bundle id.
-        std::function<QHash<QString, QString>()> spellings;
-        std::function<StyleMemory::Preference(const QString &, const QDateTime &)> style;
-        /// The session's language choice.
-        std::function<std::optional<DictationLanguages::Selection>(const Session &)> languageChoice;
+        /// The learned spellings and style; none: learned.json's.
+        LearnedWriting *learnedWriting = nullptr;
+        /// The session's language choice; none: the settings and the rule.
+        LanguageChooser *languageChoice = nullptr;
         /// The early polish while speaking (see Speculation); none: on
         /// `earlyPolish` when given, else no early polish.
-        SpeculationDeps speculation;
+        std::shared_ptr<EarlyPolish> speculation;
         std::shared_ptr<const Polish> earlyPolish;
         /// Where the words, the spoken Return and the pictures go; none:
         /// nothing is typed, pressed, pasted or copied.
@@ -283,8 +288,6 @@ public:
     bool cloudAllowed() const override;
     /// The live session for the stage objects (same as session()).
     SessionPtr currentSession() const override { return m_session; }
-    /// The focus now, read as a press reads it.
-    QCoro::Task<FocusTarget> readFocus() const override { return m_preparing->readFocus(); }
     bool cloudPass() const override;
     /// Whether a session's words go to the polish: its output rule decides,
     /// else the output setting.
@@ -300,11 +303,6 @@ public:
     void refuseNoSpeech(const SessionPtr &session);
     /// Ends `session` exactly once; quiet for an abort.
     void conclude(const SessionPtr &session, bool quiet);
-    void hear(const QString &text, Session &session) { m_listening->hear(text, session); }
-    void pushListening(const SessionPtr &session, std::optional<double> level)
-    {
-        m_listening->pushListening(session, level);
-    }
     // What listening asks of the session's owner (SessionContext.h).
     bool isListening(const SessionPtr &session) const override;
     bool keepsAudio() const override;
@@ -333,17 +331,21 @@ public:
     DictationCloudStream *cloudStream() const { return m_cloudStream.get(); }
     bool sessionListening() const override { return m_phase == Phase::listening; }
     bool sessionDone() const override { return m_phase == Phase::done; }
-    /// The formatter's context for one pass over the session's text.
-    FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const override;
-    /// Whether "send" said alone is typed as a word; marks the session then.
-    bool sendAloneIsWord(Session &session, const FocusTarget &target) const;
-    /// The send rule on its facts (`now` in SendPolicy seconds).
-    static bool sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last, double now);
-    // ---- cloud pass: seams (DictationCloudStages.cpp) ----
-    /// The session's language choice: the `languageChoice` seam when set,
-    /// else the settings' languages with the language heard in the session.
-    DictationLanguages::Selection languageChoice(const Session &session) const override;
-    // ---- end of the cloud pass seams ----
+    /// The formatter's context and the send rule (DictationFormatting.h).
+    DictationFormatting *formatting() const { return m_formatting.get(); }
+    FormatContext formatContext(const Session &session, FormatPass pass, const FocusTarget &target) const override
+    {
+        return m_formatting->formatContext(session, pass, target);
+    }
+    DictationLanguages::Selection languageChoice(const Session &session) const override
+    {
+        return m_formatting->languageChoice(session);
+    }
+    /// Whether "send" said alone is typed as a word after the last landing.
+    bool sendAloneIsWord(Session &session, const FocusTarget &target) const
+    {
+        return m_formatting->sendAloneIsWord(session, target, m_lastLanding);
+    }
     /// Where and when text last landed (written by the finishing stages).
     std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
     void setLastLanding(std::optional<SendPolicy::Landing> landing) { m_lastLanding = std::move(landing); }
@@ -406,24 +408,21 @@ public:
 private:
     std::unique_ptr<DictationRace> m_race;
     // ---- end of race ----
-    // ---- island actions (DictationIslandActions.cpp) ----
+    // ---- island actions ----
 public:
-    /// The island's six buttons; each quietly does nothing when what it
-    /// needs is missing. Undo, "Use my words" and Copy are the island
-    /// stage's (DictationIsland.h), the letters the receipt's offer.
-    void undo() { m_island->undo(); }
-    void useMyWords() { m_island->useMyWords(); }
-    void switchLetters() { m_receipts->switchLetters(); }
-    void stopHandsFree();
-    void copyLastResult();
-    void cancelFromIsland();
+    /// The island's six buttons (DictationIsland.h).
     DictationIsland *island() const { return m_island.get(); }
 
 private:
-    /// Routes the HUD's island callbacks here, each holding this weakly.
-    void bindIslandActions();
-    /// Puts the gesture machine at rest: a held key starts nothing more.
-    void restMachine();
+    // What the island's Stop and dismiss ask (DictationController.cpp).
+    QString phaseName() const override;
+    bool keyDown() const override { return m_phase == Phase::armed || m_phase == Phase::listening; }
+    void restGesture() override { m_arming->rest(); }
+    void finishListening() override { finish(); }
+    void cancelKeyDown() override { cancelSession(); }
+    void dropSession(const SessionPtr &session) override;
+    void dropToIdle() override;
+    std::optional<QString> lastWords() const override;
     std::unique_ptr<DictationIsland> m_island;
     std::unique_ptr<DictationPicturesStage> m_pictures;
     // ---- end of island actions ----
@@ -476,6 +475,10 @@ private:
     std::unique_ptr<DictationForget> m_forget;
     std::unique_ptr<DictationTakeBack> m_takeBack;
     // ---- end of sync, undo and forgetting ----
+    // ---- the seams' own stages, when the owner gives none (HistorySync.h) ----
+    std::unique_ptr<SyncNudge> m_ownNudge;
+    std::unique_ptr<StartupSync> m_ownStartup;
+    std::unique_ptr<DictationFormatting> m_formatting;
 };
 
 } // namespace Velto

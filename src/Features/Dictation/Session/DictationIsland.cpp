@@ -1,26 +1,61 @@
 #include "Features/Dictation/Session/DictationIsland.h"
 
 #include "Core/Async/Tasks.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationReceipts.h"
 #include "Features/Dictation/Session/SessionRecord.h"
+
+#include <QtCore/QPointer>
 
 namespace Velto {
 
-Hooks DictationIsland::Deps::hooks() const
+namespace {
+
+bool liveHud(const WidgetState &s)
 {
-    return {VELTO_HOOK(*this, widget), VELTO_HOOK(*this, work), VELTO_HOOK(*this, typing)};
+    return s.is<WidgetState::Armed>() || s.is<WidgetState::Listening>() || s.is<WidgetState::Finishing>()
+        || s.is<WidgetState::Drafted>() || s.is<WidgetState::Correcting>();
 }
 
-DictationIsland::DictationIsland(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(deps), m_owner(owner)
+} // namespace
+
+Hooks DictationIsland::Deps::hooks() const
 {
+    return {VELTO_HOOK(*this, widget), VELTO_HOOK(*this, work), VELTO_HOOK(*this, typing),
+            VELTO_HOOK(*this, receipts)};
+}
+
+DictationIsland::DictationIsland(Deps deps, const SessionContext &context, IslandOwner &owner, QObject *parent)
+    : QObject(parent), m_deps(deps), m_context(context), m_owner(owner)
+{
+    bind();
 }
 
 DictationIsland::~DictationIsland() = default;
 
+void DictationIsland::bind()
+{
+    // Each callback holds the stage weakly: the HUD may outlive it.
+    QPointer<DictationIsland> me(this);
+    const auto bound = [me](void (DictationIsland::*action)()) {
+        return [me, action] {
+            if (me)
+                (me.data()->*action)();
+        };
+    };
+    DictationWidget *widget = m_deps.widget;
+    widget->onUndo = bound(&DictationIsland::undo);
+    widget->onUseMyWords = bound(&DictationIsland::useMyWords);
+    widget->onSwitchLetters = bound(&DictationIsland::switchLetters);
+    widget->onStopHandsFree = bound(&DictationIsland::stopHandsFree);
+    widget->onCopy = bound(&DictationIsland::copyLastResult);
+    widget->onCancel = bound(&DictationIsland::cancelFromIsland);
+}
+
 void DictationIsland::undo()
 {
-    const std::shared_ptr<SessionRecord> s = m_owner.currentSession();
+    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
     if (!s || !s->typed || s->typed->isEmpty() || !s->target)
         return;
     const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
@@ -34,7 +69,7 @@ void DictationIsland::undo()
 
 void DictationIsland::useMyWords()
 {
-    const std::shared_ptr<SessionRecord> s = m_owner.currentSession();
+    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
     const std::optional<QString> asSaid = m_deps.widget->asSaid();
     if (!s || !asSaid || !s->typed || !s->target)
         return;
@@ -46,6 +81,52 @@ void DictationIsland::useMyWords()
         return;
     }
     spawn(m_deps.work->putBack(*s->target, *s->typed, *asSaid, s, landedBy));
+}
+
+void DictationIsland::switchLetters()
+{
+    if (m_deps.receipts)
+        m_deps.receipts->switchLetters();
+}
+
+void DictationIsland::stopHandsFree()
+{
+    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
+    if (!s || !s->locked || !m_context.sessionListening())
+        return;
+    m_owner.restGesture();
+    m_owner.finishListening();
+}
+
+void DictationIsland::copyLastResult()
+{
+    const std::optional<QString> words = m_owner.lastWords();
+    if (!words || words->isEmpty())
+        return;
+    copy(*words);
+}
+
+void DictationIsland::cancelFromIsland()
+{
+    m_owner.restGesture();
+    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
+    const bool live = s && !s->concluded;
+    if (live && m_owner.keyDown()) {
+        m_owner.cancelKeyDown();
+        return;
+    }
+    if (live) {
+        // Key up: the words are being finished, corrected or typed.
+        m_context.log().append(
+            QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, m_owner.phaseName()));
+        m_owner.dropSession(s);
+    } else if (liveHud(m_deps.widget->state())) {
+        // The HUD outlived its session.
+        m_context.log().append(
+            QStringLiteral("island dismissed with no live session (%1)").arg(m_owner.phaseName()));
+        m_owner.dropToIdle();
+    }
+    m_deps.widget->set(WidgetState::Cancelled{});
 }
 
 void DictationIsland::copy(const QString &text)

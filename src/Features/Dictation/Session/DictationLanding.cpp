@@ -228,7 +228,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
 
     // 1. The target.
     if (!s->target) {
-        auto reading = m_owner.readFocus();
+        auto reading = m_deps.focus->read();
         const FocusTarget read = co_await std::move(reading);
         if (!live(self, s))
             co_return;

@@ -6,6 +6,7 @@
 #include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
 #include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/FocusReader.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Models/Dictation/CommandPhrase.h"
 
@@ -77,6 +78,9 @@ public:
         /// the probe reads the field and nothing is replaced.
         TypedTail *typedTail = nullptr;
         FocusProbe *probe = nullptr;
+        /// Reads the focus again before a spoken Return (the preparing
+        /// stage's reader).
+        FocusReader *focus = nullptr;
     };
 
     DictationLanding(Deps deps, SessionContext &owner, QObject *parent = nullptr);

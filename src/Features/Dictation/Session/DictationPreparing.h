@@ -34,7 +34,7 @@ class Clock;
 /// mode and output rule, the microphone's warm-up, the on-device draft's
 /// engine and the speech token (the one kept ready for the next press, or a
 /// fresh one). Main thread only; built by the controller, which outlives it.
-class DictationPreparing : public QObject {
+class DictationPreparing : public QObject, public FocusReader {
     Q_OBJECT
 public:
     using SessionPtr = std::shared_ptr<SessionRecord>;
@@ -74,6 +74,7 @@ public:
     void begin(const SessionPtr &session);
     /// The focus now: the focus reader when given, else the probe's.
     QCoro::Task<FocusTarget> readFocus() const;
+    QCoro::Task<FocusTarget> read() override { return readFocus(); }
 
     // The speech token.
     /// Fetches a token for the next press unless one is running, the user is

@@ -260,8 +260,8 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
     m_preparing->refillToken();
     if (m_phase != Phase::done || quiet)
         setPhase(Phase::idle);
-    if (!quiet && m_deps.scheduleSync)
-        m_deps.scheduleSync();
+    if (!quiet)
+        m_deps.syncNudge->scheduleSync();
     spawn(resetPhaseLater(QPointer<DictationController>(this), s));
 }
 

@@ -53,7 +53,7 @@ qint64 wordCount(const QString &text) { return std::max<qsizetype>(0, LanguagePr
 
 Hooks DictationTakeBack::Deps::hooks() const
 {
-    return {VELTO_HOOK(*this, tail), VELTO_HOOK(*this, probe), VELTO_HOOK(*this, widget)};
+    return {VELTO_HOOK(*this, tail), VELTO_HOOK(*this, probe), VELTO_HOOK(*this, focus), VELTO_HOOK(*this, widget)};
 }
 
 DictationTakeBack::DictationTakeBack(Deps deps, const SessionContext &owner, QObject *parent)
@@ -91,8 +91,11 @@ QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTa
 {
     QPointer<DictationTakeBack> self(this);
     FieldCheck check;
-    auto reading = m_owner.readFocus();
-    const FocusTarget now = co_await std::move(reading);
+    FocusTarget now;
+    if (m_deps.focus) {
+        auto reading = m_deps.focus->read();
+        now = co_await std::move(reading);
+    }
     if (!self) {
         check.skip = noReplacer();
         co_return check;

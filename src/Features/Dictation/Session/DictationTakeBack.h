@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Wiring/Hooks.h"
+#include "Features/Dictation/Session/FocusReader.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Dictation/Session/TakeBackWork.h"
 #include "Features/Dictation/Session/TypedTail.h"
@@ -30,6 +31,9 @@ public:
     struct Deps {
         TypedTail *tail = nullptr;
         FocusProbe *probe = nullptr;
+        /// Reads the focus now, as a press reads it (the preparing stage);
+        /// none: nothing is focused.
+        FocusReader *focus = nullptr;
         /// Shows the sentences of a take-back that can't be done.
         DictationWidget *widget = nullptr;
 

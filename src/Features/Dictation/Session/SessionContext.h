@@ -17,8 +17,8 @@ class DictationLog;
 class SessionRecord;
 
 /// What a stage object asks of the session's owner: the live session (or
-/// the last one after it concluded), the policy rules every stage shares
-/// and where the focus is now, read the way the session reads it. The controller is the one owner; a stage holds it by reference
+/// the last one after it concluded) and the policy rules every stage
+/// shares. The controller is the one owner; a stage holds it by reference
 /// and never outlives it.
 class SessionContext {
 public:
@@ -26,7 +26,6 @@ public:
     virtual std::shared_ptr<SessionRecord> currentSession() const = 0;
     virtual bool signedIn() const = 0;
     virtual bool cloudAllowed() const = 0;
-    virtual QCoro::Task<FocusTarget> readFocus() const = 0;
     /// The dictation log the stages write.
     virtual DictationLog &log() const = 0;
 

@@ -189,21 +189,4 @@ public:
     }
 };
 
-/// What early polish is built on. Without `polish` nothing is polished
-/// early; the other empty ones take SpeculativePolish's own rules (and any
-/// non-blank text wanted, the controller's send-alone test).
-struct SpeculationDeps {
-    /// Polishes `text` of `session` after `before` (none: nothing before
-    /// it); none: given up. Cancelled with the session's tasks.
-    std::function<QCoro::Task<std::optional<PolishResult>>(std::shared_ptr<SessionRecord> session, QString text,
-                                                           std::optional<QString> before, CancelToken cancel)>
-        polish;
-    std::function<bool(const QString &)> hasCorrectionCue;
-    std::function<bool(const QString &)> isBulleted;
-    std::function<bool(const SessionRecord &, const QString &)> wanted;
-    std::function<bool(const FormatResult &)> isSendAlone;
-    /// The part of a text after the turns' raw texts, or none.
-    std::function<std::optional<QString>(const QString &, const QStringList &)> tail;
-};
-
 } // namespace Velto

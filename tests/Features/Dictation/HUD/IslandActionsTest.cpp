@@ -119,7 +119,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
         const char *name;
         /// Brings the controller to the state the action meets.
         std::function<void()> arrange;
-        void (DictationController::*action)();
+        void (DictationIsland::*action)();
         /// The log lines the action writes, in order.
         QStringList lines;
         /// The HUD's state after; empty: unchanged.
@@ -128,27 +128,27 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
     };
     const auto landed = [this] { dictate(QStringLiteral("hello world")); };
     const std::vector<Case> cases{
-        {"undo hands the typed text, target and method on", landed, &DictationController::undo, {}, {},
+        {"undo hands the typed text, target and method on", landed, &DictationIsland::undo, {}, {},
          [this] {
              EXPECT_EQ(undone, QStringList{QStringLiteral("Hello world|42|%1|%2")
                                                  .arg(int(InsertMethod::ax))
                                                  .arg(controller->session()->clientKey)});
          }},
-        {"undo without a session does nothing", {}, &DictationController::undo, {}, {},
+        {"undo without a session does nothing", {}, &DictationIsland::undo, {}, {},
          [this] { EXPECT_TRUE(undone.isEmpty()); }},
         {"use my words takes the offer once",
          [this, landed] {
              landed();
              controller->widget()->offerAsSaid(QStringLiteral("hello world as said"));
          },
-         &DictationController::useMyWords, {}, {},
+         &DictationIsland::useMyWords, {}, {},
          [this] {
              EXPECT_EQ(putBacks, QStringList{QStringLiteral("Hello world>hello world as said")});
              EXPECT_FALSE(controller->widget()->asSaid());
-             controller->useMyWords();
+             controller->island()->useMyWords();
              EXPECT_EQ(putBacks.size(), 1) << "a second press finds no offer";
          }},
-        {"use my words without an offer does nothing", landed, &DictationController::useMyWords, {}, {},
+        {"use my words without an offer does nothing", landed, &DictationIsland::useMyWords, {}, {},
          [this] { EXPECT_TRUE(putBacks.isEmpty()); }},
         {"letters for a site name its host",
          [this, landed] {
@@ -158,7 +158,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
                  Destination{QStringLiteral("org.browser"), QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
                  DictationLanguages::Writing::native});
          },
-         &DictationController::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the notch")},
+         &DictationIsland::switchLetters, {QStringLiteral("letters: site:docs.example.com set to native from the notch")},
          {},
          [this] {
              const auto offer = controller->widget()->lettersOffer();
@@ -176,19 +176,19 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              controller->receipts()->setPendingLetters(DictationReceipts::PendingLetters{
                  Destination{QStringLiteral("org.editor"), QString(), std::nullopt}, DictationLanguages::Writing::latin});
          },
-         &DictationController::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the notch")}, {},
+         &DictationIsland::switchLetters, {QStringLiteral("letters: app:org.editor set to latin from the notch")}, {},
          [this] {
              EXPECT_EQ(controller->widget()->lettersOffer()->note,
                        QStringLiteral("org.editor types in English letters from your next dictation."));
          }},
-        {"letters without an offer do nothing", landed, &DictationController::switchLetters, {}, {},
+        {"letters without an offer do nothing", landed, &DictationIsland::switchLetters, {}, {},
          [this] { EXPECT_EQ(settings->rules()->rules().size(), rulesBefore); }},
         {"stop hands-free finishes a locked session and rests the keys",
          [this] {
              listenTo(QStringLiteral("hello world"));
              controller->session()->locked = true;
          },
-         &DictationController::stopHandsFree, {QStringLiteral("session <ck> finish live=11")},
+         &DictationIsland::stopHandsFree, {QStringLiteral("session <ck> finish live=11")},
          QStringLiteral("finishing"),
          [this] {
              EXPECT_NE(controller->phase(), P::listening);
@@ -196,7 +196,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              EXPECT_FALSE(controller->machine().prepared);
          }},
         {"stop hands-free leaves a held session alone",
-         [this] { listenTo(QStringLiteral("hello world")); }, &DictationController::stopHandsFree,
+         [this] { listenTo(QStringLiteral("hello world")); }, &DictationIsland::stopHandsFree,
          {}, QStringLiteral("listening"),
          [this] { EXPECT_EQ(controller->phase(), P::listening); }},
         {"stop hands-free on a locked session already finishing does nothing",
@@ -205,18 +205,18 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              dictate(QStringLiteral("hello world"));
              controller->session()->locked = true;
          },
-         &DictationController::stopHandsFree, {}, {},
+         &DictationIsland::stopHandsFree, {}, {},
          [this] { EXPECT_FALSE(controller->session()->concluded); }},
-        {"copy puts the last words on the clipboard", landed, &DictationController::copyLastResult, {},
+        {"copy puts the last words on the clipboard", landed, &DictationIsland::copyLastResult, {},
          QStringLiteral("error"),
          [this] {
              EXPECT_EQ(copied, QStringList{QStringLiteral("Hello world")});
              EXPECT_EQ(controller->widget()->state().as<WidgetState::Error>()->message, QStringLiteral("Copied"));
          }},
-        {"copy with nothing to copy does nothing", {}, &DictationController::copyLastResult, {}, {},
+        {"copy with nothing to copy does nothing", {}, &DictationIsland::copyLastResult, {}, {},
          [this] { EXPECT_TRUE(copied.isEmpty()); }},
         {"dismissing while listening cancels like the gesture",
-         [this] { listenTo(QStringLiteral("hello world")); }, &DictationController::cancelFromIsland,
+         [this] { listenTo(QStringLiteral("hello world")); }, &DictationIsland::cancelFromIsland,
          {QStringLiteral("session <ck> cancelled")}, QStringLiteral("cancelled"),
          [this] {
              EXPECT_TRUE(controller->session()->concluded);
@@ -230,7 +230,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              phaseAtDismissal = QString::fromLatin1(
                  QMetaEnum::fromType<P>().valueToKey(int(controller->phase())));
          },
-         &DictationController::cancelFromIsland, {QStringLiteral("session <ck> dismissed from the island in %PHASE%")},
+         &DictationIsland::cancelFromIsland, {QStringLiteral("session <ck> dismissed from the island in %PHASE%")},
          QStringLiteral("cancelled"),
          [this] {
              EXPECT_TRUE(controller->session()->concluded);
@@ -239,9 +239,9 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
          }},
         {"dismissing a HUD that outlived its session",
          [this] { controller->widget()->set(WidgetState::Listening{}); },
-         &DictationController::cancelFromIsland, {QStringLiteral("island dismissed with no live session (idle)")},
+         &DictationIsland::cancelFromIsland, {QStringLiteral("island dismissed with no live session (idle)")},
          QStringLiteral("cancelled"), [this] { EXPECT_EQ(controller->phase(), P::idle); }},
-        {"dismissing a resting HUD only shows cancelled", {}, &DictationController::cancelFromIsland, {},
+        {"dismissing a resting HUD only shows cancelled", {}, &DictationIsland::cancelFromIsland, {},
          QStringLiteral("cancelled"), {}},
     };
     for (const Case &c : cases) {
@@ -261,7 +261,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
             return;
         const QString before = controller->widget()->stateName();
         const qsizetype mark = logMark();
-        (controller.get()->*c.action)();
+        (controller->island()->*c.action)();
         settle();
         QStringList expected = c.lines;
         expected.replaceInStrings(QStringLiteral("%PHASE%"), phaseAtDismissal);

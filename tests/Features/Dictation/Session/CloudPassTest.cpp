@@ -318,21 +318,27 @@ TEST(CloudPassRules, TheSendRule)
         FocusTarget t = editor;
         if (k.target)
             k.target(t);
-        EXPECT_EQ(DictationController::sendIsWordFor(t, k.last, now), k.word) << k.name;
+        EXPECT_EQ(DictationFormatting::sendIsWordFor(t, k.last, now), k.word) << k.name;
     }
 }
 
 TEST_F(CloudPassTest, TheFormatContextFieldByField)
 {
     settings->setDictationOutput(Settings::DictationOutput::polished);
-    auto &c = makeCloud([](DictationController::Deps &d) {
-        d.spellings = [] { return QHash<QString, QString>{{QStringLiteral("velto"), QStringLiteral("Velto")}}; };
-        d.style = [](const QString &bundleId, const QDateTime &) {
+    // Spellings of its own, and lower-case starts learned for the chat app.
+    struct Learned : LearnedWriting {
+        QHash<QString, QString> spellings() const override
+        {
+            return {{QStringLiteral("velto"), QStringLiteral("Velto")}};
+        }
+        StyleMemory::Preference style(const QString &bundleId, const QDateTime &) const override
+        {
             StyleMemory::Preference p;
             p.startsLowerCase = bundleId == QLatin1String("org.example.chat");
             return p;
-        };
-    });
+        }
+    } learned;
+    auto &c = makeCloud([&](DictationController::Deps &d) { d.learnedWriting = &learned; });
     auto cache = c.dictionary()->cache();
     cache.keyterms = {QStringLiteral("Kubernetes")};
     cache.learnedTerms = {QStringLiteral("Velto")};
@@ -391,33 +397,30 @@ protected:
         QString before;
         std::shared_ptr<StreamState<std::optional<PolishResult>>> answer;
     };
-    DictationController &makeSpeculating(std::function<void(SpeculationDeps &)> adjust = {})
+    /// Each polish waits for the test's answer; `want` false: nothing is wanted.
+    struct Double : EarlyPolish {
+        SpeculationTest &test;
+        bool want = true;
+        explicit Double(SpeculationTest &t) : test(t) {}
+        QCoro::Task<std::optional<PolishResult>> polish(std::shared_ptr<SessionRecord>, QString text,
+                                                        std::optional<QString> before, CancelToken) override
+        {
+            auto answer = std::make_shared<StreamState<std::optional<PolishResult>>>(1);
+            test.calls.append(Call{text, before.value_or(QString()), answer});
+            Stream<std::optional<PolishResult>> reply(answer);
+            const auto got = co_await reply.next();
+            co_return got.value_or(std::nullopt);
+        }
+        bool wanted(const SessionRecord &, const QString &text) const override
+        {
+            return want && !text.trimmed().isEmpty();
+        }
+    };
+    DictationController &makeSpeculating(bool want = true)
     {
-        auto &c = makeCloud([&](DictationController::Deps &d) {
-            d.speculation.polish = [this](std::shared_ptr<SessionRecord>, QString text, std::optional<QString> before,
-                                          CancelToken) -> QCoro::Task<std::optional<PolishResult>> {
-                auto answer = std::make_shared<StreamState<std::optional<PolishResult>>>(1);
-                calls.append(Call{text, before.value_or(QString()), answer});
-                Stream<std::optional<PolishResult>> reply(answer);
-                const auto got = co_await reply.next();
-                co_return got.value_or(std::nullopt);
-            };
-            d.speculation.hasCorrectionCue = [](const QString &t) { return t.contains(QLatin1String("sorry"), Qt::CaseInsensitive); };
-            d.speculation.isBulleted = [](const QString &t) { return t.contains(QLatin1String("milk"), Qt::CaseInsensitive); };
-            d.speculation.isSendAlone = [](const FormatResult &r) {
-                return r.text.trimmed().compare(QLatin1String("send"), Qt::CaseInsensitive) == 0
-                    || (r.text.trimmed().isEmpty() && r.actions == QList<VoiceCommandAction>{VoiceCommandAction::send});
-            };
-            d.speculation.tail = [](const QString &text, const QStringList &raws) -> std::optional<QString> {
-                const QString head = raws.join(u' ');
-                if (!text.startsWith(head))
-                    return std::nullopt;
-                return text.mid(head.size());
-            };
-            if (adjust)
-                adjust(d.speculation);
-        });
-        return c;
+        auto early = std::make_shared<Double>(*this);
+        early->want = want;
+        return makeCloud([&](DictationController::Deps &d) { d.speculation = early; });
     }
     static Cloud::TurnLedger::Turn committed(const QString &text)
     {
@@ -479,19 +482,18 @@ TEST_F(SpeculationTest, WhatBreaksTheTurns)
     struct Case {
         const char *name;
         QString turn;
-        std::function<void(SpeculationDeps &)> adjust;
+        bool want;
     };
     const Case cases[] = {
-        {"blank", QStringLiteral("   "), {}},
-        {"a correction cue", QStringLiteral("at five sorry six"), {}},
-        {"a list", QStringLiteral("- milk"), {}},
-        {"not to polish", QStringLiteral("hello"),
-         [](SpeculationDeps &d) { d.wanted = [](const SessionRecord &, const QString &) { return false; }; }},
+        {"blank", QStringLiteral("   "), true},
+        {"a correction cue", QStringLiteral("at five actually six"), true},
+        {"a list", QStringLiteral("- milk"), true},
+        {"not to polish", QStringLiteral("hello"), false},
     };
     for (const auto &k : cases) {
         calls.clear();
         QFile::remove(logFile);
-        auto &c = makeSpeculating(k.adjust);
+        auto &c = makeSpeculating(k.want);
         const SessionPtr s = listening();
         c.cloudStream()->speculateTurn(s, committed(k.turn));
         c.cloudStream()->speculateTurn(s, committed(QStringLiteral("later words")));
@@ -514,7 +516,7 @@ TEST_F(SpeculationTest, TheDrainedText)
     EXPECT_FALSE(s->speculation->task.isValid());
 
     // A correction cue breaks the turns; the drained text is polished whole.
-    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("at five sorry six")));
+    c.cloudStream()->speculateTurn(s, committed(QStringLiteral("at five actually six")));
     EXPECT_TRUE(s->speculation->turnsBroken);
     release(); // the drained text comes after key-up
     c.cloudStream()->speculate(s, QStringLiteral("at six and bring cake"));

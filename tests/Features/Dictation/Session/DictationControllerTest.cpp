@@ -82,14 +82,7 @@ protected:
         deps.api = api();
         deps.fnSystem = {[this] { return fnSystem; }, [this](int v) { fnSystem = v; }};
         deps.warmth = &warmth;
-        deps.drainHistory = [this]() -> QCoro::Task<> {
-            steps << "drain";
-            co_return;
-        };
-        deps.backfillLearned = [this]() -> QCoro::Task<> {
-            steps << "backfill";
-            co_return;
-        };
+        deps.startupSync = &startup;
         if (adjust)
             adjust(deps);
         controller = std::make_unique<DictationController>(std::move(deps), settings.get(), nullptr, session.get());
@@ -135,6 +128,22 @@ protected:
     std::unique_ptr<DictationController> controller;
     QString logFile;
     QStringList steps;
+    /// Records the start-up sync's last two steps in `steps`.
+    struct RecordingStartup : StartupSync {
+        QStringList &steps;
+        explicit RecordingStartup(QStringList &s) : steps(s) {}
+        QCoro::Task<> drainHistory() override
+        {
+            steps << "drain";
+            co_return;
+        }
+        QCoro::Task<> backfillLearned() override
+        {
+            steps << "backfill";
+            co_return;
+        }
+    };
+    RecordingStartup startup{steps};
     int fnSystem = 1;
     Testing::FixedWarmth warmth;
 };

@@ -36,7 +36,7 @@ protected:
 
     DictationController &build()
     {
-        auto &c = make([this](DictationController::Deps &deps) { deps.scheduleSync = [this] { ++syncs; }; });
+        auto &c = make([this](DictationController::Deps &deps) { deps.syncNudge = &nudge; });
         c.editWatch()->setFieldReader({[this](FocusTarget) -> QCoro::Task<bool> {
                               ++sameAsks;
                               co_return stillThere;
@@ -97,6 +97,13 @@ protected:
     int sameAsks = 0;
     int valueReads = 0;
     int syncs = 0;
+    /// Counts the nudges in `syncs`.
+    struct CountingNudge : SyncNudge {
+        int &count;
+        explicit CountingNudge(int &c) : count(c) {}
+        void scheduleSync() override { ++count; }
+    };
+    CountingNudge nudge{syncs};
 };
 
 } // namespace

@@ -28,12 +28,17 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
-        make([this](DictationController::Deps &deps) {
-            deps.languageChoice = [this](const DictationController::Session &) { return choice; };
-        });
+        make([this](DictationController::Deps &deps) { deps.languageChoice = &chooser; });
         s = std::make_shared<DictationController::Session>(1, QStringLiteral("1-abcdef"), clock->now());
     }
+    /// Chooses `choice` for every session.
+    struct Chooser : LanguageChooser {
+        const std::optional<DictationLanguages::Selection> &choice;
+        explicit Chooser(const std::optional<DictationLanguages::Selection> &c) : choice(c) {}
+        std::optional<DictationLanguages::Selection> choose(const SessionRecord &) const override { return choice; }
+    };
     std::optional<DictationLanguages::Selection> choice;
+    Chooser chooser{choice};
     DictationController::SessionPtr s;
 };
 

@@ -104,7 +104,7 @@ TEST_F(RaceOnLoopback, ADismissedSessionAbortsItsCleanUpAndTheNextDictationLands
     const auto dismissed = controller->session();
     ASSERT_FALSE(dismissed->concluded) << "the clean-up is out while the session waits for it";
     ASSERT_EQ(controller->phase(), DictationController::Phase::awaitingCloud);
-    controller->cancelFromIsland();
+    controller->island()->cancelFromIsland();
     settle();
     ASSERT_TRUE(dismissed->concluded);
     ASSERT_TRUE(waitUntil([&] { return server.abandonedConnections() == abandoned + 1; }, 5s))

@@ -311,7 +311,7 @@ TEST_F(SessionFixture, VoiceCommandsAreNotedOnceAndOnlyWhereTheModeAllowsThem)
         for (const QString &text : k.live)
             c.listening()->noteCommand(*s, text);
         EXPECT_EQ(s->lastCommand, k.command) << k.name;
-        c.pushListening(s, std::nullopt);
+        c.listening()->pushListening(s, std::nullopt);
         EXPECT_EQ(c.widget()->state().as<WidgetState::Listening>()->info.lastCommand, k.command) << k.name;
         signal(SensorSignal::escape());
         controller.reset();
@@ -647,10 +647,10 @@ TEST_F(SessionFixture, HearingTellsTheLanguageOrClearsIt)
     press();
     at(150);
     const auto s = c.session();
-    c.hear(QStringLiteral("こんにちは、今日はいい天気ですね"), *s);
+    c.listening()->hear(QStringLiteral("こんにちは、今日はいい天気ですね"), *s);
     EXPECT_EQ(s->heard, QStringLiteral("ja"));
     EXPECT_EQ(lines().last(), "session <ck> heard ja");
-    c.hear(QStringLiteral("ok"), *s);
+    c.listening()->hear(QStringLiteral("ok"), *s);
     EXPECT_EQ(s->heard, std::nullopt) << "a text that can't be told clears the language";
     EXPECT_EQ(lines().count("session <ck> heard ja"), 1);
     EXPECT_EQ(lines().last(), "session <ck> heard ja") << "and writes no line";
