@@ -18,6 +18,15 @@ if(NOT VELTO_DEBUG_INFO)
     endforeach()
 endif()
 
+# The linker. About 180 executables (the app, tests, tools) link against the
+# same static libraries; GNU ld takes 5-18 s for each of the larger ones, lld a
+# fifth of that (17.7 s against 3.2 s for the composition tests). GCC picks it
+# with -fuse-ld=lld where it is installed; without it the default stays.
+find_program(VELTO_LLD ld.lld)
+if(VELTO_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # The compiler cache. CI builds a fresh clone in a folder of its own, so
 # nothing may tie a cached result to the folder: paths under the source root
 # are hashed relative to it, the working folder is left out of the hash, and
