@@ -131,7 +131,14 @@ Item {
         }
     }
 
-    Component { id: notesPage; NotesPage { host: root.app ? root.app.notesHost : null; inWorkspace: !!root.app && root.app.workspace.inWorkspace } }
+    Component {
+        id: notesPage
+        NotesPage {
+            host: root.app ? root.app.notesHost : null
+            inWorkspace: !!root.app && root.app.workspace.inWorkspace
+            workspaceName: root.app ? root.app.workspace.name : ""
+        }
+    }
     Component { id: askPage; AskPage { host: root.app.askHost } }
     Component { id: dictationPage; DictationPage { app: root.app } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }

@@ -33,6 +33,8 @@ class WorkspaceStore : public QObject {
     Q_PROPERTY(bool inWorkspace READ inWorkspace NOTIFY currentChanged)
     /// The user's role in the workspace; empty outside one.
     Q_PROPERTY(QString role READ role NOTIFY currentChanged)
+    /// The workspace's name; empty outside one.
+    Q_PROPERTY(QString name READ name NOTIFY currentChanged)
 public:
     /// The page size of the members' notes.
     static constexpr int notesLimit = 50;
@@ -45,6 +47,7 @@ public:
     std::optional<Workspace> current() const { return m_current; }
     bool inWorkspace() const { return m_current.has_value(); }
     QString role() const { return m_current ? m_current->role : QString(); }
+    QString name() const { return m_current ? m_current->name : QString(); }
     /// The current role is exactly "owner" or "admin".
     bool isAdmin() const { return m_current && WorkspaceRoles::isAdmin(m_current->role); }
     bool loaded() const { return m_loaded; }
