@@ -31,8 +31,12 @@ protected:
         ASSERT_NE(server.start(), 0);
         services = Platform::Sim::makeServices(dir.path());
         Testing::serveFrom(services, server.baseUrl());
-        model = std::make_unique<AppModel>(services, notifications, loginItem);
+        model = std::make_unique<AppModel>(services, notifications, loginItemForModel());
     }
+
+    /// The login item the root object is made with: the double unless a
+    /// test hands in the real one.
+    virtual Platform::LoginItem &loginItemForModel() { return loginItem; }
 
     /// Signs `id` in through the saved-session check.
     void signIn(const QString &id, const QString &name = QStringLiteral("Ada Lovelace"))

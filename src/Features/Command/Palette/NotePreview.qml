@@ -15,22 +15,29 @@ PreviewFrame {
     signal open()
     signal second()
 
-    ColumnLayout {
+    // Positioners, not layouts: the title's height follows its width, and a
+    // layout keeps the two-line height it measured while still narrow.
+    Column {
+        id: header
         Layout.fillWidth: true
         spacing: 8
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
+        Item {
+            objectName: "previewHeading"
+            width: header.width
+            height: Math.max(tile.height, title.implicitHeight)
             PlatformTile {
+                id: tile
+                anchors.verticalCenter: parent.verticalCenter
                 kind: root.preview.tileKind === "app" ? "app" : "platform"
                 platform: root.preview.tilePlatform ?? "mic"
                 appId: root.preview.tileApp ?? ""
                 size: 22
             }
             HighlightText {
+                id: title
                 objectName: "previewTitle"
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
+                anchors { left: tile.right; leftMargin: 10; right: parent.right; verticalCenter: parent.verticalCenter }
+                height: implicitHeight
                 text: root.preview.title
                 runs: root.preview.titleRuns
                 wrap: true
@@ -39,12 +46,18 @@ PreviewFrame {
                 color: Theme.text
             }
         }
-        MetaLine { parts: root.preview.meta }
+        MetaLine {
+            objectName: "previewMeta"
+            parts: root.preview.meta
+        }
     }
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
-        PreviewLabel { text: "IN SHORT" }
+        PreviewLabel {
+            objectName: "previewInShort"
+            text: "IN SHORT"
+        }
         Repeater {
             model: root.preview.summaryKind === "lines" ? root.preview.summaryLines : []
             HighlightText {
