@@ -3,6 +3,7 @@
 
 #include "Features/Dictation/Speech/LocalDraft.h"
 
+#include "Platform/Sim/FakeClock.h"
 #include "Platform/Speech/MoonshineRecognizer.h"
 #include "SpeechTestSupport.h"
 #include "Support/SystemTest.h"
@@ -78,15 +79,21 @@ protected:
     DictationLog log{dir.path() + QStringLiteral("/dictation.log")};
     Platform::MoonshineRecognizer recognizer{{{}, Platform::MoonshineRecognizer::Model::base}};
     Platform::SystemClock clock;
+    /// A clock that never moves: the caps that wait on it never end a wait.
+    Platform::Sim::FakeClock still;
     QByteArray audio;
 };
 
 } // namespace
 
-TEST_P(MoonshineDraft, DraftsARecordedPhraseTwiceWithinTheCaps)
+TEST_P(MoonshineDraft, DraftsARecordedPhraseTwiceToItsFinalWords)
 {
     const bool legacy = GetParam();
-    LocalDraft draft(&recognizer, clock, log, {legacy, [] { return QStringLiteral("en_GB"); }});
+    // The finish caps wait on a clock that doesn't move, so key-up always
+    // waits for the final decode, however busy the machine is, and its words
+    // are what this checks. (On the real clock a loaded machine hit the cap
+    // and took the live text; the caps have tests of their own.)
+    LocalDraft draft(&recognizer, still, log, {legacy, [] { return QStringLiteral("en_GB"); }});
     EXPECT_EQ(runTask(draft.supportedLocale(QStringLiteral("English"))), QStringLiteral("en_US"));
     runTask(draft.prepare(QStringLiteral("en_GB"), {QStringLiteral("forward"), QStringLiteral("Veltoish")}), 30s);
     ASSERT_TRUE(draft.isReady()) << draft.unavailableReason().value_or(QString()).toStdString();
