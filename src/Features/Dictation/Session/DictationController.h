@@ -221,7 +221,7 @@ public:
         /// after-insert, receipt and edit-watch stages.
         LandingSteps *landingSteps = nullptr;
 
-        /// Every pointer and callback above, by name (DictationHooks.cpp).
+        /// Every seam above, by name.
         Hooks hooks() const;
     };
 

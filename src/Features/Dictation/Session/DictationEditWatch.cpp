@@ -67,7 +67,7 @@ Hooks DictationEditWatch::Deps::hooks() const
     return {
         VELTO_HOOK(*this, clock),      VELTO_HOOK(*this, defaults), VELTO_HOOK(*this, history),
         VELTO_HOOK(*this, dictionary), VELTO_HOOK(*this, learned),  VELTO_HOOK(*this, sync),
-        VELTO_HOOK(*this, settings),   VELTO_HOOK(*this, probe),    VELTO_HOOK(*this, scheduleSync),
+        VELTO_HOOK(*this, settings),   VELTO_HOOK(*this, probe),    VELTO_HOOK(*this, syncNudge),
     };
 }
 
@@ -152,8 +152,8 @@ QCoro::Task<> DictationEditWatch::run(QPointer<DictationEditWatch> self, Session
         co_await self->m_deps.history->markEdited(s->clientKey);
         if (!self)
             co_return;
-        if (self->m_deps.scheduleSync)
-            self->m_deps.scheduleSync();
+        if (self->m_deps.syncNudge)
+            self->m_deps.syncNudge->scheduleSync();
         if (!self->stillOwns(*s))
             co_return;
     }

@@ -4,6 +4,7 @@
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Records/LearnSync.h"
+#include "Features/Dictation/Session/HistorySync.h"
 #include "Features/Dictation/Session/SessionContext.h"
 
 #include <QCoro/QCoroTask>
@@ -53,7 +54,7 @@ public:
         Settings *settings = nullptr;
         FocusProbe *probe = nullptr;
         /// Asks the history sync to drain soon.
-        std::function<void()> scheduleSync;
+        SyncNudge *syncNudge = nullptr;
 
         Hooks hooks() const;
     };
