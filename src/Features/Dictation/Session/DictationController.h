@@ -308,7 +308,6 @@ public:
     bool keepsAudio() const override;
     void keepAudio(const SessionPtr &session, Stream<QByteArray> frames) override;
     void streamToCloud(const SessionPtr &session, Stream<QByteArray> frames) override;
-    // ---- landing (DictationLanding.h) ----
     /// Turns a finished session into text in the field, corrects a typed
     /// draft and writes the history and trace lines (DictationLanding.h).
     DictationLanding *landing() const { return m_landing.get(); }
@@ -397,21 +396,35 @@ private:
     std::unique_ptr<DictationCloudStream> m_cloudStream;
     SessionCloud *sessionCloud() const;
     std::optional<SendPolicy::Landing> m_lastLanding;
-    // ---- landing ----
     std::unique_ptr<DictationLearned> m_learned;
     std::unique_ptr<DictationLanding> m_landing;
-    // ---- race (DictationRace.h) ----
+    // The stages, each with its own header.
 public:
     /// The race with the second hearing (DictationRace.h).
     DictationRace *race() const { return m_race.get(); }
-
-private:
-    std::unique_ptr<DictationRace> m_race;
-    // ---- end of race ----
-    // ---- island actions ----
-public:
     /// The island's six buttons (DictationIsland.h).
     DictationIsland *island() const { return m_island.get(); }
+    /// The clean-up of the cloud words (DictationPolishStage.h).
+    DictationPolishStage *polishing() const { return m_polish.get(); }
+    /// The done receipt and its offers (DictationReceipts.h).
+    DictationReceipts *receipts() const { return m_receipts.get(); }
+    /// The spoken send and select-all, once the words are in the field
+    /// (DictationAfterInsert.h).
+    DictationAfterInsert *afterInsertStage() const { return m_afterInsert.get(); }
+    /// The edit watch and learning stage (DictationEditWatch.h).
+    DictationEditWatch *editWatch() const { return m_editWatch.get(); }
+    /// The history upload, made with the controller and kept for its life.
+    DictationSync *sync() const { return m_sync.get(); }
+    /// This installation's id (the learning sync sends it as well).
+    QString installId() const;
+    /// Undo, the spoken undo and "Use my words" (DictationTakeBack.h).
+    DictationTakeBack *takeBack() const { return m_takeBack.get(); }
+    /// The usage reports of dictionary terms and spoken commands
+    /// (DictationUsage.h).
+    const DictationUsage &usage() const { return *m_usage; }
+    /// Forgetting dictations on this computer (DictationForget.h); its
+    /// `forgetting()` is the dictation page's way to delete.
+    DictationForget *forgetStage() const { return m_forget.get(); }
 
 private:
     // What the island's Stop and dismiss ask (DictationController.cpp).
@@ -423,59 +436,22 @@ private:
     void dropSession(const SessionPtr &session) override;
     void dropToIdle() override;
     std::optional<QString> lastWords() const override;
+
+    // Declared in the order they are built; they go in reverse.
+    std::unique_ptr<DictationRace> m_race;
     std::unique_ptr<DictationIsland> m_island;
     std::unique_ptr<DictationPicturesStage> m_pictures;
-    // ---- end of island actions ----
-    // ---- polish stage and receipts: stages of their own ----
-public:
-    /// The clean-up of the cloud words (DictationPolishStage.h).
-    DictationPolishStage *polishing() const { return m_polish.get(); }
-    /// The done receipt and its offers (DictationReceipts.h).
-    DictationReceipts *receipts() const { return m_receipts.get(); }
-    /// The spoken send and select-all, once the words are in the field
-    /// (DictationAfterInsert.h).
-    DictationAfterInsert *afterInsertStage() const { return m_afterInsert.get(); }
-
-private:
     std::unique_ptr<DictationPolishStage> m_polish;
     std::unique_ptr<DictationReceipts> m_receipts;
     std::unique_ptr<DictationAfterInsert> m_afterInsert;
     std::unique_ptr<LandingSteps> m_ownSteps;
     LandingSteps *m_steps = nullptr; // the given steps, else m_ownSteps
-    // ---- end of polish stage and receipts ----
-    // ---- edit watch and learning: a stage of its own ----
-public:
-    /// The edit watch and learning stage (DictationEditWatch.h).
-    DictationEditWatch *editWatch() const { return m_editWatch.get(); }
-
-private:
     std::unique_ptr<DictationEditWatch> m_editWatch;
-    // ---- end of edit watch and learning ----
-    // ---- sync, undo and forgetting (DictationController.cpp, DictationUndo.cpp, DictationForget.cpp) ----
-public:
-    /// The history upload, made with the controller and kept for its life.
-    DictationSync *sync() const { return m_sync.get(); }
-    /// This installation's id (the learning sync sends it as well).
-    QString installId() const;
-
-    /// Undo, the spoken undo and "Use my words" (DictationTakeBack.h).
-    DictationTakeBack *takeBack() const { return m_takeBack.get(); }
-
-    /// The usage reports of dictionary terms and spoken commands
-    /// (DictationUsage.h).
-    const DictationUsage &usage() const { return *m_usage; }
-
-    /// Forgetting dictations on this computer (DictationForget.h); its
-    /// `forgetting()` is the dictation page's way to delete.
-    DictationForget *forgetStage() const { return m_forget.get(); }
-
-private:
     std::unique_ptr<DictationSync> m_sync;
     std::unique_ptr<DictationUsage> m_usage;
     std::unique_ptr<DictationForget> m_forget;
     std::unique_ptr<DictationTakeBack> m_takeBack;
-    // ---- end of sync, undo and forgetting ----
-    // ---- the seams' own stages, when the owner gives none (HistorySync.h) ----
+    // The seams' own implementations, when the owner gives none (HistorySync.h).
     std::unique_ptr<SyncNudge> m_ownNudge;
     std::unique_ptr<StartupSync> m_ownStartup;
     std::unique_ptr<DictationFormatting> m_formatting;
