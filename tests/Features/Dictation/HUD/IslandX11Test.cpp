@@ -3,6 +3,7 @@
 // island is closed, and takes one on its cancel button while open, without
 // taking the keyboard focus from the window the user types in.
 
+#include "Platform/Screen/X11OtherApp.h"
 #include "Platform/Screen/X11TestMain.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
@@ -27,100 +28,15 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace Velto;
-
-namespace {
-
-/// Another application on the display: one window under the island that
-/// has the keyboard focus and counts the clicks reaching it; clicks come
-/// through XTest, as the user's would.
-class OtherApp {
-public:
-    explicit OtherApp(const QByteArray &display) : m_dpy(XOpenDisplay(display.constData())) {}
-    ~OtherApp()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
-
-    /// A window over the top of the screen, mapped and focused.
-    bool open(int width, int height)
-    {
-        XSetWindowAttributes a{};
-        a.event_mask = ButtonPressMask | KeyPressMask | StructureNotifyMask;
-        a.background_pixel = WhitePixel(m_dpy, DefaultScreen(m_dpy));
-        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, unsigned(width), unsigned(height), 0,
-                                 CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &a);
-        XMapRaised(m_dpy, m_window);
-        XSync(m_dpy, False);
-        const bool mapped = Testing::waitUntil([&] {
-            XWindowAttributes attrs;
-            XGetWindowAttributes(m_dpy, m_window, &attrs);
-            return attrs.map_state == IsViewable;
-        });
-        XSetInputFocus(m_dpy, m_window, RevertToParent, CurrentTime);
-        XSync(m_dpy, False);
-        return mapped && hasFocus();
-    }
-    bool hasFocus()
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_dpy, &focus, &revert);
-        return focus == m_window;
-    }
-    void click(QPoint at)
-    {
-        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
-        XSync(m_dpy, False);
-    }
-    void move(QPoint to)
-    {
-        XTestFakeMotionEvent(m_dpy, -1, to.x(), to.y(), CurrentTime);
-        XSync(m_dpy, False);
-    }
-    /// Clicks that reached the window so far.
-    int clicks()
-    {
-        while (XPending(m_dpy)) {
-            XEvent e;
-            XNextEvent(m_dpy, &e);
-            if (e.type == ButtonPress && e.xbutton.window == m_window)
-                ++m_clicks;
-        }
-        return m_clicks;
-    }
-    /// Where the window `id` sits on the screen.
-    QRect placeOf(WId id)
-    {
-        XWindowAttributes attrs;
-        XGetWindowAttributes(m_dpy, Window(id), &attrs);
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_dpy, Window(id), DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
-        return QRect(x, y, attrs.width, attrs.height);
-    }
-
-private:
-    Display *m_dpy = nullptr;
-    Window m_window = 0;
-    int m_clicks = 0;
-};
-
-} // namespace
 
 TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelClickWithoutTheFocus)
 {
     const auto &setup = Testing::x11Setup();
     if (setup.display.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private X server: " + setup.failure.toStdString());
-    OtherApp other(setup.display);
+    Testing::X11OtherApp other(setup.display);
     ASSERT_TRUE(other.ok());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_TRUE(other.open(screen.width(), 300));
