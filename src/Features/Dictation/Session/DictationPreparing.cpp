@@ -30,6 +30,22 @@ QString tokenReadyLine(qint64 expiresIn)
 }
 QString secureRole() { return QStringLiteral("AXSecureTextField"); }
 
+/// A fresh speech token; none when the request failed. The error is not
+/// logged (it may quote the answer, which holds the token): a press without
+/// one goes on as the stream start decides, and a refill tries again at the
+/// next arming, activation or session.
+QCoro::Task<std::optional<SttToken>> fetchSttToken(APIClient api, CancelToken token)
+{
+    try {
+        auto request = api.send(SpeechEndpoints::sttToken(), token);
+        co_return co_await std::move(request);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 Hooks DictationPreparing::Deps::hooks() const
@@ -170,15 +186,8 @@ QCoro::Task<> DictationPreparing::requestToken(QPointer<DictationPreparing> self
     } settle{promise, std::nullopt};
     if (!self)
         co_return;
-    std::optional<SttToken> answer;
-    try {
-        auto request = api.send(SpeechEndpoints::sttToken(), token);
-        answer = co_await std::move(request);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
-        // The stream start decides what a press without a token does.
-    }
+    auto fetching = fetchSttToken(api, token);
+    const std::optional<SttToken> answer = co_await std::move(fetching);
     if (!self || !answer)
         co_return;
     Platform::Clock *clock = self->m_deps.clock;
@@ -204,16 +213,8 @@ void DictationPreparing::refillToken()
 QCoro::Task<> DictationPreparing::runRefill(QPointer<DictationPreparing> self, APIClient api, quint64 generation,
                                             CancelToken token)
 {
-    std::optional<SttToken> answer;
-    try {
-        auto request = api.send(SpeechEndpoints::sttToken(), token);
-        answer = co_await std::move(request);
-    } catch (const Cancelled &) {
-        throw;
-    } catch (const std::exception &) {
-        // Silent: the next arming, activation or session tries again. The
-        // error may quote the answer, which holds the token.
-    }
+    auto fetching = fetchSttToken(api, token);
+    const std::optional<SttToken> answer = co_await std::move(fetching);
     if (!self || self->m_refillGeneration != generation)
         co_return;
     if (answer) {
