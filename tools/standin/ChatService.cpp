@@ -140,6 +140,20 @@ QStringList pieces(const QString &text)
     return out;
 }
 
+// The events as a chunked event stream, each after `pauseMs`; `cut` leaves
+// out the closing chunk, so the answer reads as cut short, not as ended.
+Reply eventStream(const QList<QPair<QString, QByteArray>> &events, bool cut, int pauseMs)
+{
+    std::vector<Reply::Chunk> chunks;
+    for (const auto &[name, data] : events)
+        chunks.push_back({chunked(event(name, data)), pauseMs});
+    if (!cut)
+        chunks.push_back({"0\r\n\r\n", 0});
+    Reply r = Reply::eventStream(std::move(chunks));
+    r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+    return r;
+}
+
 } // namespace
 
 ChatService::ChatService(StandinServer &server, std::shared_ptr<NotesBook> notes, NotesService::Owner owner)
@@ -195,7 +209,11 @@ Reply ChatService::answer(const RecordedRequest &request)
         return Reply::raw(404, QByteArray());
     if (failure == AnswerFailure::serverMessage)
         return problem(500, QString::fromUtf8(serverSentence));
+    if (failure == AnswerFailure::forbidden)
+        return problem(403, QStringLiteral("The assistant is not turned on for this account."));
     const auto body = bodyOf(request);
+    if (body && body->value(QStringLiteral("ephemeral")).toBool())
+        return ephemeral(*body, failure);
     const QString message = body ? body->value(QStringLiteral("message")).toString().trimmed() : QString();
     if (message.isEmpty() || !body->value(QStringLiteral("tz")).isString())
         return problem(400, QStringLiteral("A question and a time zone are needed."));
@@ -434,15 +452,66 @@ Reply ChatService::answer(const RecordedRequest &request)
         thread.summary.insert(QStringLiteral("updatedAt"), double(now));
     }
 
-    std::vector<Reply::Chunk> chunks;
-    for (qsizetype i = 0; i < events.size(); ++i)
-        chunks.push_back({chunked(event(events[i].first, events[i].second)), chunkMs});
-    if (cutAt < 0)
-        chunks.push_back({"0\r\n\r\n", 0});
-    Reply r = Reply::eventStream(std::move(chunks));
-    // Chunked, so an answer cut short reads as cut, not as ended.
-    r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
-    return r;
+    return eventStream(events, cutAt >= 0, chunkMs);
+}
+
+Reply ChatService::ephemeral(const QJsonObject &body, std::optional<AnswerFailure> failure)
+{
+    const QString message = body.value(QStringLiteral("message")).toString().trimmed();
+    if (message.isEmpty() || !body.value(QStringLiteral("tz")).isString())
+        return problem(400, QStringLiteral("A question and a time zone are needed."));
+    // The context's blocks, as the assistant writes them: the mode first,
+    // then the screen and the conversation under their headings.
+    const QStringList blocks = body.value(QStringLiteral("context")).toString().split(QStringLiteral("\n\n"));
+    QString mode = QStringLiteral("no");
+    QStringList screen;
+    QStringList heard;
+    bool marked = false;
+    for (const QString &block : blocks) {
+        QStringList lines = block.split(u'\n');
+        const QString head = lines.takeFirst();
+        if (head.startsWith(QStringLiteral("Mode: ")) && mode == u"no")
+            mode = head.mid(6);
+        else if (head == u"Screen (text read from the front window):")
+            screen = lines;
+        else if (head == u"Conversation:")
+            for (const QString &line : lines) {
+                if (line == u"(New since my last question)")
+                    marked = true;
+                else
+                    heard << line;
+            }
+    }
+    QString text = QStringLiteral("In %1 mode: %2").arg(mode, message);
+    text += screen.isEmpty() ? QStringLiteral(" I read nothing on your screen.")
+                             : QStringLiteral(" I read %1 lines on your screen.").arg(screen.size());
+    if (heard.isEmpty())
+        text += QStringLiteral(" I heard nothing.");
+    else
+        text += QStringLiteral(" I heard %1 lines%2; the last was \"%3\".")
+                    .arg(heard.size())
+                    .arg(marked ? QStringLiteral(", some new") : QString())
+                    .arg(heard.last());
+
+    QList<QPair<QString, QByteArray>> events;
+    events << qMakePair(QStringLiteral("tool_call"),
+                        json(QJsonObject{{QStringLiteral("id"), QStringLiteral("tool_1")},
+                                         {QStringLiteral("name"), QStringLiteral("search_notes")}}));
+    const QStringList deltas = pieces(text);
+    bool cut = false;
+    for (qsizetype i = 0; i < deltas.size(); ++i) {
+        if (i == deltas.size() / 2 && failure == AnswerFailure::chatError) {
+            events << qMakePair(QStringLiteral("chat_error"), QByteArray(chatErrorSentence));
+            events << qMakePair(QStringLiteral("delta"), QByteArrayLiteral(" (after the error)"));
+            break;
+        }
+        if (i == deltas.size() / 2 && failure == AnswerFailure::cut) {
+            cut = true;
+            break;
+        }
+        events << qMakePair(QStringLiteral("delta"), deltas[i].toUtf8());
+    }
+    return eventStream(events, cut, chunkMs);
 }
 
 Reply ChatService::thread(const RecordedRequest &request)

@@ -29,7 +29,10 @@ struct Reply;
 ///   of them), and, when the question asks for them, "links" (an e-mail,
 ///   a Drive file), a "tasks" card of open action items and proposed
 ///   actions (an e-mail with cc, a document edit). Each answer is kept in
-///   its saved conversation.
+///   its saved conversation. An "ephemeral" question (the floating
+///   assistant's {"message", "context"?, "tz", "ephemeral"}) is kept
+///   nowhere: a tool call, then timed deltas that name the mode and what
+///   the context brought (screen lines, heard lines, the newest one).
 /// - GET /v1/chat/threads; GET, PATCH {"title"} and DELETE
 ///   /v1/chat/threads/{id}.
 /// - POST /v1/chat/attachments {"filename", "contentType", "sizeBytes"}:
@@ -49,6 +52,7 @@ public:
         unauthorized,  ///< 401
         notDeployed,   ///< 404 without a body
         serverMessage, ///< 500 with the service's own sentence
+        forbidden,     ///< 403: the assistant is off for the account
     };
     enum class Route { list, open, rename, remove, create, uploaded, action };
     static constexpr const char *serverSentence = "The assistant is taking a break.";
@@ -95,6 +99,7 @@ private:
     };
 
     Reply answer(const RecordedRequest &request);
+    Reply ephemeral(const QJsonObject &body, std::optional<AnswerFailure> failure);
     Reply thread(const RecordedRequest &request);
     Reply attachment(const RecordedRequest &request);
     Reply put(const RecordedRequest &request);

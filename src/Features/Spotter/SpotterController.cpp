@@ -6,11 +6,28 @@
 
 namespace Velto {
 
+namespace {
+
+// What the controller's questions read: the screen as the settings allow.
+// Nothing is heard and no window is read in this build.
+class ControllerSources : public SpotterSources {
+public:
+    explicit ControllerSources(Settings *settings) : m_settings(settings) {}
+    bool screenAllowed() const override { return m_settings && m_settings->spotterScreen(); }
+
+private:
+    QPointer<Settings> m_settings;
+};
+
+} // namespace
+
 SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
                                      Platform::UserDefaults *defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
-      m_keys(new SpotterKeyMap(this))
+      m_keys(new SpotterKeyMap(this)), m_modes(new SpotterModeStore(defaults, this)),
+      m_store(new SpotterStore(m_api, m_modes, this))
 {
+    m_store->setSources(std::make_shared<ControllerSources>(settings));
 }
 
 void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)
@@ -32,6 +49,7 @@ void SpotterController::signedOut()
     }
     setLearn(std::nullopt);
     hide();
+    m_store->newChat();
 }
 
 void SpotterController::show() { setVisible(true); }

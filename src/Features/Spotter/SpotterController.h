@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
+#include "Features/Spotter/SpotterStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -50,10 +52,13 @@ public:
     bool learning() const { return m_learn.has_value(); }
     void setLearn(std::optional<SpotterLearnFlow> flow);
     SpotterKeyMap *keys() const { return m_keys; }
+    SpotterModeStore *modes() const { return m_modes; }
+    SpotterStore *store() const { return m_store; }
 
     /// On sign-in: refreshes Spotter's access.
     QCoro::Task<> signedIn();
-    /// On sign-out: withdraws access, ends the tour and hides the panel.
+    /// On sign-out: withdraws access, ends the tour, hides the panel and
+    /// ends the exchange.
     void signedOut();
 
     Q_INVOKABLE void show();
@@ -79,6 +84,8 @@ private:
     APIClient m_api;
     Platform::UserDefaults *m_defaults = nullptr;
     SpotterKeyMap *m_keys;
+    SpotterModeStore *m_modes;
+    SpotterStore *m_store;
     bool m_allowed = false;
     bool m_visible = false;
     bool m_learned = false;

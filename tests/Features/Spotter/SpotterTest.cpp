@@ -34,6 +34,7 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
 {
     Platform::UserDefaults defaults;
     defaults.set(QStringLiteral("onboardingDone"), true);
+    defaults.set(QStringLiteral("cueModeID"), QStringLiteral("sales"));
     Platform::Sim::SimLoginItem loginItem;
     Settings settings(&defaults, &loginItem);
     settings.setSpotterOn(true);
@@ -46,12 +47,17 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
     EXPECT_FALSE(spotter.learning());
     EXPECT_FALSE(spotter.visible());
 
+    // The modes come from the defaults it was given.
+    EXPECT_EQ(spotter.modes()->selected().name, QStringLiteral("Sales"));
+
     spotter.setLearn(SpotterLearnFlow{});
+    spotter.store()->setInput(QStringLiteral("Half a question"));
     spotter.open(false);
     EXPECT_TRUE(spotter.visible());
     spotter.signedOut();
     EXPECT_FALSE(spotter.visible());
     EXPECT_FALSE(spotter.learning());
+    EXPECT_TRUE(spotter.store()->input().isEmpty());
     EXPECT_TRUE(spotter.keys()->keys().isEmpty());
     spotter.showSettings(); // the initial callback does nothing
 }
