@@ -1,11 +1,20 @@
+#include "Backend/Backend.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 
+#include "ChatService.h"
+#include "NotesBook.h"
+#include "NotesService.h"
+#include "StandinServer.h"
+
 #include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
 
 using namespace Velto;
 
@@ -60,4 +69,34 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
     EXPECT_TRUE(spotter.store()->input().isEmpty());
     EXPECT_TRUE(spotter.keys()->keys().isEmpty());
     spotter.showSettings(); // the initial callback does nothing
+}
+
+TEST(SpotterController, QuestionsReadTheScreenOnlyWhileTheSettingAllowsIt)
+{
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Standin::installChat(server, std::make_shared<Standin::NotesBook>(), Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+    Platform::QtHttpTransport transport;
+    const APIClient api(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                        []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); });
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    CaptureStore capture;
+    SpotterController spotter(&settings, &capture, api, &defaults);
+    SpotterStore *store = spotter.store();
+
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "switched off");
+        settings.setSpotterScreen(allowed);
+        QList<SpotterStore::Phase> phases;
+        const auto seen = QObject::connect(store, &SpotterStore::phaseChanged, [&] { phases << store->phase(); });
+        store->ask();
+        ASSERT_TRUE(Testing::waitUntil([&] { return !store->busy(); }));
+        QObject::disconnect(seen);
+        EXPECT_EQ(phases.first() == SpotterStore::Phase::readingScreen(), allowed);
+        // No window can be read yet: the question goes without one.
+        EXPECT_EQ(store->phase(), SpotterStore::Phase::done());
+        EXPECT_FALSE(store->usedScreen());
+    }
 }
