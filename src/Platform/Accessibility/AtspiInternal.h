@@ -3,6 +3,7 @@
 // Pieces of the Linux desktop, private to this library.
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/WindowTexts.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -80,6 +81,12 @@ public:
     /// The state bits of an element (two 32-bit words).
     std::optional<quint64> state(const ElementRef &element);
     std::optional<QList<ElementRef>> children(const ElementRef &element);
+    /// Every showing text object inside the application's frame that covers
+    /// `window`, level by level; none when the application or its frame
+    /// can't be found.
+    std::optional<QList<TextPiece>> windowTexts(const DesktopWindow &window);
+    /// The element's place on the screen, in pixels.
+    std::optional<QRect> extents(const ElementRef &element);
 
 private:
     std::optional<QDBusMessage> call(const ElementRef &element, const char *interface, const char *method,
@@ -125,6 +132,11 @@ public:
     X11Front();
     ~X11Front();
     std::optional<Frontmost> read();
+    /// The top-level windows, front to back: the window manager's stacking
+    /// list, or the root's children when none runs. Only ordinary windows
+    /// are named (process and application); the rest carry their process
+    /// when they give one.
+    QList<DesktopWindow> windows();
 
 private:
     struct Private;
