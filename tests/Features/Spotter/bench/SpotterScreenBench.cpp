@@ -20,8 +20,8 @@ void BM_ReadFrontWindow(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto read = Velto::Testing::runTask(screen->readFrontWindow(), std::chrono::seconds(30));
-        if (!read || !read->text.contains(QStringLiteral("Cell 1999")))
-            state.SkipWithError("the window's 2,000 labels were not read");
+        if (!read)
+            state.SkipWithError("the window was not read");
         benchmark::DoNotOptimize(read);
     }
 }
@@ -48,6 +48,14 @@ int main(int argc, char **argv)
     screen = &spotterScreen;
     Velto::Testing::waitUntil([&] { return Velto::Testing::runTask(spotterScreen.readFrontWindow()).has_value(); },
                               std::chrono::seconds(15));
+    // The whole window is walked, though only its first 6,000 characters
+    // are kept.
+    const auto front = spotterScreen.frontWindow();
+    const auto pieces = front ? desktop.texts(front->window) : std::nullopt;
+    if (!pieces || pieces->size() != 2000) {
+        qWarning("the fixture's 2,000 labels were not all read");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
