@@ -134,9 +134,25 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
     if (area.width() <= 0 || area.height() <= 0)
         return std::nullopt;
 
-    // Level by level under the frame. What isn't visible is left out with
-    // everything under it (a hidden page of tabs, a closed pane).
+    // Level by level under the frame, in three rounds of questions per
+    // batch: what each element is, then its children (or a label's name and
+    // place), then the text of the text objects. What isn't visible is left
+    // out with everything under it (a hidden page of tabs, a closed pane).
     QList<TextPiece> pieces;
+    auto keep = [&](const QString &value, const QRect &extents) {
+        if (value.trimmed().isEmpty())
+            return;
+        const double w = area.width(), h = area.height();
+        pieces << TextPiece{QRectF((extents.x() - area.x()) / w, 1.0 - (extents.y() - area.y() + extents.height()) / h,
+                                   extents.width() / w, extents.height() / h),
+                            value};
+    };
+    struct Seen {
+        ElementRef element;
+        bool showing = false;
+        bool label = false;                   // a label: its text may be only its name (Qt)
+        std::optional<QRect> extents;
+    };
     QList<ElementRef> level{*chosen};
     int walked = 0;
     while (!level.isEmpty() && walked < walkLimit) {
@@ -144,55 +160,83 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
         for (qsizetype from = 0; from < level.size() && walked < walkLimit; from += batchElements) {
             const QList<ElementRef> part = level.mid(from, batchElements);
             walked += int(part.size());
-            Batch batch(bus());
-            std::vector<std::array<int, 4>> ids;
+
+            Batch kinds(bus());
+            std::vector<std::array<int, 2>> kindIds;
             for (const ElementRef &e : part)
-                ids.push_back({batch.add(e, accessibleIface, "GetChildren"), batch.add(e, accessibleIface, "GetState"),
-                               batch.add(e, accessibleIface, "GetInterfaces"), batch.add(e, accessibleIface, "GetRole")});
-            // Text objects: those with a text of their own, and labels,
-            // which some toolkits (Qt) give only a name.
-            QList<std::pair<ElementRef, bool>> texts; // the element, whether it has a text of its own
+                kindIds.push_back({kinds.add(e, accessibleIface, "GetRole"), kinds.add(e, accessibleIface, "GetState")});
+            QList<Seen> visible;
             for (qsizetype i = 0; i < part.size(); ++i) {
-                const auto kids = batch.answer(ids[size_t(i)][0]);
-                const auto state = stateOf(batch.answer(ids[size_t(i)][1]));
-                const auto interfaces = batch.answer(ids[size_t(i)][2]);
-                const auto role = batch.answer(ids[size_t(i)][3]);
+                const auto role = kinds.answer(kindIds[size_t(i)][0]);
+                const auto state = stateOf(kinds.answer(kindIds[size_t(i)][1]));
                 if (!state || !has(*state, stateVisible))
                     continue;
-                if (kids)
-                    next << refsFrom(*kids).value_or(QList<ElementRef>{});
                 const QString kind = role ? roleName(role->toUInt()) : QString();
                 // Password fields show only bullets, and what they hold
                 // must never leave this computer anyway.
-                if (!has(*state, stateShowing) || kind == QLatin1String("AXSecureTextField"))
+                if (kind == QLatin1String("AXSecureTextField"))
                     continue;
-                if (interfaces && interfaces->toStringList().contains(QLatin1String(textIface)))
-                    texts.emplace_back(part[i], true);
-                else if (kind == QLatin1String("AXStaticText"))
-                    texts.emplace_back(part[i], false);
+                visible << Seen{part[i], has(*state, stateShowing), kind == QLatin1String("AXStaticText"), {}};
             }
-            if (batch.stalled())
+            if (kinds.stalled())
                 return pieces; // the application stopped answering: what came so far
+
+            // A label's own text covers what lies under it; anything else
+            // gives its children and whether it has a text of its own.
+            Batch looks(bus());
+            std::vector<std::array<int, 2>> lookIds;
+            for (const Seen &seen : std::as_const(visible)) {
+                if (seen.label && seen.showing)
+                    lookIds.push_back({looks.add(seen.element, "org.freedesktop.DBus.Properties", "Get",
+                                                 {QString::fromLatin1(accessibleIface), QStringLiteral("Name")}),
+                                       looks.add(seen.element, "org.a11y.atspi.Component", "GetExtents",
+                                                 {screenCoordinates})});
+                else if (!seen.label)
+                    lookIds.push_back({looks.add(seen.element, accessibleIface, "GetChildren"),
+                                       looks.add(seen.element, accessibleIface, "GetInterfaces")});
+                else
+                    lookIds.push_back({-1, -1});
+            }
+            QList<Seen> textual;
+            for (qsizetype i = 0; i < visible.size(); ++i) {
+                Seen seen = visible[i];
+                const auto [first, second] = lookIds[size_t(i)];
+                if (first < 0)
+                    continue;
+                if (seen.label) {
+                    const auto name = looks.answer(first);
+                    seen.extents = extentsOf(looks.answer(second));
+                    const QString text = name ? unwrap(*name).toString() : QString();
+                    if (!seen.extents)
+                        continue;
+                    if (!text.trimmed().isEmpty())
+                        keep(text, *seen.extents);
+                    else
+                        textual << seen; // a label whose text is only in its text
+                    continue;
+                }
+                if (const auto kids = looks.answer(first))
+                    next << refsFrom(*kids).value_or(QList<ElementRef>{});
+                const auto interfaces = looks.answer(second);
+                if (seen.showing && interfaces && interfaces->toStringList().contains(QLatin1String(textIface)))
+                    textual << seen;
+            }
+            if (looks.stalled())
+                return pieces;
+
             Batch reads(bus());
-            std::vector<std::array<int, 2>> textIds;
-            for (const auto &[e, ownText] : std::as_const(texts))
-                textIds.push_back({ownText ? reads.add(e, textIface, "GetText", {0, -1})
-                                           : reads.add(e, "org.freedesktop.DBus.Properties", "Get",
-                                                       {QString::fromLatin1(accessibleIface), QStringLiteral("Name")}),
-                                   reads.add(e, "org.a11y.atspi.Component", "GetExtents", {screenCoordinates})});
-            for (qsizetype i = 0; i < texts.size(); ++i) {
-                const auto text = reads.answer(textIds[size_t(i)][0]);
-                const auto extents = extentsOf(reads.answer(textIds[size_t(i)][1]));
-                if (!text || !extents)
-                    continue;
-                const QString value = unwrap(*text).toString();
-                if (value.trimmed().isEmpty())
-                    continue;
-                const double w = area.width(), h = area.height();
-                pieces << TextPiece{QRectF((extents->x() - area.x()) / w,
-                                           1.0 - (extents->y() - area.y() + extents->height()) / h,
-                                           extents->width() / w, extents->height() / h),
-                                    value};
+            std::vector<std::array<int, 2>> readIds;
+            for (const Seen &seen : std::as_const(textual))
+                readIds.push_back({reads.add(seen.element, textIface, "GetText", {0, -1}),
+                                   seen.extents ? -1
+                                                : reads.add(seen.element, "org.a11y.atspi.Component", "GetExtents",
+                                                            {screenCoordinates})});
+            for (qsizetype i = 0; i < textual.size(); ++i) {
+                const auto text = reads.answer(readIds[size_t(i)][0]);
+                const auto extents =
+                    textual[i].extents ? textual[i].extents : extentsOf(reads.answer(readIds[size_t(i)][1]));
+                if (text && extents)
+                    keep(text->toString(), *extents);
             }
             if (reads.stalled())
                 return pieces;
