@@ -31,6 +31,9 @@ std::optional<ElementRef> refFrom(const QDBusArgument &arg);
 /// The elements of an AT-SPI array of references (a reply's argument);
 /// none when `v` is not such an array. Null objects are left out.
 std::optional<QList<ElementRef>> refsFrom(const QVariant &v);
+/// The state bits of an AT-SPI state set (two 32-bit words), from a
+/// GetState answer.
+std::optional<quint64> stateFrom(const QVariant &v);
 /// The value inside a D-Bus variant, or `v` itself.
 QVariant unwrap(QVariant v);
 

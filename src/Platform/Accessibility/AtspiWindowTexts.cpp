@@ -60,13 +60,7 @@ private:
 
 std::optional<quint64> stateOf(const std::optional<QVariant> &v)
 {
-    if (!v || v->userType() != qMetaTypeId<QDBusArgument>())
-        return std::nullopt;
-    QList<uint> words;
-    v->value<QDBusArgument>() >> words;
-    if (words.size() < 2)
-        return std::nullopt;
-    return quint64(words[0]) | (quint64(words[1]) << 32);
+    return v ? stateFrom(*v) : std::nullopt;
 }
 
 std::optional<QRect> extentsOf(const std::optional<QVariant> &v)
