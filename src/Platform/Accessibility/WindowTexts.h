@@ -42,9 +42,10 @@ public:
     virtual bool allowed() = 0;
     /// The top-level windows, front to back; main thread.
     virtual QList<DesktopWindow> windows() = 0;
-    /// Every showing text object of the window's application inside that
-    /// window, in the application's own order; none when the window or its
-    /// application can't be read. Blocking; call it off the main thread.
+    /// Every showing text object (and label) of the window's application
+    /// inside that window, as its tree lists them, level by level; password
+    /// fields never. None when the window or its application can't be read.
+    /// Blocking; call it off the main thread.
     virtual std::optional<QList<TextPiece>> texts(const DesktopWindow &window) = 0;
 };
 
