@@ -42,6 +42,7 @@
 #include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Focus/AXWake.h"
 #include "Features/Dictation/Session/DictationTyping.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
@@ -81,6 +82,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterScreen.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Platform/Cursor/CursorStack.h"
@@ -374,6 +376,12 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                 [welcome = m_updateWelcome.get(), capture = m_capture.get()] { welcome->setRecording(capture->active()); });
     }
     m_spotter = std::make_unique<SpotterController>(m_settings.get(), m_capture.get(), api(), services.defaults.get());
+    if (m_desktop && m_dictationTyping) {
+        // Spotter reads the front window over the same accessibility bus the
+        // dictation's probe wakes.
+        m_spotter->setScreen(
+            std::make_unique<SpotterScreen>(*m_desktop, m_desktop->ownPid(), m_dictationTyping->wake()));
+    }
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
     m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);

@@ -8,14 +8,23 @@ namespace Velto {
 
 namespace {
 
-// What the controller's questions read: the screen as the settings allow.
-// Nothing is heard and no window is read in this build.
+// What the controller's questions read: the front window through the
+// controller's reader, as the settings allow. Nothing is heard yet.
 class ControllerSources : public SpotterSources {
 public:
-    explicit ControllerSources(Settings *settings) : m_settings(settings) {}
+    explicit ControllerSources(SpotterController *owner, Settings *settings) : m_owner(owner), m_settings(settings) {}
     bool screenAllowed() const override { return m_settings && m_settings->spotterScreen(); }
+    QCoro::Task<std::optional<SpotterScreen::Read>> readScreen(CancelToken cancel) override
+    {
+        Q_UNUSED(cancel);
+        QPointer<SpotterScreen> screen = m_owner ? m_owner->screen() : nullptr;
+        if (!screen)
+            co_return std::nullopt;
+        co_return co_await screen->readFrontWindow();
+    }
 
 private:
+    QPointer<SpotterController> m_owner;
     QPointer<Settings> m_settings;
 };
 
@@ -27,8 +36,12 @@ SpotterController::SpotterController(Settings *settings, CaptureStore *capture, 
       m_keys(new SpotterKeyMap(this)), m_modes(new SpotterModeStore(defaults, this)),
       m_store(new SpotterStore(m_api, m_modes, this))
 {
-    m_store->setSources(std::make_shared<ControllerSources>(settings));
+    m_store->setSources(std::make_shared<ControllerSources>(this, settings));
 }
+
+SpotterController::~SpotterController() = default;
+
+void SpotterController::setScreen(std::unique_ptr<SpotterScreen> screen) { m_screen = std::move(screen); }
 
 void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)
 {

@@ -41,6 +41,7 @@ public:
     /// `settings` says whether Spotter is switched on.
     SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
                       QObject *parent = nullptr);
+    ~SpotterController() override;
 
     /// Called when the user asks for Spotter's settings; set by the root object.
     std::function<void()> showSettings = [] {};
@@ -54,6 +55,10 @@ public:
     SpotterKeyMap *keys() const { return m_keys; }
     SpotterModeStore *modes() const { return m_modes; }
     SpotterStore *store() const { return m_store; }
+    /// The front window's reader the questions use (none: no window is
+    /// read); the controller keeps it.
+    void setScreen(std::unique_ptr<SpotterScreen> screen);
+    SpotterScreen *screen() const { return m_screen.get(); }
 
     /// On sign-in: refreshes Spotter's access.
     QCoro::Task<> signedIn();
@@ -86,6 +91,7 @@ private:
     SpotterKeyMap *m_keys;
     SpotterModeStore *m_modes;
     SpotterStore *m_store;
+    std::unique_ptr<SpotterScreen> m_screen;
     bool m_allowed = false;
     bool m_visible = false;
     bool m_learned = false;

@@ -2,46 +2,75 @@
 
 #include "Models/TextUnits.h"
 
-#include <QtCore/QRegularExpression>
-
 namespace Velto {
 
 namespace {
 
-const QString kStanding = QStringLiteral(
-    "Help me with what is happening right now: answer the last question I was asked, or tell me what to say or do next.");
-constexpr qsizetype kMessageLimit = 8000;
-constexpr qsizetype kModeLimit = 8000;
-constexpr qsizetype kScreenLimit = 6000;
-constexpr qsizetype kContextBudget = 24000;
+// Unicode White_Space (tab to carriage return, next line, and the Z
+// categories); the same set serves for trimming the ends, all in the BMP.
+bool isSpace(QChar c) { return c.isSpace(); }
 
-// Every run of white space (line breaks included) as one space, none at the ends.
-QString collapsed(const QString &text)
+bool isLineBreak(QChar c)
 {
-    return text.simplified();
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
+
+QString trimEnds(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isSpace(text[from]))
+        ++from;
+    while (to > from && isSpace(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// Every run of white space (line breaks included) as one space, none at
+// the ends.
+QString collapse(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool pending = false;
+    for (QChar c : text) {
+        if (isSpace(c)) {
+            pending = !out.isEmpty();
+            continue;
+        }
+        if (pending)
+            out += u' ';
+        pending = false;
+        out += c;
+    }
+    return out;
+}
+
+qsizetype length(const QString &text) { return TextUnits::graphemeCount(text); }
 
 } // namespace
 
 QString SpotterText::trimmed(const QString &text, qsizetype limit)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
     QStringList taken;
     QSet<QString> seen;
     qsizetype total = 0;
-    for (const QString &raw : text.split(breaks, Qt::SkipEmptyParts)) {
-        const QString line = collapsed(raw);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i]))
+            continue;
+        const QString line = collapse(text.mid(from, i - from));
+        from = i + 1;
         if (line.isEmpty() || seen.contains(line))
             continue;
-        const qsizetype length = TextUnits::graphemeCount(line);
-        const qsizetype cost = taken.isEmpty() ? length : length + 1;
+        const qsizetype cost = length(line) + (taken.isEmpty() ? 0 : 1);
         if (total + cost > limit) {
-            if (taken.isEmpty())
+            if (taken.isEmpty() && limit > 0)
                 taken << TextUnits::graphemePrefix(line, limit);
             break;
         }
-        taken << line;
         seen.insert(line);
+        taken << line;
         total += cost;
     }
     return taken.join(u'\n');
@@ -49,58 +78,66 @@ QString SpotterText::trimmed(const QString &text, qsizetype limit)
 
 QStringList SpotterRequest::conversation(const QList<Turn> &turns, const QSet<QString> &seen, qsizetype room)
 {
-    QList<Turn> kept;
-    for (const Turn &t : turns)
-        if (!t.text.trimmed().isEmpty())
-            kept << t;
+    QList<const Turn *> kept;
+    for (const Turn &turn : turns)
+        if (!trimEnds(turn.text).isEmpty())
+            kept << &turn;
     if (room <= 0 || kept.isEmpty())
         return {};
     QStringList lines;
-    bool marked = false;
-    for (const Turn &t : std::as_const(kept)) {
-        if (!seen.isEmpty() && !marked && !seen.contains(t.id)) {
-            lines << QStringLiteral("(New since my last question)");
+    bool marked = seen.isEmpty();
+    for (const Turn *turn : std::as_const(kept)) {
+        if (!marked && !seen.contains(turn->id)) {
+            lines << QString::fromLatin1(newTurnsMarker);
             marked = true;
         }
-        const QString label = t.who == Turn::Who::other ? QStringLiteral("Them") : QStringLiteral("Me");
-        lines << label + QStringLiteral(": ") + collapsed(t.text);
+        const QString label = turn->who == Turn::Who::other ? QStringLiteral("Them") : QStringLiteral("Me");
+        lines << label + QStringLiteral(": ") + collapse(turn->text);
     }
     qsizetype total = 0;
     for (const QString &line : std::as_const(lines))
-        total += TextUnits::graphemeCount(line) + 1;
-    while (total > room && !lines.isEmpty())
-        total -= TextUnits::graphemeCount(lines.takeFirst()) + 1;
-    return lines;
+        total += length(line) + 1;
+    qsizetype dropped = 0;
+    while (total > room && dropped < lines.size())
+        total -= length(lines[dropped++]) + 1;
+    return lines.mid(dropped);
 }
 
 SpotterBody SpotterRequest::build(const SpotterMode &mode, const std::optional<QString> &screenText,
                                   const QList<Turn> &turns, const QSet<QString> &seen, const QString &typed,
                                   const QString &tz)
 {
-    const QString asked = typed.trimmed();
-    const QString message = TextUnits::graphemePrefix(asked.isEmpty() ? kStanding : asked, kMessageLimit);
+    QString message = trimEnds(typed);
+    if (message.isEmpty())
+        message = QString::fromLatin1(standingRequest);
+    message = TextUnits::graphemePrefix(message, messageLimit);
 
     QString modeBlock = QStringLiteral("Mode: ") + mode.name;
-    if (const QString prompt = mode.prompt.trimmed(); !prompt.isEmpty())
+    if (const QString prompt = trimEnds(mode.prompt); !prompt.isEmpty())
         modeBlock += u'\n' + prompt;
-    if (const QString notes = mode.notes.trimmed(); !notes.isEmpty())
+    if (const QString notes = trimEnds(mode.notes); !notes.isEmpty())
         modeBlock += QStringLiteral("\n\nMy notes:\n") + notes;
-    QStringList blocks{TextUnits::graphemePrefix(modeBlock, kModeLimit)};
+    QStringList blocks{TextUnits::graphemePrefix(modeBlock, modeLimit)};
 
     if (mode.useScreen && screenText) {
-        const QString tidy = SpotterText::trimmed(*screenText, kScreenLimit);
-        if (!tidy.isEmpty())
+        if (const QString tidy = SpotterText::trimmed(*screenText, screenLimit); !tidy.isEmpty())
             blocks << QStringLiteral("Screen (text read from the front window):\n") + tidy;
     }
 
     qsizetype used = 0;
-    for (const QString &b : std::as_const(blocks))
-        used += TextUnits::graphemeCount(b) + 2;
-    const qsizetype room = kContextBudget - used - 14;
-    if (const QStringList lines = conversation(turns, seen, room); !lines.isEmpty())
+    for (const QString &block : std::as_const(blocks))
+        used += length(block) + 2;
+    const qsizetype heading = 14; // "Conversation:" and its line feed
+    const QStringList lines = conversation(turns, seen, contextBudget - used - heading);
+    if (!lines.isEmpty())
         blocks << QStringLiteral("Conversation:\n") + lines.join(u'\n');
 
-    return SpotterBody{message, blocks.join(QStringLiteral("\n\n")), tz, true};
+    SpotterBody body;
+    body.message = message;
+    body.context = blocks.join(QStringLiteral("\n\n"));
+    body.tz = tz;
+    body.ephemeral = true;
+    return body;
 }
 
 } // namespace Velto

@@ -1,5 +1,10 @@
 #pragma once
 
+// The text one Spotter question sends: the message, and the context made of
+// the mode, the front window's text and the heard conversation. Pure
+// functions; every length and limit counts characters as the user sees them
+// (grapheme clusters), not UTF-16 units.
+
 #include "Features/Capture/Turn.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Models/Chat/ChatRecords.h"
@@ -11,25 +16,40 @@
 
 #include <optional>
 
-// The text a Spotter question sends. Lengths count characters as the user
-// sees them (grapheme clusters).
 namespace Velto::SpotterText {
 
-/// Distinct, non-blank lines with single spaces, at most `limit` characters.
+/// Tidies text into distinct, non-blank lines, each with its white space
+/// collapsed to single spaces, joined by line feeds; lines are taken while
+/// they fit within `limit` characters (a first line that doesn't fit alone
+/// is cut). The result is never longer than `limit`.
 QString trimmed(const QString &text, qsizetype limit);
 
 } // namespace Velto::SpotterText
 
 namespace Velto::SpotterRequest {
 
-/// The heard turns as "Me: …" / "Them: …" lines, the first turn not in
-/// `seen` preceded by a marker (only when `seen` holds any), the oldest
-/// lines dropped until they fit `room`.
+/// Sent as the message when nothing was typed.
+inline constexpr const char *standingRequest =
+    "Help me with what is happening right now: answer the last question I was asked, or tell me what to say or do "
+    "next.";
+/// Put before the first turn not sent with an earlier question of the chat.
+inline constexpr const char *newTurnsMarker = "(New since my last question)";
+
+inline constexpr qsizetype messageLimit = 8000;
+inline constexpr qsizetype modeLimit = 8000;
+inline constexpr qsizetype screenLimit = 6000;
+inline constexpr qsizetype contextBudget = 24000;
+
+/// The conversation lines ("Me: ..." / "Them: ..."), oldest first, for the
+/// turns with text; the marker goes before the first turn whose id isn't
+/// in a non-empty `seen`. Lines cost their length plus one, and the oldest
+/// go first until the rest fit within `room`.
 QStringList conversation(const QList<Turn> &turns, const QSet<QString> &seen, qsizetype room);
 
-/// The request of one question: the typed text (or the standing request)
-/// as the message; the mode, the screen text and the conversation as the
-/// context.
+/// The body of one question: the typed text (or the standing request) as
+/// the message, and a context of the mode block, the screen block (only
+/// when the mode uses the screen) and the conversation, within 24000
+/// characters. Always ephemeral.
 SpotterBody build(const SpotterMode &mode, const std::optional<QString> &screenText, const QList<Turn> &turns,
                   const QSet<QString> &seen, const QString &typed, const QString &tz);
 

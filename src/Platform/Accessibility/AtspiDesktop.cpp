@@ -161,6 +161,41 @@ bool AtspiDesktop::trusted()
 
 qint32 AtspiDesktop::ownPid() const { return d->ownPid; }
 
+bool AtspiDesktop::allowed() { return trusted() && statusFlag("IsEnabled").value_or(false); }
+
+QList<DesktopWindow> AtspiDesktop::windows()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return d->x11.windows();
+    if (!allowed())
+        return {};
+    // Wayland names no windows: the active frame of another process.
+    AtspiReader &atspi = *d->reader;
+    const auto apps = atspi.children(
+        ElementRef{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});
+    for (const ElementRef &app : apps.value_or(QList<ElementRef>{})) {
+        const auto pid = atspi.pidOf(app.busName);
+        if (!pid || *pid == d->ownPid)
+            continue;
+        const auto frame = atspi.focusedWindow(app);
+        if (!frame)
+            continue;
+        DesktopWindow window;
+        window.pid = *pid;
+        window.ordinary = true;
+        if (auto name = atspi.text(app, Attribute::title); name && !name->isEmpty())
+            window.app = *name;
+        window.frame = atspi.extents(*frame).value_or(QRect());
+        return {window};
+    }
+    return {};
+}
+
+std::optional<QList<TextPiece>> AtspiDesktop::texts(const DesktopWindow &window)
+{
+    return d->reader->windowTexts(window);
+}
+
 Reader &AtspiDesktop::reader() { return *d->reader; }
 
 Reader &AtspiDesktop::ownReader() { return d->own; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/WindowTexts.h"
 
 #include <QtCore/QObject>
 
@@ -16,7 +17,11 @@ namespace Velto::Platform::Accessibility {
 /// The focused element comes from focus events, kept and re-checked on
 /// every read, with a search of the active window as the fallback. AT-SPI
 /// counts characters (code points); answers are converted to UTF-16 units.
-class AtspiDesktop final : public QObject, public Desktop {
+///
+/// The windows front to back come from X11 (on Wayland: the active
+/// accessibility frame of another process, the only window it can tell);
+/// their text from the showing text objects of the owner's frame.
+class AtspiDesktop final : public QObject, public Desktop, public WindowTexts {
     Q_OBJECT
 public:
     explicit AtspiDesktop(QObject *parent = nullptr);
@@ -28,6 +33,11 @@ public:
     qint32 ownPid() const override;
     Reader &reader() override;
     Reader &ownReader() override;
+
+    /// The accessibility bus answers and org.a11y.Status says IsEnabled.
+    bool allowed() override;
+    QList<DesktopWindow> windows() override;
+    std::optional<QList<TextPiece>> texts(const DesktopWindow &window) override;
 
 private:
     struct Private;

@@ -31,6 +31,18 @@ std::optional<QList<ElementRef>> refsFrom(const QVariant &v)
     return out;
 }
 
+std::optional<quint64> stateFrom(const QVariant &v)
+{
+    QList<uint> words;
+    if (v.userType() == qMetaTypeId<QDBusArgument>())
+        v.value<QDBusArgument>() >> words;
+    else
+        words = v.value<QList<uint>>();
+    if (words.size() < 2)
+        return std::nullopt;
+    return quint64(words[0]) | (quint64(words[1]) << 32);
+}
+
 QVariant unwrap(QVariant v)
 {
     if (v.userType() == qMetaTypeId<QDBusVariant>())

@@ -3,6 +3,7 @@
 // Pieces of the Linux desktop, private to this library.
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/WindowTexts.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -30,6 +31,9 @@ std::optional<ElementRef> refFrom(const QDBusArgument &arg);
 /// The elements of an AT-SPI array of references (a reply's argument);
 /// none when `v` is not such an array. Null objects are left out.
 std::optional<QList<ElementRef>> refsFrom(const QVariant &v);
+/// The state bits of an AT-SPI state set (two 32-bit words), from a
+/// GetState answer.
+std::optional<quint64> stateFrom(const QVariant &v);
 /// The value inside a D-Bus variant, or `v` itself.
 QVariant unwrap(QVariant v);
 
@@ -80,6 +84,12 @@ public:
     /// The state bits of an element (two 32-bit words).
     std::optional<quint64> state(const ElementRef &element);
     std::optional<QList<ElementRef>> children(const ElementRef &element);
+    /// Every showing text object inside the application's frame that covers
+    /// `window`, level by level; none when the application or its frame
+    /// can't be found.
+    std::optional<QList<TextPiece>> windowTexts(const DesktopWindow &window);
+    /// The element's place on the screen, in pixels.
+    std::optional<QRect> extents(const ElementRef &element);
 
 private:
     std::optional<QDBusMessage> call(const ElementRef &element, const char *interface, const char *method,
@@ -125,6 +135,11 @@ public:
     X11Front();
     ~X11Front();
     std::optional<Frontmost> read();
+    /// The top-level windows, front to back: the window manager's stacking
+    /// list, or the root's children when none runs. Only ordinary windows
+    /// are named (process and application); the rest carry their process
+    /// when they give one.
+    QList<DesktopWindow> windows();
 
 private:
     struct Private;

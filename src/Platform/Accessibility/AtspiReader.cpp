@@ -134,15 +134,7 @@ std::optional<quint64> AtspiReader::state(const ElementRef &element)
     auto reply = call(element, accessibleIface, "GetState");
     if (!reply || reply->arguments().isEmpty())
         return std::nullopt;
-    QList<uint> words;
-    const QVariant v = reply->arguments().constFirst();
-    if (v.userType() == qMetaTypeId<QDBusArgument>())
-        v.value<QDBusArgument>() >> words;
-    else
-        words = v.value<QList<uint>>();
-    if (words.size() < 2)
-        return std::nullopt;
-    return quint64(words[0]) | (quint64(words[1]) << 32);
+    return stateFrom(reply->arguments().constFirst());
 }
 
 std::optional<QList<ElementRef>> AtspiReader::children(const ElementRef &element)

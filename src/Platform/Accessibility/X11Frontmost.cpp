@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <vector>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,6 +62,8 @@ struct X11Front::Private {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, gtkId = XCB_ATOM_NONE, kdeId = XCB_ATOM_NONE,
                utf8 = XCB_ATOM_NONE, name = XCB_ATOM_NONE;
+    xcb_atom_t stacking = XCB_ATOM_NONE, type = XCB_ATOM_NONE, normal = XCB_ATOM_NONE, dialog = XCB_ATOM_NONE,
+               state = XCB_ATOM_NONE, hidden = XCB_ATOM_NONE;
     // The last answer while the window manager's active window stays the
     // same: the server tells of a change to it (PropertyNotify on the root),
     // so asking each second costs no round trip while nobody switches.
@@ -118,12 +122,42 @@ struct X11Front::Private {
         kdeId = atom(c, "_KDE_NET_WM_DESKTOP_FILE");
         utf8 = atom(c, "UTF8_STRING");
         name = atom(c, "_NET_WM_NAME");
+        stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+        type = atom(c, "_NET_WM_WINDOW_TYPE");
+        normal = atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+        dialog = atom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+        state = atom(c, "_NET_WM_STATE");
+        hidden = atom(c, "_NET_WM_STATE_HIDDEN");
         // Only the root's properties: they change when the user switches
         // windows, seldom otherwise, so unread events stay few.
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c);
         return true;
+    }
+
+    // The application behind a top-level window: its process, its identity
+    // through the alias table and its name (the class, else the title).
+    Frontmost describe(xcb_window_t window, const QByteArray &pidBytes, bool *hasClass = nullptr) const
+    {
+        Frontmost front;
+        if (pidBytes.size() >= 4)
+            front.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
+        const QList<QByteArray> wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
+        const QString cls = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
+        QString desktopId = front.pid > 0 ? flatpakId(front.pid) : QString();
+        if (desktopId.isEmpty())
+            desktopId = QString::fromUtf8(property(c, window, gtkId, utf8));
+        if (desktopId.isEmpty())
+            desktopId = QString::fromUtf8(property(c, window, kdeId, utf8));
+        const QString executable =
+            front.pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(front.pid)).symLinkTarget() : QString();
+        front.bundleId = Apps::identityFor(desktopId, instance, cls, executable);
+        front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, utf8));
+        if (hasClass)
+            *hasClass = !cls.isEmpty();
+        return front;
     }
 };
 
@@ -171,27 +205,109 @@ std::optional<Frontmost> X11Front::read()
     if (window == XCB_WINDOW_NONE || window == root)
         return std::nullopt;
 
-    Frontmost front;
-    if (pidBytes.size() >= 4)
-        front.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
-    const QList<QByteArray> wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-    const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
-    const QString cls = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
-    QString desktopId = front.pid > 0 ? flatpakId(front.pid) : QString();
-    if (desktopId.isEmpty())
-        desktopId = QString::fromUtf8(property(c, window, d->gtkId, d->utf8));
-    if (desktopId.isEmpty())
-        desktopId = QString::fromUtf8(property(c, window, d->kdeId, d->utf8));
-    const QString executable =
-        front.pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(front.pid)).symLinkTarget() : QString();
-    front.bundleId = Apps::identityFor(desktopId, instance, cls, executable);
-    front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, d->name, d->utf8));
+    bool hasClass = false;
+    const Frontmost front = d->describe(window, pidBytes, &hasClass);
     // A window's class, application id and process are set before it is
     // shown and stay; only the title may change, and it is read only for a
     // window without a class.
-    if (announced && !cls.isEmpty())
+    if (announced && hasClass)
         d->last = front;
     return front;
+}
+
+namespace {
+
+QList<xcb_atom_t> atomsOf(xcb_get_property_reply_t *reply)
+{
+    QList<xcb_atom_t> atoms;
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
+        return atoms;
+    const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+        atoms << values[i];
+    return atoms;
+}
+
+} // namespace
+
+QList<DesktopWindow> X11Front::windows()
+{
+    if (!d->open())
+        return {};
+    d->drain();
+    if (!d->open())
+        return {};
+    xcb_connection_t *c = d->c;
+    const xcb_window_t root = d->root;
+
+    // Bottom to top: the window manager's list of clients, else (no window
+    // manager) the root's children, which the server keeps in that order.
+    std::vector<xcb_window_t> stack;
+    const QByteArray listed = property(c, root, d->stacking, XCB_ATOM_WINDOW);
+    if (listed.size() >= 4) {
+        const auto *ids = reinterpret_cast<const xcb_window_t *>(listed.constData());
+        stack.assign(ids, ids + listed.size() / 4);
+    } else {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        stack.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+
+    // Every question for every window goes out before the first answer is
+    // read, so the list costs about one round trip however long it is.
+    struct Asked {
+        xcb_window_t window;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t type, state, pid;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(stack.size());
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const xcb_window_t w = *it;
+        asked.push_back({w, xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+                         xcb_translate_coordinates(c, w, root, 0, 0),
+                         xcb_get_property(c, 0, w, d->type, XCB_ATOM_ATOM, 0, 32),
+                         xcb_get_property(c, 0, w, d->state, XCB_ATOM_ATOM, 0, 64),
+                         xcb_get_property(c, 0, w, d->pid, XCB_ATOM_CARDINAL, 0, 1)});
+    }
+    QList<DesktopWindow> out;
+    for (const Asked &a : asked) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, a.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, a.origin, nullptr));
+        Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, a.type, nullptr));
+        Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, a.state, nullptr));
+        Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, a.pid, nullptr));
+        if (!attributes || !geometry || !origin)
+            continue; // gone since it was listed
+        DesktopWindow window;
+        window.id = a.window;
+        window.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        // A window without a type is a normal one, unless it went around the
+        // window manager (menus and tooltips of toolkits that name none).
+        const QList<xcb_atom_t> types = atomsOf(type.get());
+        const bool normalOrDialog = types.isEmpty() ? !attributes->override_redirect
+                                                    : (types.first() == d->normal || types.first() == d->dialog);
+        window.ordinary = attributes->map_state == XCB_MAP_STATE_VIEWABLE && normalOrDialog
+            && !atomsOf(state.get()).contains(d->hidden);
+        QByteArray pidBytes;
+        if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
+            pidBytes = QByteArray(static_cast<const char *>(xcb_get_property_value(pid.get())), 4);
+        if (window.ordinary) {
+            const Frontmost owner = d->describe(a.window, pidBytes);
+            window.pid = owner.pid;
+            if (!owner.name.isEmpty())
+                window.app = owner.name;
+        } else if (pidBytes.size() == 4) {
+            window.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
+        }
+        out << window;
+    }
+    return out;
 }
 
 } // namespace Velto::Platform::Accessibility::Internal

@@ -57,6 +57,44 @@ void FakeDesktop::setWoken(bool woken)
     m_woken = woken;
 }
 
+void FakeDesktop::setWindows(const QList<Window> &windows)
+{
+    QMutexLocker lock(&m_mutex);
+    m_windows = windows;
+}
+
+void FakeDesktop::setAccessibilityOn(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_accessibilityOn = on;
+}
+
+bool FakeDesktop::allowed()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_trusted && m_accessibilityOn;
+}
+
+QList<Accessibility::DesktopWindow> FakeDesktop::windows()
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.push_back({QStringLiteral("windows"), {}, QThread::currentThread() == m_mainThread});
+    QList<Accessibility::DesktopWindow> out;
+    for (const Window &window : std::as_const(m_windows))
+        out << window.info;
+    return out;
+}
+
+std::optional<QList<Accessibility::TextPiece>> FakeDesktop::texts(const Accessibility::DesktopWindow &window)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.push_back({QStringLiteral("texts"), QString::number(window.id), QThread::currentThread() == m_mainThread});
+    for (const Window &w : std::as_const(m_windows))
+        if (w.info.id == window.id && w.info.pid == window.pid)
+            return w.unreadable ? std::nullopt : std::optional(w.texts);
+    return std::nullopt; // closed since it was listed
+}
+
 QList<FakeDesktop::Call> FakeDesktop::calls() const
 {
     QMutexLocker lock(&m_mutex);

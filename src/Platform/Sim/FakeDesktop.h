@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/WindowTexts.h"
 #include "Platform/Accessibility/Writer.h"
 
 #include <QtCore/QHash>
@@ -18,8 +19,9 @@ namespace Velto::Platform::Sim {
 /// caret and selection, reported counts, attributes that fail or answer
 /// late, web areas and ancestor chains. Both readers (other applications
 /// and this process) read the same tree; every call is logged with the
-/// thread it came on, so tests can tell what was asked and where.
-class FakeDesktop final : public Accessibility::Desktop {
+/// thread it came on, so tests can tell what was asked and where. Its
+/// top-level windows and the text objects they show are scripted apart.
+class FakeDesktop final : public Accessibility::Desktop, public Accessibility::WindowTexts {
 public:
     using Attribute = Accessibility::Attribute;
     using ElementRef = Accessibility::ElementRef;
@@ -80,6 +82,14 @@ public:
         bool mainThread = false;
     };
 
+    /// A top-level window and the text objects inside it, in the
+    /// application's order; `unreadable` answers its texts with none.
+    struct Window {
+        Accessibility::DesktopWindow info;
+        QList<Accessibility::TextPiece> texts;
+        bool unreadable = false;
+    };
+
     FakeDesktop();
 
     // Scripting. Tests set these before (or between) reads.
@@ -98,6 +108,11 @@ public:
     /// exposes nothing before accessibility is switched on).
     void setFocusNeedsWake(bool needs) { m_focusNeedsWake = needs; }
     void setWoken(bool woken);
+    /// The windows, front to back.
+    void setWindows(const QList<Window> &windows);
+    /// Accessibility switched on for the whole session (the bus answering
+    /// is `setTrusted`).
+    void setAccessibilityOn(bool on);
 
     /// The desktop-wide focus ("" for none).
     QString focusedId() const;
@@ -132,6 +147,11 @@ public:
     qint32 ownPid() const override { return m_ownPid; }
     Accessibility::Reader &reader() override { return m_other; }
     Accessibility::Reader &ownReader() override { return m_own; }
+
+    // Accessibility::WindowTexts
+    bool allowed() override;
+    QList<Accessibility::DesktopWindow> windows() override;
+    std::optional<QList<Accessibility::TextPiece>> texts(const Accessibility::DesktopWindow &window) override;
 
 private:
     class TreeReader final : public Accessibility::Reader {
@@ -170,6 +190,8 @@ private:
     bool m_woken = false;
     qint32 m_ownPid = 1;
     QList<Call> m_calls;
+    QList<Window> m_windows;
+    bool m_accessibilityOn = true;
     class TreeWriter final : public Accessibility::Writer {
     public:
         explicit TreeWriter(FakeDesktop &desktop) : m_desktop(desktop) {}

@@ -145,12 +145,12 @@ void DesktopSession::enter() const
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
 }
 
-std::unique_ptr<FixtureApp> DesktopSession::startQtFixture() const
+std::unique_ptr<FixtureApp> DesktopSession::startQtFixture(const QStringList &args) const
 {
     const QString program = besideUs(QStringLiteral("velto_focus_fixture"));
     if (program.isEmpty())
         return nullptr;
-    return std::make_unique<FixtureApp>(program, QStringList{}, environment());
+    return std::make_unique<FixtureApp>(program, args, environment());
 }
 
 std::unique_ptr<FixtureApp> DesktopSession::startGtkFixture(QString *why) const

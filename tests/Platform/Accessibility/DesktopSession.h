@@ -50,8 +50,9 @@ public:
     /// call before anything here talks to the session bus.
     void enter() const;
 
-    /// The Qt Widgets fixture (one-line, multi-line and password fields).
-    std::unique_ptr<FixtureApp> startQtFixture() const;
+    /// The Qt Widgets fixture (one-line, multi-line and password fields;
+    /// with "--columns" a window of labels in two columns instead).
+    std::unique_ptr<FixtureApp> startQtFixture(const QStringList &args = {}) const;
     /// The GTK 3 entry; null with a reason in `why` when GTK can't run.
     std::unique_ptr<FixtureApp> startGtkFixture(QString *why) const;
 

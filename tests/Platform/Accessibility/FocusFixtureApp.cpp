@@ -14,11 +14,16 @@
 // Each command is answered "ok"; "ready" comes once the window is shown.
 // The window has an Edit menu whose Paste (Ctrl+V) pastes into the focused
 // field.
+// Started with "--columns" it shows instead a window of labels in two
+// columns, with a hidden label and a password field that must not be read,
+// and answers every command "ok"; "--labels N" adds N labels below them.
 
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QLineEdit>
 #include <QtCore/QMimeData>
@@ -107,10 +112,51 @@ void answer(const char *line)
 
 } // namespace
 
+// Labels in two columns, each column's text given in its own rows.
+int columns(QApplication &app)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Columns fixture"));
+    auto *grid = new QGridLayout(&window);
+    const QStringList left{QStringLiteral("Quarterly plan"), QStringLiteral("Ship the beta"),
+                           QStringLiteral("Hire two engineers")};
+    const QStringList right{QStringLiteral("Owner: Ada"), QStringLiteral("Due: Friday"), QStringLiteral("Budget: open")};
+    // Column by column, so the accessibility tree lists them that way.
+    for (int row = 0; row < 3; ++row)
+        grid->addWidget(new QLabel(left[row], &window), row, 0);
+    for (int row = 0; row < 3; ++row)
+        grid->addWidget(new QLabel(right[row], &window), row, 1);
+    auto *hidden = new QLabel(QStringLiteral("Hidden draft"), &window);
+    grid->addWidget(hidden, 3, 0);
+    hidden->hide();
+    auto *password = new QLineEdit(QStringLiteral("hunter2"), &window);
+    password->setEchoMode(QLineEdit::Password);
+    grid->addWidget(password, 3, 1);
+    const qsizetype more = app.arguments().indexOf(QStringLiteral("--labels"));
+    const int count = more > 0 && more + 1 < app.arguments().size() ? app.arguments().at(more + 1).toInt() : 0;
+    for (int i = 0; i < count; ++i)
+        grid->addWidget(new QLabel(QStringLiteral("Cell %1").arg(i), &window), 4 + i / 40, i % 40);
+    window.resize(420, 240);
+    window.show();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            app.quit();
+            return;
+        }
+        answer("ok");
+    });
+    answer("ready");
+    return app.exec();
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gedit"));
+    if (app.arguments().contains(QStringLiteral("--columns")))
+        return columns(app);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Focus fixture"));
     auto *layout = new QVBoxLayout(&window);

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/WindowTexts.h"
 #include "Platform/Clock.h"
 
 #include <QtCore/QHash>
@@ -21,7 +22,7 @@ namespace Velto {
 /// record per process is kept as the applications woken; a flag is put
 /// back only when this object switched it on. Applications that read the
 /// flags only at start-up stay dark until restarted.
-class AXWake final : public QObject {
+class AXWake final : public QObject, public Platform::Accessibility::Waker {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds restDelay{180};
@@ -32,7 +33,7 @@ public:
     ~AXWake() override;
 
     /// Switches the tree of `pid` on; any thread (the focus probe's worker).
-    void wake(qint32 pid, bool electron);
+    void wake(qint32 pid, bool electron) override;
     /// Switches every recorded application back off and forgets them.
     void rest();
     /// Rests in 180 seconds unless a wake comes first; main thread.
