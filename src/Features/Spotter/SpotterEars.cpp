@@ -119,22 +119,6 @@ SystemTap::Sink SpotterEars::tapSink(std::shared_ptr<SpotterPump> pump)
     };
 }
 
-QCoro::Task<bool> SpotterEars::microphoneAllowed()
-{
-    if (!m_deps.permission)
-        co_return true;
-    switch (m_deps.permission->status()) {
-    case Platform::MicPermission::Status::authorised:
-        co_return true;
-    case Platform::MicPermission::Status::notDetermined:
-        co_return co_await m_deps.permission->request();
-    case Platform::MicPermission::Status::denied:
-    case Platform::MicPermission::Status::restricted:
-        break;
-    }
-    co_return false;
-}
-
 QCoro::Task<std::shared_ptr<SystemTap>> SpotterEars::startTap(std::shared_ptr<SpotterPump> pump)
 {
     if (!m_deps.system)
@@ -160,9 +144,10 @@ void SpotterEars::closeAudio()
 {
     if (auto tap = std::exchange(m_tap, nullptr))
         tap->stop();
-    if (auto engine = std::exchange(m_engine, nullptr)) {
-        engine->removeTap();
-        engine->stop();
+    // The engine is kept, stopped, until the next own start makes a fresh one.
+    if (m_engine) {
+        m_engine->removeTap();
+        m_engine->stop();
     }
     if (auto pump = std::exchange(m_pump, nullptr))
         pump->finish();
@@ -190,7 +175,7 @@ QCoro::Task<> SpotterEars::start()
     const quint64 stops = m_stops;
     const auto stopped = [&] { return m_stops != stops; };
 
-    const bool allowed = co_await microphoneAllowed();
+    const bool allowed = co_await Platform::microphoneAllowed(m_deps.permission);
     if (!self)
         co_return;
     if (stopped()) {
@@ -210,7 +195,6 @@ QCoro::Task<> SpotterEars::start()
         co_return;
     const Platform::AudioFormat format = engine->outputFormat();
     if (stopped() || !(format.sampleRate > 0) || format.channels <= 0) {
-        m_engine.reset();
         if (!stopped())
             setError(QString::fromUtf8(noInputText));
         settle();
@@ -260,6 +244,8 @@ QCoro::Task<> SpotterEars::start()
     m_startedMs = m_deps.clock ? m_deps.clock->continuousMs() : 0;
     setOwnsAudio(true);
     settle();
+    if (!self || stopped())
+        co_return;
 
     const auto clock = [clock = m_deps.clock, at = m_startedMs]() -> qint64 {
         return clock ? clock->continuousMs() - at : 0;

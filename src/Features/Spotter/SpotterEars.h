@@ -110,10 +110,9 @@ signals:
     void startSettled();
 
 private:
-    QCoro::Task<bool> microphoneAllowed();
     /// Starts the tap off the main thread; none when it did not start.
     QCoro::Task<std::shared_ptr<SystemTap>> startTap(std::shared_ptr<SpotterPump> pump);
-    /// Lets go of the own engine, tap and pump.
+    /// Stops the own engine and lets go of the tap and the pump.
     void closeAudio();
     void settle();
     void setOwnsAudio(bool on);

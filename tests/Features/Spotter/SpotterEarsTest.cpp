@@ -121,7 +121,7 @@ TEST_P(EarsStart, EndsInItsStateWithItsSentence)
     EXPECT_EQ(micPermission.requests, c.prompts);
     EXPECT_EQ(micBackend.enginesMade(), c.engines);
     EXPECT_EQ(sockets.count(), c.sockets);
-    if (engine()) {
+    if (c.engines > 0) {
         // Only hearing leaves a microphone block installed and running.
         EXPECT_EQ(engine()->hasTap(), ears->ownsAudio());
         EXPECT_EQ(engine()->isRunning(), ears->ownsAudio());
@@ -228,7 +228,8 @@ TEST_F(EarsFixture, StoppingTheOwnAudioClosesTheEngineTheTapAndBothSockets)
 
     stopEars();
     EXPECT_FALSE(ears->ownsAudio());
-    EXPECT_EQ(engine(), nullptr) << "the microphone's engine is let go";
+    EXPECT_FALSE(engine()->isRunning());
+    EXPECT_FALSE(engine()->hasTap());
     EXPECT_FALSE(stream->running());
     EXPECT_FALSE(SystemTap::inUse());
     EXPECT_TRUE(waitUntil([&] { return !open[0] && !open[1]; })) << "both sockets closed and let go";
@@ -255,7 +256,8 @@ TEST_F(EarsFixture, AStopDuringASlowStartEndsDeafWithNothingOpen)
     ASSERT_TRUE(waitUntil([&] { return started && stopped; }));
     EXPECT_FALSE(ears->ownsAudio());
     EXPECT_EQ(ears->error(), std::nullopt);
-    EXPECT_EQ(engine(), nullptr);
+    EXPECT_FALSE(engine()->isRunning());
+    EXPECT_FALSE(engine()->hasTap());
     EXPECT_EQ(systemBackend.made(), 0);
     EXPECT_EQ(sockets.count(), 0);
 }
