@@ -25,12 +25,12 @@ using Kind = LiveWords::State::Kind;
 
 namespace {
 
-class EarsFixture : public StoreFixture {
+class SpotterEarsTest : public StoreFixture {
 public:
     using StoreFixture::start;
     using StoreFixture::store;
 
-    EarsFixture()
+    SpotterEarsTest()
     {
         micBackend.script.output = micBackend.script.input = AudioFormat{16000, 1, SampleType::Float32};
         systemBackend.layout = Platform::SystemAudioLayout{true, true, false, 32, 1, 16000};
@@ -99,7 +99,7 @@ QString sentence(const char *text) { return QString::fromUtf8(text); }
 
 struct StartCase {
     const char *name;
-    std::function<void(EarsFixture &)> arrange;
+    std::function<void(SpotterEarsTest &)> arrange;
     enum class Ends { own, riding, deaf } ends;
     const char *error; ///< none: no sentence
     int prompts;       ///< permission requests
@@ -107,9 +107,9 @@ struct StartCase {
     int sockets;       ///< live-words sockets opened
 };
 
-class EarsStart : public EarsFixture, public ::testing::WithParamInterface<StartCase> {};
+class SpotterEarsStart : public SpotterEarsTest, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(EarsStart, EndsInItsStateWithItsSentence)
+TEST_P(SpotterEarsStart, EndsInItsStateWithItsSentence)
 {
     const StartCase &c = GetParam();
     c.arrange(*this);
@@ -139,44 +139,44 @@ TEST_P(EarsStart, EndsInItsStateWithItsSentence)
 const char *const permissionText = SpotterEars::permissionText;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, EarsStart,
+    Table, SpotterEarsStart,
     ::testing::Values(
         StartCase{"DuringARecording",
-                  [](EarsFixture &f) {
+                  [](SpotterEarsTest &f) {
                       f.micPermission.current = Permission::notDetermined;
                       f.start();
                       ASSERT_TRUE(f.store->active());
                   },
                   StartCase::Ends::riding, nullptr, 0, 0, 0},
-        StartCase{"Allowed", [](EarsFixture &) {}, StartCase::Ends::own, nullptr, 0, 1, 2},
+        StartCase{"Allowed", [](SpotterEarsTest &) {}, StartCase::Ends::own, nullptr, 0, 1, 2},
         StartCase{"AllowedAtThePrompt",
-                  [](EarsFixture &f) { f.micPermission.current = Permission::notDetermined; },
+                  [](SpotterEarsTest &f) { f.micPermission.current = Permission::notDetermined; },
                   StartCase::Ends::own, nullptr, 1, 1, 2},
         StartCase{"RefusedAtThePrompt",
-                  [](EarsFixture &f) {
+                  [](SpotterEarsTest &f) {
                       f.micPermission.current = Permission::notDetermined;
                       f.micPermission.answer = false;
                   },
                   StartCase::Ends::deaf, permissionText, 1, 0, 0},
-        StartCase{"Denied", [](EarsFixture &f) { f.micPermission.current = Permission::denied; },
+        StartCase{"Denied", [](SpotterEarsTest &f) { f.micPermission.current = Permission::denied; },
                   StartCase::Ends::deaf, permissionText, 0, 0, 0},
-        StartCase{"Restricted", [](EarsFixture &f) { f.micPermission.current = Permission::restricted; },
+        StartCase{"Restricted", [](SpotterEarsTest &f) { f.micPermission.current = Permission::restricted; },
                   StartCase::Ends::deaf, permissionText, 0, 0, 0},
-        StartCase{"NoRate", [](EarsFixture &f) { f.micBackend.script.output.sampleRate = 0; },
+        StartCase{"NoRate", [](SpotterEarsTest &f) { f.micBackend.script.output.sampleRate = 0; },
                   StartCase::Ends::deaf, SpotterEars::noInputText, 0, 1, 0},
-        StartCase{"NoChannels", [](EarsFixture &f) { f.micBackend.script.output.channels = 0; },
+        StartCase{"NoChannels", [](SpotterEarsTest &f) { f.micBackend.script.output.channels = 0; },
                   StartCase::Ends::deaf, SpotterEars::noInputText, 0, 1, 0},
-        StartCase{"EngineFails", [](EarsFixture &f) { f.micBackend.script.startError = QStringLiteral("busy"); },
+        StartCase{"EngineFails", [](SpotterEarsTest &f) { f.micBackend.script.startError = QStringLiteral("busy"); },
                   StartCase::Ends::deaf, SpotterEars::startFailedText, 0, 1, 0},
         StartCase{"NoSystemAudio",
-                  [](EarsFixture &f) {
+                  [](SpotterEarsTest &f) {
                       f.systemBackend.failure =
                           Platform::SystemAudioFailure(Platform::SystemAudioFailure::Stage::start, -3, "no monitor");
                   },
                   StartCase::Ends::own, nullptr, 0, 1, 1}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
-TEST_F(EarsFixture, AStartWhileHearingChangesNothingAndStopsKeepTheSentence)
+TEST_F(SpotterEarsTest, AStartWhileHearingChangesNothingAndStopsKeepTheSentence)
 {
     micPermission.current = Permission::denied;
     startEars();
@@ -206,7 +206,7 @@ TEST_F(EarsFixture, AStartWhileHearingChangesNothingAndStopsKeepTheSentence)
 
 // ---- stopping ---------------------------------------------------------------
 
-TEST_F(EarsFixture, StoppingWhileRidingLeavesTheRecordingRunning)
+TEST_F(SpotterEarsTest, StoppingWhileRidingLeavesTheRecordingRunning)
 {
     start();
     startEars();
@@ -217,7 +217,7 @@ TEST_F(EarsFixture, StoppingWhileRidingLeavesTheRecordingRunning)
     EXPECT_EQ(store->state(), CaptureStore::State::recording);
 }
 
-TEST_F(EarsFixture, StoppingTheOwnAudioClosesTheEngineTheTapAndBothSockets)
+TEST_F(SpotterEarsTest, StoppingTheOwnAudioClosesTheEngineTheTapAndBothSockets)
 {
     startEars();
     ASSERT_TRUE(ears->ownsAudio());
@@ -237,7 +237,7 @@ TEST_F(EarsFixture, StoppingTheOwnAudioClosesTheEngineTheTapAndBothSockets)
     EXPECT_EQ(ears->them()->state().kind, Kind::idle);
 }
 
-TEST_F(EarsFixture, AStopDuringASlowStartEndsDeafWithNothingOpen)
+TEST_F(SpotterEarsTest, AStopDuringASlowStartEndsDeafWithNothingOpen)
 {
     micBackend.script.slowStart = true;
     makeEars();
@@ -264,7 +264,7 @@ TEST_F(EarsFixture, AStopDuringASlowStartEndsDeafWithNothingOpen)
 
 // ---- turns and partials -----------------------------------------------------
 
-TEST_F(EarsFixture, TurnsRunInTimeOrderMicrophoneFirstAndPartialsComeAsTheTwoIds)
+TEST_F(SpotterEarsTest, TurnsRunInTimeOrderMicrophoneFirstAndPartialsComeAsTheTwoIds)
 {
     startEars();
     ASSERT_EQ(sockets.count(), 2);
@@ -308,7 +308,7 @@ TEST_F(EarsFixture, TurnsRunInTimeOrderMicrophoneFirstAndPartialsComeAsTheTwoIds
     stopEars();
 }
 
-TEST_F(EarsFixture, RidingReadsTheRecordersTurnsWhilePartialsStillSayThem)
+TEST_F(SpotterEarsTest, RidingReadsTheRecordersTurnsWhilePartialsStillSayThem)
 {
     start();
     startEars();
@@ -348,7 +348,7 @@ std::vector<qint16> samplesOf(const QList<QByteArray> &chunks)
     return out;
 }
 
-TEST_F(EarsFixture, BothSidesSend3200ByteChunksAndOnlyTheMicrophonesFirstChannelIsHeard)
+TEST_F(SpotterEarsTest, BothSidesSend3200ByteChunksAndOnlyTheMicrophonesFirstChannelIsHeard)
 {
     micBackend.script.output = micBackend.script.input = AudioFormat{16000, 2, SampleType::Float32};
     startEars();
