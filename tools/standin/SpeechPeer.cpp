@@ -180,11 +180,11 @@ void SpeechPeer::onSocket()
                 heard->audio(bytes);
                 return;
             }
-            if (m_script.isEmpty()) {
+            if (scriptOf(index).isEmpty()) {
                 seededFrame(index);
                 return;
             }
-            for (const Step &s : m_script)
+            for (const Step &s : scriptOf(index))
                 if (s.on == Step::On::Frame && s.n == n)
                     run(index, s.actions);
         });
@@ -195,11 +195,11 @@ void SpeechPeer::onSocket()
                 heardText(index, heard, text);
                 return;
             }
-            if (m_script.isEmpty()) {
+            if (scriptOf(index).isEmpty()) {
                 seededText(index, text);
                 return;
             }
-            for (const Step &s : m_script)
+            for (const Step &s : scriptOf(index))
                 if (s.on == Step::On::TextFrame && s.text == text)
                     run(index, s.actions);
         });
@@ -215,19 +215,19 @@ void SpeechPeer::onSocket()
             socket->deleteLater();
             emit changed();
         });
-        if (m_script.isEmpty() && m_hearing) {
+        if (scriptOf(index).isEmpty() && m_hearing) {
             hear(index);
             socket->sendTextMessage(begin());
             continue;
         }
-        if (m_script.isEmpty()) {
+        if (scriptOf(index).isEmpty()) {
             if (m_cues.beginDelayMs > 0)
                 QTimer::singleShot(m_cues.beginDelayMs, this, [this, index] { perform(index, Action::text(begin())); });
             else
                 socket->sendTextMessage(begin());
             continue;
         }
-        for (const Step &s : m_script) {
+        for (const Step &s : scriptOf(index)) {
             if (s.on == Step::On::Connect)
                 run(index, s.actions);
             else if (s.on == Step::On::Elapsed)

@@ -117,6 +117,10 @@ public:
 
     /// Every later connection plays `steps` instead of the hand-run behaviour.
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
+    /// The n-th connection (from 0) plays `perConnection[n]`, so two sockets
+    /// of one client, such as the two sides of a conversation, hear different
+    /// turns; connections past the list play the common script.
+    void setScripts(QList<QList<Step>> perConnection) { m_scripts = std::move(perConnection); }
     /// Refuses the handshake (403) of a connection whose URL has "language_codes".
     void setRefuseLanguageCodes(bool refuse) { m_refuseLanguages = refuse; }
 
@@ -145,6 +149,11 @@ private:
     QTcpServer *m_tcp;
     QWebSocketServer *m_ws;
     QList<Step> m_script;
+    QList<QList<Step>> m_scripts;
+    const QList<Step> &scriptOf(int index) const
+    {
+        return index < m_scripts.size() && !m_scripts[index].isEmpty() ? m_scripts[index] : m_script;
+    }
     bool m_refuseLanguages = false;
     QList<Record> m_records;
     QList<QPointer<QWebSocket>> m_sockets; // by record index

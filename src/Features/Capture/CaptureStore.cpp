@@ -139,20 +139,7 @@ bool CaptureStore::writeMeta()
     return !failure;
 }
 
-QCoro::Task<bool> CaptureStore::microphoneAllowed()
-{
-    using S = Platform::MicPermission::Status;
-    Platform::MicPermission *mic = m_deps.mic;
-    if (!mic)
-        co_return true;
-    switch (mic->status()) {
-    case S::authorised: co_return true;
-    case S::denied:
-    case S::restricted: co_return false;
-    case S::notDetermined: break;
-    }
-    co_return co_await mic->request();
-}
+QCoro::Task<bool> CaptureStore::microphoneAllowed() { return Platform::microphoneAllowed(m_deps.mic); }
 
 // Starting ----------------------------------------------------------------
 

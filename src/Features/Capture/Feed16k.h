@@ -22,6 +22,8 @@ public:
     /// Converts `count` samples and sends every whole chunk. A conversion
     /// error drops the block.
     void push(const float *samples, int count);
+    /// Whether the source rate could be converted at all.
+    bool converts() const { return m_converter != nullptr; }
     /// Drops the bytes not yet sent.
     void reset() { m_pending.clear(); }
     /// Drops the bytes not yet sent and ends the stream.

@@ -15,6 +15,24 @@ public:
     virtual QCoro::Task<bool> request() = 0;
 };
 
+/// Whether the microphone may be opened: allowed, or asked when it never
+/// was. No permission: allowed.
+inline QCoro::Task<bool> microphoneAllowed(MicPermission *permission)
+{
+    if (!permission)
+        co_return true;
+    switch (permission->status()) {
+    case MicPermission::Status::authorised:
+        co_return true;
+    case MicPermission::Status::denied:
+    case MicPermission::Status::restricted:
+        co_return false;
+    case MicPermission::Status::notDetermined:
+        break;
+    }
+    co_return co_await permission->request();
+}
+
 /// A desktop session has no microphone permission: recording is allowed.
 class DesktopMicPermission final : public MicPermission {
 public:

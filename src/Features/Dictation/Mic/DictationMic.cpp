@@ -48,19 +48,7 @@ DictationMic::~DictationMic()
 
 qint64 DictationMic::sinceBoot() const { return m_hw.clock->continuousMs() - m_boot; }
 
-QCoro::Task<bool> DictationMic::microphoneAllowed()
-{
-    switch (m_hw.permission->status()) {
-    case Platform::MicPermission::Status::authorised:
-        co_return true;
-    case Platform::MicPermission::Status::notDetermined:
-        co_return co_await m_hw.permission->request();
-    case Platform::MicPermission::Status::denied:
-    case Platform::MicPermission::Status::restricted:
-        break;
-    }
-    co_return false;
-}
+QCoro::Task<bool> DictationMic::microphoneAllowed() { return Platform::microphoneAllowed(m_hw.permission); }
 
 QCoro::Task<int> DictationMic::warm(int pressAgoMs)
 {
