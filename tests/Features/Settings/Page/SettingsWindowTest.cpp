@@ -145,6 +145,12 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
     scrollTo("wordsRow");
     click("wordsButton");
     ASSERT_TRUE(waitUntil([&] { return pane->editingWords(); }));
+    // The service refuses a word it knows; the line says so and the text stays.
+    pane->setNewWord(QStringLiteral("Kubernetes"));
+    pane->addWord();
+    ASSERT_TRUE(waitUntil([&] { return !pane->adding(); }));
+    EXPECT_EQ(pane->addError(), DictationStore::alreadyKnown);
+    EXPECT_EQ(pane->newWord(), QStringLiteral("Kubernetes"));
     scrollTo("perAppGroup");
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("settings-dictation-rules-words"));
