@@ -51,6 +51,7 @@
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Platform/Apps/AppIcons.h"
+#include "Platform/Accessibility/X11RunningApps.h"
 #include "Platform/Language/Cld2LanguageRecognizer.h"
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Tones/PulseToneOutput.h"
@@ -517,7 +518,18 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             }(session);
         };
         deps.versionLabel = [] { return AppVersion::current().label(); };
+        // The Dictation pane's.
+        deps.dictationStore = m_dictation.get();
+        deps.fnUsage = m_dictationController->fnUsage();
+        deps.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
+        deps.keyPickers = m_keyPickers.get();
+        m_runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
+        deps.runningApps = m_runningApps.get();
+        deps.appIcons = m_appIcons.get();
+        deps.dictationFiles = dictationFiles;
         m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
+        connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_settingsHost.get(),
+                &SettingsPageHost::draftNoteChanged);
         connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
         connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),
                 &SettingsPageHost::spotterAllowedChanged);

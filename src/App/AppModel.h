@@ -90,6 +90,7 @@ class ScreenGrabber;
 class SpeechRecognizer;
 namespace Apps {
 class AppIcons;
+class RunningApps;
 }
 namespace Language {
 class LanguageRecognizer;
@@ -389,6 +390,7 @@ private:
     std::unique_ptr<Platform::SpeechRecognizer> m_recognizer;
     std::unique_ptr<LocalDraft> m_localDraft;
     std::unique_ptr<Platform::Apps::AppIcons> m_appIcons;
+    std::unique_ptr<Platform::Apps::RunningApps> m_runningApps;
     std::unique_ptr<Platform::ScreenGrabber> m_screenGrabber;
     // What this session allows, read by every permissions holder, and the
     // system-audio question a first request asks.

@@ -1,67 +1,19 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 
-#include "Platform/Apps/AppAliases.h"
+#include "Platform/Accessibility/X11Clients.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-
-#include <xcb/xcb.h>
-
-#include <vector>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
+#include <vector>
 
 namespace Velto::Platform::Accessibility::Internal {
 
-namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    if (name == XCB_ATOM_NONE)
-        return {};
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
-}
-
-// The Flatpak application id of a sandboxed process.
-QString flatpakId(qint32 pid)
-{
-    QFile info(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid));
-    if (!info.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray &line : info.read(16 * 1024).split('\n'))
-        if (line.startsWith("name="))
-            return QString::fromUtf8(line.mid(5)).trimmed();
-    return {};
-}
-
-} // namespace
+using namespace X11;
 
 struct X11Front::Private {
     xcb_connection_t *c = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_atom_t active = XCB_ATOM_NONE, pid = XCB_ATOM_NONE, gtkId = XCB_ATOM_NONE, kdeId = XCB_ATOM_NONE,
-               utf8 = XCB_ATOM_NONE, name = XCB_ATOM_NONE;
+    xcb_atom_t active = XCB_ATOM_NONE, name = XCB_ATOM_NONE;
+    IdentityAtoms ids;
     xcb_atom_t stacking = XCB_ATOM_NONE, type = XCB_ATOM_NONE, normal = XCB_ATOM_NONE, dialog = XCB_ATOM_NONE,
                state = XCB_ATOM_NONE, hidden = XCB_ATOM_NONE;
     // The last answer while the window manager's active window stays the
@@ -117,10 +69,7 @@ struct X11Front::Private {
         }
         root = it.data->root;
         active = atom(c, "_NET_ACTIVE_WINDOW");
-        pid = atom(c, "_NET_WM_PID");
-        gtkId = atom(c, "_GTK_APPLICATION_ID");
-        kdeId = atom(c, "_KDE_NET_WM_DESKTOP_FILE");
-        utf8 = atom(c, "UTF8_STRING");
+        ids = IdentityAtoms::intern(c);
         name = atom(c, "_NET_WM_NAME");
         stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
         type = atom(c, "_NET_WM_WINDOW_TYPE");
@@ -137,24 +86,15 @@ struct X11Front::Private {
     }
 
     // The application behind a top-level window: its process, its identity
-    // through the alias table and its name (the class, else the title).
+    // and its name (the class, else the title).
     Frontmost describe(xcb_window_t window, const QByteArray &pidBytes, bool *hasClass = nullptr) const
     {
+        const WindowIdentity identity = identify(c, window, ids, pidBytes);
+        const QString &cls = identity.wmClass;
         Frontmost front;
-        if (pidBytes.size() >= 4)
-            front.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
-        const QList<QByteArray> wmClass = property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
-        const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
-        const QString cls = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
-        QString desktopId = front.pid > 0 ? flatpakId(front.pid) : QString();
-        if (desktopId.isEmpty())
-            desktopId = QString::fromUtf8(property(c, window, gtkId, utf8));
-        if (desktopId.isEmpty())
-            desktopId = QString::fromUtf8(property(c, window, kdeId, utf8));
-        const QString executable =
-            front.pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(front.pid)).symLinkTarget() : QString();
-        front.bundleId = Apps::identityFor(desktopId, instance, cls, executable);
-        front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, utf8));
+        front.pid = identity.pid;
+        front.bundleId = identity.key();
+        front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, ids.utf8));
         if (hasClass)
             *hasClass = !cls.isEmpty();
         return front;
@@ -194,7 +134,7 @@ std::optional<Frontmost> X11Front::read()
     // Walk up to the window that names its application.
     QByteArray pidBytes;
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE && window != root; ++depth) {
-        pidBytes = property(c, window, d->pid, XCB_ATOM_CARDINAL);
+        pidBytes = property(c, window, d->ids.pid, XCB_ATOM_CARDINAL);
         if (pidBytes.size() >= 4 || !property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).isEmpty())
             break;
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
@@ -272,7 +212,7 @@ QList<DesktopWindow> X11Front::windows()
                          xcb_translate_coordinates(c, w, root, 0, 0),
                          xcb_get_property(c, 0, w, d->type, XCB_ATOM_ATOM, 0, 32),
                          xcb_get_property(c, 0, w, d->state, XCB_ATOM_ATOM, 0, 64),
-                         xcb_get_property(c, 0, w, d->pid, XCB_ATOM_CARDINAL, 0, 1)});
+                         xcb_get_property(c, 0, w, d->ids.pid, XCB_ATOM_CARDINAL, 0, 1)});
     }
     QList<DesktopWindow> out;
     for (const Asked &a : asked) {

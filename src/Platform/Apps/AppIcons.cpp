@@ -1,40 +1,13 @@
 #include "Platform/Apps/AppIcons.h"
 
-#include <QtCore/QFile>
+#include "Platform/Apps/DesktopEntries.h"
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QIcon>
 
 namespace Velto::Platform::Apps {
-
-namespace {
-// The value of `key` in the [Desktop Entry] group, read by the desktop-entry
-// rules (one key=value a line, '#' comments, localised keys are other keys),
-// not as an INI file: QSettings would treat ',', ';' and quotes as syntax.
-QString entryValue(const QString &path, QLatin1StringView key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inEntry = line == u"[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && QStringView(line).left(eq).trimmed() == key)
-            return line.mid(eq + 1).trimmed();
-    }
-    return {};
-}
-} // namespace
 
 bool isSafeAppId(const QString &appId)
 {
@@ -57,7 +30,7 @@ QString DesktopEntryIcons::iconName(const QString &appId) const
     for (const QString &dir : m_dataDirs) {
         const QString path = dir + relative;
         if (QFileInfo::exists(path))
-            return entryValue(path, QLatin1StringView("Icon"));
+            return readDesktopEntry(path).value(QStringLiteral("Icon"));
     }
     return {};
 }

@@ -80,8 +80,8 @@ class KeyPicker : public QObject {
 public:
     using Sink = KeyPickerTarget::Sink;
 
-    static inline const QString typingHint = QStringLiteral("Shift and control stay free for typing. Try fn, option or command.");
-    static inline const QString oneKeyHint = QStringLiteral("One key to hold: fn, option or command. Or option space.");
+    static inline const QString typingHint = QStringLiteral("Shift and Ctrl stay free for typing. Try Alt or Super.");
+    static inline const QString oneKeyHint = QStringLiteral("One key to hold: Alt or Super. Or Alt+Space.");
 
     explicit KeyPicker(QObject *parent = nullptr);
     explicit KeyPicker(KeyPickerActivity &pickers, QObject *parent = nullptr);

@@ -1,30 +1,235 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import Velto.Design
 import Velto.Settings
 
-// The Dictation pane in its least form, filled by the dictation settings:
-// the two switches that need no picker.
+// The Dictation pane: the key and its picker, hands-free and sounds, the
+// language and letters, the output, circling the screen, the per-app
+// rules, the words the service knows and the privacy note. `pane` decides
+// every text; each control writes its setting at once.
 Column {
     id: root
     property SettingsPageHost host: null
     readonly property var settings: host ? host.settings : null
+    readonly property DictationPane pane: DictationPane {
+        objectName: "dictationPane"
+        host: root.host
+    }
     objectName: "dictationSettings"
     width: parent ? parent.width : 0
     spacing: 22
+    // A picker left listening stops with the pane.
+    Component.onDestruction: pane.leave()
 
     SettingsHeading { text: "Dictation" }
 
     SettingsGroup {
+        KeyRow { objectName: "keyRow"; pane: root.pane }
+        FnNote {
+            objectName: "fnNote"
+            visible: root.pane.fnNoteShows
+            height: visible ? implicitHeight : 0
+            pane: root.pane
+        }
+        RowDivider {}
         SettingsToggle {
-            title: "Hands-free"
-            note: "Press the dictation key twice to keep dictating without holding it"
+            objectName: "handsFreeRow"
+            title: "Hands-free on double press"
             isOn: root.settings ? root.settings.handsFree : false
             onToggled: (on) => root.settings.handsFree = on
         }
         RowDivider {}
         SettingsToggle {
+            objectName: "soundsRow"
             title: "Sounds"
             isOn: root.settings ? root.settings.sounds : true
             onToggled: (on) => root.settings.sounds = on
         }
+    }
+
+    SettingsGroup {
+        title: "Language"
+        SettingsRow {
+            objectName: "languageRow"
+            title: "Language"
+            note: root.pane.languageNote
+            Tabs {
+                objectName: "languageTabs"
+                options: root.pane.languageOptions
+                selection: root.pane.languageText
+                onPicked: (option) => root.pane.pickLanguage(option)
+            }
+        }
+        RowDivider {}
+        SettingsRow {
+            title: "Arabic in"
+            Tabs {
+                objectName: "arabicTabs"
+                options: root.pane.arabicOptions
+                selection: root.pane.arabicText
+                onPicked: (option) => root.pane.pickArabic(option)
+            }
+        }
+    }
+
+    SettingsGroup {
+        title: "Output"
+        SettingsRow {
+            objectName: "outputRow"
+            title: "Typed as"
+            note: root.pane.outputNote
+            Tabs {
+                objectName: "outputTabs"
+                options: root.pane.outputOptions
+                selection: root.pane.outputText
+                onPicked: (option) => root.pane.pickOutput(option)
+            }
+        }
+    }
+
+    SettingsGroup {
+        title: "Circle to capture"
+        SettingsToggle {
+            objectName: "circleRow"
+            title: "Circle to capture"
+            isOn: root.settings ? root.settings.screenCaptures : true
+            onToggled: (on) => root.settings.screenCaptures = on
+        }
+        RowDivider {
+            visible: root.settings ? root.settings.screenCaptures : false
+            height: visible ? implicitHeight : 0
+        }
+        SettingsToggle {
+            objectName: "hideCircleRow"
+            visible: root.settings ? root.settings.screenCaptures : false
+            height: visible ? implicitHeight : 0
+            title: "Hide from screen shares"
+            isOn: root.settings ? root.settings.hideCircle : true
+            onToggled: (on) => root.settings.hideCircle = on
+        }
+    }
+
+    SettingsGroup {
+        title: "Per app"
+        objectName: "perAppGroup"
+        Repeater {
+            model: root.pane.rules
+            delegate: Column {
+                id: ruleRow
+                required property var modelData
+                width: parent ? parent.width : 0
+                PerAppRow { rule: ruleRow.modelData; pane: root.pane }
+                RowDivider {}
+            }
+        }
+        SettingsRow {
+            objectName: "addAppRow"
+            title: root.pane.addRowTitle
+            VeltoButton {
+                id: addApp
+                objectName: "addAppButton"
+                text: "Add app"
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                minWidth: 76
+                onClicked: {
+                    const apps = root.pane.appChoices()
+                    const items = apps.length === 0
+                        ? [PopUp.header(root.pane.noAppsHeader)]
+                        : apps.map(a => PopUp.item(a.name, "", false, () => root.pane.addApp(a.key, a.name)))
+                    PopUp.show(items, addApp)
+                }
+            }
+        }
+    }
+
+    SettingsGroup {
+        title: "Words"
+        SettingsRow {
+            objectName: "wordsRow"
+            title: "Words Velto knows"
+            note: root.pane.wordsNote
+            VeltoButton {
+                objectName: "wordsButton"
+                text: root.pane.wordsButton
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                minWidth: 64
+                onClicked: root.pane.toggleEditing()
+            }
+        }
+        RowDivider {
+            visible: root.pane.editingWords
+            height: visible ? implicitHeight : 0
+        }
+        Item {
+            objectName: "wordsPanel"
+            visible: root.pane.editingWords
+            width: parent ? parent.width : 0
+            height: visible ? panel.implicitHeight + 20 : 0
+            Column {
+                id: panel
+                x: 14
+                y: 10
+                width: parent.width - 28
+                spacing: 10
+                Row {
+                    spacing: 8
+                    WordField {
+                        objectName: "newWordField"
+                        placeholder: "A name or a term"
+                        text: root.pane.newWord
+                        onTextEdited: root.pane.newWord = text
+                        onSubmit: root.pane.addWord()
+                    }
+                    WordField {
+                        objectName: "newSpellingField"
+                        placeholder: "Heard as (optional)"
+                        text: root.pane.newSpelling
+                        onTextEdited: root.pane.newSpelling = text
+                        onSubmit: root.pane.addWord()
+                    }
+                    VeltoButton {
+                        objectName: "addWordButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.pane.addButton
+                        enabled: root.pane.canAdd
+                        variant: ButtonLook.Secondary
+                        size: ButtonLook.Small
+                        minWidth: 64
+                        onClicked: root.pane.addWord()
+                    }
+                }
+                Text {
+                    objectName: "addError"
+                    visible: text !== ""
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    text: root.pane.addError
+                    font: Theme.vtCaption
+                    color: Theme.secondary
+                    wrapMode: Text.Wrap
+                }
+                FlowRow {
+                    objectName: "wordChips"
+                    visible: root.pane.words.length > 0
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: root.pane.words
+                        delegate: KnownWord {
+                            required property var modelData
+                            word: modelData
+                            onRemove: root.pane.removeWord(modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsGroup {
+        title: "Privacy"
+        PrivacyNote { objectName: "privacyNote"; pane: root.pane }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/User.h"
@@ -15,9 +16,16 @@
 
 namespace Velto {
 
+class DictationStore;
+class FnKeyUsage;
+class KeyPickerActivity;
 class Permissions;
 class Settings;
 namespace Platform {
+namespace Apps {
+class AppIcons;
+class RunningApps;
+} // namespace Apps
 class Clock;
 class LoginItem;
 class UrlOpener;
@@ -68,6 +76,18 @@ public:
         /// Ends in the signed-out state whatever the service says.
         std::function<QCoro::Task<>()> signOut;
         std::function<QString()> versionLabel;
+
+        // The Dictation pane's: its words, the fn-key usage, why the draft
+        // engine is unavailable (none while it is), the pickers its key
+        // picker counts in, the running applications and their icons, and
+        // the folders "Show the files" creates and opens.
+        DictationStore *dictationStore = nullptr;
+        FnKeyUsage *fnUsage = nullptr;
+        std::function<std::optional<QString>()> draftNote;
+        KeyPickerActivity *keyPickers = nullptr;
+        Platform::Apps::RunningApps *runningApps = nullptr;
+        Platform::Apps::AppIcons *appIcons = nullptr;
+        std::optional<DictationFiles> dictationFiles;
     };
 
     explicit SettingsPageHost(Deps deps, QObject *parent = nullptr);
@@ -87,6 +107,7 @@ signals:
     void tabChanged();
     void spotterAllowedChanged();
     void userChanged();
+    void draftNoteChanged();
 
 private:
     Deps m_deps;

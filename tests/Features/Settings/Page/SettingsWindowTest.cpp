@@ -4,8 +4,12 @@
 
 #include "App/MainWindowFixture.h"
 
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Settings/Page/DictationPane.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Models/Dictation/OutputRuleStore.h"
 #include "Support/Animations.h"
+#include "Support/RunTask.h"
 
 #include <QtTest/QTest>
 
@@ -104,4 +108,78 @@ TEST_F(SettingsWindowTest, TheWatchedAppsDimWhileCallsAreOff)
     EXPECT_DOUBLE_EQ(find("watchedApps")->opacity(), 0.4);
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("settings-meetings-calls-off"));
+}
+
+TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacyNote)
+{
+    openSettings();
+    Settings *settings = model->settings();
+    settings->rules()->addApp(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"),
+                              DictationLanguages::Writing::native, OutputRule::Style::polished);
+    settings->rules()->setRules(settings->rules()->rules()
+                                << OutputRule{QStringLiteral("site"), QStringLiteral("github.com"),
+                                              QStringLiteral("github.com"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(Testing::runTask(model->dictation()->add(QStringLiteral("Kubernetes"))));
+    ASSERT_TRUE(Testing::runTask(model->dictation()->add(QStringLiteral("shiv on"), QStringLiteral("Siobhan"))));
+    model->setSettingsTab(SettingsTab::dictation);
+    ASSERT_TRUE(waitUntil([&] { return find("dictationSettings") != nullptr; }));
+    auto *pane = window->findChild<DictationPane *>(QStringLiteral("dictationPane"));
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(waitUntil([&] { return pane->words().size() == 2; }));
+
+    // The second circle row only while circling is on.
+    settings->setScreenCaptures(false);
+    ASSERT_TRUE(waitUntil([&] { return !find("hideCircleRow")->isVisible(); }));
+    settings->setScreenCaptures(true);
+    ASSERT_TRUE(waitUntil([&] { return find("hideCircleRow")->isVisible(); }));
+
+    auto *scroller = find<QQuickItem>("settingsScroller");
+    ASSERT_TRUE(scroller);
+    const auto scrollTo = [&](const char *name) {
+        QQuickItem *item = find(name);
+        QQuickItem *content = scroller->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - 40;
+        const qreal bottom = scroller->property("contentHeight").toReal() - scroller->height();
+        scroller->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, bottom)));
+    };
+    scrollTo("wordsRow");
+    click("wordsButton");
+    ASSERT_TRUE(waitUntil([&] { return pane->editingWords(); }));
+    // The service refuses a word it knows; the line says so and the text stays.
+    pane->setNewWord(QStringLiteral("Kubernetes"));
+    pane->addWord();
+    ASSERT_TRUE(waitUntil([&] { return !pane->adding(); }));
+    EXPECT_EQ(pane->addError(), DictationStore::alreadyKnown);
+    EXPECT_EQ(pane->newWord(), QStringLiteral("Kubernetes"));
+    scrollTo("perAppGroup");
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("settings-dictation-rules-words"));
+
+    scrollTo("keyRow");
+    click("keyButton");
+    ASSERT_TRUE(waitUntil([&] { return pane->recording(); }));
+    QTest::keyClick(window.get(), Qt::Key_A);
+    ASSERT_TRUE(waitUntil([&] { return pane->keyNote() == KeyPicker::oneKeyHint; }));
+    EXPECT_EQ(find("keyTitle")->property("text").toString(), QStringLiteral("Press the key to hold"));
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("settings-dictation-picker-hint"));
+
+    // Leaving the tab stops the picker (the old pane goes); coming back
+    // shows the key at rest.
+    model->setSettingsTab(SettingsTab::meetings);
+    ASSERT_TRUE(waitUntil([&] { return find("meetingsSettings") != nullptr; }));
+    model->setSettingsTab(SettingsTab::dictation);
+    ASSERT_TRUE(waitUntil([&] { return find("keyTitle") != nullptr; }));
+    EXPECT_EQ(find("keyTitle")->property("text").toString(), QStringLiteral("Hold to talk"));
+
+    EXPECT_FALSE(find("privacyBody")->isVisible());
+    scrollTo("privacyNote");
+    click("privacyButton");
+    ASSERT_TRUE(waitUntil([&] { return find("privacyBody")->isVisible(); }));
+    EXPECT_EQ(find("privacyButton")->property("text").toString(), QStringLiteral("Hide"));
+    scrollTo("privacyNote");
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("settings-dictation-privacy-open"));
+    click("privacyButton");
+    ASSERT_TRUE(waitUntil([&] { return !find("privacyBody")->isVisible(); }));
 }
