@@ -49,7 +49,7 @@ void DictationPageHost::setGridWidth(double width)
     if (qFuzzyCompare(m_gridWidth + 1, width + 1))
         return;
     m_gridWidth = width;
-    emit changed();
+    // Only the squares follow the grid's width.
     if (rebuildGrid())
         emit gridChanged();
 }

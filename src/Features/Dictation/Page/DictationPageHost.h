@@ -31,7 +31,7 @@ class DictationPageHost : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The app makes the dictation page's model.")
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY changed)
-    Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY changed)
+    Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridChanged)
     Q_PROPERTY(bool wide READ wide NOTIFY changed)
 
     // ---- status slot ----

@@ -51,7 +51,7 @@ DictationRailCard {
             }
             Text {
                 visible: root.host ? root.host.moreChips !== "" : false
-                implicitHeight: 24
+                height: 24
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.PlainText
                 text: root.host ? root.host.moreChips : ""

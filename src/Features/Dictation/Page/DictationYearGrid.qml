@@ -43,68 +43,70 @@ Column {
     }
 
     // Weekday names, then the squares.
-    Row {
-        id: squares
-        spacing: root.gap
-        Column {
+    Item {
+        width: squares.width
+        height: squares.height
+        Row {
+            id: squares
             spacing: root.gap
-            Repeater {
-                model: root.host ? root.host.weekdayLabels : []
-                delegate: Text {
-                    required property string modelData
-                    width: 23
-                    height: Math.max(root.cell, 1)
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.PlainText
-                    text: modelData
-                    font: Theme.font(9.5, Font.Medium)
-                    color: Theme.tertiary
-                }
-            }
-        }
-        Repeater {
-            model: root.columns
-            delegate: Column {
-                id: week
-                required property var modelData
+            Column {
                 spacing: root.gap
                 Repeater {
-                    model: week.modelData.days
-                    delegate: Rectangle {
-                        required property var modelData
-                        width: root.cell
-                        height: root.cell
-                        radius: root.cell / 4
-                        color: modelData.fill
-                        border.width: modelData.today ? 1.5 : 0
-                        border.color: "white"
+                    model: root.host ? root.host.weekdayLabels : []
+                    delegate: Text {
+                        required property string modelData
+                        width: 23
+                        height: Math.max(root.cell, 1)
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.PlainText
+                        text: modelData
+                        font: Theme.font(9.5, Font.Medium)
+                        color: Theme.tertiary
+                    }
+                }
+            }
+            Repeater {
+                model: root.columns
+                delegate: Column {
+                    id: week
+                    required property var modelData
+                    spacing: root.gap
+                    Repeater {
+                        model: week.modelData.days
+                        delegate: Rectangle {
+                            required property var modelData
+                            width: root.cell
+                            height: root.cell
+                            radius: root.cell / 4
+                            color: modelData.fill
+                            border.width: modelData.today ? 1.5 : 0
+                            border.color: "white"
+                        }
                     }
                 }
             }
         }
-    }
 
-    // One help text for the square under the pointer.
-    MouseArea {
-        id: hover
-        parent: squares
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
-        readonly property string key: {
-            const pitch = root.cell + root.gap
-            if (!containsMouse || pitch <= 0)
-                return ""
-            const column = Math.floor((mouseX - 23 - root.gap) / pitch)
-            const row = Math.floor(mouseY / pitch)
-            if (mouseX < 23 + root.gap || column >= root.columns.length || row < 0)
-                return ""
-            const days = root.columns[column].days
-            return row < days.length ? days[row].key : ""
+        // One help text for the square under the pointer.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+            readonly property string key: {
+                const pitch = root.cell + root.gap
+                if (!containsMouse || pitch <= 0)
+                    return ""
+                const column = Math.floor((mouseX - 23 - root.gap) / pitch)
+                const row = Math.floor(mouseY / pitch)
+                if (mouseX < 23 + root.gap || column >= root.columns.length || row < 0)
+                    return ""
+                const days = root.columns[column].days
+                return row < days.length ? days[row].key : ""
+            }
+            ToolTip.visible: key !== ""
+            ToolTip.delay: 300
+            ToolTip.text: key !== "" && root.host ? root.host.tip(key) : ""
         }
-        ToolTip.visible: key !== ""
-        ToolTip.delay: 300
-        ToolTip.text: key !== "" && root.host ? root.host.tip(key) : ""
     }
 
     // The totals and the legend.
