@@ -5,6 +5,7 @@
 
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "MainWindowFixture.h"
+#include "Platform/Sim/FakeClock.h"
 #include "Support/Animations.h"
 
 #include <VeltoQmlPlugins.h>
@@ -22,8 +23,11 @@ protected:
     void openAsAda(bool seeded = true, int failedStats = 0)
     {
         dictation = Standin::installDictation(server, Standin::bearerToken("token-ada"));
+        // The service's days and the page's today come from the test's clock.
+        Platform::Sim::FakeClock *clock = Platform::Sim::fakeClock(services);
+        dictation->setNow([clock] { return clock->now(); });
         if (seeded)
-            dictation->seedDemo(QDateTime::currentDateTimeUtc());
+            dictation->seedDemo(clock->now());
         dictation->failStats(failedStats);
         setOnboardingDone(true);
         open();

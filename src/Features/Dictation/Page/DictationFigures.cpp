@@ -80,7 +80,11 @@ QString weekday(const QString &key, QLocale::FormatType style, const QLocale &lo
     const QDate date(parts[0], parts[1], parts[2]);
     if (!date.isValid())
         return {};
-    return locale.dayName(date.dayOfWeek(), style);
+    const QString name = locale.dayName(date.dayOfWeek(), style);
+    // The C locale's narrow names are digits; its day's initial reads better.
+    if (style == QLocale::NarrowFormat && !name.isEmpty() && name.front().isDigit())
+        return locale.dayName(date.dayOfWeek(), QLocale::LongFormat).left(1);
+    return name;
 }
 
 QList<Figure> figures(const std::optional<DictationStats> &stats, qint64 streak, bool first, const QDateTime &now,

@@ -91,6 +91,7 @@ TEST(DictationFiguresTest, WeekdayReadsThreeNumbersOrNothing)
     for (const Case &c : cases)
         EXPECT_EQ(weekday(QString::fromLatin1(c.key), c.style, us), QString::fromLatin1(c.expected)) << c.key;
     EXPECT_EQ(weekday(QStringLiteral("2026-03-05"), QLocale::LongFormat, QLocale(QLocale::German)), "Donnerstag");
+    EXPECT_EQ(weekday(QStringLiteral("2026-03-05"), QLocale::NarrowFormat, QLocale::c()), "T") << "not a digit";
 }
 
 TEST(DictationFiguresTest, TheFiguresAndTheirDimming)
