@@ -4,6 +4,11 @@ import Velto.Design
 import Velto.Shell
 import Velto.Dictation.Page
 
+// The two layouts reach the page's ids from the body Loader; Qt 6.4 refuses
+// to load bound components through a Loader, so they stay unbound and the
+// linter is told their outer ids resolve.
+// qmllint disable unqualified
+
 // Dictation at a glance: the header, the figures (or the load error), the
 // year of squares, the key card, the last seven days, the apps and the
 // dictionary words; side by side from 1140 points wide, stacked below
