@@ -73,6 +73,7 @@
 #include "Features/Notes/NotesPage.h"
 #include "Platform/FileReveal/FileReveal.h"
 #include "Features/Ask/AskPageHost.h"
+#include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Notes/NotesStore.h"
 #include "Platform/Dialogs/OpenDialog.h"
 #include "Features/Notes/ShapesStore.h"
@@ -482,6 +483,40 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             self->setNoteRequest(NoteRequest{noteId, moment, std::nullopt});
         };
         m_askHost = std::make_unique<AskPageHost>(std::move(deps));
+    }
+
+    // ---- the dictation page
+    {
+        DictationController *controller = m_dictationController.get();
+        QPointer<AppModel> self(this);
+        DictationPageHost::Deps deps;
+        deps.store = m_dictation.get();
+        deps.settings = m_settings.get();
+        deps.pickers = m_keyPickers.get();
+        deps.phase = [controller] { return controller->phase(); };
+        deps.draftUnavailable = [controller] { return controller->draftUnavailableText(); };
+        deps.holdMode = [controller] { return controller->sensor() && controller->sensor()->holdMode(); };
+        deps.loadLocal = [store = m_dictation.get(), controller] { return store->loadLocal(*controller->history()); };
+        deps.takeKeyPickerRequest = [self] {
+            if (!self || !self->m_wantsKeyPicker)
+                return false;
+            self->setWantsKeyPicker(false);
+            return true;
+        };
+        deps.openDictationSettings = [self] {
+            if (!self)
+                return;
+            self->setSettingsTab(SettingsTab::dictation);
+            self->setPage(Page::settings);
+        };
+        deps.now = [clock = services.clock.get()] { return clock->now().toLocalTime(); };
+        m_dictationPageHost = std::make_unique<DictationPageHost>(std::move(deps));
+        DictationPageHost *host = m_dictationPageHost.get();
+        connect(controller, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
+        connect(controller, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
+        if (controller->sensor())
+            connect(controller->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
+        connect(this, &AppModel::wantsKeyPickerChanged, host, &DictationPageHost::keyPickerAsked);
     }
 
     // ---- the settings page

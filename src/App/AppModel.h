@@ -49,6 +49,7 @@ class NoteReadyNotifier;
 class NotesStore;
 class NotesPageHost;
 class AskPageHost;
+class DictationPageHost;
 class ObservationLoop;
 class OnboardingSync;
 struct OnboardingFlowDeps;
@@ -157,6 +158,9 @@ class AppModel : public QObject {
     // The Ask page's conversation as its views show it.
     Q_MOC_INCLUDE("Features/Ask/AskPageHost.h")
     Q_PROPERTY(Velto::AskPageHost *askHost READ askHost CONSTANT)
+    // The dictation page's model.
+    Q_MOC_INCLUDE("Features/Dictation/Page/DictationPageHost.h")
+    Q_PROPERTY(Velto::DictationPageHost *dictationPageHost READ dictationPageHost CONSTANT)
     Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
     // --- Tasks board (begin): the tasks store and the cursor stack its drags push onto.
     Q_PROPERTY(QObject *tasksStore READ tasksStoreObject CONSTANT)
@@ -247,6 +251,7 @@ public:
     /// What this session allows; none without the system's hardware (tests).
     Platform::PermissionProbe *permissionProbe() const { return m_permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askHost.get(); }
+    DictationPageHost *dictationPageHost() const { return m_dictationPageHost.get(); }
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_defaults; }
 
@@ -433,6 +438,8 @@ private:
     // ---- the Ask page's views
     std::unique_ptr<Platform::OpenDialog> m_askOpenDialog;
     std::unique_ptr<AskPageHost> m_askHost;
+    // ---- the dictation page
+    std::unique_ptr<DictationPageHost> m_dictationPageHost;
     // ---- the settings page
     // Shown by the settings page, so made before it and gone after it.
     std::unique_ptr<UpdatesGroupModel> m_updatesGroup;

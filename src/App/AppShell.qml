@@ -6,6 +6,7 @@ import Velto.Shell
 import Velto.Command
 import Velto.NotesPage
 import Velto.Ask
+import Velto.Dictation.Page
 import Velto.Workspace
 import Velto.Integrations
 import Velto.Tasks
@@ -140,7 +141,7 @@ Item {
         }
     }
     Component { id: askPage; AskPage { host: root.app.askHost } }
-    Component { id: dictationPage; DictationPage { app: root.app } }
+    Component { id: dictationPage; DictationPage { host: root.app.dictationPageHost } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
     Component { id: membersPage; MembersPage { store: root.app.workspace } }
     Component {

@@ -143,6 +143,11 @@ QString shortWeekdayLabel(const QDateTime &date, const Context &context)
     return format(date, context, QStringLiteral("EEE"));
 }
 
+QString skeletonLabel(const QDateTime &date, const QString &skeleton, const Context &context)
+{
+    return format(date, context, bestPattern(context.locale, skeleton));
+}
+
 QString agoLabel(const QDateTime &date, const Context &context)
 {
     // Truncated toward zero; dates in the future read as "just now".

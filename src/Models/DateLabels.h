@@ -28,6 +28,9 @@ QString stampLabel(const QDateTime &date, const Context &context = {});
 QString dayAndMonthLabel(const QDateTime &date, const Context &context = {});
 /// The short weekday name in the locale ("Wed").
 QString shortWeekdayLabel(const QDateTime &date, const Context &context = {});
+/// The date in the locale's own order and words for an ICU skeleton
+/// ("EdMMM": short weekday, day and short month).
+QString skeletonLabel(const QDateTime &date, const QString &skeleton, const Context &context = {});
 /// "just now", "<n> min ago", "<n> h ago", else the day label.
 QString agoLabel(const QDateTime &date, const Context &context = {});
 

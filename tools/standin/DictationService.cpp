@@ -125,27 +125,37 @@ void DictationService::seedDemo(const QDateTime &now)
                                   QJsonObject{{QStringLiteral("kind"), QStringLiteral("snippet")},
                                               {QStringLiteral("phrase"), QStringLiteral("my address")},
                                               {QStringLiteral("body"), QStringLiteral("12 Analytical Row, London")}}});
-    const QStringList apps{QStringLiteral("Firefox"), QStringLiteral("Thunderbird"), QStringLiteral("Kate"),
-                           QStringLiteral("Slack")};
+    const QStringList apps{QStringLiteral("Firefox"),  QStringLiteral("Thunderbird"), QStringLiteral("Kate"),
+                           QStringLiteral("Slack"),    QStringLiteral("Terminal"),    QStringLiteral("LibreOffice Writer")};
     const QStringList texts{QStringLiteral("Let's move the review to Thursday afternoon."),
                             QStringLiteral("Thanks, the numbers look right to me."),
                             QStringLiteral("Remember to attach the punched card layouts."),
                             QStringLiteral("Can you send the Bernoulli table before lunch?")};
-    // A run of recent days (a streak) and a scattering further back.
-    for (int d = 0; d < 40; ++d) {
-        if (d > 9 && d % 3 != 0)
+    // A year: a streak over the last ten days, then about three days in
+    // five; the longer dictations make some days much heavier than others,
+    // so every shade of the year's squares appears.
+    const int repeats[] = {1, 1, 3, 8, 20};
+    for (int d = 0; d < 365; ++d) {
+        if (d > 9 && (d * 7) % 5 >= 3)
             continue;
         for (int i = 0; i < 1 + d % 3; ++i) {
             const int n = d * 3 + i;
-            const QString text = texts.at(n % texts.size());
-            addSession(end - d * day - (i + 1) * 3'600'000, QStringLiteral("inserted"),
-                       text.split(u' ').size(), text, apps.at(n % apps.size()), 4000 + 700 * (n % 5));
+            QStringList sentences;
+            for (int r = 0; r < repeats[(d + i) % 5]; ++r)
+                sentences << texts.at((n + r) % texts.size());
+            const QString text = sentences.join(u' ');
+            const qint64 words = text.split(u' ').size();
+            addSession(end - d * day - (i + 1) * 3'600'000, QStringLiteral("inserted"), words, text,
+                       apps.at(n % apps.size()), 1500 * words / 4);
         }
     }
     addWord(QStringLiteral("Velto"), std::nullopt, true);
     addWord(QStringLiteral("Bernoulli"));
     addWord(QStringLiteral("Lovelace"), QStringLiteral("Lovelace"));
     addWord(QStringLiteral("analytical engine"), QStringLiteral("Analytical Engine"));
+    for (const char *word : {"Babbage", "Menabrea", "Jacquard", "difference engine", "Somerville", "De Morgan",
+                             "Hopper", "Turing", "Hollerith"})
+        addWord(QString::fromUtf8(word));
 }
 
 QJsonObject DictationService::stats(const QString &range) const
@@ -389,6 +399,10 @@ void DictationService::install(StandinServer &server)
         const QString range = request.query.queryItemValue(QStringLiteral("range"));
         if (range != QLatin1String("7d") && range != QLatin1String("year"))
             return detail(400, QStringLiteral("range must be 7d or year"));
+        if (m_statsFailures > 0) {
+            --m_statsFailures;
+            return detail(503, QStringLiteral("Dictation numbers are unavailable right now."));
+        }
         return Reply::json(stats(range));
     });
     route("GET", QStringLiteral("/v1/dictation/dictionary"), [this](const RecordedRequest &) {

@@ -46,8 +46,13 @@ public:
 
     DictationService(StandinServer &server, Authorize authorize);
 
-    /// A few weeks of believable dictations and words, up to `now`.
+    /// A year of believable dictations in several applications (a streak
+    /// up to today, heavier and lighter days further back) and a dictionary
+    /// of more than ten words, up to `now`.
     void seedDemo(const QDateTime &now);
+    /// The next `times` statistics requests fail with a server error that
+    /// says why, as a first load that cannot reach the numbers.
+    void failStats(int times) { m_statsFailures = times; }
     void setLearnRule(LearnRule rule) { m_learnRule = std::move(rule); }
     /// How the learn route fails on cue, once per queued fault, before it
     /// reads the lessons: 404 without a message (route not deployed), a
@@ -115,6 +120,7 @@ private:
     Authorize m_authorize;
     LearnRule m_learnRule;
     QList<QPair<LearnFault, int>> m_learnFaults;
+    int m_statsFailures = 0;
     QHash<QString, int> m_learnCalls; // install id -> calls
     PolishScript m_polishScript;
     TranscribeScript m_transcribeScript;

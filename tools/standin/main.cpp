@@ -40,6 +40,10 @@ int main(int argc, char **argv)
                                    QStringLiteral("Forget the notes kept by earlier runs and start from the seed."));
     QCommandLineOption ephemeralOption(QStringLiteral("ephemeral"),
                                        QStringLiteral("Keep nothing between runs: every run starts from the seed."));
+    QCommandLineOption statsFailOption(QStringLiteral("fail-dictation-stats"),
+                                       QStringLiteral("Fail the first <n> dictation statistics requests."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(statsFailOption);
     parser.addOption(portOption);
     parser.addOption(seedOption);
     parser.addOption(speechPortOption);
@@ -64,6 +68,8 @@ int main(int argc, char **argv)
             QTextStream(stdout) << "velto-standin keeps its notes in " << state->notesFile() << Qt::endl;
         }
     }
+    if (seeded.dictation)
+        seeded.dictation->failStats(parser.value(statsFailOption).toInt());
     const quint16 port = server.start(quint16(parser.value(portOption).toUInt()));
     if (port == 0) {
         QTextStream(stderr) << "velto-standin: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";

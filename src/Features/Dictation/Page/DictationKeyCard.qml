@@ -1,0 +1,90 @@
+import QtQuick
+import Velto.Design
+import Velto.Dictation.Keys
+import Velto.ThinkingOrbs
+import Velto.Dictation.Page
+
+// The dictation key with its live state, and the picker that changes it.
+Item {
+    id: root
+    property DictationPageHost host: null
+
+    implicitHeight: column.implicitHeight + 32
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Theme.fill
+        border.width: 1
+        border.color: Theme.hairline
+    }
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: root.width - 32
+        spacing: 12
+
+        Item {
+            width: parent.width
+            height: key.implicitHeight
+            GlassKey {
+                id: key
+                objectName: "dictationPageKey"
+                keyName: root.host ? root.host.keyName : "rightOption"
+                recording: root.host ? root.host.recording : false
+                compact: true
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                visible: root.host ? !root.host.recording : false
+                ThinkingOrb {
+                    anchors.verticalCenter: parent.verticalCenter
+                    orbState: root.host && root.host.listening ? OrbCanvas.Listening : OrbCanvas.Breathing
+                    orbSize: OrbCanvas.Px20
+                    theme: OrbCanvas.Dark
+                    tint: Theme.primary
+                    speed: 1
+                    paused: !parent.visible
+                }
+                Text {
+                    objectName: "dictationReadyLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: root.host ? root.host.readyLabel : ""
+                    font: Theme.vtCaption
+                    color: Theme.tertiary
+                }
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 3
+            Text {
+                textFormat: Text.PlainText
+                text: root.host ? root.host.keyTitle : ""
+                font: Theme.vtLabel
+                color: Theme.text
+            }
+            Text {
+                objectName: "dictationKeySubtitle"
+                width: parent.width
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                text: root.host ? root.host.keySubtitle : ""
+                font: Theme.vtCaption
+                color: Theme.tertiary
+            }
+        }
+        VeltoButton {
+            objectName: "dictationKeyButton"
+            variant: ButtonLook.Secondary
+            size: ButtonLook.Small
+            text: root.host ? root.host.keyButton : ""
+            onClicked: if (root.host) root.host.keyButtonClicked()
+        }
+    }
+}

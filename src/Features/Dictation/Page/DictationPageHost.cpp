@@ -1,0 +1,301 @@
+#include "Features/Dictation/Page/DictationPageHost.h"
+
+#include "Core/Async/Tasks.h"
+#include "Features/Dictation/Page/DictationFigures.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Settings/Store/Settings.h"
+
+#include <QtCore/QPointer>
+
+namespace Velto {
+
+namespace {
+
+QVariantMap figureMap(const DictationFigures::Figure &f)
+{
+    return {{QStringLiteral("value"), f.value}, {QStringLiteral("label"), f.label}, {QStringLiteral("dim"), f.dim}};
+}
+
+} // namespace
+
+DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_picker(*m_deps.pickers)
+{
+    DictationStore *store = m_deps.store;
+    for (auto signal : {&DictationStore::statsChanged, &DictationStore::sessionsChanged, &DictationStore::termsChanged,
+                        &DictationStore::streakChanged, &DictationStore::loadedChanged, &DictationStore::errorChanged})
+        connect(store, signal, this, &DictationPageHost::update);
+    connect(m_deps.settings, &Settings::dictationKeyChanged, this, &DictationPageHost::changed);
+    connect(&m_picker, &KeyPicker::recordingChanged, this, &DictationPageHost::changed);
+    connect(&m_picker, &KeyPicker::hintChanged, this, &DictationPageHost::changed);
+    if (m_deps.phase)
+        m_lastPhase = m_deps.phase();
+    rebuild();
+    rebuildGrid();
+}
+
+DictationPageHost::~DictationPageHost() = default;
+
+void DictationPageHost::setWidth(double width)
+{
+    if (qFuzzyCompare(m_width, width))
+        return;
+    m_width = width;
+    emit changed();
+}
+
+void DictationPageHost::setGridWidth(double width)
+{
+    if (qFuzzyCompare(m_gridWidth + 1, width + 1))
+        return;
+    m_gridWidth = width;
+    // Only the squares follow the grid's width.
+    if (rebuildGrid())
+        emit gridChanged();
+}
+
+bool DictationPageHost::bannerShown() const
+{
+    return m_deps.store->error().has_value() && !m_deps.store->loaded();
+}
+
+QString DictationPageHost::bannerTitle() const
+{
+    return bannerShown() ? *m_deps.store->error() : QString();
+}
+
+bool DictationPageHost::loaded() const
+{
+    return m_deps.store->loaded();
+}
+
+bool DictationPageHost::gridShown() const
+{
+    return m_gridShown;
+}
+
+QVariantList DictationPageHost::legend() const
+{
+    QVariantList out;
+    for (const qint64 words : YearGrid::legend)
+        out.append(YearGrid::fill(words, m_gridDim));
+    return out;
+}
+
+QStringList DictationPageHost::weekdayLabels() const
+{
+    const QLocale &l = m_deps.locale;
+    return {QString(), l.dayName(1, QLocale::ShortFormat), QString(), l.dayName(3, QLocale::ShortFormat), QString(),
+            l.dayName(5, QLocale::ShortFormat), QString()};
+}
+
+QString DictationPageHost::keyName() const
+{
+    return m_deps.settings->dictationKeyName();
+}
+
+QString DictationPageHost::keyTitle() const
+{
+    return recording() ? QStringLiteral("Press the key to hold") : QStringLiteral("Hold to talk, in any app");
+}
+
+QString DictationPageHost::keySubtitle() const
+{
+    if (recording())
+        return m_picker.hint().isEmpty() ? QStringLiteral("Alt or Super (either side), or Alt+Space. Esc cancels.")
+                                         : m_picker.hint();
+    const QString unavailable = m_deps.draftUnavailable ? m_deps.draftUnavailable() : QString();
+    return unavailable.isEmpty() ? QStringLiteral("Press twice to keep talking hands-free.") : unavailable;
+}
+
+QString DictationPageHost::keyButton() const
+{
+    return recording() ? QStringLiteral("Cancel") : QStringLiteral("Change key");
+}
+
+QString DictationPageHost::readyLabel() const
+{
+    switch (m_deps.phase ? m_deps.phase() : Phase::idle) {
+    case Phase::finishing:
+    case Phase::drafted:
+    case Phase::correcting:
+    case Phase::awaitingCloud:
+        return QStringLiteral("Typing");
+    case Phase::listening:
+        return QStringLiteral("Listening");
+    case Phase::idle:
+    case Phase::armed:
+    case Phase::done:
+        break;
+    }
+    return m_deps.holdMode && m_deps.holdMode() ? QStringLiteral("Ready") : QStringLiteral("Press Alt+Space");
+}
+
+bool DictationPageHost::listening() const
+{
+    return m_deps.phase && m_deps.phase() == Phase::listening;
+}
+
+QMap<QString, qint64> DictationPageHost::yearWords() const
+{
+    const DictationStore &store = *m_deps.store;
+    if (!store.hasAny() || !store.year())
+        return {};
+    return store.year()->wordsByDay();
+}
+
+QString DictationPageHost::tip(const QString &key) const
+{
+    const QDate date = QDate::fromString(key, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return {};
+    return YearGrid::tip({key, date, yearWords().value(key, 0), false}, m_deps.locale);
+}
+
+void DictationPageHost::keyButtonClicked()
+{
+    if (m_picker.recording())
+        m_picker.stop();
+    else
+        startPicker();
+}
+
+void DictationPageHost::openSettings()
+{
+    if (m_deps.openDictationSettings)
+        m_deps.openDictationSettings();
+}
+
+void DictationPageHost::retry()
+{
+    spawn(m_deps.store->refresh());
+}
+
+void DictationPageHost::appear()
+{
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    if (m_deps.phase)
+        m_lastPhase = m_deps.phase();
+    // A request made before the page opened is honoured now.
+    keyPickerAsked();
+    QPointer<DictationPageHost> self(this);
+    QPointer<DictationStore> store(m_deps.store);
+    spawn([](QPointer<DictationPageHost> self, QPointer<DictationStore> store) -> QCoro::Task<> {
+        if (self && self->m_deps.loadLocal)
+            co_await self->m_deps.loadLocal();
+        if (self && store)
+            co_await store->refresh();
+    }(self, store));
+}
+
+void DictationPageHost::disappear()
+{
+    // A half-done key recording never outlives the page.
+    m_picker.stop();
+    m_onScreen = false;
+}
+
+void DictationPageHost::phaseChanged()
+{
+    const Phase phase = m_deps.phase ? m_deps.phase() : Phase::idle;
+    const bool ended = phase != m_lastPhase && (phase == Phase::idle || phase == Phase::done);
+    m_lastPhase = phase;
+    // A finished dictation shows up without asking the service.
+    if (m_onScreen && ended && m_deps.loadLocal)
+        spawn(m_deps.loadLocal());
+    emit changed();
+}
+
+void DictationPageHost::keyPickerAsked()
+{
+    if (!m_onScreen || !m_deps.takeKeyPickerRequest || !m_deps.takeKeyPickerRequest())
+        return;
+    if (!m_picker.recording())
+        startPicker();
+}
+
+void DictationPageHost::update()
+{
+    rebuild();
+    emit changed();
+    if (rebuildGrid())
+        emit gridChanged();
+}
+
+void DictationPageHost::startPicker()
+{
+    m_picker.start([settings = QPointer<Settings>(m_deps.settings)](DictationKey key) {
+        if (settings)
+            settings->setDictationKey(key);
+    });
+}
+
+void DictationPageHost::rebuild()
+{
+    const DictationStore &store = *m_deps.store;
+    const QDateTime now = m_deps.now().toTimeZone(m_deps.zone);
+    const QLocale &locale = m_deps.locale;
+
+    m_figures.clear();
+    for (const DictationFigures::Figure &f :
+         DictationFigures::figures(store.stats(), store.streak(), store.loaded() && !store.hasAny(), now, locale))
+        m_figures.append(figureMap(f));
+
+    const DictationFigures::WeekCard week = DictationFigures::week(store.stats(), now, locale);
+    m_weekDetail = week.detail;
+    m_weekBars.clear();
+    for (const DictationFigures::WeekBar &bar : week.bars)
+        m_weekBars.append(QVariantMap{{QStringLiteral("height"), bar.height},
+                                      {QStringLiteral("color"), bar.color},
+                                      {QStringLiteral("tip"), bar.tip},
+                                      {QStringLiteral("letter"), bar.letter},
+                                      {QStringLiteral("today"), bar.today}});
+
+    m_apps.clear();
+    for (const DictationFigures::AppRow &row :
+         DictationFigures::appRows(DictationFigures::topApps(store.sessions(), now), locale))
+        m_apps.append(QVariantMap{{QStringLiteral("name"), row.name},
+                                  {QStringLiteral("words"), row.words},
+                                  {QStringLiteral("fraction"), row.fraction}});
+
+    const DictationFigures::WordsCard words = DictationFigures::words(store.terms());
+    m_words = {words.detail, words.chips, words.more, words.button};
+}
+
+bool DictationPageHost::rebuildGrid()
+{
+    QVariantList columns, foot;
+    YearGrid::Fit fit;
+    const bool shown = m_deps.store->loaded();
+    const bool dim = !m_deps.store->hasAny();
+    if (shown) {
+        const QMap<QString, qint64> words = yearWords();
+        const QList<QList<YearGrid::Day>> all = YearGrid::weeks(m_deps.now().toTimeZone(m_deps.zone).date(), words);
+        fit = YearGrid::fit(m_gridWidth, all.size());
+        const qsizetype from = all.size() - fit.columns;
+        for (qsizetype i = from; i < all.size(); ++i) {
+            QVariantList days;
+            for (const YearGrid::Day &day : all.at(i))
+                days.append(QVariantMap{{QStringLiteral("key"), day.key},
+                                        {QStringLiteral("fill"), YearGrid::fill(day.words, dim)},
+                                        {QStringLiteral("today"), day.today}});
+            columns.append(QVariantMap{{QStringLiteral("label"), YearGrid::monthLabel(i - from, all.at(i), m_deps.locale)},
+                                       {QStringLiteral("days"), days}});
+        }
+        const qint64 median = m_deps.store->stats() ? m_deps.store->stats()->totals.medianWpm : 0;
+        for (const YearGrid::Run &run : YearGrid::foot(words, median, dim, m_deps.locale))
+            foot.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("strong"), run.strong}});
+    }
+    const bool same = shown == m_gridShown && dim == m_gridDim && fit == m_fit && columns == m_gridColumns
+        && foot == m_gridFoot;
+    m_gridShown = shown;
+    m_gridDim = dim;
+    m_fit = fit;
+    m_gridColumns = std::move(columns);
+    m_gridFoot = std::move(foot);
+    return !same;
+}
+
+} // namespace Velto

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Page/YearGrid.h"
+#include "Features/Dictation/Session/DictationController.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+#include <QtCore/QObject>
+#include <QtCore/QTimeZone>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace Velto {
+
+class DictationStore;
+class Settings;
+
+/// The dictation page's model: what each part of the page shows (the
+/// figures or the load banner, the year of squares, the key card with its
+/// picker, the last seven days, the apps and the dictionary words), decided
+/// from the dictation store, the controller's state and the key setting,
+/// and the page's life cycle (local history then a refresh when it shows,
+/// the local history again when a dictation ends, the key picker asked for
+/// from elsewhere, the picker stopped when the page goes).
+class DictationPageHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app makes the dictation page's model.")
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY changed)
+    Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridChanged)
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+
+    // ---- status slot ----
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
+    Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY changed)
+    /// [{value, label, dim}]
+    Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
+    /// Whether the numbers row has loaded once (its entrance animates).
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+
+    // ---- the year ----
+    Q_PROPERTY(bool gridShown READ gridShown NOTIFY gridChanged)
+    /// The shown week columns: [{label, days: [{key, fill, today}]}]
+    Q_PROPERTY(QVariantList gridColumns READ gridColumns NOTIFY gridChanged)
+    Q_PROPERTY(double gridCell READ gridCell NOTIFY gridChanged)
+    Q_PROPERTY(double gridGap READ gridGap NOTIFY gridChanged)
+    /// [{text, strong}]
+    Q_PROPERTY(QVariantList gridFoot READ gridFoot NOTIFY gridChanged)
+    /// The legend's five colours, Less to More.
+    Q_PROPERTY(QVariantList legend READ legend NOTIFY gridChanged)
+    /// Top to bottom, Sunday first: "", Mon, "", Wed, "", Fri, "".
+    Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
+
+    // ---- key card ----
+    Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    Q_PROPERTY(bool recording READ recording NOTIFY changed)
+    Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
+    Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
+    Q_PROPERTY(QString keyButton READ keyButton NOTIFY changed)
+    Q_PROPERTY(QString readyLabel READ readyLabel NOTIFY changed)
+    Q_PROPERTY(bool listening READ listening NOTIFY changed)
+
+    // ---- last seven days ----
+    Q_PROPERTY(QString weekDetail READ weekDetail NOTIFY changed)
+    /// [{height, color, tip, letter, today}]
+    Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
+
+    // ---- apps ----
+    Q_PROPERTY(QString appsDetail READ appsDetail NOTIFY changed)
+    /// [{name, words, fraction}]
+    Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+
+    // ---- words ----
+    Q_PROPERTY(bool wordsCardShown READ wide NOTIFY changed)
+    Q_PROPERTY(QString wordsDetail READ wordsDetail NOTIFY changed)
+    Q_PROPERTY(QStringList chips READ chips NOTIFY changed)
+    Q_PROPERTY(QString moreChips READ moreChips NOTIFY changed)
+    Q_PROPERTY(QString wordsButton READ wordsButton NOTIFY changed)
+public:
+    using Phase = DictationController::Phase;
+
+    struct Deps {
+        DictationStore *store = nullptr; ///< required
+        Settings *settings = nullptr;    ///< required: the key shown and picked
+        /// The application's key pickers, which the page's picker records among.
+        KeyPickerActivity *pickers = nullptr; ///< required
+        std::function<Phase()> phase;
+        std::function<QString()> draftUnavailable;
+        /// Whether holding the key works (the global key sensor runs).
+        std::function<bool()> holdMode;
+        /// Reads this computer's history into the store.
+        std::function<QCoro::Task<>()> loadLocal;
+        /// True once when the key picker was asked for; it is then cleared.
+        std::function<bool()> takeKeyPickerRequest;
+        /// Settings, on its Dictation tab.
+        std::function<void()> openDictationSettings;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        QLocale locale = QLocale::system();
+        QTimeZone zone = QTimeZone::systemTimeZone();
+    };
+
+    static constexpr double wideFrom = 1140;
+
+    explicit DictationPageHost(Deps deps, QObject *parent = nullptr);
+    ~DictationPageHost() override;
+
+    double width() const { return m_width; }
+    void setWidth(double width);
+    double gridWidth() const { return m_gridWidth; }
+    void setGridWidth(double width);
+    bool wide() const { return m_width >= wideFrom; }
+
+    bool bannerShown() const;
+    QString bannerTitle() const;
+    QVariantList figures() const { return m_figures; }
+    bool loaded() const;
+
+    bool gridShown() const;
+    QVariantList gridColumns() const { return m_gridColumns; }
+    double gridCell() const { return m_fit.cell; }
+    double gridGap() const { return m_fit.gap; }
+    QVariantList gridFoot() const { return m_gridFoot; }
+    QVariantList legend() const;
+    QStringList weekdayLabels() const;
+
+    QString keyName() const;
+    bool recording() const { return m_picker.recording(); }
+    QString keyTitle() const;
+    QString keySubtitle() const;
+    QString keyButton() const;
+    QString readyLabel() const;
+    bool listening() const;
+
+    QString weekDetail() const { return m_weekDetail; }
+    QVariantList weekBars() const { return m_weekBars; }
+    QString appsDetail() const { return m_apps.isEmpty() ? QString() : QStringLiteral("last 30 days"); }
+    QVariantList apps() const { return m_apps; }
+    QString wordsDetail() const { return m_words.detail; }
+    QStringList chips() const { return m_words.chips; }
+    QString moreChips() const { return m_words.more; }
+    QString wordsButton() const { return m_words.button; }
+
+    /// The year's words by day as the grid reads them (empty when the store
+    /// reports nothing).
+    QMap<QString, qint64> yearWords() const;
+
+    /// A square's help text, made when it is hovered.
+    Q_INVOKABLE QString tip(const QString &key) const;
+    /// The key card's button: Change key, or Cancel while recording.
+    Q_INVOKABLE void keyButtonClicked();
+    /// The words card's button.
+    Q_INVOKABLE void openSettings();
+    /// The banner's Try again.
+    Q_INVOKABLE void retry();
+    /// The page came on screen or left it.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
+
+    /// The controller's phase changed.
+    void phaseChanged();
+    /// The key picker was asked for (AppModel.wantsKeyPicker).
+    void keyPickerAsked();
+    /// Something the page shows changed outside the store.
+    void update();
+
+signals:
+    void changed();
+    /// The year's squares changed (kept apart: redrawing them costs most).
+    void gridChanged();
+
+private:
+    void rebuild();
+    /// True when the squares, their fit or the foot changed.
+    bool rebuildGrid();
+    void startPicker();
+
+    Deps m_deps;
+    KeyPicker m_picker;
+    double m_width = 1200;
+    double m_gridWidth = 0;
+    bool m_onScreen = false;
+    Phase m_lastPhase = Phase::idle;
+
+    QVariantList m_figures;
+    bool m_gridShown = false;
+    bool m_gridDim = false;
+    QVariantList m_gridColumns;
+    YearGrid::Fit m_fit;
+    QVariantList m_gridFoot;
+    QString m_weekDetail;
+    QVariantList m_weekBars;
+    QVariantList m_apps;
+    struct {
+        QString detail;
+        QStringList chips;
+        QString more;
+        QString button;
+    } m_words;
+};
+
+} // namespace Velto

@@ -1,0 +1,361 @@
+// The dictation page's choices over a scripted store, and its life cycle;
+// the load error and its retry over the stand-in.
+
+#include "Backend/APIClient.h"
+#include "Backend/Backend.h"
+#include "Design/Theme.h"
+#include "DictationService.h"
+#include "Features/Dictation/Page/DictationPageHost.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Keys/KeyEvent.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/UserDefaults.h"
+#include "StandinServer.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimeZone>
+
+using namespace Velto;
+using namespace Velto::Platform::Keys;
+using Velto::Testing::waitUntil;
+using Phase = DictationPageHost::Phase;
+
+namespace {
+
+const QLocale us(QLocale::English, QLocale::UnitedStates);
+const QDateTime now(QDate(2026, 3, 5), QTime(15, 0), QTimeZone::utc());
+
+/// What the scripted service answers.
+struct Answers {
+    DictationStats week;
+    DictationStats year;
+    QList<DictationSession> sessions;
+    QList<DictionaryTerm> terms;
+};
+
+DictationStore::Operations scripted(std::shared_ptr<Answers> a)
+{
+    DictationStore::Operations ops;
+    ops.stats = [a](QString range, CancelToken) -> QCoro::Task<DictationStats> {
+        co_return range == QLatin1String("year") ? a->year : a->week;
+    };
+    ops.sessions = [a](qint64, std::optional<qint64>, CancelToken) -> QCoro::Task<DictationSessions> {
+        co_return DictationSessions{a->sessions, std::nullopt, std::nullopt};
+    };
+    ops.dictionary = [a](CancelToken) -> QCoro::Task<DictionaryList> { co_return DictionaryList{a->terms}; };
+    return ops;
+}
+
+class DictationPageHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { make(scripted(answers)); }
+
+    void make(DictationStore::Operations ops)
+    {
+        host.reset();
+        store = std::make_unique<DictationStore>(std::nullopt, std::move(ops));
+        DictationPageHost::Deps deps;
+        deps.store = store.get();
+        deps.settings = &settings;
+        deps.pickers = &pickers;
+        deps.phase = [this] { return phase; };
+        deps.draftUnavailable = [this] { return draftUnavailable; };
+        deps.holdMode = [this] { return holdMode; };
+        deps.loadLocal = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("local");
+            co_return;
+        };
+        deps.takeKeyPickerRequest = [this] { return std::exchange(wantsKeyPicker, false); };
+        deps.openDictationSettings = [this] { ++settingsOpened; };
+        deps.now = [] { return now; };
+        deps.locale = us;
+        deps.zone = QTimeZone::utc();
+        host = std::make_unique<DictationPageHost>(std::move(deps));
+        QObject::connect(store.get(), &DictationStore::loadingChanged, store.get(), [this] {
+            if (store->loading())
+                calls << QStringLiteral("refresh");
+        });
+    }
+
+    void load()
+    {
+        Testing::runTask(store->refresh());
+        ASSERT_TRUE(store->loaded());
+    }
+
+    static DictationStats withSessions(const QList<DictationStats::Day> &days, qint64 median = 0)
+    {
+        DictationStats s;
+        s.days = days;
+        for (const auto &d : days)
+            s.totals.sessions += d.sessions;
+        s.totals.medianWpm = median;
+        return s;
+    }
+
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings{&defaults, &loginItem};
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers{monitor};
+    Phase phase = Phase::idle;
+    QString draftUnavailable;
+    bool holdMode = true;
+    bool wantsKeyPicker = false;
+    int settingsOpened = 0;
+    QStringList calls;
+    std::unique_ptr<DictationStore> store;
+    std::unique_ptr<DictationPageHost> host;
+};
+
+TEST_F(DictationPageHostTest, WideFromTheBreakpointWithTheWordsCard)
+{
+    EXPECT_TRUE(host->wide()) << "wide until measured";
+    for (const auto &[width, wide] : {std::pair{1140.0, true}, {1139.0, false}, {1600.0, true}, {400.0, false}}) {
+        host->setWidth(width);
+        EXPECT_EQ(host->wide(), wide) << width;
+        EXPECT_EQ(host->property("wordsCardShown").toBool(), wide) << width;
+    }
+}
+
+TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndHoldMode)
+{
+    struct Case {
+        Phase phase;
+        bool holdMode;
+        const char *label;
+        bool listening;
+    };
+    const Case cases[] = {
+        {Phase::idle, true, "Ready", false},          {Phase::armed, true, "Ready", false},
+        {Phase::done, true, "Ready", false},          {Phase::idle, false, "Press Alt+Space", false},
+        {Phase::armed, false, "Press Alt+Space", false}, {Phase::done, false, "Press Alt+Space", false},
+        {Phase::listening, true, "Listening", true},  {Phase::listening, false, "Listening", true},
+        {Phase::finishing, true, "Typing", false},    {Phase::drafted, false, "Typing", false},
+        {Phase::correcting, true, "Typing", false},   {Phase::awaitingCloud, true, "Typing", false},
+    };
+    for (const Case &c : cases) {
+        phase = c.phase;
+        holdMode = c.holdMode;
+        EXPECT_EQ(host->readyLabel(), c.label) << int(c.phase) << c.holdMode;
+        EXPECT_EQ(host->listening(), c.listening) << int(c.phase);
+    }
+}
+
+TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
+{
+    EXPECT_EQ(host->keyTitle(), "Hold to talk, in any app");
+    EXPECT_EQ(host->keySubtitle(), "Press twice to keep talking hands-free.");
+    EXPECT_EQ(host->keyButton(), "Change key");
+    settings.setHandsFree(false);
+    EXPECT_EQ(host->keySubtitle(), "Press twice to keep talking hands-free.") << "hands-free does not change it";
+    draftUnavailable = QStringLiteral("The on-device model is missing.");
+    EXPECT_EQ(host->keySubtitle(), draftUnavailable);
+
+    host->keyButtonClicked();
+    ASSERT_TRUE(host->recording());
+    EXPECT_EQ(host->keyTitle(), "Press the key to hold");
+    EXPECT_EQ(host->keySubtitle(), "Alt or Super (either side), or Alt+Space. Esc cancels.");
+    EXPECT_EQ(host->keyButton(), "Cancel");
+    monitor.send({EventType::FlagsChanged, KeyCode::rightShift, flagsOfModifier(KeyCode::rightShift)});
+    EXPECT_EQ(host->keySubtitle(), KeyPicker::typingHint);
+
+    // The picker writes the key and stops by itself.
+    monitor.send({EventType::FlagsChanged, KeyCode::leftOption, flagsOfModifier(KeyCode::leftOption)});
+    EXPECT_FALSE(host->recording());
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
+    EXPECT_EQ(host->keyName(), "leftOption");
+
+    host->keyButtonClicked();
+    host->keyButtonClicked(); // Cancel
+    EXPECT_FALSE(host->recording());
+    EXPECT_EQ(pickers.active(), 0);
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
+}
+
+TEST_F(DictationPageHostTest, StatusSlotAndGridByLoadState)
+{
+    // Before the first load: no banner, the figures undimmed, no grid.
+    EXPECT_FALSE(host->bannerShown());
+    EXPECT_FALSE(host->gridShown());
+    ASSERT_EQ(host->figures().size(), 3);
+    EXPECT_FALSE(host->figures().first().toMap().value("dim").toBool());
+
+    // Loaded with nothing: two dimmed figures, a dimmed grid with no words.
+    answers->year = withSessions({});
+    load();
+    host->setGridWidth(800);
+    EXPECT_TRUE(host->gridShown());
+    ASSERT_EQ(host->figures().size(), 2);
+    EXPECT_TRUE(host->figures().first().toMap().value("dim").toBool());
+    EXPECT_EQ(host->gridColumns().size(), 53);
+    EXPECT_EQ(host->gridFoot().first().toMap().value("text"), "A square a day. It fills in with your first word.");
+    for (const QVariant &swatch : host->legend())
+        EXPECT_EQ(swatch.value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.045f));
+}
+
+TEST_F(DictationPageHostTest, GridReadsTheYearAndFitsItsWidth)
+{
+    answers->week = withSessions({{QStringLiteral("2026-03-05"), 2, 1200}}, 150);
+    answers->year = withSessions({{QStringLiteral("2026-03-05"), 2, 1200}, {QStringLiteral("2026-03-04"), 1, 250}});
+    load();
+    EXPECT_TRUE(host->gridColumns().isEmpty()) << "no column before the grid is measured";
+    host->setGridWidth(400);
+    ASSERT_EQ(host->gridColumns().size(), 41);
+    EXPECT_EQ(host->gridCell(), 7);
+    const QVariantList lastDays = host->gridColumns().last().toMap().value("days").toList();
+    const QVariantMap today = lastDays.last().toMap();
+    EXPECT_EQ(today.value("key"), "2026-03-05");
+    EXPECT_TRUE(today.value("today").toBool());
+    EXPECT_EQ(today.value("fill").value<QColor>(), Design::Theme::primary());
+    EXPECT_EQ(host->tip(QStringLiteral("2026-03-04")), "Wed, Mar 4: 250 words");
+    EXPECT_EQ(host->gridFoot().last().toMap().value("text"), ". Median 150 words a minute.");
+    host->setGridWidth(712);
+    EXPECT_EQ(host->gridColumns().size(), 53);
+    EXPECT_EQ(host->gridCell(), 10);
+}
+
+TEST_F(DictationPageHostTest, SideCardsFromTheStore)
+{
+    answers->week = withSessions({{QStringLiteral("2026-03-05"), 1, 640}, {QStringLiteral("2026-02-27"), 1, 10}});
+    const qint64 at = now.toMSecsSinceEpoch();
+    answers->sessions = {{"a", at, "inserted", "Kate", 1200, {}},
+                         {"b", at, "inserted", "Slack", 300, {}},
+                         {"c", at, "command", "Firefox", 999, {}}};
+    for (int i = 0; i < 11; ++i)
+        answers->terms.append({QString::number(i), QStringLiteral("w%1").arg(i), std::nullopt, std::nullopt});
+    load();
+
+    EXPECT_EQ(host->weekDetail(), "650 words");
+    ASSERT_EQ(host->weekBars().size(), 7);
+    EXPECT_EQ(host->weekBars().first().toMap().value("height").toDouble(), 6);
+    EXPECT_EQ(host->weekBars().last().toMap().value("height").toDouble(), 64);
+
+    EXPECT_EQ(host->appsDetail(), "last 30 days");
+    ASSERT_EQ(host->apps().size(), 2) << "only typed dictations are listed";
+    EXPECT_EQ(host->apps().first().toMap().value("words"), "1,200 words");
+    EXPECT_EQ(host->apps().last().toMap().value("fraction").toDouble(), 0.25);
+
+    EXPECT_EQ(host->wordsDetail(), "11");
+    EXPECT_EQ(host->chips().size(), 10);
+    EXPECT_EQ(host->moreChips(), "+1");
+    EXPECT_EQ(host->wordsButton(), "Edit in Settings");
+}
+
+TEST_F(DictationPageHostTest, EmptyCardsSayWhatWillShow)
+{
+    load();
+    EXPECT_EQ(host->weekDetail(), "");
+    EXPECT_EQ(host->appsDetail(), "");
+    EXPECT_TRUE(host->apps().isEmpty());
+    EXPECT_EQ(host->wordsDetail(), "");
+    EXPECT_EQ(host->wordsButton(), "Add words");
+}
+
+TEST_F(DictationPageHostTest, BothButtonsOpenDictationSettings)
+{
+    host->openSettings();
+    load();
+    answers->terms = {{"1", "Velto", std::nullopt, std::nullopt}};
+    load();
+    host->openSettings();
+    EXPECT_EQ(settingsOpened, 2);
+}
+
+TEST_F(DictationPageHostTest, ShowingLoadsLocalHistoryThenRefreshes)
+{
+    host->appear();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded(); }));
+    EXPECT_EQ(calls, (QStringList{"local", "refresh"}));
+    host->appear(); // already on screen
+    EXPECT_EQ(calls.size(), 2);
+
+    // A dictation that ends reloads this computer's history, nothing else.
+    calls.clear();
+    for (const Phase p : {Phase::armed, Phase::listening, Phase::finishing, Phase::done, Phase::idle}) {
+        phase = p;
+        host->phaseChanged();
+    }
+    EXPECT_EQ(calls, (QStringList{"local", "local"}));
+    calls.clear();
+    host->phaseChanged(); // idle again: no change
+    EXPECT_TRUE(calls.isEmpty());
+
+    // Off screen, a finished dictation waits for the next showing.
+    host->disappear();
+    phase = Phase::done;
+    host->phaseChanged();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(DictationPageHostTest, AKeyPickerAskedForIsHonouredFromTheFirstShowing)
+{
+    wantsKeyPicker = true;
+    host->keyPickerAsked();
+    EXPECT_FALSE(host->recording()) << "not before the page shows";
+    EXPECT_TRUE(wantsKeyPicker);
+    host->appear();
+    EXPECT_TRUE(host->recording());
+    EXPECT_FALSE(wantsKeyPicker);
+
+    // Asked again while recording: reset, and the recording goes on.
+    wantsKeyPicker = true;
+    host->keyPickerAsked();
+    EXPECT_FALSE(wantsKeyPicker);
+    EXPECT_TRUE(host->recording());
+    EXPECT_EQ(pickers.active(), 1);
+
+    // Leaving the page stops it with the key unchanged.
+    const DictationKey before = settings.dictationKey();
+    host->disappear();
+    EXPECT_FALSE(host->recording());
+    EXPECT_EQ(pickers.active(), 0);
+    EXPECT_EQ(settings.dictationKey(), before);
+}
+
+TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers)
+{
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    auto service = Standin::installDictation(server, Standin::bearerToken("tok"));
+    service->seedDemo(QDateTime::currentDateTimeUtc());
+    service->failStats(2);
+    Platform::QtHttpTransport transport;
+    const APIClient api =
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
+    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(api));
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    DictationPageHost host({.store = &store, .settings = &settings, .pickers = &pickers});
+
+    host.appear();
+    ASSERT_TRUE(waitUntil([&] { return host.bannerShown(); }));
+    EXPECT_EQ(host.bannerTitle(), "Dictation numbers are unavailable right now.");
+    EXPECT_FALSE(host.gridShown());
+
+    host.retry();
+    ASSERT_TRUE(waitUntil([&] { return store.loaded(); }));
+    EXPECT_FALSE(host.bannerShown());
+    EXPECT_TRUE(host.gridShown());
+    host.setGridWidth(712);
+    // The seeded year fills many squares and every card.
+    int lit = 0;
+    for (const QVariant &column : host.gridColumns())
+        for (const QVariant &day : column.toMap().value("days").toList())
+            lit += day.toMap().value("fill").value<QColor>() != YearGrid::fill(0, false);
+    EXPECT_GT(lit, 100);
+    EXPECT_GE(host.apps().size(), 5);
+    EXPECT_EQ(host.moreChips(), "+3");
+    EXPECT_FALSE(host.weekDetail().isEmpty());
+}
+
+} // namespace
