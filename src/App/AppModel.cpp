@@ -106,6 +106,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
 namespace Velto {
@@ -660,13 +661,15 @@ void AppModel::launch(Platform::Services &services)
     m_notesLoop->watch(m_notes.get(), &NotesStore::unheardChanged);
 
     SelfTestParts selfTests{m_dictationController.get(), m_dictationMic.get(), m_systemKeys->poster.get(),
-                            services.clock.get(), m_screens.get(), m_dictationLog.get(), dictationFiles,
+                            services.clock.get(), m_screens.get(), m_dictationLog.get(), m_dictationController->files(),
                             services.environment->arguments(), {}};
-    // The quit path is given by main after this constructor; it is read
-    // when a self-test ends.
+    // The quit path is given by main after this constructor, so a self-test
+    // that ends at once quits from the event loop, once main has given it.
     selfTests.quit = [self = QPointer<AppModel>(this)] {
-        if (self && self->m_quit)
-            self->m_quit();
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_quit)
+                self->m_quit();
+        });
     };
     launchSelfTests(std::move(selfTests));
 }

@@ -1,9 +1,9 @@
 #include "Platform/Speech/SpeechSynth.h"
 
+#include "Platform/Files/PrivateFolder.h"
 #include "Platform/Speech/WaveAudio.h"
 
 #include <QCoro/QCoroProcess>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -65,18 +65,11 @@ QString EspeakSynth::folder() const
 QCoro::Task<std::optional<QByteArray>> EspeakSynth::speak(QString sentence, QString voice)
 {
     if (!m_dir) {
-        QString parent = m_options.parent;
-        if (parent.isEmpty())
-            parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (parent.isEmpty() || !QDir(parent).exists())
-            parent = QDir::tempPath();
-        // QTemporaryDir makes a fresh folder of its own, mode 0700.
-        auto dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/velto-selftest-XXXXXX"));
-        if (!dir->isValid()) {
-            qCWarning(lcSynth) << "no private folder for speech files:" << dir->errorString();
+        m_dir = makePrivateFolder(QStringLiteral("velto-selftest"), m_options.parent);
+        if (!m_dir) {
+            qCWarning(lcSynth) << "no private folder for speech files";
             co_return std::nullopt;
         }
-        m_dir = std::move(dir);
     }
     const QString path = m_dir->filePath(QStringLiteral("velto-selftest-")
                                          + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6)

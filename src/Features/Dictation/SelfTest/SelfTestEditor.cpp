@@ -1,44 +1,16 @@
 #include "Features/Dictation/SelfTest/SelfTestEditor.h"
 
+#include "Features/Dictation/SelfTest/SelfTestFiles.h"
 #include "Platform/Clipboard/RtfWriter.h"
+#include "Platform/Files/PrivateFolder.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Velto {
-
-namespace {
-
-// Replaces the content of `path` with `bytes`. The name is opened without
-// following a link, and only a plain file of ours is written.
-bool writePrivate(const QString &path, const QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
-           && ::ftruncate(fd, 0) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 SelfTestEditor::SelfTestEditor() : SelfTestEditor(Options{}) {}
 
@@ -60,21 +32,10 @@ QString SelfTestEditor::folder() const
 
 bool SelfTestEditor::ensureFolder()
 {
-    if (m_dir)
-        return true;
-    QString parent = m_options.parent;
-    if (parent.isEmpty())
-        parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (parent.isEmpty() || !QDir(parent).exists())
-        parent = QDir::tempPath();
-    // A fresh folder of our own (0700): nobody else can plant a name in it.
-    auto dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/velto-selftest-XXXXXX"));
-    if (!dir->isValid())
-        return false;
-    m_dir = std::move(dir);
-    return true;
+    if (!m_dir)
+        m_dir = Platform::makePrivateFolder(QStringLiteral("velto-selftest"), m_options.parent);
+    return m_dir != nullptr;
 }
-
 
 std::optional<QString> SelfTestEditor::open(bool rich)
 {
@@ -87,7 +48,7 @@ std::optional<QString> SelfTestEditor::open(bool rich)
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         fonts = Platform::RtfFonts::system();
     fonts.size = 14;
-    if (!writePrivate(path, rich ? Platform::RtfWriter::emptyDocument(fonts) : QByteArray()))
+    if (!SelfTestFiles::writeOwn(path, rich ? Platform::RtfWriter::emptyDocument(fonts) : QByteArray(), false))
         return std::nullopt;
     start({rich ? QStringLiteral("--rich") : QStringLiteral("--plain"), path});
     return path;

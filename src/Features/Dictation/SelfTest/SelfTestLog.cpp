@@ -1,34 +1,19 @@
 #include "Features/Dictation/SelfTest/SelfTestLog.h"
 
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/SelfTest/SelfTestFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Velto {
 
 namespace {
 
-// Appends `bytes` to `path`, creating it (0600) when missing. A link planted
-// at the name is not followed.
-void appendTo(const QString &path, const QByteArray &bytes, bool truncate = false)
+void appendTo(const QString &path, const QByteArray &bytes, bool replace = false)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
-    if (fd < 0)
-        return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
+    SelfTestFiles::writeOwn(path, bytes, !replace);
 }
 
 } // namespace

@@ -6,50 +6,96 @@
 //   velto-selftest-editor --no-field          a window with nothing to type in
 // The document is loaded when it opens; the field has the keyboard focus.
 
+#include "PictureTextEdit.h"
+
 #include <QtCore/QFile>
+#include <QtGui/QGuiApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMimeData>
-#include <QtGui/QImage>
+#include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QTextCursor>
-#include <QtGui/QTextDocument>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 
 namespace {
 
-// A rich field that takes pasted pictures as inline images.
-class RichField final : public QTextEdit {
+// Shows the window and takes the keyboard focus once it is on screen (a
+// desktop without a window manager gives it to nobody otherwise).
+void focusNow(QWidget &window);
+
+class Activator final : public QObject {
 public:
-    using QTextEdit::QTextEdit;
+    explicit Activator(QWidget &window) : QObject(&window), m_window(window) {}
 
 protected:
-    bool canInsertFromMimeData(const QMimeData *source) const override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
-    }
-    void insertFromMimeData(const QMimeData *source) override
-    {
-        if (source->hasImage()) {
-            const QImage image = qvariant_cast<QImage>(source->imageData());
-            if (!image.isNull()) {
-                const QString name = QStringLiteral("pasted-%1").arg(++m_pictures);
-                document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
-                textCursor().insertImage(name);
-                return;
-            }
+        if (event->type() == QEvent::Expose && m_window.windowHandle() && m_window.windowHandle()->isExposed()) {
+            focusNow(m_window);
+            watched->removeEventFilter(this);
         }
-        QTextEdit::insertFromMimeData(source);
+        return false;
     }
 
 private:
-    int m_pictures = 0;
+    QWidget &m_window;
 };
+
+// Gives the window the input focus now (X11's current time, so an older
+// stamp of the toolkit's is never refused), for a desktop without a window
+// manager to hand it over.
+void focusNow(QWidget &window)
+{
+    window.activateWindow();
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()), XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+    }
+}
+
+// Once the accessibility bridge is up, the field takes its focus again, so
+// that readers following focus events see it (the first focus may come
+// before the bridge connected); until then a window still not active asks
+// for the focus again.
+void settleFocus(QWidget &window, QWidget *field)
+{
+    auto *poll = new QTimer(&window);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, field, poll, tries = 0]() mutable {
+        if (++tries >= 100) {
+            poll->deleteLater();
+            return;
+        }
+        if (!window.isActiveWindow()) {
+            focusNow(window);
+            return;
+        }
+        if (!QAccessible::isActive())
+            return;
+        if (field) {
+            field->clearFocus();
+            field->setFocus(Qt::ActiveWindowFocusReason);
+        }
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+void showActive(QWidget &window)
+{
+    window.winId(); // makes the native window, to watch before it shows
+    window.windowHandle()->installEventFilter(new Activator(window));
+    window.show();
+    window.activateWindow();
+}
 
 int usage()
 {
@@ -65,10 +111,12 @@ int main(int argc, char **argv)
     const bool noField = mode == QStringLiteral("--no-field");
     if (!noField && (argc != 3 || (mode != QStringLiteral("--rich") && mode != QStringLiteral("--plain"))))
         return usage();
-    // The window's identity (WM_CLASS) tells the editor from its window
-    // without a field; the app's alias table knows both.
-    QApplication::setApplicationName(noField ? QStringLiteral("velto-selftest-files")
-                                             : QStringLiteral("velto-selftest-editor"));
+    // The window's identity (WM_CLASS, which X11 takes from RESOURCE_NAME)
+    // tells the editor from its window without a field; the app's alias
+    // table knows both.
+    const QByteArray identity = noField ? "velto-selftest-files" : "velto-selftest-editor";
+    qputenv("RESOURCE_NAME", identity);
+    QApplication::setApplicationName(QString::fromLatin1(identity));
     QApplication::setDesktopFileName(QApplication::applicationName());
     QApplication app(argc, argv);
 
@@ -78,8 +126,8 @@ int main(int argc, char **argv)
         window.setWindowTitle(QStringLiteral("Files"));
         layout->addWidget(new QLabel(QStringLiteral("Nothing to type in here."), &window));
         window.resize(480, 320);
-        window.show();
-        window.activateWindow();
+        showActive(window);
+        settleFocus(window, nullptr);
         return app.exec();
     }
 
@@ -89,7 +137,7 @@ int main(int argc, char **argv)
     window.setWindowTitle(QFileInfo(path).fileName());
     QWidget *field = nullptr;
     if (mode == QStringLiteral("--rich")) {
-        auto *rich = new RichField(&window);
+        auto *rich = new Velto::PictureTextEdit(&window);
         rich->setAccessibleName(QStringLiteral("Document"));
         // Qt reads no RTF: an empty document stays empty, its font is the
         // one the document names (the app's system font).
@@ -104,8 +152,8 @@ int main(int argc, char **argv)
     }
     layout->addWidget(field);
     window.resize(640, 480);
-    window.show();
-    window.activateWindow();
     field->setFocus();
+    showActive(window);
+    settleFocus(window, field);
     return app.exec();
 }
