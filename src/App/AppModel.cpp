@@ -34,7 +34,7 @@
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
-#include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "App/SelfTestLaunch.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Circle/CircleTrail.h"
 #include "Features/Dictation/Session/DictationCircles.h"
@@ -110,6 +110,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
 namespace Velto {
@@ -714,13 +715,18 @@ void AppModel::launch(Platform::Services &services)
     m_notesLoop->watch(m_notes.get(), &NotesStore::notesChanged);
     m_notesLoop->watch(m_notes.get(), &NotesStore::unheardChanged);
 
-    const QStringList arguments = services.environment->arguments();
-    if (arguments.contains(QStringLiteral("--dictation-selftest")))
-        spawn(DictationSelfTest::run(this, *m_dictationLog));
-    if (arguments.contains(QStringLiteral("--live-words-selftest")))
-        spawn(LiveWordsSelfTest::run(this, *m_dictationLog));
-    if (arguments.contains(QStringLiteral("--dump-windows")))
-        spawn(DictationSelfTest::dumpWindows(*m_dictationLog));
+    SelfTestParts selfTests{m_dictationController.get(), m_dictationMic.get(), m_systemKeys->poster.get(),
+                            services.clock.get(), m_screens.get(), m_dictationLog.get(), m_dictationController->files(),
+                            services.environment->arguments(), {}};
+    // The quit path is given by main after this constructor, so a self-test
+    // that ends at once quits from the event loop, once main has given it.
+    selfTests.quit = [self = QPointer<AppModel>(this)] {
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_quit)
+                self->m_quit();
+        });
+    };
+    launchSelfTests(std::move(selfTests));
 }
 
 void AppModel::sessionTurn()

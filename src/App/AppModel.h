@@ -203,6 +203,8 @@ public:
     CommandStore *command() const { return m_command.get(); }
     /// The palette's way into this object; main gives it the quit path.
     PaletteHost *paletteHost() const { return m_paletteHost.get(); }
+    /// The app's ordinary quit path (main's), for the self-tests' "--quit-after".
+    void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     AskStore *ask() const { return m_ask.get(); }
     WorkspaceStore *workspace() const { return m_workspace.get(); }
     OnboardingSync *onboarding() const { return m_onboarding.get(); }
@@ -332,6 +334,7 @@ private:
     // Declared first so they outlive every store that writes into them.
     std::unique_ptr<MeetingLog> m_meetingLog;
     std::unique_ptr<DictationLog> m_dictationLog;
+    std::function<void()> m_quit;
     // Made once for the whole app and handed to their users, so declared
     // before all of them: which call each note's recording came from (shared
     // with the launch's reading task), the keys sent to the app's windows

@@ -128,6 +128,7 @@ int main(int argc, char **argv)
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });
+    model.setQuit([&delegate] { delegate.requestQuit(); });
     model.updates()->setQuit([&delegate] { return delegate.quit(); });
     menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);

@@ -20,9 +20,12 @@ struct Alias {
 // Office, the terminal emulators for Terminal).
 const Alias aliasRows[] = {
     // Plain text editors whose fields take accessibility writes.
+    // The self-tests' own editor first, then the desktop's.
     {"com.apple.TextEdit",
-     {"org.gnome.texteditor", "gnome-text-editor", "org.gnome.gedit", "gedit", "org.kde.kwrite", "kwrite",
+     {"velto-selftest-editor", "org.gnome.texteditor", "gnome-text-editor", "org.gnome.gedit", "gedit", "org.kde.kwrite", "kwrite",
       "org.kde.kate", "kate", "org.xfce.mousepad", "mousepad", "pluma", "xed"}},
+    // The self-tests' window without a field stands for the file manager.
+    {"com.apple.finder", {"velto-selftest-files"}},
     {"com.apple.mail",
      {"org.gnome.evolution", "evolution", "org.gnome.geary", "geary", "org.mozilla.thunderbird", "thunderbird",
       "mozilla thunderbird", "net.thunderbird.thunderbird", "org.kde.kmail2", "kmail"}},

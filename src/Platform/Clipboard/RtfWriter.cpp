@@ -106,4 +106,12 @@ QByteArray RtfWriter::write(const QList<TextSpan> &spans, const RtfFonts &fonts)
     return out;
 }
 
+QByteArray RtfWriter::emptyDocument(const RtfFonts &fonts)
+{
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
+    appendText(out, fonts.body);
+    out += ";}}\n\\f0\\fs" + QByteArray::number(int(std::lround(fonts.size * 2))) + "\n}";
+    return out;
+}
+
 } // namespace Velto::Platform

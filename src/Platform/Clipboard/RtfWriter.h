@@ -50,6 +50,9 @@ struct RtfFonts {
 namespace RtfWriter {
 /// The RTF document of `spans`; empty for no text.
 QByteArray write(const QList<TextSpan> &spans, const RtfFonts &fonts);
+/// A document without text whose typing starts in the body font at its size
+/// (an editor opened on it types in that font).
+QByteArray emptyDocument(const RtfFonts &fonts);
 } // namespace RtfWriter
 
 } // namespace Velto::Platform

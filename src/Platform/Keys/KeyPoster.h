@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QPoint>
 #include <QtCore/QtGlobal>
+
+#include <optional>
 
 namespace Velto::Platform::Keys {
 
@@ -23,6 +26,9 @@ constexpr quint32 controlL = 0xffe3;
 constexpr quint32 altL = 0xffe9;
 constexpr quint32 altR = 0xffea;
 constexpr quint32 superL = 0xffeb;
+constexpr quint32 superR = 0xffec;
+constexpr quint32 controlR = 0xffe4;
+constexpr quint32 isoLevel3Shift = 0xfe03; ///< AltGr
 constexpr quint32 escape = 0xff1b;
 constexpr quint32 returnKey = 0xff0d;
 constexpr quint32 space = 0x20;
@@ -62,6 +68,31 @@ public:
     /// Gives the spare keys back to the keyboard, once the target has read
     /// what they typed.
     virtual void releaseSpares() = 0;
+
+    // The self-tests act as the user: their keys are not recorded as the
+    // program's own, so the key source reports them like the keyboard's,
+    // and they move the real pointer. Points are global, top-left origin.
+    /// Presses or releases `key` as the user's; false when it could not be posted.
+    virtual bool postAsUser(PostKey key, bool press)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(press);
+        return false;
+    }
+    /// Puts the pointer at `at` at once.
+    virtual bool warpPointer(QPoint at)
+    {
+        Q_UNUSED(at);
+        return false;
+    }
+    /// Moves the pointer to `at` as a plain movement of the mouse.
+    virtual bool postMotion(QPoint at)
+    {
+        Q_UNUSED(at);
+        return false;
+    }
+    /// Where the pointer is; none when it can't be read.
+    virtual std::optional<QPoint> pointerPosition() { return std::nullopt; }
 
     /// Presses and releases `key`.
     bool tap(PostKey key);

@@ -46,6 +46,7 @@ struct X11KeyPoster::Display {
     xcb_connection_t *c = nullptr;
     int minKeycode = 0;
     int maxKeycode = 0;
+    xcb_window_t root = XCB_NONE;
     QHash<quint32, int> keycodes; // keysym -> the first key that types it
     QHash<quint32, int> plain;    // keysym -> a key that types it without modifiers
     int perKeycode = 0;
@@ -121,8 +122,24 @@ struct X11KeyPoster::Display {
         FakeInputRequest request{};
         request.type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
         request.detail = uint8_t(keycode);
+        send(request);
+    }
+
+    // An absolute pointer movement on the root window.
+    void fakeMotion(QPoint at)
+    {
+        FakeInputRequest request{};
+        request.type = XCB_MOTION_NOTIFY;
+        request.detail = 0;
+        request.root = root;
+        request.rootX = int16_t(at.x());
+        request.rootY = int16_t(at.y());
+        send(request);
+    }
+
+    void send(FakeInputRequest request)
+    {
         request.time = XCB_CURRENT_TIME;
-        request.root = XCB_NONE;
         const xcb_protocol_request_t info = {2, &xtestExtension, fakeInputOpcode, 1};
         iovec parts[4] = {};
         parts[2].iov_base = &request;
@@ -160,6 +177,7 @@ bool X11KeyPoster::open()
     }
     const xcb_setup_t *setup = xcb_get_setup(display->c);
     display->minKeycode = setup->min_keycode;
+    display->root = xcb_setup_roots_iterator(setup).data->root;
     display->maxKeycode = setup->max_keycode;
     display->loadKeymap();
     m_display = std::move(display);
@@ -173,6 +191,16 @@ bool X11KeyPoster::canPost()
 
 bool X11KeyPoster::post(PostKey key, bool press)
 {
+    return postKey(key, press, false);
+}
+
+bool X11KeyPoster::postAsUser(PostKey key, bool press)
+{
+    return postKey(key, press, true);
+}
+
+bool X11KeyPoster::postKey(PostKey key, bool press, bool asUser)
+{
     if (!open())
         return false;
     Display &d = *m_display;
@@ -180,7 +208,8 @@ bool X11KeyPoster::post(PostKey key, bool press)
     const int keycode = key.keysym != 0 ? d.keycodes.value(key.keysym, 0) : key.keycode;
     if (keycode < d.minKeycode || keycode > d.maxKeycode)
         return false;
-    m_posted.record(keycode, press);
+    if (!asUser)
+        m_posted.record(keycode, press);
     d.fakeKey(keycode, press);
     if (d.lost()) {
         qCWarning(lcKeyPoster) << "display connection lost";
@@ -228,6 +257,36 @@ bool X11KeyPoster::typeScalar(char32_t scalar)
     m_posted.record(keycode, false);
     d.fakeKey(keycode, false);
     return !d.lost();
+}
+
+bool X11KeyPoster::warpPointer(QPoint at)
+{
+    if (!open())
+        return false;
+    xcb_warp_pointer(m_display->c, XCB_NONE, m_display->root, 0, 0, 0, 0, int16_t(at.x()), int16_t(at.y()));
+    xcb_flush(m_display->c);
+    return !m_display->lost();
+}
+
+bool X11KeyPoster::postMotion(QPoint at)
+{
+    if (!open())
+        return false;
+    m_display->fakeMotion(at);
+    return !m_display->lost();
+}
+
+std::optional<QPoint> X11KeyPoster::pointerPosition()
+{
+    if (!open())
+        return std::nullopt;
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_display->c, xcb_query_pointer(m_display->c, m_display->root), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint at(reply->root_x, reply->root_y);
+    std::free(reply);
+    return at;
 }
 
 void X11KeyPoster::releaseSpares()

@@ -12,7 +12,8 @@ class PostedKeys;
 
 /// Posts keys through XTest on an X11 display, over a private connection
 /// opened on first use. Each key is written to `posted` (shared with the
-/// display's X11KeySource) just before it is sent.
+/// display's X11KeySource) just before it is sent, except the user's keys
+/// of postAsUser().
 class X11KeyPoster final : public KeyPoster {
 public:
     struct Options {
@@ -27,10 +28,15 @@ public:
     bool post(PostKey key, bool press) override;
     bool typeScalar(char32_t scalar) override;
     void releaseSpares() override;
+    bool postAsUser(PostKey key, bool press) override;
+    bool warpPointer(QPoint at) override;
+    bool postMotion(QPoint at) override;
+    std::optional<QPoint> pointerPosition() override;
 
 private:
     struct Display;
     bool open();
+    bool postKey(PostKey key, bool press, bool asUser);
 
     PostedKeys &m_posted;
     Options m_options;

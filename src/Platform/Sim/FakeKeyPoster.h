@@ -23,6 +23,16 @@ public:
     /// The characters typed with typeScalar, in order.
     QString typed;
     int spareReleases = 0;
+    /// Keys posted as the user's, in order.
+    QList<Stroke> userStrokes;
+    /// Pointer warps and motions, in order (a warp is marked `warp`).
+    struct Move {
+        QPoint at;
+        bool warp = false;
+        friend bool operator==(const Move &, const Move &) = default;
+    };
+    QList<Move> moves;
+    QPoint pointer;
 
     bool canPost() override { return !refuse; }
     bool post(Keys::PostKey key, bool press) override
@@ -40,6 +50,33 @@ public:
         return true;
     }
     void releaseSpares() override { ++spareReleases; }
+    bool postAsUser(Keys::PostKey key, bool press) override
+    {
+        if (refuse || missing.contains(key))
+            return false;
+        userStrokes.append({key, press});
+        return true;
+    }
+    bool warpPointer(QPoint at) override
+    {
+        if (refuse)
+            return false;
+        moves.append({at, true});
+        pointer = at;
+        return true;
+    }
+    bool postMotion(QPoint at) override
+    {
+        if (refuse)
+            return false;
+        moves.append({at, false});
+        pointer = at;
+        return true;
+    }
+    std::optional<QPoint> pointerPosition() override
+    {
+        return refuse ? std::nullopt : std::optional<QPoint>(pointer);
+    }
 };
 
 } // namespace Velto::Platform::Sim

@@ -18,6 +18,8 @@
 // columns, with a hidden label and a password field that must not be read,
 // and answers every command "ok"; "--labels N" adds N labels below them.
 
+#include "Features/Dictation/SelfTest/Editor/PictureTextEdit.h"
+
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtGui/QClipboard>
@@ -61,10 +63,10 @@ QString unescape(const QString &in)
     return out;
 }
 
-// A rich field that also takes pasted pictures.
-class RichField final : public QTextEdit {
+// A rich field that also takes pasted pictures, as the self-tests' editor.
+class RichField final : public Velto::PictureTextEdit {
 public:
-    using QTextEdit::QTextEdit;
+    using PictureTextEdit::PictureTextEdit;
 
     int pictures() const
     {
@@ -80,28 +82,6 @@ public:
             }
         return n;
     }
-
-protected:
-    bool canInsertFromMimeData(const QMimeData *source) const override
-    {
-        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
-    }
-    void insertFromMimeData(const QMimeData *source) override
-    {
-        if (source->hasImage()) {
-            const QImage image = qvariant_cast<QImage>(source->imageData());
-            if (!image.isNull()) {
-                const QString name = QStringLiteral("pasted-%1").arg(++m_pasted);
-                document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
-                textCursor().insertImage(name);
-                return;
-            }
-        }
-        QTextEdit::insertFromMimeData(source);
-    }
-
-private:
-    int m_pasted = 0;
 };
 
 void answer(const char *line)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Features/Dictation/Foundation/DictationFiles.h"
+
+#include <QtCore/QStringList>
+
+#include <functional>
+
+namespace Velto {
+
+class DictationController;
+class DictationLog;
+class DictationMic;
+
+namespace Platform {
+class Clock;
+class ScreenSource;
+namespace Keys {
+class KeyPoster;
+}
+} // namespace Platform
+
+/// What the launch flags' self-tests act through; everything outlives them.
+struct SelfTestParts {
+    DictationController *controller = nullptr;
+    DictationMic *microphone = nullptr;
+    Platform::Keys::KeyPoster *keys = nullptr;
+    Platform::Clock *clock = nullptr;
+    Platform::ScreenSource *screens = nullptr;
+    DictationLog *dictationLog = nullptr;
+    DictationFiles files;
+    QStringList arguments;
+    /// The app's ordinary quit path.
+    std::function<void()> quit;
+};
+
+/// Starts what the launch arguments ask for ("--dictation-selftest",
+/// "--live-words-selftest", "--dump-windows"), each as one main-thread task
+/// beside the app's own start. The self-test log lies beside the dictation
+/// log.
+void launchSelfTests(SelfTestParts parts);
+
+} // namespace Velto
