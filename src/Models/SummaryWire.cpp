@@ -37,7 +37,7 @@ QStringView trimEnd(QStringView line)
     return line.first(end);
 }
 
-bool isBlank(QStringView line)
+bool isBlankLine(QStringView line)
 {
     for (const QChar c : line)
         if (!isSpaceOrTab(c))
@@ -187,7 +187,7 @@ public:
             header(line);
             return;
         }
-        if (!current || isBlank(line))
+        if (!current || isBlankLine(line))
             return;
         std::optional<qint64> moment;
         const QStringView unmarked = withoutMarkers(line, moment);

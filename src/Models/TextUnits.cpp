@@ -68,6 +68,18 @@ QString trimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
 QString upperFirst(const QString &text)
 {
     const qsizetype end = graphemeEnd(text, 1);

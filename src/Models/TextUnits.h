@@ -17,6 +17,8 @@ QString graphemePrefix(const QString &text, qsizetype count);
 /// Trims tabs and space separators (U+0020, U+00A0, U+2000..U+200A, U+3000
 /// and the rest of category Zs) from both ends; line breaks stay.
 QString trimBlanks(const QString &text);
+/// Trims only U+0020 and tabs from both ends.
+QString trimSpacesAndTabs(const QString &text);
 
 /// The first grapheme upper-cased with the full Unicode mapping ("ß" gives
 /// "SS"), the rest unchanged. Independent of the user's locale.

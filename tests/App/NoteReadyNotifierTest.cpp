@@ -9,7 +9,7 @@ using namespace Velto;
 using Velto::Platform::Sim::SimNotifications;
 
 namespace {
-NoteSummary note(const QString &id, const QString &status, std::optional<QString> title = std::nullopt)
+NoteSummary summary(const QString &id, const QString &status, std::optional<QString> title = std::nullopt)
 {
     NoteSummary n;
     n.id = id;
@@ -30,15 +30,15 @@ protected:
 
 TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
 {
-    EXPECT_TRUE(notifier.notesChanged({note(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")}).isEmpty());
+    EXPECT_TRUE(notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready"))}, {QStringLiteral("a")}).isEmpty());
 
     notifier.watching = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                          QStringLiteral("e")};
     const QStringList ready = notifier.notesChanged(
-        {note(QStringLiteral("b"), QStringLiteral("ready"), QStringLiteral("  Weekly sync ")),
-         note(QStringLiteral("c"), QStringLiteral("failed")), note(QStringLiteral("d"), QStringLiteral("transcribing")),
-         note(QStringLiteral("a"), QStringLiteral("ready")), note(QStringLiteral("b"), QStringLiteral("ready")),
-         note(QStringLiteral("e"), QStringLiteral("ready"))},
+        {summary(QStringLiteral("b"), QStringLiteral("ready"), QStringLiteral("  Weekly sync ")),
+         summary(QStringLiteral("c"), QStringLiteral("failed")), summary(QStringLiteral("d"), QStringLiteral("transcribing")),
+         summary(QStringLiteral("a"), QStringLiteral("ready")), summary(QStringLiteral("b"), QStringLiteral("ready")),
+         summary(QStringLiteral("e"), QStringLiteral("ready"))},
         {QStringLiteral("e")});
     EXPECT_EQ(ready, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(notifier.watching, QSet<QString>{QStringLiteral("d")});
@@ -50,7 +50,7 @@ TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
     EXPECT_EQ(center.posted[1].body, QStringLiteral("Untitled recording · Zoom · 12 min"));
     EXPECT_EQ(center.posted[1].userInfo.value(QStringLiteral("noteId")).toString(), QStringLiteral("a"));
 
-    EXPECT_EQ(notifier.notesChanged({note(QStringLiteral("d"), QStringLiteral("ready"))}, {}),
+    EXPECT_EQ(notifier.notesChanged({summary(QStringLiteral("d"), QStringLiteral("ready"))}, {}),
               QStringList{QStringLiteral("d")});
 }
 
@@ -64,12 +64,12 @@ TEST_F(NoteReadyNotifierTest, StaysQuietForTheNoteOnScreenAndOpensOnClick)
 
     notifier.watching = {QStringLiteral("a"), QStringLiteral("b")};
     notifier.setShowing(QStringLiteral("b"));
-    notifier.notesChanged({note(QStringLiteral("a"), QStringLiteral("ready")), note(QStringLiteral("b"), QStringLiteral("ready"))}, {});
+    notifier.notesChanged({summary(QStringLiteral("a"), QStringLiteral("ready")), summary(QStringLiteral("b"), QStringLiteral("ready"))}, {});
     EXPECT_TRUE(center.posted.isEmpty()) << "the open note and the one shown in-app are not presented";
 
     center.appActive = false; // in the background every note is shown
     notifier.watching = {QStringLiteral("c")};
-    notifier.notesChanged({note(QStringLiteral("c"), QStringLiteral("ready"))}, {});
+    notifier.notesChanged({summary(QStringLiteral("c"), QStringLiteral("ready"))}, {});
     ASSERT_EQ(center.posted.size(), 1);
 
     center.click(center.posted[0].userInfo);
@@ -90,7 +90,7 @@ TEST_F(NoteReadyNotifierTest, AsksForPermissionOnlyWhileNeverAsked)
     center.status = Platform::NotificationAuthorization::notDetermined;
     Testing::runTask(notifier.askIfNeeded());
     notifier.watching = {QStringLiteral("x")};
-    notifier.notesChanged({note(QStringLiteral("x"), QStringLiteral("ready"))}, {});
+    notifier.notesChanged({summary(QStringLiteral("x"), QStringLiteral("ready"))}, {});
     EXPECT_EQ(center.authorizationRequests, 1);
     EXPECT_TRUE(center.posted.isEmpty());
 }

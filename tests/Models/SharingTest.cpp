@@ -8,8 +8,8 @@
 using namespace Velto;
 
 namespace {
-const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
-constexpr qint64 kNowMs = 1772712000000; // kNow in milliseconds
+const QDateTime kNowAt(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
+constexpr qint64 kNowMs = 1772712000000; // kNowAt in milliseconds
 
 template <typename T>
 T decode(const char *json)
@@ -32,7 +32,7 @@ class ShareLinkLive : public ::testing::TestWithParam<LiveCase> {};
 TEST_P(ShareLinkLive, FollowsRevocationThenExpiry)
 {
     const ShareLink link = decode<ShareLink>(GetParam().json);
-    EXPECT_EQ(link.live(kNow), GetParam().live) << GetParam().json;
+    EXPECT_EQ(link.live(kNowAt), GetParam().live) << GetParam().json;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,21 +17,6 @@ namespace Velto::Standin {
 namespace {
 
 constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
-constexpr qint64 kMaxFile = 10'485'760;
-
-Reply problem(int status, const QString &detail)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
-}
-
-std::optional<QJsonObject> bodyOf(const RecordedRequest &request)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 // The one id after `prefix`, percent-decoded; empty when the rest is not
 // exactly one segment (plus `suffix`).
 QString idAfter(const QString &rawPath, const QString &prefix, const QString &suffix = {})
@@ -211,7 +196,7 @@ Reply ChatService::answer(const RecordedRequest &request)
         return problem(500, QString::fromUtf8(serverSentence));
     if (failure == AnswerFailure::forbidden)
         return problem(403, QStringLiteral("The assistant is not turned on for this account."));
-    const auto body = bodyOf(request);
+    const auto body = bodyObject(request);
     if (body && body->value(QStringLiteral("ephemeral")).toBool())
         return ephemeral(*body, failure);
     const QString message = body ? body->value(QStringLiteral("message")).toString().trimmed() : QString();
@@ -542,7 +527,7 @@ Reply ChatService::thread(const RecordedRequest &request)
         return Reply::json(detail);
     }
     if (request.method == "PATCH") {
-        const auto body = bodyOf(request);
+        const auto body = bodyObject(request);
         const QString title = body ? body->value(QStringLiteral("title")).toString().trimmed() : QString();
         if (title.isEmpty() || title.size() > 400)
             return problem(400, QStringLiteral("A title of up to 200 characters is needed."));
@@ -562,7 +547,7 @@ Reply ChatService::attachment(const RecordedRequest &request)
     if (request.method == "POST" && request.path == u"/v1/chat/attachments") {
         if (auto r = scripted(Route::create))
             return *r;
-        const auto body = bodyOf(request);
+        const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("filename")).isString() ||
             !body->value(QStringLiteral("contentType")).isString() || !body->value(QStringLiteral("sizeBytes")).isDouble())
             return problem(400, QStringLiteral("A file name, type and size are needed."));
@@ -632,7 +617,7 @@ Reply ChatService::action(const RecordedRequest &request)
         return problem(401, QStringLiteral("Not authenticated"));
     if (auto r = scripted(Route::action))
         return *r;
-    const auto body = bodyOf(request);
+    const auto body = bodyObject(request);
     const QString kind = body ? body->value(QStringLiteral("kind")).toString() : QString();
     const QJsonObject payload = body ? body->value(QStringLiteral("payload")).toObject() : QJsonObject();
     if (kind.isEmpty() || !body->contains(QStringLiteral("payload")))

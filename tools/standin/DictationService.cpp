@@ -18,22 +18,6 @@
 
 namespace Velto::Standin {
 
-namespace {
-
-Reply detail(int status, const QString &message)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), message}}, status);
-}
-
-std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 QString uuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -225,7 +209,7 @@ void DictationService::install(StandinServer &server)
                                  std::function<Reply(const RecordedRequest &)> handler) {
         server.on(method, path, [this, handler](const RecordedRequest &request) {
             if (!m_authorize(request))
-                return detail(401, QStringLiteral("Not authenticated"));
+                return problem(401, QStringLiteral("Not authenticated"));
             return handler(request);
         });
     };
@@ -233,11 +217,11 @@ void DictationService::install(StandinServer &server)
                                   std::function<Reply(const RecordedRequest &, const QString &)> handler) {
         server.onPrefix(method, path, [this, path, handler](const RecordedRequest &request) {
             if (!m_authorize(request))
-                return detail(401, QStringLiteral("Not authenticated"));
+                return problem(401, QStringLiteral("Not authenticated"));
             // One segment: the id is what follows, percent-decoded once.
             const QString rest = request.rawPath.mid(path.size());
             if (rest.isEmpty() || rest.contains(u'/'))
-                return detail(404, QStringLiteral("Not Found"));
+                return problem(404, QStringLiteral("Not Found"));
             return handler(request, QUrl::fromPercentEncoding(rest.toUtf8()));
         });
     };
@@ -268,14 +252,14 @@ void DictationService::install(StandinServer &server)
         ++m_transcribeCalls;
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("audio")).isString())
-            return detail(400, QStringLiteral("audio is required"));
+            return problem(400, QStringLiteral("audio is required"));
         // The client always writes both lists, empty or not.
         if (!body->value(QStringLiteral("languages")).isArray() || !body->value(QStringLiteral("keyterms")).isArray())
-            return detail(400, QStringLiteral("languages and keyterms are required"));
+            return problem(400, QStringLiteral("languages and keyterms are required"));
         const QString encoded = body->value(QStringLiteral("audio")).toString();
         const QByteArray audio = QByteArray::fromBase64(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if ((audio.isEmpty() && !encoded.isEmpty()) || audio.size() % 2 != 0)
-            return detail(400, QStringLiteral("audio must be base64 of 16-bit samples"));
+            return problem(400, QStringLiteral("audio must be base64 of 16-bit samples"));
         if (m_transcribeScript)
             if (auto scripted = m_transcribeScript(*body))
                 return *scripted;
@@ -286,7 +270,7 @@ void DictationService::install(StandinServer &server)
         return Reply::deferred([hearing = m_hearing, audio, took](Reply::Answer answer) {
             hearAgain(hearing, audio, [answer, took](const QString &text, const QString &error) {
                 if (!error.isEmpty()) {
-                    answer(detail(500, QStringLiteral("transcription failed: ") + error));
+                    answer(problem(500, QStringLiteral("transcription failed: ") + error));
                     return;
                 }
                 answer(transcript(text, 0, int(took.elapsed())));
@@ -296,7 +280,7 @@ void DictationService::install(StandinServer &server)
     route("POST", QStringLiteral("/v1/operator/dictation-polish"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("text")).isString())
-            return detail(400, QStringLiteral("text is required"));
+            return problem(400, QStringLiteral("text is required"));
         if (m_polishScript)
             if (auto scripted = m_polishScript(*body))
                 return *scripted;
@@ -313,7 +297,7 @@ void DictationService::install(StandinServer &server)
     route("POST", QStringLiteral("/v1/dictation/devices"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("installId")).isString())
-            return detail(400, QStringLiteral("installId is required"));
+            return problem(400, QStringLiteral("installId is required"));
         const QString install = body->value(QStringLiteral("installId")).toString();
         return Reply::json(QJsonObject{
             {QStringLiteral("device"), QJsonObject{{QStringLiteral("id"), QStringLiteral("dev_") + install.left(8)},
@@ -324,7 +308,7 @@ void DictationService::install(StandinServer &server)
     route("POST", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("items")).isArray())
-            return detail(400, QStringLiteral("items is required"));
+            return problem(400, QStringLiteral("items is required"));
         const QJsonArray items = body->value(QStringLiteral("items")).toArray();
         QSet<QString> known;
         for (const QJsonValue &v : m_sessions)
@@ -360,7 +344,7 @@ void DictationService::install(StandinServer &server)
     route("POST", QStringLiteral("/v1/dictation/sessions/edits"), [this](const RecordedRequest &request) {
         const auto body = bodyObject(request);
         if (!body || !body->value(QStringLiteral("clientKeys")).isArray())
-            return detail(400, QStringLiteral("clientKeys is required"));
+            return problem(400, QStringLiteral("clientKeys is required"));
         for (const QJsonValue &v : body->value(QStringLiteral("clientKeys")).toArray())
             m_edited.append(v.toString());
         return Reply::json(QJsonObject{});
@@ -389,7 +373,7 @@ void DictationService::install(StandinServer &server)
                 m_sessions.removeAt(i);
                 return Reply::noContent();
             }
-        return detail(404, QStringLiteral("No such dictation"));
+        return problem(404, QStringLiteral("No such dictation"));
     });
     route("DELETE", QStringLiteral("/v1/dictation/sessions"), [this](const RecordedRequest &) {
         m_sessions = QJsonArray{};
@@ -398,10 +382,10 @@ void DictationService::install(StandinServer &server)
     route("GET", QStringLiteral("/v1/dictation/stats"), [this](const RecordedRequest &request) {
         const QString range = request.query.queryItemValue(QStringLiteral("range"));
         if (range != QLatin1String("7d") && range != QLatin1String("year"))
-            return detail(400, QStringLiteral("range must be 7d or year"));
+            return problem(400, QStringLiteral("range must be 7d or year"));
         if (m_statsFailures > 0) {
             --m_statsFailures;
-            return detail(503, QStringLiteral("Dictation numbers are unavailable right now."));
+            return problem(503, QStringLiteral("Dictation numbers are unavailable right now."));
         }
         return Reply::json(stats(range));
     });
@@ -412,12 +396,12 @@ void DictationService::install(StandinServer &server)
         const auto body = bodyObject(request);
         const QString term = body ? body->value(QStringLiteral("term")).toString().trimmed() : QString();
         if (term.isEmpty())
-            return detail(400, QStringLiteral("term is required"));
+            return problem(400, QStringLiteral("term is required"));
         if (m_dictionary.size() >= maxWords)
-            return detail(400, QStringLiteral("The list is full (200 words)."));
+            return problem(400, QStringLiteral("The list is full (200 words)."));
         for (const QJsonValue &v : m_dictionary)
             if (v.toObject().value(QStringLiteral("term")).toString().compare(term, Qt::CaseInsensitive) == 0)
-                return detail(409, QStringLiteral("That word is already in your dictionary."));
+                return problem(409, QStringLiteral("That word is already in your dictionary."));
         std::optional<QString> replacement;
         if (body->value(QStringLiteral("replacement")).isString())
             replacement = body->value(QStringLiteral("replacement")).toString();
@@ -430,13 +414,13 @@ void DictationService::install(StandinServer &server)
                 m_dictionary.removeAt(i);
                 return Reply::noContent();
             }
-        return detail(404, QStringLiteral("No such word"));
+        return problem(404, QStringLiteral("No such word"));
     });
     for (const QString &path : {QStringLiteral("/v1/dictation/dictionary/usage"), QStringLiteral("/v1/dictation/commands/usage")}) {
         route("POST", path, [](const RecordedRequest &request) {
             const auto body = bodyObject(request);
             if (!body || !body->value(QStringLiteral("terms")).isArray())
-                return detail(400, QStringLiteral("terms is required"));
+                return problem(400, QStringLiteral("terms is required"));
             return Reply::json(QJsonObject{});
         });
     }
@@ -450,7 +434,7 @@ void DictationService::install(StandinServer &server)
             case LearnFault::NotDeployed:
                 return Reply::raw(404, QByteArray());
             case LearnFault::ServerError:
-                return detail(status, QStringLiteral("Learning is unavailable right now."));
+                return problem(status, QStringLiteral("Learning is unavailable right now."));
             case LearnFault::Cut: {
                 Reply cut = Reply::json(QJsonObject{{QStringLiteral("accepted"), QJsonArray{}}});
                 cut.cutAfterBytes = 0;
@@ -459,7 +443,7 @@ void DictationService::install(StandinServer &server)
             }
         }
         if (!body || !body->value(QStringLiteral("items")).isArray())
-            return detail(400, QStringLiteral("items is required"));
+            return problem(400, QStringLiteral("items is required"));
         const auto known = [this](const QString &term) {
             for (const QJsonValue &w : std::as_const(m_dictionary))
                 if (w.toObject().value(QStringLiteral("term")).toString().compare(term, Qt::CaseInsensitive) == 0)

@@ -15,14 +15,9 @@ namespace Velto::Standin {
 
 namespace {
 
-constexpr int kRate = 16000;
-// A 100 ms frame this loud (about -46 dBFS) holds speech; quieter is a pause.
-constexpr double kSpeechRms = 0.005;
 // An utterance that has heard nothing this long starts again, so hours of
 // quiet are not kept for a decode.
 constexpr qint64 kQuietRestartMs = 10'000;
-
-qint64 msOf(qint64 samples) { return samples * 1000 / kRate; }
 
 // Partials come as a streaming service sends them: lower case, without
 // the punctuation only the final formatting adds.

@@ -14,6 +14,14 @@ class SpeechRecognizer;
 
 namespace Velto::Standin {
 
+/// The audio the stand-in hears: 16 kHz mono.
+inline constexpr int kRate = 16000;
+/// A stretch of audio this loud (root mean square, about -46 dBFS) holds
+/// speech; quieter is a pause.
+inline constexpr double kSpeechRms = 0.005;
+/// Samples at kRate as milliseconds.
+inline qint64 msOf(qint64 samples) { return samples * 1000 / kRate; }
+
 /// The stand-in's ears: the app's own on-device recogniser (Moonshine over
 /// sherpa-onnx), run in the stand-in's process so what a client sends is
 /// what comes back as words. Every decoder works on a thread of its own;

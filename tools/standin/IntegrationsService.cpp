@@ -18,12 +18,6 @@ QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-Reply problem(int status, const QString &detail)
-{
-    return Reply::json(QJsonObject{{s("detail"), detail}}, status);
-}
-
 Reply unauthorized()
 {
     return problem(401, s("Not authenticated"));
@@ -32,16 +26,6 @@ Reply unauthorized()
 QJsonObject bodyOf(const RecordedRequest &request)
 {
     return QJsonDocument::fromJson(request.body).object();
-}
-
-// The decoded segments of a path as sent, each on its own, so an encoded
-// "/" stays inside its segment.
-QStringList segments(const RecordedRequest &request)
-{
-    QStringList out;
-    for (const QString &part : request.rawPath.split(u'/', Qt::SkipEmptyParts))
-        out << QUrl::fromPercentEncoding(part.toLatin1());
-    return out;
 }
 
 QJsonObject entry(const char *provider, const char *name, const char *category, const char *blurb, const char *authKind,
@@ -359,10 +343,10 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
     const QString seg = s("([^/]+)");
     server.onMatch("POST", QRegularExpression(s("/v1/integrations/") + seg + s("/connect")),
                    route(s("connect"), [self](const QString &owner, const RecordedRequest &request) {
-                       return self->connect(owner, segments(request).value(2), request);
+                       return self->connect(owner, segments(request.rawPath).value(2), request);
                    }));
     auto connectionOf = [self](const QString &owner, const RecordedRequest &request) {
-        return self->indexOf(owner, segments(request).value(2));
+        return self->indexOf(owner, segments(request.rawPath).value(2));
     };
     const Reply missing = problem(404, s("That connection no longer exists."));
     server.onMatch("DELETE", QRegularExpression(s("/v1/integrations/") + seg),
@@ -411,7 +395,7 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                            return missing;
                        const QString provider =
                            self->m_accounts[owner].connections.at(at).toObject().value(s("provider")).toString();
-                       const QString type = segments(request).value(4);
+                       const QString type = segments(request.rawPath).value(4);
                        QJsonArray items;
                        if (provider == u"google" && type == u"calendars")
                            items = {QJsonObject{{s("id"), s("primary")}, {s("name"), owner + s("@example.com")},
@@ -432,7 +416,7 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                        const qsizetype at = connectionOf(owner, request);
                        if (at < 0)
                            return missing;
-                       const QString feature = segments(request).value(4);
+                       const QString feature = segments(request.rawPath).value(4);
                        const QJsonValue enabled = bodyOf(request).value(s("enabled"));
                        if (!enabled.isBool())
                            return problem(422, s("enabled must be true or false."));
@@ -450,7 +434,7 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                    }));
     server.onMatch("GET", QRegularExpression(s("/v1/connectors/") + seg + s("/install")),
                    route(s("install"), [self](const QString &owner, const RecordedRequest &request) {
-                       if (segments(request).value(2) != u"slack")
+                       if (segments(request.rawPath).value(2) != u"slack")
                            return problem(404, s("There is no such connector."));
                        QUrl consent = self->m_server.baseUrl().resolved(QUrl(s("/integrations/consent")));
                        consent.setQuery(s("grant=") + self->grantFor(owner, s("slack"), {}));
@@ -458,7 +442,7 @@ std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, 
                    }));
     server.onMatch("DELETE", QRegularExpression(s("/v1/connectors/identities/") + seg),
                    route(s("unlink"), [self](const QString &owner, const RecordedRequest &request) {
-                       const QString id = segments(request).value(3);
+                       const QString id = segments(request.rawPath).value(3);
                        QJsonArray &list = self->m_accounts[owner].identities;
                        for (qsizetype i = 0; i < list.size(); ++i)
                            if (list.at(i).toObject().value(s("id")).toString() == id) {

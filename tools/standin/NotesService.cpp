@@ -1,12 +1,13 @@
 #include "NotesService.h"
 
 #include "Auth.h"
-#include "NoteSeed.h"
+#include "JsonKeys.h"
 #include "NoteSearch.h"
+#include "NoteSeed.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
-#include "UploadService.h"
 #include "TasksService.h"
+#include "UploadService.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -28,15 +29,7 @@ constexpr qint64 kDay = 24 * kHour;
 constexpr int kMaxLimit = 100;
 
 const QString kId = QStringLiteral("id");
-const QString kStatus = QStringLiteral("status");
-const QString kNote = QStringLiteral("note");
 const QString kCreatedAt = QStringLiteral("createdAt");
-
-Reply problem(int status, const QString &sentence)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), sentence}}, status);
-}
-
 Reply missing()
 {
     return problem(404, QStringLiteral("Note not found"));
@@ -58,15 +51,6 @@ QStringList segmentsAfter(const QString &rawPath, const QString &prefix)
         out << QUrl::fromPercentEncoding(part.toLatin1());
     return out;
 }
-
-std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 qint64 openItems(const QJsonValue &actionItems)
 {
     QJsonArray items;

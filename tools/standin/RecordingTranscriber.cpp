@@ -19,10 +19,7 @@ namespace Velto::Standin {
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kFrame = kRate / 100; // 10 ms
-// A 10 ms frame this loud (about -46 dBFS) holds speech.
-constexpr double kSpeechRms = 0.005;
+constexpr int kFrame = kRate / 100; // 10 ms; one as loud as kSpeechRms holds speech
 // A stretch keeps this much quiet before and after its sound.
 constexpr size_t kLead = kRate * 3 / 10;
 // A pause this long ends a stretch; a long stretch ends at a shorter one,
@@ -36,8 +33,6 @@ constexpr size_t kAhead = 3;
 // Source frames read at a time, and reads per turn of the worker's loop.
 constexpr int kBlock = 4096;
 constexpr int kBlocksPerTurn = 16;
-
-qint64 msOf(qint64 samples) { return samples * 1000 / kRate; }
 
 } // namespace
 

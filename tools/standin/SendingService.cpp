@@ -18,22 +18,6 @@ QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-Reply problem(int status, const QString &detail)
-{
-    return Reply::json(QJsonObject{{s("detail"), detail}}, status);
-}
-
-// The path's segments, each percent-decoded on its own, so an encoded "/"
-// stays inside its segment.
-QStringList segments(const QString &rawPath)
-{
-    QStringList out;
-    for (const QString &part : rawPath.split(u'/', Qt::SkipEmptyParts))
-        out << QUrl::fromPercentEncoding(part.toLatin1());
-    return out;
-}
-
 QJsonObject person(const char *name, QStringList emails)
 {
     return {{s("name"), s(name)}, {s("suggestedEmails"), QJsonArray::fromStringList(emails)}};

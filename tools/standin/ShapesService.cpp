@@ -1,5 +1,6 @@
 #include "ShapesService.h"
 
+#include "JsonKeys.h"
 #include "Models/Shapes.h"
 
 #include "NotesBook.h"
@@ -14,14 +15,7 @@ namespace Velto::Standin {
 
 namespace {
 
-const QString kNote = QStringLiteral("note");
 const QString kActive = QStringLiteral("activeSummary");
-
-Reply problem(int status, const QString &sentence)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), sentence}}, status);
-}
-
 QJsonObject shape(const char *ref, const char *name, const char *icon, std::initializer_list<const char *> titles)
 {
     QJsonArray list;

@@ -17,22 +17,6 @@ const QString kIncludeAudio = QStringLiteral("includeAudio");
 const QString kExpiresAt = QStringLiteral("expiresAt");
 const QString kRevokedAt = QStringLiteral("revokedAt");
 const QString kEmail = QStringLiteral("email");
-
-Reply problem(int status, const QString &sentence)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), sentence}}, status);
-}
-
-// The path's segments, each percent-decoded on its own, so an encoded "/"
-// stays inside its segment.
-QStringList segments(const QString &rawPath)
-{
-    QStringList out;
-    for (const QString &part : rawPath.split(u'/', Qt::SkipEmptyParts))
-        out << QUrl::fromPercentEncoding(part.toLatin1());
-    return out;
-}
-
 // A date as the links carry it: milliseconds or ISO 8601 text.
 std::optional<QDateTime> dateOf(const QJsonValue &value)
 {

@@ -75,6 +75,27 @@ bool RecordedRequest::hasHeader(const QByteArray &name) const
     return false;
 }
 
+Reply problem(int status, const QString &detail)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
+}
+
+std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QStringList segments(const QString &rawPath)
+{
+    QStringList out;
+    for (const QString &part : rawPath.split(u'/', Qt::SkipEmptyParts))
+        out << QUrl::fromPercentEncoding(part.toLatin1());
+    return out;
+}
+
 Reply Reply::json(const QJsonValue &body, int status)
 {
     Reply r;

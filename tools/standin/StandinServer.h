@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QAbstractHttpServer>
@@ -75,6 +77,16 @@ struct Reply {
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
+
+// Helpers every service shares.
+
+/// An error answer as the service gives it: {"detail": <detail>}.
+Reply problem(int status, const QString &detail);
+/// The body as a JSON object; none when it is not one.
+std::optional<QJsonObject> bodyObject(const RecordedRequest &request);
+/// A raw path's segments, each percent-decoded on its own, so an encoded "/"
+/// stays inside its segment.
+QStringList segments(const QString &rawPath);
 
 /// The local stand-in of the Velto service: a real HTTP/1.1 server on
 /// loopback that tests script endpoint by endpoint. It records every

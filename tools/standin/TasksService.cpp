@@ -1,5 +1,6 @@
 #include "TasksService.h"
 
+#include "JsonKeys.h"
 #include "NotesBook.h"
 #include "NotesService.h"
 #include "StandinServer.h"
@@ -12,16 +13,8 @@ namespace Velto::Standin {
 
 namespace {
 
-const QString kNote = QStringLiteral("note");
 const QString kItems = QStringLiteral("actionItems");
-const QString kStatus = QStringLiteral("status");
 const QString kPrefix = QStringLiteral("/v1/tasks/");
-
-Reply problem(int status, const QString &sentence)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), sentence}}, status);
-}
-
 QString scriptKey(const QByteArray &method, const QString &note, int nth)
 {
     return QString::fromLatin1(method) + u' ' + QString::number(nth) + u' ' + note;
@@ -50,15 +43,6 @@ std::optional<std::pair<QString, int>> taskAddress(const QString &rawPath)
         return std::nullopt;
     return std::pair(QUrl::fromPercentEncoding(parts.at(0).toLatin1()), index);
 }
-
-std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 QJsonArray itemsIn(const NotesBook::Entry &entry)
 {
     const QJsonObject full = entry.detail.isEmpty() ? NotesService::detailFor(entry.item) : entry.detail;

@@ -30,12 +30,6 @@ namespace Velto::Standin {
 namespace {
 
 constexpr qint64 kSlice = 64 * 1024;
-
-Reply detail(int status, const QString &text)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), text}}, status);
-}
-
 QByteArray reason(int status)
 {
     switch (status) {
@@ -75,11 +69,11 @@ UploadService::UploadService(StandinServer &server, std::shared_ptr<const Accoun
     m_server.on("POST", QStringLiteral("/v1/notes"), [this](const RecordedRequest &request) {
         const auto user = m_accounts->userFor(request);
         if (!user)
-            return detail(401, QStringLiteral("Not authenticated"));
+            return problem(401, QStringLiteral("Not authenticated"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         const QJsonValue duration = body.value(QStringLiteral("durationMs"));
         if (!duration.isDouble() || duration.toDouble() < 0 || duration.toDouble() != std::floor(duration.toDouble()))
-            return detail(422, QStringLiteral("durationMs must be a whole number of milliseconds."));
+            return problem(422, QStringLiteral("durationMs must be a whole number of milliseconds."));
         const QString owner = user->value(QStringLiteral("id")).toString();
         // Past the notes a kept book already holds from earlier runs.
         QString id;
@@ -135,13 +129,13 @@ void UploadService::addNoteRoutes(const QString &owner, const QString &noteId)
     m_server.on("POST", base + QStringLiteral("/presigned"), [this, owner, noteId](const RecordedRequest &request) {
         const auto user = m_accounts->userFor(request);
         if (!user)
-            return detail(401, QStringLiteral("Not authenticated"));
+            return problem(401, QStringLiteral("Not authenticated"));
         if (m_loseAtPresign > 0) {
             --m_loseAtPresign;
             m_notes->remove(owner, noteId);
         }
         if (user->value(QStringLiteral("id")).toString() != owner || !m_notes->find(owner, noteId))
-            return detail(404, QStringLiteral("Note not found"));
+            return problem(404, QStringLiteral("Note not found"));
         const QUrl url = uploadBase().resolved(QUrl(QStringLiteral("/upload/") + newAddressKey(noteId)));
         return Reply::json(QJsonObject{{QStringLiteral("uploadUrl"), url.toString()},
                                        {QStringLiteral("expiresAt"), QDateTime::currentMSecsSinceEpoch() + 3'600'000}});
@@ -149,15 +143,15 @@ void UploadService::addNoteRoutes(const QString &owner, const QString &noteId)
     m_server.on("POST", base + QStringLiteral("/uploaded"), [this, owner, noteId](const RecordedRequest &request) {
         const auto user = m_accounts->userFor(request);
         if (!user)
-            return detail(401, QStringLiteral("Not authenticated"));
+            return problem(401, QStringLiteral("Not authenticated"));
         if (m_loseAtUploaded > 0) {
             --m_loseAtUploaded;
             m_notes->remove(owner, noteId);
         }
         if (user->value(QStringLiteral("id")).toString() != owner || !m_notes->find(owner, noteId))
-            return detail(404, QStringLiteral("Note not found"));
+            return problem(404, QStringLiteral("Note not found"));
         if (!m_audio.contains(noteId))
-            return detail(409, QStringLiteral("No audio was uploaded for this note."));
+            return problem(409, QStringLiteral("No audio was uploaded for this note."));
         const auto setStatus = [notes = m_notes, owner, noteId](const char *status) {
             notes->update(owner, noteId, [status](NotesBook::Entry &entry) {
                 entry.item.insert(QStringLiteral("status"), QString::fromLatin1(status));

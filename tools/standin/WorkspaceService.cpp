@@ -18,25 +18,9 @@ const QString kEmail = QStringLiteral("email");
 const QString kName = QStringLiteral("name");
 const QString kRole = QStringLiteral("role");
 const QString kId = QStringLiteral("id");
-
-Reply problem(int status, const QString &message)
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), message}}, status);
-}
-
 bool runs(const QString &role)
 {
     return role == u"owner" || role == u"admin";
-}
-
-// The path's segments, each percent-decoded on its own, so an encoded "/"
-// stays inside its segment.
-QStringList segments(const QString &rawPath)
-{
-    QStringList out;
-    for (const QString &part : rawPath.split(u'/', Qt::SkipEmptyParts))
-        out << QUrl::fromPercentEncoding(part.toLatin1());
-    return out;
 }
 
 QJsonObject member(const QString &id, const QString &email, const std::optional<QString> &name, const QString &role)

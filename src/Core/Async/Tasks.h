@@ -92,6 +92,22 @@ inline void spawn(QCoro::Task<> task)
     detail::runDetached(std::move(task));
 }
 
+namespace detail {
+template <typename T>
+QCoro::Task<> dropValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+} // namespace detail
+
+/// Fire and forget a task whose value nobody reads (its outcome shows in
+/// what it changes).
+template <typename T>
+void spawn(QCoro::Task<T> task)
+{
+    spawn(detail::dropValue(std::move(task)));
+}
+
 /// Waits `duration` on the main loop; throws Cancelled as soon as `token` is
 /// cancelled.
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, CancelToken token = {});

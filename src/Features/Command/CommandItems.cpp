@@ -1,6 +1,7 @@
 #include "Features/Command/CommandItems.h"
 
 #include "Features/Shell/Page.h"
+#include "Models/TextUnits.h"
 
 #include <algorithm>
 
@@ -11,20 +12,6 @@ namespace {
 using Kind = CommandActionKind;
 
 QString onOff(bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); }
-
-// Only spaces and tabs are trimmed from titles and queries; a line break
-// stays part of the text.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
 
 QDateTime fromMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
@@ -98,7 +85,7 @@ CommandNote CommandNote::fromHit(const SearchHit &hit, const NoteSummary *list, 
 {
     CommandNote note;
     note.id = hit.id;
-    const QString title = trimSpacesAndTabs(hit.title.value_or(QString()));
+    const QString title = TextUnits::trimSpacesAndTabs(hit.title.value_or(QString()));
     note.title = !title.isEmpty() ? title : list ? list->displayTitle() : QStringLiteral("Untitled recording");
     note.platform = list ? list->platform(origins) : NotePlatform::mic;
     note.tile = list ? tileOf(*list, origins, tile) : TileSource::of(NotePlatform::mic);

@@ -9,11 +9,12 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Workspace/WorkspaceStore.h"
+#include "Models/TextUnits.h"
 #include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clock.h"
-#include "Platform/UrlOpener.h"
 #include "Platform/Keys/KeySource.h"
 #include "Platform/LoginItem/LoginItem.h"
+#include "Platform/UrlOpener.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -53,17 +54,6 @@ DictationFixture fixtureFrom(const TraceLine &line)
     f.unexpectedScripts = {};
     f.note = QStringLiteral("Saved from ") + CommandKeys::palette();
     return f;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text.at(from) == u' ' || text.at(from) == u'\t'))
-        ++from;
-    while (to > from && (text.at(to - 1) == u' ' || text.at(to - 1) == u'\t'))
-        --to;
-    return text.mid(from, to - from);
 }
 
 /// The sentence for a failed search; a server without the endpoint is told
@@ -319,7 +309,7 @@ void CommandStore::onQueryChanged()
     m_searchTask.cancel();
     if (!CommandItems::words(m_query).isEmpty()) {
         setSearching(true);
-        const QString q = trimSpacesAndTabs(m_query);
+        const QString q = TextUnits::trimSpacesAndTabs(m_query);
         const quint64 generation = m_generation;
         QPointer<CommandStore> self(this);
         Platform::Clock *clock = m_deps.clock;

@@ -2,27 +2,17 @@
 
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Uploads/UploadCenter.h"
+#include "Models/TextUnits.h"
 
 #include <algorithm>
 
 namespace Velto::LocalRecordings {
 
-namespace {
-QString trimSpacesTabs(const QString &s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && (s.at(from) == u' ' || s.at(from) == u'\t'))
-        ++from;
-    while (to > from && (s.at(to - 1) == u' ' || s.at(to - 1) == u'\t'))
-        --to;
-    return s.mid(from, to - from);
-}
 } // namespace
 
 QList<UploadItem> filter(const QList<UploadItem> &pending, const QString &query)
 {
-    const QString needle = trimSpacesTabs(query).toLower();
+    const QString needle = TextUnits::trimSpacesAndTabs(query).toLower();
     if (needle.isEmpty())
         return pending;
     QList<UploadItem> out;

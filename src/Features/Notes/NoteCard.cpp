@@ -1,25 +1,13 @@
 #include "Features/Notes/NoteCard.h"
 
 #include "Features/Capture/CallSource.h"
+#include "Models/TextUnits.h"
 
 #include <QtCore/QDateTime>
 
 namespace Velto::NoteCard {
 
 namespace {
-
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-QString trimSpacesTabs(const QString &s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && isSpaceOrTab(s.at(from)))
-        ++from;
-    while (to > from && isSpaceOrTab(s.at(to - 1)))
-        --to;
-    return s.mid(from, to - from);
-}
 
 const QString processingText = QStringLiteral("The summary lands here once this note finishes processing.");
 
@@ -35,7 +23,7 @@ Preview preview(const NoteSummary &note, const std::optional<QString> &hit)
         if (!abstract.isEmpty())
             return {std::nullopt, abstract, true};
         for (const QString &bullet : note.summaryBullets.value_or(QStringList()))
-            if (!trimSpacesTabs(bullet).isEmpty())
+            if (!TextUnits::trimSpacesAndTabs(bullet).isEmpty())
                 return {std::nullopt, joined(Takeaway(bullet)), true};
         // Only a record that sends both parts can say there is no summary;
         // one that leaves either out knows nothing, and says nothing.

@@ -7,16 +7,8 @@ namespace Velto::NotesBody {
 
 namespace {
 
-QVariant msValue(const std::optional<qint64> &ms)
-{
-    return ms ? QVariant(double(*ms)) : QVariant();
-}
-
-/// A start for a list the view reads by position: a number or null.
-QVariant nullableMs(const std::optional<qint64> &ms)
-{
-    return ms ? QVariant(double(*ms)) : QVariant::fromValue(nullptr);
-}
+using ShapeView::msValue;
+using ShapeView::nullableMs;
 
 QVariantMap banner(const QString &title, const QString &line)
 {

@@ -4,18 +4,17 @@
 
 namespace Velto::ShapeView {
 
-namespace {
-
 QVariant msValue(const std::optional<qint64> &ms)
 {
     return ms ? QVariant(double(*ms)) : QVariant();
 }
 
-/// A start for a list the view reads by position: a number or null.
 QVariant nullableMs(const std::optional<qint64> &ms)
 {
     return ms ? QVariant(double(*ms)) : QVariant::fromValue(nullptr);
 }
+
+namespace {
 
 QString kindName(SummaryBlock::Kind kind)
 {

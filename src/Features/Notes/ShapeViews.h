@@ -58,6 +58,11 @@ QVariantList sections(const RenderedSummary &content, bool streaming);
 /// The header as the view binds it.
 QVariantMap headerMap(const Header &header);
 
+/// A start as a view reads it: a number, or undefined when there is none.
+QVariant msValue(const std::optional<qint64> &ms);
+/// A start for a list the view reads by position: a number or null.
+QVariant nullableMs(const std::optional<qint64> &ms);
+
 inline const QString readingLine = QStringLiteral("Reading the meeting\u2026");
 inline const QString notDiscussed = QStringLiteral("Not discussed.");
 inline const QString copyLabel = QStringLiteral("Copy summary");

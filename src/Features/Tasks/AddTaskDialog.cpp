@@ -6,18 +6,6 @@
 
 namespace Velto {
 
-namespace {
-
-QVariantList optionList(const QList<TasksPageRules::Option> &options)
-{
-    QVariantList out;
-    for (const TasksPageRules::Option &o : options)
-        out.append(QVariantMap{{QStringLiteral("id"), o.id}, {QStringLiteral("label"), o.label}});
-    return out;
-}
-
-} // namespace
-
 AddTaskDialogModel::AddTaskDialogModel(QObject *parent)
     : QObject(parent)
 {
@@ -107,10 +95,11 @@ bool AddTaskDialogModel::canSubmit() const
 
 QVariantList AddTaskDialogModel::noteOptions() const
 {
+    using TasksPageRules::AddTask::meetingOptions;
     if (!m_store)
-        return optionList(TasksPageRules::AddTask::meetingOptions({}, m_noteFilter, m_noteId, false));
-    return optionList(TasksPageRules::AddTask::meetingOptions(m_store->meetings(), m_noteFilter, m_noteId,
-                                                               m_store->notesLoaded()));
+        return TasksPageRules::optionList(meetingOptions({}, m_noteFilter, m_noteId, false));
+    return TasksPageRules::optionList(
+        meetingOptions(m_store->meetings(), m_noteFilter, m_noteId, m_store->notesLoaded()));
 }
 
 bool AddTaskDialogModel::showsFilter() const
@@ -135,7 +124,7 @@ QString AddTaskDialogModel::dueText() const
 
 QVariantList AddTaskDialogModel::priorityOptions()
 {
-    return optionList(TasksPageRules::AddTask::priorityOptions());
+    return TasksPageRules::optionList(TasksPageRules::AddTask::priorityOptions());
 }
 
 QString AddTaskDialogModel::submitText() const

@@ -14,15 +14,6 @@ namespace Velto {
 
 namespace {
 
-QVariantList optionList(const QList<TasksPageRules::Option> &options)
-{
-    QVariantList out;
-    out.reserve(options.size());
-    for (const TasksPageRules::Option &o : options)
-        out.append(QVariantMap{{QStringLiteral("id"), o.id}, {QStringLiteral("label"), o.label}});
-    return out;
-}
-
 /// Beyond this many moves a new list is one reset: a regrouping moves
 /// nearly every row, and rebuilding the rows in view is cheaper then.
 constexpr int kMostMoves = 32;
@@ -253,7 +244,7 @@ void TasksPageModel::setAssignee(const QString &assignee)
 
 QVariantList TasksPageModel::assigneeOptions() const
 {
-    return optionList(m_options);
+    return TasksPageRules::optionList(m_options);
 }
 
 QVariantList TasksPageModel::tiles() const
@@ -321,17 +312,17 @@ void TasksPageModel::setQuery(const QString &query)
 
 QVariantList TasksPageModel::statusOptions()
 {
-    return optionList(TasksPageRules::statusOptions());
+    return TasksPageRules::optionList(TasksPageRules::statusOptions());
 }
 
 QVariantList TasksPageModel::priorityOptions()
 {
-    return optionList(TasksPageRules::priorityFilterOptions());
+    return TasksPageRules::optionList(TasksPageRules::priorityFilterOptions());
 }
 
 QVariantList TasksPageModel::groupOptions()
 {
-    return optionList(TasksPageRules::groupOptions());
+    return TasksPageRules::optionList(TasksPageRules::groupOptions());
 }
 
 void TasksPageModel::clearFilters()

@@ -4,6 +4,15 @@
 
 namespace Velto::TasksPageRules {
 
+QVariantList optionList(const QList<Option> &options)
+{
+    QVariantList out;
+    out.reserve(options.size());
+    for (const Option &o : options)
+        out.append(QVariantMap{{QStringLiteral("id"), o.id}, {QStringLiteral("label"), o.label}});
+    return out;
+}
+
 namespace {
 
 QString blankTrimmed(const std::optional<QString> &text)

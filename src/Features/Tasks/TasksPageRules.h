@@ -14,6 +14,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 
 #include <optional>
 
@@ -25,6 +26,9 @@ struct Option {
     QString label;
     bool operator==(const Option &) const = default;
 };
+
+/// The choices as a view's list binds them: {id, label} each.
+QVariantList optionList(const QList<Option> &options);
 
 /// The assignee value that keeps every task, and the one that keeps the
 /// tasks nobody was given.

@@ -5,145 +5,145 @@ namespace Velto {
 using namespace Json;
 
 namespace {
-QString s(const char *key)
+QString key(const char *name)
 {
-    return QString::fromLatin1(key);
+    return QString::fromLatin1(name);
 }
 } // namespace
 
 CatalogEntry CatalogEntry::fromJson(const QJsonObject &o)
 {
-    return {required<QString>(o, s("provider")),
-            required<QString>(o, s("name")),
-            required<QString>(o, s("category")),
-            required<QString>(o, s("blurb")),
-            optional<QString>(o, s("valueProp")),
-            optional<QStringList>(o, s("features")),
-            required<QString>(o, s("authKind")),
-            optional<QString>(o, s("availability"))};
+    return {required<QString>(o, key("provider")),
+            required<QString>(o, key("name")),
+            required<QString>(o, key("category")),
+            required<QString>(o, key("blurb")),
+            optional<QString>(o, key("valueProp")),
+            optional<QStringList>(o, key("features")),
+            required<QString>(o, key("authKind")),
+            optional<QString>(o, key("availability"))};
 }
 
 Catalog Catalog::fromJson(const QJsonObject &o)
 {
-    return {required<QList<CatalogEntry>>(o, s("items"))};
+    return {required<QList<CatalogEntry>>(o, key("items"))};
 }
 
 IntegrationTool IntegrationTool::fromJson(const QJsonObject &o)
 {
-    return {firstOf<QString>(o, {s("name"), s("id")}).value_or(s("tool")), lenient<bool>(o, s("write"))};
+    return {firstOf<QString>(o, {key("name"), key("id")}).value_or(key("tool")), lenient<bool>(o, key("write"))};
 }
 
 GoogleFeatureState GoogleFeatureState::fromJson(const QJsonObject &o)
 {
-    return {optional<bool>(o, s("granted")), optional<bool>(o, s("enabled"))};
+    return {optional<bool>(o, key("granted")), optional<bool>(o, key("enabled"))};
 }
 
 Connection Connection::fromJson(const QJsonObject &o)
 {
     Connection c;
-    c.id = required<QString>(o, s("id"));
-    c.provider = required<QString>(o, s("provider"));
-    c.status = lenient<QString>(o, s("status"), s("active"));
-    c.accountLabel = lenient<QString>(o, s("accountLabel"));
-    c.scopes = lenient<QStringList>(o, s("scopes"));
-    c.config = lenient<QMap<QString, ConfigValue>>(o, s("config"));
-    c.tools = lenient<QList<IntegrationTool>>(o, s("tools"));
-    c.createdAt = lenient<ServerDate>(o, s("createdAt"));
-    c.expiresAt = lenient<ServerDate>(o, s("expiresAt"));
-    c.features = lenient<QMap<QString, GoogleFeatureState>>(o, s("features"));
+    c.id = required<QString>(o, key("id"));
+    c.provider = required<QString>(o, key("provider"));
+    c.status = lenient<QString>(o, key("status"), key("active"));
+    c.accountLabel = lenient<QString>(o, key("accountLabel"));
+    c.scopes = lenient<QStringList>(o, key("scopes"));
+    c.config = lenient<QMap<QString, ConfigValue>>(o, key("config"));
+    c.tools = lenient<QList<IntegrationTool>>(o, key("tools"));
+    c.createdAt = lenient<ServerDate>(o, key("createdAt"));
+    c.expiresAt = lenient<ServerDate>(o, key("expiresAt"));
+    c.features = lenient<QMap<QString, GoogleFeatureState>>(o, key("features"));
     return c;
 }
 
 QString Connection::statusLabel() const
 {
     if (status == u"active")
-        return s("Connected");
+        return key("Connected");
     if (status == u"expired")
-        return s("Reconnect");
+        return key("Reconnect");
     if (status == u"revoked")
-        return s("Disconnected");
-    return s("Error");
+        return key("Disconnected");
+    return key("Error");
 }
 
 Connections Connections::fromJson(const QJsonObject &o)
 {
-    return {required<QList<Connection>>(o, s("items"))};
+    return {required<QList<Connection>>(o, key("items"))};
 }
 
 ResourceOption ResourceOption::fromJson(const QJsonObject &o)
 {
     ResourceOption r;
-    r.id = required<QString>(o, s("id"));
-    r.label = firstOf<QString>(o, {s("label"), s("name")}).value_or(r.id);
-    r.subtitle = firstOf<QString>(o, {s("subtitle"), s("description")});
+    r.id = required<QString>(o, key("id"));
+    r.label = firstOf<QString>(o, {key("label"), key("name")}).value_or(r.id);
+    r.subtitle = firstOf<QString>(o, {key("subtitle"), key("description")});
     return r;
 }
 
 Resources Resources::fromJson(const QJsonObject &o)
 {
-    return {required<QList<ResourceOption>>(o, s("items"))};
+    return {required<QList<ResourceOption>>(o, key("items"))};
 }
 
 NoteAction NoteAction::fromJson(const QJsonObject &o)
 {
     NoteAction a;
-    a.id = required<QString>(o, s("id"));
-    a.provider = lenient<QString>(o, s("provider"), QString());
-    a.status = lenient<QString>(o, s("status"), s("pending"));
-    a.externalUrl = lenient<QString>(o, s("externalUrl"));
-    a.externalRef = firstOf<QString>(o, {s("externalRef"), s("externalId")});
-    a.error = lenient<QString>(o, s("error"));
-    a.createdAt = lenient<ServerDate>(o, s("createdAt"));
+    a.id = required<QString>(o, key("id"));
+    a.provider = lenient<QString>(o, key("provider"), QString());
+    a.status = lenient<QString>(o, key("status"), key("pending"));
+    a.externalUrl = lenient<QString>(o, key("externalUrl"));
+    a.externalRef = firstOf<QString>(o, {key("externalRef"), key("externalId")});
+    a.error = lenient<QString>(o, key("error"));
+    a.createdAt = lenient<ServerDate>(o, key("createdAt"));
     return a;
 }
 
 QString NoteAction::statusLabel() const
 {
     if (status == u"success")
-        return s("Sent");
+        return key("Sent");
     if (status == u"failed" || status == u"error")
-        return s("Failed");
+        return key("Failed");
     if (status == u"running")
-        return s("Sending");
+        return key("Sending");
     if (status == u"needs_confirmation")
-        return s("Confirm");
-    return s("Queued");
+        return key("Confirm");
+    return key("Queued");
 }
 
 NoteActions NoteActions::fromJson(const QJsonObject &o)
 {
-    return {required<QList<NoteAction>>(o, s("items"))};
+    return {required<QList<NoteAction>>(o, key("items"))};
 }
 
 ConnectorIdentity ConnectorIdentity::fromJson(const QJsonObject &o)
 {
-    return {required<QString>(o, s("id")), required<QString>(o, s("connector")), optional<QString>(o, s("teamName")),
-            optional<QString>(o, s("label")), optional<QString>(o, s("installationStatus"))};
+    return {required<QString>(o, key("id")), required<QString>(o, key("connector")), optional<QString>(o, key("teamName")),
+            optional<QString>(o, key("label")), optional<QString>(o, key("installationStatus"))};
 }
 
 ConnectorStatus ConnectorStatus::fromJson(const QJsonObject &o)
 {
-    return {optional<QList<ConnectorIdentity>>(o, s("identities"))};
+    return {optional<QList<ConnectorIdentity>>(o, key("identities"))};
 }
 
 MeetingSettings MeetingSettings::fromJson(const QJsonObject &o)
 {
-    return {optional<bool>(o, s("autoJoin"))};
+    return {optional<bool>(o, key("autoJoin"))};
 }
 
 ConnectStart ConnectStart::fromJson(const QJsonObject &o)
 {
-    return {optional<QString>(o, s("authorizeUrl"))};
+    return {optional<QString>(o, key("authorizeUrl"))};
 }
 
 GoogleFeatureAnswer GoogleFeatureAnswer::fromJson(const QJsonObject &o)
 {
-    return {optional<bool>(o, s("needsConsent"))};
+    return {optional<bool>(o, key("needsConsent"))};
 }
 
 JiraPush JiraPush::fromJson(const QJsonObject &o)
 {
-    return {optional<int>(o, s("count"))};
+    return {optional<int>(o, key("count"))};
 }
 
 } // namespace Velto

@@ -52,7 +52,6 @@ const QString a11yService = QStringLiteral("org.a11y.Bus");
 const QString a11yPath = QStringLiteral("/org/a11y/bus");
 
 // AtspiStateType and AtspiRole numbers.
-constexpr int stateActive = 1;
 constexpr uint roleDocumentFrame = 82;
 constexpr uint roleDocumentWeb = 95;
 // The search below a window for its document when the toolkit has no

@@ -25,6 +25,9 @@ inline constexpr const char *textIface = "org.a11y.atspi.Text";
 inline constexpr const char *editableIface = "org.a11y.atspi.EditableText";
 inline constexpr const char *actionIface = "org.a11y.atspi.Action";
 
+/// The AtspiStateType bit of an active window.
+inline constexpr int stateActive = 1;
+
 /// The element an AT-SPI (bus name, object path) structure names; none for
 /// the null object.
 std::optional<ElementRef> refFrom(const QDBusArgument &arg);

@@ -12,7 +12,6 @@ namespace {
 
 
 // AtspiStateType bits.
-constexpr int stateActive = 1;
 constexpr int stateEditable = 7;
 constexpr int stateFocused = 12;
 constexpr int stateMultiLine = 17;

@@ -83,7 +83,7 @@ CommandNote note(const QString &id, bool inList)
     return n;
 }
 
-DictationSession session(const QString &id, const QString &text)
+DictationSession dictated(const QString &id, const QString &text)
 {
     return {id, 1'700'000'000'000, QStringLiteral("inserted"), QStringLiteral("Slack"), 2, text};
 }
@@ -119,9 +119,9 @@ protected:
     Platform::Sim::SimLoginItem loginItem;
     Platform::Sim::SimClipboard clipboard;
     Settings settings{services.defaults.get(), &loginItem};
-    DictationStore dictation{QList<DictationSession>{session(QStringLiteral("d0"), QString()),
-                                                     session(QStringLiteral("d1"), QStringLiteral("second one")),
-                                                     session(QStringLiteral("d2"), QStringLiteral("third"))}};
+    DictationStore dictation{QList<DictationSession>{dictated(QStringLiteral("d0"), QString()),
+                                                     dictated(QStringLiteral("d1"), QStringLiteral("second one")),
+                                                     dictated(QStringLiteral("d2"), QStringLiteral("third"))}};
     DictationFiles files{Platform::Paths::under(dir.path())};
     DictationTrace trace{files};
     DictationFixtureStore fixtures{files};
@@ -244,7 +244,7 @@ TEST_F(CommandRunTest, CopiesHoldCopiedForOneAndAHalfSecondsFromTheLastCopy)
     EXPECT_EQ(store.notice(), QStringLiteral("Copied"));
     EXPECT_TRUE(store.isOpen());
     clock->advance(1000ms);
-    store.run(CommandItem{session(QStringLiteral("d2"), QStringLiteral("third"))});
+    store.run(CommandItem{dictated(QStringLiteral("d2"), QStringLiteral("third"))});
     EXPECT_EQ(clipboard.text, QStringLiteral("third"));
     clock->advance(1000ms);
     EXPECT_EQ(store.notice(), QStringLiteral("Copied"));
@@ -253,7 +253,7 @@ TEST_F(CommandRunTest, CopiesHoldCopiedForOneAndAHalfSecondsFromTheLastCopy)
 
     // An empty text writes nothing and says nothing.
     const int writes = clipboard.writes;
-    store.run(CommandItem{session(QStringLiteral("d0"), QString())});
+    store.run(CommandItem{dictated(QStringLiteral("d0"), QString())});
     EXPECT_EQ(clipboard.writes, writes);
     EXPECT_EQ(store.notice(), std::nullopt);
 

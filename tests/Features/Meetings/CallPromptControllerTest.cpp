@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-MeetingCandidate zoomCall(QString id = QStringLiteral("zoom-1"))
+MeetingCandidate zoomMeeting(QString id = QStringLiteral("zoom-1"))
 {
     MeetingCandidate c;
     c.id = id;
@@ -82,7 +82,7 @@ class CallPromptAnswers : public CardFixture, public ::testing::WithParamInterfa
 TEST_P(CallPromptAnswers, FollowTheTableOfKinds)
 {
     const AnswerCase &a = GetParam();
-    controller->present(zoomCall(), a.kind, a.test);
+    controller->present(zoomMeeting(), a.kind, a.test);
     controller->answer(a.answer);
     EXPECT_EQ(calls, a.callback[0] ? QStringList{QString::fromLatin1(a.callback) + QStringLiteral(" zoom-1")}
                                    : QStringList{});
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardFixture, TheCardStandsAtTheTopRightOfTheScreenUnderThePointer)
 {
-    controller->present(zoomCall(), Kind::ask, false);
+    controller->present(zoomMeeting(), Kind::ask, false);
     const QSizeF size = CallPromptController::emptySize;
     // 10 from the right and 8 below the top of the visible area, y up.
     EXPECT_EQ(card().right(), 1440 - 10);
@@ -120,7 +120,7 @@ TEST_F(CardFixture, TheCardStandsAtTheTopRightOfTheScreenUnderThePointer)
 
     // On the other screen, and it stays there when the pointer moves back.
     screens.setPointer(QPointF(2000, 500));
-    controller->present(zoomCall(), Kind::started, false);
+    controller->present(zoomMeeting(), Kind::started, false);
     const QRectF started = card();
     EXPECT_EQ(started.right(), 1440 + 1920 - 10 - 342) << "a started card stands beside the live-words column";
     screens.setPointer(QPointF(100, 100));
@@ -135,7 +135,7 @@ TEST_F(CardFixture, HoveringPausesTheCountdownWithoutAJumpAndTheMarginDoesNot)
         calls.append(QStringLiteral("timeout ") + c.id);
         controller->hide();
     };
-    controller->present(zoomCall(), Kind::ask, false);
+    controller->present(zoomMeeting(), Kind::ask, false);
     clock.advance(15s);
     EXPECT_NEAR(controller->model()->remaining(), 0.5, 0.01);
 
@@ -158,7 +158,7 @@ TEST_F(CardFixture, WithoutAPointerToFollowTheCardGoesOnThePrimaryAndNeverPauses
 {
     screens.tracking = false; // Wayland
     screens.setPointer(QPointF(2000, 500));
-    controller->present(zoomCall(), Kind::ask, false);
+    controller->present(zoomMeeting(), Kind::ask, false);
     EXPECT_EQ(card().right(), 1440 - 10);
     screens.setPointer(card().center());
     clock.advance(30s + 100ms);
@@ -168,7 +168,7 @@ TEST_F(CardFixture, WithoutAPointerToFollowTheCardGoesOnThePrimaryAndNeverPauses
 
 TEST_F(CardFixture, AStartedCardGoesAfterSixSecondsWithoutACallback)
 {
-    controller->present(zoomCall(), Kind::started, false);
+    controller->present(zoomMeeting(), Kind::started, false);
     clock.advance(5900ms);
     ASSERT_TRUE(controller->model());
     clock.advance(200ms);
@@ -178,10 +178,10 @@ TEST_F(CardFixture, AStartedCardGoesAfterSixSecondsWithoutACallback)
 
 TEST_F(CardFixture, PresentReplacesAtOnceAndHideRemovesThePanelAfterTheExit)
 {
-    controller->present(zoomCall(), Kind::ask, false);
+    controller->present(zoomMeeting(), Kind::ask, false);
     clock.advance(10s);
     const auto first = panels.made.last();
-    controller->present(zoomCall(QStringLiteral("zoom-2")), Kind::ask, false);
+    controller->present(zoomMeeting(QStringLiteral("zoom-2")), Kind::ask, false);
     EXPECT_TRUE(first->destroyed) << "no exit for a replaced card";
     EXPECT_EQ(controller->model()->remaining(), 1.0);
     EXPECT_EQ(controller->visible()->id, QStringLiteral("zoom-2"));
@@ -204,11 +204,11 @@ TEST_F(CardFixture, PresentReplacesAtOnceAndHideRemovesThePanelAfterTheExit)
 
 TEST_F(CardFixture, ANewCandidateChangesTheWordsNotTheCountdownOrPlace)
 {
-    controller->present(zoomCall(), Kind::ask, false);
+    controller->present(zoomMeeting(), Kind::ask, false);
     clock.advance(3s);
     const double remaining = controller->model()->remaining();
     const QRectF frame = *controller->frame();
-    MeetingCandidate teams = zoomCall();
+    MeetingCandidate teams = zoomMeeting();
     teams.platform = MeetingPlatform::teams;
     teams.sourceBundleID = Testing::teams;
     controller->model()->setCandidate(teams);
@@ -232,7 +232,7 @@ class CallPromptTexts : public CardFixture, public ::testing::WithParamInterface
 TEST_P(CallPromptTexts, SayWhatTheCardIsFor)
 {
     denied = GetParam().denied;
-    controller->present(zoomCall(), GetParam().kind, GetParam().test);
+    controller->present(zoomMeeting(), GetParam().kind, GetParam().test);
     EXPECT_EQ(controller->model()->title(), QString::fromUtf8(GetParam().title));
     EXPECT_EQ(controller->model()->line(), QString::fromUtf8(GetParam().line));
     EXPECT_EQ(controller->model()->footer(), QString::fromUtf8(GetParam().footer));

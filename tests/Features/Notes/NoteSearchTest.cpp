@@ -7,7 +7,7 @@
 using namespace Velto;
 
 namespace {
-NoteSummary note(const QString &id, std::optional<QString> title, std::optional<QString> abstract = {},
+NoteSummary summary(const QString &id, std::optional<QString> title, std::optional<QString> abstract = {},
                  QStringList bullets = {})
 {
     NoteSummary n;
@@ -20,7 +20,7 @@ NoteSummary note(const QString &id, std::optional<QString> title, std::optional<
     return n;
 }
 
-QStringList ids(const QList<NoteSummary> &notes)
+QStringList idsOf(const QList<NoteSummary> &notes)
 {
     QStringList out;
     for (const NoteSummary &n : notes)
@@ -40,9 +40,9 @@ NoteDetail detailWithTurn(const QString &id, const QString &turn)
 
 TEST(NoteSearch, FindsByTheListTextsAndLoadedDetailsOnly)
 {
-    const QList<NoteSummary> notes{note("a", QStringLiteral("Weekly sync"), QStringLiteral("Budget talk")),
-                                   note("b", std::nullopt, std::nullopt, {QStringLiteral("Café opens at nine")}),
-                                   note("c", QStringLiteral("Roadmap"))};
+    const QList<NoteSummary> notes{summary("a", QStringLiteral("Weekly sync"), QStringLiteral("Budget talk")),
+                                   summary("b", std::nullopt, std::nullopt, {QStringLiteral("Café opens at nine")}),
+                                   summary("c", QStringLiteral("Roadmap"))};
     QHash<QString, NoteDetail> details;
     const struct {
         const char *query;
@@ -61,11 +61,11 @@ TEST(NoteSearch, FindsByTheListTextsAndLoadedDetailsOnly)
         {"lighthouse", {}},         // only in a transcript not loaded
     };
     for (const auto &row : rows)
-        EXPECT_EQ(ids(NoteSearch::search(notes, details, QString::fromUtf8(row.query))), row.expected) << row.query;
+        EXPECT_EQ(idsOf(NoteSearch::search(notes, details, QString::fromUtf8(row.query))), row.expected) << row.query;
 
     details.insert("c", detailWithTurn("c", "We saw the lighthouse"));
-    EXPECT_EQ(ids(NoteSearch::search(notes, details, QStringLiteral("Lighthouse"))), QStringList{"c"});
-    EXPECT_EQ(ids(NoteSearch::search(notes, details, QStringLiteral("ship on"))), QStringList{"c"});
+    EXPECT_EQ(idsOf(NoteSearch::search(notes, details, QStringLiteral("Lighthouse"))), QStringList{"c"});
+    EXPECT_EQ(idsOf(NoteSearch::search(notes, details, QStringLiteral("ship on"))), QStringList{"c"});
     EXPECT_EQ(NoteSearch::matchLine(notes[2], &details["c"], QStringLiteral("lighthouse")),
               QStringLiteral("We saw the lighthouse"));
     EXPECT_EQ(NoteSearch::matchLine(notes[2], &details["c"], QStringLiteral("deck")), QStringLiteral("Send the deck"));
@@ -75,7 +75,7 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
 {
     const QString tail = QStringLiteral("needle and the rest");
     const auto line = [&](int before, const QString &unit = QStringLiteral("x")) { return unit.repeated(before) + tail; };
-    const NoteSummary titled = note("a", QStringLiteral("Needle review"), line(3));
+    const NoteSummary titled = summary("a", QStringLiteral("Needle review"), line(3));
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("needle"))) << "the title shows the hit";
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("  "))) << "no search, no line";
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("haystack")));
@@ -95,11 +95,11 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
         {line(40, QStringLiteral("é")) , line(40, QStringLiteral("é"))},
     };
     for (const auto &row : rows) {
-        const NoteSummary n = note("b", QStringLiteral("Title"), row.line);
+        const NoteSummary n = summary("b", QStringLiteral("Title"), row.line);
         EXPECT_EQ(NoteSearch::matchLine(n, nullptr, QStringLiteral("NEEDLE")), row.expected) << row.line.toStdString();
     }
     // The first matching line decides: the abstract before the bullets.
-    const NoteSummary both = note("c", QStringLiteral("Title"), QStringLiteral("a needle here"),
+    const NoteSummary both = summary("c", QStringLiteral("Title"), QStringLiteral("a needle here"),
                                   {QStringLiteral("needle in a bullet")});
     EXPECT_EQ(NoteSearch::matchLine(both, nullptr, QStringLiteral("needle")), QStringLiteral("a needle here"));
 }

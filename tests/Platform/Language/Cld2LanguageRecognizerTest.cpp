@@ -1,4 +1,5 @@
 #include "Platform/Language/Cld2LanguageRecognizer.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace Velto::Platform::Language;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+using Testing::u8;
 
 const QStringList latin{Identifier::english, Identifier::spanish,  Identifier::portuguese, Identifier::german,
                         Identifier::french,  Identifier::italian,  Identifier::dutch,      Identifier::swedish,

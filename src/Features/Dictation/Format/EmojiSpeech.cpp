@@ -244,7 +244,7 @@ struct Named {
     qsizetype start = 0;
 };
 
-QString joined(const QStringList &words, qsizetype from, qsizetype count)
+QString joinedWords(const QStringList &words, qsizetype from, qsizetype count)
 {
     return words.mid(from, count).join(u' ');
 }
@@ -255,7 +255,7 @@ std::optional<Named> name(qsizetype end, const QStringList &words, qsizetype flo
         const qsizetype start = end - length + 1;
         if (start < 0)
             continue;
-        if (auto it = byName().constFind(joined(words, start, length)); it != byName().constEnd())
+        if (auto it = byName().constFind(joinedWords(words, start, length)); it != byName().constEnd())
             return Named{*it, start};
     }
     return std::nullopt;
@@ -320,7 +320,7 @@ std::optional<Hit> resolve(qsizetype t, const QStringList &words, qsizetype floo
     }
     const qsizetype after = words.size() - 1 - t;
     for (qsizetype length = std::min(maxNameWords(), after); length >= 1; --length)
-        if (auto it = byName().constFind(joined(words, t + 1, length)); it != byName().constEnd())
+        if (auto it = byName().constFind(joinedWords(words, t + 1, length)); it != byName().constEnd())
             return hitWithTone(*it, t, t + length, words);
     return std::nullopt;
 }

@@ -36,14 +36,6 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-QString joined(const QStringList &characters, qsizetype from, qsizetype to)
-{
-    QString out;
-    for (qsizetype i = from; i < to; ++i)
-        out += characters.at(i);
-    return out;
-}
-
 bool isTerminator(const QString &c)
 {
     return c == u"." || c == u"!" || c == u"?" || c == u"\u0964";
@@ -168,7 +160,7 @@ QStringList Polish::sentences(const QString &text)
             ++j;
         if (j < chars.size() && !UnicodeText::isWhitespace(chars.at(j)))
             continue; // as in 3.14: not the end of a sentence
-        current += joined(chars, i, j);
+        current += UnicodeText::joined(chars, i, j);
         i = j;
         while (i < chars.size() && UnicodeText::isWhitespace(chars.at(i)) && !chars.at(i).contains(u'\n'))
             current += chars.at(i++);
@@ -190,7 +182,7 @@ QStringList Polish::cut(const QString &sentence, int cap)
             --at;
         if (at == 0)
             at = cap;
-        out.append(joined(rest, 0, at));
+        out.append(UnicodeText::joined(rest, 0, at));
         rest = rest.mid(at);
     }
     out.append(rest.join(QString()));

@@ -24,7 +24,7 @@ QStringList characters(const QString &text)
     return out;
 }
 
-char32_t firstScalar(const QString &character)
+char32_t firstScalar(QStringView character)
 {
     if (character.isEmpty())
         return 0;
@@ -32,6 +32,14 @@ char32_t firstScalar(const QString &character)
     if (first.isHighSurrogate() && character.size() > 1 && character[1].isLowSurrogate())
         return QChar::surrogateToUcs4(first, character[1]);
     return first.unicode();
+}
+
+QString joined(const QStringList &characters, qsizetype from, qsizetype to)
+{
+    QString out;
+    for (qsizetype i = from; i < to; ++i)
+        out += characters.at(i);
+    return out;
 }
 
 bool isLetter(const QString &character)

@@ -19,7 +19,9 @@ namespace Velto::UnicodeText {
 QStringList characters(const QString &text);
 
 /// The first scalar of a character (0 for empty text).
-char32_t firstScalar(const QString &character);
+char32_t firstScalar(QStringView character);
+/// Characters `from` up to `to` (not included) as one text.
+QString joined(const QStringList &characters, qsizetype from, qsizetype to);
 
 bool isLetter(const QString &character);
 bool isNumber(const QString &character);

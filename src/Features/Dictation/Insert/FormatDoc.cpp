@@ -1,30 +1,17 @@
 #include "Features/Dictation/Insert/FormatDoc.h"
 
+#include "Features/Dictation/Foundation/UnicodeText.h"
+
 #include <QtCore/QTextBoundaryFinder>
 
 namespace Velto {
 
 namespace {
 
-char32_t firstScalar(const QString &character)
-{
-    if (character.isEmpty())
-        return 0;
-    if (character.size() > 1 && character.at(0).isHighSurrogate() && character.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(character.at(0), character.at(1));
-    return character.at(0).unicode();
-}
-
-bool isWhite(const QString &character) { return QChar::isSpace(firstScalar(character)); }
-bool isLetterOrNumber(const QString &character) { return QChar::isLetterOrNumber(firstScalar(character)); }
-
-QString joined(const QStringList &chars, qsizetype from, qsizetype to)
-{
-    QString out;
-    for (qsizetype i = from; i < to; ++i)
-        out += chars[i];
-    return out;
-}
+using UnicodeText::firstScalar;
+using UnicodeText::isLetterOrNumber;
+using UnicodeText::isWhitespace;
+using UnicodeText::joined;
 
 // Leading spaces and tabs off.
 QString withoutIndent(const QString &line)
@@ -73,7 +60,9 @@ InlineRuns FormatDoc::parseInline(const QString &line)
             runs.append(InlineRun::plain(buffer));
         buffer.clear();
     };
-    auto closes = [&](qsizetype s, qsizetype j) { return j > s && !isWhite(chars[s]) && !isWhite(chars[j - 1]); };
+    auto closes = [&](qsizetype s, qsizetype j) {
+        return j > s && !isWhitespace(chars[s]) && !isWhitespace(chars[j - 1]);
+    };
     qsizetype i = 0;
     while (i < size) {
         const QString &c = chars[i];

@@ -1,5 +1,7 @@
 #include "Features/Dictation/Insert/LineBreakPolicy.h"
 
+#include "Features/Dictation/Foundation/UnicodeText.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QTextBoundaryFinder>
 
@@ -75,15 +77,6 @@ LineBreakKey classDefault(AppClass appClass)
     }
 }
 
-char32_t firstScalar(QStringView cluster)
-{
-    if (cluster.isEmpty())
-        return 0;
-    if (cluster.size() >= 2 && QChar::isSurrogate(cluster[0].unicode()))
-        return QChar::surrogateToUcs4(cluster[0], cluster[1]);
-    return cluster[0].unicode();
-}
-
 } // namespace
 
 bool isLineBreak(char32_t s)
@@ -124,7 +117,7 @@ QString singleLine(const QString &text, bool tabsToo)
     for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
         const QStringView cluster = QStringView(text).mid(start, end - start);
         start = end;
-        const char32_t first = firstScalar(cluster);
+        const char32_t first = UnicodeText::firstScalar(cluster);
         if (isLineBreak(first) || (tabsToo && first == U'\t')) {
             while (out.endsWith(QLatin1Char(' ')))
                 out.chop(1);

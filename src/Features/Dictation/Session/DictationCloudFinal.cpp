@@ -3,6 +3,7 @@
 // typing of one finished text with everything that follows it.
 
 #include "Features/Dictation/Session/DictationLanding.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
@@ -25,33 +26,25 @@ namespace Velto {
 
 namespace {
 
-QString line(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
+using namespace StageText;
+
 QString finalLine(const QString &ck, std::optional<qint64> ms, qint64 turns, const std::optional<SttInfo> &stt)
 {
     const QString none = QStringLiteral("-");
-    return line(ck, QStringLiteral("cloud final %1 ms after key-up turns=%2 winner=%3 trigger=%4")
-                        .arg(ms.value_or(-1))
-                        .arg(turns)
-                        .arg(stt && stt->winner ? *stt->winner : none)
-                        .arg(stt && stt->trigger ? *stt->trigger : none));
-}
-QString shortPartialLine(const QString &ck)
-{
-    return line(ck, QStringLiteral("cloud final is a short partial, typing the draft"));
-}
-QString kindDraft() { return QStringLiteral("draft"); }
-QString kindFailed() { return QStringLiteral("failed"); }
-QString kindInserted() { return QStringLiteral("inserted"); }
-QString localSource() { return QStringLiteral("local"); }
-QString correctionFor(NotTypedReason reason)
-{
-    return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
+    return sessionLine(ck, QStringLiteral("cloud final %1 ms after key-up turns=%2 winner=%3 trigger=%4")
+                               .arg(ms.value_or(-1))
+                               .arg(turns)
+                               .arg(stt && stt->winner ? *stt->winner : none)
+                               .arg(stt && stt->trigger ? *stt->trigger : none));
 }
 
-bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+QString shortPartialLine(const QString &ck)
+{
+    return sessionLine(ck, QStringLiteral("cloud final is a short partial, typing the draft"));
+}
+
+QString kindDraft() { return QStringLiteral("draft"); }
+QString kindFailed() { return QStringLiteral("failed"); }
 
 // A dropped or timed-out stream makes the next races ask the second
 // hearing at once.

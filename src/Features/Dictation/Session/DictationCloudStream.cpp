@@ -3,6 +3,7 @@
 // started while the user still speaks.
 
 #include "Features/Dictation/Session/DictationCloudStream.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/Cloud/CloudStream.h"
 #include "Features/Dictation/Cloud/StreamOpener.h"
@@ -24,6 +25,8 @@ namespace Velto {
 
 namespace {
 
+using namespace StageText;
+
 constexpr int keytermsMax = 100;
 constexpr int keytermLongest = 50;
 constexpr int keytermsBudget = 6000;
@@ -31,34 +34,21 @@ constexpr qint64 socketWaitMs = 800;
 constexpr auto socketPoll = std::chrono::milliseconds(10);
 constexpr int speculativeBeforeLimit = 300;
 
-QString line(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
 QString lateTokenLine(const QString &ck, qint64 ms)
 {
-    return line(ck, QStringLiteral("token %1 ms after key-up, opening the socket anyway").arg(ms));
-}
-QString noSocketLine(const QString &ck)
-{
-    return line(ck, QStringLiteral("no socket within %1 ms of key-up: on-device this time").arg(socketWaitMs));
-}
-QString speculationLine(const QString &ck, qsizetype turns, bool stitched)
-{
-    return line(ck, QStringLiteral("speculative clean-up started turns=%1 stitched=%2")
-                        .arg(turns)
-                        .arg(stitched ? QStringLiteral("true") : QStringLiteral("false")));
+    return sessionLine(ck, QStringLiteral("token %1 ms after key-up, opening the socket anyway").arg(ms));
 }
 
-// The answer of a future, or none when it ended without one (its promise
-// was dropped or cancelled): reading a missing result is undefined.
-template <typename T>
-QCoro::Task<std::optional<T>> valueOf(QFuture<std::optional<T>> future)
+QString noSocketLine(const QString &ck)
 {
-    co_await qCoro(QFuture<void>(future)).waitForFinished();
-    if (future.isValid() && future.resultCount() > 0)
-        co_return future.result();
-    co_return std::nullopt;
+    return sessionLine(ck, QStringLiteral("no socket within %1 ms of key-up: on-device this time").arg(socketWaitMs));
+}
+
+QString speculationLine(const QString &ck, qsizetype turns, bool stitched)
+{
+    return sessionLine(ck, QStringLiteral("speculative clean-up started turns=%1 stitched=%2")
+                               .arg(turns)
+                               .arg(stitched ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 using PolishFuture = QFuture<std::optional<PolishResult>>;

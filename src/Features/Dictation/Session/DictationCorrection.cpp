@@ -4,6 +4,7 @@
 // concluded with its receipt.
 
 #include "Features/Dictation/Session/DictationLanding.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
@@ -29,33 +30,21 @@ namespace Velto {
 
 namespace {
 
-QString line(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
+using namespace StageText;
+
 QString correctLine(const QString &ck, qint64 draftWords, qsizetype cloudWords, qint64 finalWords, bool complete,
                     const QString &decision)
 {
-    return line(ck, QStringLiteral("correct draftWords=%1 cloudWords=%2 finalWords=%3 complete=%4 decision=%5")
-                        .arg(draftWords)
-                        .arg(cloudWords)
-                        .arg(finalWords)
-                        .arg(complete ? QStringLiteral("true") : QStringLiteral("false"), decision));
+    return sessionLine(ck, QStringLiteral("correct draftWords=%1 cloudWords=%2 finalWords=%3 complete=%4 decision=%5")
+                               .arg(draftWords)
+                               .arg(cloudWords)
+                               .arg(finalWords)
+                               .arg(complete ? QStringLiteral("true") : QStringLiteral("false"), decision));
 }
+
 QString partial() { return QStringLiteral("partial"); }
 QString skipped(const QString &reason) { return QStringLiteral("skipped:") + reason; }
-QString localSource() { return QStringLiteral("local"); }
 QString correctedSource() { return QStringLiteral("corrected"); }
-QString kindInserted() { return QStringLiteral("inserted"); }
-
-// The answer of the cloud pass, or none when it ended without one.
-QCoro::Task<std::optional<CloudResult>> answerOf(QFuture<std::optional<CloudResult>> future)
-{
-    co_await qCoro(QFuture<void>(future)).waitForFinished();
-    if (future.isValid() && future.resultCount() > 0)
-        co_return future.result();
-    co_return std::nullopt;
-}
 
 } // namespace
 
@@ -78,7 +67,7 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
 
     bool cloudWords = false;
     if (s->cloudUp && cloud.isValid()) {
-        auto waiting = answerOf(cloud);
+        auto waiting = valueOf(cloud);
         const std::optional<CloudResult> heard = co_await std::move(waiting);
         if (!live(self, s))
             co_return;

@@ -1,4 +1,5 @@
 #include "Features/Dictation/Session/DictationEditWatch.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/Session/SessionRecord.h"
 
@@ -26,14 +27,14 @@ namespace Velto {
 
 namespace {
 
+using namespace StageText;
+
 void say(DictationLog &log, const QString &clientKey, const QString &rest)
 {
     log.append(QStringLiteral("session ") + clientKey + u' ' + rest);
 }
 
 QString unreadableLine() { return QStringLiteral("edit watch: the field would not give its value, recording nothing"); }
-
-QString secureRole() { return QStringLiteral("AXSecureTextField"); }
 
 QString skippedLine(const QString &reason) { return QStringLiteral("learn account: not asked (") + reason + u')'; }
 

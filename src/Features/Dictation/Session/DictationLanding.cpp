@@ -3,6 +3,7 @@
 // and what each outcome leaves in the HUD, the records and the history.
 
 #include "Features/Dictation/Session/DictationLanding.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Records/DictationTrace.h"
@@ -34,35 +35,25 @@ namespace Velto {
 
 namespace {
 
-// Texts are built here, outside the coroutines (GCC 12 and QStringLiteral
-// inside coroutine bodies do not mix).
-QString sessionLine(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
-QString emojiLine(const QString &ck, qsizetype n) { return sessionLine(ck, QStringLiteral("emoji=%1").arg(n)); }
+using namespace StageText;
+
 QString noFinalLine(const QString &ck)
 {
     return sessionLine(ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft")
                                .arg(DictationLanding::cloudWaitMs));
 }
+
 QString sendAloneLine(const QString &ck, bool pressed)
 {
     return sessionLine(ck, QStringLiteral("send alone pressed=") + (pressed ? QStringLiteral("true") : QStringLiteral("false")));
 }
+
 QString noReturnText() { return QStringLiteral("Couldn't press Return here"); }
-QString secureRole() { return QStringLiteral("AXSecureTextField"); }
 QString local() { return QStringLiteral("local"); }
 QString cloudSource() { return QStringLiteral("cloud"); }
 QString kindDraft() { return QStringLiteral("draft"); }
 QString kindFailed() { return QStringLiteral("failed"); }
 QString correctionEmpty() { return QStringLiteral("empty"); }
-QString correctionFor(NotTypedReason reason)
-{
-    return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
-}
-
-bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
 } // namespace
 

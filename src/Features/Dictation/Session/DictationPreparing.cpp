@@ -1,4 +1,5 @@
 #include "Features/Dictation/Session/DictationPreparing.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Focus/ScreenContext.h"
@@ -18,17 +19,19 @@ namespace Velto {
 
 namespace {
 
+using namespace StageText;
+
 // Log lines and texts are built here, outside the coroutines (GCC 12 and
 // QStringLiteral inside coroutine bodies do not mix).
 QString outputRuleLine(const QString &ck, const QString &rule)
 {
     return QStringLiteral("session ") + ck + QStringLiteral(" output rule ") + rule;
 }
+
 QString tokenReadyLine(qint64 expiresIn)
 {
     return QStringLiteral("token ready for the next press, good for %1s").arg(expiresIn);
 }
-QString secureRole() { return QStringLiteral("AXSecureTextField"); }
 
 /// A fresh speech token; none when the request failed. The error is not
 /// logged (it may quote the answer, which holds the token): a press without

@@ -3,6 +3,7 @@
 // its back-off, and the settling of the race the cloud final waits on.
 
 #include "Features/Dictation/Session/DictationRace.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Backend/APIError.h"
 #include "Features/Dictation/Cloud/CloudStream.h"
@@ -19,48 +20,37 @@ namespace Velto {
 
 namespace {
 
-// Texts are built here, outside the coroutines (GCC 12 and QStringLiteral
-// inside coroutine bodies do not mix).
-QString line(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
+using namespace StageText;
+
 QString askedLine(const QString &ck, qint64 ms, SttRace::Trigger trigger)
 {
-    return line(ck, QStringLiteral("second hearing asked at %1 ms: %2").arg(ms).arg(SttRace::rawValue(trigger)));
+    return sessionLine(ck, QStringLiteral("second hearing asked at %1 ms: %2").arg(ms).arg(SttRace::rawValue(trigger)));
 }
+
 QString skippedLine(const QString &ck)
 {
-    return line(ck, QStringLiteral("second hearing skipped: no audio, or longer than 120 s"));
+    return sessionLine(ck, QStringLiteral("second hearing skipped: no audio, or longer than 120 s"));
 }
+
 QString wordsLine(const QString &ck, qsizetype words, qint64 serverMs)
 {
-    return line(ck, QStringLiteral("second hearing words=%1 server=%2 ms").arg(words).arg(serverMs));
+    return sessionLine(ck, QStringLiteral("second hearing words=%1 server=%2 ms").arg(words).arg(serverMs));
 }
+
 QString notDeployedLine(const QString &ck)
 {
-    return line(ck, QStringLiteral("second hearing: route not on this server yet"));
+    return sessionLine(ck, QStringLiteral("second hearing: route not on this server yet"));
 }
+
 QString failedLine(const QString &ck, std::optional<int> status)
 {
-    return line(ck, QStringLiteral("second hearing failed ")
-                        + (status ? QString::number(*status) : QStringLiteral("offline")));
+    return sessionLine(ck, QStringLiteral("second hearing failed ")
+                               + (status ? QString::number(*status) : QStringLiteral("offline")));
 }
+
 QString english() { return QStringLiteral("en"); }
 
 constexpr qint64 recentFailureMs = 900'000;
-
-// The answer of a future, or none when it ended without one (its promise
-// was dropped or cancelled): reading a missing result is undefined.
-QCoro::Task<std::optional<CloudResult>> valueOf(QFuture<std::optional<CloudResult>> future)
-{
-    co_await qCoro(QFuture<void>(future)).waitForFinished();
-    if (future.isValid() && future.resultCount() > 0)
-        co_return future.result();
-    co_return std::nullopt;
-}
-
-bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
 qint64 sinceKeyUp(const SessionRecord &s, Platform::Clock *clock)
 {

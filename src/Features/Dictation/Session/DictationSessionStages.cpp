@@ -2,6 +2,7 @@
 // listening (stages of their own), the endings and the hand-over to landing.
 
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/StageText.h"
 
 #include "Features/Dictation/Focus/AXWake.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
@@ -18,15 +19,10 @@ namespace Velto {
 
 namespace {
 
+using namespace StageText;
+
 constexpr int cloudTailMs = 280;
 constexpr int localTailMs = 160;
-
-// Log lines and texts are built here, outside the coroutines (GCC 12 and
-// QStringLiteral inside coroutine bodies do not mix).
-QString sessionLine(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
 
 } // namespace
 
@@ -111,6 +107,7 @@ void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> 
     else
         frames.cancel();
 }
+
 // MARK: endings
 
 void DictationController::teardown(const SessionPtr &s, bool cool)

@@ -16,7 +16,7 @@ QString notAllowedSentence()
     return QStringLiteral("Allow Speech Recognition for Velto in Settings, Privacy & Security, to dictate on this computer.");
 }
 
-QString noModelSentence()
+QString noSpeechModelSentence()
 {
     return QStringLiteral("To dictate on this computer, install an on-device speech model for your language. "
                           "Until then the words come from the cloud.");
@@ -132,7 +132,7 @@ QCoro::Task<> LegacyDraftEngine::prepare(QString locale, QStringList contextualT
                 co_return;
         }
     }
-    m_unavailable = noModelSentence();
+    m_unavailable = noSpeechModelSentence();
     log(QString::fromUtf8("draft: no on-device model for ") + locale + QString::fromUtf8(" (legacy recognizer)"));
 }
 

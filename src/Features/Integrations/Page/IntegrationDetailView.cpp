@@ -9,11 +9,6 @@ namespace Velto {
 
 namespace {
 
-QCoro::Task<> unawaited(QCoro::Task<bool> task)
-{
-    co_await std::move(task);
-}
-
 QCoro::Task<> disconnectThen(QPointer<IntegrationDetailView> view, QPointer<IntegrationsStore> store,
                              Connection connection)
 {
@@ -254,7 +249,7 @@ void IntegrationDetailView::calendarsLoaded(const QList<ResourceOption> &items)
 void IntegrationDetailView::reconnect()
 {
     if (const auto c = current())
-        spawn(unawaited(m_store->connect(c->provider)));
+        spawn(m_store->connect(c->provider));
 }
 
 void IntegrationDetailView::refresh()

@@ -11,13 +11,6 @@ namespace Velto {
 
 namespace {
 
-// The page starts an action and does not wait for it; the store reports
-// how it went.
-QCoro::Task<> unawaited(QCoro::Task<bool> task)
-{
-    co_await std::move(task);
-}
-
 bool same(const std::optional<QString> &held, const QString &value)
 {
     return held && *held == value;
@@ -206,7 +199,7 @@ void IntegrationsView::openDetail(const QString &connectionId)
 void IntegrationsView::reconnect(const QString &provider)
 {
     if (m_store)
-        spawn(unawaited(m_store->connect(provider)));
+        spawn(m_store->connect(provider));
 }
 
 void IntegrationsView::connectEntry(const QString &provider)
@@ -217,7 +210,7 @@ void IntegrationsView::connectEntry(const QString &provider)
         if (entry.provider != provider)
             continue;
         if (entry.authKind == u"oauth")
-            spawn(unawaited(m_store->connect(provider)));
+            spawn(m_store->connect(provider));
         else
             go(QStringLiteral("connect"), provider);
         return;

@@ -11,7 +11,7 @@ namespace {
 const QString kProjectKey = QStringLiteral("jiraProjectKey");
 const QString kIssueType = QStringLiteral("jiraIssueType");
 
-QString sendFailedFallback()
+QString jiraFailedFallback()
 {
     return QStringLiteral("Couldn't send to Jira. Try again.");
 }
@@ -218,7 +218,7 @@ QCoro::Task<> SendToJiraDialogState::runSend(APIClient api, QString note, QStrin
     }
     if (!answer) {
         if (self) {
-            self->m_error = words(failure, sendFailedFallback(), codes());
+            self->m_error = words(failure, jiraFailedFallback(), codes());
             self->m_sending = false;
             emit self->changed();
         }

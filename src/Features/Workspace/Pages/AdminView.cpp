@@ -1,21 +1,12 @@
 #include "Features/Workspace/Pages/AdminView.h"
 
 #include "Features/Workspace/Pages/FollowStore.h"
+#include "Features/Workspace/Pages/PageTiles.h"
 
 #include "Models/Initials.h"
 #include "Models/NoteDetail.h"
 
 namespace Velto {
-
-namespace {
-QVariantMap tile(const QString &symbol, const QString &label, const QString &value, const QVariant &hint)
-{
-    return {{QStringLiteral("symbol"), symbol},
-            {QStringLiteral("label"), label},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("hint"), hint}};
-}
-} // namespace
 
 AdminView::AdminView(QObject *parent) : QObject(parent) {}
 

@@ -1,6 +1,7 @@
 #include "Features/Workspace/Pages/MembersView.h"
 
 #include "Features/Workspace/Pages/FollowStore.h"
+#include "Features/Workspace/Pages/PageTiles.h"
 
 #include "Models/Initials.h"
 #include "Models/TextUnits.h"
@@ -8,14 +9,6 @@
 namespace Velto {
 
 namespace {
-
-QVariantMap tile(const QString &symbol, const QString &label, const QString &value, const QVariant &hint)
-{
-    return {{QStringLiteral("symbol"), symbol},
-            {QStringLiteral("label"), label},
-            {QStringLiteral("value"), value},
-            {QStringLiteral("hint"), hint}};
-}
 
 const QString dash = QStringLiteral("-");
 

@@ -28,7 +28,7 @@ using Step = SpeechPeer::Step;
 
 namespace {
 
-QByteArray frame(int n)
+QByteArray loopFrame(int n)
 {
     QByteArray b(3200, char(n));
     b.replace(0, 4, QByteArray::number(n).rightJustified(4, '0'));
@@ -70,13 +70,13 @@ protected:
         if (!stream)
             makeStream();
         for (int i = 1; i <= 5; ++i)
-            mic->yield(frame(i));
+            mic->yield(loopFrame(i));
         stream->start(withToken.isEmpty() ? token : withToken, "en", codes, {"Velto"}, Stream<QByteArray>(mic));
     }
     void feed(int from, int to)
     {
         for (int i = from; i <= to; ++i)
-            mic->yield(frame(i));
+            mic->yield(loopFrame(i));
     }
     CloudResult endTurn() { return Testing::runTask(stream->endTurn(), std::chrono::seconds(10)); }
     const SpeechPeer::Record &last() const { return peer->connections().last(); }
@@ -116,7 +116,7 @@ TEST_F(CloudStreamLoopbackTest, AWholeTurn)
     EXPECT_FALSE(r.item("language_codes"));
     QList<QByteArray> expected;
     for (int i = 1; i <= 10; ++i)
-        expected << frame(i);
+        expected << loopFrame(i);
     EXPECT_EQ(r.frames, expected); // pre-roll first, in order, byte for byte
     EXPECT_EQ(r.texts, (QStringList{forceEndpointMessage(), terminateMessage()}));
     EXPECT_EQ(r.closeCode, 1000);
@@ -161,7 +161,7 @@ TEST_F(CloudStreamLoopbackTest, ALateBegin)
     EXPECT_GE(*stream->openedMs(), 250);
     QList<QByteArray> expected;
     for (int i = 1; i <= 9; ++i)
-        expected << frame(i);
+        expected << loopFrame(i);
     EXPECT_EQ(last().frames, expected);
 }
 

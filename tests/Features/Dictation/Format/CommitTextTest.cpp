@@ -4,11 +4,12 @@
 #include "Features/Dictation/Format/CommitText.h"
 
 #include "FormatTestSupport.h"
+#include "Support/Utf8.h"
 
 using namespace Velto;
 
 namespace {
-QString u8(const char *s) { return QString::fromUtf8(s); }
+using Testing::u8;
 } // namespace
 
 TEST(CommitText, Messages)

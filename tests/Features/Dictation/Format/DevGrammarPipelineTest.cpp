@@ -5,13 +5,14 @@
 #include "Features/Dictation/Format/DictationFormatter.h"
 
 #include "FormatTestSupport.h"
+#include "Support/Utf8.h"
 
 using namespace Velto;
 using Velto::Testing::pinnedContext;
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
+using Testing::u8;
 
 struct Rules {
     const char *punctuation;

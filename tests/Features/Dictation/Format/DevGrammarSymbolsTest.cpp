@@ -13,15 +13,15 @@ namespace {
 
 QString u8(const char *s) { return QString::fromUtf8(s); }
 
-struct Case {
+struct SymbolCase {
     S surface;
     const char *heard;
     const char *written;
 };
 
-void runTable(const std::vector<Case> &cases)
+void runSymbols(const std::vector<SymbolCase> &cases)
 {
-    for (const Case &c : cases)
+    for (const SymbolCase &c : cases)
         EXPECT_EQ(G::symbols(u8(c.heard), c.surface), u8(c.written))
             << c.heard << " on " << rawValue(c.surface).toStdString();
 }
@@ -30,7 +30,7 @@ void runTable(const std::vector<Case> &cases)
 
 TEST(DevGrammarSymbols, CodeSurfacesTakeEverySymbolWord)
 {
-    runTable({
+    runSymbols({
         {S::terminal, "foo open paren close paren", "foo()"},
         {S::terminal, "if open paren x close paren", "if (x)"},
         {S::terminal, "a equals b", "a = b"},
@@ -61,7 +61,7 @@ TEST(DevGrammarSymbols, CodeSurfacesTakeEverySymbolWord)
 
 TEST(DevGrammarSymbols, ProseSurfacesNeedEvidence)
 {
-    runTable({
+    runSymbols({
         {S::agentPrompt, "use the arrow keys", "use the arrow keys"},
         {S::agentPrompt, "a dash of salt", "a dash of salt"},
         {S::agentPrompt, "git commit dash m fix", "git commit -m fix"},
@@ -86,7 +86,7 @@ TEST(DevGrammarSymbols, ProseSurfacesNeedEvidence)
 
 TEST(DevGrammarSymbols, LiteralEscapesOnlyBeforeSymbolWords)
 {
-    runTable({
+    runSymbols({
         {S::terminal, "the word dot", "dot"},
         {S::terminal, "literally slash", "slash"},
         {S::agentPrompt, "literally slash", "slash"},

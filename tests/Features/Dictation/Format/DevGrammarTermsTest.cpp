@@ -4,6 +4,7 @@
 #include "Features/Dictation/Format/DevGrammar.h"
 
 #include "FormatTestSupport.h"
+#include "Support/Utf8.h"
 
 using namespace Velto;
 namespace G = Velto::DevGrammar;
@@ -11,7 +12,7 @@ using S = DictationSurface;
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
+using Testing::u8;
 QStringList list(std::initializer_list<const char *> items)
 {
     QStringList l;

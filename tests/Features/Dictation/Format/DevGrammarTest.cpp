@@ -4,13 +4,14 @@
 #include "Features/Dictation/Format/DevGrammar.h"
 
 #include "FormatTestSupport.h"
+#include "Support/Utf8.h"
 
 using namespace Velto;
 namespace G = Velto::DevGrammar;
 
 namespace {
 
-QString u8(const char *s) { return QString::fromUtf8(s); }
+using Testing::u8;
 
 using S = DictationSurface;
 

@@ -1,6 +1,7 @@
 #include "Features/Dictation/Insert/FormatDoc.h"
 #include "Features/Dictation/Insert/RichText.h"
 #include "Platform/Clipboard/RtfReader.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ using B = FormatBlock;
 using R = InlineRun;
 
 namespace {
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
-R t(const char *x) { return R::plain(s(x)); }
+using Testing::u8;
+R t(const char *x) { return R::plain(u8(x)); }
 } // namespace
 
 TEST(FormatDoc, ParsesBlocksInTextOrder)
@@ -35,7 +36,7 @@ TEST(FormatDoc, ParsesBlocksInTextOrder)
         {"Intro\n- a\nafter", {{B::paragraph({t("Intro")}), B::bullets({{t("a")}}), B::paragraph({t("after")})}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatDoc::parse(s(c.text)), c.doc) << c.text;
+        EXPECT_EQ(FormatDoc::parse(u8(c.text)), c.doc) << c.text;
 }
 
 TEST(FormatDoc, ReadsInlineRuns)
@@ -45,66 +46,66 @@ TEST(FormatDoc, ReadsInlineRuns)
         InlineRuns runs;
     };
     const QList<Case> cases = {
-        {"a **b** c", {t("a "), R::bold(s("b")), t(" c")}},
+        {"a **b** c", {t("a "), R::bold(u8("b")), t(" c")}},
         {"a ** b** c", {t("a ** b** c")}},
         {"a **b ** c", {t("a **b ** c")}},
         {"****", {t("****")}},
         {"**open", {t("**open")}},
-        {"_it_ done", {R::italic(s("it")), t(" done")}},
+        {"_it_ done", {R::italic(u8("it")), t(" done")}},
         {"snake_case_name here", {t("snake_case_name here")}},
         {"a_b_ c", {t("a_b_ c")}},
-        {"**bold _not_ italic**", {R::bold(s("bold _not_ italic"))}},
+        {"**bold _not_ italic**", {R::bold(u8("bold _not_ italic"))}},
         {"single *star* ~x~ `y`", {t("single *star* ~x~ `y`")}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatDoc::parseInline(s(c.line)), c.runs) << c.line;
+        EXPECT_EQ(FormatDoc::parseInline(u8(c.line)), c.runs) << c.line;
 }
 
 TEST(FormatDoc, PlainRunsKeepLineBreaksOnly)
 {
     EXPECT_EQ(FormatDoc::plainRuns(QString()), InlineRuns{});
-    EXPECT_EQ(FormatDoc::plainRuns(s("a **b**\r\nc\n")), (InlineRuns{t("a **b**"), R::lineBreak(), t("c"), R::lineBreak()}));
-    EXPECT_EQ(FormatDoc::plainRuns(s("\nx")), (InlineRuns{R::lineBreak(), t("x")}));
+    EXPECT_EQ(FormatDoc::plainRuns(u8("a **b**\r\nc\n")), (InlineRuns{t("a **b**"), R::lineBreak(), t("c"), R::lineBreak()}));
+    EXPECT_EQ(FormatDoc::plainRuns(u8("\nx")), (InlineRuns{R::lineBreak(), t("x")}));
 }
 
 TEST(RichText, WritesExactHtml)
 {
-    const QString frame = s("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
+    const QString frame = u8("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
     struct Case {
         FormatDoc doc;
         const char *body;
     };
     const QList<Case> cases = {
         {{}, ""},
-        {{{B::paragraph({t("a<b> & \"c\""), R::lineBreak(), R::bold(s("B")), R::italic(s("I")), R::strike(s("S")),
-                         R::inlineCode(s("x<y")), R::emoji(s("\xf0\x9f\x98\x80"))})}},
+        {{{B::paragraph({t("a<b> & \"c\""), R::lineBreak(), R::bold(u8("B")), R::italic(u8("I")), R::strike(u8("S")),
+                         R::inlineCode(u8("x<y")), R::emoji(u8("\xf0\x9f\x98\x80"))})}},
          "<p>a&lt;b&gt; &amp; \"c\"<br><strong>B</strong><em>I</em><s>S</s><code>x&lt;y</code>\xf0\x9f\x98\x80</p>"},
         {{{B::paragraph({t("one")}), B::paragraph({t("two")})}}, "<p>one</p><p>two</p>"},
-        {FormatDoc::parse(s("5. five\n9. nine")), "<ol><li>five</li><li>nine</li></ol>"},
-        {{{B::bullets({{t("a")}, {R::bold(s("b"))}}), B::quote({t("q")}), B::codeBlock(s("if a<b &&"))}},
+        {FormatDoc::parse(u8("5. five\n9. nine")), "<ol><li>five</li><li>nine</li></ol>"},
+        {{{B::bullets({{t("a")}, {R::bold(u8("b"))}}), B::quote({t("q")}), B::codeBlock(u8("if a<b &&"))}},
          "<ul><li>a</li><li><strong>b</strong></li></ul><blockquote><p>q</p></blockquote><pre><code>if a&lt;b &amp;&amp;</code></pre>"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RichText::html(c.doc), frame + s(c.body) + s("</body></html>")) << c.body;
+        EXPECT_EQ(RichText::html(c.doc), frame + u8(c.body) + u8("</body></html>")) << c.body;
 }
 
 TEST(RichText, RtfReadsBackWithFacesIndentsAndMarkers)
 {
-    const Platform::RtfFonts fonts{s("Body Sans"), s("Code Mono"), 13};
+    const Platform::RtfFonts fonts{u8("Body Sans"), u8("Code Mono"), 13};
     EXPECT_FALSE(RichText::rtf(FormatDoc{}, fonts));
     EXPECT_FALSE(RichText::paste(FormatDoc{}));
 
-    const FormatDoc doc{{B::paragraph({t("Hi "), R::bold(s("bold")), R::lineBreak(), R::italic(s("it")),
-                                       R::strike(s("x")), R::inlineCode(s("f()")), R::emoji(s("\xf0\x9f\x98\x80"))}),
+    const FormatDoc doc{{B::paragraph({t("Hi "), R::bold(u8("bold")), R::lineBreak(), R::italic(u8("it")),
+                                       R::strike(u8("x")), R::inlineCode(u8("f()")), R::emoji(u8("\xf0\x9f\x98\x80"))}),
                          B::paragraph({t("next")}), B::numbered({{t("five")}, {t("nine")}}), B::bullets({{t("dot")}}),
-                         B::quote({t("said")}), B::codeBlock(s("let x"))}};
+                         B::quote({t("said")}), B::codeBlock(u8("let x"))}};
     const auto rtf = RichText::rtf(doc, fonts);
     ASSERT_TRUE(rtf);
     const auto read = Testing::readRtf(*rtf);
     ASSERT_TRUE(read.valid);
-    EXPECT_EQ(read.fonts.value(0), s("Body Sans"));
-    EXPECT_EQ(read.fonts.value(1), s("Code Mono"));
-    EXPECT_EQ(read.text(), s("Hi bold\nitxf()\xf0\x9f\x98\x80\nnext\n\t1.\tfive\n\t2.\tnine\n\t\xe2\x80\xa2\tdot\nsaid\nlet x"));
+    EXPECT_EQ(read.fonts.value(0), u8("Body Sans"));
+    EXPECT_EQ(read.fonts.value(1), u8("Code Mono"));
+    EXPECT_EQ(read.text(), u8("Hi bold\nitxf()\xf0\x9f\x98\x80\nnext\n\t1.\tfive\n\t2.\tnine\n\t\xe2\x80\xa2\tdot\nsaid\nlet x"));
     auto runOf = [&](const QString &text) {
         for (const auto &r : read.runs)
             if (r.text.contains(text))
@@ -112,18 +113,18 @@ TEST(RichText, RtfReadsBackWithFacesIndentsAndMarkers)
         ADD_FAILURE() << text.toStdString();
         return Testing::RtfRun{};
     };
-    EXPECT_TRUE(runOf(s("bold")).bold);
-    EXPECT_EQ(runOf(s("bold")).halfPoints, 26);
-    EXPECT_TRUE(runOf(s("it")).italic);
-    EXPECT_TRUE(runOf(s("x")).strike);
-    EXPECT_EQ(runOf(s("f()")).font, 1);
-    EXPECT_EQ(runOf(s("let x")).font, 1);
-    EXPECT_EQ(runOf(s("\xf0\x9f\x98\x80")).font, 0);
-    EXPECT_EQ(runOf(s("five")).leftIndent, 480);
-    EXPECT_EQ(runOf(s("five")).firstIndent, -480);
-    EXPECT_EQ(runOf(s("said")).leftIndent, 480);
-    EXPECT_EQ(runOf(s("said")).firstIndent, 0);
-    EXPECT_EQ(runOf(s("next")).leftIndent, 0);
+    EXPECT_TRUE(runOf(u8("bold")).bold);
+    EXPECT_EQ(runOf(u8("bold")).halfPoints, 26);
+    EXPECT_TRUE(runOf(u8("it")).italic);
+    EXPECT_TRUE(runOf(u8("x")).strike);
+    EXPECT_EQ(runOf(u8("f()")).font, 1);
+    EXPECT_EQ(runOf(u8("let x")).font, 1);
+    EXPECT_EQ(runOf(u8("\xf0\x9f\x98\x80")).font, 0);
+    EXPECT_EQ(runOf(u8("five")).leftIndent, 480);
+    EXPECT_EQ(runOf(u8("five")).firstIndent, -480);
+    EXPECT_EQ(runOf(u8("said")).leftIndent, 480);
+    EXPECT_EQ(runOf(u8("said")).firstIndent, 0);
+    EXPECT_EQ(runOf(u8("next")).leftIndent, 0);
 
     const auto paste = RichText::paste(doc);
     ASSERT_TRUE(paste);

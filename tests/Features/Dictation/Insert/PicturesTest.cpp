@@ -1,4 +1,5 @@
 #include "InsertRig.h"
+#include "Support/Utf8.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -11,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+using Testing::u8;
 
 QByteArray png(QColor color)
 {
@@ -54,12 +55,12 @@ protected:
     // A field that takes pictures, with the words already in it.
     FakeDesktop::Element &pictureField(qint32 pid = appPid, const QString &id = QStringLiteral("field"))
     {
-        FakeDesktop::Element &e = field(pid, s("the words"), id);
+        FakeDesktop::Element &e = field(pid, u8("the words"), id);
         e.takesPictures = true;
         return e;
     }
 
-    int deliver(const FocusTarget &target, const QString &text = s("the words"))
+    int deliver(const FocusTarget &target, const QString &text = u8("the words"))
     {
         start = clock.continuousMs();
         return run(inserter.deliverPictures(files, target, text));
@@ -80,7 +81,7 @@ TEST_F(PicturesTest, NoReadableFileDoesNothing)
     const FocusTarget target = read();
     const int before = clipboard.writes;
     const qint64 t0 = clock.continuousMs();
-    EXPECT_EQ(run(inserter.deliverPictures({dir.filePath(QStringLiteral("none.png"))}, target, s("x"))), 0);
+    EXPECT_EQ(run(inserter.deliverPictures({dir.filePath(QStringLiteral("none.png"))}, target, u8("x"))), 0);
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(clipboard.writes, before);
     EXPECT_EQ(clock.continuousMs(), t0);
@@ -88,24 +89,24 @@ TEST_F(PicturesTest, NoReadableFileDoesNothing)
 
 TEST_F(PicturesTest, ThreePicturesAfterWordsThatLandedByAccessibility)
 {
-    FakeDesktop::Element &e = field(appPid, s("Hi "));
+    FakeDesktop::Element &e = field(appPid, u8("Hi "));
     e.takesPictures = true;
     const FocusTarget target = read();
-    ASSERT_TRUE(run(inserter.insert(s("the words"), target)).outcome.is<InsertOutcome::Landed>());
+    ASSERT_TRUE(run(inserter.insert(u8("the words"), target)).outcome.is<InsertOutcome::Landed>());
     lines.clear();
     EXPECT_EQ(deliver(target), 3);
     // The first right away after the accessibility write's 120 ms; then the
     // 8 ms paste chord and the 320 ms pause between pictures.
     EXPECT_EQ(writes, (QList<qint64>{start + 120, start + 448, start + 776}));
     EXPECT_EQ(desktop.element(QStringLiteral("field")).pictures, (QList<QByteArray>{png(Qt::red), png(Qt::green), png(Qt::blue)}));
-    EXPECT_EQ(fieldText(), s("Hi the words\uFFFC\uFFFC\uFFFC"));
-    EXPECT_EQ(lines, QStringList{s("pictures bundle=org.example.Notes class=native pasted=3 left=0")});
+    EXPECT_EQ(fieldText(), u8("Hi the words\uFFFC\uFFFC\uFFFC"));
+    EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=3 left=0")});
     // Three seconds after the last paste the user's clipboard is back.
     const qint64 lastPasteEnd = writes.last() + 8;
     settle(std::chrono::milliseconds(lastPasteEnd + 2999 - clock.continuousMs()));
     EXPECT_EQ(flavor(clipboard.item, "image/png"), png(Qt::blue));
     settle(2ms);
-    EXPECT_EQ(clipboard.text, s("the user's own"));
+    EXPECT_EQ(clipboard.text, u8("the user's own"));
     EXPECT_FALSE(inserter.restorePending());
 }
 
@@ -120,19 +121,19 @@ TEST_F(PicturesTest, TheRestFollowTheFocusToAnotherApplication)
 {
     pictureField();
     addApp(otherPid, "org.example.Chat");
-    FakeDesktop::Element &chat = field(otherPid, QString(), s("chat"));
+    FakeDesktop::Element &chat = field(otherPid, QString(), u8("chat"));
     chat.takesPictures = true;
-    focus(appPid, s("field"));
+    focus(appPid, u8("field"));
     // The user switches while the first picture is being pasted.
     onPicture = [this](int n) {
         if (n == 1)
-            QTimer::singleShot(0, [this] { focus(otherPid, s("chat")); });
+            QTimer::singleShot(0, [this] { focus(otherPid, u8("chat")); });
     };
     EXPECT_EQ(deliver(read()), 3);
-    EXPECT_EQ(desktop.element(s("field")).pictures.size(), 1);
-    EXPECT_EQ(desktop.element(s("chat")).pictures.size(), 2);
-    EXPECT_EQ(lines, (QStringList{s("pictures follow the cursor: org.example.Notes to org.example.Chat"),
-                                  s("pictures bundle=org.example.Chat class=native pasted=3 left=0")}));
+    EXPECT_EQ(desktop.element(u8("field")).pictures.size(), 1);
+    EXPECT_EQ(desktop.element(u8("chat")).pictures.size(), 2);
+    EXPECT_EQ(lines, (QStringList{u8("pictures follow the cursor: org.example.Notes to org.example.Chat"),
+                                  u8("pictures bundle=org.example.Chat class=native pasted=3 left=0")}));
 }
 
 TEST_F(PicturesTest, SecureInputMidBatchLeavesTheRestWithTheText)
@@ -143,12 +144,12 @@ TEST_F(PicturesTest, SecureInputMidBatchLeavesTheRestWithTheText)
             desktop.setSecureInput(true);
     };
     EXPECT_EQ(deliver(read()), 1);
-    EXPECT_EQ(lines, QStringList{s("pictures bundle=org.example.Notes class=native pasted=1 left=2")});
-    EXPECT_EQ(clipboard.text, s("the words"));
+    EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=1 left=2")});
+    EXPECT_EQ(clipboard.text, u8("the words"));
     EXPECT_EQ(flavor(clipboard.item, "image/png"), png(Qt::green)) << "the first left-over picture";
     EXPECT_EQ(flavor(clipboard.item, "text/uri-list").count("\r\n"), 2);
     settle(5000ms);
-    EXPECT_EQ(clipboard.text, s("the words")) << "the artifact stays for the user";
+    EXPECT_EQ(clipboard.text, u8("the words")) << "the artifact stays for the user";
 }
 
 TEST_F(PicturesTest, AFailedPasteLeavesThatPictureAndTheRest)
@@ -159,8 +160,8 @@ TEST_F(PicturesTest, AFailedPasteLeavesThatPictureAndTheRest)
             keys.missing = {Platform::Keys::Keysym::v};
     };
     EXPECT_EQ(deliver(read()), 1);
-    EXPECT_EQ(desktop.element(s("field")).pictures.size(), 1);
-    EXPECT_EQ(lines, QStringList{s("pictures bundle=org.example.Notes class=native pasted=1 left=2")});
+    EXPECT_EQ(desktop.element(u8("field")).pictures.size(), 1);
+    EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=1 left=2")});
     EXPECT_EQ(flavor(clipboard.item, "image/png"), png(Qt::green));
 }
 
@@ -184,27 +185,27 @@ TEST_F(PicturesTest, EverythingIsLeftWhenPicturesCannotBePasted)
         c.setUp(target);
         EXPECT_EQ(deliver(target, QString()), 0);
         EXPECT_EQ(clock.continuousMs() - start, 250);
-        EXPECT_EQ(lines, QStringList{s("pictures bundle=org.example.Notes class=native pasted=0 left=3 reason=") + s(c.reason)});
+        EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=0 left=3 reason=") + u8(c.reason)});
         EXPECT_EQ(flavor(clipboard.item, "text/uri-list").count("\r\n"), 3);
         EXPECT_FALSE(clipboard.text) << "no text was given";
-        EXPECT_TRUE(desktop.element(s("field")).pictures.isEmpty());
+        EXPECT_TRUE(desktop.element(u8("field")).pictures.isEmpty());
     }
 }
 
 TEST_F(PicturesTest, CopyOnlySurvivesAScheduledRestore)
 {
-    FakeDesktop::Element &e = field(appPid, s("x"));
+    FakeDesktop::Element &e = field(appPid, u8("x"));
     e.rangeSettable = false;
     e.selectedTextSettable = false;
     inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteHID});
     const FocusTarget target = read();
     e.stringForRangeFails = e.valueFails = true;
-    ASSERT_EQ(run(inserter.insert(s("pasted"), target)).outcome, InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));
+    ASSERT_EQ(run(inserter.insert(u8("pasted"), target)).outcome, InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));
     ASSERT_TRUE(inserter.restorePending());
-    inserter.copyOnly(s("for the user"));
+    inserter.copyOnly(u8("for the user"));
     EXPECT_FALSE(inserter.restorePending());
     settle(3000ms);
-    EXPECT_EQ(clipboard.text, s("for the user"));
+    EXPECT_EQ(clipboard.text, u8("for the user"));
     EXPECT_EQ(flavor(clipboard.item, "org.nspasteboard.source"), QByteArray("org.velto.Velto"));
     EXPECT_TRUE(flavor(clipboard.item, "x-kde-passwordManagerHint").isEmpty()) << "clipboard managers keep it";
 }
@@ -215,9 +216,9 @@ TEST_F(PicturesTest, ReturnIsPressedOnlyWhereActionsAreTakenAndInFront)
     const FocusTarget target = read();
     const qint64 before = clock.continuousMs();
     EXPECT_TRUE(run(inserter.pressReturn(target)));
-    EXPECT_EQ(keys.presses, QStringList{s("Return")});
+    EXPECT_EQ(keys.presses, QStringList{u8("Return")});
     EXPECT_EQ(clock.continuousMs() - before, 8);
-    EXPECT_EQ(desktop.element(s("field")).returns, 1);
+    EXPECT_EQ(desktop.element(u8("field")).returns, 1);
 
     keys.presses.clear();
     for (AppClass blocked : {AppClass::terminal, AppClass::xcode, AppClass::jetbrains}) {

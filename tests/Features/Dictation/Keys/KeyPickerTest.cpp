@@ -16,7 +16,7 @@ using namespace Velto::Platform::Keys;
 
 namespace {
 
-RawKeyEvent flagsEvent(int code, bool down)
+RawKeyEvent modifierEvent(int code, bool down)
 {
     return {EventType::FlagsChanged, code, down ? flagsOfModifier(code) : 0};
 }
@@ -65,18 +65,18 @@ TEST_P(KeyPickerCases, AnswerTheNextKey)
     picker.stop();
 }
 
-const int letterA = KeyCode::otherBase + 38;
+const int keyA = KeyCode::otherBase + 38;
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
-    PickCase{"LeftOption", flagsEvent(KeyCode::leftOption, true), false, DictationKey::leftOption, false, {}},
-    PickCase{"RightCommand", flagsEvent(KeyCode::rightCommand, true), false, DictationKey::rightCommand, false, {}},
-    PickCase{"RightShift", flagsEvent(KeyCode::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
-    PickCase{"LetterA", RawKeyEvent{EventType::KeyDown, letterA, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
+    PickCase{"LeftOption", modifierEvent(KeyCode::leftOption, true), false, DictationKey::leftOption, false, {}},
+    PickCase{"RightCommand", modifierEvent(KeyCode::rightCommand, true), false, DictationKey::rightCommand, false, {}},
+    PickCase{"RightShift", modifierEvent(KeyCode::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
+    PickCase{"LetterA", RawKeyEvent{EventType::KeyDown, keyA, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
     PickCase{"Escape", RawKeyEvent{EventType::KeyDown, KeyCode::escape, 0}, false, std::nullopt, false, {}},
     PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
     PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option | Flag::leftOption}, false,
              DictationKey::optionSpace, false, {}},
-    PickCase{"ReleasingAModifier", flagsEvent(KeyCode::leftOption, false), true, std::nullopt, true, {}}),
+    PickCase{"ReleasingAModifier", modifierEvent(KeyCode::leftOption, false), true, std::nullopt, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
@@ -150,7 +150,7 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
     KeyPicker picker(pickers);
     QSignalSpy announced(&picker, &KeyPicker::chosen);
     picker.start(); // no target: recorded and announced, written nowhere
-    monitor.send(flagsEvent(KeyCode::leftOption, true));
+    monitor.send(modifierEvent(KeyCode::leftOption, true));
     EXPECT_EQ(announced.count(), 1);
     EXPECT_FALSE(chosen);
 
@@ -158,13 +158,13 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
         KeyPickerTarget target([this](DictationKey k) { chosen = k; });
         picker.setTarget(&target);
         picker.start();
-        monitor.send(flagsEvent(KeyCode::rightCommand, true));
+        monitor.send(modifierEvent(KeyCode::rightCommand, true));
         EXPECT_EQ(chosen, DictationKey::rightCommand);
         picker.start(); // the target goes away while the picker records
     }
     chosen.reset();
     EXPECT_EQ(picker.target(), nullptr);
-    monitor.send(flagsEvent(KeyCode::leftOption, true));
+    monitor.send(modifierEvent(KeyCode::leftOption, true));
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.recording());
 }
@@ -180,7 +180,7 @@ TEST_F(KeyPickerTest, AViewsPickerRecordsAmongItsTargetsPickersAndWithoutAnyReco
     picker.setTarget(&target);
     picker.start();
     EXPECT_EQ(pickers.active(), 1);
-    monitor.send(flagsEvent(KeyCode::rightCommand, true));
+    monitor.send(modifierEvent(KeyCode::rightCommand, true));
     EXPECT_EQ(chosen, DictationKey::rightCommand);
     EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);

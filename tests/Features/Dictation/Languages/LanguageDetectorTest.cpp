@@ -1,5 +1,6 @@
 #include "Features/Dictation/Languages/LanguageDetector.h"
 #include "Platform/Sim/SimLanguageRecognizer.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using F = ScriptFamily;
 
 namespace {
 
-QString u8(const char *text) { return QString::fromUtf8(text); }
+using Testing::u8;
 
 std::string shown(const std::optional<QString> &code) { return code ? code->toStdString() : "(nothing)"; }
 

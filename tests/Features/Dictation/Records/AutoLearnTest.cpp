@@ -2,6 +2,7 @@
 // each as a table of cases.
 
 #include "Features/Dictation/Records/AutoLearn.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,19 @@ using namespace Velto::AutoLearn;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using Testing::u8;
 
 QStringList list(std::initializer_list<const char *> items)
 {
     QStringList out;
     for (const char *i : items)
-        out << s(i);
+        out << u8(i);
     return out;
 }
 
 Candidate candidate(const char *typed, const char *kept, QStringList before, QStringList after, bool start)
 {
-    return Candidate{s(typed), s(kept), std::move(before), std::move(after), start};
+    return Candidate{u8(typed), u8(kept), std::move(before), std::move(after), start};
 }
 
 } // namespace
@@ -39,23 +37,23 @@ TEST(AutoLearnWords, CoresAndSentenceStarts)
         QList<Word> expected;
     };
     const QList<Case> cases = {
-        {"Hello world. this is", {{s("Hello"), true}, {s("world"), false}, {s("this"), true}, {s("is"), false}}},
+        {"Hello world. this is", {{u8("Hello"), true}, {u8("world"), false}, {u8("this"), true}, {u8("is"), false}}},
         {"\"Quote,\" she said! -- Next",
-         {{s("Quote"), true}, {s("she"), false}, {s("said"), false}, {s("Next"), true}}},
-        {"Is it (really?) so", {{s("Is"), true}, {s("it"), false}, {s("really"), false}, {s("so"), true}}},
+         {{u8("Quote"), true}, {u8("she"), false}, {u8("said"), false}, {u8("Next"), true}}},
+        {"Is it (really?) so", {{u8("Is"), true}, {u8("it"), false}, {u8("really"), false}, {u8("so"), true}}},
         // Every line starts a sentence; empty lines and blank runs vanish.
-        {"Line one\r\n\r\nline  two\u2028three", {{s("Line"), true}, {s("one"), false}, {s("line"), true},
-                                                  {s("two"), false}, {s("three"), true}}},
+        {"Line one\r\n\r\nline  two\u2028three", {{u8("Line"), true}, {u8("one"), false}, {u8("line"), true},
+                                                  {u8("two"), false}, {u8("three"), true}}},
         // Punctuation alone emits nothing but may end a sentence.
-        {"ok ... fine", {{s("ok"), true}, {s("fine"), true}}},
-        {"e.g. the I'll", {{s("e.g"), true}, {s("the"), true}, {s("I'll"), false}}},
+        {"ok ... fine", {{u8("ok"), true}, {u8("fine"), true}}},
+        {"e.g. the I'll", {{u8("e.g"), true}, {u8("the"), true}, {u8("I'll"), false}}},
         // A combining accent belongs to its letter, so the core keeps it.
-        {"Cafe\u0301! ok", {{s("Cafe\u0301"), true}, {s("ok"), true}}},
+        {"Cafe\u0301! ok", {{u8("Cafe\u0301"), true}, {u8("ok"), true}}},
         {"", {}},
         {"!!! ??", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(words(s(c.text)), c.expected) << c.text;
+        EXPECT_EQ(words(u8(c.text)), c.expected) << c.text;
 }
 
 TEST(AutoLearnCandidates, OneChange)
@@ -79,7 +77,7 @@ TEST(AutoLearnCandidates, OneChange)
         {"same words", "same words", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(candidates(s(c.typed), s(c.kept)), c.expected) << c.typed << " | " << c.kept;
+        EXPECT_EQ(candidates(u8(c.typed), u8(c.kept)), c.expected) << c.typed << " | " << c.kept;
 }
 
 TEST(AutoLearnCandidates, AlignedRegions)
@@ -126,7 +124,7 @@ TEST(AutoLearnCandidates, AlignedRegions)
         {"", "x", 4, {}, 0},
     };
     for (const Case &c : cases) {
-        const QList<Candidate> got = alignedCandidates(s(c.typed), s(c.kept), c.max);
+        const QList<Candidate> got = alignedCandidates(u8(c.typed), u8(c.kept), c.max);
         EXPECT_EQ(got.size(), c.count) << c.typed << " | " << c.kept;
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(got, c.expected) << c.typed << " | " << c.kept;
@@ -159,37 +157,37 @@ TEST(AutoLearnVerdict, EveryRuleInOrder)
         Verdict expected;
     };
     const QList<Case> cases = {
-        {"", "fyle", false, Verdict::reject(s("empty"))},
-        {" \n ", "fyle", false, Verdict::reject(s("empty"))},
-        {"file", " file ", false, Verdict::reject(s("identical"))},
-        {"do", "don't", false, Verdict::reject(s("too-short"))},
-        {"fyle", "fi", false, Verdict::reject(s("too-short"))},
-        {"file", "file2", false, Verdict::reject(s("digit"))},
-        {"room 5", "room", false, Verdict::reject(s("digit"))},
+        {"", "fyle", false, Verdict::reject(u8("empty"))},
+        {" \n ", "fyle", false, Verdict::reject(u8("empty"))},
+        {"file", " file ", false, Verdict::reject(u8("identical"))},
+        {"do", "don't", false, Verdict::reject(u8("too-short"))},
+        {"fyle", "fi", false, Verdict::reject(u8("too-short"))},
+        {"file", "file2", false, Verdict::reject(u8("digit"))},
+        {"room 5", "room", false, Verdict::reject(u8("digit"))},
         // Letter case only.
-        {"iphone", "Iphone", true, Verdict::reject(s("sentence-case"))},
-        {"the", "The", true, Verdict::reject(s("sentence-case"))},
-        {"their", "Their", false, Verdict::reject(s("common"))},
-        {"Iphone", "iPhone", true, Verdict::learnSpelling(s("Iphone"), s("iPhone"))},
-        {"iphone", "Iphone", false, Verdict::learnSpelling(s("iphone"), s("Iphone"))},
+        {"iphone", "Iphone", true, Verdict::reject(u8("sentence-case"))},
+        {"the", "The", true, Verdict::reject(u8("sentence-case"))},
+        {"their", "Their", false, Verdict::reject(u8("common"))},
+        {"Iphone", "iPhone", true, Verdict::learnSpelling(u8("Iphone"), u8("iPhone"))},
+        {"iphone", "Iphone", false, Verdict::learnSpelling(u8("iphone"), u8("Iphone"))},
         // The meaning check.
-        {"four", "five", false, Verdict::reject(s("number"))},
-        {"first", "fist", false, Verdict::reject(s("number"))},
-        {"does", "doesn't", false, Verdict::reject(s("negation"))},
-        {"cannot", "can", false, Verdict::reject(s("negation"))},
-        {"Monday", "Tuesday", false, Verdict::reject(s("weekday"))},
-        {"March", "April", false, Verdict::reject(s("month"))},
-        {"him", "her", false, Verdict::reject(s("pronoun"))},
+        {"four", "five", false, Verdict::reject(u8("number"))},
+        {"first", "fist", false, Verdict::reject(u8("number"))},
+        {"does", "doesn't", false, Verdict::reject(u8("negation"))},
+        {"cannot", "can", false, Verdict::reject(u8("negation"))},
+        {"Monday", "Tuesday", false, Verdict::reject(u8("weekday"))},
+        {"March", "April", false, Verdict::reject(u8("month"))},
+        {"him", "her", false, Verdict::reject(u8("pronoun"))},
         // Common words, sound, then what is learned.
-        {"their", "there", false, Verdict::reject(s("common"))},
-        {"file", "table", false, Verdict::reject(s("not-phonetic"))},
-        {"jay pee morgan", "JPMorgan", false, Verdict::learnSpelling(s("jay pee morgan"), s("JPMorgan"))},
-        {"made", "Maide", false, Verdict::learnWord(s("Maide"))},
-        {" file ", " fyle\n", false, Verdict::learnSpelling(s("file"), s("fyle"))},
-        {"catherine", "Kathryn", false, Verdict::learnSpelling(s("catherine"), s("Kathryn"))},
+        {"their", "there", false, Verdict::reject(u8("common"))},
+        {"file", "table", false, Verdict::reject(u8("not-phonetic"))},
+        {"jay pee morgan", "JPMorgan", false, Verdict::learnSpelling(u8("jay pee morgan"), u8("JPMorgan"))},
+        {"made", "Maide", false, Verdict::learnWord(u8("Maide"))},
+        {" file ", " fyle\n", false, Verdict::learnSpelling(u8("file"), u8("fyle"))},
+        {"catherine", "Kathryn", false, Verdict::learnSpelling(u8("catherine"), u8("Kathryn"))},
     };
     for (const Case &c : cases) {
-        Candidate cand{s(c.typed), s(c.kept), {}, {}, c.start};
+        Candidate cand{u8(c.typed), u8(c.kept), {}, {}, c.start};
         EXPECT_EQ(verdict(cand), c.expected) << c.typed << " -> " << c.kept;
     }
 }
@@ -202,16 +200,16 @@ TEST(AutoLearnVerdict, MeaningCheckOnPhrases)
         std::optional<QString> expected;
     };
     const QList<Case> cases = {
-        {"twenty one", "twenty-one", s("number")},
+        {"twenty one", "twenty-one", u8("number")},
         {"one", "one", std::nullopt}, // joined equals kept: not a number change
-        {"I can't", "icant", s("negation")},
+        {"I can't", "icant", u8("negation")},
         {"did not", "didnt", std::nullopt}, // both sides negative
-        {"wed", "Thursday", s("weekday")},
-        {"sept", "oct", s("month")},
+        {"wed", "Thursday", u8("weekday")},
+        {"sept", "oct", u8("month")},
         {"file", "fyle", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(meaningChange(s(c.typed), s(c.kept)), c.expected) << c.typed << " -> " << c.kept;
+        EXPECT_EQ(meaningChange(u8(c.typed), u8(c.kept)), c.expected) << c.typed << " -> " << c.kept;
 }
 
 TEST(AutoLearnSound, Keys)
@@ -222,7 +220,7 @@ TEST(AutoLearnSound, Keys)
         {"", ""},          {"élan", "é45"},  {"catherine", "2365"},
     };
     for (const auto &[word, expected] : cases)
-        EXPECT_EQ(key(s(word)), s(expected)) << word;
+        EXPECT_EQ(key(u8(word)), u8(expected)) << word;
 }
 
 TEST(AutoLearnSound, SoundsAlike)
@@ -240,7 +238,7 @@ TEST(AutoLearnSound, SoundsAlike)
         {"über", "uber", false},     {"x-ray", "xr", true},      {"abcdefgh", "abqrstuv", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(soundsAlike(s(c.a), s(c.b)), c.alike) << c.a << " ~ " << c.b;
+        EXPECT_EQ(soundsAlike(u8(c.a), u8(c.b)), c.alike) << c.a << " ~ " << c.b;
 }
 
 TEST(AutoLearnText, EditDistanceCountsWhatUsersSee)
@@ -260,17 +258,17 @@ TEST(AutoLearnText, EditDistanceCountsWhatUsersSee)
         {"na\u00EFve", "nai\u0308ve", 1},         // composed and decomposed differ as characters
     };
     for (const Case &c : cases)
-        EXPECT_EQ(editDistance(s(c.a), s(c.b)), c.distance) << c.a << " / " << c.b;
-    EXPECT_EQ(length(s("\U0001F468\u200D\U0001F469\u200D\U0001F467a")), 2);
-    EXPECT_EQ(letters(s("Don't-Stop 42!")), s("dontstop42"));
+        EXPECT_EQ(editDistance(u8(c.a), u8(c.b)), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(length(u8("\U0001F468\u200D\U0001F469\u200D\U0001F467a")), 2);
+    EXPECT_EQ(letters(u8("Don't-Stop 42!")), u8("dontstop42"));
 }
 
 TEST(AutoLearnText, LowerCasingIgnoresTheLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    EXPECT_EQ(lowered(s("IPHONE")), s("iphone"));
-    EXPECT_EQ(verdict(Candidate{s("IRIS"), s("iris"), {}, {}, false}), Verdict::learnSpelling(s("IRIS"), s("iris")));
+    EXPECT_EQ(lowered(u8("IPHONE")), u8("iphone"));
+    EXPECT_EQ(verdict(Candidate{u8("IRIS"), u8("iris"), {}, {}, false}), Verdict::learnSpelling(u8("IRIS"), u8("iris")));
     QLocale::setDefault(saved);
 }
 
@@ -288,39 +286,39 @@ TEST(AutoLearnText, WholeWords)
         {"file", "file", true},          {"fil", "file", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(containsWord(s(c.word), s(c.text)), c.contained) << c.word << " in " << c.text;
+        EXPECT_EQ(containsWord(u8(c.word), u8(c.text)), c.contained) << c.word << " in " << c.text;
 }
 
 TEST(AutoLearnMerge, EverySkipReason)
 {
-    const Existing existing{{ReplacementPair{s("teh"), s("the")}}, list({"Velto"})};
+    const Existing existing{{ReplacementPair{u8("teh"), u8("the")}}, list({"Velto"})};
     const QList<Verdict> verdicts = {
-        Verdict::learnSpelling(s(" "), s("x")),
-        Verdict::learnSpelling(s("same"), s("same")),
-        Verdict::learnSpelling(s("TEH"), s("The")),
-        Verdict::learnSpelling(s("teh"), s("tea")),
-        Verdict::learnSpelling(s("york"), s("new york")),
-        Verdict::learnSpelling(s("the"), s("thee")),
-        Verdict::learnSpelling(s("iphone"), s("iPhone")),
-        Verdict::reject(s("common")),
-        Verdict::learnSpelling(s(" fyle "), s("file")),
-        Verdict::learnSpelling(s("Fyle"), s("FILE")),
-        Verdict::learnSpelling(s("fyle"), s("phile")),
-        Verdict::learnWord(s("  ")),
-        Verdict::learnWord(s("velto")),
-        Verdict::learnWord(s(" Maide ")),
-        Verdict::learnWord(s("maide")),
+        Verdict::learnSpelling(u8(" "), u8("x")),
+        Verdict::learnSpelling(u8("same"), u8("same")),
+        Verdict::learnSpelling(u8("TEH"), u8("The")),
+        Verdict::learnSpelling(u8("teh"), u8("tea")),
+        Verdict::learnSpelling(u8("york"), u8("new york")),
+        Verdict::learnSpelling(u8("the"), u8("thee")),
+        Verdict::learnSpelling(u8("iphone"), u8("iPhone")),
+        Verdict::reject(u8("common")),
+        Verdict::learnSpelling(u8(" fyle "), u8("file")),
+        Verdict::learnSpelling(u8("Fyle"), u8("FILE")),
+        Verdict::learnSpelling(u8("fyle"), u8("phile")),
+        Verdict::learnWord(u8("  ")),
+        Verdict::learnWord(u8("velto")),
+        Verdict::learnWord(u8(" Maide ")),
+        Verdict::learnWord(u8("maide")),
     };
     const Merged merged = merge(verdicts, existing);
-    EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{s("iphone"), s("iPhone")}, {s("fyle"), s("file")}}));
+    EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{u8("iphone"), u8("iPhone")}, {u8("fyle"), u8("file")}}));
     EXPECT_EQ(merged.terms, list({"Maide"}));
     const QList<Skipped> expected = {
-        {s(" to x"), s("invalid")},          {s("same to same"), s("invalid")},
-        {s("TEH to The"), s("exists")},      {s("teh to tea"), s("conflict")},
-        {s("york to new york"), s("doubling")}, {s("the to thee"), s("chain")},
-        {s("Fyle to FILE"), s("exists")},    {s("fyle to phile"), s("conflict")},
-        {s("  "), s("invalid")},             {s("velto"), s("exists")},
-        {s("maide"), s("exists")},
+        {u8(" to x"), u8("invalid")},          {u8("same to same"), u8("invalid")},
+        {u8("TEH to The"), u8("exists")},      {u8("teh to tea"), u8("conflict")},
+        {u8("york to new york"), u8("doubling")}, {u8("the to thee"), u8("chain")},
+        {u8("Fyle to FILE"), u8("exists")},    {u8("fyle to phile"), u8("conflict")},
+        {u8("  "), u8("invalid")},             {u8("velto"), u8("exists")},
+        {u8("maide"), u8("exists")},
     };
     EXPECT_EQ(merged.skipped, expected);
     EXPECT_EQ(merge({}, existing), Merged{});
@@ -330,8 +328,8 @@ TEST(AutoLearnMerge, CaseOnlyPairsSkipTheFeedChecks)
 {
     // "the" sits inside a known pair's target, but changing only its case
     // cannot feed that pair.
-    const Existing existing{{ReplacementPair{s("teh"), s("the")}}, {}};
-    const Merged merged = merge({Verdict::learnSpelling(s("The"), s("THE"))}, existing);
-    EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{s("The"), s("THE")}}));
+    const Existing existing{{ReplacementPair{u8("teh"), u8("the")}}, {}};
+    const Merged merged = merge({Verdict::learnSpelling(u8("The"), u8("THE"))}, existing);
+    EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{u8("The"), u8("THE")}}));
     EXPECT_TRUE(merged.skipped.isEmpty());
 }

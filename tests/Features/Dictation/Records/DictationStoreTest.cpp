@@ -38,7 +38,7 @@ DictationStats statsFor(const QString &range, qint64 sessions, std::optional<qin
 
 /// The service's calls: each answers after `delay` of the fake clock, or
 /// fails with the error queued for its name.
-struct FakeService {
+struct ScriptedService {
     Platform::Sim::FakeClock &clock;
     std::chrono::milliseconds delay{0};
     QStringList calls;
@@ -158,7 +158,7 @@ protected:
     }
 
     Platform::Sim::FakeClock clock;
-    FakeService service{clock};
+    ScriptedService service{clock};
     QStringList forgotten;
 };
 
