@@ -17,6 +17,8 @@ namespace Velto::Standin {
 namespace {
 
 constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
+constexpr qint64 kMaxFile = 10'485'760;
+
 // The one id after `prefix`, percent-decoded; empty when the rest is not
 // exactly one segment (plus `suffix`).
 QString idAfter(const QString &rawPath, const QString &prefix, const QString &suffix = {})

@@ -18,11 +18,12 @@
 
 namespace Velto::Standin {
 
+namespace {
+
 QString uuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
-
 
 } // namespace
 

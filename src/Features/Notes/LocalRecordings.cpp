@@ -8,8 +8,6 @@
 
 namespace Velto::LocalRecordings {
 
-} // namespace
-
 QList<UploadItem> filter(const QList<UploadItem> &pending, const QString &query)
 {
     const QString needle = TextUnits::trimSpacesAndTabs(query).toLower();

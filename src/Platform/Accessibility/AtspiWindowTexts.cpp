@@ -10,7 +10,6 @@ namespace Velto::Platform::Accessibility::Internal {
 namespace {
 
 // AtspiStateType bits.
-constexpr int stateActive = 1;
 constexpr int stateShowing = 25;
 constexpr int stateVisible = 30;
 // Questions go out in batches of this many elements, each batch waited for

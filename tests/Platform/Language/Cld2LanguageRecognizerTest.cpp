@@ -9,7 +9,7 @@ using namespace Velto::Platform::Language;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 const QStringList latin{Identifier::english, Identifier::spanish,  Identifier::portuguese, Identifier::german,
                         Identifier::french,  Identifier::italian,  Identifier::dutch,      Identifier::swedish,

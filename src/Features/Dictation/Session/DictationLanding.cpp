@@ -37,6 +37,8 @@ namespace {
 
 using namespace StageText;
 
+QString emojiLine(const QString &ck, qsizetype n) { return sessionLine(ck, QStringLiteral("emoji=%1").arg(n)); }
+
 QString noFinalLine(const QString &ck)
 {
     return sessionLine(ck, QStringLiteral("no usable cloud final in %1 ms, typing the draft")

@@ -9,7 +9,7 @@
 using namespace Velto;
 
 namespace {
-using Testing::u8;
+using Velto::Testing::u8;
 } // namespace
 
 TEST(CommitText, Messages)

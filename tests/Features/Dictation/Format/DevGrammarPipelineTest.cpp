@@ -12,7 +12,7 @@ using Velto::Testing::pinnedContext;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 struct Rules {
     const char *punctuation;

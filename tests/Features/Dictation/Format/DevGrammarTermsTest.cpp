@@ -12,7 +12,7 @@ using S = DictationSurface;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 QStringList list(std::initializer_list<const char *> items)
 {
     QStringList l;

@@ -11,7 +11,7 @@ namespace G = Velto::DevGrammar;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 using S = DictationSurface;
 

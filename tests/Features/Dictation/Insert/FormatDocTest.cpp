@@ -10,7 +10,7 @@ using B = FormatBlock;
 using R = InlineRun;
 
 namespace {
-using Testing::u8;
+using Velto::Testing::u8;
 R t(const char *x) { return R::plain(u8(x)); }
 } // namespace
 

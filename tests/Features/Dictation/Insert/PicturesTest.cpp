@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 QByteArray png(QColor color)
 {

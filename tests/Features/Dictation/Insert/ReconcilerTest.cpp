@@ -6,7 +6,7 @@
 using namespace Velto;
 
 namespace {
-using Testing::u8;
+using Velto::Testing::u8;
 QString reason(const Reconciler::Decision &d)
 {
     if (auto skip = std::get_if<Reconciler::Skip>(&d))

@@ -9,7 +9,7 @@ using S = DictationSurface;
 using M = MarkupSyntax;
 
 namespace {
-using Testing::u8;
+using Velto::Testing::u8;
 RenderPlan plan(bool markup, bool lists, bool quotes, bool breaks, bool rich)
 {
     return {markup, lists, quotes, breaks, rich};

@@ -11,7 +11,7 @@ using Replaced = ReplaceOutcome::Replaced;
 using Skipped = ReplaceOutcome::Skipped;
 
 namespace {
-using Testing::u8;
+using Velto::Testing::u8;
 ReplaceOutcome skipped(const char *reason) { return Skipped{QString::fromLatin1(reason)}; }
 } // namespace
 

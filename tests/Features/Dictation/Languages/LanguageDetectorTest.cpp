@@ -10,7 +10,7 @@ using F = ScriptFamily;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 std::string shown(const std::optional<QString> &code) { return code ? code->toStdString() : "(nothing)"; }
 

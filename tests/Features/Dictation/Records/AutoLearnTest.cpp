@@ -13,7 +13,7 @@ using namespace Velto::AutoLearn;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 QStringList list(std::initializer_list<const char *> items)
 {

@@ -24,7 +24,7 @@ using Outcome = LearnSync::Outcome;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 LearnItem item(const char *typed, const char *kept, const char *hint)
 {

@@ -20,7 +20,7 @@ using Outcome = LearnSync::Outcome;
 
 namespace {
 
-using Testing::u8;
+using Velto::Testing::u8;
 
 LearnItem item(const QString &typed, const QString &kept, const char *hint = "word")
 {
