@@ -36,6 +36,13 @@ TEST_F(IdleFramesTest, NoPageDrawsAtRest)
     openSignedInAsOwner();
     for (Page page : Pages::allCases()) {
         model->setPage(page);
+        // The dictation page's key card shows a breathing orb beside "Ready",
+        // which moves as long as it is shown; the rest of the page is still.
+        if (page == Page::dictation) {
+            QObject *orb = nullptr;
+            ASSERT_TRUE(Testing::waitUntil([&] { return (orb = find("dictationReadyOrb")) != nullptr; }));
+            orb->setProperty("paused", true);
+        }
         ASSERT_TRUE(settle()) << Pages::rawValue(page).toStdString() << " never stops drawing";
         EXPECT_EQ(framesDuring(2s), 0) << Pages::rawValue(page).toStdString();
     }

@@ -42,6 +42,7 @@ Item {
                 spacing: 6
                 visible: root.host ? !root.host.recording : false
                 ThinkingOrb {
+                    objectName: "dictationReadyOrb"
                     anchors.verticalCenter: parent.verticalCenter
                     orbState: root.host && root.host.listening ? OrbCanvas.Listening : OrbCanvas.Breathing
                     orbSize: OrbCanvas.Px20
