@@ -129,16 +129,30 @@ void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)
     emit learnChanged();
 }
 
+void SpotterController::setHost(Platform::ApplicationHost *host)
+{
+    disconnect(m_active);
+    m_active = {};
+    m_host = host;
+    watchActivation();
+}
+
+void SpotterController::watchActivation()
+{
+    if (m_host && m_signedIn && !m_active)
+        m_active = connect(m_host, &Platform::ApplicationHost::becameActive, this, [this] { spawn(refreshAccess()); });
+}
+
 QCoro::Task<> SpotterController::signedIn()
 {
-    if (m_deps.host && !m_active)
-        m_active = connect(m_deps.host, &Platform::ApplicationHost::becameActive, this,
-                           [this] { spawn(refreshAccess()); });
+    m_signedIn = true;
+    watchActivation();
     co_await refreshAccess();
 }
 
 void SpotterController::signedOut()
 {
+    m_signedIn = false;
     disconnect(m_active);
     m_active = {};
     setAllowed(false);

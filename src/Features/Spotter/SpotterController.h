@@ -61,8 +61,6 @@ public:
         Platform::UserDefaults *anchorStore = nullptr;
         Platform::Keys::HotKeys *hotKeys = nullptr;
         Platform::Keys::LocalKeyMonitor *localKeys = nullptr;
-        /// Runs an access check each time the application becomes active.
-        Platform::ApplicationHost *host = nullptr;
         /// Whether a key recorder records now: the panel's keys stand aside.
         std::function<bool()> recordingKeys;
     };
@@ -72,6 +70,9 @@ public:
                       QObject *parent = nullptr);
     ~SpotterController() override;
     void setDeps(Deps deps);
+    /// While signed in, each activation of the application runs an access
+    /// check.
+    void setHost(Platform::ApplicationHost *host);
 
     /// Called when the user asks for Spotter's settings; set by the root object.
     std::function<void()> showSettings = [] {};
@@ -157,6 +158,7 @@ private:
     void saveAnchor(const QRect &windowFrame);
     void installLocalKeys();
     void removeLocalKeys();
+    void watchActivation();
 
     QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;
@@ -168,7 +170,9 @@ private:
     Deps m_deps;
     std::unique_ptr<Platform::EdgePanel> m_panel;
     int m_localKeys = 0;
+    QPointer<Platform::ApplicationHost> m_host;
     QMetaObject::Connection m_active;
+    bool m_signedIn = false;
     bool m_allowed = false;
     bool m_armed = false;
     bool m_visible = false;
