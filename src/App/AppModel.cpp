@@ -574,6 +574,12 @@ void AppModel::wireSpotter(const Platform::Services &services)
         window.setTitle(QStringLiteral("Velto Spotter"));
         auto *model = new SpotterPanelModel(spotter, &window);
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
+        // A view that does not load leaves the panel empty rather than
+        // taking the app down.
+        if (!component.isReady()) {
+            qWarning().noquote() << "Spotter panel view:" << component.errorString();
+            return;
+        }
         auto *item = qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}}));
         if (!item)

@@ -6,6 +6,7 @@
 #include "Features/Spotter/SpotterPlacement.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimLoginItem.h"
@@ -441,4 +442,23 @@ TEST_F(SpotterPanelFixture, ACombinationAnotherClientHoldsIsLeftOutSilently)
     Testing::runTask(spotter->signedIn());
     EXPECT_TRUE(spotter->armed());
     EXPECT_EQ(held(), QSet<int>{SpotterController::hotKeyId(SpotterAction::listen)});
+}
+
+TEST_F(SpotterPanelFixture, EachActivationWhileSignedInChecksAccessAgain)
+{
+    Platform::Sim::SimApplicationHost host;
+    spotter->setHost(&host);
+    emit host.becameActive(); // signed out: nothing asked
+    EXPECT_EQ(access->requests, 0);
+    Testing::runTask(spotter->signedIn());
+    ASSERT_EQ(access->requests, 1);
+    access->script(Standin::CueAccess::Answer::notAllowed);
+    emit host.becameActive();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !spotter->armed(); }));
+    EXPECT_EQ(access->requests, 2);
+    spotter->signedOut();
+    Testing::runTask(spotter->signedIn()); // installed again, once
+    emit host.becameActive();
+    ASSERT_TRUE(Testing::waitUntil([&] { return access->requests == 4; }));
+    EXPECT_TRUE(spotter->armed());
 }
