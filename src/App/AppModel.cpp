@@ -85,6 +85,9 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterScreen.h"
+#include "Features/Spotter/SpotterPanelModel.h"
+#include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/X11KeySource.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Platform/Cursor/CursorStack.h"
@@ -385,6 +388,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_spotter->setScreen(
             std::make_unique<SpotterScreen>(*m_desktop, m_desktop->ownPid(), m_dictationTyping->wake()));
     }
+    if (auto *x11 = dynamic_cast<Platform::Keys::X11KeySource *>(m_systemKeys->source.get()))
+        m_spotterKeys = x11->createHotKeys();
+    wireSpotter(services);
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
     m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
@@ -581,6 +587,8 @@ AppModel::~AppModel()
     // The edge panel's keys and screens go before the store does.
     m_capture->handle()->hide();
     m_capture->handle()->setDeps({});
+    // Spotter's panel draws with the panel engine: it goes first.
+    m_spotter->setDeps({});
 }
 
 void AppModel::wireHandle(const Platform::Services &services)
@@ -612,6 +620,43 @@ void AppModel::wireHandle(const Platform::Services &services)
     deps.globalKeys = m_systemKeys->source.get();
     deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
     m_capture->handle()->setDeps(std::move(deps));
+}
+
+void AppModel::wireSpotter(const Platform::Services &services)
+{
+    QQmlEngine *engine = m_panelEngine.get();
+    QPointer<SpotterController> spotter(m_spotter.get());
+    m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([engine, spotter](Platform::EdgeWindow &window) {
+        window.setTitle(QStringLiteral("Velto Spotter"));
+        auto *model = new SpotterPanelModel(spotter, &window);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
+        // A view that does not load leaves the panel empty rather than
+        // taking the app down.
+        if (!component.isReady()) {
+            qWarning().noquote() << "Spotter panel view:" << component.errorString();
+            return;
+        }
+        auto *item = qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}}));
+        if (!item)
+            return;
+        item->setParent(&window);
+        item->setParentItem(window.contentItem());
+        const auto fit = [item, &window] { item->setSize(window.size()); };
+        QObject::connect(&window, &QWindow::widthChanged, item, fit);
+        QObject::connect(&window, &QWindow::heightChanged, item, fit);
+        fit();
+    });
+    SpotterController::Deps deps;
+    deps.panels = m_spotterPanels.get();
+    deps.screens = m_screens.get();
+    deps.anchorStore = services.defaults.get();
+    deps.hotKeys = m_spotterKeys.get();
+    deps.localKeys = m_localKeys.get();
+    deps.recordingKeys = [pickers = QPointer<KeyPickerActivity>(m_keyPickers.get())] {
+        return pickers && pickers->active() > 0;
+    };
+    m_spotter->setDeps(std::move(deps));
 }
 
 void AppModel::wire()
@@ -1035,6 +1080,7 @@ void AppModel::setApplicationHost(Platform::ApplicationHost *host)
     if (m_applicationHost == held)
         return;
     m_applicationHost = held;
+    m_spotter->setHost(host);
     emit applicationHostChanged();
 }
 

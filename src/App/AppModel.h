@@ -97,6 +97,7 @@ namespace Language {
 class LanguageRecognizer;
 }
 namespace Keys {
+class HotKeys;
 struct SystemKeys;
 class QtLocalKeyMonitor;
 }
@@ -314,6 +315,7 @@ signals:
 private:
     void wire();
     void wireHandle(const Platform::Services &services);
+    void wireSpotter(const Platform::Services &services);
     void launch(Platform::Services &services);
     void sessionTurn();
     /// Every store back to signed out; what the last user left goes too.
@@ -378,6 +380,9 @@ private:
     std::unique_ptr<Platform::FloatingPanels> m_panels;
     std::unique_ptr<QQmlEngine> m_panelEngine;
     std::unique_ptr<Platform::EdgePanels> m_edgePanels; // the recording's tab and column
+    // Spotter's floating panel and its global shortcuts.
+    std::unique_ptr<Platform::EdgePanels> m_spotterPanels;
+    std::unique_ptr<Platform::Keys::HotKeys> m_spotterKeys;
     std::unique_ptr<Platform::Accessibility::AtspiBrowserWindows> m_browserWindows;
     std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
     std::unique_ptr<MeetingSenses> m_meetingSenses;

@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "ChatService.h"
+#include "CueAccess.h"
 #include "DashboardRoute.h"
 #include "DictationService.h"
 #include "IntegrationsService.h"
@@ -154,6 +155,7 @@ Seeded seed(StandinServer &server)
     installUpdateFeed(server);
     installDashboard(server);
     installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
+    installCueAccess(server, accountOwner(accounts));
     seeded.integrations = installIntegrations(server, accountOwner(accounts));
     // The account that has not been through onboarding has no connection yet.
     for (const SeedAccount &account : seedAccounts())

@@ -7,9 +7,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Velto {
@@ -18,7 +20,15 @@ class CaptureStore;
 class Settings;
 namespace Platform {
 class UserDefaults;
-}
+class EdgePanel;
+class EdgePanels;
+class ScreenSource;
+class ApplicationHost;
+namespace Keys {
+class HotKeys;
+class LocalKeyMonitor;
+} // namespace Keys
+} // namespace Platform
 
 /// The guided tour of Spotter, at its step.
 struct SpotterLearnFlow {
@@ -26,28 +36,54 @@ struct SpotterLearnFlow {
     bool operator==(const SpotterLearnFlow &) const = default;
 };
 
-/// The floating assistant.
-///
-/// This build has no Spotter panel, global shortcuts or access check:
-/// signedIn() does not ask the service, so `allowed` stays false and no
-/// shortcut is armed; show() and hide() only move `visible`.
+/// The floating assistant: whether it is armed for the signed-in account,
+/// its panel (shown, expanded, placed where the user left it), its global
+/// shortcuts and the panel's own keys, and its questions.
 class SpotterController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool allowed READ allowed NOTIFY allowedChanged)
     Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
+    Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
     Q_PROPERTY(bool learned READ learned NOTIFY learnedChanged)
     Q_PROPERTY(bool learning READ learning NOTIFY learnChanged)
 public:
+    /// Hot-key ids: the actions' places in their order, from 1.
+    static int hotKeyId(SpotterAction action) { return int(action) + 1; }
+    /// The shortcut an action has when the user set none.
+    static SpotterShortcut defaultShortcut(SpotterAction action);
+
+    /// What the panel and the keys need of the system; all optional.
+    struct Deps {
+        Platform::EdgePanels *panels = nullptr;
+        Platform::ScreenSource *screens = nullptr;
+        /// Where the panel's place is kept ("cueAnchorX", "cueAnchorY").
+        Platform::UserDefaults *anchorStore = nullptr;
+        Platform::Keys::HotKeys *hotKeys = nullptr;
+        Platform::Keys::LocalKeyMonitor *localKeys = nullptr;
+        /// Whether a key recorder records now: the panel's keys stand aside.
+        std::function<bool()> recordingKeys;
+    };
+
     /// `settings` says whether Spotter is switched on.
     SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
                       QObject *parent = nullptr);
     ~SpotterController() override;
+    void setDeps(Deps deps);
+    /// While signed in, each activation of the application runs an access
+    /// check.
+    void setHost(Platform::ApplicationHost *host);
 
     /// Called when the user asks for Spotter's settings; set by the root object.
     std::function<void()> showSettings = [] {};
 
     bool allowed() const { return m_allowed; }
+    bool armed() const { return m_armed; }
     bool visible() const { return m_visible; }
+    bool expanded() const { return m_expanded; }
+    int focusToken() const { return m_focusToken; }
+    /// Spotter hears the conversation (never without ears).
+    bool listening() const { return false; }
     bool learned() const { return m_learned; }
     std::optional<SpotterLearnFlow> learn() const { return m_learn; }
     bool learning() const { return m_learn.has_value(); }
@@ -59,30 +95,74 @@ public:
     /// read); the controller keeps it.
     void setScreen(std::unique_ptr<SpotterScreen> screen);
     SpotterScreen *screen() const { return m_screen.get(); }
+    Settings *settings() const;
+    /// The label of an action's shortcut, its default when the user set none.
+    QString label(SpotterAction action) const;
 
-    /// On sign-in: refreshes Spotter's access.
+    /// On sign-in: checks Spotter's access now and at every activation.
     QCoro::Task<> signedIn();
-    /// On sign-out: withdraws access, ends the tour, hides the panel and
-    /// ends the exchange.
+    /// On sign-out: withdraws access and disarms.
     void signedOut();
+    /// Asks the service whether the account may use Spotter, then arms or
+    /// disarms. Only a definite answer (not allowed, 401, 403) withdraws
+    /// access; an unreachable service, a server error or an answer that
+    /// does not read keep the state as it was.
+    QCoro::Task<> refreshAccess();
+    /// Switches Spotter on or off in the settings and arms or disarms.
+    Q_INVOKABLE void setOn(bool on);
 
+    /// What a pressed global shortcut does.
+    void perform(SpotterAction action);
+    /// Shows the panel where it was left, without taking the focus.
     Q_INVOKABLE void show();
     Q_INVOKABLE void hide();
-    /// Shows the panel expanded to its card.
+    /// Shows the panel expanded to its card; `focus` also gives the
+    /// question field the keyboard.
     Q_INVOKABLE void open(bool focus);
+    Q_INVOKABLE void collapse();
+    /// Opens the card and asks what the field holds (the standing request
+    /// when empty).
+    Q_INVOKABLE void ask();
+    Q_INVOKABLE void newChat();
+    /// Lets the panel take the keyboard.
+    Q_INVOKABLE void makeKey();
     /// Opens the guided tour when Spotter is allowed and switched on, the
     /// tour was never finished and is not showing, and "onboardingDone" is
     /// true; otherwise does nothing.
     Q_INVOKABLE void offerGuide();
 
+    /// The panel's own keys: portable key code and modifier mask. True when
+    /// the key was used.
+    bool handleLocal(int keyCode, quint32 modifiers);
+    /// Moves the panel by a step (y up), kept inside its screen, and keeps
+    /// the new place.
+    void move(qreal dx, qreal dy);
+    /// Where the user left the panel, if anywhere (y up).
+    std::optional<QPointF> savedAnchor() const;
+
 signals:
     void allowedChanged();
     void visibleChanged();
+    void expandedChanged();
+    void focusTokenChanged();
     void learnedChanged();
     void learnChanged();
+    /// The panel's content is to scroll its answer by `dy` (down positive).
+    void scrollRequested(qreal dy);
 
 private:
     void setVisible(bool visible);
+    void setExpanded(bool expanded);
+    void setAllowed(bool allowed);
+    void applyArming();
+    void stop();
+    void armKeys();
+    Platform::EdgePanel *ensurePanel();
+    void place(bool animate);
+    void saveAnchor(const QRect &windowFrame);
+    void installLocalKeys();
+    void removeLocalKeys();
+    void watchActivation();
 
     QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;
@@ -92,8 +172,17 @@ private:
     SpotterModeStore *m_modes;
     SpotterStore *m_store;
     std::unique_ptr<SpotterScreen> m_screen;
+    Deps m_deps;
+    std::unique_ptr<Platform::EdgePanel> m_panel;
+    int m_localKeys = 0;
+    QPointer<Platform::ApplicationHost> m_host;
+    QMetaObject::Connection m_active;
+    bool m_signedIn = false;
     bool m_allowed = false;
+    bool m_armed = false;
     bool m_visible = false;
+    bool m_expanded = false;
+    int m_focusToken = 0;
     bool m_learned = false;
     std::optional<SpotterLearnFlow> m_learn;
 };

@@ -1,6 +1,10 @@
 #include "Platform/Keys/X11KeySource.h"
 
+#include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/ShortcutCodes.h"
+
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -71,6 +75,9 @@ public:
         return out;
     }
 
+    // The X key codes whose unshifted symbol is `keysym`.
+    QList<int> keycodesOfKeysym(quint32 keysym) const { return m_keysyms.keys(keysym); }
+
     void startReading()
     {
         m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
@@ -108,9 +115,12 @@ private:
         if (!reply)
             return;
         m_appCodes.clear();
+        m_keysyms.clear();
         const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
         const int per = reply->keysyms_per_keycode;
         for (int i = 0; i < count && per > 0; ++i) {
+            if (syms[i * per])
+                m_keysyms.insert(first + i, syms[i * per]);
             const int code = keyCodeOfKeysym(syms[i * per]);
             if (code >= 0)
                 m_appCodes.insert(first + i, code);
@@ -152,6 +162,7 @@ private:
     xcb_window_t m_root;
     QSocketNotifier *m_notifier = nullptr;
     QHash<int, int> m_appCodes;
+    QHash<int, quint32> m_keysyms;
     bool m_lost = false;
 };
 
@@ -405,7 +416,125 @@ private:
     KeySource::ChordCallback m_callback;
 };
 
+// System-wide combinations grabbed on the root window, each with and
+// without Caps Lock and Num Lock, which X11 treats as other states.
+class X11HotKeys final : public HotKeys {
+public:
+    explicit X11HotKeys(std::unique_ptr<Connection> conn) : m_conn(std::move(conn))
+    {
+        m_conn->onEvent = [this](const xcb_generic_event_t *e, const xcb_generic_event_t *) { onEvent(e); };
+        m_conn->startReading();
+    }
+    ~X11HotKeys() override { releaseAll(); }
+
+    void setPressed(Pressed pressed) override { m_pressed = std::move(pressed); }
+
+    bool grab(int id, int keyCode, quint32 modifiers) override
+    {
+        release(id);
+        const quint32 keysym = keysymOfShortcutCode(keyCode);
+        if (!keysym || m_conn->lost())
+            return false;
+        uint16_t mask = 0;
+        if (modifiers & 0x100)
+            mask |= XCB_MOD_MASK_4; // command: Super
+        if (modifiers & 0x200)
+            mask |= XCB_MOD_MASK_SHIFT;
+        if (modifiers & 0x800)
+            mask |= XCB_MOD_MASK_1; // option: Alt
+        if (modifiers & 0x1000)
+            mask |= XCB_MOD_MASK_CONTROL;
+        Held held;
+        held.mask = mask;
+        for (int keycode : m_conn->keycodesOfKeysym(keysym)) {
+            // All four states or none: a half-held combination would fire
+            // only with Caps Lock off, say.
+            std::vector<xcb_void_cookie_t> cookies;
+            for (uint16_t extra : lockStates)
+                cookies.push_back(xcb_grab_key_checked(m_conn->c(), 1, m_conn->root(), mask | extra,
+                                                       xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            bool all = true;
+            for (const auto &cookie : cookies)
+                all = m_conn->check(cookie) && all;
+            if (all) {
+                held.keycodes << keycode;
+            } else {
+                ungrab(keycode, mask);
+                qCInfo(lcX11Keys) << "another client holds key" << keycode << "with modifiers" << mask;
+            }
+        }
+        if (held.keycodes.isEmpty())
+            return false;
+        m_held.insert(id, held);
+        return true;
+    }
+
+    void release(int id) override
+    {
+        const auto it = m_held.constFind(id);
+        if (it == m_held.constEnd())
+            return;
+        for (int keycode : it->keycodes)
+            ungrab(keycode, it->mask);
+        m_held.remove(id);
+    }
+
+    void releaseAll() override
+    {
+        const auto ids = m_held.keys();
+        for (int id : ids)
+            release(id);
+    }
+
+private:
+    struct Held {
+        QList<int> keycodes;
+        uint16_t mask = 0;
+    };
+    static constexpr uint16_t lockStates[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                              XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+    void ungrab(int keycode, uint16_t mask)
+    {
+        if (m_conn->lost())
+            return;
+        for (uint16_t extra : lockStates)
+            m_conn->check(xcb_ungrab_key_checked(m_conn->c(), xcb_keycode_t(keycode), m_conn->root(), mask | extra));
+    }
+
+    void onEvent(const xcb_generic_event_t *e)
+    {
+        if ((e->response_type & 0x7f) != XCB_KEY_PRESS)
+            return;
+        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(e);
+        const uint16_t state = key->state & ~uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2) & 0xff;
+        for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+            if (it->mask == state && it->keycodes.contains(key->detail)) {
+                // The handler may release this very grab.
+                const int id = it.key();
+                if (m_pressed)
+                    m_pressed(id);
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<Connection> m_conn;
+    QMap<int, Held> m_held;
+    Pressed m_pressed;
+};
+
 } // namespace
+
+std::unique_ptr<HotKeys> X11KeySource::createHotKeys()
+{
+    if (m_options.wayland)
+        return nullptr;
+    auto conn = Connection::open(m_options.display);
+    if (!conn)
+        return nullptr;
+    return std::make_unique<X11HotKeys>(std::move(conn));
+}
 
 X11KeySource::X11KeySource(PostedKeys &posted) : X11KeySource(posted, Options{}) {}
 

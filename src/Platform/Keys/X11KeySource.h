@@ -5,7 +5,11 @@
 
 #include <QtCore/QByteArray>
 
+#include <memory>
+
 namespace Velto::Platform::Keys {
+
+class HotKeys;
 
 /// Global keys on an X11 display: XInput2 raw events on the root window,
 /// read on the main thread through a private connection. Raw events cannot
@@ -27,6 +31,9 @@ public:
     std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
     std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
     bool secureInputEnabled() const override { return false; }
+    /// Grabs of general combinations on the root window, read on a private
+    /// connection; null on Wayland or without a display.
+    std::unique_ptr<HotKeys> createHotKeys();
 
 private:
     PostedKeys &m_posted;

@@ -25,4 +25,11 @@ QRect ScreenSource::windowRect(const QRectF &points) const
     return QRectF(points.x(), bottom - (points.y() + points.height()), points.width(), points.height()).toRect();
 }
 
+QRectF ScreenSource::pointsRect(const QRect &window) const
+{
+    // windowRect flips about one line; an empty rectangle at 0 finds it.
+    const qreal flip = windowRect(QRectF()).y();
+    return QRectF(window.x(), flip - window.y() - window.height(), window.width(), window.height());
+}
+
 } // namespace Velto::Platform

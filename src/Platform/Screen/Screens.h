@@ -51,6 +51,8 @@ public:
     /// windowing system's top-left coordinates. By default the primary
     /// screen's top is taken for 0.
     virtual QRect windowRect(const QRectF &points) const;
+    /// A window geometry as global points (y up): windowRect undone.
+    QRectF pointsRect(const QRect &window) const;
     /// The unflipped mouse-in-rectangle test: left and top edges inside,
     /// right and bottom edges outside (y up).
     static bool contains(const QRectF &frame, QPointF p);

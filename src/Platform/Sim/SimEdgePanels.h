@@ -4,6 +4,8 @@
 
 #include <QtCore/QList>
 
+#include <functional>
+
 #include <memory>
 
 namespace Velto::Platform::Sim {
@@ -19,6 +21,16 @@ struct SimEdgeRecord {
     bool shown = false;
     bool closed = false;
     bool key = false;  ///< set by a test: the panel holds the keyboard
+    int hides = 0;     ///< hide calls
+    int keyRequests = 0; ///< makeKey calls
+    std::function<void(const QRect &)> moved;
+    /// The user dragged the panel to `frame`.
+    void drag(const QRect &frame)
+    {
+        moves.append({frame, false});
+        if (moved)
+            moved(frame);
+    }
     QRect frame() const { return moves.isEmpty() ? QRect() : moves.last().frame; }
     int animations() const
     {
@@ -47,7 +59,13 @@ private:
     public:
         explicit Panel(std::shared_ptr<SimEdgeRecord> record) : m_record(std::move(record)) {}
         ~Panel() override { close(); }
-        void setFrame(const QRect &frame, bool animated) override { m_record->moves.append({frame, animated}); }
+        void setFrame(const QRect &frame, bool animated) override
+        {
+            const QRect before = m_record->frame();
+            m_record->moves.append({frame, animated});
+            if (m_record->moved && (m_record->moves.size() == 1 || before.topLeft() != frame.topLeft()))
+                m_record->moved(frame);
+        }
         QRect frame() const override { return m_record->frame(); }
         void showFront() override
         {
@@ -60,6 +78,13 @@ private:
             m_record->closed = true;
         }
         bool isKey() const override { return m_record->key; }
+        void hide() override
+        {
+            m_record->shown = false;
+            ++m_record->hides;
+        }
+        void makeKey() override { ++m_record->keyRequests; }
+        void setMoved(std::function<void(const QRect &)> moved) override { m_record->moved = std::move(moved); }
 
     private:
         std::shared_ptr<SimEdgeRecord> m_record;

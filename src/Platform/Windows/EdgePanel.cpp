@@ -31,6 +31,15 @@ void EdgeWindow::showUnfocused()
     raise();
 }
 
+void EdgeWindow::giveUpKeyboard()
+{
+    if (!m_keyboard)
+        return;
+    m_keyboard = false;
+    setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    emit keyboardTakenChanged();
+}
+
 namespace {
 
 class WindowEdgePanel final : public EdgePanel {
@@ -70,11 +79,30 @@ public:
         m_window->hide();
     }
     bool isKey() const override { return m_window->isActive(); }
+    void hide() override
+    {
+        m_move->stop();
+        m_window->hide();
+        m_window->giveUpKeyboard();
+    }
+    void makeKey() override { m_window->takeKeyboard(); }
+    void setMoved(std::function<void(const QRect &)> moved) override
+    {
+        QObject::disconnect(m_movedX);
+        QObject::disconnect(m_movedY);
+        if (!moved)
+            return;
+        const auto report = [window = m_window.get(), moved] { moved(window->geometry()); };
+        m_movedX = QObject::connect(m_window.get(), &QWindow::xChanged, m_window.get(), report);
+        m_movedY = QObject::connect(m_window.get(), &QWindow::yChanged, m_window.get(), report);
+    }
 
 private:
     std::unique_ptr<EdgeWindow> m_window;
     QVariantAnimation *m_move = nullptr;
     QRect m_frame;
+    QMetaObject::Connection m_movedX;
+    QMetaObject::Connection m_movedY;
 };
 
 } // namespace

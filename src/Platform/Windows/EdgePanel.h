@@ -31,6 +31,14 @@ public:
     /// Whether the panel holds the keyboard focus (its note field was
     /// clicked).
     virtual bool isKey() const = 0;
+    /// Takes the panel off the screen until showFront; it refuses the focus
+    /// again from then on.
+    virtual void hide() { close(); }
+    /// Lets the panel take the keyboard focus and asks for it.
+    virtual void makeKey() {}
+    /// Called whenever the panel's place changed (a drag, a placement),
+    /// with its new frame in top-left coordinates.
+    virtual void setMoved(std::function<void(const QRect &)> moved) { (void)moved; }
 };
 
 /// Makes edge panels, each with its content already in it.
@@ -52,6 +60,8 @@ public:
     bool keyboardTaken() const { return m_keyboard; }
     /// Shows without focus again (the state of a fresh panel).
     void showUnfocused();
+    /// Refuses the focus again until the next takeKeyboard().
+    void giveUpKeyboard();
 
 signals:
     void keyboardTakenChanged();

@@ -2,6 +2,8 @@
 // by a second client (the user, as far as the source knows) and by the
 // program's own poster.
 
+#include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/ShortcutCodes.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Sim/FakeClock.h"
@@ -228,6 +230,49 @@ TEST_F(X11KeySourceTest, ChordReportsAltSpaceAndFailsWhenTaken)
     client->key(xkAltL, false);
     ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
     EXPECT_EQ(presses, (QList<bool>{true, false}));
+}
+
+TEST_F(X11KeySourceTest, HotKeysFireUnderLocksAndLeaveOutWhatAnotherClientHolds)
+{
+    constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkCapsLock = 0xffe5;
+    auto mine = source().createHotKeys();
+    auto theirs = source().createHotKeys();
+    ASSERT_TRUE(mine && theirs);
+    QList<int> presses;
+    mine->setPressed([&](int id) { presses << id; });
+    ASSERT_TRUE(mine->grab(1, 42, 0x100));   // Super+backslash
+    EXPECT_FALSE(theirs->grab(9, 42, 0x100)); // already held: refused, nothing thrown
+    ASSERT_TRUE(mine->grab(2, 42, 0x300));   // Super+Shift+backslash is another combination
+    EXPECT_FALSE(mine->grab(3, 52, 0x100));  // no key has that code
+
+    const auto chord = [&](QList<quint32> held) {
+        for (quint32 k : held)
+            client->key(k, true);
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            client->key(*it, false);
+    };
+    chord({xkSuperL, xkBackslash});
+    chord({xkSuperL, xkShiftL, xkBackslash});
+    client->key(xkCapsLock, true);
+    client->key(xkCapsLock, false);
+    chord({xkSuperL, xkBackslash});
+    client->key(xkCapsLock, true);
+    client->key(xkCapsLock, false);
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 3; }));
+    EXPECT_EQ(presses, (QList<int>{1, 2, 1}));
+
+    // Let go, and the other client may have it.
+    mine->release(1);
+    EXPECT_TRUE(theirs->grab(9, 42, 0x100));
+}
+
+TEST(ShortcutCodes, KeysymsAndPortableCodesGoBothWays)
+{
+    for (int code : {0, 15, 29, 36, 42, 48, 49, 51, 53, 96, 122, 123, 124, 125, 126})
+        EXPECT_EQ(shortcutCodeOfKeysym(keysymOfShortcutCode(code)), code) << code;
+    EXPECT_EQ(shortcutCodeOfKeysym('R'), 15); // a shifted letter is its key
+    EXPECT_EQ(keysymOfShortcutCode(52), 0u);
+    EXPECT_EQ(shortcutCodeOfKeysym(0xffe1), -1);
 }
 
 TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)

@@ -1,0 +1,147 @@
+#include "Features/Spotter/SpotterPanelModel.h"
+
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterController.h"
+
+#include <QtCore/QVariantMap>
+
+namespace Velto {
+
+SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *parent)
+    : QObject(parent), m_controller(controller)
+{
+    if (!controller)
+        return;
+    const auto again = [this] { refresh(); };
+    connect(controller, &SpotterController::expandedChanged, this, again);
+    connect(controller, &SpotterController::learnChanged, this, again);
+    connect(controller, &SpotterController::focusTokenChanged, this, &SpotterPanelModel::focusTokenChanged);
+    connect(controller, &SpotterController::scrollRequested, this, &SpotterPanelModel::scrollRequested);
+    SpotterStore *store = controller->store();
+    for (auto signal : {&SpotterStore::questionChanged, &SpotterStore::answerChanged, &SpotterStore::phaseChanged,
+                        &SpotterStore::usedChanged, &SpotterStore::forgottenChanged})
+        connect(store, signal, this, again);
+    connect(store, &SpotterStore::inputChanged, this, [this] {
+        refresh();
+        emit inputChanged();
+    });
+    connect(controller->modes(), &SpotterModeStore::modesChanged, this, again);
+    connect(controller->modes(), &SpotterModeStore::selectedIDChanged, this, again);
+    connect(controller->keys(), &SpotterKeyMap::keysChanged, this, again);
+    if (Settings *settings = controller->settings())
+        connect(settings, &Settings::spotterScreenChanged, this, again);
+    refresh();
+}
+
+SpotterFacts SpotterPanelModel::facts() const
+{
+    SpotterFacts f;
+    if (!m_controller)
+        return f;
+    const SpotterController &c = *m_controller;
+    const SpotterStore &s = *c.store();
+    const SpotterMode mode = c.modes()->selected();
+    f.expanded = c.expanded();
+    f.learning = c.learning();
+    f.listening = c.listening();
+    f.phase = s.phase();
+    f.input = s.input();
+    f.question = s.question();
+    f.answer = s.answer();
+    f.usedScreen = s.usedScreen();
+    f.usedMeeting = s.usedMeeting();
+    f.screenApp = s.screenApp();
+    f.modeName = mode.name;
+    f.modeUsesScreen = mode.useScreen;
+    f.screenSetting = c.settings() && c.settings()->spotterScreen();
+    f.toggleLabel = c.label(SpotterAction::toggle);
+    f.listenLabel = c.label(SpotterAction::listen);
+    f.askLabel = c.label(SpotterAction::ask);
+    f.turns = s.turns();
+    return f;
+}
+
+void SpotterPanelModel::refresh()
+{
+    const SpotterFacts f = facts();
+    SpotterLook look = SpotterLook::of(f);
+    if (look == m_look && f.modeName == m_modeName && f.answer == m_answer)
+        return;
+    m_look = std::move(look);
+    m_modeName = f.modeName;
+    m_answer = f.answer;
+    emit changed();
+}
+
+QVariantList SpotterPanelModel::rows() const
+{
+    QVariantList out;
+    for (const SpotterStripRow &row : m_look.rows)
+        out << QVariantMap{{QStringLiteral("id"), row.id}, {QStringLiteral("label"), row.label},
+                           {QStringLiteral("text"), row.text}};
+    return out;
+}
+
+QString SpotterPanelModel::input() const { return m_controller ? m_controller->store()->input() : QString(); }
+
+void SpotterPanelModel::setInput(const QString &input)
+{
+    if (m_controller)
+        m_controller->store()->setInput(input);
+}
+
+int SpotterPanelModel::focusToken() const { return m_controller ? m_controller->focusToken() : 0; }
+
+QVariantList SpotterPanelModel::modeRows() const
+{
+    QVariantList out;
+    if (!m_controller)
+        return out;
+    const QString selected = m_controller->modes()->selectedID();
+    for (const SpotterMode &mode : m_controller->modes()->modes())
+        out << QVariantMap{{QStringLiteral("id"), mode.id}, {QStringLiteral("name"), mode.name},
+                           {QStringLiteral("checked"), mode.id == selected}};
+    return out;
+}
+
+void SpotterPanelModel::selectMode(const QString &id)
+{
+    if (m_controller)
+        m_controller->modes()->setSelectedID(id);
+}
+
+void SpotterPanelModel::editModes()
+{
+    if (m_controller)
+        m_controller->showSettings();
+}
+
+void SpotterPanelModel::toggleOpen()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->expanded())
+        m_controller->collapse();
+    else
+        m_controller->open(true);
+}
+
+void SpotterPanelModel::ask()
+{
+    if (m_controller)
+        m_controller->ask();
+}
+
+void SpotterPanelModel::stop()
+{
+    if (m_controller)
+        m_controller->store()->stop();
+}
+
+void SpotterPanelModel::hide()
+{
+    if (m_controller)
+        m_controller->hide();
+}
+
+} // namespace Velto

@@ -1,0 +1,329 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velto.Design
+import Velto.Spotter
+import Velto.ThinkingOrbs
+
+// The content is a Loader's component, so it waits for its model; the
+// linter is told its outer ids resolve.
+// qmllint disable unqualified
+
+// The floating panel's content: the pill, and below it while open the card
+// with the question field and the answer. What shows is decided by the
+// model; every control makes one call on it.
+Item {
+    id: root
+    required property SpotterModel model
+    // The glass of the pill and the card: black at 0.42 over the dark fill.
+    component Glass: Rectangle {
+        color: Qt.rgba(0.09, 0.09, 0.11, 0.97)
+        border.width: 1
+        border.color: Theme.hairline
+        Rectangle { anchors.fill: parent; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.42) }
+    }
+
+    // Drawn only with a model: the maker always gives one.
+    Loader {
+        anchors.fill: parent
+        active: root.model !== null
+        sourceComponent: Item {
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                spacing: 8
+
+                // The pill; dragging any free part of it moves the panel.
+                Item {
+                    id: pill
+                    width: root.width
+                    height: 52
+                    Glass { anchors.fill: parent; radius: height / 2 }
+                    MouseArea {
+                        anchors.fill: parent
+                        onPressed: root.Window.window.startSystemMove()
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 10
+
+                        Item {
+                            Layout.preferredWidth: 22
+                            Layout.preferredHeight: 30
+                            VeltoMark { anchors.centerIn: parent; size: 18; color: Theme.text }
+                        }
+                        AbstractButton {
+                            id: modeButton
+                            objectName: "spotterMode"
+                            Layout.preferredHeight: 30
+                            implicitWidth: contentItem.implicitWidth
+                            ToolTip.text: "Mode"
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            hoverEnabled: true
+                            contentItem: Row {
+                                spacing: 4
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: root.model.modeName
+                                    font: Theme.vtLabel
+                                    color: Theme.text
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "\u2304"
+                                    font.pixelSize: 9
+                                    font.weight: Font.DemiBold
+                                    color: Theme.tertiary
+                                }
+                            }
+                            onClicked: root.showModes(modeButton)
+                        }
+                        Item { Layout.fillWidth: true }
+                        LiveDot {
+                            visible: root.model.liveDot
+                            Layout.preferredWidth: 8
+                            Layout.preferredHeight: 8
+                            color: Theme.primary
+                        }
+                        VeltoButton {
+                            objectName: "spotterListen"
+                            visible: root.model.listenButton
+                            text: root.model.listenTitle
+                            variant: root.model.listenAccent ? ButtonLook.Accent : ButtonLook.Secondary
+                            size: ButtonLook.Small
+                            minWidth: 64
+                            ToolTip.text: root.model.listenHelp
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                        }
+                        VeltoButton {
+                            objectName: "spotterOpen"
+                            symbol: root.model.openUp ? "chevron.up" : "chevron.down"
+                            iconOnly: true
+                            variant: ButtonLook.Secondary
+                            size: ButtonLook.Small
+                            ToolTip.text: root.model.openHelp
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 500
+                            onClicked: root.model.toggleOpen()
+                        }
+                        Keycap {
+                            text: root.model.keycap
+                            HoverHandler { id: capHover }
+                            ToolTip.text: "Show or hide Velto Spotter"
+                            ToolTip.visible: capHover.hovered
+                            ToolTip.delay: 500
+                        }
+                    }
+                }
+
+                // The card: the working area (the guided tour draws its own card).
+                Item {
+                    id: card
+                    visible: root.model.card === 2
+                    width: 640
+                    height: 480
+                    Glass { anchors.fill: parent; radius: 20 }
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 12
+
+                        // The question field and its button.
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: fieldRow.implicitHeight + 16
+                            radius: 10
+                            color: Theme.fill
+                            border.width: 1
+                            border.color: Theme.hairline
+                            RowLayout {
+                                id: fieldRow
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 12
+                                anchors.topMargin: 8
+                                anchors.bottomMargin: 8
+                                spacing: 8
+                                TextField {
+                                    id: field
+                                    objectName: "spotterField"
+                                    Layout.fillWidth: true
+                                    text: root.model.input
+                                    placeholderText: root.model.placeholder
+                                    placeholderTextColor: Theme.tertiary
+                                    font: Theme.vtBody
+                                    color: Theme.text
+                                    background: null
+                                    onTextEdited: root.model.input = text
+                                    onAccepted: root.model.ask()
+                                }
+                                VeltoButton {
+                                    objectName: "spotterAsk"
+                                    text: root.model.stopButton ? "Stop" : root.model.askTitle
+                                    variant: root.model.stopButton ? ButtonLook.Secondary : ButtonLook.Primary
+                                    size: ButtonLook.Small
+                                    minWidth: root.model.stopButton ? -1 : 64
+                                    onClicked: root.model.stopButton ? root.model.stop() : root.model.ask()
+                                }
+                            }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: root.model.earsError !== ""
+                            text: root.model.earsError
+                            font: Theme.vtCaption
+                            color: Theme.secondary
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                        }
+                        // Idle: which mode, whether the screen is read and the
+                        // conversation heard.
+                        Text {
+                            objectName: "spotterEmptyLine"
+                            textFormat: Text.PlainText
+                            visible: root.model.answerKind === 0
+                            text: root.model.emptyLine
+                            font: Theme.vtCaption
+                            color: Theme.tertiary
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            verticalAlignment: Text.AlignTop
+                        }
+                        // The exchange: the question and its chips, then the status
+                        // and the answer, scrolling.
+                        ColumnLayout {
+                            visible: root.model.answerKind === 1
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            spacing: 8
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 6
+                                Text {
+                                    objectName: "spotterHeader"
+                                    textFormat: Text.PlainText
+                                    text: root.model.header
+                                    font: Theme.vtLabel
+                                    color: Theme.secondary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    Layout.fillWidth: true
+                                }
+                                Repeater {
+                                    model: root.model.chips
+                                    delegate: Rectangle {
+                                        id: chip
+                                        required property string modelData
+                                        implicitWidth: chipText.implicitWidth + 16
+                                        implicitHeight: chipText.implicitHeight + 6
+                                        radius: height / 2
+                                        color: Theme.fill
+                                        border.width: 1
+                                        border.color: Theme.hairline
+                                        Text {
+                                            id: chipText
+                                            anchors.centerIn: parent
+                                            textFormat: Text.PlainText
+                                            text: chip.modelData
+                                            font: Theme.vtCaption
+                                            color: Theme.secondary
+                                        }
+                                    }
+                                }
+                            }
+                            Flickable {
+                                id: answerScroll
+                                objectName: "spotterAnswerScroll"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                clip: true
+                                contentWidth: width
+                                contentHeight: answerColumn.implicitHeight
+                                boundsBehavior: Flickable.StopAtBounds
+                                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                                Column {
+                                    id: answerColumn
+                                    width: answerScroll.width
+                                    spacing: 8
+                                    Row {
+                                        visible: root.model.statusKind === 1
+                                        spacing: 8
+                                        ThinkingOrb {
+                                            width: 20
+                                            height: 20
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            orbState: OrbCanvas.Working
+                                            orbSize: OrbCanvas.Px20
+                                            theme: OrbCanvas.Dark
+                                            tint: Theme.primary
+                                            speed: 1
+                                            paused: !visible
+                                            reduceMotion: Theme.reduceMotion
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            textFormat: Text.PlainText
+                                            text: root.model.statusText
+                                            font: Theme.vtCaption
+                                            color: Theme.tertiary
+                                        }
+                                    }
+                                    Text {
+                                        objectName: "spotterFailure"
+                                        visible: root.model.statusKind === 2
+                                        textFormat: Text.PlainText
+                                        text: root.model.statusText
+                                        font: Theme.vtBody
+                                        color: Theme.secondary
+                                        width: parent.width
+                                        wrapMode: Text.Wrap
+                                    }
+                                    TextEdit {
+                                        objectName: "spotterAnswer"
+                                        visible: root.model.answerShown
+                                        textFormat: TextEdit.PlainText
+                                        text: root.model.answer
+                                        readOnly: true
+                                        selectByMouse: true
+                                        font: Theme.vtBody
+                                        color: Theme.text
+                                        selectionColor: Theme.primary
+                                        width: parent.width
+                                        wrapMode: TextEdit.Wrap
+                                    }
+                                }
+                            }
+                        }
+                        Item { visible: root.model.answerKind === 2; Layout.fillHeight: true }
+                    }
+                }
+            }
+
+            Connections {
+                target: root.model
+                function onFocusTokenChanged() { field.forceActiveFocus() }
+                function onScrollRequested(dy: real) {
+                    const limit = Math.max(answerScroll.contentHeight - answerScroll.height, 0)
+                    answerScroll.contentY = Math.min(Math.max(answerScroll.contentY + dy, 0), limit)
+                }
+            }
+
+            function showModes(from: Item) {
+                const items = [PopUp.header("Mode")]
+                for (const row of root.model.modeRows())
+                    items.push(PopUp.item(row.name, "", row.checked, () => root.model.selectMode(row.id)))
+                items.push(PopUp.separator())
+                items.push(PopUp.item("Edit modes\u2026", "", false, () => root.model.editModes()))
+                PopUp.show(items, from)
+            }
+        }
+    }
+}

@@ -1,0 +1,464 @@
+#include "Backend/Backend.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterLook.h"
+#include "Features/Spotter/SpotterPlacement.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimApplicationHost.h"
+#include "Platform/Sim/SimEdgePanels.h"
+#include "Platform/Sim/SimHotKeys.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/UserDefaults.h"
+#include "Support/RunTask.h"
+
+#include "CueAccess.h"
+#include "StandinServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using Phase = SpotterStore::Phase;
+using Look = SpotterLook;
+
+namespace {
+
+SpotterFacts expandedFacts()
+{
+    SpotterFacts f;
+    f.expanded = true;
+    f.modeName = QStringLiteral("General");
+    f.toggleLabel = QStringLiteral("Super+\\");
+    f.listenLabel = QStringLiteral("Super+Shift+\\");
+    f.askLabel = QStringLiteral("Super+Return");
+    return f;
+}
+
+Turn turn(const char *id, Turn::Who who, const char *text, const char *name = "")
+{
+    return Turn{QString::fromUtf8(id), who, QString::fromUtf8(name), 0, QString::fromUtf8(text)};
+}
+
+} // namespace
+
+TEST(SpotterLook, PillShowsTheShortcutsAndTheOpenStateWithoutACard)
+{
+    SpotterFacts f = expandedFacts();
+    f.expanded = false;
+    const Look pill = Look::of(f);
+    EXPECT_EQ(pill.card, Look::Card::none);
+    EXPECT_EQ(pill.keycap, QStringLiteral("Super+\\"));
+    EXPECT_EQ(pill.listenHelp, QStringLiteral("Start or stop listening (Super+Shift+\\)"));
+    EXPECT_EQ(pill.listenTitle, QStringLiteral("Listen"));
+    EXPECT_FALSE(pill.listenButton); // no ears wired: no button that does nothing
+    EXPECT_FALSE(pill.openUp);
+    EXPECT_EQ(pill.openHelp, QStringLiteral("Open the full panel"));
+
+    f.expanded = true;
+    f.canListen = true;
+    f.listening = true;
+    const Look open = Look::of(f);
+    EXPECT_EQ(open.card, Look::Card::work);
+    EXPECT_TRUE(open.openUp);
+    EXPECT_EQ(open.openHelp, QStringLiteral("Close the panel"));
+    EXPECT_EQ(open.listenTitle, QStringLiteral("Stop"));
+    EXPECT_TRUE(open.listenAccent && open.liveDot && open.strip && open.proactiveSwitch);
+    EXPECT_EQ(open.placeholder, QStringLiteral("Ask, or press Super+Return for help with what's on screen"));
+
+    f.learning = true;
+    EXPECT_EQ(Look::of(f).card, Look::Card::tour);
+}
+
+struct PhaseCase {
+    Phase phase;
+    const char *input;
+    const char *question;
+    bool stop;
+    const char *askTitle;
+    Look::Answer answer;
+    Look::Status status;
+    const char *statusText;
+    const char *header;
+    bool live;
+};
+
+class SpotterLookPhases : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(SpotterLookPhases, FieldButtonStatusAndHeaderFollowThePhase)
+{
+    const PhaseCase &c = GetParam();
+    SpotterFacts f = expandedFacts();
+    f.phase = c.phase;
+    f.input = QString::fromUtf8(c.input);
+    f.question = QString::fromUtf8(c.question);
+    f.answer = QStringLiteral("Some text");
+    const Look look = Look::of(f);
+    EXPECT_EQ(look.stopButton, c.stop);
+    EXPECT_EQ(look.askTitle, QString::fromUtf8(c.askTitle));
+    EXPECT_EQ(look.answer, c.answer);
+    EXPECT_EQ(look.status, c.status);
+    EXPECT_EQ(look.statusText, QString::fromUtf8(c.statusText));
+    EXPECT_EQ(look.header, QString::fromUtf8(c.header));
+    EXPECT_EQ(look.answerLive, c.live);
+    EXPECT_EQ(look.answerText, c.answer == Look::Answer::exchange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SpotterLookPhases,
+    ::testing::Values(
+        PhaseCase{Phase::idle(), "", "", false, "Help", Look::Answer::emptyLine, Look::Status::none, "", "", false},
+        PhaseCase{Phase::idle(), "  ", "", false, "Ask", Look::Answer::emptyLine, Look::Status::none, "", "", false},
+        PhaseCase{Phase::readingScreen(), "", "", true, "Help", Look::Answer::exchange, Look::Status::working,
+                  "Reading your screen", "Help with this moment", false},
+        PhaseCase{Phase::thinking(), "Why?", "Why?", true, "Ask", Look::Answer::exchange, Look::Status::working,
+                  "Thinking", "Why?", false},
+        PhaseCase{Phase::checkingNotes(), "", "Q", true, "Help", Look::Answer::exchange, Look::Status::working,
+                  "Checking your notes", "Q", false},
+        PhaseCase{Phase::writing(), "", "Q", true, "Help", Look::Answer::exchange, Look::Status::none, "", "Q", true},
+        PhaseCase{Phase::done(), "", "", false, "Help", Look::Answer::exchange, Look::Status::none, "",
+                  "Help with this moment", false},
+        PhaseCase{Phase::failed(QStringLiteral("Velto could not answer. Try again.")), "x", "Q", false, "Ask",
+                  Look::Answer::exchange, Look::Status::failed, "Velto could not answer. Try again.", "Q", false}));
+
+TEST(SpotterLook, ChipsNameWhatTheAnswerUsed)
+{
+    SpotterFacts f = expandedFacts();
+    f.phase = Phase::done();
+    f.usedScreen = true;
+    f.usedMeeting = true;
+    f.screenApp = QStringLiteral("Firefox");
+    EXPECT_EQ(Look::of(f).chips, (QStringList{QStringLiteral("Used screen: Firefox"), QStringLiteral("Used meeting")}));
+    f.screenApp.reset();
+    f.usedMeeting = false;
+    EXPECT_EQ(Look::of(f).chips, QStringList{QStringLiteral("Used screen")});
+}
+
+TEST(SpotterLook, ProactiveCardsTakeTheIdlePlaceAndAreCappedOnceAsked)
+{
+    SpotterFacts f = expandedFacts();
+    f.proactiveCards = true;
+    Look look = Look::of(f);
+    EXPECT_EQ(look.answer, Look::Answer::none);
+    EXPECT_TRUE(look.cards);
+    EXPECT_FALSE(look.cardsCapped);
+    f.phase = Phase::thinking();
+    look = Look::of(f);
+    EXPECT_EQ(look.answer, Look::Answer::exchange);
+    EXPECT_TRUE(look.cardsCapped);
+}
+
+TEST(SpotterLook, EmptyLineSaysTheModeTheScreenAndTheEars)
+{
+    struct Case {
+        bool modeScreen, setting, listening;
+        const char *line;
+    };
+    for (const Case &c : {Case{true, true, false, "General mode. Velto Spotter reads the text in your front window when you "
+                                                 "ask. Press Listen to bring in the conversation."},
+                          Case{true, false, true, "General mode. Screen text is off for this mode. It is listening to "
+                                                "this conversation."},
+                          Case{false, true, false, "General mode. Screen text is off for this mode. Press Listen to bring "
+                                                  "in the conversation."}}) {
+        SpotterFacts f = expandedFacts();
+        f.modeUsesScreen = c.modeScreen;
+        f.screenSetting = c.setting;
+        f.listening = c.listening;
+        EXPECT_EQ(Look::of(f).emptyLine, QString::fromUtf8(c.line));
+    }
+}
+
+TEST(SpotterLook, StripMergesRunsOfOneSideAndKeepsTheLastTwo)
+{
+    const QList<Turn> merged = Look::bySpeaker({turn("a", Turn::Who::other, "Hi", "Ann"),
+                                                turn("b", Turn::Who::other, "there", "Bob"),
+                                                turn("c", Turn::Who::you, "Hello"), turn("d", Turn::Who::mine, "again")});
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[0].id, QStringLiteral("a"));
+    EXPECT_EQ(merged[0].text, QStringLiteral("Hi there"));
+    EXPECT_EQ(merged[0].name, QStringLiteral("Ann"));
+    EXPECT_EQ(merged[1].text, QStringLiteral("Hello again"));
+    EXPECT_TRUE(Look::bySpeaker({}).isEmpty());
+
+    SpotterFacts f = expandedFacts();
+    f.listening = true;
+    EXPECT_TRUE(Look::of(f).rows.isEmpty()); // the view says "Listening…"
+    f.turns = {turn("1", Turn::Who::you, "A"), turn("2", Turn::Who::other, "B")};
+    f.partials = {turn("me-partial", Turn::Who::you, "C")};
+    EXPECT_EQ(Look::of(f).rows, (QList<SpotterStripRow>{{QStringLiteral("2"), QStringLiteral("Them"), QStringLiteral("B")},
+                                                       {QStringLiteral("me-partial"), QStringLiteral("Me"),
+                                                        QStringLiteral("C")}}));
+}
+
+struct PlaceCase {
+    const char *name;
+    QRectF visible;
+    std::optional<QPointF> anchor;
+    bool expanded;
+    QRectF frame;
+};
+
+class SpotterPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(SpotterPlace, KeepsTheTopCentreWithinTheVisibleFrame)
+{
+    EXPECT_EQ(SpotterPlacement::place(GetParam().visible, GetParam().anchor, GetParam().expanded), GetParam().frame)
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SpotterPlace,
+    ::testing::Values(
+        PlaceCase{"pill, no anchor", {0, 0, 1440, 875}, std::nullopt, false, {500, 813, 440, 52}},
+        PlaceCase{"card, no anchor", {0, 0, 1440, 875}, std::nullopt, true, {400, 325, 640, 540}},
+        PlaceCase{"card pushed in from the right", {0, 0, 1440, 875}, QPointF(1432 - 220, 875), true,
+                  {1432 - 640, 335, 640, 540}},
+        PlaceCase{"left and bottom margins", {0, 0, 1440, 875}, QPointF(0, 0), false, {8, 8, 440, 52}},
+        PlaceCase{"never above the top", {0, 0, 1440, 875}, QPointF(700, 5000), false, {480, 823, 440, 52}},
+        PlaceCase{"too narrow: sticks out left", {0, 0, 400, 875}, std::nullopt, false, {400 - 440 - 8, 813, 440, 52}},
+        PlaceCase{"too low: the top wins", {0, 0, 1440, 40}, std::nullopt, false, {500, -12, 440, 52}}));
+
+TEST(SpotterPlacement, ScreenForTheAnchorCountsItsEdgesThenFallsBack)
+{
+    const Platform::ScreenInfo left{0, {0, 0, 1440, 900}, 1, {0, 0, 1440, 875}};
+    const Platform::ScreenInfo right{1, {1440, 0, 1920, 1080}, 1, {}};
+    const QList screens{left, right};
+    EXPECT_EQ(SpotterPlacement::screenFor(screens, QPointF(2000, 1080), std::nullopt, left)->id, 1); // top edge
+    EXPECT_EQ(SpotterPlacement::screenFor(screens, QPointF(9000, 10), right, left)->id, 1);           // detached
+    EXPECT_EQ(SpotterPlacement::screenFor(screens, std::nullopt, std::nullopt, left)->id, 0);
+    EXPECT_EQ(SpotterPlacement::screenFor(screens, std::nullopt, std::nullopt, std::nullopt)->id, 0);
+    EXPECT_FALSE(SpotterPlacement::screenFor({}, std::nullopt, std::nullopt, std::nullopt));
+}
+
+// A controller over the panel, screen and hot-key doubles, asking a stand-in.
+class SpotterPanelFixture : public ::testing::Test {
+protected:
+    SpotterPanelFixture() : screens(clock), settings(&defaults, &loginItem) {}
+    void SetUp() override
+    {
+        ASSERT_NE(server.start(), 0);
+        access = Standin::installCueAccess(server, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+        screens.list = {{0, {0, 0, 1440, 900}, 1, {0, 0, 1440, 875}}};
+        settings.setSpotterOn(true);
+        make(Backend::BaseUrls::at(server.baseUrl()));
+    }
+    void make(const Backend::BaseUrls &urls)
+    {
+        spotter.reset();
+        spotter = std::make_unique<SpotterController>(
+            &settings, &capture,
+            APIClient(urls, &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+            &defaults);
+        SpotterController::Deps deps;
+        deps.panels = &panels;
+        deps.screens = &screens;
+        deps.anchorStore = &standard;
+        deps.hotKeys = &hotKeys;
+        spotter->setDeps(deps);
+    }
+    QRect window(const QRectF &points) const { return screens.windowRect(points); }
+    QSet<int> held() const
+    {
+        const auto ids = hotKeys.held.keys();
+        return QSet<int>(ids.begin(), ids.end());
+    }
+
+    Standin::StandinServer server;
+    std::shared_ptr<Standin::CueAccess> access;
+    Platform::QtHttpTransport transport;
+    Platform::Sim::FakeClock clock;
+    Platform::Sim::SimScreenSource screens;
+    Platform::Sim::SimEdgePanels panels;
+    Platform::Sim::SimHotKeys hotKeys;
+    Platform::UserDefaults defaults;
+    Platform::UserDefaults standard;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings;
+    CaptureStore capture;
+    std::unique_ptr<SpotterController> spotter;
+};
+
+TEST_F(SpotterPanelFixture, ShowsUnfocusedAtTheTopAndKeepsWhereTheUserLeftIt)
+{
+    spotter->show();
+    Platform::Sim::SimEdgeRecord *panel = panels.last();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->shown);
+    EXPECT_EQ(panel->keyRequests, 0);
+    EXPECT_EQ(panel->frame(), window({500, 813, 440, 52}));
+    // The first placement is kept as the anchor.
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorX")), 720);
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorY")), 865);
+
+    spotter->open(true);
+    EXPECT_EQ(panel->frame(), window({400, 325, 640, 540}));
+    EXPECT_TRUE(panel->moves.last().animated);
+    EXPECT_EQ(panel->keyRequests, 1);
+    EXPECT_EQ(spotter->focusToken(), 1);
+    spotter->open(true); // already open: not placed again, focused again
+    EXPECT_EQ(panel->moves.size(), 2);
+    EXPECT_EQ(spotter->focusToken(), 2);
+
+    // A drag to the right edge: the card comes back from there, pushed in.
+    panel->drag(window({1000, 500, 440, 52}));
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorX")), 1220);
+    spotter->hide();
+    EXPECT_FALSE(panel->shown);
+    EXPECT_FALSE(spotter->expanded());
+    spotter->open(false);
+    EXPECT_EQ(panel->frame(), window({1440 - 8 - 640, 12, 640, 540}));
+    EXPECT_EQ(panels.made.size(), 1); // made once, kept
+}
+
+TEST_F(SpotterPanelFixture, PanelKeysMoveScrollCollapseAndHide)
+{
+    spotter->show();
+    Platform::Sim::SimEdgeRecord *panel = panels.last();
+    const quint32 cmd = SpotterShortcut::command;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(spotter->handleLocal(123, cmd)); // left, to the margin
+    EXPECT_EQ(panel->frame(), window({8, 813, 440, 52}));
+    EXPECT_TRUE(spotter->handleLocal(125, cmd)); // down
+    EXPECT_EQ(panel->frame(), window({8, 733, 440, 52}));
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorY")), 785);
+    EXPECT_TRUE(spotter->handleLocal(126, cmd));
+    EXPECT_TRUE(spotter->handleLocal(126, cmd)); // stops at the top
+    EXPECT_EQ(panel->frame(), window({8, 823, 440, 52}));
+
+    QList<qreal> scrolls;
+    QObject::connect(spotter.get(), &SpotterController::scrollRequested, [&](qreal dy) { scrolls << dy; });
+    EXPECT_TRUE(spotter->handleLocal(125, cmd | SpotterShortcut::shift));
+    EXPECT_TRUE(spotter->handleLocal(126, cmd | SpotterShortcut::shift));
+    EXPECT_EQ(scrolls, (QList<qreal>{120, -120}));
+
+    EXPECT_FALSE(spotter->handleLocal(53, SpotterShortcut::shift)); // Escape with a modifier passes
+    spotter->open(false);
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_FALSE(spotter->expanded());
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_FALSE(spotter->visible());
+
+    // A new-chat shortcut on a fixed key wins over the move.
+    spotter->keys()->setKeys({{SpotterAction::newChat, {quint16(123), cmd, QStringLiteral("Left")}}});
+    spotter->show();
+    spotter->store()->setInput(QStringLiteral("draft"));
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_TRUE(panel->moves.last().animated); // opened, not moved by the key
+    EXPECT_TRUE(spotter->store()->input().isEmpty());
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_FALSE(spotter->handleLocal(15, 0)); // anything else passes
+}
+
+struct AccessCase {
+    const char *name;
+    Standin::CueAccess::Answer answer;
+    bool armedAfter;
+};
+
+class SpotterAccess : public SpotterPanelFixture, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(SpotterAccess, OnlyADefiniteNoDisarms)
+{
+    Testing::runTask(spotter->signedIn());
+    ASSERT_TRUE(spotter->armed());
+    const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
+    const int listen = SpotterController::hotKeyId(SpotterAction::listen);
+    const int ask = SpotterController::hotKeyId(SpotterAction::ask);
+    EXPECT_EQ(held(), (QSet<int>{toggle, listen}));
+    hotKeys.press(toggle);
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_EQ(panels.last()->keyRequests, 1);
+    EXPECT_EQ(held(), (QSet<int>{toggle, listen, ask})); // ask only while shown
+
+    access->script(GetParam().answer);
+    Testing::runTask(spotter->refreshAccess());
+    EXPECT_EQ(spotter->armed(), GetParam().armedAfter);
+    EXPECT_EQ(spotter->visible(), GetParam().armedAfter);
+    EXPECT_EQ(spotter->allowed(), GetParam().armedAfter);
+    if (!GetParam().armedAfter)
+        EXPECT_TRUE(hotKeys.held.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SpotterAccess,
+    ::testing::Values(AccessCase{"allowed", Standin::CueAccess::Answer::allowed, true},
+                      AccessCase{"not allowed", Standin::CueAccess::Answer::notAllowed, false},
+                      AccessCase{"401", Standin::CueAccess::Answer::unauthorized, false},
+                      AccessCase{"403", Standin::CueAccess::Answer::forbidden, false},
+                      AccessCase{"500", Standin::CueAccess::Answer::serverError, true},
+                      AccessCase{"unreadable", Standin::CueAccess::Answer::unreadable, true}),
+    [](const auto &info) {
+        QString name = QString::fromUtf8(info.param.name);
+        name.replace(u' ', u'_');
+        return name.toStdString();
+    });
+
+TEST_F(SpotterPanelFixture, AnUnreachableServiceKeepsSpotterArmed)
+{
+    auto gone = std::make_unique<Standin::StandinServer>();
+    ASSERT_NE(gone->start(), 0);
+    Standin::installCueAccess(*gone, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+    make(Backend::BaseUrls::at(gone->baseUrl()));
+    Testing::runTask(spotter->signedIn());
+    ASSERT_TRUE(spotter->armed());
+    spotter->show();
+    gone.reset(); // nobody answers any more
+    Testing::runTask(spotter->refreshAccess());
+    EXPECT_TRUE(spotter->armed());
+    EXPECT_TRUE(spotter->allowed());
+    EXPECT_TRUE(spotter->visible());
+}
+
+TEST_F(SpotterPanelFixture, SwitchingOffDisarmsAndOnArmsWithoutAsking)
+{
+    Testing::runTask(spotter->signedIn());
+    const int requests = access->requests;
+    spotter->open(false);
+    spotter->store()->setInput(QStringLiteral("draft"));
+    spotter->setOn(false);
+    EXPECT_FALSE(spotter->armed());
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_TRUE(hotKeys.held.isEmpty());
+    EXPECT_TRUE(spotter->store()->input().isEmpty());
+    spotter->setOn(true);
+    EXPECT_TRUE(spotter->armed());
+    EXPECT_EQ(hotKeys.held.size(), 2);
+    EXPECT_EQ(access->requests, requests);
+    // Arming again keeps one grab per action.
+    const int grabs = hotKeys.grabs;
+    Testing::runTask(spotter->refreshAccess());
+    EXPECT_EQ(hotKeys.grabs, grabs);
+
+    spotter->signedOut();
+    EXPECT_FALSE(spotter->allowed());
+    EXPECT_TRUE(hotKeys.held.isEmpty());
+}
+
+TEST_F(SpotterPanelFixture, ACombinationAnotherClientHoldsIsLeftOutSilently)
+{
+    hotKeys.taken = {{42, SpotterShortcut::command}};
+    Testing::runTask(spotter->signedIn());
+    EXPECT_TRUE(spotter->armed());
+    EXPECT_EQ(held(), QSet<int>{SpotterController::hotKeyId(SpotterAction::listen)});
+}
+
+TEST_F(SpotterPanelFixture, EachActivationWhileSignedInChecksAccessAgain)
+{
+    Platform::Sim::SimApplicationHost host;
+    spotter->setHost(&host);
+    emit host.becameActive(); // signed out: nothing asked
+    EXPECT_EQ(access->requests, 0);
+    Testing::runTask(spotter->signedIn());
+    ASSERT_EQ(access->requests, 1);
+    access->script(Standin::CueAccess::Answer::notAllowed);
+    emit host.becameActive();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !spotter->armed(); }));
+    EXPECT_EQ(access->requests, 2);
+    spotter->signedOut();
+    Testing::runTask(spotter->signedIn()); // installed again, once
+    emit host.becameActive();
+    ASSERT_TRUE(Testing::waitUntil([&] { return access->requests == 4; }));
+    EXPECT_TRUE(spotter->armed());
+}
