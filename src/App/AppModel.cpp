@@ -118,6 +118,32 @@
 
 namespace Velto {
 
+namespace {
+
+// Fills a floating panel's window with a view bound to `model`, sized to the
+// window as it grows and shrinks. A view that does not load leaves the panel
+// empty rather than taking the app down.
+void showView(Platform::EdgeWindow &window, QQmlEngine *engine, const QString &url, QObject *model)
+{
+    QQmlComponent component(engine, QUrl(url));
+    if (!component.isReady()) {
+        qWarning().noquote() << "panel view" << url << "did not load:" << component.errorString();
+        return;
+    }
+    auto *item = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}}));
+    if (!item)
+        return;
+    item->setParent(&window);
+    item->setParentItem(window.contentItem());
+    const auto fit = [item, &window] { item->setSize(window.size()); };
+    QObject::connect(&window, &QWindow::widthChanged, item, fit);
+    QObject::connect(&window, &QWindow::heightChanged, item, fit);
+    fit();
+}
+
+} // namespace
+
 AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifications, Platform::LoginItem &loginItem,
                    RecordingHardware *recording, QObject *parent)
     : QObject(parent), m_defaults(services.defaults.get()), m_capabilities(Capabilities::read(*services.environment))
@@ -601,16 +627,7 @@ void AppModel::wireHandle(const Platform::Services &services)
         auto *view = new HandleView(capture, &window);
         view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
                              [this] { makePermissions()->openSystemAudio(); });
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml")));
-        auto *item = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(view)}}));
-        if (!item)
-            return;
-        item->setParent(&window);
-        item->setParentItem(window.contentItem());
-        const auto fit = [item, &window] { item->setSize(window.size()); };
-        QObject::connect(&window, &QWindow::widthChanged, item, fit);
-        QObject::connect(&window, &QWindow::heightChanged, item, fit);
+        showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml"), view);
     });
     HandleController::Deps deps;
     deps.panels = m_edgePanels.get();
@@ -629,23 +646,7 @@ void AppModel::wireSpotter(const Platform::Services &services)
     m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([engine, spotter](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
         auto *model = new SpotterPanelModel(spotter, &window);
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
-        // A view that does not load leaves the panel empty rather than
-        // taking the app down.
-        if (!component.isReady()) {
-            qWarning().noquote() << "Spotter panel view:" << component.errorString();
-            return;
-        }
-        auto *item = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}}));
-        if (!item)
-            return;
-        item->setParent(&window);
-        item->setParentItem(window.contentItem());
-        const auto fit = [item, &window] { item->setSize(window.size()); };
-        QObject::connect(&window, &QWindow::widthChanged, item, fit);
-        QObject::connect(&window, &QWindow::heightChanged, item, fit);
-        fit();
+        showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml"), model);
     });
     SpotterController::Deps deps;
     deps.panels = m_spotterPanels.get();

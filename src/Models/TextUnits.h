@@ -20,6 +20,11 @@ QString trimBlanks(const QString &text);
 /// Trims only U+0020 and tabs from both ends.
 QString trimSpacesAndTabs(const QString &text);
 
+/// A letter, a mark or a digit (any Unicode letter, mark or number
+/// category): what a word is made of, so a word never breaks at a combining
+/// mark such as a Devanagari vowel sign.
+bool isWordScalar(char32_t scalar);
+
 /// The first grapheme upper-cased with the full Unicode mapping ("ß" gives
 /// "SS"), the rest unchanged. Independent of the user's locale.
 QString upperFirst(const QString &text);

@@ -11,7 +11,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "MainWindowFixture.h"
 #include "Support/SystemTest.h"
-#include "XvfbDisplay.h"
+#include "XvfbMain.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -144,26 +144,4 @@ TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistor
         << QJsonDocument::fromVariant(model->dictationPageHost()->apps()).toJson().toStdString();
 }
 
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("VELTO_UNDER_TEST", "1");
-    std::unique_ptr<Testing::XvfbDisplay> xvfb;
-    if (!GTEST_FLAG_GET(list_tests)) {
-        xvfb = std::make_unique<Testing::XvfbDisplay>(QByteArrayLiteral("1600x1000x24"));
-        if (xvfb->ok()) {
-            g_display = xvfb->name();
-            qputenv("DISPLAY", g_display);
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qunsetenv("WAYLAND_DISPLAY");
-        }
-    }
-    if (g_display.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    return rc;
-}
+int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }

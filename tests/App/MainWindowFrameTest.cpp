@@ -6,7 +6,7 @@
 
 #include "MainWindowFixture.h"
 #include "Support/SystemTest.h"
-#include "XvfbDisplay.h"
+#include "XvfbMain.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -167,26 +167,4 @@ TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbo
     shoot(QStringLiteral("framed-by-openbox"));
 }
 
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("VELTO_UNDER_TEST", "1");
-    std::unique_ptr<Testing::XvfbDisplay> xvfb;
-    if (!GTEST_FLAG_GET(list_tests)) {
-        xvfb = std::make_unique<Testing::XvfbDisplay>(QByteArrayLiteral("1600x1000x24"));
-        if (xvfb->ok()) {
-            g_display = xvfb->name();
-            qputenv("DISPLAY", g_display);
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            qunsetenv("WAYLAND_DISPLAY");
-        }
-    }
-    if (g_display.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    return rc;
-}
+int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }

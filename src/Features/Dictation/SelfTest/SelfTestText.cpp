@@ -1,6 +1,7 @@
 #include "Features/Dictation/SelfTest/SelfTestText.h"
 
 #include "Features/Dictation/Foundation/UnicodeText.h"
+#include "Models/TextUnits.h"
 
 #include <QtCore/QStringList>
 
@@ -8,33 +9,13 @@ namespace Velto::SelfTestText {
 
 namespace {
 
-// Letters, marks and digits: Devanagari vowel signs are marks, and a word
-// must not break at them.
-bool alphanumeric(char32_t scalar)
-{
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other: return true;
-    default: return false;
-    }
-}
-
-// Each scalar of lower-cased `text` that is not alphanumeric becomes
+// Each scalar of lower-cased `text` that is no letter, mark or digit becomes
 // `other` (a space, or nothing); spaces are kept either way.
 QString mapScalars(const QString &text, bool dropOthers)
 {
     QString out;
     for (const char32_t scalar : text.toLower().toUcs4()) {
-        if (alphanumeric(scalar))
+        if (TextUnits::isWordScalar(scalar))
             out += QString::fromUcs4(&scalar, 1);
         else if (!dropOthers || scalar == U' ')
             out += u' ';
