@@ -1,10 +1,12 @@
-# What keeps a cold build short: a compiler cache that hits from any clone's
-# folder. Precompiled headers for the Qt, QCoro, GoogleTest and standard
-# headers nearly every file parses are here too, but off: with GCC 12 and
-# -O2 -g the headers come to 160-400 MB each, and mapping them into every
-# compile cost as much as parsing saved (a sample of 300 build steps: 1,276
-# CPU-seconds with them against 1,218 without, and no faster by the clock).
-# Try again with -DVELTO_PCH=ON when the compiler or the flags change.
+# What keeps a cold build short: unity batches (cmake/Velto.cmake) and a
+# compiler cache that hits from any clone's folder. Precompiled headers for
+# the Qt, QCoro, GoogleTest and standard headers nearly every file parses are
+# here too, but off: with GCC 12 they come to 130-400 MB each, and mapping
+# them into every compile costs about what parsing saves. With -O2 -g a
+# sample of 300 build steps took 1,276 CPU-seconds with them against 1,218
+# without; without debug information, a sample of library sources took a
+# quarter less, tests 2% more, and the moc file of a test program 9 s
+# instead of 0.2 s. Try again with -DVELTO_PCH=ON when the compiler changes.
 
 option(VELTO_PCH "Precompile the headers every library and test shares" OFF)
 

@@ -3,9 +3,9 @@
 set(VELTO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
 # CI turns on VELTO_WERROR (.ci/run): a warning in the product's own code
-# fails the build. Only hand-written sources under src/ get -Werror; code
-# generated from them (moc, QML caches, resources) and the tests keep their
-# warnings as warnings.
+# fails the build. Hand-written sources under src/ get -Werror (with the moc
+# code of their headers); the QML caches, resources and type registrations
+# generated from them, and the tests, keep their warnings as warnings.
 option(VELTO_WERROR "Fail the build on a compiler warning in src/" OFF)
 
 # velto_gate_warnings(): called once every target is declared.
@@ -25,14 +25,101 @@ function(velto_gate_warnings)
                 continue()
             endif()
             get_target_property(target_sources ${t} SOURCES)
+            set(own OFF)
+            set(generated)
             foreach(src ${target_sources})
                 get_filename_component(src_path ${src} ABSOLUTE BASE_DIR ${dir})
+                if(NOT src_path MATCHES "\\.cpp$")
+                    continue()
+                endif()
                 string(FIND "${src_path}" "${PROJECT_SOURCE_DIR}/src/" at)
-                if(at EQUAL 0 AND src_path MATCHES "\\.cpp$")
-                    set_property(SOURCE ${src_path} TARGET_DIRECTORY ${t} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+                if(at EQUAL 0)
+                    set(own ON)
+                else()
+                    list(APPEND generated ${src_path})
                 endif()
             endforeach()
+            # On the target, not on each source: a source with options of its
+            # own is left out of the unity build.
+            if(own)
+                target_compile_options(${t} PRIVATE -Werror)
+                foreach(src_path ${generated})
+                    set_property(SOURCE ${src_path} TARGET_DIRECTORY ${t} APPEND PROPERTY COMPILE_OPTIONS -Wno-error)
+                endforeach()
+            endif()
         endforeach()
+    endwhile()
+endfunction()
+
+# Unity batches: most of a compile is the Qt, QCoro and GoogleTest headers
+# every source includes, so eight sources compiled as one read them once.
+# Off (-DVELTO_UNITY=OFF), every source compiles alone: a change rebuilds
+# one file instead of its batch, for a developer who edits one file often.
+option(VELTO_UNITY "Compile each target's sources in batches" ON)
+set(VELTO_UNITY_BATCH 8)
+
+# velto_unity(<target>): the target's sources in batches. A source that
+# includes X11 or GLib headers builds alone: their macros (None, Bool,
+# Status, signals) would break the sources after it in a batch.
+function(velto_unity target)
+    if(NOT VELTO_UNITY)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH})
+    # A batch includes its sources as headers, and GCC warns of a type of a
+    # source's anonymous namespace in a header's coroutine frame; the warning
+    # is about headers, which the sources are not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # Sources may be added after the target is declared: look at the end of
+    # its folder. (A deferred call reads its variables when it runs.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_unity_alone [[${target}]])")
+endfunction()
+
+function(_velto_unity_alone target)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(target_sources ${target} SOURCES)
+    foreach(src ${target_sources})
+        get_filename_component(src_path ${src} ABSOLUTE BASE_DIR ${dir})
+        if(src_path MATCHES "\\.cpp$" AND EXISTS ${src_path})
+            file(STRINGS ${src_path} alone REGEX "^#include <(X11|glib|gio|libsecret)/" LIMIT_COUNT 1)
+            if(alone)
+                set_property(SOURCE ${src_path} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+# The compiled QML of a module in batches too. Each file spends most of its
+# compile reading the QML engine's private header, and CMake leaves generated
+# sources out of its own batches; every file's code sits in a namespace of
+# its own, so eight of them compile as one. A batch includes its files,
+# which then don't compile alone, and waits for them to be generated.
+function(_velto_qmlcache_batches target)
+    if(NOT VELTO_UNITY)
+        return()
+    endif()
+    get_target_property(cache_sources ${target} SOURCES)
+    list(FILTER cache_sources INCLUDE REGEX "/\\.rcc/qmlcache/.*_(qml|js|mjs)\\.cpp$")
+    list(LENGTH cache_sources count)
+    set(batch_index 0)
+    set(start 0)
+    while(start LESS count)
+        list(SUBLIST cache_sources ${start} ${VELTO_UNITY_BATCH} members)
+        set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache_batches)
+        set(batch ${batch_dir}/${target}_${batch_index}.cpp)
+        # Relative, so the compiler cache of another clone's folder hits.
+        set(text "// Compiles these QML caches as one.\n")
+        foreach(member ${members})
+            file(RELATIVE_PATH member_path ${batch_dir} ${member})
+            string(APPEND text "#include \"${member_path}\"\n")
+        endforeach()
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${text}")
+        set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+        set_source_files_properties(${batch} PROPERTIES
+            OBJECT_DEPENDS "${members}" SKIP_UNITY_BUILD_INCLUSION ON)
+        target_sources(${target} PRIVATE ${batch})
+        math(EXPR batch_index "${batch_index} + 1")
+        math(EXPR start "${start} + ${VELTO_UNITY_BATCH}")
     endwhile()
 endfunction()
 
@@ -46,6 +133,7 @@ function(velto_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    velto_unity(${name})
     velto_use_pch(${name} core)
 endfunction()
 
@@ -73,6 +161,9 @@ function(velto_qml_module target)
         # types of Theme's colours and fonts and the C++ items' bases.
         DEPENDENCIES QtQuick
         ${no_lint})
+    # More QML files may be added after the module is declared: batch them
+    # at the end of its folder.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_qmlcache_batches [[${target}]])")
     velto_use_pch(${target} qml)
     string(REPLACE "." "_" plugin_class "${ARG_URI}")
     set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGINS "${target}plugin")
@@ -132,6 +223,7 @@ function(velto_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
+    velto_unity(${name})
     if(ARG_QML)
         velto_link_qml_plugins(${name})
         # Support/Animations.h reads the QML animation timer.

@@ -96,7 +96,7 @@ TEST(SharingRecords, DecodeRequiredAndOptionalKeys)
     EXPECT_THROW(decode<NoteParticipants>(R"({"participants":[{"name":"Ada"}]})"), Json::DecodingError);
 }
 
-struct InitialsCase {
+struct InviteeInitialsCase {
     std::optional<QString> name;
     QString email;
     QString initials;
@@ -104,7 +104,7 @@ struct InitialsCase {
 
 TEST(Initials, FromTheNameElseTheAddress)
 {
-    const QList<InitialsCase> cases{
+    const QList<InviteeInitialsCase> cases{
         {QStringLiteral("Ada Lovelace"), QStringLiteral("ada@x.io"), QStringLiteral("AL")},
         {QStringLiteral("grace brewster hopper"), QStringLiteral("g@x.io"), QStringLiteral("GB")},
         {QStringLiteral("Charles"), QStringLiteral("c@x.io"), QStringLiteral("C")},
@@ -116,6 +116,6 @@ TEST(Initials, FromTheNameElseTheAddress)
         {QStringLiteral("ßen Ölz"), QStringLiteral("s@x.io"), QStringLiteral("SSÖ")},
         {std::nullopt, QString(), QStringLiteral("?")},
     };
-    for (const InitialsCase &c : cases)
+    for (const InviteeInitialsCase &c : cases)
         EXPECT_EQ(Initials::of(c.name, c.email), c.initials) << c.name.value_or(QStringLiteral("<none>")).toStdString();
 }

@@ -28,6 +28,9 @@ inline constexpr const char *actionIface = "org.a11y.atspi.Action";
 /// The AtspiStateType bit of an active window.
 inline constexpr int stateActive = 1;
 
+/// Whether AtspiStateType `bit` is set in a state set's low word.
+inline bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
+
 /// The element an AT-SPI (bus name, object path) structure names; none for
 /// the null object.
 std::optional<ElementRef> refFrom(const QDBusArgument &arg);

@@ -22,8 +22,6 @@ constexpr qint64 convertLimit = 50000;
 // Elements looked at when searching a window for the focus.
 constexpr int searchLimit = 2000;
 
-bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
-
 // The UTF-16 length of the first `codePoints` code points of a text.
 qint64 unitsOf(const QString &text, qint64 codePoints)
 {

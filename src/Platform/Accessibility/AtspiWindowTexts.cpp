@@ -74,8 +74,6 @@ std::optional<QRect> extentsOf(const std::optional<QVariant> &v)
     return QRect(x, y, w, h);
 }
 
-bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
-
 } // namespace
 
 std::optional<QRect> AtspiReader::extents(const ElementRef &element)

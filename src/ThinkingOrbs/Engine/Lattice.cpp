@@ -8,12 +8,6 @@
 namespace Velto::Orbs {
 namespace {
 
-double hash(int i, double seed)
-{
-    const double v = jsSin(double(i) * 12.9898 + seed) * 43758.5453;
-    return v - std::floor(v);
-}
-
 // Calls dot(cl, sl, cosLon, sinLon) for every lattice point, ring by ring
 // from pole to pole, after ring(i, cl, sl) for each ring.
 template <typename Ring, typename Dot>
@@ -129,10 +123,10 @@ std::vector<Move> makeMoves(int n)
     moves.reserve(std::size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         Move m;
-        m.axis = int(std::min(std::floor(hash(i, 78.233 * 2.3) * 3), 2.0));
-        m.lo = std::min(std::floor(hash(i, 78.233 * 5.9) * 4), 3.0) * 0.5 - 1;
+        m.axis = int(std::min(std::floor(indexHash(i, 78.233 * 2.3) * 3), 2.0));
+        m.lo = std::min(std::floor(indexHash(i, 78.233 * 5.9) * 4), 3.0) * 0.5 - 1;
         m.hi = m.lo + 0.5;
-        m.ang = hash(i, 78.233 * 7.7) < 0.5 ? kHalfPi : -kHalfPi;
+        m.ang = indexHash(i, 78.233 * 7.7) < 0.5 ? kHalfPi : -kHalfPi;
         moves.push_back(m);
     }
     return moves;

@@ -9,15 +9,6 @@
 #include <cmath>
 
 namespace Velto::Orbs {
-namespace {
-
-double hash(int i, double seed)
-{
-    const double v = jsSin(double(i) * 12.9898 + seed) * 43758.5453;
-    return v - std::floor(v);
-}
-
-} // namespace
 
 OrbFrame frameOrbits(double S, double t, const OrbOptions &o)
 {
@@ -46,9 +37,9 @@ OrbFrame frameOrbits(double S, double t, const OrbOptions &o)
         const int parts = particles > 0 ? ceilCount(particles) : 0;
         dots.reserve(std::size_t(orbits) * std::size_t(ghosts + parts));
         for (int i = 0; i < orbits; ++i) {
-            const double h1 = hash(i, 78.233 * 1.7);
-            const double h2 = hash(i, 78.233 * 5.2);
-            const double h3 = hash(i, 78.233 * 8.9);
+            const double h1 = indexHash(i, 78.233 * 1.7);
+            const double h2 = indexHash(i, 78.233 * 5.2);
+            const double h3 = indexHash(i, 78.233 * 8.9);
             const double theta = std::acos(h2 * 2 - 1);
             const double phi = (h1 * 2) * kPi;
             const double st = jsSin(theta), ct = jsCos(theta);

@@ -159,11 +159,6 @@ int reduce(double x, std::int32_t hx, std::int32_t ix, double &y0, double &y1)
     return n;
 }
 
-double fract(double v)
-{
-    return v - std::floor(v);
-}
-
 } // namespace
 
 double jsSin(double x)

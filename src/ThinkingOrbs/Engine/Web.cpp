@@ -13,8 +13,6 @@ namespace {
 
 struct Vec3 { double x, y, z; };
 
-double fract(double v) { return v - std::floor(v); }
-
 } // namespace
 
 OrbFrame frameWeb(double S, double t, const OrbOptions &o)

@@ -2,12 +2,14 @@
 
 #include "Platform/Apps/AppAliases.h"
 
+#include "MeetingSnapshotBuilder.h"
+
 #include <gtest/gtest.h>
 
 using namespace Velto;
+using Velto::Testing::safari;
 
 namespace {
-const QString safari = QStringLiteral("com.apple.Safari");
 const QString faceTime = QStringLiteral("com.apple.FaceTime");
 } // namespace
 

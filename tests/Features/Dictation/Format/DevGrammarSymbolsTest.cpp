@@ -4,14 +4,14 @@
 #include "Features/Dictation/Format/DevGrammar.h"
 
 #include "FormatTestSupport.h"
+#include "Support/Utf8.h"
 
 using namespace Velto;
 namespace G = Velto::DevGrammar;
 using S = DictationSurface;
+using Velto::Testing::u8;
 
 namespace {
-
-QString u8(const char *s) { return QString::fromUtf8(s); }
 
 struct SymbolCase {
     S surface;
