@@ -30,6 +30,7 @@ Item {
         id: button
         objectName: "proactiveReady"
         visible: root.mark === 2
+        text: root.text
         anchors.verticalCenter: parent.verticalCenter
         implicitWidth: content.implicitWidth + 16
         implicitHeight: 22
