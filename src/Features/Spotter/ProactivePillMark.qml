@@ -32,7 +32,9 @@ Item {
         visible: root.mark === 2
         text: root.text
         anchors.verticalCenter: parent.verticalCenter
-        implicitWidth: content.implicitWidth + 16
+        leftPadding: 8
+        rightPadding: 8
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: 22
         hoverEnabled: true
         focusPolicy: Qt.NoFocus
@@ -46,20 +48,16 @@ Item {
             border.width: 1
             border.color: Theme.alpha(Theme.primary, 0.45)
         }
-        contentItem: Item {
-            Row {
-                id: content
-                anchors.centerIn: parent
-                spacing: 4
-                ProactiveSpark { anchors.verticalCenter: parent.verticalCenter; on: true }
-                Text {
-                    objectName: "proactiveReadyText"
-                    anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: root.text
-                    font: Theme.vtCaption
-                    color: Theme.text
-                }
+        contentItem: Row {
+            spacing: 4
+            ProactiveSpark { anchors.verticalCenter: parent.verticalCenter; on: true }
+            Text {
+                objectName: "proactiveReadyText"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: root.text
+                font: Theme.vtCaption
+                color: Theme.text
             }
         }
     }
