@@ -168,10 +168,6 @@ void SpotterPanelModel::hide()
         m_controller->hide();
 }
 
-} // namespace Velto
-
-namespace Velto {
-
 void SpotterPanelModel::setProactiveOn(bool on)
 {
     if (m_controller && m_controller->proactive())
