@@ -130,6 +130,15 @@ QString SpotterController::label(SpotterAction action) const
     return (found != keys.constEnd() ? *found : defaultShortcut(action)).label();
 }
 
+void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
+{
+    if (!engine)
+        engine = std::make_unique<UnavailableProactiveEngine>();
+    // The panel lets go of the old engine before it goes.
+    std::swap(m_proactive, engine);
+    emit proactiveChanged();
+}
+
 void SpotterController::setScreen(std::unique_ptr<SpotterScreen> screen) { m_screen = std::move(screen); }
 
 void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)

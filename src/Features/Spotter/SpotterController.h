@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Features/Spotter/ProactiveEngine.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Spotter/SpotterStore.h"
@@ -126,6 +127,11 @@ public:
     Q_INVOKABLE void newChat();
     /// Lets the panel take the keyboard.
     Q_INVOKABLE void makeKey();
+
+    /// The proactive mode the panel's switch and mark show; the controller
+    /// keeps it (one that can't watch until another is given).
+    ProactiveEngine *proactive() const { return m_proactive.get(); }
+    void setProactive(std::unique_ptr<ProactiveEngine> engine);
     /// Opens the guided tour when Spotter is allowed and switched on, the
     /// tour was never finished and is not showing, and "onboardingDone" is
     /// true; otherwise does nothing.
@@ -147,6 +153,7 @@ signals:
     void focusTokenChanged();
     void learnedChanged();
     void learnChanged();
+    void proactiveChanged();
     /// The panel's content is to scroll its answer by `dy` (down positive).
     void scrollRequested(qreal dy);
 
@@ -185,6 +192,7 @@ private:
     int m_focusToken = 0;
     bool m_learned = false;
     std::optional<SpotterLearnFlow> m_learn;
+    std::unique_ptr<ProactiveEngine> m_proactive = std::make_unique<UnavailableProactiveEngine>();
 };
 
 } // namespace Velto

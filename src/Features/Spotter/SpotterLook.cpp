@@ -34,6 +34,21 @@ QString SpotterLook::chip(const QString &label, const std::optional<QString> &de
     return detail ? label + QStringLiteral(": ") + *detail : label;
 }
 
+void SpotterLook::proactive(SpotterLook &look, const SpotterFacts &f)
+{
+    look.proactiveOn = f.proactiveOn;
+    look.proactiveState = f.proactiveOn ? QStringLiteral("On for this meeting") : QStringLiteral("Off");
+    look.proactiveProblem = f.proactiveProblem;
+    // Waiting cards call from the closed pill; once open, the cards are in
+    // view and the mark only says the mode is on.
+    if (!f.expanded && f.proactiveCount > 0) {
+        look.mark = Mark::ready;
+        look.markText = QString::number(f.proactiveCount) + QStringLiteral(" ready");
+    } else if (f.proactiveOn) {
+        look.mark = Mark::spark;
+    }
+}
+
 SpotterLook SpotterLook::of(const SpotterFacts &f)
 {
     using Kind = SpotterStore::Phase::Kind;
@@ -48,6 +63,7 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
     look.openUp = f.expanded;
     look.openHelp = f.expanded ? QStringLiteral("Close the panel") : QStringLiteral("Open the full panel");
     look.keycap = f.toggleLabel;
+    proactive(look, f);
 
     if (!f.expanded)
         return look;

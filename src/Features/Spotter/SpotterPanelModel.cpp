@@ -30,7 +30,25 @@ SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *par
     connect(controller->keys(), &SpotterKeyMap::keysChanged, this, again);
     if (Settings *settings = controller->settings())
         connect(settings, &Settings::spotterScreenChanged, this, again);
+    connect(controller, &SpotterController::proactiveChanged, this, [this] {
+        watchProactive();
+        refresh();
+    });
+    watchProactive();
     refresh();
+}
+
+void SpotterPanelModel::watchProactive()
+{
+    for (const auto &connection : {m_proactiveOn, m_proactiveCards, m_proactiveProblem})
+        disconnect(connection);
+    ProactiveEngine *engine = m_controller ? m_controller->proactive() : nullptr;
+    if (!engine)
+        return;
+    const auto again = [this] { refresh(); };
+    m_proactiveOn = connect(engine, &ProactiveEngine::isOnChanged, this, again);
+    m_proactiveCards = connect(engine, &ProactiveEngine::cardsChanged, this, again);
+    m_proactiveProblem = connect(engine, &ProactiveEngine::problemChanged, this, again);
 }
 
 SpotterFacts SpotterPanelModel::facts() const
@@ -58,6 +76,12 @@ SpotterFacts SpotterPanelModel::facts() const
     f.listenLabel = c.label(SpotterAction::listen);
     f.askLabel = c.label(SpotterAction::ask);
     f.turns = s.turns();
+    if (const ProactiveEngine *engine = c.proactive()) {
+        f.proactiveOn = engine->isOn();
+        f.proactiveCount = int(engine->cards().size());
+        f.proactiveCards = f.proactiveCount > 0;
+        f.proactiveProblem = engine->problem();
+    }
     return f;
 }
 
@@ -142,6 +166,18 @@ void SpotterPanelModel::hide()
 {
     if (m_controller)
         m_controller->hide();
+}
+
+void SpotterPanelModel::setProactiveOn(bool on)
+{
+    if (m_controller && m_controller->proactive())
+        m_controller->proactive()->setOn(on);
+}
+
+void SpotterPanelModel::openCards()
+{
+    if (m_controller)
+        m_controller->open(false);
 }
 
 } // namespace Velto

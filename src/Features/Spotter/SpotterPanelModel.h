@@ -46,6 +46,14 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(bool strip READ strip NOTIFY changed)
     /// Each {id, label, text}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The proactive mode's switch (in the card) and mark (in the pill).
+    Q_PROPERTY(bool proactiveSwitch READ proactiveSwitch NOTIFY changed)
+    Q_PROPERTY(bool proactiveOn READ proactiveOn NOTIFY changed)
+    Q_PROPERTY(QString proactiveState READ proactiveState NOTIFY changed)
+    Q_PROPERTY(QString proactiveProblem READ proactiveProblem NOTIFY changed)
+    /// 0 nothing, 1 the spark alone, 2 the button with the count of cards.
+    Q_PROPERTY(int mark READ mark NOTIFY changed)
+    Q_PROPERTY(QString markText READ markText NOTIFY changed)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
 public:
@@ -79,6 +87,12 @@ public:
     QString answer() const { return m_answer; }
     bool strip() const { return m_look.strip; }
     QVariantList rows() const;
+    bool proactiveSwitch() const { return m_look.proactiveSwitch; }
+    bool proactiveOn() const { return m_look.proactiveOn; }
+    QString proactiveState() const { return m_look.proactiveState; }
+    QString proactiveProblem() const { return m_look.proactiveProblem; }
+    int mark() const { return int(m_look.mark); }
+    QString markText() const { return m_look.markText; }
     QString input() const;
     void setInput(const QString &input);
     int focusToken() const;
@@ -91,6 +105,12 @@ public:
     Q_INVOKABLE void ask();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void hide();
+    /// Asks the engine for the other position; the switch keeps showing
+    /// what the engine says.
+    Q_INVOKABLE void setProactiveOn(bool on);
+    /// The mark's button: opens the panel to its cards, leaving the focus
+    /// where it is.
+    Q_INVOKABLE void openCards();
 
 signals:
     void changed();
@@ -101,11 +121,13 @@ signals:
 
 private:
     void refresh();
+    void watchProactive();
 
     QPointer<SpotterController> m_controller;
     SpotterLook m_look;
     QString m_modeName;
     QString m_answer;
+    QMetaObject::Connection m_proactiveOn, m_proactiveCards, m_proactiveProblem;
 };
 
 } // namespace Velto

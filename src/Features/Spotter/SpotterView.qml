@@ -120,6 +120,13 @@ Item {
                             ToolTip.visible: capHover.hovered
                             ToolTip.delay: 500
                         }
+                        // Speaking up on its own: the lone spark, or the cards waiting.
+                        ProactivePillMark {
+                            objectName: "proactiveMark"
+                            mark: root.model.mark
+                            text: root.model.markText
+                            onOpen: root.model.openCards()
+                        }
                     }
                 }
 
@@ -182,6 +189,15 @@ Item {
                             color: Theme.secondary
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
+                        }
+                        ProactiveSwitchView {
+                            objectName: "proactiveSwitch"
+                            visible: root.model.proactiveSwitch
+                            Layout.fillWidth: true
+                            on: root.model.proactiveOn
+                            stateText: root.model.proactiveState
+                            problem: root.model.proactiveProblem
+                            onFlip: wanted => root.model.setProactiveOn(wanted)
                         }
                         // Idle: which mode, whether the screen is read and the
                         // conversation heard.

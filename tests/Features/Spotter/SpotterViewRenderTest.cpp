@@ -15,6 +15,8 @@
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
 
+#include "ProactiveEngineDouble.h"
+
 #include "ChatService.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
@@ -26,6 +28,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtTest/QTest>
 
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
@@ -152,4 +155,109 @@ TEST_F(SpotterViewRenderTest, AnAnswerWithChipsAndAFailure)
     EXPECT_TRUE(shown("spotterFailure"));
     EXPECT_EQ(text("spotterFailure"), QStringLiteral("Velto Spotter isn't turned on for this account."));
     EXPECT_EQ(text("spotterHeader"), QStringLiteral("Help with this moment"));
+}
+
+// "Speak up on its own": the switch and the pill's mark over an engine
+// double, clicked with the mouse.
+namespace {
+
+Testing::ProactiveEngineDouble *giveEngine(SpotterController &spotter)
+{
+    auto made = std::make_unique<Testing::ProactiveEngineDouble>();
+    Testing::ProactiveEngineDouble *engine = made.get();
+    spotter.setProactive(std::move(made));
+    return engine;
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *root, const char *name)
+{
+    auto *target = root->findChild<QQuickItem *>(QLatin1String(name));
+    ASSERT_TRUE(target && target->isVisible()) << name;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+TEST_F(SpotterViewRenderTest, TheMarkCallsFromTheClosedPillAndOpensWithoutTakingTheFocus)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    spotter->show();
+    proactive->setOn(true);
+    proactive->give(2);
+    shoot(QStringLiteral("proactive-ready"), QSize(440, 52));
+    ASSERT_TRUE(shown("proactiveReady"));
+    EXPECT_EQ(text("proactiveReadyText"), QStringLiteral("2 ready"));
+
+    const int focus = spotter->focusToken();
+    clickItem(window.get(), root.get(), "proactiveReady");
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(spotter->focusToken(), focus);
+    EXPECT_FALSE(shown("proactiveReady"));
+    EXPECT_TRUE(shown("proactiveMarkSpark"));
+}
+
+TEST_F(SpotterViewRenderTest, TheSwitchInTheOpenPanelShowsTheModeOnAndTurnsItOff)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    proactive->setOn(true);
+    spotter->open(false);
+    shoot(QStringLiteral("proactive-on"), QSize(640, 540));
+    ASSERT_TRUE(shown("proactiveSwitch"));
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("On for this meeting"));
+
+    clickItem(window.get(), root.get(), "proactiveToggle");
+    EXPECT_FALSE(proactive->isOn());
+    // Off and not listening: the switch goes with the mode, and so does the mark.
+    EXPECT_FALSE(shown("proactiveSwitch"));
+    EXPECT_FALSE(shown("proactiveMark"));
+}
+
+// The switch as the panel binds it, on its own: the panel shows it off only
+// while Spotter listens.
+TEST_F(SpotterViewRenderTest, AFailedSwitchOnShowsOnThenOffWithTheProblemWrapped)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velto.Spotter
+        Item {
+            id: holder
+            required property SpotterModel model
+            ProactiveSwitchView {
+                objectName: "proactiveSwitch"
+                width: parent.width
+                on: holder.model.proactiveOn
+                stateText: holder.model.proactiveState
+                problem: holder.model.proactiveProblem
+                onFlip: wanted => holder.model.setProactiveOn(wanted)
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/proactive-switch-test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
+    ASSERT_TRUE(root);
+    QObject *view = root->findChild<QObject *>(QStringLiteral("proactiveSwitch"));
+    ASSERT_TRUE(view);
+    shoot(QStringLiteral("proactive-off"), QSize(608, 80));
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("Off"));
+    EXPECT_FALSE(shown("proactiveProblem"));
+
+    const QString refusal = QStringLiteral("Velto couldn't start watching this meeting: the service refused the "
+                                           "request, so nothing that is said here is being sent. Try again in a moment.");
+    clickItem(window.get(), root.get(), "proactiveToggle");
+    EXPECT_EQ(proactive->starts, 1);
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("On for this meeting"));
+    EXPECT_TRUE(view->property("on").toBool());
+    proactive->refuse(refusal);
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("Off"));
+    EXPECT_FALSE(view->property("on").toBool());
+    shoot(QStringLiteral("proactive-problem"), QSize(608, 80));
+    ASSERT_TRUE(shown("proactiveProblem"));
+    EXPECT_EQ(text("proactiveProblem"), refusal);
+    auto *problem = root->findChild<QQuickItem *>(QStringLiteral("proactiveProblem"));
+    EXPECT_LE(problem->width(), 608);
+    EXPECT_GT(problem->property("lineCount").toInt(), 1);
 }
