@@ -8,12 +8,16 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimSystemAudio.h"
+#include "Platform/Sim/SimWebSocket.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "Support/SpeechTurns.h"
 
 #include "ChatService.h"
 #include "NotesBook.h"
@@ -113,6 +117,11 @@ protected:
     Platform::Sim::SimLoginItem loginItem;
     Settings settings;
     CaptureStore capture;
+    // What the ears' own audio runs on, when a test gives them ears.
+    Platform::Sim::SimCaptureBackend mic;
+    Platform::Sim::SimSystemAudioBackend system;
+    Platform::Sim::SimMicPermission permission;
+    Platform::Sim::SimWebSockets sockets;
     std::unique_ptr<SpotterController> spotter;
     std::unique_ptr<SpotterPanelModel> model;
     QQmlEngine engine;
@@ -153,3 +162,55 @@ TEST_F(SpotterViewRenderTest, AnAnswerWithChipsAndAFailure)
     EXPECT_EQ(text("spotterFailure"), QStringLiteral("Velto Spotter isn't turned on for this account."));
     EXPECT_EQ(text("spotterHeader"), QStringLiteral("Help with this moment"));
 }
+
+TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
+{
+    EXPECT_FALSE(model->listenButton()) << "nothing to hear with: no Listen";
+    mic.script.output = mic.script.input = Platform::AudioFormat{16000, 1, Platform::SampleType::Float32};
+    system.layout = Platform::SystemAudioLayout{true, true, false, 32, 1, 16000};
+    SpotterEars::Deps ears;
+    ears.mic = &mic;
+    ears.system = &system;
+    ears.permission = &permission;
+    ears.words.token = []() -> QCoro::Task<SttToken> { co_return SttToken{QStringLiteral("token")}; };
+    ears.words.sockets = &sockets;
+    ears.words.speechBase = QUrl(QStringLiteral("ws://127.0.0.1:9"));
+    spotter->setEars(std::move(ears));
+    EXPECT_TRUE(model->listenButton());
+
+    permission.current = Platform::MicPermission::Status::denied;
+    spotter->open(false);
+    Testing::runTask(spotter->toggleListening());
+    ASSERT_FALSE(spotter->listening());
+    shoot(QStringLiteral("deaf"), QSize(640, 540));
+    EXPECT_TRUE(shown("spotterEarsError"));
+    EXPECT_EQ(text("spotterEarsError"), QString::fromUtf8(SpotterEars::permissionText));
+    EXPECT_FALSE(shown("spotterStrip"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Listen"));
+
+    permission.current = Platform::MicPermission::Status::authorised;
+    model->toggleListening();
+    ASSERT_TRUE(Testing::waitUntil([&] { return spotter->listening(); }));
+    shoot(QStringLiteral("listening-quiet"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterEarsError"));
+    EXPECT_TRUE(shown("spotterStrip"));
+    EXPECT_TRUE(shown("spotterLive"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Stop"));
+    EXPECT_TRUE(model->rows().isEmpty()) << "the strip says it is listening";
+
+    ASSERT_EQ(sockets.count(), 2);
+    sockets.sockets()[0]->receiveText(
+        Testing::turnJson(0, QStringLiteral("I think we can ship on Friday if the last tests pass tonight."), true));
+    sockets.sockets()[1]->receiveText(Testing::turnJson(
+        0,
+        QStringLiteral("Which Friday? The one before the holidays, or the week after, when everyone is back and the "
+                       "release notes are written, reviewed and translated into every language we sell in?"),
+        true));
+    sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->rows().size() == 2; }));
+    shoot(QStringLiteral("listening"), QSize(640, 540));
+    const QVariantMap them = model->rows().last().toMap();
+    EXPECT_EQ(them.value("label").toString(), QStringLiteral("Them"));
+    EXPECT_TRUE(them.value("text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
+}
+
