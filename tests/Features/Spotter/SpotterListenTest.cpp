@@ -12,7 +12,7 @@
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimWebSocket.h"
+#include "SimEars.h"
 #include "Support/SpeechTurns.h"
 
 #include "ChatService.h"
@@ -28,8 +28,6 @@
 using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
-using Platform::AudioFormat;
-using Platform::SampleType;
 using Permission = Platform::MicPermission::Status;
 
 namespace {
@@ -42,11 +40,7 @@ public:
     using StoreFixture::stop;
     using StoreFixture::store;
 
-    SpotterListen() : screens(clock), settings(&spotterDefaults, &loginItem)
-    {
-        micBackend.script.output = micBackend.script.input = AudioFormat{16000, 1, SampleType::Float32};
-        systemBackend.layout = Platform::SystemAudioLayout{true, true, false, 32, 1, 16000};
-    }
+    SpotterListen() : screens(clock), settings(&spotterDefaults, &loginItem) {}
 
     void SetUp() override
     {
@@ -67,15 +61,7 @@ public:
         spotter->setDeps(deps);
         EXPECT_FALSE(spotter->canListen()) << "no microphone, no recording: nothing to hear with";
 
-        SpotterEars::Deps ears;
-        ears.mic = &micBackend;
-        ears.system = &systemBackend;
-        ears.permission = &micPermission;
-        // No clock: the streams end without their wait after Terminate.
-        ears.words.token = []() -> QCoro::Task<SttToken> { co_return SttToken{QStringLiteral("token")}; };
-        ears.words.sockets = &sockets;
-        ears.words.speechBase = QUrl(QStringLiteral("ws://127.0.0.1:9"));
-        spotter->setEars(std::move(ears));
+        spotter->setEars(hardware.deps());
         ASSERT_TRUE(spotter->canListen());
     }
 
@@ -122,10 +108,10 @@ public:
     Platform::UserDefaults spotterDefaults;
     Platform::Sim::SimLoginItem loginItem;
     Settings settings;
-    Platform::Sim::SimCaptureBackend micBackend;
-    Platform::Sim::SimSystemAudioBackend systemBackend;
-    Platform::Sim::SimMicPermission micPermission;
-    Platform::Sim::SimWebSockets sockets;
+    SimEars hardware;
+    Platform::Sim::SimCaptureBackend &micBackend = hardware.mic;
+    Platform::Sim::SimMicPermission &micPermission = hardware.permission;
+    Platform::Sim::SimWebSockets &sockets = hardware.sockets;
     std::unique_ptr<SpotterController> spotter;
 };
 

@@ -8,10 +8,7 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Http/QtHttpTransport.h"
-#include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimLoginItem.h"
-#include "Platform/Sim/SimSystemAudio.h"
-#include "Platform/Sim/SimWebSocket.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
 #include "Support/OffscreenWindow.h"
@@ -21,6 +18,7 @@
 
 #include "ChatService.h"
 #include "NotesBook.h"
+#include "SimEars.h"
 #include "StandinServer.h"
 
 #include <gtest/gtest.h>
@@ -118,10 +116,7 @@ protected:
     Settings settings;
     CaptureStore capture;
     // What the ears' own audio runs on, when a test gives them ears.
-    Platform::Sim::SimCaptureBackend mic;
-    Platform::Sim::SimSystemAudioBackend system;
-    Platform::Sim::SimMicPermission permission;
-    Platform::Sim::SimWebSockets sockets;
+    Testing::SimEars ears;
     std::unique_ptr<SpotterController> spotter;
     std::unique_ptr<SpotterPanelModel> model;
     QQmlEngine engine;
@@ -166,19 +161,10 @@ TEST_F(SpotterViewRenderTest, AnAnswerWithChipsAndAFailure)
 TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
 {
     EXPECT_FALSE(model->listenButton()) << "nothing to hear with: no Listen";
-    mic.script.output = mic.script.input = Platform::AudioFormat{16000, 1, Platform::SampleType::Float32};
-    system.layout = Platform::SystemAudioLayout{true, true, false, 32, 1, 16000};
-    SpotterEars::Deps ears;
-    ears.mic = &mic;
-    ears.system = &system;
-    ears.permission = &permission;
-    ears.words.token = []() -> QCoro::Task<SttToken> { co_return SttToken{QStringLiteral("token")}; };
-    ears.words.sockets = &sockets;
-    ears.words.speechBase = QUrl(QStringLiteral("ws://127.0.0.1:9"));
-    spotter->setEars(std::move(ears));
+    spotter->setEars(ears.deps());
     EXPECT_TRUE(model->listenButton());
 
-    permission.current = Platform::MicPermission::Status::denied;
+    ears.permission.current = Platform::MicPermission::Status::denied;
     spotter->open(false);
     Testing::runTask(spotter->toggleListening());
     ASSERT_FALSE(spotter->listening());
@@ -188,7 +174,7 @@ TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
     EXPECT_FALSE(shown("spotterStrip"));
     EXPECT_EQ(text("spotterListen"), QStringLiteral("Listen"));
 
-    permission.current = Platform::MicPermission::Status::authorised;
+    ears.permission.current = Platform::MicPermission::Status::authorised;
     model->toggleListening();
     ASSERT_TRUE(Testing::waitUntil([&] { return spotter->listening(); }));
     shoot(QStringLiteral("listening-quiet"), QSize(640, 540));
@@ -198,15 +184,15 @@ TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
     EXPECT_EQ(text("spotterListen"), QStringLiteral("Stop"));
     EXPECT_TRUE(model->rows().isEmpty()) << "the strip says it is listening";
 
-    ASSERT_EQ(sockets.count(), 2);
-    sockets.sockets()[0]->receiveText(
+    ASSERT_EQ(ears.sockets.count(), 2);
+    ears.sockets.sockets()[0]->receiveText(
         Testing::turnJson(0, QStringLiteral("I think we can ship on Friday if the last tests pass tonight."), true));
-    sockets.sockets()[1]->receiveText(Testing::turnJson(
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(
         0,
         QStringLiteral("Which Friday? The one before the holidays, or the week after, when everyone is back and the "
                        "release notes are written, reviewed and translated into every language we sell in?"),
         true));
-    sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->rows().size() == 2; }));
     shoot(QStringLiteral("listening"), QSize(640, 540));
     const QVariantMap them = model->rows().last().toMap();
