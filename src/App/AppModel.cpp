@@ -120,6 +120,19 @@ namespace Velto {
 
 namespace {
 
+// What a live-words stream of the app runs on (the recorder's, Spotter's ears).
+LiveWords::Deps liveWordsOn(APIClient api, Platform::WebSockets *sockets, Platform::Clock *clock, QUrl speech,
+                            DictationLog *log)
+{
+    LiveWords::Deps words;
+    words.token = LiveWords::tokenFrom(std::move(api));
+    words.sockets = sockets;
+    words.clock = clock;
+    words.speechBase = std::move(speech);
+    words.log = [log](const QString &line) { log->append(line); };
+    return words;
+}
+
 // Fills a floating panel's window with a view bound to `model`, sized to the
 // window as it grows and shrinks. A view that does not load leaves the panel
 // empty rather than taking the app down.
@@ -218,11 +231,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.sensors = &recording->sensors;
             // Live words of both sides, each on its own speech socket.
             m_liveSockets = std::make_unique<Platform::SystemWebSockets>();
-            deps.words.token = LiveWords::tokenFrom(api());
-            deps.words.sockets = m_liveSockets.get();
-            deps.words.clock = services.clock.get();
-            deps.words.speechBase = m_baseUrls.speech;
-            deps.words.log = [log = m_dictationLog.get()](const QString &line) { log->append(line); };
+            deps.words = liveWordsOn(api(), m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
+                                     m_dictationLog.get());
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
@@ -416,6 +426,18 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     }
     if (auto *x11 = dynamic_cast<Platform::Keys::X11KeySource *>(m_systemKeys->source.get()))
         m_spotterKeys = x11->createHotKeys();
+    if (recording) {
+        // Spotter's own ears: the dictation's kind of microphone engine, the
+        // computer's audio as recordings tap it, and the live words' service.
+        SpotterEars::Deps ears;
+        ears.mic = m_dictationCapture.get();
+        ears.system = &recording->system;
+        ears.permission = m_flowMic;
+        ears.clock = services.clock.get();
+        ears.words = liveWordsOn(api(), m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
+                                 m_dictationLog.get());
+        m_spotter->setEars(std::move(ears));
+    }
     wireSpotter(services);
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();

@@ -2,6 +2,7 @@
 
 #include "Backend/APIClient.h"
 #include "Features/Spotter/ProactiveEngine.h"
+#include "Features/Spotter/SpotterEars.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Spotter/SpotterStore.h"
@@ -10,7 +11,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +51,8 @@ class SpotterController : public QObject {
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
     Q_PROPERTY(bool learned READ learned NOTIFY learnedChanged)
     Q_PROPERTY(bool learning READ learning NOTIFY learnChanged)
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
+    Q_PROPERTY(bool canListen READ canListen NOTIFY canListenChanged)
 public:
     /// Hot-key ids: the actions' places in their order, from 1.
     static int hotKeyId(SpotterAction action) { return int(action) + 1; }
@@ -83,8 +88,19 @@ public:
     bool visible() const { return m_visible; }
     bool expanded() const { return m_expanded; }
     int focusToken() const { return m_focusToken; }
-    /// Spotter hears the conversation (never without ears).
-    bool listening() const { return false; }
+    /// Spotter hears the conversation: on its own audio or riding on a
+    /// recording.
+    bool listening() const;
+    /// Whether pressing Listen can really start hearing.
+    bool canListen() const;
+    /// The heard-turns loop has taken in every change so far and waits for
+    /// the next.
+    bool heardCaughtUp() const { return m_heardWaiter && !m_heardDirty; }
+    /// What Spotter hears with; the controller starts and stops them.
+    SpotterEars *ears() const { return m_ears; }
+    /// What the ears' own audio runs on (the app's microphone, system audio
+    /// and speech service); taken only while not listening.
+    void setEars(SpotterEars::Deps deps);
     bool learned() const { return m_learned; }
     std::optional<SpotterLearnFlow> learn() const { return m_learn; }
     bool learning() const { return m_learn.has_value(); }
@@ -114,6 +130,9 @@ public:
 
     /// What a pressed global shortcut does.
     void perform(SpotterAction action);
+    /// Starts listening, or stops it while listening (or starting). During
+    /// the guided tour it only shows the panel.
+    QCoro::Task<> toggleListening();
     /// Shows the panel where it was left, without taking the focus.
     Q_INVOKABLE void show();
     Q_INVOKABLE void hide();
@@ -156,6 +175,8 @@ signals:
     void proactiveChanged();
     /// The panel's content is to scroll its answer by `dy` (down positive).
     void scrollRequested(qreal dy);
+    void listeningChanged();
+    void canListenChanged();
 
 private:
     void setVisible(bool visible);
@@ -170,6 +191,24 @@ private:
     void installLocalKeys();
     void removeLocalKeys();
     void watchActivation();
+    // Listening.
+    QCoro::Task<> startListening();
+    QCoro::Task<> stopListening();
+    void watchHeard();
+    QCoro::Task<> heardLoop(quint64 generation);
+    /// Something the heard-turns loop waits on changed: it runs a pass soon.
+    void wakeHeard();
+    /// Ends the running loop.
+    void endHeard();
+    /// Parks the loop until wakeHeard() resumes it.
+    struct HeardWait {
+        SpotterController *owner;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> loop) noexcept { owner->m_heardWaiter = loop; }
+        void await_resume() const noexcept {}
+    };
+    void answerHeardQuestion();
+    void newSource();
 
     QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;
@@ -193,6 +232,25 @@ private:
     bool m_learned = false;
     std::optional<SpotterLearnFlow> m_learn;
     std::unique_ptr<ProactiveEngine> m_proactive = std::make_unique<UnavailableProactiveEngine>();
+    // Listening.
+    SpotterEars *m_ears = nullptr;
+    /// The running recording was started by Spotter's own listening.
+    bool m_recordingForUs = false;
+    /// A listening start is under way.
+    bool m_listenStarting = false;
+    /// Grows with every stop of listening, so a start that waited through
+    /// one gives up.
+    quint64 m_listenStops = 0;
+    /// The running heard-turns loop's number; a new loop or a stop ends it.
+    quint64 m_heardLoop = 0;
+    /// A value the loop waits on changed since its pass began.
+    bool m_heardDirty = false;
+    /// The loop parked until the next change, and whether its resumption
+    /// is already posted.
+    std::coroutine_handle<> m_heardWaiter;
+    bool m_heardPosted = false;
+    /// Ids of heard turns the automatic answer has considered.
+    QSet<QString> m_answered;
 };
 
 } // namespace Velto

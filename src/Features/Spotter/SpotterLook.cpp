@@ -29,6 +29,11 @@ QString SpotterLook::idleLine(const SpotterFacts &f)
     return f.modeName + QStringLiteral(" mode. ") + screen + u' ' + heard;
 }
 
+QString SpotterLook::liveHelp()
+{
+    return QStringLiteral("Listening: the microphone and this computer's audio are on");
+}
+
 QString SpotterLook::chip(const QString &label, const std::optional<QString> &detail)
 {
     return detail ? label + QStringLiteral(": ") + *detail : label;
@@ -55,7 +60,8 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
     SpotterLook look;
     const bool idle = f.phase.kind == Kind::idle;
 
-    look.listenButton = f.canListen;
+    // Whatever the ears can do, listening can always be stopped.
+    look.listenButton = f.canListen || f.listening;
     look.listenTitle = f.listening ? QStringLiteral("Stop") : QStringLiteral("Listen");
     look.listenAccent = f.listening;
     look.listenHelp = QStringLiteral("Start or stop listening (") + f.listenLabel + u')';

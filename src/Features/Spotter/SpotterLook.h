@@ -94,6 +94,8 @@ struct SpotterLook {
     bool operator==(const SpotterLook &) const = default;
 
     static SpotterLook of(const SpotterFacts &facts);
+    /// The live dot's help text.
+    static QString liveHelp();
     /// Runs of consecutive turns of one side ("Me" for the user's own,
     /// "Them" for the other side, whatever its name) merged into the first
     /// turn of the run, texts joined with a space.

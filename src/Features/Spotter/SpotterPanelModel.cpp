@@ -1,6 +1,7 @@
 #include "Features/Spotter/SpotterPanelModel.h"
 
 #include "Features/Settings/Store/Settings.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Spotter/SpotterController.h"
 
 #include <QtCore/QVariantMap>
@@ -28,6 +29,12 @@ SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *par
     connect(controller->modes(), &SpotterModeStore::modesChanged, this, again);
     connect(controller->modes(), &SpotterModeStore::selectedIDChanged, this, again);
     connect(controller->keys(), &SpotterKeyMap::keysChanged, this, again);
+    // What is heard: the strip, the live dot, Listen or Stop and the ears' sentence.
+    connect(controller, &SpotterController::listeningChanged, this, again);
+    connect(controller, &SpotterController::canListenChanged, this, again);
+    SpotterEars *ears = controller->ears();
+    for (auto signal : {&SpotterEars::turnsChanged, &SpotterEars::partialsChanged, &SpotterEars::errorChanged})
+        connect(ears, signal, this, again);
     if (Settings *settings = controller->settings())
         connect(settings, &Settings::spotterScreenChanged, this, again);
     connect(controller, &SpotterController::proactiveChanged, this, [this] {
@@ -82,6 +89,9 @@ SpotterFacts SpotterPanelModel::facts() const
         f.proactiveCards = f.proactiveCount > 0;
         f.proactiveProblem = engine->problem();
     }
+    f.canListen = c.canListen();
+    f.earsError = c.ears()->errorText();
+    f.partials = c.ears()->partials();
     return f;
 }
 
@@ -154,6 +164,12 @@ void SpotterPanelModel::ask()
 {
     if (m_controller)
         m_controller->ask();
+}
+
+void SpotterPanelModel::toggleListening()
+{
+    if (m_controller)
+        spawn(m_controller->toggleListening());
 }
 
 void SpotterPanelModel::stop()

@@ -26,6 +26,7 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(bool listenAccent READ listenAccent NOTIFY changed)
     Q_PROPERTY(QString listenHelp READ listenHelp NOTIFY changed)
     Q_PROPERTY(bool liveDot READ liveDot NOTIFY changed)
+    Q_PROPERTY(QString liveHelp READ liveHelp CONSTANT)
     Q_PROPERTY(bool openUp READ openUp NOTIFY changed)
     Q_PROPERTY(QString openHelp READ openHelp NOTIFY changed)
     Q_PROPERTY(QString keycap READ keycap NOTIFY changed)
@@ -70,6 +71,7 @@ public:
     bool listenAccent() const { return m_look.listenAccent; }
     QString listenHelp() const { return m_look.listenHelp; }
     bool liveDot() const { return m_look.liveDot; }
+    QString liveHelp() const { return SpotterLook::liveHelp(); }
     bool openUp() const { return m_look.openUp; }
     QString openHelp() const { return m_look.openHelp; }
     QString keycap() const { return m_look.keycap; }
@@ -111,6 +113,8 @@ public:
     /// The mark's button: opens the panel to its cards, leaving the focus
     /// where it is.
     Q_INVOKABLE void openCards();
+    /// Listen or Stop in the pill.
+    Q_INVOKABLE void toggleListening();
 
 signals:
     void changed();

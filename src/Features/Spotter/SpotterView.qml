@@ -86,10 +86,15 @@ Item {
                         }
                         Item { Layout.fillWidth: true }
                         LiveDot {
+                            objectName: "spotterLive"
                             visible: root.model.liveDot
                             Layout.preferredWidth: 8
                             Layout.preferredHeight: 8
                             color: Theme.primary
+                            HoverHandler { id: liveHover }
+                            ToolTip.text: root.model.liveHelp
+                            ToolTip.visible: liveHover.hovered
+                            ToolTip.delay: 500
                         }
                         VeltoButton {
                             objectName: "spotterListen"
@@ -101,6 +106,7 @@ Item {
                             ToolTip.text: root.model.listenHelp
                             ToolTip.visible: hovered
                             ToolTip.delay: 500
+                            onClicked: root.model.toggleListening()
                         }
                         VeltoButton {
                             objectName: "spotterOpen"
@@ -182,6 +188,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "spotterEarsError"
                             textFormat: Text.PlainText
                             visible: root.model.earsError !== ""
                             text: root.model.earsError
@@ -319,6 +326,59 @@ Item {
                             }
                         }
                         Item { visible: root.model.answerKind === 2; Layout.fillHeight: true }
+                        // While listening: the last two speakers, newest last.
+                        ColumnLayout {
+                            objectName: "spotterStrip"
+                            visible: root.model.strip
+                            Layout.fillWidth: true
+                            spacing: 3
+                            Hairline { Layout.bottomMargin: 5 }
+                            Text {
+                                visible: root.model.rows.length === 0
+                                textFormat: Text.PlainText
+                                text: "Listening\u2026"
+                                font: Theme.vtCaption
+                                color: Theme.tertiary
+                            }
+                            Repeater {
+                                model: root.model.rows
+                                delegate: RowLayout {
+                                    id: stripRow
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    spacing: 6
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        text: stripRow.modelData.label
+                                        font: Theme.vtCaption
+                                        color: Theme.tertiary
+                                        Layout.preferredWidth: 38
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                    // Two lines at most; a long text gives way at
+                                    // its beginning, so the newest words stay.
+                                    TextMetrics {
+                                        id: tail
+                                        font: Theme.vtCaption
+                                        text: stripRow.modelData.text
+                                        elide: Text.ElideLeft
+                                        elideWidth: Math.max(2 * stripText.width - 36, 0)
+                                    }
+                                    Text {
+                                        id: stripText
+                                        textFormat: Text.PlainText
+                                        text: tail.elidedText
+                                        font: Theme.vtCaption
+                                        color: Theme.secondary
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -67,6 +67,9 @@ TEST(SpotterLook, PillShowsTheShortcutsAndTheOpenStateWithoutACard)
     EXPECT_TRUE(open.listenAccent && open.liveDot && open.strip && open.proactiveSwitch);
     EXPECT_EQ(open.placeholder, QStringLiteral("Ask, or press Super+Return for help with what's on screen"));
 
+    f.canListen = false; // whatever the ears can do, listening can be stopped
+    EXPECT_TRUE(Look::of(f).listenButton);
+
     f.learning = true;
     EXPECT_EQ(Look::of(f).card, Look::Card::tour);
 }

@@ -14,11 +14,13 @@
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "Support/SpeechTurns.h"
 
 #include "ProactiveEngineDouble.h"
 
 #include "ChatService.h"
 #include "NotesBook.h"
+#include "SimEars.h"
 #include "StandinServer.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,8 @@ protected:
     Platform::Sim::SimLoginItem loginItem;
     Settings settings;
     CaptureStore capture;
+    // What the ears' own audio runs on, when a test gives them ears.
+    Testing::SimEars ears;
     std::unique_ptr<SpotterController> spotter;
     std::unique_ptr<SpotterPanelModel> model;
     QQmlEngine engine;
@@ -261,3 +265,45 @@ TEST_F(SpotterViewRenderTest, AFailedSwitchOnShowsOnThenOffWithTheProblemWrapped
     EXPECT_LE(problem->width(), 608);
     EXPECT_GT(problem->property("lineCount").toInt(), 1);
 }
+TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
+{
+    EXPECT_FALSE(model->listenButton()) << "nothing to hear with: no Listen";
+    spotter->setEars(ears.deps());
+    EXPECT_TRUE(model->listenButton());
+
+    ears.permission.current = Platform::MicPermission::Status::denied;
+    spotter->open(false);
+    Testing::runTask(spotter->toggleListening());
+    ASSERT_FALSE(spotter->listening());
+    shoot(QStringLiteral("deaf"), QSize(640, 540));
+    EXPECT_TRUE(shown("spotterEarsError"));
+    EXPECT_EQ(text("spotterEarsError"), QString::fromUtf8(SpotterEars::permissionText));
+    EXPECT_FALSE(shown("spotterStrip"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Listen"));
+
+    ears.permission.current = Platform::MicPermission::Status::authorised;
+    model->toggleListening();
+    ASSERT_TRUE(Testing::waitUntil([&] { return spotter->listening(); }));
+    shoot(QStringLiteral("listening-quiet"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterEarsError"));
+    EXPECT_TRUE(shown("spotterStrip"));
+    EXPECT_TRUE(shown("spotterLive"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Stop"));
+    EXPECT_TRUE(model->rows().isEmpty()) << "the strip says it is listening";
+
+    ASSERT_EQ(ears.sockets.count(), 2);
+    ears.sockets.sockets()[0]->receiveText(
+        Testing::turnJson(0, QStringLiteral("I think we can ship on Friday if the last tests pass tonight."), true));
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(
+        0,
+        QStringLiteral("Which Friday? The one before the holidays, or the week after, when everyone is back and the "
+                       "release notes are written, reviewed and translated into every language we sell in?"),
+        true));
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->rows().size() == 2; }));
+    shoot(QStringLiteral("listening"), QSize(640, 540));
+    const QVariantMap them = model->rows().last().toMap();
+    EXPECT_EQ(them.value("label").toString(), QStringLiteral("Them"));
+    EXPECT_TRUE(them.value("text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
+}
+
