@@ -169,7 +169,7 @@ void SpotterController::signedOut()
     setAllowed(false);
     stop();
     // Whatever stop() left (nothing was armed): the exchange and tour go too.
-    setLearn(std::nullopt);
+    dropLearning();
     hide();
     m_store->newChat();
 }
@@ -213,6 +213,7 @@ void SpotterController::applyArming()
         offerGuide();
     } else {
         stop();
+        dropLearning();
     }
 }
 
@@ -256,10 +257,18 @@ void SpotterController::perform(SpotterAction action)
             hide();
         else
             show();
+        tell(m_visible ? SpotterLearnFlow::Event::shown : SpotterLearnFlow::Event::hidden);
         if (m_visible)
             makeKey();
         break;
     case SpotterAction::listen:
+        // During the tour the shortcut only teaches: nothing starts or stops.
+        if (m_learn) {
+            if (!m_visible)
+                show();
+            tell(SpotterLearnFlow::Event::listened);
+            break;
+        }
         // Listening needs the ears; nothing to start without them.
         break;
     case SpotterAction::ask:
@@ -323,14 +332,15 @@ void SpotterController::collapse()
 void SpotterController::ask()
 {
     open(false);
-    if (!m_learn)
+    // During the tour the shortcut only teaches: no question is sent.
+    if (m_learn)
+        tell(SpotterLearnFlow::Event::asked);
+    else
         m_store->ask();
 }
 
 void SpotterController::newChat()
 {
-    if (m_learn)
-        return;
     m_store->newChat();
     if (m_visible)
         open(true);
@@ -348,10 +358,76 @@ void SpotterController::offerGuide()
     const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
     if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
         return;
+    startLearning();
+}
+
+void SpotterController::startLearning()
+{
     setLearn(SpotterLearnFlow{});
     show();
     open(false);
     makeKey();
+}
+
+void SpotterController::learnNext()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.next())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::learnBack()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.back())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::finishLearning()
+{
+    setLearn(std::nullopt);
+    if (!m_learned) {
+        m_learned = true;
+        emit learnedChanged();
+    }
+    if (m_defaults)
+        m_defaults->set(QStringLiteral("cueLearned"), true);
+    open(true);
+}
+
+void SpotterController::learnPick(const SpotterMode &mode)
+{
+    m_modes->setSelectedID(mode.id);
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    flow.pickedMode = mode.name;
+    setLearn(flow);
+}
+
+void SpotterController::tell(SpotterLearnFlow::Event event)
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (flow.handle(event))
+        setLearn(flow);
+}
+
+void SpotterController::dropLearning()
+{
+    if (!m_learn)
+        return;
+    setLearn(std::nullopt);
+    hide();
 }
 
 bool SpotterController::handleLocal(int keyCode, quint32 modifiers)
@@ -440,6 +516,8 @@ void SpotterController::move(qreal dx, qreal dy)
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);
+    // The tour counts the move by its own rule (only on its move step).
+    tell(SpotterLearnFlow::Event::moved);
 }
 
 void SpotterController::saveAnchor(const QRect &windowFrame)

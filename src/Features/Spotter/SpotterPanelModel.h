@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Spotter/SpotterLook.h"
+#include "Features/Spotter/SpotterTourModel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -48,6 +49,8 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
+    /// The guided tour's card, drawn in the card's place while a tour runs.
+    Q_PROPERTY(SpotterTourModel *tour READ tour CONSTANT)
 public:
     explicit SpotterPanelModel(SpotterController *controller, QObject *parent = nullptr);
 
@@ -82,6 +85,7 @@ public:
     QString input() const;
     void setInput(const QString &input);
     int focusToken() const;
+    SpotterTourModel *tour() const { return m_tour; }
 
     /// The mode menu's rows: {id, name, checked}, in the modes' order.
     Q_INVOKABLE QVariantList modeRows() const;
@@ -106,6 +110,7 @@ private:
     SpotterLook m_look;
     QString m_modeName;
     QString m_answer;
+    SpotterTourModel *m_tour;
 };
 
 } // namespace Velto
