@@ -258,14 +258,16 @@ void SpotterController::perform(SpotterAction action)
         else
             show();
         tell(m_visible ? SpotterLearnFlow::Event::shown : SpotterLearnFlow::Event::hidden);
+        // The tour's card shows only in the open panel: it comes back open.
+        if (m_learn && m_visible)
+            open(false);
         if (m_visible)
             makeKey();
         break;
     case SpotterAction::listen:
         // During the tour the shortcut only teaches: nothing starts or stops.
         if (m_learn) {
-            if (!m_visible)
-                show();
+            open(false);
             tell(SpotterLearnFlow::Event::listened);
             break;
         }

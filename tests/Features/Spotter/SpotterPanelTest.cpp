@@ -580,6 +580,7 @@ TEST_F(SpotterTourFixture, ToggleMoveAskAndListenReportToTheTourOnly)
     EXPECT_EQ(panel()->keyRequests, keys); // hidden: not made key
     hotKeys.press(toggle);
     EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->expanded()); // back open, on the tour's card
     EXPECT_EQ(phase(), Phase::done);
     EXPECT_EQ(panel()->keyRequests, keys + 1);
 
@@ -612,7 +613,7 @@ TEST_F(SpotterTourFixture, ToggleMoveAskAndListenReportToTheTourOnly)
     goTo(Step::listen);
     spotter->hide();
     hotKeys.press(listen);
-    EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
     EXPECT_FALSE(spotter->listening());
     EXPECT_EQ(phase(), Phase::middle);
     hotKeys.press(listen);
