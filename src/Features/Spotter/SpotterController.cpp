@@ -198,7 +198,7 @@ void SpotterController::signedOut()
     // the tour go too.
     if (!armed)
         spawn(stopListening());
-    setLearn(std::nullopt);
+    dropLearning();
     hide();
     m_store->newChat();
 }
@@ -242,6 +242,7 @@ void SpotterController::applyArming()
         offerGuide();
     } else {
         stop();
+        dropLearning();
     }
 }
 
@@ -286,6 +287,10 @@ void SpotterController::perform(SpotterAction action)
             hide();
         else
             show();
+        tell(m_visible ? SpotterLearnFlow::Event::shown : SpotterLearnFlow::Event::hidden);
+        // The tour's card shows only in the open panel: it comes back open.
+        if (m_learn && m_visible)
+            open(false);
         if (m_visible)
             makeKey();
         break;
@@ -353,14 +358,15 @@ void SpotterController::collapse()
 void SpotterController::ask()
 {
     open(false);
-    if (!m_learn)
+    // During the tour the shortcut only teaches: no question is sent.
+    if (m_learn)
+        tell(SpotterLearnFlow::Event::asked);
+    else
         m_store->ask();
 }
 
 void SpotterController::newChat()
 {
-    if (m_learn)
-        return;
     m_store->newChat();
     m_answered.clear();
     if (m_visible)
@@ -379,10 +385,76 @@ void SpotterController::offerGuide()
     const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
     if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
         return;
+    startLearning();
+}
+
+void SpotterController::startLearning()
+{
     setLearn(SpotterLearnFlow{});
     show();
     open(false);
     makeKey();
+}
+
+void SpotterController::learnNext()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.next())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::learnBack()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.back())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::finishLearning()
+{
+    setLearn(std::nullopt);
+    if (!m_learned) {
+        m_learned = true;
+        emit learnedChanged();
+    }
+    if (m_defaults)
+        m_defaults->set(QStringLiteral("cueLearned"), true);
+    open(true);
+}
+
+void SpotterController::learnPick(const SpotterMode &mode)
+{
+    m_modes->setSelectedID(mode.id);
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    flow.pickedMode = mode.name;
+    setLearn(flow);
+}
+
+void SpotterController::tell(SpotterLearnFlow::Event event)
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (flow.handle(event))
+        setLearn(flow);
+}
+
+void SpotterController::dropLearning()
+{
+    if (!m_learn)
+        return;
+    setLearn(std::nullopt);
+    hide();
 }
 
 bool SpotterController::handleLocal(int keyCode, quint32 modifiers)
@@ -471,6 +543,8 @@ void SpotterController::move(qreal dx, qreal dy)
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);
+    // The tour counts the move by its own rule (only on its move step).
+    tell(SpotterLearnFlow::Event::moved);
 }
 
 void SpotterController::saveAnchor(const QRect &windowFrame)
@@ -542,9 +616,10 @@ void SpotterController::setEars(SpotterEars::Deps deps)
 QCoro::Task<> SpotterController::toggleListening()
 {
     if (m_learn) {
-        // The tour's listen step only pretends; nothing opens.
-        if (!m_visible)
-            show();
+        // During the tour the shortcut and the button only teach: nothing
+        // starts or stops.
+        open(false);
+        tell(SpotterLearnFlow::Event::listened);
         co_return;
     }
     if (listening() || m_listenStarting)

@@ -3,6 +3,7 @@
 #include "Backend/APIClient.h"
 #include "Features/Spotter/ProactiveEngine.h"
 #include "Features/Spotter/SpotterEars.h"
+#include "Features/Spotter/SpotterLearnFlow.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Spotter/SpotterStore.h"
@@ -33,12 +34,6 @@ class HotKeys;
 class LocalKeyMonitor;
 } // namespace Keys
 } // namespace Platform
-
-/// The guided tour of Spotter, at its step.
-struct SpotterLearnFlow {
-    int step = 0;
-    bool operator==(const SpotterLearnFlow &) const = default;
-};
 
 /// The floating assistant: whether it is armed for the signed-in account,
 /// its panel (shown, expanded, placed where the user left it), its global
@@ -156,6 +151,21 @@ public:
     /// true; otherwise does nothing.
     Q_INVOKABLE void offerGuide();
 
+    // The guided tour.
+    /// Starts a fresh tour, also over a running one: the panel shows
+    /// expanded on its first step and takes the keyboard.
+    Q_INVOKABLE void startLearning();
+    /// The tour's next and previous step; the panel takes the keyboard
+    /// again so the shortcuts and arrow keys reach it at once.
+    Q_INVOKABLE void learnNext();
+    Q_INVOKABLE void learnBack();
+    /// Ends the tour as finished ("cueLearned") and opens the panel with its
+    /// field focused, ready for a first question.
+    Q_INVOKABLE void finishLearning();
+    /// Selects a mode (picked on the tour's modes step, where the tour
+    /// names it).
+    void learnPick(const SpotterMode &mode);
+
     /// The panel's own keys: portable key code and modifier mask. True when
     /// the key was used.
     bool handleLocal(int keyCode, quint32 modifiers);
@@ -209,6 +219,10 @@ private:
     };
     void answerHeardQuestion();
     void newSource();
+    /// Reports what the user did to a running tour.
+    void tell(SpotterLearnFlow::Event event);
+    /// Drops a running tour unfinished and hides its panel.
+    void dropLearning();
 
     QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;

@@ -9,7 +9,7 @@
 namespace Velto {
 
 SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller)
+    : QObject(parent), m_controller(controller), m_tour(new SpotterTourModel(controller, this))
 {
     if (!controller)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Spotter/SpotterLook.h"
+#include "Features/Spotter/SpotterTourModel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -57,6 +58,8 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(QString markText READ markText NOTIFY changed)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
+    /// The guided tour's card, drawn in the card's place while a tour runs.
+    Q_PROPERTY(SpotterTourModel *tour READ tour CONSTANT)
 public:
     explicit SpotterPanelModel(SpotterController *controller, QObject *parent = nullptr);
 
@@ -98,6 +101,7 @@ public:
     QString input() const;
     void setInput(const QString &input);
     int focusToken() const;
+    SpotterTourModel *tour() const { return m_tour; }
 
     /// The mode menu's rows: {id, name, checked}, in the modes' order.
     Q_INVOKABLE QVariantList modeRows() const;
@@ -132,6 +136,7 @@ private:
     QString m_modeName;
     QString m_answer;
     QMetaObject::Connection m_proactiveOn, m_proactiveCards, m_proactiveProblem;
+    SpotterTourModel *m_tour;
 };
 
 } // namespace Velto

@@ -136,6 +136,19 @@ Item {
                     }
                 }
 
+                // The guided tour's card in the card's place while a tour runs.
+                Item {
+                    visible: root.model.card === 1
+                    width: 640
+                    height: 480
+                    Glass { anchors.fill: parent; radius: 20 }
+                    SpotterLearnCard {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        tour: root.model.tour
+                    }
+                }
+
                 // The card: the working area (the guided tour draws its own card).
                 Item {
                     id: card

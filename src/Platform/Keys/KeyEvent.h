@@ -30,6 +30,10 @@ constexpr int rightShift = 60;
 constexpr int rightOption = 61;
 constexpr int rightControl = 62;
 constexpr int function = 63;
+constexpr int leftArrow = 123;
+constexpr int rightArrow = 124;
+constexpr int downArrow = 125;
+constexpr int upArrow = 126;
 constexpr int otherBase = 0x1000;
 } // namespace KeyCode
 

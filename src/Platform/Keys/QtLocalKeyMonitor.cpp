@@ -12,6 +12,12 @@ int keyCodeOfQtKey(int key)
     switch (key) {
     case Qt::Key_Space: return KeyCode::space;
     case Qt::Key_Escape: return KeyCode::escape;
+    // The arrows carry their portable codes: the Spotter panel moves and
+    // scrolls by them.
+    case Qt::Key_Left: return KeyCode::leftArrow;
+    case Qt::Key_Right: return KeyCode::rightArrow;
+    case Qt::Key_Down: return KeyCode::downArrow;
+    case Qt::Key_Up: return KeyCode::upArrow;
     case Qt::Key_Alt: return KeyCode::leftOption;
     case Qt::Key_AltGr: return KeyCode::rightOption;
     case Qt::Key_Meta:

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QSignalSpy>
+
 using namespace Velto;
 using Phase = SpotterStore::Phase;
 using Look = SpotterLook;
@@ -464,4 +466,264 @@ TEST_F(SpotterPanelFixture, EachActivationWhileSignedInChecksAccessAgain)
     emit host.becameActive();
     ASSERT_TRUE(Testing::waitUntil([&] { return access->requests == 4; }));
     EXPECT_TRUE(spotter->armed());
+}
+
+// The guided tour in the controller: what starts it, what the user's
+// actions report to it, and what ends it.
+class SpotterTourFixture : public SpotterPanelFixture {
+public:
+    // The cases' set-up reaches these.
+    using SpotterPanelFixture::access;
+    using SpotterPanelFixture::defaults;
+    using SpotterPanelFixture::make;
+    using SpotterPanelFixture::server;
+    using SpotterPanelFixture::settings;
+    using SpotterPanelFixture::spotter;
+
+protected:
+    using Step = SpotterLearnFlow::Step;
+    using Phase = SpotterLearnFlow::Phase;
+    void SetUp() override
+    {
+        defaults.set(QStringLiteral("onboardingDone"), true);
+        SpotterPanelFixture::SetUp();
+    }
+    // Signed in and allowed: the access check offers the tour.
+    void startTour()
+    {
+        Testing::runTask(spotter->signedIn());
+        ASSERT_TRUE(spotter->learning());
+    }
+    void goTo(Step step)
+    {
+        while (spotter->learn() && spotter->learn()->step != step)
+            spotter->learnNext();
+    }
+    Step step() const { return spotter->learn()->step; }
+    Phase phase() const { return spotter->learn()->phase; }
+    Platform::Sim::SimEdgeRecord *panel() { return panels.last(); }
+};
+
+struct OfferCase {
+    const char *name;
+    std::function<void(SpotterTourFixture &)> block;
+};
+
+class SpotterOffer : public SpotterTourFixture, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_F(SpotterTourFixture, TheAccessCheckOffersTheTourShownOpenAndKey)
+{
+    startTour();
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(panel()->keyRequests, 1);
+    EXPECT_EQ(spotter->focusToken(), 0); // the field does not take the keyboard
+}
+
+TEST_P(SpotterOffer, EachConditionAloneKeepsTheTourAway)
+{
+    GetParam().block(*this);
+    Testing::runTask(spotter->signedIn());
+    spotter->offerGuide();
+    if (spotter->learning()) {
+        // The running tour was left where it was.
+        EXPECT_EQ(step(), Step::permissions);
+    } else {
+        EXPECT_FALSE(spotter->visible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, SpotterOffer,
+    ::testing::Values(
+        OfferCase{"not_allowed", [](SpotterTourFixture &f) { f.access->script(Standin::CueAccess::Answer::notAllowed); }},
+        OfferCase{"switched_off", [](SpotterTourFixture &f) { f.settings.setSpotterOn(false); }},
+        OfferCase{"learned",
+                  [](SpotterTourFixture &f) {
+                      f.defaults.set(QStringLiteral("cueLearned"), true);
+                      f.make(Backend::BaseUrls::at(f.server.baseUrl()));
+                  }},
+        OfferCase{"not_onboarded", [](SpotterTourFixture &f) { f.defaults.set(QStringLiteral("onboardingDone"), false); }},
+        OfferCase{"running",
+                  [](SpotterTourFixture &f) {
+                      f.spotter->startLearning();
+                      f.spotter->learnNext();
+                  }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SpotterTourFixture, StartingAgainReplacesARunningTour)
+{
+    startTour();
+    goTo(Step::move);
+    spotter->learnPick(spotter->modes()->modes().first());
+    spotter->startLearning();
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+}
+
+TEST_F(SpotterTourFixture, ToggleMoveAskAndListenReportToTheTourOnly)
+{
+    startTour();
+    const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
+    const int listen = SpotterController::hotKeyId(SpotterAction::listen);
+
+    // Toggling on another step hides and shows but changes nothing.
+    hotKeys.press(toggle);
+    EXPECT_FALSE(spotter->visible());
+    hotKeys.press(toggle);
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+
+    goTo(Step::showHide);
+    int keys = panel()->keyRequests;
+    hotKeys.press(toggle);
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_EQ(phase(), Phase::middle);
+    EXPECT_EQ(panel()->keyRequests, keys); // hidden: not made key
+    hotKeys.press(toggle);
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->expanded()); // back open, on the tour's card
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+
+    // Moves count through the tour's own rule: a third is ignored, and
+    // the panel still moves and keeps its place.
+    goTo(Step::move);
+    const quint32 cmd = SpotterShortcut::command;
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(phase(), Phase::middle);
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(phase(), Phase::done);
+    const QRect before = panel()->frame();
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(spotter->learn()->moves, 2);
+    EXPECT_EQ(panel()->frame(), before.translated(-80, 0));
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorX")), 720 - 240);
+
+    // Asking during the tour sends nothing; asking again changes nothing.
+    goTo(Step::ask);
+    spotter->store()->setInput(QString());
+    spotter->collapse();
+    spotter->perform(SpotterAction::ask);
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(phase(), Phase::done);
+    spotter->perform(SpotterAction::ask);
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_EQ(spotter->store()->phase(), SpotterStore::Phase::idle());
+
+    // Listening during the tour shows the panel and starts nothing.
+    goTo(Step::listen);
+    spotter->hide();
+    hotKeys.press(listen);
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+    EXPECT_FALSE(spotter->listening());
+    EXPECT_EQ(phase(), Phase::middle);
+    hotKeys.press(listen);
+    hotKeys.press(listen);
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_FALSE(spotter->listening());
+
+    // Hiding any other way reports nothing.
+    spotter->learnBack();
+    spotter->learnBack();
+    spotter->learnBack();
+    ASSERT_EQ(step(), Step::showHide);
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_EQ(phase(), Phase::start);
+}
+
+TEST_F(SpotterTourFixture, NextAndBackMakeThePanelKeyAndThePickSurvives)
+{
+    startTour();
+    const int keys = panel()->keyRequests;
+    spotter->learnBack(); // nothing before the welcome
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_EQ(panel()->keyRequests, keys);
+    spotter->learnNext();
+    EXPECT_EQ(step(), Step::permissions);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+    spotter->learnBack();
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_EQ(panel()->keyRequests, keys + 2);
+    spotter->learnNext();
+
+    goTo(Step::modes);
+    const QList<SpotterMode> modes = spotter->modes()->modes();
+    ASSERT_GE(modes.size(), 2);
+    QSignalSpy selected(spotter->modes(), &SpotterModeStore::selectedIDChanged);
+    spotter->learnPick(modes[1]);
+    EXPECT_EQ(spotter->modes()->selectedID(), modes[1].id);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+    // Picking the selected mode again publishes nothing yet names it.
+    spotter->learnPick(modes[0]);
+    spotter->learnPick(modes[0]);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[0].name);
+    spotter->learnNext();
+    spotter->learnBack();
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[0].name);
+}
+
+TEST_F(SpotterTourFixture, FinishingRemembersItAndOpensFocused)
+{
+    startTour();
+    QSignalSpy learned(spotter.get(), &SpotterController::learnedChanged);
+    const int keys = panel()->keyRequests;
+    spotter->finishLearning();
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_TRUE(spotter->learned());
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("cueLearned")));
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+    EXPECT_EQ(spotter->focusToken(), 1);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+    spotter->startLearning();
+    spotter->finishLearning();
+    EXPECT_EQ(learned.count(), 1);
+
+    // A later run starts learned and is not offered the tour again.
+    make(Backend::BaseUrls::at(server.baseUrl()));
+    EXPECT_TRUE(spotter->learned());
+    Testing::runTask(spotter->signedIn());
+    EXPECT_FALSE(spotter->learning());
+}
+
+struct DropCase {
+    const char *name;
+    std::function<void(SpotterTourFixture &)> drop;
+};
+
+class SpotterTourDrop : public SpotterTourFixture, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(SpotterTourDrop, DropsTheTourAndHidesWhileLearnedStays)
+{
+    startTour();
+    GetParam().drop(*this);
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_FALSE(spotter->learned());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("cueLearned")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SpotterTourDrop,
+    ::testing::Values(DropCase{"switched_off", [](SpotterTourFixture &f) { f.spotter->setOn(false); }},
+                      DropCase{"signed_out", [](SpotterTourFixture &f) { f.spotter->signedOut(); }},
+                      DropCase{"refused", [](SpotterTourFixture &f) {
+                                   f.access->script(Standin::CueAccess::Answer::notAllowed);
+                                   Testing::runTask(f.spotter->refreshAccess());
+                               }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SpotterTourFixture, SwitchingOnAgainOffersTheUnfinishedTourAgain)
+{
+    startTour();
+    goTo(Step::ask);
+    spotter->setOn(false);
+    spotter->setOn(true);
+    ASSERT_TRUE(spotter->learning());
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_TRUE(spotter->visible());
 }

@@ -3,6 +3,7 @@
 // answered by the stand-in's chat service.
 
 #include "Backend/Backend.h"
+#include "Design/Theme.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -31,6 +32,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QTest>
+#include <QtTest/QSignalSpy>
 
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
@@ -307,3 +309,86 @@ TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
     EXPECT_TRUE(them.value("text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
 }
 
+// The guided tour's card on each step, with motion and with reduced motion:
+// shell-shots/spotter-tour-<step>[-still].png.
+TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
+{
+    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    const auto item = [&](const char *name) { return root->findChild<QQuickItem *>(QLatin1String(name)); };
+    spotter->show();
+    shoot(QStringLiteral("tour-none"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterTourTitle")); // nothing drawn without a tour
+
+    const char *names[] = {"welcome", "permissions", "showhide", "move", "ask", "listen", "modes", "privacy", "done"};
+    for (const bool still : {false, true}) {
+        theme->setReduceMotion(still);
+        spotter->startLearning();
+        for (int i = 0; i < SpotterLearnFlow::stepCount; ++i) {
+            SCOPED_TRACE(names[i]);
+            ASSERT_EQ(int(spotter->learn()->step), i);
+            const SpotterLearnLook &look = model->tour()->look();
+            shoot(QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
+                  QSize(640, 540));
+            EXPECT_EQ(text("spotterTourTitle"), look.title);
+            EXPECT_EQ(item("spotterTourTitle")->property("identity").toString(), QStringLiteral("t-") + look.title);
+            EXPECT_EQ(text("spotterTourBody"), look.body);
+            EXPECT_EQ(item("spotterTourBody")->property("identity").toString(), QStringLiteral("b-") + look.body);
+            EXPECT_EQ(text("spotterTourMain"), look.mainTitle);
+            EXPECT_EQ(shown("spotterTourBack"), i != 0);
+            EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
+            if (look.cue == SpotterLearnLook::Cue::key) {
+                EXPECT_EQ(text("spotterTourKey"), look.press);
+                EXPECT_EQ(shown("spotterTourRing"), !still);
+            }
+            if (i + 1 < SpotterLearnFlow::stepCount)
+                QMetaObject::invokeMethod(item("spotterTourMain"), "clicked");
+        }
+    }
+    theme->setReduceMotion(false);
+
+    // A waiting step done shows the check mark and "Next"; the main button
+    // on the last step ends the tour as "Skip guide" does.
+    spotter->startLearning();
+    spotter->learnNext();
+    spotter->learnNext();
+    spotter->perform(SpotterAction::toggle);
+    spotter->perform(SpotterAction::toggle);
+    spotter->open(false);
+    shoot(QStringLiteral("tour-showhide-done"), QSize(640, 540));
+    EXPECT_TRUE(shown("spotterTourDone"));
+    EXPECT_EQ(text("spotterTourMain"), QStringLiteral("Next"));
+    QMetaObject::invokeMethod(item("spotterTourBack"), "clicked");
+    EXPECT_EQ(spotter->learn()->step, SpotterLearnFlow::Step::permissions);
+    QMetaObject::invokeMethod(item("spotterTourSkip"), "clicked");
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_TRUE(spotter->learned());
+    shoot(QStringLiteral("tour-after"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterTourTitle"));
+    EXPECT_TRUE(shown("spotterEmptyLine"));
+}
+
+TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
+{
+    spotter->startLearning();
+    spotter->learnNext();
+    spotter->learnNext();
+    SpotterTourModel *tour = model->tour();
+    EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Super+\\"));
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+\\"));
+
+    // A changed shortcut shows at once in the title and the key cap.
+    QSignalSpy changed(tour, &SpotterTourModel::changed);
+    spotter->keys()->setKeys(
+        {{SpotterAction::toggle, {quint16(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")}}});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Ctrl+Alt+K"));
+    EXPECT_EQ(tour->press(), QStringLiteral("Ctrl+Alt+K"));
+
+    // The ask and listen steps fall back to their defaults.
+    spotter->learnNext();
+    spotter->learnNext();
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+Return"));
+    spotter->learnNext();
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+Shift+\\"));
+}

@@ -60,6 +60,10 @@ TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
          {EventType::KeyDown, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
         {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0,
          {EventType::KeyUp, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
+        {QEvent::KeyPress, Qt::Key_Left, Qt::MetaModifier, 0xff51,
+         {EventType::KeyDown, KeyCode::leftArrow, Flag::command, false, false, LocalKey::other, {}}},
+        {QEvent::KeyPress, Qt::Key_Up, Qt::MetaModifier | Qt::ShiftModifier, 0xff52,
+         {EventType::KeyDown, KeyCode::upArrow, Flag::command | Flag::shift, false, false, LocalKey::up, {}}},
     };
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);
