@@ -1,6 +1,5 @@
 #include "Features/Spotter/SpotterKeyRecorder.h"
 
-#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Platform/Keys/KeyEvent.h"
 #include "Platform/Keys/KeySource.h"
 
@@ -11,8 +10,8 @@ namespace Velto {
 using Platform::Keys::EventType;
 using Platform::Keys::RawKeyEvent;
 
-SpotterKeyRecorder::SpotterKeyRecorder(KeyPickerActivity &pickers, QObject *parent)
-    : QObject(parent), m_pickers(&pickers)
+SpotterKeyRecorder::SpotterKeyRecorder(Platform::Keys::LocalKeyMonitor &monitor, Count count, QObject *parent)
+    : QObject(parent), m_monitor(monitor), m_count(std::move(count))
 {
 }
 
@@ -24,23 +23,22 @@ void SpotterKeyRecorder::start(SpotterAction action, SpotterKeyMap *map, std::fu
     m_recording = action;
     m_map = map;
     m_onEnd = std::move(onEnd);
-    if (m_pickers) {
-        m_pickers->add(1);
-        m_monitor = m_pickers->monitor().install([self = QPointer<SpotterKeyRecorder>(this)](const RawKeyEvent &event) {
-            return self ? self->onKey(event) : true;
-        });
-    }
+    if (m_count)
+        m_count(1);
+    m_token = m_monitor.install([self = QPointer<SpotterKeyRecorder>(this)](const RawKeyEvent &event) {
+        return self ? self->onKey(event) : true;
+    });
     emit recordingChanged();
 }
 
 void SpotterKeyRecorder::stop()
 {
-    if (m_monitor && m_pickers)
-        m_pickers->monitor().remove(m_monitor);
-    m_monitor = 0;
+    if (m_token)
+        m_monitor.remove(m_token);
+    m_token = 0;
     if (m_recording) {
-        if (m_pickers)
-            m_pickers->add(-1);
+        if (m_count)
+            m_count(-1);
         m_recording.reset();
         emit recordingChanged();
     }

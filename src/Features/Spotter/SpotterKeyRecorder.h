@@ -10,10 +10,10 @@
 
 namespace Velto {
 
-class KeyPickerActivity;
 namespace Platform::Keys {
+class LocalKeyMonitor;
 struct RawKeyEvent;
-}
+} // namespace Platform::Keys
 
 /// Records a new shortcut for one Spotter action from the next key pressed
 /// in the application: Escape cancels, a key alone or with Shift only is
@@ -24,7 +24,11 @@ struct RawKeyEvent;
 class SpotterKeyRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit SpotterKeyRecorder(KeyPickerActivity &pickers, QObject *parent = nullptr);
+    /// Adds one (+1) to or takes one (-1) from the count of key recorders
+    /// recording now (the root object's key pickers).
+    using Count = std::function<void(int delta)>;
+    /// Listens through `monitor`, which outlives it.
+    SpotterKeyRecorder(Platform::Keys::LocalKeyMonitor &monitor, Count count, QObject *parent = nullptr);
     /// Going away ends a recording, its end action included.
     ~SpotterKeyRecorder() override;
 
@@ -44,11 +48,12 @@ signals:
 private:
     bool onKey(const Platform::Keys::RawKeyEvent &event);
 
-    QPointer<KeyPickerActivity> m_pickers;
+    Platform::Keys::LocalKeyMonitor &m_monitor;
+    Count m_count;
     QPointer<SpotterKeyMap> m_map;
     std::optional<SpotterAction> m_recording;
     std::function<void()> m_onEnd;
-    int m_monitor = 0;
+    int m_token = 0;
 };
 
 } // namespace Velto

@@ -1,7 +1,6 @@
 // Spotter's key map in the user defaults, its conflicts, and the recorder
 // fed through a local key monitor double.
 
-#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Spotter/SpotterKeyRecorder.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Platform/Keys/KeyEvent.h"
@@ -191,15 +190,15 @@ class SpotterKeyRecorderKeys : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(SpotterKeyRecorderKeys, TakesAHeldCombinationPassesOverPlainKeysAndEscapeCancels)
 {
     Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPickerActivity pickers(monitor);
+    int recorders = 0; // how many key recorders record now
     SpotterKeyMap map;
-    SpotterKeyRecorder recorder(pickers);
+    SpotterKeyRecorder recorder(monitor, [&](int delta) { recorders += delta; });
     int ends = 0;
     recorder.start(SpotterAction::toggle, &map, [&] { ++ends; });
-    EXPECT_EQ(pickers.active(), 1);
+    EXPECT_EQ(recorders, 1);
     EXPECT_EQ(monitor.send(GetParam().event), GetParam().passes);
     EXPECT_EQ(recorder.recording().has_value(), GetParam().stillRecording);
-    EXPECT_EQ(pickers.active(), GetParam().stillRecording ? 1 : 0);
+    EXPECT_EQ(recorders, GetParam().stillRecording ? 1 : 0);
     EXPECT_EQ(monitor.installed(), GetParam().stillRecording ? 1 : 0);
     EXPECT_EQ(ends, GetParam().stillRecording ? 0 : 1);
     EXPECT_EQ(map.shortcut(SpotterAction::toggle).label(), QString::fromUtf8(GetParam().toggleAfter));
@@ -230,17 +229,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpotterKeyRecorder, EachRecordingEndsOnceHoweverItEnds)
 {
     Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPickerActivity pickers(monitor);
+    int recorders = 0; // how many key recorders record now
     SpotterKeyMap map;
     QList<QString> ends;
-    auto recorder = std::make_unique<SpotterKeyRecorder>(pickers);
+    auto recorder = std::make_unique<SpotterKeyRecorder>(monitor, [&](int delta) { recorders += delta; });
     recorder->stop(); // idle: harmless
     recorder->start(SpotterAction::toggle, &map, [&] { ends << "toggle"; });
     // Another row's button: the first recording ends, then the next starts.
     recorder->start(SpotterAction::listen, &map, [&] { ends << "listen"; });
     EXPECT_EQ(ends, QStringList{"toggle"});
     EXPECT_EQ(recorder->recording(), SpotterAction::listen);
-    EXPECT_EQ(pickers.active(), 1);
+    EXPECT_EQ(recorders, 1);
     EXPECT_EQ(monitor.installed(), 1);
     recorder->stop();
     recorder->stop();
@@ -249,7 +248,7 @@ TEST(SpotterKeyRecorder, EachRecordingEndsOnceHoweverItEnds)
     recorder->start(SpotterAction::ask, &map, [&] { ends << "ask"; });
     recorder.reset(); // the view went away
     EXPECT_EQ(ends.last(), "ask");
-    EXPECT_EQ(pickers.active(), 0);
+    EXPECT_EQ(recorders, 0);
     EXPECT_EQ(monitor.installed(), 0);
     EXPECT_EQ(labels(map), defaultLabels);
 }

@@ -1,5 +1,4 @@
 #include "Backend/Backend.h"
-#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -253,12 +252,16 @@ protected:
             &settings, &capture,
             APIClient(urls, &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
-        SpotterController::Deps deps;
-        deps.panels = &panels;
-        deps.screens = &screens;
-        deps.anchorStore = &standard;
-        deps.hotKeys = &hotKeys;
-        spotter->setDeps(deps);
+        spotter->setDeps(deps());
+    }
+    SpotterController::Deps deps()
+    {
+        SpotterController::Deps d;
+        d.panels = &panels;
+        d.screens = &screens;
+        d.anchorStore = &standard;
+        d.hotKeys = &hotKeys;
+        return d;
     }
     QRect window(const QRectF &points) const { return screens.windowRect(points); }
     QSet<int> held() const
@@ -471,15 +474,11 @@ TEST_F(SpotterPanelFixture, EachActivationWhileSignedInChecksAccessAgain)
 TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptForTheNextStart)
 {
     Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPickerActivity pickers(monitor);
-    SpotterController::Deps deps;
-    deps.panels = &panels;
-    deps.screens = &screens;
-    deps.anchorStore = &standard;
-    deps.hotKeys = &hotKeys;
-    deps.localKeys = &monitor;
-    deps.recordingKeys = [&] { return pickers.active() > 0; };
-    spotter->setDeps(deps);
+    int recorders = 0; // how many key recorders record now
+    SpotterController::Deps withKeys = deps();
+    withKeys.localKeys = &monitor;
+    withKeys.recordingKeys = [&] { return recorders > 0; };
+    spotter->setDeps(withKeys);
     Testing::runTask(spotter->signedIn());
     const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
     const int listen = SpotterController::hotKeyId(SpotterAction::listen);
@@ -494,7 +493,7 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
         e.flags = flags;
         return e;
     };
-    SpotterKeyRecorder recorder(pickers);
+    SpotterKeyRecorder recorder(monitor, [&](int delta) { recorders += delta; });
     const auto record = [&](SpotterAction action) {
         spotter->releaseKeys();
         EXPECT_TRUE(hotKeys.held.isEmpty());
