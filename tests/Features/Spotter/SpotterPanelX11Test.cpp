@@ -10,6 +10,7 @@
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Keys/HotKeys.h"
 #include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Sim/FakeClock.h"
@@ -34,7 +35,7 @@ namespace {
 
 XvfbDisplay *display = nullptr;
 
-constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkK = 0x6b;
+constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkK = 0x6b, xkLeft = 0xff51;
 constexpr unsigned int mod4 = 1u << 6, shiftMask = 1u << 0;
 
 class SpotterPanelX11Test : public ::testing::Test {
@@ -78,6 +79,7 @@ protected:
         deps.screens = &screens;
         deps.anchorStore = &standard;
         deps.hotKeys = hotKeys.get();
+        deps.localKeys = &localKeys;
         spotter->setDeps(deps);
         Testing::runTask(spotter->signedIn());
         ASSERT_TRUE(spotter->armed());
@@ -111,6 +113,7 @@ protected:
     Settings settings;
     CaptureStore capture;
     Platform::WindowEdgePanels panels;
+    Platform::Keys::QtLocalKeyMonitor localKeys;
     std::unique_ptr<XClient> other;
     std::unique_ptr<Platform::Keys::HotKeys> hotKeys;
     std::unique_ptr<SpotterController> spotter;
@@ -143,6 +146,11 @@ TEST_F(SpotterPanelX11Test, ThePanelFloatsOnEveryDesktopAndTakesTheFocusOnlyWhen
 
     spotter->makeKey();
     EXPECT_TRUE(waitUntil([&] { return inputFocus(c) == id; }));
+
+    // Its own keys, typed on the real keyboard: Super+Left moves it a step.
+    const int x = panel->geometry().x();
+    chord({xkSuperL, xkLeft});
+    EXPECT_TRUE(waitUntil([&] { return panel->geometry().x() == x - 80; }));
     spotter->hide();
 }
 
