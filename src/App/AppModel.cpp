@@ -87,6 +87,7 @@
 #include "Features/Spotter/SpotterScreen.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/PortalChord.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
@@ -153,6 +154,26 @@ void showView(Platform::EdgeWindow &window, QQmlEngine *engine, const QString &u
     QObject::connect(&window, &QWindow::widthChanged, item, fit);
     QObject::connect(&window, &QWindow::heightChanged, item, fit);
     fit();
+}
+
+// Spotter's global keys on Wayland: the desktop holds them, offered once
+// with what the key map holds.
+std::unique_ptr<Platform::Keys::HotKeys> spotterPortalKeys(Platform::Keys::WaylandKeySource &source,
+                                                           QPointer<SpotterKeyMap> keys)
+{
+    const auto id = &SpotterController::hotKeyId;
+    return source.createHotKeys(
+        {{id(SpotterAction::toggle), QStringLiteral("toggle"), QStringLiteral("Show or hide Velto Spotter")},
+         {id(SpotterAction::listen), QStringLiteral("listen"), QStringLiteral("Start or stop Spotter listening")},
+         {id(SpotterAction::ask), QStringLiteral("ask"), QStringLiteral("Ask Spotter about the screen")}},
+        [keys](int hotKey) -> std::optional<std::pair<int, quint32>> {
+            for (SpotterAction action : spotterActions) {
+                const SpotterShortcut s = keys ? keys->shortcut(action) : SpotterKeyMap::defaultShortcut(action);
+                if (SpotterController::hotKeyId(action) == hotKey && s.keyCode)
+                    return std::pair{int(*s.keyCode), s.modifiers};
+            }
+            return std::nullopt;
+        });
 }
 
 } // namespace
@@ -426,6 +447,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     }
     if (auto *x11 = dynamic_cast<Platform::Keys::X11KeySource *>(m_systemKeys->source.get()))
         m_spotterKeys = x11->createHotKeys();
+    else if (auto *wayland = dynamic_cast<Platform::Keys::WaylandKeySource *>(m_systemKeys->source.get()))
+        m_spotterKeys = spotterPortalKeys(*wayland, m_spotter->keys());
     if (recording) {
         // Spotter's own ears: the dictation's kind of microphone engine, the
         // computer's audio as recordings tap it, and the live words' service.

@@ -50,42 +50,17 @@ private:
     QPointer<Settings> m_settings;
 };
 
-quint32 carbonMask(quint64 flags)
-{
-    using namespace Platform::Keys;
-    quint32 mask = 0;
-    if (flags & Flag::command)
-        mask |= SpotterShortcut::command;
-    if (flags & Flag::shift)
-        mask |= SpotterShortcut::shift;
-    if (flags & Flag::option)
-        mask |= SpotterShortcut::option;
-    if (flags & Flag::control)
-        mask |= SpotterShortcut::control;
-    return mask;
-}
-
 } // namespace
 
 SpotterShortcut SpotterController::defaultShortcut(SpotterAction action)
 {
-    switch (action) {
-    case SpotterAction::toggle:
-        return {quint16(42), SpotterShortcut::command, QStringLiteral("\\")};
-    case SpotterAction::listen:
-        return {quint16(42), SpotterShortcut::command | SpotterShortcut::shift, QStringLiteral("\\")};
-    case SpotterAction::ask:
-        return {quint16(36), SpotterShortcut::command, QStringLiteral("\u21A9")};
-    case SpotterAction::newChat:
-        return {quint16(15), SpotterShortcut::command, QStringLiteral("R")};
-    }
-    return {};
+    return SpotterKeyMap::defaultShortcut(action);
 }
 
 SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
                                      Platform::UserDefaults *defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
-      m_keys(new SpotterKeyMap(this)), m_modes(new SpotterModeStore(defaults, this)),
+      m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
       m_store(new SpotterStore(m_api, m_modes, this))
 {
     m_ears = new SpotterEars(capture, {}, this);
@@ -277,6 +252,18 @@ void SpotterController::armKeys()
         grab(SpotterAction::ask);
     else
         m_deps.hotKeys->release(hotKeyId(SpotterAction::ask));
+}
+
+void SpotterController::releaseKeys()
+{
+    if (m_deps.hotKeys)
+        m_deps.hotKeys->releaseAll();
+}
+
+void SpotterController::resetKeys()
+{
+    m_keys->reset();
+    armKeys();
 }
 
 void SpotterController::perform(SpotterAction action)
@@ -566,7 +553,7 @@ void SpotterController::installLocalKeys()
             return true;
         if (self->m_deps.recordingKeys && self->m_deps.recordingKeys())
             return true;
-        return !self->handleLocal(event.keyCode, carbonMask(event.flags));
+        return !self->handleLocal(event.shortcutCode, SpotterShortcut::carbon(event.flags));
     });
 }
 

@@ -128,6 +128,16 @@ public:
     /// Starts listening, or stops it while listening (or starting). During
     /// the guided tour it only shows the panel.
     QCoro::Task<> toggleListening();
+    /// Holds the global shortcuts of the key map while armed: toggle and
+    /// listen, and ask while the panel shows. Holding one again lets go of
+    /// what it held first, so this may run at any time (after a recording
+    /// or a reset).
+    void armKeys();
+    /// Lets go of every global shortcut until the next armKeys(), so that a
+    /// recorder sees Spotter's own combinations.
+    void releaseKeys();
+    /// Every shortcut back to its default, held again.
+    void resetKeys();
     /// Shows the panel where it was left, without taking the focus.
     Q_INVOKABLE void show();
     Q_INVOKABLE void hide();
@@ -194,7 +204,6 @@ private:
     void setAllowed(bool allowed);
     void applyArming();
     void stop();
-    void armKeys();
     Platform::EdgePanel *ensurePanel();
     void place(bool animate);
     void saveAnchor(const QRect &windowFrame);

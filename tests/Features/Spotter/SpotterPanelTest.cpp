@@ -2,10 +2,12 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterKeyRecorder.h"
 #include "Features/Spotter/SpotterLook.h"
 #include "Features/Spotter/SpotterPlacement.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
@@ -255,12 +257,16 @@ protected:
             &settings, &capture,
             APIClient(urls, &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
-        SpotterController::Deps deps;
-        deps.panels = &panels;
-        deps.screens = &screens;
-        deps.anchorStore = &standard;
-        deps.hotKeys = &hotKeys;
-        spotter->setDeps(deps);
+        spotter->setDeps(deps());
+    }
+    SpotterController::Deps deps()
+    {
+        SpotterController::Deps d;
+        d.panels = &panels;
+        d.screens = &screens;
+        d.anchorStore = &standard;
+        d.hotKeys = &hotKeys;
+        return d;
     }
     QRect window(const QRectF &points) const { return screens.windowRect(points); }
     QSet<int> held() const
@@ -346,7 +352,7 @@ TEST_F(SpotterPanelFixture, PanelKeysMoveScrollCollapseAndHide)
     EXPECT_FALSE(spotter->visible());
 
     // A new-chat shortcut on a fixed key wins over the move.
-    spotter->keys()->setKeys({{SpotterAction::newChat, {quint16(123), cmd, QStringLiteral("Left")}}});
+    spotter->keys()->set(SpotterAction::newChat, {123, cmd, SpotterShortcut::name(123)});
     spotter->show();
     spotter->store()->setInput(QStringLiteral("draft"));
     EXPECT_TRUE(spotter->handleLocal(123, cmd));
@@ -726,4 +732,67 @@ TEST_F(SpotterTourFixture, SwitchingOnAgainOffersTheUnfinishedTourAgain)
     ASSERT_TRUE(spotter->learning());
     EXPECT_EQ(step(), Step::welcome);
     EXPECT_TRUE(spotter->visible());
+}
+
+// What the settings do around a recording: let go of the hot keys, record
+// with the panel's keys standing aside, hold the new map when it ends.
+TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptForTheNextStart)
+{
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    int recorders = 0; // how many key recorders record now
+    SpotterController::Deps withKeys = deps();
+    withKeys.localKeys = &monitor;
+    withKeys.recordingKeys = [&] { return recorders > 0; };
+    spotter->setDeps(withKeys);
+    Testing::runTask(spotter->signedIn());
+    const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
+    const int listen = SpotterController::hotKeyId(SpotterAction::listen);
+    const int ask = SpotterController::hotKeyId(SpotterAction::ask);
+    spotter->open(true);
+    panels.last()->key = true;
+
+    const auto superKey = [](int code, quint64 flags = Platform::Keys::Flag::command) {
+        Platform::Keys::RawKeyEvent e;
+        e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
+        e.shortcutCode = code;
+        e.flags = flags;
+        return e;
+    };
+    SpotterKeyRecorder recorder(monitor, [&](int delta) { recorders += delta; });
+    const auto record = [&](SpotterAction action) {
+        spotter->releaseKeys();
+        EXPECT_TRUE(hotKeys.held.isEmpty());
+        recorder.start(action, spotter->keys(), [&] { spotter->armKeys(); });
+    };
+    record(SpotterAction::toggle);
+    // Super+Left would move the panel; while recording it is the new shortcut.
+    const QRect before = panels.last()->frame();
+    EXPECT_FALSE(monitor.send(superKey(123)));
+    EXPECT_EQ(panels.last()->frame(), before);
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.size(), 3);
+    EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
+
+    // Listen's combination for ask: the two swap and both stay held.
+    record(SpotterAction::ask);
+    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Flag::command | Platform::Keys::Flag::shift)));
+    EXPECT_EQ(hotKeys.held.value(ask), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
+    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{36, SpotterShortcut::command}));
+
+    // Escape ends a recording without a change, and the keys are held again.
+    record(SpotterAction::listen);
+    EXPECT_FALSE(monitor.send(superKey(53, 0)));
+    EXPECT_TRUE(spotter->visible()); // the panel did not take the Escape
+    EXPECT_EQ(hotKeys.held.size(), 3);
+
+    // The map comes back with the next start of the app.
+    make(Backend::BaseUrls::at(server.baseUrl()));
+    EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
+    EXPECT_EQ(spotter->label(SpotterAction::listen), QStringLiteral("Super+Return"));
+    Testing::runTask(spotter->signedIn());
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    spotter->resetKeys();
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
 }
