@@ -12,6 +12,7 @@
 
 #include <VeltoQmlPlugins.h>
 
+#include <QtGui/QAccessible>
 #include <QtQuick/QQuickItem>
 
 using namespace Velto;
@@ -210,10 +211,19 @@ TEST_F(DictationPageWindow, TheHistoryListsDaysAndALongTextOpensInPlace)
             if (child->objectName() == QLatin1String("historyRowArea"))
                 area = child;
     ASSERT_TRUE(area);
+    // Over accessibility a clipped row is a button that says what a press does.
+    auto accessible = [&] { return QAccessible::queryAccessibleInterface(area->parentItem()); };
+    ASSERT_TRUE(accessible());
+    EXPECT_EQ(accessible()->role(), QAccessible::Button);
+    EXPECT_EQ(accessible()->text(QAccessible::Description), QStringLiteral("Shows all of it"));
+    QAccessibleInterface *remove = QAccessible::queryAccessibleInterface(named("historyDelete"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->text(QAccessible::Name), QStringLiteral("Delete this dictation"));
     const double closed = area->height();
     click(area);
     ASSERT_TRUE(Testing::waitUntil([&] { return toggle->property("text").toString() == QStringLiteral(" · Show less"); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return area->height() > closed + 40; }));
+    EXPECT_EQ(accessible()->text(QAccessible::Description), QStringLiteral("Shows less"));
     shoot(QStringLiteral("history-opened"));
 
     // "Show more" lists the next page of the service's first fifty.
