@@ -219,7 +219,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_notes = std::make_unique<NotesStore>(api(), services.clock.get(), std::move(origins));
     }
     m_dictation = std::make_unique<DictationStore>(
-        m_capabilities.sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt,
+        m_capabilities.sampleHistory()
+            ? std::optional(DictationSamples::sessions(services.clock->now(), QTimeZone::systemTimeZone()))
+            : std::nullopt,
         DictationStore::Operations::fromApi(api()));
     m_player = std::make_unique<AudioPlayer>();
     m_command = std::make_unique<CommandStore>(api());
@@ -588,6 +590,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             self->setPage(Page::settings);
         };
         deps.now = [clock = services.clock.get()] { return clock->now().toLocalTime(); };
+        deps.clipboard = m_notesClipboard.get();
         m_dictationPageHost = std::make_unique<DictationPageHost>(std::move(deps));
         DictationPageHost *host = m_dictationPageHost.get();
         connect(controller, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
