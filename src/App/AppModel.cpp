@@ -83,6 +83,7 @@
 #include "Features/Settings/Store/ScreenShareSettings.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterScreen.h"
 #include "Features/Spotter/SpotterPanelModel.h"
@@ -634,18 +635,26 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             }(session);
         };
         deps.versionLabel = [] { return AppVersion::current().label(); };
-        // The Dictation pane's.
-        deps.dictationStore = m_dictation.get();
-        deps.fnUsage = m_dictationController->fnUsage();
-        deps.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
-        deps.keyPickers = m_keyPickers.get();
+        // Dictation's own view model for the Dictation pane; the page only
+        // shows it.
+        DictationPane::Deps pane;
+        pane.settings = m_settings.get();
+        pane.store = m_dictation.get();
+        pane.fnUsage = m_dictationController->fnUsage();
+        pane.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
+        pane.keyPickers = m_keyPickers.get();
         m_runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
-        deps.runningApps = m_runningApps.get();
-        deps.appIcons = m_appIcons.get();
-        deps.dictationFiles = dictationFiles;
+        pane.runningApps = m_runningApps.get();
+        pane.appIcons = m_appIcons.get();
+        pane.files = dictationFiles;
+        pane.urlOpener = services.urlOpener.get();
+        pane.web = m_baseUrls.web;
+        m_dictationPane = std::make_unique<DictationPane>(std::move(pane));
+        m_dictationPane->setObjectName(QStringLiteral("dictationPane"));
+        connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_dictationPane.get(),
+                &DictationPane::changed);
+        deps.dictationPane = m_dictationPane.get();
         m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
-        connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_settingsHost.get(),
-                &SettingsPageHost::draftNoteChanged);
         connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
         connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),
                 &SettingsPageHost::spotterAllowedChanged);
