@@ -83,10 +83,12 @@
 #include "Features/Settings/Store/ScreenShareSettings.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterScreen.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/PortalChord.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
@@ -120,6 +122,19 @@ namespace Velto {
 
 namespace {
 
+// What a live-words stream of the app runs on (the recorder's, Spotter's ears).
+LiveWords::Deps liveWordsOn(APIClient api, Platform::WebSockets *sockets, Platform::Clock *clock, QUrl speech,
+                            DictationLog *log)
+{
+    LiveWords::Deps words;
+    words.token = LiveWords::tokenFrom(std::move(api));
+    words.sockets = sockets;
+    words.clock = clock;
+    words.speechBase = std::move(speech);
+    words.log = [log](const QString &line) { log->append(line); };
+    return words;
+}
+
 // Fills a floating panel's window with a view bound to `model`, sized to the
 // window as it grows and shrinks. A view that does not load leaves the panel
 // empty rather than taking the app down.
@@ -140,6 +155,26 @@ void showView(Platform::EdgeWindow &window, QQmlEngine *engine, const QString &u
     QObject::connect(&window, &QWindow::widthChanged, item, fit);
     QObject::connect(&window, &QWindow::heightChanged, item, fit);
     fit();
+}
+
+// Spotter's global keys on Wayland: the desktop holds them, offered once
+// with what the key map holds.
+std::unique_ptr<Platform::Keys::HotKeys> spotterPortalKeys(Platform::Keys::WaylandKeySource &source,
+                                                           QPointer<SpotterKeyMap> keys)
+{
+    const auto id = &SpotterController::hotKeyId;
+    return source.createHotKeys(
+        {{id(SpotterAction::toggle), QStringLiteral("toggle"), QStringLiteral("Show or hide Velto Spotter")},
+         {id(SpotterAction::listen), QStringLiteral("listen"), QStringLiteral("Start or stop Spotter listening")},
+         {id(SpotterAction::ask), QStringLiteral("ask"), QStringLiteral("Ask Spotter about the screen")}},
+        [keys](int hotKey) -> std::optional<std::pair<int, quint32>> {
+            for (SpotterAction action : spotterActions) {
+                const SpotterShortcut s = keys ? keys->shortcut(action) : SpotterKeyMap::defaultShortcut(action);
+                if (SpotterController::hotKeyId(action) == hotKey && s.keyCode)
+                    return std::pair{int(*s.keyCode), s.modifiers};
+            }
+            return std::nullopt;
+        });
 }
 
 } // namespace
@@ -185,7 +220,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_notes = std::make_unique<NotesStore>(api(), services.clock.get(), std::move(origins));
     }
     m_dictation = std::make_unique<DictationStore>(
-        m_capabilities.sampleHistory() ? std::optional(DictationSamples::sessions(services.clock->now())) : std::nullopt,
+        m_capabilities.sampleHistory()
+            ? std::optional(DictationSamples::sessions(services.clock->now(), QTimeZone::systemTimeZone()))
+            : std::nullopt,
         DictationStore::Operations::fromApi(api()));
     m_player = std::make_unique<AudioPlayer>();
     m_command = std::make_unique<CommandStore>(api());
@@ -218,11 +255,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             deps.sensors = &recording->sensors;
             // Live words of both sides, each on its own speech socket.
             m_liveSockets = std::make_unique<Platform::SystemWebSockets>();
-            deps.words.token = LiveWords::tokenFrom(api());
-            deps.words.sockets = m_liveSockets.get();
-            deps.words.clock = services.clock.get();
-            deps.words.speechBase = m_baseUrls.speech;
-            deps.words.log = [log = m_dictationLog.get()](const QString &line) { log->append(line); };
+            deps.words = liveWordsOn(api(), m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
+                                     m_dictationLog.get());
         }
         m_capture = std::make_unique<CaptureStore>(std::move(deps), m_settings.get());
     }
@@ -416,6 +450,20 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     }
     if (auto *x11 = dynamic_cast<Platform::Keys::X11KeySource *>(m_systemKeys->source.get()))
         m_spotterKeys = x11->createHotKeys();
+    else if (auto *wayland = dynamic_cast<Platform::Keys::WaylandKeySource *>(m_systemKeys->source.get()))
+        m_spotterKeys = spotterPortalKeys(*wayland, m_spotter->keys());
+    if (recording) {
+        // Spotter's own ears: the dictation's kind of microphone engine, the
+        // computer's audio as recordings tap it, and the live words' service.
+        SpotterEars::Deps ears;
+        ears.mic = m_dictationCapture.get();
+        ears.system = &recording->system;
+        ears.permission = m_flowMic;
+        ears.clock = services.clock.get();
+        ears.words = liveWordsOn(api(), m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
+                                 m_dictationLog.get());
+        m_spotter->setEars(std::move(ears));
+    }
     wireSpotter(services);
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
@@ -543,6 +591,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             self->setPage(Page::settings);
         };
         deps.now = [clock = services.clock.get()] { return clock->now().toLocalTime(); };
+        deps.clipboard = m_notesClipboard.get();
         m_dictationPageHost = std::make_unique<DictationPageHost>(std::move(deps));
         DictationPageHost *host = m_dictationPageHost.get();
         connect(controller, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
@@ -586,18 +635,26 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             }(session);
         };
         deps.versionLabel = [] { return AppVersion::current().label(); };
-        // The Dictation pane's.
-        deps.dictationStore = m_dictation.get();
-        deps.fnUsage = m_dictationController->fnUsage();
-        deps.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
-        deps.keyPickers = m_keyPickers.get();
+        // Dictation's own view model for the Dictation pane; the page only
+        // shows it.
+        DictationPane::Deps pane;
+        pane.settings = m_settings.get();
+        pane.store = m_dictation.get();
+        pane.fnUsage = m_dictationController->fnUsage();
+        pane.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
+        pane.keyPickers = m_keyPickers.get();
         m_runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
-        deps.runningApps = m_runningApps.get();
-        deps.appIcons = m_appIcons.get();
-        deps.dictationFiles = dictationFiles;
+        pane.runningApps = m_runningApps.get();
+        pane.appIcons = m_appIcons.get();
+        pane.files = dictationFiles;
+        pane.urlOpener = services.urlOpener.get();
+        pane.web = m_baseUrls.web;
+        m_dictationPane = std::make_unique<DictationPane>(std::move(pane));
+        m_dictationPane->setObjectName(QStringLiteral("dictationPane"));
+        connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_dictationPane.get(),
+                &DictationPane::changed);
+        deps.dictationPane = m_dictationPane.get();
         m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
-        connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_settingsHost.get(),
-                &SettingsPageHost::draftNoteChanged);
         connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
         connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),
                 &SettingsPageHost::spotterAllowedChanged);

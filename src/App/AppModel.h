@@ -28,6 +28,7 @@ class PaletteHost;
 class DictationCircles;
 class DictationController;
 class DictationMic;
+class DictationPane;
 class DictationTyping;
 class DictationStore;
 class LocalDraft;
@@ -451,6 +452,7 @@ private:
     // ---- the settings page
     // Shown by the settings page, so made before it and gone after it.
     std::unique_ptr<UpdatesGroupModel> m_updatesGroup;
+    std::unique_ptr<DictationPane> m_dictationPane;
     std::unique_ptr<SettingsPageHost> m_settingsHost;
 
     std::function<void()> m_openMain;

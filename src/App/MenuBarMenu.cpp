@@ -209,13 +209,9 @@ void MenuBarMenu::choose(MenuItem::Action action)
         else
             m_app->spotter()->show();
         return;
-    case Action::learnSpotter: {
-        SpotterController *spotter = m_app->spotter();
-        spotter->setLearn(SpotterLearnFlow{});
-        spotter->show();
-        spotter->open(false);
+    case Action::learnSpotter:
+        m_app->spotter()->startLearning();
         return;
-    }
     case Action::open:
         if (open)
             open();

@@ -21,6 +21,12 @@ TEST(Capabilities, ASwitchIsOnOnlyForExactlyOne)
             env.variables.insert(QStringLiteral("VELTO_FORCE_LEGACY"), *row.value);
         EXPECT_EQ(Capabilities::switchOn(env, QStringLiteral("VELTO_FORCE_LEGACY")), row.on)
             << row.value.value_or(QStringLiteral("<unset>")).toStdString();
+        // The sample history reads its variable by the same rule.
+        FakeEnvironment samples;
+        if (row.value)
+            samples.variables.insert(QStringLiteral("VELTO_SAMPLE_HISTORY"), *row.value);
+        EXPECT_EQ(Capabilities::read(samples).sampleHistory(), row.on)
+            << row.value.value_or(QStringLiteral("<unset>")).toStdString();
     }
 }
 

@@ -4,12 +4,15 @@
 // shell-shots/dictation-*.png in this build folder.
 
 #include "Features/Dictation/Page/DictationPageHost.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Platform/Sim/SimServices.h"
 #include "MainWindowFixture.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Support/Animations.h"
 
 #include <VeltoQmlPlugins.h>
 
+#include <QtGui/QAccessible>
 #include <QtQuick/QQuickItem>
 
 using namespace Velto;
@@ -79,6 +82,30 @@ protected:
     }
 
     DictationPageHost *host() const { return model->dictationPageHost(); }
+    DictationHistorySection *history() const { return host()->history(); }
+
+    /// Scrolls the page so `item` shows near the top.
+    void scrollTo(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QQuickItem *flick = item->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        ASSERT_TRUE(flick);
+        auto *content = flick->property("contentItem").value<QQuickItem *>();
+        const double y = item->mapToItem(content, QPointF(0, 0)).y() - 24;
+        const double most = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+        flick->setProperty("contentY", std::clamp(y, 0.0, most));
+    }
+    /// The rows the list shows, in order.
+    QStringList rowIds() const
+    {
+        QStringList ids;
+        for (const auto &e : history()->rows()->current())
+            if (!e.day)
+                ids << e.session.id;
+        return ids;
+    }
 
     std::shared_ptr<Standin::DictationService> dictation;
 };
@@ -156,6 +183,120 @@ TEST_F(DictationPageWindow, ThePalettesChangeKeyOpensThePickerOnThePage)
     // Leaving the page stops the recording.
     model->setPage(Page::notes);
     ASSERT_TRUE(Testing::waitUntil([&] { return !host()->recording(); }));
+}
+
+TEST_F(DictationPageWindow, TheHistoryListsDaysAndALongTextOpensInPlace)
+{
+    openAsAda();
+    Platform::Sim::FakeClock *clock = Platform::Sim::fakeClock(services);
+    const QString longText = QStringLiteral("Notes from the planning call. ").repeated(30).trimmed();
+    dictation->addSession(clock->now().addSecs(-120).toMSecsSinceEpoch(), QStringLiteral("inserted"), 150, longText,
+                          QStringLiteral("Notes"));
+    window->resize(1600, 1000);
+    openFromSidebar();
+    ASSERT_TRUE(Testing::waitUntil([&] { return history()->content() == QLatin1String("list"); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyRowToggle") != nullptr; }));
+    QQuickItem *toggle = named("historyRowToggle");
+    EXPECT_EQ(toggle->property("text").toString(), QStringLiteral(" · Show all"));
+    EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("Today")));
+    EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("Yesterday")));
+    EXPECT_EQ(rowIds().size(), 30);
+    scrollTo(named("dictationHistory"));
+    shoot(QStringLiteral("history-days"));
+
+    // A click on the clipped row opens it; the row is taller and says so.
+    QQuickItem *area = nullptr;
+    for (QQuickItem *up = toggle->parentItem(); up && !area; up = up->parentItem())
+        for (QQuickItem *child : up->childItems())
+            if (child->objectName() == QLatin1String("historyRowArea"))
+                area = child;
+    ASSERT_TRUE(area);
+    // Over accessibility a clipped row is a button that says what a press does.
+    auto accessible = [&] { return QAccessible::queryAccessibleInterface(area->parentItem()); };
+    ASSERT_TRUE(accessible());
+    EXPECT_EQ(accessible()->role(), QAccessible::Button);
+    EXPECT_EQ(accessible()->text(QAccessible::Description), QStringLiteral("Shows all of it"));
+    QAccessibleInterface *remove = QAccessible::queryAccessibleInterface(named("historyDelete"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->text(QAccessible::Name), QStringLiteral("Delete this dictation"));
+    const double closed = area->height();
+    click(area);
+    ASSERT_TRUE(Testing::waitUntil([&] { return toggle->property("text").toString() == QStringLiteral(" · Show less"); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return area->height() > closed + 40; }));
+    EXPECT_EQ(accessible()->text(QAccessible::Description), QStringLiteral("Shows less"));
+    shoot(QStringLiteral("history-opened"));
+
+    // "Show more" lists the next page of the service's first fifty.
+    QQuickItem *more = named("historyShowMore");
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(QMetaObject::invokeMethod(more, "clicked"));
+    EXPECT_EQ(rowIds().size(), 50);
+}
+
+TEST_F(DictationPageWindow, NothingDictatedAndFetchingShowInTheHistory)
+{
+    openAsAda(false);
+    openFromSidebar();
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyEmpty") != nullptr; }));
+    EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("Nothing dictated yet.")));
+    EXPECT_FALSE(named("historyDeleteAll"));
+    scrollTo(named("dictationHistory"));
+    shoot(QStringLiteral("history-empty"));
+}
+
+TEST_F(DictationPageWindow, AFailedFirstLoadLeavesTheHistoryFetching)
+{
+    openAsAda(true, 2);
+    openFromSidebar();
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("dictationBanner") != nullptr; }));
+    ASSERT_TRUE(named("historyFetching"));
+    messages.clear();
+    scrollTo(named("dictationHistory"));
+    shoot(QStringLiteral("history-fetching"));
+}
+
+TEST_F(DictationPageWindow, SampleModeListsTheSamplesWithoutDeletes)
+{
+    Platform::Sim::fakeEnvironment(services)->variables.insert(QStringLiteral("VELTO_SAMPLE_HISTORY"),
+                                                               QStringLiteral("1"));
+    model = std::make_unique<AppModel>(services, notifications, loginItemForModel());
+    openAsAda();
+    window->resize(1600, 1000);
+    openFromSidebar();
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyCaption") != nullptr; }));
+    EXPECT_EQ(named("historyCaption")->property("text").toString(), QStringLiteral("Sample data"));
+    EXPECT_EQ(rowIds(), (QStringList{"sample-1", "sample-2", "sample-3", "sample-4", "sample-5", "sample-6"}));
+    EXPECT_FALSE(named("historyDeleteAll"));
+    EXPECT_FALSE(named("historyDelete"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyRowToggle") != nullptr; }))
+        << "the Notes sample is clipped";
+    scrollTo(named("dictationHistory"));
+    shoot(QStringLiteral("history-samples"));
+}
+
+TEST_F(DictationPageWindow, DeleteAllAsksOnACardThatEscapeCancelsAndReturnConfirms)
+{
+    openAsAda();
+    window->resize(1600, 1000);
+    openFromSidebar();
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyDeleteAll") != nullptr; }));
+    scrollTo(named("dictationHistory"));
+    click(named("historyDeleteAll"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyDeleteAllCard") != nullptr; }));
+    EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("Delete all dictation history?")));
+    shoot(QStringLiteral("history-delete-all"));
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(Testing::waitUntil([&] { return !history()->confirmingDeleteAll(); }));
+    EXPECT_FALSE(rowIds().isEmpty());
+    EXPECT_TRUE(dictation->sessions().size() > 0);
+
+    click(named("historyDeleteAll"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return history()->confirmingDeleteAll(); }));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(Testing::waitUntil([&] { return !history()->confirmingDeleteAll(); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return dictation->sessions().isEmpty() && rowIds().isEmpty(); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return named("historyEmpty") != nullptr; }));
 }
 
 } // namespace

@@ -223,6 +223,10 @@ TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
     menu->choose(Action::learnSpotter);
     EXPECT_TRUE(model->spotter()->learning());
     EXPECT_TRUE(model->spotter()->visible());
+    // Chosen again over a running tour it starts afresh.
+    model->spotter()->learnNext();
+    menu->choose(Action::learnSpotter);
+    EXPECT_EQ(*model->spotter()->learn(), SpotterLearnFlow{});
 }
 
 TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)

@@ -233,13 +233,7 @@ bool canSend(const QString &text, bool asking, const QList<AskUpload> &uploads)
 
 QString keyName(std::optional<DictationKey> key)
 {
-    if (!key)
-        return QStringLiteral("fn");
-    QString label = DictationKeys::label(*key);
-    // "Right Alt" reads "right Alt" inside the sentence; key names stay.
-    if (label.startsWith(QLatin1String("Right ")) || label.startsWith(QLatin1String("Left ")))
-        label[0] = label[0].toLower();
-    return label;
+    return key ? DictationKeys::inSentence(*key) : QStringLiteral("fn");
 }
 
 QString attachTooltip(int room)

@@ -14,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/EdgePanel.h"
 
+
 namespace Velto {
 
 namespace {
@@ -29,10 +30,11 @@ constexpr int downCode = 125;
 constexpr int upCode = 126;
 
 // What the controller's questions read: the front window through the
-// controller's reader, as the settings allow. Nothing is heard yet.
+// controller's reader, as the settings allow, and what the ears heard.
 class ControllerSources : public SpotterSources {
 public:
     explicit ControllerSources(SpotterController *owner, Settings *settings) : m_owner(owner), m_settings(settings) {}
+    QList<Turn> transcript() const override { return m_owner ? m_owner->ears()->turns() : QList<Turn>(); }
     bool screenAllowed() const override { return m_settings && m_settings->spotterScreen(); }
     QCoro::Task<std::optional<SpotterScreen::Read>> readScreen(CancelToken cancel) override
     {
@@ -48,50 +50,39 @@ private:
     QPointer<Settings> m_settings;
 };
 
-quint32 carbonMask(quint64 flags)
-{
-    using namespace Platform::Keys;
-    quint32 mask = 0;
-    if (flags & Flag::command)
-        mask |= SpotterShortcut::command;
-    if (flags & Flag::shift)
-        mask |= SpotterShortcut::shift;
-    if (flags & Flag::option)
-        mask |= SpotterShortcut::option;
-    if (flags & Flag::control)
-        mask |= SpotterShortcut::control;
-    return mask;
-}
-
 } // namespace
 
 SpotterShortcut SpotterController::defaultShortcut(SpotterAction action)
 {
-    switch (action) {
-    case SpotterAction::toggle:
-        return {quint16(42), SpotterShortcut::command, QStringLiteral("\\")};
-    case SpotterAction::listen:
-        return {quint16(42), SpotterShortcut::command | SpotterShortcut::shift, QStringLiteral("\\")};
-    case SpotterAction::ask:
-        return {quint16(36), SpotterShortcut::command, QStringLiteral("\u21A9")};
-    case SpotterAction::newChat:
-        return {quint16(15), SpotterShortcut::command, QStringLiteral("R")};
-    }
-    return {};
+    return SpotterKeyMap::defaultShortcut(action);
 }
 
 SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
                                      Platform::UserDefaults *defaults, QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
-      m_keys(new SpotterKeyMap(this)), m_modes(new SpotterModeStore(defaults, this)),
+      m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
       m_store(new SpotterStore(m_api, m_modes, this))
 {
+    m_ears = new SpotterEars(capture, {}, this);
     m_store->setSources(std::make_shared<ControllerSources>(this, settings));
     m_learned = defaults && defaults->boolValue(QStringLiteral("cueLearned"));
+    // What the heard-turns loop waits on, and what listening reads.
+    const auto wake = [this] { wakeHeard(); };
+    connect(m_ears, &SpotterEars::turnsChanged, this, wake);
+    connect(m_ears, &SpotterEars::ownsAudioChanged, this, wake);
+    connect(m_ears, &SpotterEars::onRecorderChanged, this, wake);
+    connect(m_ears, &SpotterEars::ownsAudioChanged, this, &SpotterController::listeningChanged);
+    connect(m_ears, &SpotterEars::onRecorderChanged, this, &SpotterController::listeningChanged);
+    if (capture) {
+        connect(capture, &CaptureStore::stateChanged, this, wake);
+        connect(capture, &CaptureStore::stateChanged, this, &SpotterController::canListenChanged);
+    }
 }
 
 SpotterController::~SpotterController()
 {
+    // A parked heard-turns loop ends while the controller still stands.
+    endHeard();
     removeLocalKeys();
     if (m_deps.hotKeys && m_armed)
         m_deps.hotKeys->releaseAll();
@@ -128,6 +119,15 @@ QString SpotterController::label(SpotterAction action) const
     const auto keys = m_keys->keys();
     const auto found = keys.constFind(action);
     return (found != keys.constEnd() ? *found : defaultShortcut(action)).label();
+}
+
+void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
+{
+    if (!engine)
+        engine = std::make_unique<UnavailableProactiveEngine>();
+    // The panel lets go of the old engine before it goes.
+    std::swap(m_proactive, engine);
+    emit proactiveChanged();
 }
 
 void SpotterController::setScreen(std::unique_ptr<SpotterScreen> screen) { m_screen = std::move(screen); }
@@ -167,9 +167,13 @@ void SpotterController::signedOut()
     disconnect(m_active);
     m_active = {};
     setAllowed(false);
+    const bool armed = m_armed;
     stop();
-    // Whatever stop() left (nothing was armed): the exchange and tour go too.
-    setLearn(std::nullopt);
+    // Whatever stop() left (nothing was armed): listening, the exchange and
+    // the tour go too.
+    if (!armed)
+        spawn(stopListening());
+    dropLearning();
     hide();
     m_store->newChat();
 }
@@ -213,6 +217,7 @@ void SpotterController::applyArming()
         offerGuide();
     } else {
         stop();
+        dropLearning();
     }
 }
 
@@ -226,6 +231,7 @@ void SpotterController::stop()
         m_deps.hotKeys->releaseAll();
     hide();
     m_store->newChat();
+    spawn(stopListening());
 }
 
 void SpotterController::armKeys()
@@ -248,6 +254,18 @@ void SpotterController::armKeys()
         m_deps.hotKeys->release(hotKeyId(SpotterAction::ask));
 }
 
+void SpotterController::releaseKeys()
+{
+    if (m_deps.hotKeys)
+        m_deps.hotKeys->releaseAll();
+}
+
+void SpotterController::resetKeys()
+{
+    m_keys->reset();
+    armKeys();
+}
+
 void SpotterController::perform(SpotterAction action)
 {
     switch (action) {
@@ -256,11 +274,15 @@ void SpotterController::perform(SpotterAction action)
             hide();
         else
             show();
+        tell(m_visible ? SpotterLearnFlow::Event::shown : SpotterLearnFlow::Event::hidden);
+        // The tour's card shows only in the open panel: it comes back open.
+        if (m_learn && m_visible)
+            open(false);
         if (m_visible)
             makeKey();
         break;
     case SpotterAction::listen:
-        // Listening needs the ears; nothing to start without them.
+        spawn(toggleListening());
         break;
     case SpotterAction::ask:
         ask();
@@ -323,15 +345,17 @@ void SpotterController::collapse()
 void SpotterController::ask()
 {
     open(false);
-    if (!m_learn)
+    // During the tour the shortcut only teaches: no question is sent.
+    if (m_learn)
+        tell(SpotterLearnFlow::Event::asked);
+    else
         m_store->ask();
 }
 
 void SpotterController::newChat()
 {
-    if (m_learn)
-        return;
     m_store->newChat();
+    m_answered.clear();
     if (m_visible)
         open(true);
 }
@@ -348,10 +372,76 @@ void SpotterController::offerGuide()
     const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
     if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
         return;
+    startLearning();
+}
+
+void SpotterController::startLearning()
+{
     setLearn(SpotterLearnFlow{});
     show();
     open(false);
     makeKey();
+}
+
+void SpotterController::learnNext()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.next())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::learnBack()
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (!flow.back())
+        return;
+    setLearn(flow);
+    makeKey();
+}
+
+void SpotterController::finishLearning()
+{
+    setLearn(std::nullopt);
+    if (!m_learned) {
+        m_learned = true;
+        emit learnedChanged();
+    }
+    if (m_defaults)
+        m_defaults->set(QStringLiteral("cueLearned"), true);
+    open(true);
+}
+
+void SpotterController::learnPick(const SpotterMode &mode)
+{
+    m_modes->setSelectedID(mode.id);
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    flow.pickedMode = mode.name;
+    setLearn(flow);
+}
+
+void SpotterController::tell(SpotterLearnFlow::Event event)
+{
+    if (!m_learn)
+        return;
+    SpotterLearnFlow flow = *m_learn;
+    if (flow.handle(event))
+        setLearn(flow);
+}
+
+void SpotterController::dropLearning()
+{
+    if (!m_learn)
+        return;
+    setLearn(std::nullopt);
+    hide();
 }
 
 bool SpotterController::handleLocal(int keyCode, quint32 modifiers)
@@ -440,6 +530,8 @@ void SpotterController::move(qreal dx, qreal dy)
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);
+    // The tour counts the move by its own rule (only on its move step).
+    tell(SpotterLearnFlow::Event::moved);
 }
 
 void SpotterController::saveAnchor(const QRect &windowFrame)
@@ -461,7 +553,7 @@ void SpotterController::installLocalKeys()
             return true;
         if (self->m_deps.recordingKeys && self->m_deps.recordingKeys())
             return true;
-        return !self->handleLocal(event.keyCode, carbonMask(event.flags));
+        return !self->handleLocal(event.shortcutCode, SpotterShortcut::carbon(event.flags));
     });
 }
 
@@ -494,6 +586,176 @@ void SpotterController::setAllowed(bool allowed)
         return;
     m_allowed = allowed;
     emit allowedChanged();
+}
+
+// ---- listening --------------------------------------------------------------
+
+bool SpotterController::listening() const { return m_ears->ownsAudio() || m_ears->onRecorder(); }
+
+bool SpotterController::canListen() const { return m_ears->canHear(); }
+
+void SpotterController::setEars(SpotterEars::Deps deps)
+{
+    if (m_ears->setDeps(std::move(deps)))
+        emit canListenChanged();
+}
+
+QCoro::Task<> SpotterController::toggleListening()
+{
+    if (m_learn) {
+        // During the tour the shortcut and the button only teach: nothing
+        // starts or stops.
+        open(false);
+        tell(SpotterLearnFlow::Event::listened);
+        co_return;
+    }
+    if (listening() || m_listenStarting)
+        co_await stopListening();
+    else
+        co_await startListening();
+}
+
+QCoro::Task<> SpotterController::startListening()
+{
+    QPointer<SpotterController> self(this);
+    QPointer<CaptureStore> capture = m_capture;
+    const quint64 stops = m_listenStops;
+    m_listenStarting = true;
+    // Every turn heard from now on is new to the chat and the automatic answer.
+    newSource();
+
+    if (m_settings && m_settings->spotterKeepNote() && capture && !capture->active()) {
+        co_await capture->start(QStringLiteral("Velto Spotter session"), std::nullopt, std::nullopt);
+        if (!self || !capture)
+            co_return;
+        const bool ours = capture->active();
+        if (m_listenStops != stops) {
+            // Listening was stopped while the recording started: it goes too.
+            if (ours)
+                co_await capture->stop(CaptureStore::StopReason::you);
+            co_return;
+        }
+        m_recordingForUs = ours;
+    }
+
+    co_await m_ears->start();
+    if (!self || m_listenStops != stops)
+        co_return;
+    m_listenStarting = false;
+    if (!m_visible)
+        show();
+    watchHeard();
+}
+
+QCoro::Task<> SpotterController::stopListening()
+{
+    QPointer<SpotterController> self(this);
+    ++m_listenStops;
+    m_listenStarting = false;
+    endHeard();
+    co_await m_ears->stop();
+    if (!self || !m_recordingForUs)
+        co_return;
+    m_recordingForUs = false;
+    // Only the recording listening started is stopped, never the user's.
+    if (QPointer<CaptureStore> capture = m_capture; capture && capture->active())
+        co_await capture->stop(CaptureStore::StopReason::you);
+}
+
+void SpotterController::newSource()
+{
+    // Heard turns' ids restart with each stream, so what the chat sent, set
+    // aside or considered is forgotten when the ears hear from a new one.
+    m_store->setForgotten({});
+    m_store->setSeen({});
+    m_answered.clear();
+}
+
+void SpotterController::watchHeard()
+{
+    endHeard();
+    spawn(heardLoop(m_heardLoop));
+}
+
+void SpotterController::endHeard()
+{
+    ++m_heardLoop;
+    // A parked loop sees that it is over and returns; one under way sees it
+    // after its wait.
+    if (auto loop = std::exchange(m_heardWaiter, {}))
+        loop.resume();
+}
+
+void SpotterController::wakeHeard()
+{
+    m_heardDirty = true;
+    if (!m_heardWaiter || m_heardPosted)
+        return;
+    // The pass runs from the event loop, never inside the emission of what
+    // changed (it may stop and start the ears that emitted).
+    m_heardPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_heardPosted = false;
+            if (auto loop = std::exchange(m_heardWaiter, {}))
+                loop.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> SpotterController::heardLoop(quint64 loop)
+{
+    QPointer<SpotterController> self(this);
+    const auto ended = [&] { return !self || self->m_heardLoop != loop; };
+    for (;;) {
+        if (ended() || !listening())
+            co_return;
+        m_heardDirty = false;
+        QPointer<CaptureStore> capture = m_capture;
+        if (capture && capture->active() && m_ears->ownsAudio()) {
+            // A recording started while listening on the own audio: ride on it.
+            co_await m_ears->stop();
+            if (ended())
+                co_return;
+            m_ears->setOnRecorder(true);
+            newSource();
+            continue;
+        }
+        if (m_ears->onRecorder() && !(capture && capture->active())) {
+            // The recording ridden on ended: hear on the own audio, so the
+            // live dot and Stop never show over deaf ears.
+            m_recordingForUs = false;
+            co_await m_ears->stop();
+            if (ended())
+                co_return;
+            co_await m_ears->start();
+            if (ended())
+                co_return;
+            newSource();
+            continue;
+        }
+        answerHeardQuestion();
+        if (!m_heardDirty)
+            co_await HeardWait{this};
+    }
+}
+
+void SpotterController::answerHeardQuestion()
+{
+    if (!m_settings || !m_settings->spotterAutoAnswer() || m_store->phase().busy())
+        return;
+    const QList<Turn> turns = m_store->turns();
+    if (turns.isEmpty() || turns.last().who != Turn::Who::other)
+        return;
+    const Turn &last = turns.last();
+    if (m_answered.contains(last.id))
+        return;
+    m_answered.insert(last.id);
+    if (last.text.trimmed().endsWith(u'?')) {
+        m_store->setInput({});
+        ask();
+    }
 }
 
 } // namespace Velto

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Features/Spotter/ProactiveEngine.h"
+#include "Features/Spotter/SpotterEars.h"
+#include "Features/Spotter/SpotterLearnFlow.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Spotter/SpotterStore.h"
@@ -9,7 +12,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,12 +35,6 @@ class LocalKeyMonitor;
 } // namespace Keys
 } // namespace Platform
 
-/// The guided tour of Spotter, at its step.
-struct SpotterLearnFlow {
-    int step = 0;
-    bool operator==(const SpotterLearnFlow &) const = default;
-};
-
 /// The floating assistant: whether it is armed for the signed-in account,
 /// its panel (shown, expanded, placed where the user left it), its global
 /// shortcuts and the panel's own keys, and its questions.
@@ -47,6 +46,8 @@ class SpotterController : public QObject {
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
     Q_PROPERTY(bool learned READ learned NOTIFY learnedChanged)
     Q_PROPERTY(bool learning READ learning NOTIFY learnChanged)
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
+    Q_PROPERTY(bool canListen READ canListen NOTIFY canListenChanged)
 public:
     /// Hot-key ids: the actions' places in their order, from 1.
     static int hotKeyId(SpotterAction action) { return int(action) + 1; }
@@ -82,8 +83,19 @@ public:
     bool visible() const { return m_visible; }
     bool expanded() const { return m_expanded; }
     int focusToken() const { return m_focusToken; }
-    /// Spotter hears the conversation (never without ears).
-    bool listening() const { return false; }
+    /// Spotter hears the conversation: on its own audio or riding on a
+    /// recording.
+    bool listening() const;
+    /// Whether pressing Listen can really start hearing.
+    bool canListen() const;
+    /// The heard-turns loop has taken in every change so far and waits for
+    /// the next.
+    bool heardCaughtUp() const { return m_heardWaiter && !m_heardDirty; }
+    /// What Spotter hears with; the controller starts and stops them.
+    SpotterEars *ears() const { return m_ears; }
+    /// What the ears' own audio runs on (the app's microphone, system audio
+    /// and speech service); taken only while not listening.
+    void setEars(SpotterEars::Deps deps);
     bool learned() const { return m_learned; }
     std::optional<SpotterLearnFlow> learn() const { return m_learn; }
     bool learning() const { return m_learn.has_value(); }
@@ -113,6 +125,19 @@ public:
 
     /// What a pressed global shortcut does.
     void perform(SpotterAction action);
+    /// Starts listening, or stops it while listening (or starting). During
+    /// the guided tour it only shows the panel.
+    QCoro::Task<> toggleListening();
+    /// Holds the global shortcuts of the key map while armed: toggle and
+    /// listen, and ask while the panel shows. Holding one again lets go of
+    /// what it held first, so this may run at any time (after a recording
+    /// or a reset).
+    void armKeys();
+    /// Lets go of every global shortcut until the next armKeys(), so that a
+    /// recorder sees Spotter's own combinations.
+    void releaseKeys();
+    /// Every shortcut back to its default, held again.
+    void resetKeys();
     /// Shows the panel where it was left, without taking the focus.
     Q_INVOKABLE void show();
     Q_INVOKABLE void hide();
@@ -126,10 +151,30 @@ public:
     Q_INVOKABLE void newChat();
     /// Lets the panel take the keyboard.
     Q_INVOKABLE void makeKey();
+
+    /// The proactive mode the panel's switch and mark show; the controller
+    /// keeps it (one that can't watch until another is given).
+    ProactiveEngine *proactive() const { return m_proactive.get(); }
+    void setProactive(std::unique_ptr<ProactiveEngine> engine);
     /// Opens the guided tour when Spotter is allowed and switched on, the
     /// tour was never finished and is not showing, and "onboardingDone" is
     /// true; otherwise does nothing.
     Q_INVOKABLE void offerGuide();
+
+    // The guided tour.
+    /// Starts a fresh tour, also over a running one: the panel shows
+    /// expanded on its first step and takes the keyboard.
+    Q_INVOKABLE void startLearning();
+    /// The tour's next and previous step; the panel takes the keyboard
+    /// again so the shortcuts and arrow keys reach it at once.
+    Q_INVOKABLE void learnNext();
+    Q_INVOKABLE void learnBack();
+    /// Ends the tour as finished ("cueLearned") and opens the panel with its
+    /// field focused, ready for a first question.
+    Q_INVOKABLE void finishLearning();
+    /// Selects a mode (picked on the tour's modes step, where the tour
+    /// names it).
+    void learnPick(const SpotterMode &mode);
 
     /// The panel's own keys: portable key code and modifier mask. True when
     /// the key was used.
@@ -147,8 +192,11 @@ signals:
     void focusTokenChanged();
     void learnedChanged();
     void learnChanged();
+    void proactiveChanged();
     /// The panel's content is to scroll its answer by `dy` (down positive).
     void scrollRequested(qreal dy);
+    void listeningChanged();
+    void canListenChanged();
 
 private:
     void setVisible(bool visible);
@@ -156,13 +204,34 @@ private:
     void setAllowed(bool allowed);
     void applyArming();
     void stop();
-    void armKeys();
     Platform::EdgePanel *ensurePanel();
     void place(bool animate);
     void saveAnchor(const QRect &windowFrame);
     void installLocalKeys();
     void removeLocalKeys();
     void watchActivation();
+    // Listening.
+    QCoro::Task<> startListening();
+    QCoro::Task<> stopListening();
+    void watchHeard();
+    QCoro::Task<> heardLoop(quint64 generation);
+    /// Something the heard-turns loop waits on changed: it runs a pass soon.
+    void wakeHeard();
+    /// Ends the running loop.
+    void endHeard();
+    /// Parks the loop until wakeHeard() resumes it.
+    struct HeardWait {
+        SpotterController *owner;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> loop) noexcept { owner->m_heardWaiter = loop; }
+        void await_resume() const noexcept {}
+    };
+    void answerHeardQuestion();
+    void newSource();
+    /// Reports what the user did to a running tour.
+    void tell(SpotterLearnFlow::Event event);
+    /// Drops a running tour unfinished and hides its panel.
+    void dropLearning();
 
     QPointer<Settings> m_settings;
     QPointer<CaptureStore> m_capture;
@@ -185,6 +254,26 @@ private:
     int m_focusToken = 0;
     bool m_learned = false;
     std::optional<SpotterLearnFlow> m_learn;
+    std::unique_ptr<ProactiveEngine> m_proactive = std::make_unique<UnavailableProactiveEngine>();
+    // Listening.
+    SpotterEars *m_ears = nullptr;
+    /// The running recording was started by Spotter's own listening.
+    bool m_recordingForUs = false;
+    /// A listening start is under way.
+    bool m_listenStarting = false;
+    /// Grows with every stop of listening, so a start that waited through
+    /// one gives up.
+    quint64 m_listenStops = 0;
+    /// The running heard-turns loop's number; a new loop or a stop ends it.
+    quint64 m_heardLoop = 0;
+    /// A value the loop waits on changed since its pass began.
+    bool m_heardDirty = false;
+    /// The loop parked until the next change, and whether its resumption
+    /// is already posted.
+    std::coroutine_handle<> m_heardWaiter;
+    bool m_heardPosted = false;
+    /// Ids of heard turns the automatic answer has considered.
+    QSet<QString> m_answered;
 };
 
 } // namespace Velto

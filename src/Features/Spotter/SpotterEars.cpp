@@ -19,6 +19,17 @@ SpotterEars::SpotterEars(CaptureStore *capture, Deps deps, QObject *parent)
       m_me(new LiveWords(Turn::Who::you, {}, Cloud::TurnProfile::Conversation, this)),
       m_them(new LiveWords(Turn::Who::other, QStringLiteral("Them"), Cloud::TurnProfile::Conversation, this))
 {
+    applyDeps();
+    watch(m_me);
+    watch(m_them);
+    if (m_capture) {
+        watch(m_capture->words());
+        watch(m_capture->othersWords());
+    }
+}
+
+void SpotterEars::applyDeps()
+{
     LiveWords::Deps words = m_deps.words;
     if (!words.clock)
         words.clock = m_deps.clock;
@@ -28,12 +39,22 @@ SpotterEars::SpotterEars(CaptureStore *capture, Deps deps, QObject *parent)
         m_startedAt = m_deps.clock->now();
         m_startedMs = m_deps.clock->continuousMs();
     }
-    watch(m_me);
-    watch(m_them);
-    if (m_capture) {
-        watch(m_capture->words());
-        watch(m_capture->othersWords());
-    }
+}
+
+bool SpotterEars::setDeps(Deps deps)
+{
+    if (m_ownsAudio || m_onRecorder || m_starting)
+        return false;
+    m_deps = std::move(deps);
+    applyDeps();
+    return true;
+}
+
+bool SpotterEars::canHear() const
+{
+    if (m_capture && m_capture->active())
+        return true;
+    return m_deps.mic && m_deps.words.sockets && m_deps.words.token;
 }
 
 SpotterEars::~SpotterEars()

@@ -63,6 +63,13 @@ public:
     SpotterEars(CaptureStore *capture, Deps deps, QObject *parent = nullptr);
     ~SpotterEars() override;
 
+    /// Puts in what the own audio runs on; taken only while deaf (false
+    /// otherwise).
+    bool setDeps(Deps deps);
+    /// Whether a start can really hear: on a running recording, or on the
+    /// own audio when there is a microphone and a speech service to send it.
+    bool canHear() const;
+
     /// Begins hearing: rides on a running recording, else opens the own
     /// audio. Never throws; a failed start leaves the ears deaf with a
     /// sentence in `error`. Does nothing while hearing or starting.
@@ -120,6 +127,7 @@ private:
     LiveWords *mine() const;
     LiveWords *theirs() const;
     void watch(LiveWords *words);
+    void applyDeps();
 
     QPointer<CaptureStore> m_capture;
     Deps m_deps;

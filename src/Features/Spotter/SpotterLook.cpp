@@ -29,9 +29,29 @@ QString SpotterLook::idleLine(const SpotterFacts &f)
     return f.modeName + QStringLiteral(" mode. ") + screen + u' ' + heard;
 }
 
+QString SpotterLook::liveHelp()
+{
+    return QStringLiteral("Listening: the microphone and this computer's audio are on");
+}
+
 QString SpotterLook::chip(const QString &label, const std::optional<QString> &detail)
 {
     return detail ? label + QStringLiteral(": ") + *detail : label;
+}
+
+void SpotterLook::proactive(SpotterLook &look, const SpotterFacts &f)
+{
+    look.proactiveOn = f.proactiveOn;
+    look.proactiveState = f.proactiveOn ? QStringLiteral("On for this meeting") : QStringLiteral("Off");
+    look.proactiveProblem = f.proactiveProblem;
+    // Waiting cards call from the closed pill; once open, the cards are in
+    // view and the mark only says the mode is on.
+    if (!f.expanded && f.proactiveCount > 0) {
+        look.mark = Mark::ready;
+        look.markText = QString::number(f.proactiveCount) + QStringLiteral(" ready");
+    } else if (f.proactiveOn) {
+        look.mark = Mark::spark;
+    }
 }
 
 SpotterLook SpotterLook::of(const SpotterFacts &f)
@@ -40,7 +60,8 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
     SpotterLook look;
     const bool idle = f.phase.kind == Kind::idle;
 
-    look.listenButton = f.canListen;
+    // Whatever the ears can do, listening can always be stopped.
+    look.listenButton = f.canListen || f.listening;
     look.listenTitle = f.listening ? QStringLiteral("Stop") : QStringLiteral("Listen");
     look.listenAccent = f.listening;
     look.listenHelp = QStringLiteral("Start or stop listening (") + f.listenLabel + u')';
@@ -48,6 +69,7 @@ SpotterLook SpotterLook::of(const SpotterFacts &f)
     look.openUp = f.expanded;
     look.openHelp = f.expanded ? QStringLiteral("Close the panel") : QStringLiteral("Open the full panel");
     look.keycap = f.toggleLabel;
+    proactive(look, f);
 
     if (!f.expanded)
         return look;

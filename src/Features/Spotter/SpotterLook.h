@@ -35,6 +35,9 @@ struct SpotterFacts {
     bool proactiveCards = false;
     QList<Turn> turns;    ///< finished heard turns
     QList<Turn> partials; ///< turns still being heard
+    // The proactive mode: its cards and its last failure (empty: none).
+    int proactiveCount = 0;
+    QString proactiveProblem;
 };
 
 /// One line of the transcript strip.
@@ -79,10 +82,20 @@ struct SpotterLook {
     bool answerLive = false;
     bool strip = false;
     QList<SpotterStripRow> rows; ///< at most the last two speakers
+    // The proactive mode: the switch's spark, state and problem line (empty:
+    // none), and the mark at the end of the pill.
+    enum class Mark { none, spark, ready };
+    bool proactiveOn = false;
+    QString proactiveState;
+    QString proactiveProblem;
+    Mark mark = Mark::none;
+    QString markText; ///< "N ready", on the button that opens the panel
 
     bool operator==(const SpotterLook &) const = default;
 
     static SpotterLook of(const SpotterFacts &facts);
+    /// The live dot's help text.
+    static QString liveHelp();
     /// Runs of consecutive turns of one side ("Me" for the user's own,
     /// "Them" for the other side, whatever its name) merged into the first
     /// turn of the run, texts joined with a space.
@@ -93,6 +106,8 @@ struct SpotterLook {
     static QString idleLine(const SpotterFacts &facts);
     /// A chip's words: the label, and ": " with the detail when there is one.
     static QString chip(const QString &label, const std::optional<QString> &detail);
+    /// The proactive switch and mark, shown whether the panel is open or not.
+    static void proactive(SpotterLook &look, const SpotterFacts &facts);
 };
 
 } // namespace Velto

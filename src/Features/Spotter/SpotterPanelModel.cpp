@@ -1,6 +1,7 @@
 #include "Features/Spotter/SpotterPanelModel.h"
 
 #include "Features/Settings/Store/Settings.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Spotter/SpotterController.h"
 
 #include <QtCore/QVariantMap>
@@ -8,7 +9,7 @@
 namespace Velto {
 
 SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller)
+    : QObject(parent), m_controller(controller), m_tour(new SpotterTourModel(controller, this))
 {
     if (!controller)
         return;
@@ -28,9 +29,33 @@ SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *par
     connect(controller->modes(), &SpotterModeStore::modesChanged, this, again);
     connect(controller->modes(), &SpotterModeStore::selectedIDChanged, this, again);
     connect(controller->keys(), &SpotterKeyMap::keysChanged, this, again);
+    // What is heard: the strip, the live dot, Listen or Stop and the ears' sentence.
+    connect(controller, &SpotterController::listeningChanged, this, again);
+    connect(controller, &SpotterController::canListenChanged, this, again);
+    SpotterEars *ears = controller->ears();
+    for (auto signal : {&SpotterEars::turnsChanged, &SpotterEars::partialsChanged, &SpotterEars::errorChanged})
+        connect(ears, signal, this, again);
     if (Settings *settings = controller->settings())
         connect(settings, &Settings::spotterScreenChanged, this, again);
+    connect(controller, &SpotterController::proactiveChanged, this, [this] {
+        watchProactive();
+        refresh();
+    });
+    watchProactive();
     refresh();
+}
+
+void SpotterPanelModel::watchProactive()
+{
+    for (const auto &connection : {m_proactiveOn, m_proactiveCards, m_proactiveProblem})
+        disconnect(connection);
+    ProactiveEngine *engine = m_controller ? m_controller->proactive() : nullptr;
+    if (!engine)
+        return;
+    const auto again = [this] { refresh(); };
+    m_proactiveOn = connect(engine, &ProactiveEngine::isOnChanged, this, again);
+    m_proactiveCards = connect(engine, &ProactiveEngine::cardsChanged, this, again);
+    m_proactiveProblem = connect(engine, &ProactiveEngine::problemChanged, this, again);
 }
 
 SpotterFacts SpotterPanelModel::facts() const
@@ -58,6 +83,15 @@ SpotterFacts SpotterPanelModel::facts() const
     f.listenLabel = c.label(SpotterAction::listen);
     f.askLabel = c.label(SpotterAction::ask);
     f.turns = s.turns();
+    if (const ProactiveEngine *engine = c.proactive()) {
+        f.proactiveOn = engine->isOn();
+        f.proactiveCount = int(engine->cards().size());
+        f.proactiveCards = f.proactiveCount > 0;
+        f.proactiveProblem = engine->problem();
+    }
+    f.canListen = c.canListen();
+    f.earsError = c.ears()->errorText();
+    f.partials = c.ears()->partials();
     return f;
 }
 
@@ -132,6 +166,12 @@ void SpotterPanelModel::ask()
         m_controller->ask();
 }
 
+void SpotterPanelModel::toggleListening()
+{
+    if (m_controller)
+        spawn(m_controller->toggleListening());
+}
+
 void SpotterPanelModel::stop()
 {
     if (m_controller)
@@ -142,6 +182,18 @@ void SpotterPanelModel::hide()
 {
     if (m_controller)
         m_controller->hide();
+}
+
+void SpotterPanelModel::setProactiveOn(bool on)
+{
+    if (m_controller && m_controller->proactive())
+        m_controller->proactive()->setOn(on);
+}
+
+void SpotterPanelModel::openCards()
+{
+    if (m_controller)
+        m_controller->open(false);
 }
 
 } // namespace Velto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Spotter/SpotterLook.h"
+#include "Features/Spotter/SpotterTourModel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -26,6 +27,7 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(bool listenAccent READ listenAccent NOTIFY changed)
     Q_PROPERTY(QString listenHelp READ listenHelp NOTIFY changed)
     Q_PROPERTY(bool liveDot READ liveDot NOTIFY changed)
+    Q_PROPERTY(QString liveHelp READ liveHelp CONSTANT)
     Q_PROPERTY(bool openUp READ openUp NOTIFY changed)
     Q_PROPERTY(QString openHelp READ openHelp NOTIFY changed)
     Q_PROPERTY(QString keycap READ keycap NOTIFY changed)
@@ -46,8 +48,18 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(bool strip READ strip NOTIFY changed)
     /// Each {id, label, text}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The proactive mode's switch (in the card) and mark (in the pill).
+    Q_PROPERTY(bool proactiveSwitch READ proactiveSwitch NOTIFY changed)
+    Q_PROPERTY(bool proactiveOn READ proactiveOn NOTIFY changed)
+    Q_PROPERTY(QString proactiveState READ proactiveState NOTIFY changed)
+    Q_PROPERTY(QString proactiveProblem READ proactiveProblem NOTIFY changed)
+    /// 0 nothing, 1 the spark alone, 2 the button with the count of cards.
+    Q_PROPERTY(int mark READ mark NOTIFY changed)
+    Q_PROPERTY(QString markText READ markText NOTIFY changed)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
+    /// The guided tour's card, drawn in the card's place while a tour runs.
+    Q_PROPERTY(SpotterTourModel *tour READ tour CONSTANT)
 public:
     explicit SpotterPanelModel(SpotterController *controller, QObject *parent = nullptr);
 
@@ -62,6 +74,7 @@ public:
     bool listenAccent() const { return m_look.listenAccent; }
     QString listenHelp() const { return m_look.listenHelp; }
     bool liveDot() const { return m_look.liveDot; }
+    QString liveHelp() const { return SpotterLook::liveHelp(); }
     bool openUp() const { return m_look.openUp; }
     QString openHelp() const { return m_look.openHelp; }
     QString keycap() const { return m_look.keycap; }
@@ -79,9 +92,16 @@ public:
     QString answer() const { return m_answer; }
     bool strip() const { return m_look.strip; }
     QVariantList rows() const;
+    bool proactiveSwitch() const { return m_look.proactiveSwitch; }
+    bool proactiveOn() const { return m_look.proactiveOn; }
+    QString proactiveState() const { return m_look.proactiveState; }
+    QString proactiveProblem() const { return m_look.proactiveProblem; }
+    int mark() const { return int(m_look.mark); }
+    QString markText() const { return m_look.markText; }
     QString input() const;
     void setInput(const QString &input);
     int focusToken() const;
+    SpotterTourModel *tour() const { return m_tour; }
 
     /// The mode menu's rows: {id, name, checked}, in the modes' order.
     Q_INVOKABLE QVariantList modeRows() const;
@@ -91,6 +111,14 @@ public:
     Q_INVOKABLE void ask();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void hide();
+    /// Asks the engine for the other position; the switch keeps showing
+    /// what the engine says.
+    Q_INVOKABLE void setProactiveOn(bool on);
+    /// The mark's button: opens the panel to its cards, leaving the focus
+    /// where it is.
+    Q_INVOKABLE void openCards();
+    /// Listen or Stop in the pill.
+    Q_INVOKABLE void toggleListening();
 
 signals:
     void changed();
@@ -101,11 +129,14 @@ signals:
 
 private:
     void refresh();
+    void watchProactive();
 
     QPointer<SpotterController> m_controller;
     SpotterLook m_look;
     QString m_modeName;
     QString m_answer;
+    QMetaObject::Connection m_proactiveOn, m_proactiveCards, m_proactiveProblem;
+    SpotterTourModel *m_tour;
 };
 
 } // namespace Velto

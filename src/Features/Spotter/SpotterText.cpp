@@ -76,6 +76,8 @@ QString SpotterText::trimmed(const QString &text, qsizetype limit)
     return taken.join(u'\n');
 }
 
+QString SpotterText::oneLine(const QString &text) { return collapse(text); }
+
 QStringList SpotterRequest::conversation(const QList<Turn> &turns, const QSet<QString> &seen, qsizetype room)
 {
     QList<const Turn *> kept;

@@ -24,6 +24,10 @@ namespace Velto::SpotterText {
 /// is cut). The result is never longer than `limit`.
 QString trimmed(const QString &text, qsizetype limit);
 
+/// The text on one line: every run of white space (line breaks included)
+/// becomes one space, and none is left at the ends.
+QString oneLine(const QString &text);
+
 } // namespace Velto::SpotterText
 
 namespace Velto::SpotterRequest {

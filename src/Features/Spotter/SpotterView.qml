@@ -86,10 +86,15 @@ Item {
                         }
                         Item { Layout.fillWidth: true }
                         LiveDot {
+                            objectName: "spotterLive"
                             visible: root.model.liveDot
                             Layout.preferredWidth: 8
                             Layout.preferredHeight: 8
                             color: Theme.primary
+                            HoverHandler { id: liveHover }
+                            ToolTip.text: root.model.liveHelp
+                            ToolTip.visible: liveHover.hovered
+                            ToolTip.delay: 500
                         }
                         VeltoButton {
                             objectName: "spotterListen"
@@ -101,6 +106,7 @@ Item {
                             ToolTip.text: root.model.listenHelp
                             ToolTip.visible: hovered
                             ToolTip.delay: 500
+                            onClicked: root.model.toggleListening()
                         }
                         VeltoButton {
                             objectName: "spotterOpen"
@@ -120,6 +126,26 @@ Item {
                             ToolTip.visible: capHover.hovered
                             ToolTip.delay: 500
                         }
+                        // Speaking up on its own: the lone spark, or the cards waiting.
+                        ProactivePillMark {
+                            objectName: "proactiveMark"
+                            mark: root.model.mark
+                            text: root.model.markText
+                            onOpen: root.model.openCards()
+                        }
+                    }
+                }
+
+                // The guided tour's card in the card's place while a tour runs.
+                Item {
+                    visible: root.model.card === 1
+                    width: 640
+                    height: 480
+                    Glass { anchors.fill: parent; radius: 20 }
+                    SpotterLearnCard {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        tour: root.model.tour
                     }
                 }
 
@@ -175,6 +201,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "spotterEarsError"
                             textFormat: Text.PlainText
                             visible: root.model.earsError !== ""
                             text: root.model.earsError
@@ -182,6 +209,15 @@ Item {
                             color: Theme.secondary
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
+                        }
+                        ProactiveSwitchView {
+                            objectName: "proactiveSwitch"
+                            visible: root.model.proactiveSwitch
+                            Layout.fillWidth: true
+                            on: root.model.proactiveOn
+                            stateText: root.model.proactiveState
+                            problem: root.model.proactiveProblem
+                            onFlip: wanted => root.model.setProactiveOn(wanted)
                         }
                         // Idle: which mode, whether the screen is read and the
                         // conversation heard.
@@ -303,6 +339,59 @@ Item {
                             }
                         }
                         Item { visible: root.model.answerKind === 2; Layout.fillHeight: true }
+                        // While listening: the last two speakers, newest last.
+                        ColumnLayout {
+                            objectName: "spotterStrip"
+                            visible: root.model.strip
+                            Layout.fillWidth: true
+                            spacing: 3
+                            Hairline { Layout.bottomMargin: 5 }
+                            Text {
+                                visible: root.model.rows.length === 0
+                                textFormat: Text.PlainText
+                                text: "Listening\u2026"
+                                font: Theme.vtCaption
+                                color: Theme.tertiary
+                            }
+                            Repeater {
+                                model: root.model.rows
+                                delegate: RowLayout {
+                                    id: stripRow
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    spacing: 6
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        text: stripRow.modelData.label
+                                        font: Theme.vtCaption
+                                        color: Theme.tertiary
+                                        Layout.preferredWidth: 38
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                    // Two lines at most; a long text gives way at
+                                    // its beginning, so the newest words stay.
+                                    TextMetrics {
+                                        id: tail
+                                        font: Theme.vtCaption
+                                        text: stripRow.modelData.text
+                                        elide: Text.ElideLeft
+                                        elideWidth: Math.max(2 * stripText.width - 36, 0)
+                                    }
+                                    Text {
+                                        id: stripText
+                                        textFormat: Text.PlainText
+                                        text: tail.elidedText
+                                        font: Theme.vtCaption
+                                        color: Theme.secondary
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                        Layout.alignment: Qt.AlignTop
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }

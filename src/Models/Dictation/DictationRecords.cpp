@@ -136,9 +136,13 @@ DictationSession DictationSession::fromJson(const QJsonObject &o)
     r.id = required<QString>(o, QStringLiteral("id"));
     r.startedAt = required<qint64>(o, QStringLiteral("startedAt"));
     r.kind = required<QString>(o, QStringLiteral("kind"));
-    r.app = optional<QString>(o, QStringLiteral("app")).value_or(QString());
+    const std::optional<QString> app = optional<QString>(o, QStringLiteral("app"));
+    r.app = app.value_or(QString());
     r.words = required<qint64>(o, QStringLiteral("words"));
-    r.text = optional<QString>(o, QStringLiteral("text")).value_or(QString());
+    const std::optional<QString> text = optional<QString>(o, QStringLiteral("text"));
+    r.text = text.value_or(QString());
+    r.appKnown = app.has_value();
+    r.textKept = text.has_value();
     return r;
 }
 

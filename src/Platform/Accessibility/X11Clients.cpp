@@ -19,8 +19,12 @@ namespace Internal::X11 {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    // Made when missing: the atoms are kept for the connection's life, and
+    // one asked "only if it exists" before any client named it (a fresh
+    // server; no window manager yet, no window with a process id) would
+    // stay none, and that property unread, for good.
     Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 

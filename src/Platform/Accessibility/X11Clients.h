@@ -18,6 +18,7 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
+/// The atom of `name`, made when no client has named it yet.
 xcb_atom_t atom(xcb_connection_t *c, const char *name);
 /// The property's bytes; empty when the window has none.
 QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type);

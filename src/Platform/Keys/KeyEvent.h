@@ -70,6 +70,10 @@ struct RawKeyEvent {
     /// typed text into control characters), empty for keys that type none.
     LocalKey local = LocalKey::other;
     QString characters;
+    /// Local key-downs and key-ups only: the key's portable shortcut code
+    /// (ShortcutCodes: 0 the A key, 42 backslash, 123 left...) by its
+    /// unshifted symbol, or -1 for a key without one.
+    int shortcutCode = -1;
 
     friend bool operator==(const RawKeyEvent &, const RawKeyEvent &) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keys/KeySource.h"
+#include "Platform/Keys/PortalShortcuts.h"
 
 #include <QtCore/QObject>
 #include <QtDBus/QDBusConnection>
@@ -9,10 +10,9 @@
 
 namespace Velto::Platform::Keys {
 
-/// The Alt+Space chord on Wayland, through the desktop portal's global
-/// shortcuts: the compositor owns the binding (and may ask the user to
-/// confirm it, or let them pick another trigger) and reports presses and
-/// releases of it.
+/// The Alt+Space chord on Wayland, through a portal session of its own
+/// (PortalShortcuts): the compositor owns the binding and reports presses
+/// and releases of it.
 class PortalChord final : public QObject, public ChordHotKey {
     Q_OBJECT
 public:
@@ -23,27 +23,16 @@ public:
     ~PortalChord() override;
 
     /// True once the portal confirmed the binding.
-    bool bound() const { return m_bound; }
+    bool bound() const;
 
 signals:
     void boundChanged();
 
-private slots:
-    void onSessionCreated(uint response, const QVariantMap &results);
-    void onBound(uint response, const QVariantMap &results);
-    void onActivated(const QDBusMessage &signal);
-    void onDeactivated(const QDBusMessage &signal);
-
 private:
-    PortalChord(const QDBusConnection &bus, KeySource::ChordCallback callback);
-    void start();
-    QString requestPath(const QString &token) const;
-    bool ours(const QDBusMessage &signal) const;
+    PortalChord(std::unique_ptr<PortalShortcuts> shortcuts, KeySource::ChordCallback callback);
 
-    QDBusConnection m_bus;
+    std::unique_ptr<PortalShortcuts> m_shortcuts;
     KeySource::ChordCallback m_callback;
-    QString m_session;
-    bool m_bound = false;
     bool m_pressed = false;
 };
 
@@ -55,6 +44,9 @@ public:
     bool globalKeysAllowed() const override { return false; }
     std::unique_ptr<KeyTap> createTap(TapCallback) override { return nullptr; }
     std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
+    /// System-wide hot keys through a portal session of their own; null
+    /// without a portal.
+    std::unique_ptr<PortalHotKeys> createHotKeys(QList<PortalHotKeys::Offer> offers, PortalHotKeys::Preferred preferred);
     bool secureInputEnabled() const override { return false; }
 
 private:

@@ -1,5 +1,7 @@
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 
+#include "Platform/Keys/ShortcutCodes.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 
@@ -62,6 +64,50 @@ QString charactersOf(const QKeyEvent &event)
     return !text.isEmpty() && text.at(0).isPrint() ? text : QString();
 }
 
+// The keysym a Qt key stands for where the event carries no native one.
+quint32 keysymOfQtKey(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return quint32('a' + (key - Qt::Key_A));
+    if (key > Qt::Key_Space && key <= Qt::Key_AsciiTilde)
+        return quint32(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F15)
+        return 0xffbe + quint32(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Return: return 0xff0d;
+    case Qt::Key_Enter: return 0xff8d;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0xff09;
+    case Qt::Key_Backspace: return 0xff08;
+    case Qt::Key_Escape: return 0xff1b;
+    case Qt::Key_Delete: return 0xffff;
+    case Qt::Key_Home: return 0xff50;
+    case Qt::Key_End: return 0xff57;
+    case Qt::Key_PageUp: return 0xff55;
+    case Qt::Key_PageDown: return 0xff56;
+    case Qt::Key_Left: return 0xff51;
+    case Qt::Key_Up: return 0xff52;
+    case Qt::Key_Right: return 0xff53;
+    case Qt::Key_Down: return 0xff54;
+    default: return 0;
+    }
+}
+
+// The portable code of the key by its unshifted symbol: Shift+backslash is
+// still the backslash key though X reports "bar". On X the server's keymap
+// says what the key's first level is; elsewhere the event's own symbol.
+int shortcutCodeOf(const QKeyEvent &event)
+{
+    if (event.nativeScanCode()) {
+        const int code = shortcutCodeOfKeysym(x11FirstLevelKeysym(event.nativeScanCode()));
+        if (code >= 0)
+            return code;
+    }
+    const int code = event.nativeVirtualKey() ? shortcutCodeOfKeysym(event.nativeVirtualKey()) : -1;
+    return code >= 0 ? code : shortcutCodeOfKeysym(keysymOfQtKey(event.key()));
+}
+
 } // namespace
 
 RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
@@ -86,6 +132,7 @@ RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
         out.type = press ? EventType::KeyDown : EventType::KeyUp;
         out.local = localKeyOf(event);
         out.characters = charactersOf(event);
+        out.shortcutCode = shortcutCodeOf(event);
     }
     out.keyCode = code;
     out.flags = flags;

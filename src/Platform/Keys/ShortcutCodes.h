@@ -10,4 +10,9 @@ namespace Velto::Platform::Keys {
 quint32 keysymOfShortcutCode(int code);
 int shortcutCodeOfKeysym(quint32 keysym);
 
+/// The keysym on the first level of X key `keycode` in the application's
+/// display's keymap (the unshifted symbol), or 0 when the application
+/// draws on no X display.
+quint32 x11FirstLevelKeysym(quint32 keycode);
+
 } // namespace Velto::Platform::Keys

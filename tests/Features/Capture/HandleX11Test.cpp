@@ -3,6 +3,7 @@
 // client's window. Its own main starts the display before the application.
 
 #include "HandleFixture.h"
+#include "XcbProperties.h"
 #include "XvfbTestMain.h"
 
 #include "Platform/Keys/PostedKeys.h"
@@ -16,8 +17,6 @@
 #include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 
 using namespace Velto;
@@ -30,27 +29,6 @@ XvfbDisplay *display = nullptr;
 constexpr quint32 xkSuperL = 0xffeb;
 constexpr quint32 xkShiftL = 0xffe1;
 constexpr quint32 xkM = 0x006d;
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return a;
-}
-
-QList<quint32> property32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type)
-{
-    QList<quint32> out;
-    auto *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 64), nullptr);
-    if (reply && reply->format == 32) {
-        const auto *v = static_cast<const quint32 *>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-            out << v[i];
-    }
-    std::free(reply);
-    return out;
-}
 
 class HandleX11Test : public HandleFixture {
 protected:

@@ -7,6 +7,8 @@
 #include "Backend/Backend.h"
 #include "DictationService.h"
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterEars.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Audio/PulseCapture.h"
@@ -14,13 +16,20 @@
 #include "Platform/Audio/SystemAudio.h"
 #include "Platform/Clock.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "ChatService.h"
+#include "NotesBook.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -41,16 +50,42 @@ protected:
         peer = std::make_unique<SpeechPeer>([this](const QString &t) { return dictation->isSpeechToken(t); });
         ASSERT_NE(peer->start(), 0);
 
+        ears = std::make_unique<SpotterEars>(&capture, earsDeps());
+    }
+
+    APIClient api() const
+    {
+        return APIClient(Backend::BaseUrls::at(http.baseUrl()), const_cast<Platform::QtHttpTransport *>(&transport),
+                         nullptr)
+            .withToken(QStringLiteral("session"));
+    }
+    SpotterEars::Deps earsDeps()
+    {
         SpotterEars::Deps deps;
         deps.mic = &mic;
         deps.system = &system;
         deps.permission = &permission;
         deps.clock = &clock;
-        deps.words.token = LiveWords::tokenFrom(
-            APIClient(Backend::BaseUrls::at(http.baseUrl()), &transport, nullptr).withToken(QStringLiteral("session")));
+        deps.words.token = LiveWords::tokenFrom(api());
         deps.words.sockets = &sockets;
         deps.words.speechBase = peer->url();
-        ears = std::make_unique<SpotterEars>(&capture, std::move(deps));
+        return deps;
+    }
+    /// Each side's tone, and the peer's turns: the microphone's socket opens
+    /// first, the system audio's after it.
+    void converse()
+    {
+        mine = server.playTone(440, 20);
+        theirs = server.playTone(1000, 20, PulseTestServer::othersSinkName);
+        ASSERT_TRUE(mine && theirs);
+        peer->setScripts({
+            {Step::onConnect({Action::text(SpeechPeer::begin())}),
+             Step::onFrame(3, {Action::text(SpeechPeer::turn(0, "I think we", false, false))}),
+             Step::onFrame(6, {Action::text(SpeechPeer::turn(0, "I think we ship Friday.", true, true))})},
+            {Step::onConnect({Action::text(SpeechPeer::begin())}),
+             Step::onFrame(4, {Action::text(SpeechPeer::turn(0, "When can", false, false))}),
+             Step::onFrame(8, {Action::text(SpeechPeer::turn(0, "When can you ship it?", true, true))})},
+        });
     }
 
     /// The 16 kHz samples a connection received.
@@ -76,22 +111,13 @@ protected:
     Platform::SystemClock clock;
     CaptureStore capture;
     std::unique_ptr<SpotterEars> ears;
+    std::unique_ptr<ChildProcess> mine;
+    std::unique_ptr<ChildProcess> theirs;
 };
 
 TEST_F(SpotterEarsPulse, BothSidesStreamTheirOwnAudioAndTheirTurnsComeBackAsMeAndThem)
 {
-    auto mine = server.playTone(440, 20);
-    auto theirs = server.playTone(1000, 20, PulseTestServer::othersSinkName);
-    ASSERT_TRUE(mine && theirs);
-    // The microphone's socket opens first, the system audio's after it.
-    peer->setScripts({
-        {Step::onConnect({Action::text(SpeechPeer::begin())}),
-         Step::onFrame(3, {Action::text(SpeechPeer::turn(0, "I think we", false, false))}),
-         Step::onFrame(6, {Action::text(SpeechPeer::turn(0, "I think we ship Friday.", true, true))})},
-        {Step::onConnect({Action::text(SpeechPeer::begin())}),
-         Step::onFrame(4, {Action::text(SpeechPeer::turn(0, "When can", false, false))}),
-         Step::onFrame(8, {Action::text(SpeechPeer::turn(0, "When can you ship it?", true, true))})},
-    });
+    converse();
     QStringList partials;
     QObject::connect(ears.get(), &SpotterEars::partialsChanged, [&] {
         for (const Turn &t : ears->partials())
@@ -145,6 +171,39 @@ TEST_F(SpotterEarsPulse, BothSidesStreamTheirOwnAudioAndTheirTurnsComeBackAsMeAn
     for (const SpeechPeer::Record &r : peer->connections())
         EXPECT_TRUE(r.texts.contains(R"({"type":"Terminate"})"));
     EXPECT_EQ(ears->turns().size(), 2) << "what was heard stays after a stop";
+}
+
+TEST_F(SpotterEarsPulse, WhatSpotterHeardGoesWithItsNextQuestion)
+{
+    const auto chat = Standin::installChat(http, std::make_shared<Standin::NotesBook>(),
+                                           Standin::bearerOwner("session", QStringLiteral("usr_ada")));
+    chat->chunkMs = 2;
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    SpotterController spotter(&settings, &capture, api(), &defaults);
+    spotter.setEars(earsDeps());
+    ASSERT_TRUE(spotter.canListen());
+    converse();
+
+    runTask(spotter.toggleListening(), std::chrono::seconds(15));
+    ASSERT_TRUE(spotter.listening()) << spotter.ears()->errorText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return spotter.store()->turns().size() == 2; }, std::chrono::seconds(20)));
+
+    spotter.ask();
+    ASSERT_TRUE(waitUntil([&] { return !spotter.store()->busy(); }, std::chrono::seconds(10)));
+    const auto asked = http.requests("POST", QStringLiteral("/v1/chat"));
+    ASSERT_EQ(asked.size(), 1);
+    const QString context = QJsonDocument::fromJson(asked.first().body).object().value("context").toString();
+    EXPECT_TRUE(context.contains(QStringLiteral("Me: I think we ship Friday."))) << context.toStdString();
+    EXPECT_TRUE(context.contains(QStringLiteral("Them: When can you ship it?"))) << context.toStdString();
+    EXPECT_TRUE(spotter.store()->answer().contains(QStringLiteral("I heard 2 lines")))
+        << spotter.store()->answer().toStdString();
+    EXPECT_TRUE(spotter.store()->usedMeeting());
+
+    runTask(spotter.toggleListening(), std::chrono::seconds(10));
+    EXPECT_FALSE(spotter.listening());
+    ASSERT_TRUE(waitUntil([&] { return peer->connections()[0].ended && peer->connections()[1].ended; }));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterKeyRecorder.h"
 #include "Features/Spotter/SpotterLook.h"
 #include "Features/Spotter/SpotterPlacement.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimEdgePanels.h"
 #include "Platform/Sim/SimHotKeys.h"
@@ -18,6 +20,8 @@
 #include "StandinServer.h"
 
 #include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
 
 using namespace Velto;
 using Phase = SpotterStore::Phase;
@@ -66,6 +70,9 @@ TEST(SpotterLook, PillShowsTheShortcutsAndTheOpenStateWithoutACard)
     EXPECT_EQ(open.listenTitle, QStringLiteral("Stop"));
     EXPECT_TRUE(open.listenAccent && open.liveDot && open.strip && open.proactiveSwitch);
     EXPECT_EQ(open.placeholder, QStringLiteral("Ask, or press Super+Return for help with what's on screen"));
+
+    f.canListen = false; // whatever the ears can do, listening can be stopped
+    EXPECT_TRUE(Look::of(f).listenButton);
 
     f.learning = true;
     EXPECT_EQ(Look::of(f).card, Look::Card::tour);
@@ -250,12 +257,16 @@ protected:
             &settings, &capture,
             APIClient(urls, &transport, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
-        SpotterController::Deps deps;
-        deps.panels = &panels;
-        deps.screens = &screens;
-        deps.anchorStore = &standard;
-        deps.hotKeys = &hotKeys;
-        spotter->setDeps(deps);
+        spotter->setDeps(deps());
+    }
+    SpotterController::Deps deps()
+    {
+        SpotterController::Deps d;
+        d.panels = &panels;
+        d.screens = &screens;
+        d.anchorStore = &standard;
+        d.hotKeys = &hotKeys;
+        return d;
     }
     QRect window(const QRectF &points) const { return screens.windowRect(points); }
     QSet<int> held() const
@@ -341,7 +352,7 @@ TEST_F(SpotterPanelFixture, PanelKeysMoveScrollCollapseAndHide)
     EXPECT_FALSE(spotter->visible());
 
     // A new-chat shortcut on a fixed key wins over the move.
-    spotter->keys()->setKeys({{SpotterAction::newChat, {quint16(123), cmd, QStringLiteral("Left")}}});
+    spotter->keys()->set(SpotterAction::newChat, {123, cmd, SpotterShortcut::name(123)});
     spotter->show();
     spotter->store()->setInput(QStringLiteral("draft"));
     EXPECT_TRUE(spotter->handleLocal(123, cmd));
@@ -461,4 +472,327 @@ TEST_F(SpotterPanelFixture, EachActivationWhileSignedInChecksAccessAgain)
     emit host.becameActive();
     ASSERT_TRUE(Testing::waitUntil([&] { return access->requests == 4; }));
     EXPECT_TRUE(spotter->armed());
+}
+
+// The guided tour in the controller: what starts it, what the user's
+// actions report to it, and what ends it.
+class SpotterTourFixture : public SpotterPanelFixture {
+public:
+    // The cases' set-up reaches these.
+    using SpotterPanelFixture::access;
+    using SpotterPanelFixture::defaults;
+    using SpotterPanelFixture::make;
+    using SpotterPanelFixture::server;
+    using SpotterPanelFixture::settings;
+    using SpotterPanelFixture::spotter;
+
+protected:
+    using Step = SpotterLearnFlow::Step;
+    using Phase = SpotterLearnFlow::Phase;
+    void SetUp() override
+    {
+        defaults.set(QStringLiteral("onboardingDone"), true);
+        SpotterPanelFixture::SetUp();
+    }
+    // Signed in and allowed: the access check offers the tour.
+    void startTour()
+    {
+        Testing::runTask(spotter->signedIn());
+        ASSERT_TRUE(spotter->learning());
+    }
+    void goTo(Step step)
+    {
+        while (spotter->learn() && spotter->learn()->step != step)
+            spotter->learnNext();
+    }
+    Step step() const { return spotter->learn()->step; }
+    Phase phase() const { return spotter->learn()->phase; }
+    Platform::Sim::SimEdgeRecord *panel() { return panels.last(); }
+};
+
+struct OfferCase {
+    const char *name;
+    std::function<void(SpotterTourFixture &)> block;
+};
+
+class SpotterOffer : public SpotterTourFixture, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_F(SpotterTourFixture, TheAccessCheckOffersTheTourShownOpenAndKey)
+{
+    startTour();
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(panel()->keyRequests, 1);
+    EXPECT_EQ(spotter->focusToken(), 0); // the field does not take the keyboard
+}
+
+TEST_P(SpotterOffer, EachConditionAloneKeepsTheTourAway)
+{
+    GetParam().block(*this);
+    Testing::runTask(spotter->signedIn());
+    spotter->offerGuide();
+    if (spotter->learning()) {
+        // The running tour was left where it was.
+        EXPECT_EQ(step(), Step::permissions);
+    } else {
+        EXPECT_FALSE(spotter->visible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, SpotterOffer,
+    ::testing::Values(
+        OfferCase{"not_allowed", [](SpotterTourFixture &f) { f.access->script(Standin::CueAccess::Answer::notAllowed); }},
+        OfferCase{"switched_off", [](SpotterTourFixture &f) { f.settings.setSpotterOn(false); }},
+        OfferCase{"learned",
+                  [](SpotterTourFixture &f) {
+                      f.defaults.set(QStringLiteral("cueLearned"), true);
+                      f.make(Backend::BaseUrls::at(f.server.baseUrl()));
+                  }},
+        OfferCase{"not_onboarded", [](SpotterTourFixture &f) { f.defaults.set(QStringLiteral("onboardingDone"), false); }},
+        OfferCase{"running",
+                  [](SpotterTourFixture &f) {
+                      f.spotter->startLearning();
+                      f.spotter->learnNext();
+                  }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SpotterTourFixture, StartingAgainReplacesARunningTour)
+{
+    startTour();
+    goTo(Step::move);
+    spotter->learnPick(spotter->modes()->modes().first());
+    spotter->startLearning();
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+}
+
+TEST_F(SpotterTourFixture, ToggleMoveAskAndListenReportToTheTourOnly)
+{
+    startTour();
+    const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
+    const int listen = SpotterController::hotKeyId(SpotterAction::listen);
+
+    // Toggling on another step hides and shows but changes nothing.
+    hotKeys.press(toggle);
+    EXPECT_FALSE(spotter->visible());
+    hotKeys.press(toggle);
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+
+    goTo(Step::showHide);
+    int keys = panel()->keyRequests;
+    hotKeys.press(toggle);
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_EQ(phase(), Phase::middle);
+    EXPECT_EQ(panel()->keyRequests, keys); // hidden: not made key
+    hotKeys.press(toggle);
+    EXPECT_TRUE(spotter->visible());
+    EXPECT_TRUE(spotter->expanded()); // back open, on the tour's card
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+
+    // Moves count through the tour's own rule: a third is ignored, and
+    // the panel still moves and keeps its place.
+    goTo(Step::move);
+    const quint32 cmd = SpotterShortcut::command;
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(phase(), Phase::middle);
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(phase(), Phase::done);
+    const QRect before = panel()->frame();
+    EXPECT_TRUE(spotter->handleLocal(123, cmd));
+    EXPECT_EQ(spotter->learn()->moves, 2);
+    EXPECT_EQ(panel()->frame(), before.translated(-80, 0));
+    EXPECT_EQ(standard.doubleValue(QStringLiteral("cueAnchorX")), 720 - 240);
+
+    // Asking during the tour sends nothing; asking again changes nothing.
+    goTo(Step::ask);
+    spotter->store()->setInput(QString());
+    spotter->collapse();
+    spotter->perform(SpotterAction::ask);
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(phase(), Phase::done);
+    spotter->perform(SpotterAction::ask);
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_EQ(spotter->store()->phase(), SpotterStore::Phase::idle());
+
+    // Listening during the tour shows the panel and starts nothing.
+    goTo(Step::listen);
+    spotter->hide();
+    hotKeys.press(listen);
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+    EXPECT_FALSE(spotter->listening());
+    EXPECT_EQ(phase(), Phase::middle);
+    hotKeys.press(listen);
+    hotKeys.press(listen);
+    EXPECT_EQ(phase(), Phase::done);
+    EXPECT_FALSE(spotter->listening());
+
+    // Hiding any other way reports nothing.
+    spotter->learnBack();
+    spotter->learnBack();
+    spotter->learnBack();
+    ASSERT_EQ(step(), Step::showHide);
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_TRUE(spotter->handleLocal(53, 0));
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_EQ(phase(), Phase::start);
+}
+
+TEST_F(SpotterTourFixture, NextAndBackMakeThePanelKeyAndThePickSurvives)
+{
+    startTour();
+    const int keys = panel()->keyRequests;
+    spotter->learnBack(); // nothing before the welcome
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_EQ(panel()->keyRequests, keys);
+    spotter->learnNext();
+    EXPECT_EQ(step(), Step::permissions);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+    spotter->learnBack();
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_EQ(panel()->keyRequests, keys + 2);
+    spotter->learnNext();
+
+    goTo(Step::modes);
+    const QList<SpotterMode> modes = spotter->modes()->modes();
+    ASSERT_GE(modes.size(), 2);
+    QSignalSpy selected(spotter->modes(), &SpotterModeStore::selectedIDChanged);
+    spotter->learnPick(modes[1]);
+    EXPECT_EQ(spotter->modes()->selectedID(), modes[1].id);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+    // Picking the selected mode again publishes nothing yet names it.
+    spotter->learnPick(modes[0]);
+    spotter->learnPick(modes[0]);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[0].name);
+    spotter->learnNext();
+    spotter->learnBack();
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[0].name);
+}
+
+TEST_F(SpotterTourFixture, FinishingRemembersItAndOpensFocused)
+{
+    startTour();
+    QSignalSpy learned(spotter.get(), &SpotterController::learnedChanged);
+    const int keys = panel()->keyRequests;
+    spotter->finishLearning();
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_TRUE(spotter->learned());
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("cueLearned")));
+    EXPECT_TRUE(spotter->visible() && spotter->expanded());
+    EXPECT_EQ(spotter->focusToken(), 1);
+    EXPECT_EQ(panel()->keyRequests, keys + 1);
+    spotter->startLearning();
+    spotter->finishLearning();
+    EXPECT_EQ(learned.count(), 1);
+
+    // A later run starts learned and is not offered the tour again.
+    make(Backend::BaseUrls::at(server.baseUrl()));
+    EXPECT_TRUE(spotter->learned());
+    Testing::runTask(spotter->signedIn());
+    EXPECT_FALSE(spotter->learning());
+}
+
+struct DropCase {
+    const char *name;
+    std::function<void(SpotterTourFixture &)> drop;
+};
+
+class SpotterTourDrop : public SpotterTourFixture, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(SpotterTourDrop, DropsTheTourAndHidesWhileLearnedStays)
+{
+    startTour();
+    GetParam().drop(*this);
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_FALSE(spotter->learned());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("cueLearned")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SpotterTourDrop,
+    ::testing::Values(DropCase{"switched_off", [](SpotterTourFixture &f) { f.spotter->setOn(false); }},
+                      DropCase{"signed_out", [](SpotterTourFixture &f) { f.spotter->signedOut(); }},
+                      DropCase{"refused", [](SpotterTourFixture &f) {
+                                   f.access->script(Standin::CueAccess::Answer::notAllowed);
+                                   Testing::runTask(f.spotter->refreshAccess());
+                               }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SpotterTourFixture, SwitchingOnAgainOffersTheUnfinishedTourAgain)
+{
+    startTour();
+    goTo(Step::ask);
+    spotter->setOn(false);
+    spotter->setOn(true);
+    ASSERT_TRUE(spotter->learning());
+    EXPECT_EQ(step(), Step::welcome);
+    EXPECT_TRUE(spotter->visible());
+}
+
+// What the settings do around a recording: let go of the hot keys, record
+// with the panel's keys standing aside, hold the new map when it ends.
+TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptForTheNextStart)
+{
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    int recorders = 0; // how many key recorders record now
+    SpotterController::Deps withKeys = deps();
+    withKeys.localKeys = &monitor;
+    withKeys.recordingKeys = [&] { return recorders > 0; };
+    spotter->setDeps(withKeys);
+    Testing::runTask(spotter->signedIn());
+    const int toggle = SpotterController::hotKeyId(SpotterAction::toggle);
+    const int listen = SpotterController::hotKeyId(SpotterAction::listen);
+    const int ask = SpotterController::hotKeyId(SpotterAction::ask);
+    spotter->open(true);
+    panels.last()->key = true;
+
+    const auto superKey = [](int code, quint64 flags = Platform::Keys::Flag::command) {
+        Platform::Keys::RawKeyEvent e;
+        e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
+        e.shortcutCode = code;
+        e.flags = flags;
+        return e;
+    };
+    SpotterKeyRecorder recorder(monitor, [&](int delta) { recorders += delta; });
+    const auto record = [&](SpotterAction action) {
+        spotter->releaseKeys();
+        EXPECT_TRUE(hotKeys.held.isEmpty());
+        recorder.start(action, spotter->keys(), [&] { spotter->armKeys(); });
+    };
+    record(SpotterAction::toggle);
+    // Super+Left would move the panel; while recording it is the new shortcut.
+    const QRect before = panels.last()->frame();
+    EXPECT_FALSE(monitor.send(superKey(123)));
+    EXPECT_EQ(panels.last()->frame(), before);
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.size(), 3);
+    EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
+
+    // Listen's combination for ask: the two swap and both stay held.
+    record(SpotterAction::ask);
+    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Flag::command | Platform::Keys::Flag::shift)));
+    EXPECT_EQ(hotKeys.held.value(ask), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
+    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{36, SpotterShortcut::command}));
+
+    // Escape ends a recording without a change, and the keys are held again.
+    record(SpotterAction::listen);
+    EXPECT_FALSE(monitor.send(superKey(53, 0)));
+    EXPECT_TRUE(spotter->visible()); // the panel did not take the Escape
+    EXPECT_EQ(hotKeys.held.size(), 3);
+
+    // The map comes back with the next start of the app.
+    make(Backend::BaseUrls::at(server.baseUrl()));
+    EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
+    EXPECT_EQ(spotter->label(SpotterAction::listen), QStringLiteral("Super+Return"));
+    Testing::runTask(spotter->signedIn());
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    spotter->resetKeys();
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
 }

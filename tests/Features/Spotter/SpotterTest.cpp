@@ -67,7 +67,7 @@ TEST(SpotterController, OffersNoTourWhileNotAllowedAndSignsOutQuietly)
     EXPECT_FALSE(spotter.visible());
     EXPECT_FALSE(spotter.learning());
     EXPECT_TRUE(spotter.store()->input().isEmpty());
-    EXPECT_TRUE(spotter.keys()->keys().isEmpty());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("cueKeys"))); // the defaults are not written
     spotter.showSettings(); // the initial callback does nothing
 }
 

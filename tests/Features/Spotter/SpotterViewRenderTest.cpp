@@ -3,6 +3,7 @@
 // answered by the stand-in's chat service.
 
 #include "Backend/Backend.h"
+#include "Design/Theme.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -14,9 +15,13 @@
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
+#include "Support/SpeechTurns.h"
+
+#include "ProactiveEngineDouble.h"
 
 #include "ChatService.h"
 #include "NotesBook.h"
+#include "SimEars.h"
 #include "StandinServer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +31,8 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtTest/QTest>
+#include <QtTest/QSignalSpy>
 
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
@@ -113,6 +120,8 @@ protected:
     Platform::Sim::SimLoginItem loginItem;
     Settings settings;
     CaptureStore capture;
+    // What the ears' own audio runs on, when a test gives them ears.
+    Testing::SimEars ears;
     std::unique_ptr<SpotterController> spotter;
     std::unique_ptr<SpotterPanelModel> model;
     QQmlEngine engine;
@@ -152,4 +161,234 @@ TEST_F(SpotterViewRenderTest, AnAnswerWithChipsAndAFailure)
     EXPECT_TRUE(shown("spotterFailure"));
     EXPECT_EQ(text("spotterFailure"), QStringLiteral("Velto Spotter isn't turned on for this account."));
     EXPECT_EQ(text("spotterHeader"), QStringLiteral("Help with this moment"));
+}
+
+// "Speak up on its own": the switch and the pill's mark over an engine
+// double, clicked with the mouse.
+namespace {
+
+Testing::ProactiveEngineDouble *giveEngine(SpotterController &spotter)
+{
+    auto made = std::make_unique<Testing::ProactiveEngineDouble>();
+    Testing::ProactiveEngineDouble *engine = made.get();
+    spotter.setProactive(std::move(made));
+    return engine;
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *root, const char *name)
+{
+    auto *target = root->findChild<QQuickItem *>(QLatin1String(name));
+    ASSERT_TRUE(target && target->isVisible()) << name;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+TEST_F(SpotterViewRenderTest, TheMarkCallsFromTheClosedPillAndOpensWithoutTakingTheFocus)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    spotter->show();
+    proactive->setOn(true);
+    proactive->give(2);
+    shoot(QStringLiteral("proactive-ready"), QSize(440, 52));
+    ASSERT_TRUE(shown("proactiveReady"));
+    EXPECT_EQ(text("proactiveReadyText"), QStringLiteral("2 ready"));
+
+    const int focus = spotter->focusToken();
+    clickItem(window.get(), root.get(), "proactiveReady");
+    EXPECT_TRUE(spotter->expanded());
+    EXPECT_EQ(spotter->focusToken(), focus);
+    EXPECT_FALSE(shown("proactiveReady"));
+    EXPECT_TRUE(shown("proactiveMarkSpark"));
+}
+
+TEST_F(SpotterViewRenderTest, TheSwitchInTheOpenPanelShowsTheModeOnAndTurnsItOff)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    proactive->setOn(true);
+    spotter->open(false);
+    shoot(QStringLiteral("proactive-on"), QSize(640, 540));
+    ASSERT_TRUE(shown("proactiveSwitch"));
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("On for this meeting"));
+
+    clickItem(window.get(), root.get(), "proactiveToggle");
+    EXPECT_FALSE(proactive->isOn());
+    // Off and not listening: the switch goes with the mode, and so does the mark.
+    EXPECT_FALSE(shown("proactiveSwitch"));
+    EXPECT_FALSE(shown("proactiveMark"));
+}
+
+// The switch as the panel binds it, on its own: the panel shows it off only
+// while Spotter listens.
+TEST_F(SpotterViewRenderTest, AFailedSwitchOnShowsOnThenOffWithTheProblemWrapped)
+{
+    Testing::ProactiveEngineDouble *proactive = giveEngine(*spotter);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velto.Spotter
+        Item {
+            id: holder
+            required property SpotterModel model
+            ProactiveSwitchView {
+                objectName: "proactiveSwitch"
+                width: parent.width
+                on: holder.model.proactiveOn
+                stateText: holder.model.proactiveState
+                problem: holder.model.proactiveProblem
+                onFlip: wanted => holder.model.setProactiveOn(wanted)
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/proactive-switch-test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(model.get())}})));
+    ASSERT_TRUE(root);
+    QObject *view = root->findChild<QObject *>(QStringLiteral("proactiveSwitch"));
+    ASSERT_TRUE(view);
+    shoot(QStringLiteral("proactive-off"), QSize(608, 80));
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("Off"));
+    EXPECT_FALSE(shown("proactiveProblem"));
+
+    const QString refusal = QStringLiteral("Velto couldn't start watching this meeting: the service refused the "
+                                           "request, so nothing that is said here is being sent. Try again in a moment.");
+    clickItem(window.get(), root.get(), "proactiveToggle");
+    EXPECT_EQ(proactive->starts, 1);
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("On for this meeting"));
+    EXPECT_TRUE(view->property("on").toBool());
+    proactive->refuse(refusal);
+    EXPECT_EQ(text("proactiveState"), QStringLiteral("Off"));
+    EXPECT_FALSE(view->property("on").toBool());
+    shoot(QStringLiteral("proactive-problem"), QSize(608, 80));
+    ASSERT_TRUE(shown("proactiveProblem"));
+    EXPECT_EQ(text("proactiveProblem"), refusal);
+    auto *problem = root->findChild<QQuickItem *>(QStringLiteral("proactiveProblem"));
+    EXPECT_LE(problem->width(), 608);
+    EXPECT_GT(problem->property("lineCount").toInt(), 1);
+}
+TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
+{
+    EXPECT_FALSE(model->listenButton()) << "nothing to hear with: no Listen";
+    spotter->setEars(ears.deps());
+    EXPECT_TRUE(model->listenButton());
+
+    ears.permission.current = Platform::MicPermission::Status::denied;
+    spotter->open(false);
+    Testing::runTask(spotter->toggleListening());
+    ASSERT_FALSE(spotter->listening());
+    shoot(QStringLiteral("deaf"), QSize(640, 540));
+    EXPECT_TRUE(shown("spotterEarsError"));
+    EXPECT_EQ(text("spotterEarsError"), QString::fromUtf8(SpotterEars::permissionText));
+    EXPECT_FALSE(shown("spotterStrip"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Listen"));
+
+    ears.permission.current = Platform::MicPermission::Status::authorised;
+    model->toggleListening();
+    ASSERT_TRUE(Testing::waitUntil([&] { return spotter->listening(); }));
+    shoot(QStringLiteral("listening-quiet"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterEarsError"));
+    EXPECT_TRUE(shown("spotterStrip"));
+    EXPECT_TRUE(shown("spotterLive"));
+    EXPECT_EQ(text("spotterListen"), QStringLiteral("Stop"));
+    EXPECT_TRUE(model->rows().isEmpty()) << "the strip says it is listening";
+
+    ASSERT_EQ(ears.sockets.count(), 2);
+    ears.sockets.sockets()[0]->receiveText(
+        Testing::turnJson(0, QStringLiteral("I think we can ship on Friday if the last tests pass tonight."), true));
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(
+        0,
+        QStringLiteral("Which Friday? The one before the holidays, or the week after, when everyone is back and the "
+                       "release notes are written, reviewed and translated into every language we sell in?"),
+        true));
+    ears.sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->rows().size() == 2; }));
+    shoot(QStringLiteral("listening"), QSize(640, 540));
+    const QVariantMap them = model->rows().last().toMap();
+    EXPECT_EQ(them.value("label").toString(), QStringLiteral("Them"));
+    EXPECT_TRUE(them.value("text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
+}
+
+// The guided tour's card on each step, with motion and with reduced motion:
+// shell-shots/spotter-tour-<step>[-still].png.
+TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
+{
+    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    const auto item = [&](const char *name) { return root->findChild<QQuickItem *>(QLatin1String(name)); };
+    spotter->show();
+    shoot(QStringLiteral("tour-none"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterTourTitle")); // nothing drawn without a tour
+
+    const char *names[] = {"welcome", "permissions", "showhide", "move", "ask", "listen", "modes", "privacy", "done"};
+    for (const bool still : {false, true}) {
+        theme->setReduceMotion(still);
+        spotter->startLearning();
+        for (int i = 0; i < SpotterLearnFlow::stepCount; ++i) {
+            SCOPED_TRACE(names[i]);
+            ASSERT_EQ(int(spotter->learn()->step), i);
+            const SpotterLearnLook &look = model->tour()->look();
+            shoot(QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
+                  QSize(640, 540));
+            EXPECT_EQ(text("spotterTourTitle"), look.title);
+            EXPECT_EQ(item("spotterTourTitle")->property("identity").toString(), QStringLiteral("t-") + look.title);
+            EXPECT_EQ(text("spotterTourBody"), look.body);
+            EXPECT_EQ(item("spotterTourBody")->property("identity").toString(), QStringLiteral("b-") + look.body);
+            EXPECT_EQ(text("spotterTourMain"), look.mainTitle);
+            EXPECT_EQ(shown("spotterTourBack"), i != 0);
+            EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
+            if (look.cue == SpotterLearnLook::Cue::key) {
+                EXPECT_EQ(text("spotterTourKey"), look.press);
+                EXPECT_EQ(shown("spotterTourRing"), !still);
+            }
+            if (i + 1 < SpotterLearnFlow::stepCount)
+                QMetaObject::invokeMethod(item("spotterTourMain"), "clicked");
+        }
+    }
+    theme->setReduceMotion(false);
+
+    // A waiting step done shows the check mark and "Next"; the main button
+    // on the last step ends the tour as "Skip guide" does.
+    spotter->startLearning();
+    spotter->learnNext();
+    spotter->learnNext();
+    spotter->perform(SpotterAction::toggle);
+    spotter->perform(SpotterAction::toggle);
+    spotter->open(false);
+    shoot(QStringLiteral("tour-showhide-done"), QSize(640, 540));
+    EXPECT_TRUE(shown("spotterTourDone"));
+    EXPECT_EQ(text("spotterTourMain"), QStringLiteral("Next"));
+    QMetaObject::invokeMethod(item("spotterTourBack"), "clicked");
+    EXPECT_EQ(spotter->learn()->step, SpotterLearnFlow::Step::permissions);
+    QMetaObject::invokeMethod(item("spotterTourSkip"), "clicked");
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_TRUE(spotter->learned());
+    shoot(QStringLiteral("tour-after"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterTourTitle"));
+    EXPECT_TRUE(shown("spotterEmptyLine"));
+}
+
+TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
+{
+    spotter->startLearning();
+    spotter->learnNext();
+    spotter->learnNext();
+    SpotterTourModel *tour = model->tour();
+    EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Super+\\"));
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+\\"));
+
+    // A changed shortcut shows at once in the title and the key cap.
+    QSignalSpy changed(tour, &SpotterTourModel::changed);
+    spotter->keys()->setKeys(
+        {{SpotterAction::toggle, {quint16(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")}}});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Ctrl+Alt+K"));
+    EXPECT_EQ(tour->press(), QStringLiteral("Ctrl+Alt+K"));
+
+    // The ask and listen steps fall back to their defaults.
+    spotter->learnNext();
+    spotter->learnNext();
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+Return"));
+    spotter->learnNext();
+    EXPECT_EQ(tour->press(), QStringLiteral("Super+Shift+\\"));
 }

@@ -24,6 +24,15 @@ QString besideUs(const QString &name)
 
 } // namespace
 
+QProcessEnvironment xcbEnvironment(const XvfbDisplay &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 FixtureApp::FixtureApp(const QString &program, const QStringList &args, const QProcessEnvironment &env)
 {
     m_process.setProcessEnvironment(env);

@@ -15,6 +15,10 @@ namespace Velto::Testing {
 
 class XvfbDisplay;
 
+/// This process's environment for a second X client on `display`: the xcb
+/// platform, no Wayland.
+QProcessEnvironment xcbEnvironment(const XvfbDisplay &display);
+
 /// One fixture application.
 class FixtureApp {
 public:

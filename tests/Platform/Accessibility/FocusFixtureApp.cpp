@@ -6,6 +6,8 @@
 //   select <field> <from> <to>    select UTF-16 units [from, to) (caret at `to`)
 //   copy <text>                   put the text on the clipboard, as a user's copy
 //   clipboard-is <text>           "ok" when the clipboard's text is that, else "bad"
+//   copy-rich <text>              put the text on the clipboard as HTML (bold) and plain text
+//   clipboard-plain <text>        "ok" when the clipboard holds that text and no HTML, else "bad"
 //   value <field> <text>          "ok" when the field's whole text is that, else "bad"
 //                                 (a picture in the rich field is U+FFFC)
 //   html-has <field> <fragment>   "ok" when the rich field's HTML holds the fragment
@@ -204,6 +206,21 @@ int main(int argc, char **argv)
                 cursor.setPosition(to, QTextCursor::KeepAnchor);
                 plain->setTextCursor(cursor);
             }
+        }
+        if (parts[0] == QLatin1String("copy-rich")) {
+            const QString text = unescape(line.section(u' ', 1));
+            auto *data = new QMimeData;
+            data->setHtml(QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>"));
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+            answer("ok");
+            return;
+        }
+        if (parts[0] == QLatin1String("clipboard-plain")) {
+            const QMimeData *data = QApplication::clipboard()->mimeData();
+            const bool plain = data && !data->hasHtml() && data->text() == unescape(line.section(u' ', 1));
+            answer(plain ? "ok" : "bad");
+            return;
         }
         if (parts[0] == QLatin1String("copy")) {
             QApplication::clipboard()->setText(unescape(line.section(u' ', 1)));

@@ -55,11 +55,11 @@ TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
         {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 0,
          {EventType::FlagsChanged, KeyCode::leftControl, Flag::control | Flag::leftControl}},
         {QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, 0x20,
-         {EventType::KeyDown, KeyCode::space, Flag::option, false, false, LocalKey::other, QStringLiteral(" ")}},
+         {EventType::KeyDown, KeyCode::space, Flag::option, false, false, LocalKey::other, QStringLiteral(" "), 49}},
         {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 0xff1b,
-         {EventType::KeyDown, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
+         {EventType::KeyDown, KeyCode::escape, 0, false, false, LocalKey::escape, {}, 53}},
         {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 0,
-         {EventType::KeyUp, KeyCode::escape, 0, false, false, LocalKey::escape, {}}},
+         {EventType::KeyUp, KeyCode::escape, 0, false, false, LocalKey::escape, {}, 53}},
     };
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, row.mods, 0, row.keysym, 0);
@@ -69,6 +69,32 @@ TEST(QtKeyEvents, TranslateToKeyCodesSidesAndFlags)
     }
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0x61, 0);
     EXPECT_EQ(fromQtKeyEvent(letter).keyCode, KeyCode::otherBase + 38);
+}
+
+TEST(QtKeyEvents, NameTheKeyByItsShortcutCodeFromTheSymbolOrTheQtKey)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 keysym;
+        int code;
+    } rows[] = {
+        {Qt::Key_Backslash, Qt::MetaModifier, 0x5c, 42},
+        {Qt::Key_R, Qt::MetaModifier, 0x72, 15},
+        {Qt::Key_R, Qt::MetaModifier | Qt::ShiftModifier, 0x52, 15}, // upper case under Shift
+        {Qt::Key_R, Qt::ControlModifier, 0, 15},                     // no native symbol: the Qt key
+        {Qt::Key_Left, Qt::MetaModifier, 0xff51, 123},
+        {Qt::Key_Down, Qt::NoModifier, 0, 125},
+        {Qt::Key_Return, Qt::NoModifier, 0xff0d, 36},
+        {Qt::Key_Backspace, Qt::AltModifier, 0, 51},
+        {Qt::Key_F5, Qt::NoModifier, 0xffc2, 96},
+        {Qt::Key_Space, Qt::AltModifier, 0, 49},
+        {Qt::Key_Launch0, Qt::NoModifier, 0, -1},
+    };
+    for (const auto &row : rows) {
+        QKeyEvent event(QEvent::KeyPress, row.key, row.mods, 0, row.keysym, 0);
+        EXPECT_EQ(fromQtKeyEvent(event).shortcutCode, row.code) << "key " << std::hex << row.key;
+    }
 }
 
 } // namespace

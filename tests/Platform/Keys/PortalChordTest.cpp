@@ -1,4 +1,5 @@
-// The Wayland chord against a stand-in portal on a private D-Bus bus.
+// The Wayland chord and hot keys against a stand-in portal on a private
+// D-Bus bus.
 
 #include "Platform/Keys/PortalChord.h"
 
@@ -32,6 +33,7 @@ public:
 
     QStringList calls;
     QString boundTrigger;
+    QMap<QString, QVariantMap> bound; // every shortcut bound, by id
     uint bindResponse = 0;
     const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
 
@@ -58,6 +60,7 @@ public:
                 list.beginStructure();
                 list >> id >> props;
                 list.endStructure();
+                bound.insert(id, props);
                 if (id == QLatin1String(PortalChord::shortcutId))
                     boundTrigger = props.value("preferred_trigger").toString();
             }
@@ -164,6 +167,83 @@ TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
     ASSERT_TRUE(chord);
     ASSERT_TRUE(waitUntil([&] { return portal.calls.size() == 2; }));
     EXPECT_FALSE(waitUntil([&] { return chord->bound(); }, std::chrono::milliseconds(200)));
+}
+
+const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
+                                                 {2, "listen", "Start or stop listening"},
+                                                 {3, "ask", "Ask about the screen"}};
+
+TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCountOnlyHeldOnes)
+{
+    FakePortal portal(*portalBus);
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    // What the user stored: toggle moved to Ctrl+Alt+K; ask has none.
+    auto keys = source.createHotKeys(spotterOffers, [](int id) -> std::optional<std::pair<int, quint32>> {
+        if (id == 1)
+            return std::pair{40, quint32(0x1800)};
+        if (id == 2)
+            return std::pair{42, quint32(0x300)};
+        return std::nullopt;
+    });
+    ASSERT_TRUE(keys);
+    EXPECT_FALSE(keys->session()); // nothing asked of the portal before the first grab
+    QList<int> presses;
+    keys->setPressed([&](int id) { presses << id; });
+    EXPECT_TRUE(keys->grab(1, 40, 0x1800));
+    EXPECT_TRUE(keys->grab(2, 42, 0x300));
+    EXPECT_FALSE(keys->grab(4, 15, 0x100)); // not offered: the panel's own key
+    ASSERT_TRUE(waitUntil([&] { return keys->session()->bound(); }));
+    EXPECT_EQ(portal.bound.keys(), (QStringList{"ask", "listen", "toggle"}));
+    EXPECT_EQ(portal.bound.value("toggle").value("preferred_trigger"), "CTRL+ALT+k");
+    EXPECT_EQ(portal.bound.value("listen").value("preferred_trigger"), "SHIFT+LOGO+backslash");
+    EXPECT_FALSE(portal.bound.value("ask").contains("preferred_trigger"));
+    EXPECT_EQ(portal.bound.value("ask").value("description"), "Ask about the screen");
+
+    // Ask is not held while the panel is hidden: its presses are ignored.
+    portal.emitShortcut(true, portal.session, "ask");
+    portal.emitShortcut(true, portal.session, "toggle");
+    portal.emitShortcut(false, portal.session, "toggle");
+    portal.emitShortcut(true, "/some/other/session", "listen");
+    ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+    EXPECT_TRUE(keys->grab(3, 36, 0x100)); // the panel shows
+    keys->release(1);
+    portal.emitShortcut(true, portal.session, "toggle");
+    portal.emitShortcut(true, portal.session, "ask");
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+    keys->releaseAll();
+    portal.emitShortcut(true, portal.session, "listen");
+    portal.emitShortcut(true, portal.session, "sentinel");
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(presses, (QList<int>{1, 3}));
+    // Grabbing and releasing never bind again.
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
+}
+
+TEST_F(PortalChordTest, HotKeysTheDesktopRefusedStayUnheld)
+{
+    FakePortal portal(*portalBus);
+    portal.bindResponse = 2;
+    servePortal(portal);
+    auto keys = PortalHotKeys::create(*clientBus, spotterOffers, {});
+    ASSERT_TRUE(keys);
+    QList<int> presses;
+    keys->setPressed([&](int id) { presses << id; });
+    EXPECT_TRUE(keys->grab(1, 42, 0x100)); // not answered yet
+    ASSERT_TRUE(waitUntil([&] { return !keys->grab(1, 42, 0x100); }));
+    EXPECT_FALSE(keys->session()->bound());
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
+    EXPECT_TRUE(portal.bound.value("toggle").value("preferred_trigger").isNull());
+}
+
+TEST(PortalShortcuts, TriggersNameTheModifiersAndTheKeysKeysym)
+{
+    EXPECT_EQ(PortalShortcuts::trigger(42, 0x100), "LOGO+backslash");
+    EXPECT_EQ(PortalShortcuts::trigger(36, 0x100), "LOGO+Return");
+    EXPECT_EQ(PortalShortcuts::trigger(15, 0x1000 | 0x800 | 0x200 | 0x100), "CTRL+ALT+SHIFT+LOGO+r");
+    EXPECT_EQ(PortalShortcuts::trigger(123, 0x800), "ALT+Left");
+    EXPECT_EQ(PortalShortcuts::trigger(49, 0x800), "ALT+space");
+    EXPECT_EQ(PortalShortcuts::trigger(52, 0x100), ""); // no key has that code
 }
 
 } // namespace

@@ -63,6 +63,14 @@ QString label(DictationKey key)
     return (i.side == Side::right ? QStringLiteral("Right ") : QStringLiteral("Left ")) + name;
 }
 
+QString inSentence(DictationKey key)
+{
+    QString text = label(key);
+    if (text.startsWith(QLatin1String("Right ")) || text.startsWith(QLatin1String("Left ")))
+        text[0] = text[0].toLower();
+    return text;
+}
+
 QString symbol(DictationKey key)
 {
     return QString::fromLatin1(info(key).symbol);

@@ -11,8 +11,9 @@ import Velto.Dictation.Page
 
 // Dictation at a glance: the header, the figures (or the load error), the
 // year of squares, the key card, the last seven days, the apps and the
-// dictionary words; side by side from 1140 points wide, stacked below
-// that (without the words card). What each part shows is the host's.
+// dictionary words, and the history of dictations; side by side from 1140
+// points wide, stacked below that (without the words card). The delete-all
+// confirmation covers the whole page. What each part shows is the host's.
 Item {
     id: root
     /// The page's model.
@@ -109,8 +110,7 @@ Item {
                     visible: root.host ? root.host.gridShown : false
                     host: root.host
                 }
-                // The history list comes here.
-                Item { objectName: "dictationHistorySlot"; width: parent.width; height: 0 }
+                DictationHistory { width: parent.width; section: root.host ? root.host.history : null }
             }
             Column {
                 width: 300
@@ -140,7 +140,23 @@ Item {
                 DictationWeekCard { width: (parent.width - 16) / 2; host: root.host }
                 DictationAppsCard { width: (parent.width - 16) / 2; host: root.host }
             }
-            Item { objectName: "dictationHistorySlot"; width: parent.width; height: 0 }
+            DictationHistory { width: parent.width; section: root.host ? root.host.history : null }
         }
+    }
+
+    // "Delete all" asks first; the card closes before the deletion starts.
+    ConfirmDialog {
+        id: deleteAll
+        objectName: "historyDeleteAllCard"
+        anchors.fill: parent
+        readonly property DictationHistorySection section: root.host ? root.host.history : null
+        visible: deleteAll.section ? deleteAll.section.confirmingDeleteAll : false
+        enabled: visible
+        opacity: visible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        ask: deleteAll.section && deleteAll.section.confirmingDeleteAll
+             ? Object.assign({}, deleteAll.section.deleteAllAsk, { action: () => deleteAll.section.confirmDeleteAll() })
+             : null
+        onClose: if (deleteAll.section) deleteAll.section.cancelDeleteAll()
     }
 }

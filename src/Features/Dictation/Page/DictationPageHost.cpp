@@ -19,7 +19,8 @@ QVariantMap figureMap(const DictationFigures::Figure &f)
 } // namespace
 
 DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_picker(*m_deps.pickers)
+    : QObject(parent), m_deps(std::move(deps)), m_picker(*m_deps.pickers),
+      m_history({m_deps.store, m_deps.settings, m_deps.clipboard, m_deps.now, m_deps.locale, m_deps.zone})
 {
     DictationStore *store = m_deps.store;
     for (auto signal : {&DictationStore::statsChanged, &DictationStore::sessionsChanged, &DictationStore::termsChanged,
@@ -176,6 +177,7 @@ void DictationPageHost::appear()
     if (m_onScreen)
         return;
     m_onScreen = true;
+    m_history.pageShown();
     if (m_deps.phase)
         m_lastPhase = m_deps.phase();
     // A request made before the page opened is honoured now.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Page/DictationHistorySection.h"
 #include "Features/Dictation/Page/YearGrid.h"
 #include "Features/Dictation/Session/DictationController.h"
 
@@ -80,6 +81,9 @@ class DictationPageHost : public QObject {
     Q_PROPERTY(QStringList chips READ chips NOTIFY changed)
     Q_PROPERTY(QString moreChips READ moreChips NOTIFY changed)
     Q_PROPERTY(QString wordsButton READ wordsButton NOTIFY changed)
+
+    // ---- history ----
+    Q_PROPERTY(Velto::DictationHistorySection *history READ history CONSTANT)
 public:
     using Phase = DictationController::Phase;
 
@@ -98,6 +102,8 @@ public:
         std::function<bool()> takeKeyPickerRequest;
         /// Settings, on its Dictation tab.
         std::function<void()> openDictationSettings;
+        /// Where a history row's Copy puts its text.
+        Platform::Clipboard *clipboard = nullptr;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         QLocale locale = QLocale::system();
         QTimeZone zone = QTimeZone::systemTimeZone();
@@ -143,6 +149,7 @@ public:
     QStringList chips() const { return m_words.chips; }
     QString moreChips() const { return m_words.more; }
     QString wordsButton() const { return m_words.button; }
+    DictationHistorySection *history() { return &m_history; }
 
     /// The year's words by day as the grid reads them (empty when the store
     /// reports nothing).
@@ -200,6 +207,7 @@ private:
         QString more;
         QString button;
     } m_words;
+    DictationHistorySection m_history;
 };
 
 } // namespace Velto

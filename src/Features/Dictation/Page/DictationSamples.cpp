@@ -2,6 +2,8 @@
 
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
+
 namespace Velto {
 
 namespace {
@@ -15,17 +17,17 @@ struct Sample {
 const Sample table[] = {
     {"Slack", 0, 6, "On my way, give me five minutes."},
     {"Mail", 0, 48,
-     "Hi Priya, thanks for sending the contract over so quickly. I went through it and I am happy with the terms. "
-     "Could we move the start date to the first day of next quarter?"},
+     "Hi Priya, thanks for sending the contract so fast. I read it over and I am happy with all of the terms. Could "
+     "we move the start date to the first day of the next quarter? Thank you!"},
     {"Xcode", 0, 185,
      "Fix the crash when the history file is empty, and add a test that reads a file with a half written last line."},
     {"Notes", 1, 980,
-     "Planning call. We agreed to ship the new onboarding flow before the end of the month, with the import step "
-     "moved to the second screen so people see their notes sooner. Daniel will own the rollout plan and check in "
-     "with support about the questions they expect in the first week. Design still needs a final pass on the empty "
-     "states, and we want one more round of testing with the five customers who asked for it. Marketing can start "
-     "on the announcement once the copy is settled. Open question: do we keep the old flow behind a switch for a "
-     "while, or remove it on launch day? We meet again on Thursday."},
+     "Planning call with Daniel. We agreed to ship the new onboarding flow before the end of the month, with the "
+     "import step moved to the second screen so people see their notes soon. Daniel will own the rollout plan and "
+     "check in with support on the questions they expect in week one. Design still needs a final pass on the empty "
+     "states, and we want one more round of tests with the users who asked. Marketing can start on the post once the "
+     "copy is set. Open question: do we keep the old flow behind a switch for a while, or drop it on the day we ship? "
+     "We meet on Thursday at ten to decide, so bring a pen."},
     {"Chrome", 1, 665,
      "Looking for a quiet restaurant near the office for eight people on Thursday evening, somewhere with a good "
      "vegetarian menu."},
@@ -49,17 +51,24 @@ qint64 DictationSamples::wordCount(const QString &text)
     return words;
 }
 
-QList<DictationSession> DictationSamples::sessions(const QDateTime &now)
+QList<DictationSession> DictationSamples::sessions(const QDateTime &now, const QTimeZone &zone)
 {
+    const QDate today = now.toTimeZone(zone).date();
+    const QDateTime dayStart = today.startOfDay(zone);
     QList<DictationSession> out;
     int position = 0;
     for (const Sample &s : table) {
         ++position;
         QDateTime start;
-        if (s.daysBack == 0)
-            start = now.addSecs(-qint64(s.minutes) * 60);
-        else
-            start = now.date().addDays(-s.daysBack).startOfDay(now.timeZone()).addSecs(qint64(s.minutes) * 60);
+        if (s.daysBack == 0) {
+            // Today's rows never fall onto the day before.
+            start = std::max(now.addSecs(-qint64(s.minutes) * 60), dayStart);
+        } else {
+            const QDateTime day = today.addDays(-s.daysBack).startOfDay(zone);
+            const QDateTime from = day.isValid() ? day : dayStart;
+            const QDateTime moved = from.addSecs(qint64(s.minutes) * 60);
+            start = moved.isValid() ? moved : from;
+        }
         DictationSession session;
         session.id = QStringLiteral("sample-%1").arg(position);
         session.startedAt = start.toMSecsSinceEpoch();

@@ -70,6 +70,20 @@ std::optional<int> serverStatus(const std::exception_ptr &error)
     return std::nullopt;
 }
 
+/// A 404 to a single delete: the dictation is not on the service, which is
+/// what the delete wanted. The client reads a 404 without a message of its
+/// own as "not deployed", so both forms count.
+bool alreadyGone(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.kind() == APIError::Kind::NotDeployed || (e.kind() == APIError::Kind::Server && e.status() == 404);
+    } catch (...) {
+    }
+    return false;
+}
+
 // Unicode white space without line breaks: the space separators and tab.
 bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 bool isBlankOrBreak(QChar c)
@@ -97,6 +111,8 @@ DictationSession sessionOf(const HistoryLine &line)
     s.app = line.app.value_or(QString());
     s.words = line.words;
     s.text = line.text.value_or(QString());
+    s.appKnown = line.app.has_value();
+    s.textKept = line.text.has_value();
     return s;
 }
 
@@ -416,7 +432,7 @@ QCoro::Task<> DictationStore::deleteRemote(QString id)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || serverStatus(failure) == 404)
+    if (!failure || !self || alreadyGone(failure))
         co_return;
     self->setDeleteError(deletedHereOnly);
 }

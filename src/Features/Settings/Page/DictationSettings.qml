@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
+import Velto.Dictation.SettingsPane
 import Velto.Settings
 
 // The Dictation pane: the key and its picker, hands-free and sounds, the
@@ -11,15 +12,13 @@ Column {
     id: root
     property SettingsPageHost host: null
     readonly property var settings: host ? host.settings : null
-    readonly property DictationPane pane: DictationPane {
-        objectName: "dictationPane"
-        host: root.host
-    }
+    // Dictation's view model, which the app makes and the host hands on.
+    readonly property DictationPane pane: host ? host.dictationPane as DictationPane : null
     objectName: "dictationSettings"
     width: parent ? parent.width : 0
     spacing: 22
-    // A picker left listening stops with the pane.
-    Component.onDestruction: pane.leave()
+    // A picker left listening stops when the pane's view goes.
+    Component.onDestruction: if (pane) pane.leave()
 
     SettingsHeading { text: "Dictation" }
 
@@ -27,7 +26,7 @@ Column {
         KeyRow { objectName: "keyRow"; pane: root.pane }
         FnNote {
             objectName: "fnNote"
-            visible: root.pane.fnNoteShows
+            visible: root.pane ? root.pane.fnNoteShows : false
             height: visible ? implicitHeight : 0
             pane: root.pane
         }
@@ -52,11 +51,11 @@ Column {
         SettingsRow {
             objectName: "languageRow"
             title: "Language"
-            note: root.pane.languageNote
+            note: root.pane ? root.pane.languageNote : ""
             Tabs {
                 objectName: "languageTabs"
-                options: root.pane.languageOptions
-                selection: root.pane.languageText
+                options: root.pane ? root.pane.languageOptions : []
+                selection: root.pane ? root.pane.languageText : ""
                 onPicked: (option) => root.pane.pickLanguage(option)
             }
         }
@@ -65,8 +64,8 @@ Column {
             title: "Arabic in"
             Tabs {
                 objectName: "arabicTabs"
-                options: root.pane.arabicOptions
-                selection: root.pane.arabicText
+                options: root.pane ? root.pane.arabicOptions : []
+                selection: root.pane ? root.pane.arabicText : ""
                 onPicked: (option) => root.pane.pickArabic(option)
             }
         }
@@ -77,11 +76,11 @@ Column {
         SettingsRow {
             objectName: "outputRow"
             title: "Typed as"
-            note: root.pane.outputNote
+            note: root.pane ? root.pane.outputNote : ""
             Tabs {
                 objectName: "outputTabs"
-                options: root.pane.outputOptions
-                selection: root.pane.outputText
+                options: root.pane ? root.pane.outputOptions : []
+                selection: root.pane ? root.pane.outputText : ""
                 onPicked: (option) => root.pane.pickOutput(option)
             }
         }
@@ -113,7 +112,7 @@ Column {
         title: "Per app"
         objectName: "perAppGroup"
         Repeater {
-            model: root.pane.rules
+            model: root.pane ? root.pane.rules : []
             delegate: Column {
                 id: ruleRow
                 required property var modelData
@@ -124,7 +123,7 @@ Column {
         }
         SettingsRow {
             objectName: "addAppRow"
-            title: root.pane.addRowTitle
+            title: root.pane ? root.pane.addRowTitle : ""
             VeltoButton {
                 id: addApp
                 objectName: "addAppButton"
@@ -148,10 +147,10 @@ Column {
         SettingsRow {
             objectName: "wordsRow"
             title: "Words Velto knows"
-            note: root.pane.wordsNote
+            note: root.pane ? root.pane.wordsNote : ""
             VeltoButton {
                 objectName: "wordsButton"
-                text: root.pane.wordsButton
+                text: root.pane ? root.pane.wordsButton : ""
                 variant: ButtonLook.Secondary
                 size: ButtonLook.Small
                 minWidth: 64
@@ -159,12 +158,12 @@ Column {
             }
         }
         RowDivider {
-            visible: root.pane.editingWords
+            visible: root.pane ? root.pane.editingWords : false
             height: visible ? implicitHeight : 0
         }
         Item {
             objectName: "wordsPanel"
-            visible: root.pane.editingWords
+            visible: root.pane ? root.pane.editingWords : false
             width: parent ? parent.width : 0
             height: visible ? panel.implicitHeight + 20 : 0
             Column {
@@ -178,22 +177,22 @@ Column {
                     WordField {
                         objectName: "newWordField"
                         placeholder: "A name or a term"
-                        text: root.pane.newWord
+                        text: root.pane ? root.pane.newWord : ""
                         onTextEdited: root.pane.newWord = text
                         onSubmit: root.pane.addWord()
                     }
                     WordField {
                         objectName: "newSpellingField"
                         placeholder: "Heard as (optional)"
-                        text: root.pane.newSpelling
+                        text: root.pane ? root.pane.newSpelling : ""
                         onTextEdited: root.pane.newSpelling = text
                         onSubmit: root.pane.addWord()
                     }
                     VeltoButton {
                         objectName: "addWordButton"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.pane.addButton
-                        enabled: root.pane.canAdd
+                        text: root.pane ? root.pane.addButton : ""
+                        enabled: root.pane ? root.pane.canAdd : false
                         variant: ButtonLook.Secondary
                         size: ButtonLook.Small
                         minWidth: 64
@@ -205,18 +204,18 @@ Column {
                     visible: text !== ""
                     width: parent.width
                     textFormat: Text.PlainText
-                    text: root.pane.addError
+                    text: root.pane ? root.pane.addError : ""
                     font: Theme.vtCaption
                     color: Theme.secondary
                     wrapMode: Text.Wrap
                 }
                 FlowRow {
                     objectName: "wordChips"
-                    visible: root.pane.words.length > 0
+                    visible: root.pane ? root.pane.words.length > 0 : false
                     width: parent.width
                     spacing: 6
                     Repeater {
-                        model: root.pane.words
+                        model: root.pane ? root.pane.words : []
                         delegate: KnownWord {
                             required property var modelData
                             word: modelData

@@ -1,6 +1,6 @@
 import QtQuick
 import Velto.Design
-import Velto.Settings
+import Velto.Dictation.SettingsPane
 
 // What the system does with the fn key while fn is the dictation key, with
 // the ways out: turn that use off, take Right Alt, or the keyboard settings.

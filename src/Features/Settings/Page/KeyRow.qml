@@ -1,7 +1,7 @@
 import QtQuick
 import Velto.Design
 import Velto.Dictation.Keys
-import Velto.Settings
+import Velto.Dictation.SettingsPane
 
 // The dictation key: its cap, "Hold to talk" (or the picker's prompt while
 // it listens) with the line under it, and "Change" or "Cancel".

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velto.Design
-import Velto.Settings
+import Velto.Dictation.SettingsPane
 
 // One output rule: the app's icon (the globe for sites and apps without
 // one), its name, its letters and style, and the button that removes it.

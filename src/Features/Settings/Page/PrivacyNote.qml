@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Velto.Design
+import Velto.Dictation.SettingsPane
 import Velto.Settings
 
 // What leaves this computer while dictating: a row with its summary and

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Settings/SettingsTab.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/User.h"
@@ -16,16 +15,9 @@
 
 namespace Velto {
 
-class DictationStore;
-class FnKeyUsage;
-class KeyPickerActivity;
 class Permissions;
 class Settings;
 namespace Platform {
-namespace Apps {
-class AppIcons;
-class RunningApps;
-} // namespace Apps
 class Clock;
 class LoginItem;
 class UrlOpener;
@@ -40,9 +32,10 @@ struct SettingsForeign {
 };
 
 /// What every settings page works with, made once by the root object: the
-/// settings, the login item, a way to make a permissions holder, the stores
-/// the panes hand on, and the root object's selected tab, Spotter access
-/// and signed-in user as callbacks with their change signals.
+/// settings, the login item, a way to make a permissions holder, the view
+/// models other features make for the panes (as objects, so the page
+/// includes none of them), and the root object's selected tab, Spotter
+/// access and signed-in user as callbacks with their change signals.
 class SettingsPageHost : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SettingsPageHost)
@@ -54,6 +47,9 @@ class SettingsPageHost : public QObject {
     /// The General pane's Updates group (the update feature's view model,
     /// which the app makes); none: no group.
     Q_PROPERTY(QObject *updatesGroup READ updatesGroup CONSTANT)
+    /// The Dictation pane (dictation's view model, which the app makes);
+    /// none: the pane shows nothing to choose.
+    Q_PROPERTY(QObject *dictationPane READ dictationPane CONSTANT)
 public:
     struct Deps {
         Settings *settings = nullptr;
@@ -76,18 +72,7 @@ public:
         /// Ends in the signed-out state whatever the service says.
         std::function<QCoro::Task<>()> signOut;
         std::function<QString()> versionLabel;
-
-        // The Dictation pane's: its words, the fn-key usage, why the draft
-        // engine is unavailable (none while it is), the pickers its key
-        // picker counts in, the running applications and their icons, and
-        // the folders "Show the files" creates and opens.
-        DictationStore *dictationStore = nullptr;
-        FnKeyUsage *fnUsage = nullptr;
-        std::function<std::optional<QString>()> draftNote;
-        KeyPickerActivity *keyPickers = nullptr;
-        Platform::Apps::RunningApps *runningApps = nullptr;
-        Platform::Apps::AppIcons *appIcons = nullptr;
-        std::optional<DictationFiles> dictationFiles;
+        QObject *dictationPane = nullptr;
     };
 
     explicit SettingsPageHost(Deps deps, QObject *parent = nullptr);
@@ -97,6 +82,7 @@ public:
     Settings *settings() const { return m_deps.settings; }
     QString versionLabel() const { return m_deps.versionLabel ? m_deps.versionLabel() : QString(); }
     QObject *updatesGroup() const { return m_deps.updatesGroup; }
+    QObject *dictationPane() const { return m_deps.dictationPane; }
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
     SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
     void setTab(SettingsTab tab);
@@ -107,7 +93,6 @@ signals:
     void tabChanged();
     void spotterAllowedChanged();
     void userChanged();
-    void draftNoteChanged();
 
 private:
     Deps m_deps;

@@ -7,38 +7,69 @@
 
 using namespace Velto;
 
-TEST(DictationSamples, SixInsertedSessionsSpreadOverTheDaysBeforeNow)
+namespace {
+
+TEST(DictationSamples, SixTypedDictationsInTableOrder)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc());
-    const auto sessions = DictationSamples::sessions(now);
-    ASSERT_EQ(sessions.size(), 6);
-
+    const auto sessions = DictationSamples::sessions(now, QTimeZone::utc());
     struct Row {
         const char *app;
-        QDateTime start;
+        qint64 words;
+        qsizetype length; ///< 0: not checked
     };
-    const Row rows[] = {
-        {"Slack", now.addSecs(-6 * 60)},
-        {"Mail", now.addSecs(-48 * 60)},
-        {"Xcode", now.addSecs(-185 * 60)},
-        {"Notes", QDateTime(QDate(2026, 3, 9), QTime(0, 0), QTimeZone::utc()).addSecs(980 * 60)},
-        {"Chrome", QDateTime(QDate(2026, 3, 9), QTime(0, 0), QTimeZone::utc()).addSecs(665 * 60)},
-        {"Messages", QDateTime(QDate(2026, 3, 6), QTime(0, 0), QTimeZone::utc()).addSecs(580 * 60)},
-    };
+    const Row rows[] = {{"Slack", 7, 0}, {"Mail", 38, 181}, {"Xcode", 23, 0},
+                        {"Notes", 120, 600}, {"Chrome", 20, 0}, {"Messages", 20, 0}};
+    ASSERT_EQ(sessions.size(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(sessions[i].id, QStringLiteral("sample-%1").arg(i + 1));
-        EXPECT_EQ(sessions[i].app, QString::fromUtf8(rows[i].app));
-        EXPECT_EQ(sessions[i].startedAt, rows[i].start.toMSecsSinceEpoch());
-        EXPECT_EQ(sessions[i].kind, QStringLiteral("inserted"));
-        EXPECT_EQ(sessions[i].words, DictationSamples::wordCount(sessions[i].text));
+        const DictationSession &s = sessions.at(i);
+        EXPECT_EQ(s.id, QStringLiteral("sample-%1").arg(i + 1));
+        EXPECT_EQ(s.app, QString::fromUtf8(rows[i].app));
+        EXPECT_EQ(s.kind, "inserted");
+        EXPECT_EQ(s.words, rows[i].words) << rows[i].app;
+        EXPECT_EQ(s.words, DictationSamples::wordCount(s.text));
+        EXPECT_TRUE(s.appKnown && s.textKept);
+        if (rows[i].length) {
+            EXPECT_EQ(s.text.size(), rows[i].length) << rows[i].app;
+        }
     }
-    EXPECT_EQ(sessions[0].words, 7);
-    EXPECT_EQ(sessions[2].words, 23);
+    EXPECT_EQ(sessions.at(0).text, "On my way, give me five minutes.");
 
     DictationStore withSamples(sessions);
-    EXPECT_EQ(withSamples.sessions(), sessions);
-    DictationStore plain;
-    EXPECT_TRUE(plain.sessions().isEmpty());
+    EXPECT_EQ(withSamples.sessions(), sessions) << "samples are what the page lists";
+}
+
+TEST(DictationSamples, StartTimesFollowTheDayOfNowInTheZone)
+{
+    // Local start times (days back, hh:mm) for a `now` given in local time.
+    struct Case {
+        const char *zone;
+        QDateTime localNow;
+        QList<std::pair<int, QTime>> starts;
+    };
+    const QDate day(2026, 3, 10);
+    const QList<std::pair<int, QTime>> afternoon = {{0, QTime(14, 54)}, {0, QTime(14, 12)}, {0, QTime(11, 55)},
+                                                    {1, QTime(16, 20)}, {1, QTime(11, 5)},  {4, QTime(9, 40)}};
+    // Just after midnight, today's older rows stay at the start of today.
+    const QList<std::pair<int, QTime>> pastMidnight = {{0, QTime(0, 24)}, {0, QTime(0, 0)}, {0, QTime(0, 0)},
+                                                       {1, QTime(16, 20)}, {1, QTime(11, 5)}, {4, QTime(9, 40)}};
+    const Case cases[] = {
+        {"UTC", QDateTime(day, QTime(15, 0), QTimeZone::utc()), afternoon},
+        {"Asia/Tokyo", QDateTime(day, QTime(15, 0), QTimeZone("Asia/Tokyo")), afternoon},
+        {"UTC", QDateTime(day, QTime(0, 30), QTimeZone::utc()), pastMidnight},
+        {"Asia/Tokyo", QDateTime(day, QTime(0, 30), QTimeZone("Asia/Tokyo")), pastMidnight},
+    };
+    for (const Case &c : cases) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        // The same instant seen from UTC: only the zone decides the days.
+        const auto sessions = DictationSamples::sessions(c.localNow.toUTC(), zone);
+        for (int i = 0; i < 6; ++i) {
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(sessions.at(i).startedAt, zone);
+            EXPECT_EQ(start.date(), day.addDays(-c.starts.at(i).first)) << c.zone << " row " << i + 1;
+            EXPECT_EQ(start.time(), c.starts.at(i).second) << c.zone << " row " << i + 1;
+        }
+    }
 }
 
 TEST(DictationSamples, WordsAreRunsOfNonSpace)
@@ -47,3 +78,5 @@ TEST(DictationSamples, WordsAreRunsOfNonSpace)
     EXPECT_EQ(DictationSamples::wordCount(QString()), 0);
     EXPECT_EQ(DictationSamples::wordCount(QStringLiteral("a\u00A0b")), 2);
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 // The self-tests' editor on a private desktop: opened on its empty document
 // in a private folder, it comes up in front under the identity the
-// dictation tables know; its window without a field too.
+// dictation tables know, its field focused and readable over AT-SPI; its
+// window without a field too.
 
 #include "DesktopSession.h"
 #include "Features/Dictation/Focus/AXWake.h"
@@ -16,6 +17,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 
 #include <csignal>
 
@@ -30,7 +33,20 @@ class SelfTestEditorTest : public ::testing::Test {
 protected:
     // One desktop for the suite: the process keeps the first session bus it
     // connects to.
-    static void SetUpTestSuite() { session = new Testing::DesktopSession; }
+    static void SetUpTestSuite()
+    {
+        session = new Testing::DesktopSession;
+        if (!session->failure().isEmpty())
+            return;
+        // The bus launcher starts on the first call; on busy cores that has
+        // taken longer than the backend's first try allows, so its answer is
+        // awaited here.
+        session->enter();
+        QDBusMessage address = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress"));
+        QDBusConnection::sessionBus().call(address, QDBus::Block, 60000);
+    }
     static void TearDownTestSuite()
     {
         delete session;
@@ -64,15 +80,36 @@ protected:
     FocusTarget readUntil(Pred pred)
     {
         FocusTarget last;
+        // A first editor's cold start on two busy cores has taken 18 s.
         Testing::waitUntil(
             [&] {
                 last = Testing::runTask(probe->read());
                 return pred(last);
             },
-            20s);
+            60s);
         if (last.app.pid > 0 && !started.contains(last.app.pid))
             started << last.app.pid;
         return last;
+    }
+
+    // Reads until an editor other than `previous` is in front with its field
+    // focused and readable, and checks what it reads there: the empty
+    // document, the caret at its start.
+    FocusTarget expectFocusedField(const QString &bundleId, qint32 previous = 0)
+    {
+        const FocusTarget t = readUntil([&](const FocusTarget &t) {
+            return t.app.bundleId == bundleId && t.app.pid != previous && t.hasField && t.readable;
+        });
+        EXPECT_EQ(t.app.bundleId, bundleId) << t.app.bundleId.toStdString();
+        EXPECT_NE(t.app.pid, previous);
+        EXPECT_TRUE(t.hasField && t.readable) << "role " << t.role.value_or(QString()).toStdString();
+        EXPECT_EQ(t.role, QStringLiteral("AXTextArea"));
+        EXPECT_EQ(t.before, QString());
+        EXPECT_TRUE(t.fieldEmpty);
+        const auto field = Testing::runTask(probe->readField(t));
+        EXPECT_EQ(field, (FieldRead{QString(), 0}));
+        EXPECT_EQ(Testing::runTask(probe->readValue(t)), QString());
+        return t;
     }
 
     static Testing::DesktopSession *session;
@@ -103,17 +140,21 @@ TEST_F(SelfTestEditorTest, OpensInFrontOnTheDocumentsOfAPrivateFolder)
     EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << rtf.constData();
     EXPECT_TRUE(rtf.contains("\\fs28")) << rtf.constData();
 
-    // It comes up in front under the text editor's identity.
-    FocusTarget t = readUntil([](const FocusTarget &t) { return t.app.bundleId == QLatin1String("com.apple.TextEdit"); });
-    EXPECT_EQ(t.app.bundleId, "com.apple.TextEdit") << t.app.bundleId.toStdString();
+    // It comes up in front under the text editor's identity, its field
+    // focused and readable, each time it opens.
+    const QString textEdit = QStringLiteral("com.apple.TextEdit");
+    const FocusTarget first = expectFocusedField(textEdit);
 
-    // Opened again: the same document, and a plain one beside it.
+    // Opened again: the same document in an editor of its own, and a plain
+    // one beside it; each takes the focus from the one before.
     EXPECT_EQ(editor->open(true), rich);
+    const FocusTarget again = expectFocusedField(textEdit, first.app.pid);
     const auto plain = editor->open(false);
     ASSERT_TRUE(plain);
     EXPECT_EQ(QFileInfo(*plain).dir(), QFileInfo(*rich).dir());
     EXPECT_EQ(QFileInfo(*plain).fileName(), "velto-selftest-plain.txt");
     EXPECT_EQ(QFileInfo(*plain).size(), 0);
+    expectFocusedField(textEdit, again.app.pid);
     EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
 }
 

@@ -25,10 +25,7 @@ TEST_F(SharingTest, TurningTheLinkOnCopiesItsAddressForOtherApplications)
 {
     if (!g_display)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not available");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(g_display->name()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QProcessEnvironment env = xcbEnvironment(*g_display);
     FixtureApp other(QCoreApplication::applicationDirPath() + QStringLiteral("/../../../Platform/Accessibility/velto_focus_fixture"),
                      {}, env);
     if (!other.ok())

@@ -6,8 +6,7 @@
 #include "DesktopSession.h"
 #include "XvfbDisplay.h"
 
-#include "Features/Settings/Page/DictationPane.h"
-#include "Features/Settings/Page/SettingsPageHost.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/Accessibility/AtspiInternal.h"
@@ -50,14 +49,14 @@ struct PaneOnDesktop {
     Platform::UserDefaults defaults;
     Platform::Sim::SimLoginItem loginItem;
     Settings settings{&defaults, &loginItem};
-    std::unique_ptr<SettingsPageHost> host;
     DictationPane pane;
 
-    explicit PaneOnDesktop(SettingsPageHost::Deps deps)
+    explicit PaneOnDesktop(DictationPane::Deps deps) : pane(withSettings(std::move(deps), &settings)) {}
+
+    static DictationPane::Deps withSettings(DictationPane::Deps deps, Settings *settings)
     {
-        deps.settings = &settings;
-        host = std::make_unique<SettingsPageHost>(std::move(deps));
-        pane.setHost(host.get());
+        deps.settings = settings;
+        return deps;
     }
 };
 
@@ -91,7 +90,7 @@ TEST(DictationPaneDesktop, AddAppListsNamedWindowsInNameOrderAndStoresTheFocusRe
     ASSERT_TRUE(waitUntil([&] { return own.isExposed(); }));
 
     Platform::Accessibility::X11RunningApps running({data.path()});
-    SettingsPageHost::Deps deps;
+    DictationPane::Deps deps;
     deps.runningApps = &running;
     PaneOnDesktop desk(std::move(deps));
     QStringList names;
@@ -133,7 +132,7 @@ TEST(DictationPaneDesktop, ChangeThenRightAltThroughXTestStoresRightAlt)
 
     Platform::Keys::QtLocalKeyMonitor monitor;
     KeyPickerActivity pickers(monitor);
-    SettingsPageHost::Deps deps;
+    DictationPane::Deps deps;
     deps.keyPickers = &pickers;
     PaneOnDesktop desk(std::move(deps));
     desk.settings.setDictationKey(DictationKey::leftCommand);

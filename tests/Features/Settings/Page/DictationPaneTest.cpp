@@ -4,8 +4,7 @@
 
 #include "Backend/APIError.h"
 #include "Features/Dictation/Records/DictationStore.h"
-#include "Features/Settings/Page/DictationPane.h"
-#include "Features/Settings/Page/SettingsPageHost.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/Apps/AppAliases.h"
@@ -250,20 +249,18 @@ class DictationPaneFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SettingsPageHost::Deps deps;
+        DictationPane::Deps deps;
         deps.settings = &settings;
-        deps.dictationStore = &store;
+        deps.store = &store;
         deps.fnUsage = &fn;
         deps.keyPickers = &pickers;
         deps.runningApps = &running;
         deps.appIcons = &icons;
         deps.urlOpener = &opener;
         deps.web = QUrl(QStringLiteral("https://app.velto.test"));
-        deps.dictationFiles = DictationFiles(Platform::Paths::under(dir.path()));
+        deps.files = DictationFiles(Platform::Paths::under(dir.path()));
         deps.draftNote = [this] { return draft; };
-        host = std::make_unique<SettingsPageHost>(std::move(deps));
-        pane = std::make_unique<DictationPane>();
-        pane->setHost(host.get());
+        pane = std::make_unique<DictationPane>(std::move(deps));
     }
     void TearDown() override
     {
@@ -300,7 +297,6 @@ protected:
     Dictionary dictionary;
     DictationStore store{std::nullopt, dictionary.operations()};
     std::optional<QString> draft;
-    std::unique_ptr<SettingsPageHost> host;
     std::unique_ptr<DictationPane> pane;
 };
 
@@ -310,7 +306,7 @@ TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePicke
 {
     settings.setDictationKey(DictationKey::leftCommand);
     draft = QStringLiteral("The draft engine is not installed");
-    emit host->draftNoteChanged();
+    emit pane->changed(); // as the app passes on the controller's change
     EXPECT_EQ(pane->keyNote(), *draft);
     EXPECT_EQ(pane->keyButton(), QStringLiteral("Change"));
 
@@ -489,6 +485,25 @@ TEST_F(DictationPaneFixture, ARefusedWordKeepsTheTextAndShowsTheStoresSentence)
     pane->addWord();
     ASSERT_TRUE(waitUntil([&] { return !pane->adding(); }));
     EXPECT_TRUE(pane->addError().isEmpty()) << "a later add clears the line";
+}
+
+// The app keeps one pane for every showing: leaving it closes the words'
+// editing and drops what was typed, but a word already sent still lands.
+TEST_F(DictationPaneFixture, LeavingClosesTheWordsEditingAndAWordBeingSentStillLands)
+{
+    pane->toggleEditing();
+    dictionary.hold = true;
+    pane->setNewWord(QStringLiteral("Kubernetes"));
+    pane->addWord();
+    pane->setNewSpelling(QStringLiteral("half typed"));
+    pane->leave();
+    EXPECT_FALSE(pane->editingWords());
+    EXPECT_EQ(pane->wordsButton(), QStringLiteral("Edit"));
+    EXPECT_TRUE(pane->newSpelling().isEmpty());
+    dictionary.release.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !pane->adding(); }));
+    EXPECT_EQ(pane->words().size(), 1);
+    EXPECT_FALSE(pane->editingWords());
 }
 
 TEST_F(DictationPaneFixture, ARemovedChipGoesAtOnceAndReturnsWhenTheDeleteFails)

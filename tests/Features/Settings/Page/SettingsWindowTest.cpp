@@ -5,7 +5,8 @@
 #include "App/MainWindowFixture.h"
 
 #include "Features/Dictation/Records/DictationStore.h"
-#include "Features/Settings/Page/DictationPane.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
+#include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Support/Animations.h"
@@ -123,7 +124,8 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
     ASSERT_TRUE(Testing::runTask(model->dictation()->add(QStringLiteral("shiv on"), QStringLiteral("Siobhan"))));
     model->setSettingsTab(SettingsTab::dictation);
     ASSERT_TRUE(waitUntil([&] { return find("dictationSettings") != nullptr; }));
-    auto *pane = window->findChild<DictationPane *>(QStringLiteral("dictationPane"));
+    // The app's own pane, which the page shows.
+    auto *pane = qobject_cast<DictationPane *>(model->settingsHost()->dictationPane());
     ASSERT_TRUE(pane);
     ASSERT_TRUE(waitUntil([&] { return pane->words().size() == 2; }));
 
@@ -164,7 +166,7 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
     ASSERT_TRUE(settle());
     shoot(QStringLiteral("settings-dictation-picker-hint"));
 
-    // Leaving the tab stops the picker (the old pane goes); coming back
+    // Leaving the tab stops the picker (the pane's view goes); coming back
     // shows the key at rest.
     model->setSettingsTab(SettingsTab::meetings);
     ASSERT_TRUE(waitUntil([&] { return find("meetingsSettings") != nullptr; }));

@@ -11,8 +11,6 @@
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTimer>
-#include <QtGui/QAccessible>
 #include <QtGui/QTextCursor>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -27,10 +25,22 @@
 
 namespace {
 
-// Shows the window and takes the keyboard focus once it is on screen (a
-// desktop without a window manager gives it to nobody otherwise).
-void focusNow(QWidget &window);
+// Gives the window the input focus now (X11's current time, so an older
+// stamp of the toolkit's is never refused), for a desktop without a window
+// manager to hand it over. The field inside is focused already, and readers
+// find it focused by its state once Qt's accessibility bridge is up, so
+// nothing is repeated after.
+void focusNow(QWidget &window)
+{
+    window.activateWindow();
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()), XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+    }
+}
 
+// Takes the focus at the window's first exposure: X refuses the focus to a
+// window not yet viewable.
 class Activator final : public QObject {
 public:
     explicit Activator(QWidget &window) : QObject(&window), m_window(window) {}
@@ -49,46 +59,7 @@ private:
     QWidget &m_window;
 };
 
-// Gives the window the input focus now (X11's current time, so an older
-// stamp of the toolkit's is never refused), for a desktop without a window
-// manager to hand it over.
-void focusNow(QWidget &window)
-{
-    window.activateWindow();
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()), XCB_CURRENT_TIME);
-        xcb_flush(x11->connection());
-    }
-}
-
-// Once the accessibility bridge is up, the field takes its focus again, so
-// that readers following focus events see it (the first focus may come
-// before the bridge connected); until then a window still not active asks
-// for the focus again.
-void settleFocus(QWidget &window, QWidget *field)
-{
-    auto *poll = new QTimer(&window);
-    poll->setInterval(100);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, field, poll, tries = 0]() mutable {
-        if (++tries >= 100) {
-            poll->deleteLater();
-            return;
-        }
-        if (!window.isActiveWindow()) {
-            focusNow(window);
-            return;
-        }
-        if (!QAccessible::isActive())
-            return;
-        if (field) {
-            field->clearFocus();
-            field->setFocus(Qt::ActiveWindowFocusReason);
-        }
-        poll->deleteLater();
-    });
-    poll->start();
-}
-
+// Shows the window and takes the keyboard focus once it is on screen.
 void showActive(QWidget &window)
 {
     window.winId(); // makes the native window, to watch before it shows
@@ -127,7 +98,6 @@ int main(int argc, char **argv)
         layout->addWidget(new QLabel(QStringLiteral("Nothing to type in here."), &window));
         window.resize(480, 320);
         showActive(window);
-        settleFocus(window, nullptr);
         return app.exec();
     }
 
@@ -154,6 +124,5 @@ int main(int argc, char **argv)
     window.resize(640, 480);
     field->setFocus();
     showActive(window);
-    settleFocus(window, field);
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "Features/Settings/Page/DictationPane.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
@@ -45,11 +45,38 @@ QString pngDataUrl(const QImage &image)
 }
 } // namespace
 
-DictationPane::DictationPane(QObject *parent) : QObject(parent) {}
+DictationPane::DictationPane(Deps deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+    , m_picker(m_deps.keyPickers ? std::make_unique<KeyPicker>(*m_deps.keyPickers) : std::make_unique<KeyPicker>())
+{
+    connect(m_picker.get(), &KeyPicker::recordingChanged, this, &DictationPane::changed);
+    connect(m_picker.get(), &KeyPicker::hintChanged, this, &DictationPane::changed);
+    if (Settings *s = settings()) {
+        for (auto signal : {&Settings::dictationKeyChanged, &Settings::dictationHindiChanged,
+                            &Settings::dictationWritingChanged, &Settings::dictationArabicLettersChanged,
+                            &Settings::dictationOutputChanged})
+            connect(s, signal, this, &DictationPane::changed);
+        // A rule without letters or style shows the current defaults.
+        connect(s, &Settings::dictationWritingChanged, this, &DictationPane::rulesChanged);
+        connect(s, &Settings::dictationOutputChanged, this, &DictationPane::rulesChanged);
+        if (s->rules())
+            connect(s->rules(), &OutputRuleStore::rulesChanged, this, &DictationPane::rulesChanged);
+    }
+    if (DictationStore *st = store()) {
+        for (auto signal : {&DictationStore::termsChanged, &DictationStore::loadedChanged,
+                            &DictationStore::addErrorChanged})
+            connect(st, signal, this, &DictationPane::wordsChanged);
+    }
+    if (FnKeyUsage *fn = fnUsage()) {
+        connect(fn, &FnKeyUsage::currentChanged, this, &DictationPane::changed);
+        connect(fn, &FnKeyUsage::heldFromChanged, this, &DictationPane::changed);
+    }
+}
 
 DictationPane::~DictationPane()
 {
-    leave();
+    m_picker->stop();
 }
 
 // ---- the texts
@@ -239,59 +266,11 @@ QString DictationPane::shownPath(const QString &path, const QString &home)
 
 // ---- the view's properties
 
-Settings *DictationPane::settings() const { return m_host ? m_host->settings() : nullptr; }
+Settings *DictationPane::settings() const { return m_deps.settings; }
 
-DictationStore *DictationPane::store() const { return m_host ? m_host->deps().dictationStore : nullptr; }
+DictationStore *DictationPane::store() const { return m_deps.store; }
 
-FnKeyUsage *DictationPane::fnUsage() const { return m_host ? m_host->deps().fnUsage : nullptr; }
-
-void DictationPane::setHost(SettingsPageHost *host)
-{
-    if (m_host == host)
-        return;
-    leave();
-    if (m_host)
-        m_host->disconnect(this);
-    if (Settings *s = settings()) {
-        s->disconnect(this);
-        if (s->rules())
-            s->rules()->disconnect(this);
-    }
-    if (store())
-        store()->disconnect(this);
-    if (fnUsage())
-        fnUsage()->disconnect(this);
-    m_host = host;
-    m_picker = host && host->deps().keyPickers ? std::make_unique<KeyPicker>(*host->deps().keyPickers)
-                                               : std::make_unique<KeyPicker>();
-    connect(m_picker.get(), &KeyPicker::recordingChanged, this, &DictationPane::changed);
-    connect(m_picker.get(), &KeyPicker::hintChanged, this, &DictationPane::changed);
-    if (host)
-        connect(host, &SettingsPageHost::draftNoteChanged, this, &DictationPane::changed);
-    if (Settings *s = settings()) {
-        for (auto signal : {&Settings::dictationKeyChanged, &Settings::dictationHindiChanged,
-                            &Settings::dictationWritingChanged, &Settings::dictationArabicLettersChanged,
-                            &Settings::dictationOutputChanged})
-            connect(s, signal, this, &DictationPane::changed);
-        // A rule without letters or style shows the current defaults.
-        connect(s, &Settings::dictationWritingChanged, this, &DictationPane::rulesChanged);
-        connect(s, &Settings::dictationOutputChanged, this, &DictationPane::rulesChanged);
-        if (s->rules())
-            connect(s->rules(), &OutputRuleStore::rulesChanged, this, &DictationPane::rulesChanged);
-    }
-    if (DictationStore *st = store()) {
-        for (auto signal : {&DictationStore::termsChanged, &DictationStore::loadedChanged,
-                            &DictationStore::addErrorChanged})
-            connect(st, signal, this, &DictationPane::wordsChanged);
-    }
-    if (FnKeyUsage *fn = fnUsage()) {
-        connect(fn, &FnKeyUsage::currentChanged, this, &DictationPane::changed);
-        connect(fn, &FnKeyUsage::heldFromChanged, this, &DictationPane::changed);
-    }
-    emit changed();
-    emit rulesChanged();
-    emit wordsChanged();
-}
+FnKeyUsage *DictationPane::fnUsage() const { return m_deps.fnUsage; }
 
 QString DictationPane::keyName() const
 {
@@ -305,7 +284,7 @@ QString DictationPane::keyTitle() const
 
 QString DictationPane::keyNote() const
 {
-    const auto draft = m_host && m_host->deps().draftNote ? m_host->deps().draftNote() : std::nullopt;
+    const auto draft = m_deps.draftNote ? m_deps.draftNote() : std::nullopt;
     return keyNote(recording(), m_picker ? m_picker->hint() : QString(), draft).value_or(QString());
 }
 
@@ -389,7 +368,7 @@ QVariantList DictationPane::rules() const
     if (!s || !s->rules())
         return {};
     const bool polished = s->dictationOutput() == Output::polished;
-    Platform::Apps::AppIcons *icons = m_host->deps().appIcons;
+    Platform::Apps::AppIcons *icons = m_deps.appIcons;
     QVariantList out;
     for (const OutputRule &rule : s->rules()->rules()) {
         QString icon;
@@ -470,22 +449,15 @@ QVariantList DictationPane::words() const
     return out;
 }
 
-namespace {
-QString webHostOf(const SettingsPageHost *host)
-{
-    return host ? host->deps().web.host() : QString();
-}
-} // namespace
+QStringList DictationPane::privacySent() const { return privacySent(m_deps.web.host()); }
 
-QStringList DictationPane::privacySent() const { return privacySent(webHostOf(m_host)); }
-
-QStringList DictationPane::privacyCaveats() const { return privacyCaveats(webHostOf(m_host)); }
+QStringList DictationPane::privacyCaveats() const { return privacyCaveats(m_deps.web.host()); }
 
 QStringList DictationPane::privacyFiles() const
 {
-    if (!m_host || !m_host->deps().dictationFiles)
+    if (!m_deps.files)
         return {};
-    const DictationFiles &files = *m_host->deps().dictationFiles;
+    const DictationFiles &files = *m_deps.files;
     const QString home = QDir::homePath();
     return privacyFiles(shownPath(files.root(), home), shownPath(files.log(), home));
 }
@@ -510,6 +482,13 @@ void DictationPane::leave()
 {
     if (m_picker)
         m_picker->stop();
+    // A word being sent still lands; only the open editing closes.
+    if (m_editingWords || !m_newWord.isEmpty() || !m_newSpelling.isEmpty()) {
+        m_editingWords = false;
+        m_newWord.clear();
+        m_newSpelling.clear();
+        emit wordsChanged();
+    }
 }
 
 void DictationPane::fnTurnOff()
@@ -565,7 +544,7 @@ void DictationPane::removeRule(const QString &id)
 QVariantList DictationPane::appChoices() const
 {
     const Settings *s = settings();
-    Platform::Apps::RunningApps *running = m_host ? m_host->deps().runningApps : nullptr;
+    Platform::Apps::RunningApps *running = m_deps.runningApps;
     if (!s || !s->rules() || !running)
         return {};
     QSet<QString> existing;
@@ -642,12 +621,12 @@ void DictationPane::removeWord(const QString &id)
 
 void DictationPane::showFiles()
 {
-    if (!m_host || !m_host->deps().dictationFiles)
+    if (!m_deps.files)
         return;
-    const DictationFiles &files = *m_host->deps().dictationFiles;
+    const DictationFiles &files = *m_deps.files;
     files.ensureRoot();
-    if (m_host->deps().urlOpener)
-        m_host->deps().urlOpener->open(QUrl::fromLocalFile(files.root()));
+    if (m_deps.urlOpener)
+        m_deps.urlOpener->open(QUrl::fromLocalFile(files.root()));
 }
 
 } // namespace Velto

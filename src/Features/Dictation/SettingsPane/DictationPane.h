@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
-#include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/DictationAccountRecords.h"
 #include "Models/Dictation/OutputRules.h"
@@ -13,26 +13,35 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace Velto {
 
 class DictationStore;
+namespace Platform {
+namespace Apps {
+class AppIcons;
+} // namespace Apps
+class UrlOpener;
+} // namespace Platform
 
 /// The Dictation pane: the key row with its picker, the language, output
 /// and circle rows, the per-app rules, the words the service knows and the
 /// privacy note's folder. Every text is decided here from the settings,
 /// the rule store and the dictation store, and every choice is written
 /// back at once; the pane keeps only what is being typed and whether a
-/// word is being sent.
+/// word is being sent. The app makes it once and hands it to the settings
+/// page, which shows it without knowing dictation.
 class DictationPane : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Velto::SettingsPageHost *host READ host WRITE setHost NOTIFY changed)
+    QML_UNCREATABLE("The app makes the Dictation pane.")
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     /// "Press the key to hold" while the picker listens, else "Hold to talk".
@@ -84,7 +93,28 @@ public:
     static inline const QString instruction = QStringLiteral("Alt, Super, right Ctrl, or Alt+Space. Esc cancels.");
     static inline const QString noApps = QStringLiteral("Open the app first, then add it here");
 
-    explicit DictationPane(QObject *parent = nullptr);
+    /// What the pane reads and writes; each may be missing (its rows then
+    /// show nothing to choose).
+    struct Deps {
+        Settings *settings = nullptr;
+        /// The words the service knows.
+        DictationStore *store = nullptr;
+        FnKeyUsage *fnUsage = nullptr;
+        /// Why the draft engine is unavailable (none while it is); its
+        /// changes come through `changed`, which the app connects.
+        std::function<std::optional<QString>()> draftNote;
+        /// The pickers its key picker counts in.
+        KeyPickerActivity *keyPickers = nullptr;
+        Platform::Apps::RunningApps *runningApps = nullptr;
+        Platform::Apps::AppIcons *appIcons = nullptr;
+        /// The folders "Show the files" creates and opens.
+        std::optional<DictationFiles> files;
+        Platform::UrlOpener *urlOpener = nullptr;
+        /// The web application's address, named in the privacy note.
+        QUrl web;
+    };
+
+    explicit DictationPane(Deps deps, QObject *parent = nullptr);
     /// Stops a picker left listening.
     ~DictationPane() override;
 
@@ -142,8 +172,6 @@ public:
                                     const QSet<QString> &existing, const QLocale &locale = QLocale::system());
 
     // ---- the view's properties
-    SettingsPageHost *host() const { return m_host; }
-    void setHost(SettingsPageHost *host);
     KeyPicker *picker() const { return m_picker.get(); }
     QString keyName() const;
     bool recording() const { return m_picker && m_picker->recording(); }
@@ -184,7 +212,8 @@ public:
 
     /// "Change" starts the picker, "Cancel" stops it.
     Q_INVOKABLE void keyButtonClicked();
-    /// The pane leaves the screen: a listening picker stops.
+    /// The pane leaves the screen: a listening picker stops and the words'
+    /// editing closes with what was typed, so it shows afresh next time.
     Q_INVOKABLE void leave();
     Q_INVOKABLE void fnTurnOff();
     Q_INVOKABLE void fnUseRightAlt();
@@ -219,8 +248,7 @@ private:
     FnKeyUsage *fnUsage() const;
     void setAdding(bool adding);
 
-    QPointer<SettingsPageHost> m_host;
-    // Made with the host, which knows the application's pickers.
+    Deps m_deps;
     std::unique_ptr<KeyPicker> m_picker;
     bool m_editingWords = false;
     QString m_newWord;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Features/Spotter/SpotterLearnLook.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velto {
+
+class SpotterController;
+
+/// The guided tour card's view model: what SpotterLearnLook decides from the
+/// controller's running tour and shortcut labels, and the card's buttons,
+/// which only call the controller.
+class SpotterTourModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made with the Spotter panel")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    /// Per step in tour order: 0 passed, 1 current, 2 to come.
+    Q_PROPERTY(QVariantList marks READ marks NOTIFY changed)
+    Q_PROPERTY(int step READ step NOTIFY changed)
+    Q_PROPERTY(int phase READ phase NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QString titleKey READ titleKey NOTIFY changed)
+    Q_PROPERTY(QString bodyKey READ bodyKey NOTIFY changed)
+    /// 0 none, 1 the key cap, 2 the check mark.
+    Q_PROPERTY(int cue READ cue NOTIFY changed)
+    Q_PROPERTY(QString press READ press NOTIFY changed)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed)
+    Q_PROPERTY(bool back READ back NOTIFY changed)
+    Q_PROPERTY(QString mainTitle READ mainTitle NOTIFY changed)
+    Q_PROPERTY(bool mainPrimary READ mainPrimary NOTIFY changed)
+    Q_PROPERTY(int mainMinWidth READ mainMinWidth NOTIFY changed)
+public:
+    explicit SpotterTourModel(SpotterController *controller, QObject *parent = nullptr);
+
+    const SpotterLearnLook &look() const { return m_look; }
+    bool shown() const { return m_look.shown; }
+    QVariantList marks() const;
+    int step() const { return m_step; }
+    int phase() const { return m_phase; }
+    QString title() const { return m_look.title; }
+    QString body() const { return m_look.body; }
+    QString titleKey() const { return m_look.titleKey; }
+    QString bodyKey() const { return m_look.bodyKey; }
+    int cue() const { return int(m_look.cue); }
+    QString press() const { return m_look.press; }
+    QString caption() const { return m_look.caption; }
+    bool back() const { return m_look.back; }
+    QString mainTitle() const { return m_look.mainTitle; }
+    bool mainPrimary() const { return m_look.mainPrimary; }
+    int mainMinWidth() const { return m_look.mainMinWidth; }
+
+    /// The main button: the next step, or on the last one the tour's end.
+    Q_INVOKABLE void pressMain();
+    Q_INVOKABLE void pressBack();
+    Q_INVOKABLE void skip();
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+
+    QPointer<SpotterController> m_controller;
+    SpotterLearnLook m_look;
+    int m_step = -1;
+    int m_phase = -1;
+};
+
+/// The tour's two named motions: `swap` for the card's step, text and
+/// footer changes, `pop` (a spring) for its progress marks.
+class SpotterMotion : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QEasingCurve swap READ swap CONSTANT)
+    Q_PROPERTY(int swapMs READ swapMs CONSTANT)
+    Q_PROPERTY(QEasingCurve pop READ pop CONSTANT)
+    Q_PROPERTY(int popMs READ popMs CONSTANT)
+public:
+    using QObject::QObject;
+    static QEasingCurve swap();
+    static int swapMs() { return 220; }
+    static QEasingCurve pop();
+    static int popMs();
+};
+
+} // namespace Velto

@@ -1,0 +1,241 @@
+#include "Platform/Keys/PortalShortcuts.h"
+
+#include "Platform/Keys/ShortcutCodes.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <algorithm>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+
+#include <xkbcommon/xkbcommon.h>
+
+Q_LOGGING_CATEGORY(lcPortalShortcuts, "velto.keys.portal")
+
+namespace {
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace Velto::Platform::Keys {
+
+namespace {
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+int s_tokens = 0;
+} // namespace
+
+QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
+{
+    const quint32 keysym = keysymOfShortcutCode(keyCode);
+    char name[64] = {};
+    if (!keysym || xkb_keysym_get_name(keysym, name, sizeof name) <= 0)
+        return {};
+    QStringList parts;
+    if (modifiers & 0x1000)
+        parts << QStringLiteral("CTRL");
+    if (modifiers & 0x800)
+        parts << QStringLiteral("ALT");
+    if (modifiers & 0x200)
+        parts << QStringLiteral("SHIFT");
+    if (modifiers & 0x100)
+        parts << QStringLiteral("LOGO");
+    parts << QString::fromLatin1(name);
+    return parts.join(u'+');
+}
+
+std::unique_ptr<PortalShortcuts> PortalShortcuts::create(const QDBusConnection &bus, QList<Shortcut> shortcuts)
+{
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService))
+        return nullptr;
+    auto session = std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus, std::move(shortcuts)));
+    session->start();
+    return session;
+}
+
+PortalShortcuts::PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> shortcuts)
+    : m_bus(bus), m_shortcuts(std::move(shortcuts))
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+PortalShortcuts::~PortalShortcuts()
+{
+    m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                     SLOT(onActivated(QDBusMessage)));
+    m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                     SLOT(onDeactivated(QDBusMessage)));
+    if (!m_session.isEmpty()) {
+        // Closing the session gives the bindings back to the compositor.
+        m_bus.asyncCall(QDBusMessage::createMethodCall(portalService, m_session,
+                                                       QStringLiteral("org.freedesktop.portal.Session"),
+                                                       QStringLiteral("Close")));
+    }
+}
+
+QString PortalShortcuts::requestPath(const QString &token) const
+{
+    QString sender = m_bus.baseService();
+    sender.remove(0, 1).replace(u'.', u'_');
+    return portalPath + QStringLiteral("/request/") + sender + u'/' + token;
+}
+
+void PortalShortcuts::start()
+{
+    m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(onActivated(QDBusMessage)));
+    m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                  SLOT(onDeactivated(QDBusMessage)));
+
+    const QString token = QStringLiteral("velto_shortcuts_%1").arg(++s_tokens);
+    // Listen for the answer before asking, so a quick one is not missed.
+    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onSessionCreated(uint, QVariantMap)));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), QStringLiteral("velto_session_%1").arg(s_tokens)}};
+    m_bus.asyncCall(call);
+}
+
+void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results)
+{
+    if (response != 0) {
+        qCWarning(lcPortalShortcuts) << "the portal refused a shortcuts session:" << response;
+        emit refused();
+        return;
+    }
+    m_session = results.value(QStringLiteral("session_handle")).toString();
+    const QString token = QStringLiteral("velto_bind_%1").arg(++s_tokens);
+    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onBound(uint, QVariantMap)));
+    QList<PortalShortcut> shortcuts;
+    for (const Shortcut &s : m_shortcuts) {
+        QVariantMap properties{{QStringLiteral("description"), s.description}};
+        if (!s.preferredTrigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), s.preferredTrigger);
+        shortcuts.append({s.id, properties});
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    m_bus.asyncCall(call);
+}
+
+void PortalShortcuts::onBound(uint response, const QVariantMap &)
+{
+    if (response != 0) {
+        qCWarning(lcPortalShortcuts) << "the shortcuts were not bound:" << response;
+        emit refused();
+        return;
+    }
+    m_bound = true;
+    emit boundChanged();
+}
+
+QString PortalShortcuts::ours(const QDBusMessage &signal) const
+{
+    const QVariantList args = signal.arguments();
+    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+        return {};
+    const QString id = args.at(1).toString();
+    for (const Shortcut &s : m_shortcuts)
+        if (s.id == id)
+            return id;
+    return {};
+}
+
+void PortalShortcuts::onActivated(const QDBusMessage &signal)
+{
+    const QString id = ours(signal);
+    if (!id.isEmpty())
+        emit activated(id);
+}
+
+void PortalShortcuts::onDeactivated(const QDBusMessage &signal)
+{
+    const QString id = ours(signal);
+    if (!id.isEmpty())
+        emit deactivated(id);
+}
+
+std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus, QList<Offer> offers,
+                                                     Preferred preferred)
+{
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService))
+        return nullptr;
+    return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, std::move(offers), std::move(preferred)));
+}
+
+PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QList<Offer> offers, Preferred preferred)
+    : m_bus(bus), m_offers(std::move(offers)), m_preferred(std::move(preferred))
+{
+}
+
+bool PortalHotKeys::grab(int id, int keyCode, quint32 modifiers)
+{
+    Q_UNUSED(keyCode);
+    Q_UNUSED(modifiers);
+    const bool offered = std::any_of(m_offers.cbegin(), m_offers.cend(), [id](const Offer &o) { return o.id == id; });
+    if (!offered || m_refused)
+        return false;
+    if (!m_session) {
+        // A session binds once: every action goes now, with what the user
+        // chose, also those not held yet.
+        QList<PortalShortcuts::Shortcut> shortcuts;
+        for (const Offer &o : m_offers) {
+            const auto wanted = m_preferred ? m_preferred(o.id) : std::nullopt;
+            shortcuts.append({o.name, o.description, wanted ? PortalShortcuts::trigger(wanted->first, wanted->second) : QString()});
+        }
+        m_session = PortalShortcuts::create(m_bus, shortcuts);
+        if (!m_session) {
+            m_refused = true;
+            return false;
+        }
+        connect(m_session.get(), &PortalShortcuts::activated, this, &PortalHotKeys::onActivated);
+        connect(m_session.get(), &PortalShortcuts::refused, this, [this] {
+            m_refused = true;
+            m_held.clear();
+        });
+    }
+    m_held.insert(id);
+    return true;
+}
+
+void PortalHotKeys::onActivated(const QString &name)
+{
+    for (const Offer &o : m_offers) {
+        if (o.name == name && m_held.contains(o.id) && m_pressed) {
+            m_pressed(o.id);
+            return;
+        }
+    }
+}
+
+} // namespace Velto::Platform::Keys

@@ -1,0 +1,125 @@
+// The guided tour with the real panel, global shortcuts and window keys on
+// a private X display: a second X client presses Super+\, Super+Left and
+// Super+Return through XTest as the user would. Its own program, because
+// Xvfb has to be started, and xcb chosen, before Qt starts.
+
+#include "Backend/Backend.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Platform/Clock.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Keys/HotKeys.h"
+#include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Keys/X11KeySource.h"
+#include "Platform/Screen/QtScreens.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Windows/EdgePanel.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+#include "XvfbTestMain.h"
+
+#include "CueAccess.h"
+#include "StandinServer.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+
+using namespace Velto;
+using Step = SpotterLearnFlow::Step;
+using Phase = SpotterLearnFlow::Phase;
+
+namespace {
+
+Testing::XvfbDisplay *g_display = nullptr;
+constexpr quint32 xkSuperL = 0xffeb, xkBackslash = 0x5c, xkLeft = 0xff51, xkReturn = 0xff0d;
+
+} // namespace
+
+TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
+{
+    if (!g_display)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not available");
+    Testing::XClient user(g_display->name());
+    if (!user.ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
+    const auto chord = [&](quint32 keysym) {
+        user.key(xkSuperL, true);
+        user.key(keysym, true);
+        user.key(keysym, false);
+        user.key(xkSuperL, false);
+    };
+
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    Standin::installCueAccess(server, Standin::bearerOwner("t", QStringLiteral("usr_ada")));
+    Platform::QtHttpTransport transport;
+    Platform::UserDefaults defaults;
+    defaults.set(QStringLiteral("onboardingDone"), true);
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    settings.setSpotterOn(true);
+    CaptureStore capture;
+    const Platform::SystemClock clock;
+    Platform::Keys::PostedKeys posted(clock);
+    Platform::Keys::X11KeySource source(posted, {g_display->name()});
+    const std::unique_ptr<Platform::Keys::HotKeys> hotKeys = source.createHotKeys();
+    ASSERT_TRUE(hotKeys);
+    Platform::Keys::QtLocalKeyMonitor localKeys;
+    Platform::QtScreenSource screens;
+    Platform::WindowEdgePanels panels([](Platform::EdgeWindow &) {});
+
+    SpotterController spotter(
+        &settings, &capture,
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                  []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+        &defaults);
+    SpotterController::Deps deps;
+    deps.panels = &panels;
+    deps.screens = &screens;
+    deps.anchorStore = &defaults;
+    deps.hotKeys = hotKeys.get();
+    deps.localKeys = &localKeys;
+    spotter.setDeps(deps);
+
+    // The access check offers the tour: the panel shows open and takes the
+    // keyboard.
+    Testing::runTask(spotter.signedIn());
+    ASSERT_TRUE(spotter.learning());
+    ASSERT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() != nullptr; }));
+    const auto phase = [&] { return spotter.learn() ? spotter.learn()->phase : Phase::start; };
+
+    spotter.learnNext();
+    spotter.learnNext();
+    ASSERT_EQ(spotter.learn()->step, Step::showHide);
+    chord(xkBackslash);
+    ASSERT_TRUE(Testing::waitUntil([&] { return !spotter.visible(); }));
+    EXPECT_EQ(phase(), Phase::middle);
+    EXPECT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }));
+    chord(xkBackslash);
+    ASSERT_TRUE(Testing::waitUntil([&] { return spotter.visible() && phase() == Phase::done; }));
+
+    // The arrows reach the panel once it has the keyboard again.
+    spotter.learnNext();
+    ASSERT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() != nullptr; }));
+    const double x = defaults.doubleValue(QStringLiteral("cueAnchorX"));
+    chord(xkLeft);
+    ASSERT_TRUE(Testing::waitUntil([&] { return phase() == Phase::middle; }));
+    chord(xkLeft);
+    ASSERT_TRUE(Testing::waitUntil([&] { return phase() == Phase::done; }));
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("cueAnchorX")), x - 160);
+
+    // The ask shortcut teaches and sends nothing.
+    spotter.learnNext();
+    chord(xkReturn);
+    ASSERT_TRUE(Testing::waitUntil([&] { return phase() == Phase::done; }));
+    EXPECT_EQ(spotter.store()->phase(), SpotterStore::Phase::idle());
+}
+
+int main(int argc, char **argv)
+{
+    return Testing::runTestsOnPrivateDisplay<QGuiApplication>(argc, argv, &g_display,
+                                                              QByteArrayLiteral("1440x900x24"));
+}
