@@ -379,13 +379,13 @@ TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
 
     // A changed shortcut shows at once in the title and the key cap.
     QSignalSpy changed(tour, &SpotterTourModel::changed);
-    spotter->keys()->setKeys(
-        {{SpotterAction::toggle, {quint16(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")}}});
+    spotter->keys()->set(SpotterAction::toggle,
+                         {quint16(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Ctrl+Alt+K"));
     EXPECT_EQ(tour->press(), QStringLiteral("Ctrl+Alt+K"));
 
-    // The ask and listen steps fall back to their defaults.
+    // The ask and listen steps keep their defaults.
     spotter->learnNext();
     spotter->learnNext();
     EXPECT_EQ(tour->press(), QStringLiteral("Super+Return"));
