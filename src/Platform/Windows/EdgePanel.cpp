@@ -2,8 +2,11 @@
 
 #include "Platform/Windows/X11Windows.h"
 
+#include <algorithm>
+
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEasingCurve>
-#include <QtCore/QVariantAnimation>
+#include <QtCore/QTimer>
 
 namespace Velto::Platform {
 
@@ -46,12 +49,12 @@ class WindowEdgePanel final : public EdgePanel {
 public:
     explicit WindowEdgePanel(std::unique_ptr<EdgeWindow> window) : m_window(std::move(window))
     {
-        // A window's geometry is no Qt property, so the move drives it.
-        m_move = new QVariantAnimation(m_window.get());
-        m_move->setDuration(moveMs);
-        m_move->setEasingCurve(QEasingCurve::InOutQuad);
-        QObject::connect(m_move, &QVariantAnimation::valueChanged, m_window.get(),
-                         [window = m_window.get()](const QVariant &value) { window->setGeometry(value.toRect()); });
+        // A plain timer steps the move, not Qt's animation clock: that one
+        // may advance only while a window draws, and a panel still at its
+        // old size would catch the clicks meant for what lies under it.
+        m_move = new QTimer(m_window.get());
+        m_move->setInterval(16);
+        QObject::connect(m_move, &QTimer::timeout, m_window.get(), [this] { step(); });
     }
     ~WindowEdgePanel() override { close(); }
 
@@ -63,8 +66,8 @@ public:
             m_window->setGeometry(frame);
             return;
         }
-        m_move->setStartValue(m_window->geometry());
-        m_move->setEndValue(frame);
+        m_from = m_window->geometry();
+        m_clock.start();
         m_move->start();
     }
     QRect frame() const override { return m_frame; }
@@ -98,8 +101,26 @@ public:
     }
 
 private:
+    // One step of the move to m_frame, eased in and out; the last lands on
+    // it exactly.
+    void step()
+    {
+        const qreal t = std::min<qreal>(1, qreal(m_clock.elapsed()) / moveMs);
+        if (t >= 1) {
+            m_move->stop();
+            m_window->setGeometry(m_frame);
+            return;
+        }
+        const qreal k = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t);
+        const auto mix = [k](int a, int b) { return a + qRound((b - a) * k); };
+        m_window->setGeometry(QRect(mix(m_from.x(), m_frame.x()), mix(m_from.y(), m_frame.y()),
+                                    mix(m_from.width(), m_frame.width()), mix(m_from.height(), m_frame.height())));
+    }
+
     std::unique_ptr<EdgeWindow> m_window;
-    QVariantAnimation *m_move = nullptr;
+    QTimer *m_move = nullptr;
+    QElapsedTimer m_clock;
+    QRect m_from;
     QRect m_frame;
     QMetaObject::Connection m_movedX;
     QMetaObject::Connection m_movedY;
