@@ -10,40 +10,40 @@
 using namespace Velto;
 using Flow = SpotterLearnFlow;
 using Step = Flow::Step;
-using Phase = Flow::Phase;
+using TourPhase = Flow::Phase;
 using Event = Flow::Event;
-using Look = SpotterLearnLook;
+using TourLook = SpotterLearnLook;
 
 namespace {
 
-const QList<Phase> allPhases{Phase::start, Phase::middle, Phase::done};
+const QList<TourPhase> allPhases{TourPhase::start, TourPhase::middle, TourPhase::done};
 const QList<Event> allEvents{Event::hidden, Event::shown, Event::moved, Event::asked, Event::listened};
 
 // The rows that move the tour on; every other step, phase and event
 // changes nothing.
 struct Rule {
     Step step;
-    Phase before;
+    TourPhase before;
     int movesBefore;
     Event event;
-    Phase after;
+    TourPhase after;
     int movesAfter;
 };
 const Rule rules[] = {
-    {Step::showHide, Phase::start, 0, Event::hidden, Phase::middle, 0},
-    {Step::showHide, Phase::middle, 0, Event::shown, Phase::done, 0},
-    {Step::move, Phase::start, 0, Event::moved, Phase::middle, 1},
-    {Step::move, Phase::middle, 1, Event::moved, Phase::done, 2},
-    {Step::ask, Phase::start, 0, Event::asked, Phase::done, 0},
-    {Step::listen, Phase::start, 0, Event::listened, Phase::middle, 0},
-    {Step::listen, Phase::middle, 0, Event::listened, Phase::done, 0},
+    {Step::showHide, TourPhase::start, 0, Event::hidden, TourPhase::middle, 0},
+    {Step::showHide, TourPhase::middle, 0, Event::shown, TourPhase::done, 0},
+    {Step::move, TourPhase::start, 0, Event::moved, TourPhase::middle, 1},
+    {Step::move, TourPhase::middle, 1, Event::moved, TourPhase::done, 2},
+    {Step::ask, TourPhase::start, 0, Event::asked, TourPhase::done, 0},
+    {Step::listen, TourPhase::start, 0, Event::listened, TourPhase::middle, 0},
+    {Step::listen, TourPhase::middle, 0, Event::listened, TourPhase::done, 0},
 };
 
 // The move step counts its moves in its phases: none at the start, one in
 // the middle, two once done.
-int movesIn(Step step, Phase phase) { return step == Step::move ? int(phase) : 0; }
+int movesIn(Step step, TourPhase phase) { return step == Step::move ? int(phase) : 0; }
 
-Flow at(Step step, Phase phase, int moves = -1, std::optional<QString> picked = std::nullopt)
+Flow at(Step step, TourPhase phase, int moves = -1, std::optional<QString> picked = std::nullopt)
 {
     Flow f;
     f.step = step;
@@ -59,7 +59,7 @@ TEST(SpotterLearnFlow, EveryStepPhaseAndEventFollowsTheTable)
 {
     ASSERT_EQ(Flow::steps().size(), 9);
     for (Step step : Flow::steps())
-        for (Phase phase : allPhases)
+        for (TourPhase phase : allPhases)
             for (Event event : allEvents) {
                 const Flow before = at(step, phase, -1, QStringLiteral("Sales"));
                 Flow expected = before;
@@ -79,11 +79,11 @@ TEST(SpotterLearnFlow, EveryStepPhaseAndEventFollowsTheTable)
 TEST(SpotterLearnFlow, MovesCountFromTheMiddleWhateverTheCountAndStopOnceDone)
 {
     // A move in the middle with more counted already still ends the step.
-    Flow flow = at(Step::move, Phase::middle, 3);
+    Flow flow = at(Step::move, TourPhase::middle, 3);
     EXPECT_TRUE(flow.handle(Event::moved));
-    EXPECT_EQ(flow, at(Step::move, Phase::done, 4));
+    EXPECT_EQ(flow, at(Step::move, TourPhase::done, 4));
     // The third move of a finished step is ignored.
-    flow = at(Step::move, Phase::done, 2);
+    flow = at(Step::move, TourPhase::done, 2);
     EXPECT_FALSE(flow.handle(Event::moved));
     EXPECT_EQ(flow.moves, 2);
 }
@@ -91,28 +91,28 @@ TEST(SpotterLearnFlow, MovesCountFromTheMiddleWhateverTheCountAndStopOnceDone)
 TEST(SpotterLearnFlow, NextAndBackStopAtTheEndsResetTheStepAndKeepThePick)
 {
     Flow fresh;
-    EXPECT_EQ(fresh, at(Step::welcome, Phase::start, 0));
+    EXPECT_EQ(fresh, at(Step::welcome, TourPhase::start, 0));
     EXPECT_FALSE(fresh.pickedMode);
     EXPECT_FALSE(fresh.back());
     EXPECT_EQ(fresh, Flow{});
 
-    Flow last = at(Step::done, Phase::start, 0, QStringLiteral("Sales"));
+    Flow last = at(Step::done, TourPhase::start, 0, QStringLiteral("Sales"));
     EXPECT_FALSE(last.next());
-    EXPECT_EQ(last, at(Step::done, Phase::start, 0, QStringLiteral("Sales")));
+    EXPECT_EQ(last, at(Step::done, TourPhase::start, 0, QStringLiteral("Sales")));
 
     // Leaving a finished move step and coming back: it has to be done again.
-    Flow flow = at(Step::move, Phase::done, 2, QStringLiteral("Sales"));
+    Flow flow = at(Step::move, TourPhase::done, 2, QStringLiteral("Sales"));
     EXPECT_TRUE(flow.next());
-    EXPECT_EQ(flow, at(Step::ask, Phase::start, 0, QStringLiteral("Sales")));
+    EXPECT_EQ(flow, at(Step::ask, TourPhase::start, 0, QStringLiteral("Sales")));
     EXPECT_TRUE(flow.back());
-    EXPECT_EQ(flow, at(Step::move, Phase::start, 0, QStringLiteral("Sales")));
+    EXPECT_EQ(flow, at(Step::move, TourPhase::start, 0, QStringLiteral("Sales")));
     EXPECT_TRUE(flow.back());
-    EXPECT_EQ(flow, at(Step::showHide, Phase::start, 0, QStringLiteral("Sales")));
+    EXPECT_EQ(flow, at(Step::showHide, TourPhase::start, 0, QStringLiteral("Sales")));
 
     // Skipping a waiting step leaves it unfinished and starts the next one.
-    flow = at(Step::listen, Phase::middle);
+    flow = at(Step::listen, TourPhase::middle);
     EXPECT_TRUE(flow.next());
-    EXPECT_EQ(flow, at(Step::modes, Phase::start));
+    EXPECT_EQ(flow, at(Step::modes, TourPhase::start));
 
     for (int i = -1; i <= 9; ++i)
         EXPECT_EQ(Flow::stepAt(i).has_value(), i >= 0 && i < 9) << i;
@@ -122,7 +122,7 @@ namespace {
 
 struct CopyCase {
     Step step;
-    std::optional<Phase> phase; ///< none: the same in every phase
+    std::optional<TourPhase> phase; ///< none: the same in every phase
     const char *picked;         ///< the picked mode, or null
     const char *title;          ///< {T}, {A} and {L} stand for the labels
     const char *body;
@@ -138,32 +138,32 @@ const CopyCase copies[] = {
      "Spotter reads the text on your screen and listens when you start a session. Allow what you want now; you can "
      "change it later in Settings.",
      nullptr},
-    {Step::showHide, Phase::start, nullptr, "Hide Spotter using {T}",
+    {Step::showHide, TourPhase::start, nullptr, "Hide Spotter using {T}",
      "Press it now. Spotter gets out of the way and comes back the same way, from any app.", "{T}"},
-    {Step::showHide, Phase::middle, nullptr, "Now, open Spotter again", "Press {T} once more to bring it back.", "{T}"},
-    {Step::showHide, Phase::done, nullptr, "That's all it takes", "You can open and hide Spotter anytime with {T}.",
+    {Step::showHide, TourPhase::middle, nullptr, "Now, open Spotter again", "Press {T} once more to bring it back.", "{T}"},
+    {Step::showHide, TourPhase::done, nullptr, "That's all it takes", "You can open and hide Spotter anytime with {T}.",
      nullptr},
-    {Step::move, Phase::start, nullptr, "Now, try to move Spotter around",
+    {Step::move, TourPhase::start, nullptr, "Now, try to move Spotter around",
      "Hold Super and press an arrow key. Each press moves it a little. Try it twice.", "Super+arrows"},
-    {Step::move, Phase::middle, nullptr, "Now, try to move Spotter around",
+    {Step::move, TourPhase::middle, nullptr, "Now, try to move Spotter around",
      "Hold Super and press an arrow key. Each press moves it a little. Try it twice.", "Super+arrows"},
-    {Step::move, Phase::done, nullptr, "Put it where it suits you",
+    {Step::move, TourPhase::done, nullptr, "Put it where it suits you",
      "Spotter remembers where you leave it. You can also drag the sphere at the left of the bar.", nullptr},
-    {Step::ask, Phase::start, nullptr, "Ask about your screen",
+    {Step::ask, TourPhase::start, nullptr, "Ask about your screen",
      "Leave the box empty and press {A}. Spotter uses what's on your screen, no prompt needed.", "{A}"},
-    {Step::ask, Phase::middle, nullptr, "Ask about your screen",
+    {Step::ask, TourPhase::middle, nullptr, "Ask about your screen",
      "Leave the box empty and press {A}. Spotter uses what's on your screen, no prompt needed.", "{A}"},
-    {Step::ask, Phase::done, nullptr, "Spotter read your screen",
+    {Step::ask, TourPhase::done, nullptr, "Spotter read your screen",
      "With an empty box, Spotter reads the text in your front window and helps with what it finds. Type a question "
      "instead when you want something specific.",
      nullptr},
-    {Step::listen, Phase::start, nullptr, "Start a listening session",
+    {Step::listen, TourPhase::start, nullptr, "Start a listening session",
      "Press {L}. Spotter hears your microphone as Me and this computer's sound as Them.", "{L}"},
-    {Step::listen, Phase::middle, nullptr, "Spotter is now listening",
+    {Step::listen, TourPhase::middle, nullptr, "Spotter is now listening",
      "Watch the red dot: it's on whenever Spotter listens. When a question comes in, Spotter can answer it. Press {L} "
      "again to stop.",
      "{L}"},
-    {Step::listen, Phase::done, nullptr, "Session over",
+    {Step::listen, TourPhase::done, nullptr, "Session over",
      "Nothing from that session is kept unless you turn on keeping sessions as notes in Settings.", nullptr},
     {Step::modes, {}, nullptr, "Pick a mode",
      "A mode tells Spotter what kind of help you want. Pick one to try it. You can switch anytime from the name at "
@@ -196,8 +196,8 @@ TEST(SpotterLearnFlow, CopyOfEveryStepAndPhaseWithDefaultAndCustomLabels)
                 .replace(QStringLiteral("{L}"), labels[2]);
         };
         for (const CopyCase &c : copies) {
-            const QList<Phase> phases = c.phase ? QList<Phase>{*c.phase} : allPhases;
-            for (Phase phase : phases) {
+            const QList<TourPhase> phases = c.phase ? QList<TourPhase>{*c.phase} : allPhases;
+            for (TourPhase phase : phases) {
                 std::optional<QString> picked;
                 if (c.picked)
                     picked = QString::fromUtf8(c.picked);
@@ -215,47 +215,47 @@ namespace {
 
 struct LookCase {
     Step step;
-    Phase phase;
-    Look::Cue cue;
+    TourPhase phase;
+    TourLook::Cue cue;
     const char *caption;
     bool back;
     const char *main;
     bool primary;
     int minWidth;
-    Look::Main action;
+    TourLook::Main action;
 };
 
 const LookCase looks[] = {
-    {Step::welcome, Phase::start, Look::Cue::none, "", false, "Show me", true, 72, Look::Main::next},
-    {Step::permissions, Phase::start, Look::Cue::none, "", true, "Next", true, 72, Look::Main::next},
-    {Step::showHide, Phase::start, Look::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     Look::Main::next},
-    {Step::showHide, Phase::middle, Look::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     Look::Main::next},
-    {Step::showHide, Phase::done, Look::Cue::done, "Done", true, "Next", true, 72, Look::Main::next},
-    {Step::move, Phase::middle, Look::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     Look::Main::next},
-    {Step::move, Phase::done, Look::Cue::done, "Done", true, "Next", true, 72, Look::Main::next},
-    {Step::ask, Phase::start, Look::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     Look::Main::next},
-    {Step::ask, Phase::done, Look::Cue::done, "Done", true, "Next", true, 72, Look::Main::next},
-    {Step::listen, Phase::middle, Look::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
-     Look::Main::next},
-    {Step::listen, Phase::done, Look::Cue::done, "Done", true, "Next", true, 72, Look::Main::next},
-    {Step::modes, Phase::start, Look::Cue::none, "", true, "Next", true, 72, Look::Main::next},
-    {Step::privacy, Phase::start, Look::Cue::none, "", true, "Next", true, 72, Look::Main::next},
-    {Step::done, Phase::start, Look::Cue::none, "", true, "Start using Spotter", true, -1, Look::Main::finish},
+    {Step::welcome, TourPhase::start, TourLook::Cue::none, "", false, "Show me", true, 72, TourLook::Main::next},
+    {Step::permissions, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
+    {Step::showHide, TourPhase::start, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
+     TourLook::Main::next},
+    {Step::showHide, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
+     TourLook::Main::next},
+    {Step::showHide, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
+    {Step::move, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
+     TourLook::Main::next},
+    {Step::move, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
+    {Step::ask, TourPhase::start, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
+     TourLook::Main::next},
+    {Step::ask, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
+    {Step::listen, TourPhase::middle, TourLook::Cue::key, "Use the shortcut to continue", true, "Skip this step", false, -1,
+     TourLook::Main::next},
+    {Step::listen, TourPhase::done, TourLook::Cue::done, "Done", true, "Next", true, 72, TourLook::Main::next},
+    {Step::modes, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
+    {Step::privacy, TourPhase::start, TourLook::Cue::none, "", true, "Next", true, 72, TourLook::Main::next},
+    {Step::done, TourPhase::start, TourLook::Cue::none, "", true, "Start using Spotter", true, -1, TourLook::Main::finish},
 };
 
 } // namespace
 
 TEST(SpotterLearnLook, FooterCueAndButtonsFollowTheStepAndPhase)
 {
-    const Look::Labels labels{QStringLiteral("Super+\\"), QStringLiteral("Super+Return"),
+    const TourLook::Labels labels{QStringLiteral("Super+\\"), QStringLiteral("Super+Return"),
                               QStringLiteral("Super+Shift+\\")};
     for (const LookCase &c : looks) {
         const Flow flow = at(c.step, c.phase);
-        const Look look = Look::of(flow, labels);
+        const TourLook look = TourLook::of(flow, labels);
         const Flow::Copy copy = flow.copy(labels.toggle, labels.ask, labels.listen);
         const std::string where = std::to_string(int(c.step)) + '/' + std::to_string(int(c.phase));
         EXPECT_TRUE(look.shown) << where;
@@ -274,17 +274,17 @@ TEST(SpotterLearnLook, FooterCueAndButtonsFollowTheStepAndPhase)
 
 TEST(SpotterLearnLook, NineMarksPassedCurrentAndToComeAndNothingWithoutATour)
 {
-    using M = Look::Mark;
-    const Look::Labels labels;
-    EXPECT_EQ(Look::of(at(Step::welcome, Phase::start), labels).marks,
+    using M = TourLook::Mark;
+    const TourLook::Labels labels;
+    EXPECT_EQ(TourLook::of(at(Step::welcome, TourPhase::start), labels).marks,
               (QList<M>{M::current, M::toCome, M::toCome, M::toCome, M::toCome, M::toCome, M::toCome, M::toCome,
                         M::toCome}));
-    EXPECT_EQ(Look::of(at(Step::ask, Phase::done), labels).marks,
+    EXPECT_EQ(TourLook::of(at(Step::ask, TourPhase::done), labels).marks,
               (QList<M>{M::passed, M::passed, M::passed, M::passed, M::current, M::toCome, M::toCome, M::toCome,
                         M::toCome}));
-    EXPECT_EQ(Look::of(at(Step::done, Phase::start), labels).marks,
+    EXPECT_EQ(TourLook::of(at(Step::done, TourPhase::start), labels).marks,
               (QList<M>{M::passed, M::passed, M::passed, M::passed, M::passed, M::passed, M::passed, M::passed,
                         M::current}));
-    EXPECT_EQ(Look::of(std::nullopt, labels), Look{});
-    EXPECT_FALSE(Look{}.shown);
+    EXPECT_EQ(TourLook::of(std::nullopt, labels), TourLook{});
+    EXPECT_FALSE(TourLook{}.shown);
 }

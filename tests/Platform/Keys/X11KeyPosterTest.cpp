@@ -8,6 +8,7 @@
 
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
+#include "LetterKeysyms.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@ using namespace Velto;
 using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
 
+using Velto::Testing::xkA;
+using Velto::Testing::xkB;
+
 namespace {
 
-constexpr quint32 xkA = 0x61, xkB = 0x62;
 
 TEST(X11KeyPoster, PostsKeysAndChordsIntoTheFocusedWindowRecordingEachFirst)
 {

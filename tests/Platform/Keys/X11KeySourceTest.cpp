@@ -12,6 +12,7 @@
 #include "Support/RunTask.h"
 
 #include "Support/SystemTest.h"
+#include "LetterKeysyms.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,12 @@ using namespace Velto;
 using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
 
+using Velto::Testing::xkA;
+using Velto::Testing::xkB;
+
 namespace {
 
-constexpr quint32 xkAltR = 0xffea, xkAltL = 0xffe9, xkEscape = 0xff1b, xkSpace = 0x20, xkA = 0x61, xkB = 0x62;
+constexpr quint32 xkAltR = 0xffea, xkAltL = 0xffe9, xkEscape = 0xff1b, xkSpace = 0x20;
 
 class X11KeySourceTest : public ::testing::Test {
 protected:

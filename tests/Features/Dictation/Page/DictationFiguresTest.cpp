@@ -2,6 +2,7 @@
 
 #include "Design/Theme.h"
 #include "Features/Dictation/Page/DictationFigures.h"
+#include "PageTestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,12 @@
 using namespace Velto;
 using namespace Velto::DictationFigures;
 
+using Velto::Testing::us;
+using Velto::Testing::now;
+
 namespace {
 
-const QLocale us(QLocale::English, QLocale::UnitedStates);
 // Thursday 5 March 2026, 15:00 UTC.
-const QDateTime now(QDate(2026, 3, 5), QTime(15, 0), QTimeZone::utc());
 constexpr qint64 secondMs = 1000;
 
 DictationSession at(qint64 startedAt, const QString &app, qint64 words)

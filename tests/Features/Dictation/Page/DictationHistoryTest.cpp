@@ -14,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "PageTestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,11 @@ using namespace Velto;
 using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
+using Velto::Testing::us;
+using Velto::Testing::now;
+
 namespace {
 
-const QLocale us(QLocale::English, QLocale::UnitedStates);
-const QDateTime now(QDate(2026, 3, 5), QTime(15, 0), QTimeZone::utc());
 
 DictationSession session(const QString &id, const QDateTime &at, const QString &text = QStringLiteral("hello there"))
 {

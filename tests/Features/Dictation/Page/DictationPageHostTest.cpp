@@ -15,6 +15,7 @@
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
 #include "Support/RunTask.h"
+#include "PageTestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,11 @@ using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
 using Phase = DictationPageHost::Phase;
 
+using Velto::Testing::us;
+using Velto::Testing::now;
+
 namespace {
 
-const QLocale us(QLocale::English, QLocale::UnitedStates);
-const QDateTime now(QDate(2026, 3, 5), QTime(15, 0), QTimeZone::utc());
 
 /// What the scripted service answers.
 struct Answers {

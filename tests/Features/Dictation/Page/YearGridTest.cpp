@@ -4,6 +4,7 @@
 #include "Design/Theme.h"
 #include "Features/Dictation/Page/YearGrid.h"
 #include "Models/Dictation/DictationAccountRecords.h"
+#include "PageTestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,10 @@
 using namespace Velto;
 using namespace Velto::YearGrid;
 
+using Velto::Testing::us;
+
 namespace {
 
-const QLocale us(QLocale::English, QLocale::UnitedStates);
 
 TEST(YearGridTest, WeeksRunFromASundayToTodayInFiftyThreeColumns)
 {
