@@ -15,7 +15,7 @@ namespace Velto::Testing {
 inline xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return a;
 }
@@ -38,7 +38,7 @@ inline QList<quint32> property32(xcb_connection_t *c, xcb_window_t w, xcb_atom_t
 inline xcb_window_t inputFocus(xcb_connection_t *c)
 {
     auto *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const xcb_window_t w = reply ? reply->focus : XCB_WINDOW_NONE;
+    const xcb_window_t w = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
     std::free(reply);
     return w;
 }
