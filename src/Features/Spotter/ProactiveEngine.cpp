@@ -25,6 +25,26 @@ void ProactiveEngine::setOn(bool on)
     setOnState(false);
 }
 
+void ProactiveEngine::open(const QString &id)
+{
+    update(id, [](ProactiveCard &card) { card.opened = true; });
+}
+
+void ProactiveEngine::close(const QString &id, bool)
+{
+    QList<ProactiveCard> kept = m_cards;
+    kept.removeIf([&](const ProactiveCard &card) { return card.id == id; });
+    setCards(kept);
+}
+
+std::optional<ProactiveCard> ProactiveEngine::card(const QString &id) const
+{
+    for (const ProactiveCard &card : m_cards)
+        if (card.id == id)
+            return card;
+    return std::nullopt;
+}
+
 void ProactiveEngine::failed(const QString &reason)
 {
     if (!m_on)

@@ -31,6 +31,16 @@ public:
     /// value the engine already has does nothing.
     void setOn(bool on);
 
+    /// The heard turns changed. Cheap; called on every change. The base
+    /// engine posts nothing.
+    virtual void heard() {}
+    /// The user opened the offer `id`: it is shown as an answer from now on
+    /// and no longer expires. An id no card has does nothing.
+    Q_INVOKABLE virtual void open(const QString &id);
+    /// The user used (`actedOn` true) or dismissed the card `id`: it leaves
+    /// the list. An id no card has does nothing.
+    Q_INVOKABLE virtual void close(const QString &id, bool actedOn);
+
 signals:
     void isOnChanged();
     void cardsChanged();
@@ -45,6 +55,24 @@ protected:
     /// empty) as its problem. Nothing happens while the mode is off.
     void failed(const QString &reason);
     void setCards(const QList<ProactiveCard> &cards);
+    /// Changes the first card with `id` in place, as one change of the
+    /// list; nothing when no card has it.
+    template <typename Change> void update(const QString &id, Change &&change)
+    {
+        for (qsizetype i = 0; i < m_cards.size(); ++i) {
+            if (m_cards.at(i).id != id)
+                continue;
+            ProactiveCard card = m_cards.at(i);
+            change(card);
+            if (card == m_cards.at(i))
+                return;
+            m_cards[i] = std::move(card);
+            emit cardsChanged();
+            return;
+        }
+    }
+    /// The first card with `id`, or nothing.
+    std::optional<ProactiveCard> card(const QString &id) const;
 
 private:
     void setProblem(const QString &problem);

@@ -20,13 +20,51 @@
 
 namespace Velto {
 
-/// One card the proactive engine shows, as far as the loop's rules read it.
+/// One follow-up pair the service suggests.
+struct ProactiveNextPair {
+    QString theyMightSay;
+    QString youCouldSay;
+    bool operator==(const ProactiveNextPair &) const = default;
+};
+
+/// One occasion on which Spotter spoke up on its own: an offer the user may
+/// open or an answer put up at once, with the answer as it streams in, how
+/// far it has come and the follow-up pairs that come after it. A plain
+/// value: the engine replaces a card in its list to change it.
 struct ProactiveCard {
     enum class Kind { offer, answer };
-    QString id;
+
+    /// How far the answer has come. `failed` carries the sentence shown in
+    /// the answer's place; the other steps carry nothing.
+    struct Phase {
+        enum class Step { thinking, writing, done, failed };
+        Step step = Step::thinking;
+        QString sentence; ///< only for `failed`
+
+        static Phase thinking() { return {Step::thinking, {}}; }
+        static Phase writing() { return {Step::writing, {}}; }
+        static Phase done() { return {Step::done, {}}; }
+        static Phase failed(const QString &sentence) { return {Step::failed, sentence}; }
+        bool isFailed() const { return step == Step::failed; }
+        bool operator==(const Phase &other) const
+        {
+            return step == other.step && (step != Step::failed || sentence == other.sentence);
+        }
+    };
+
+    QString id;                    ///< a UUID, the card's identity in every engine call
+    std::optional<QString> fireId; ///< the service's id of this speaking-up; reported only when present
     Kind kind = Kind::offer;
-    QDateTime createdAt;
-    bool opened = false;
+    QString reason;                ///< the card's title; may be empty
+    double confidence = 0;
+    QString trigger;               ///< the other side's words; may be empty
+    QDateTime createdAt;           ///< an offer's age counts from here
+    Phase phase;
+    QString answer;                ///< streamed so far
+    QList<ProactiveNextPair> next; ///< at most 3, both sides with text
+    bool nextLoaded = false;       ///< the follow-up request finished, with or without pairs
+    bool opened = false;           ///< the user opened the offer
+
     bool operator==(const ProactiveCard &) const = default;
 };
 
@@ -35,13 +73,6 @@ struct ProactiveTurn {
     QString who; ///< "you" or "them"
     QString text;
     bool operator==(const ProactiveTurn &) const = default;
-};
-
-/// One follow-up pair the service suggests.
-struct ProactiveNextPair {
-    QString theyMightSay;
-    QString youCouldSay;
-    bool operator==(const ProactiveNextPair &) const = default;
 };
 
 /// What the engine's deadline wrapper throws when a request outlives its

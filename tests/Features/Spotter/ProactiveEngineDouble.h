@@ -15,8 +15,11 @@ public:
     void give(int count)
     {
         QList<ProactiveCard> cards;
-        for (int i = 0; i < count; ++i)
-            cards << ProactiveCard{QStringLiteral("c%1").arg(i), ProactiveCard::Kind::offer, {}, false};
+        for (int i = 0; i < count; ++i) {
+            ProactiveCard card;
+            card.id = QStringLiteral("c%1").arg(i);
+            cards << card;
+        }
         setCards(cards);
     }
     void refuse(const QString &reason) { failed(reason); }

@@ -169,12 +169,24 @@ struct AddingCase {
 
 class ProactiveAdding : public ::testing::TestWithParam<AddingCase> {};
 
+namespace {
+ProactiveCard card(const QString &id, ProactiveCard::Kind kind, const QDateTime &createdAt = {}, bool opened = false)
+{
+    ProactiveCard made;
+    made.id = id;
+    made.kind = kind;
+    made.createdAt = createdAt;
+    made.opened = opened;
+    return made;
+}
+} // namespace
+
 TEST_P(ProactiveAdding, KeepsTheNewestThree)
 {
     QList<ProactiveCard> cards;
     for (int i = 0; i < GetParam().existing; ++i)
-        cards << ProactiveCard{QString(QChar(u'a' + i)), ProactiveCard::Kind::offer, {}, false};
-    const Loop::Added added = Loop::adding(ProactiveCard{s("new"), ProactiveCard::Kind::answer, {}, false}, cards);
+        cards << card(QString(QChar(u'a' + i)), ProactiveCard::Kind::offer);
+    const Loop::Added added = Loop::adding(card(s("new"), ProactiveCard::Kind::answer), cards);
     const auto idsOf = [](const QList<ProactiveCard> &list) {
         QStringList out;
         for (const ProactiveCard &card : list)
@@ -253,9 +265,9 @@ TEST_P(ProactiveExpiry, OnlyUnopenedOffersOfTheirLifetimeExpire)
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
     const ExpiryCase &c = GetParam();
     // The card under test between two fresh offers, so order and ids show.
-    const QList<ProactiveCard> cards{{s("fresh1"), ProactiveCard::Kind::offer, now, false},
-                                     {s("card"), c.kind, now.addMSecs(-c.ageMs), c.opened},
-                                     {s("old"), ProactiveCard::Kind::offer, now.addSecs(-60), false}};
+    const QList<ProactiveCard> cards{card(s("fresh1"), ProactiveCard::Kind::offer, now),
+                                     card(s("card"), c.kind, now.addMSecs(-c.ageMs), c.opened),
+                                     card(s("old"), ProactiveCard::Kind::offer, now.addSecs(-60))};
     const QStringList expected = c.expired ? QStringList{s("card"), s("old")} : QStringList{s("old")};
     EXPECT_EQ(Loop::expired(cards, now, Loop::offerLifetimeSeconds), expected);
 }
