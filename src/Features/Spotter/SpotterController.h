@@ -227,6 +227,9 @@ private:
         void await_resume() const noexcept {}
     };
     void answerHeardQuestion();
+    /// Gives the proactive engine its hooks into the ears, the store and
+    /// the panel.
+    void wireProactive();
     void newSource();
     /// Reports what the user did to a running tour.
     void tell(SpotterLearnFlow::Event event);
