@@ -136,6 +136,26 @@ void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
     emit proactiveChanged();
 }
 
+QCoro::Task<std::optional<SpotterBody>> SpotterController::proactiveBody(QPointer<SpotterController> self, QString text)
+{
+    if (!self)
+        co_return std::nullopt;
+    // Built as the panel's own questions are, leaving the store as it is.
+    const SpotterMode mode = self->m_modes->selected();
+    std::optional<QString> screenText;
+    QPointer<SpotterScreen> screen = self->m_screen.get();
+    if (mode.useScreen && self->m_settings && self->m_settings->spotterScreen() && screen) {
+        QCoro::Task<std::optional<SpotterScreen::Read>> reading = screen->readFrontWindow();
+        const std::optional<SpotterScreen::Read> read = co_await std::move(reading);
+        if (read)
+            screenText = read->text;
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return SpotterRequest::build(mode, screenText, self->m_store->turns(), {}, text,
+                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+}
+
 void SpotterController::wireProactive()
 {
     // Each hook holds the controller weakly and gives the engine's default
@@ -169,23 +189,9 @@ void SpotterController::wireProactive()
         if (self && !self->m_expanded)
             self->open(false);
     };
-    hooks.makeBody = [self](QString text) -> QCoro::Task<std::optional<SpotterBody>> {
-        if (!self)
-            co_return std::nullopt;
-        const SpotterMode mode = self->m_modes->selected();
-        std::optional<QString> screenText;
-        QPointer<SpotterScreen> screen = self->m_screen.get();
-        if (mode.useScreen && self->m_settings && self->m_settings->spotterScreen() && screen) {
-            QCoro::Task<std::optional<SpotterScreen::Read>> reading = screen->readFrontWindow();
-            const std::optional<SpotterScreen::Read> read = co_await std::move(reading);
-            if (read)
-                screenText = read->text;
-        }
-        if (!self)
-            co_return std::nullopt;
-        co_return SpotterRequest::build(mode, screenText, self->m_store->turns(), {}, text,
-                                        QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    };
+    // The coroutine takes its own copy of the guard: the hook's lambda may
+    // go while a body is being made.
+    hooks.makeBody = [self](QString text) { return proactiveBody(self, std::move(text)); };
     m_proactive->setHooks(std::move(hooks));
 }
 
