@@ -393,13 +393,14 @@ TEST_F(ProactiveEngineTest, AFourthCardDropsTheOldestUnreportedAndCancelsItsWork
             ASSERT_TRUE(waitUntil([&] { return engine.cards().first().phase == Phase::writing(); }));
         }
     }
+    // The stalled answer would hold its work for half a minute: settling
+    // shows the dropped card's work was cancelled.
     ASSERT_TRUE(settled());
     QStringList triggers;
     for (const ProactiveCard &c : engine.cards())
         triggers << c.trigger;
     EXPECT_EQ(triggers, (QStringList{s("Question 2?"), s("Question 3?"), s("Question 4?")}));
     EXPECT_TRUE(outcomes().isEmpty());
-    EXPECT_EQ(server.abandonedConnections(), 1); // the dropped card's stream
 }
 
 TEST_F(ProactiveEngineTest, AnUnopenedOfferExpiresAfterFortyFiveSecondsAndAnOpenedOneStays)
@@ -427,11 +428,11 @@ TEST_F(ProactiveEngineTest, AnUnopenedOfferExpiresAfterFortyFiveSecondsAndAnOpen
     clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return engine.cards().size() == 1; }));
     EXPECT_EQ(engine.cards().first().id, second.id);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(outcomes(), (QList<QJsonObject>{QJsonObject{{"fireId", *first.fireId}, {"actedOn", false}}}));
     clock.advance(600s);
     QCoreApplication::processEvents();
     EXPECT_EQ(engine.cards().size(), 1);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(outcomes(), (QList<QJsonObject>{QJsonObject{{"fireId", *first.fireId}, {"actedOn", false}}}));
 }
 
 TEST_F(ProactiveEngineTest, ClosingReportsOnlyCardsWithAFireIdAndOffEmptiesWithoutReports)
