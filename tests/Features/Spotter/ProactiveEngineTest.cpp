@@ -557,8 +557,10 @@ TEST_F(ProactiveEngineTest, TheQuestionAndTheAnswerAreCutToTheirLimits)
     ASSERT_TRUE(switchedOn());
     const QString long9000 = QString(9000, u'w');
     server.once("POST", "/v1/chat", chatReply({{"delta", long9000}}));
-    hear(them(s("t1"), QString(5000, u'q')));
+    hear(them(s("t1"), QString(4999, u'q') + u'?'));
     ASSERT_TRUE(settled());
+    ASSERT_EQ(engine.cards().size(), 1);
+    ASSERT_EQ(bodies("POST", "/v1/cue/next").size(), 1);
     const QString message = bodies("POST", "/v1/chat").first().value("message").toString();
     EXPECT_TRUE(message.contains(u'"' + QString(4000, u'q') + u'"'));
     EXPECT_EQ(engine.cards().first().answer, long9000);
