@@ -703,9 +703,12 @@ void AppModel::wireSpotter(const Platform::Services &services)
 {
     QQmlEngine *engine = m_panelEngine.get();
     QPointer<SpotterController> spotter(m_spotter.get());
-    m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([engine, spotter](Platform::EdgeWindow &window) {
+    Platform::Clock *clock = services.clock.get();
+    Platform::UrlOpener *opener = services.urlOpener.get();
+    // The panels are the model's own, so its clipboard outlives them.
+    m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, spotter, clock, opener](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
-        auto *model = new SpotterPanelModel(spotter, &window);
+        auto *model = new SpotterPanelModel(spotter, AskViewKit::Deps{clock, m_notesClipboard.get(), opener}, &window);
         showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml"), model);
     });
     SpotterController::Deps deps;

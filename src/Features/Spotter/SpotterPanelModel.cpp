@@ -9,7 +9,13 @@
 namespace Velto {
 
 SpotterPanelModel::SpotterPanelModel(SpotterController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller), m_tour(new SpotterTourModel(controller, this))
+    : SpotterPanelModel(controller, AskViewKit::Deps{}, parent)
+{
+}
+
+SpotterPanelModel::SpotterPanelModel(SpotterController *controller, AskViewKit::Deps kit, QObject *parent)
+    : QObject(parent), m_controller(controller), m_tour(new SpotterTourModel(controller, this)),
+      m_cards(new ProactiveCardsModel(kit, this))
 {
     if (!controller)
         return;
@@ -50,6 +56,7 @@ void SpotterPanelModel::watchProactive()
     for (const auto &connection : {m_proactiveOn, m_proactiveCards, m_proactiveProblem})
         disconnect(connection);
     ProactiveEngine *engine = m_controller ? m_controller->proactive() : nullptr;
+    m_cards->setEngine(engine);
     if (!engine)
         return;
     const auto again = [this] { refresh(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Spotter/ProactiveCardsModel.h"
 #include "Features/Spotter/SpotterLook.h"
 #include "Features/Spotter/SpotterTourModel.h"
 
@@ -56,12 +57,23 @@ class SpotterPanelModel : public QObject {
     /// 0 nothing, 1 the spark alone, 2 the button with the count of cards.
     Q_PROPERTY(int mark READ mark NOTIFY changed)
     Q_PROPERTY(QString markText READ markText NOTIFY changed)
+    /// The proactive cards in the working area, and the greatest height of
+    /// their answer list (negative: none, they fill the card).
+    Q_PROPERTY(bool cardsShown READ cardsShown NOTIFY changed)
+    Q_PROPERTY(qreal cardsCap READ cardsCap NOTIFY changed)
+    Q_PROPERTY(Velto::ProactiveCardsModel *proactiveCards READ proactiveCards CONSTANT)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
     /// The guided tour's card, drawn in the card's place while a tour runs.
     Q_PROPERTY(SpotterTourModel *tour READ tour CONSTANT)
 public:
+    /// The height the cards' answer list is held to while an exchange shows.
+    static constexpr qreal cardsCapHeight = 200;
+
     explicit SpotterPanelModel(SpotterController *controller, QObject *parent = nullptr);
+    /// `kit` gives the cards' answer text its clock (for the reveal), its
+    /// clipboard and its link opener.
+    SpotterPanelModel(SpotterController *controller, AskViewKit::Deps kit, QObject *parent = nullptr);
 
     /// What the controller's state gives the view now.
     SpotterFacts facts() const;
@@ -98,6 +110,9 @@ public:
     QString proactiveProblem() const { return m_look.proactiveProblem; }
     int mark() const { return int(m_look.mark); }
     QString markText() const { return m_look.markText; }
+    bool cardsShown() const { return m_look.cards; }
+    qreal cardsCap() const { return m_look.cardsCapped ? cardsCapHeight : -1; }
+    ProactiveCardsModel *proactiveCards() const { return m_cards; }
     QString input() const;
     void setInput(const QString &input);
     int focusToken() const;
@@ -137,6 +152,7 @@ private:
     QString m_answer;
     QMetaObject::Connection m_proactiveOn, m_proactiveCards, m_proactiveProblem;
     SpotterTourModel *m_tour;
+    ProactiveCardsModel *m_cards;
 };
 
 } // namespace Velto

@@ -219,6 +219,16 @@ Item {
                             problem: root.model.proactiveProblem
                             onFlip: wanted => root.model.setProactiveOn(wanted)
                         }
+                        // What Spotter put up on its own: filling the card while
+                        // idle, held to the panel's cap above an exchange.
+                        ProactiveCardsView {
+                            objectName: "proactiveCards"
+                            visible: root.model.cardsShown
+                            model: root.model.proactiveCards
+                            cap: root.model.cardsCap
+                            Layout.fillWidth: true
+                            Layout.fillHeight: root.model.cardsCap < 0
+                        }
                         // Idle: which mode, whether the screen is read and the
                         // conversation heard.
                         Text {
@@ -338,7 +348,6 @@ Item {
                                 }
                             }
                         }
-                        Item { visible: root.model.answerKind === 2; Layout.fillHeight: true }
                         // While listening: the last two speakers, newest last.
                         ColumnLayout {
                             objectName: "spotterStrip"

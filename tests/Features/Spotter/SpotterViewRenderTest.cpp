@@ -9,6 +9,7 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
@@ -17,6 +18,7 @@
 #include "Support/RunTask.h"
 #include "Support/SpeechTurns.h"
 
+#include "ProactiveCardsDouble.h"
 #include "ProactiveEngineDouble.h"
 
 #include "ChatService.h"
@@ -34,6 +36,7 @@
 #include <QtTest/QTest>
 #include <QtTest/QSignalSpy>
 
+Q_IMPORT_QML_PLUGIN(Velto_AskPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
 Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
@@ -71,7 +74,7 @@ protected:
             APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
                       []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
-        model = std::make_unique<SpotterPanelModel>(spotter.get());
+        model = std::make_unique<SpotterPanelModel>(spotter.get(), AskViewKit::Deps{&clock, nullptr, nullptr});
         Testing::prepareEngine(engine);
         messages.watch(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
@@ -115,6 +118,8 @@ protected:
 
     Standin::StandinServer server;
     std::shared_ptr<Standin::ChatService> chat;
+    // What the proactive cards' answer text reveals itself by.
+    Platform::Sim::FakeClock clock;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
     Platform::Sim::SimLoginItem loginItem;
@@ -391,4 +396,180 @@ TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
     EXPECT_EQ(tour->press(), QStringLiteral("Super+Return"));
     spotter->learnNext();
     EXPECT_EQ(tour->press(), QStringLiteral("Super+Shift+\\"));
+}
+
+// The proactive cards in the open panel over an engine double: an offer's
+// chip, answer cards thinking, writing, done with follow-ups and failed
+// (shell-shots/spotter-proactive-*.png), and every choice clicked with the
+// mouse reaching the engine.
+namespace {
+
+Testing::ProactiveCardsDouble *giveCards(SpotterController &spotter)
+{
+    auto made = std::make_unique<Testing::ProactiveCardsDouble>();
+    Testing::ProactiveCardsDouble *engine = made.get();
+    spotter.setProactive(std::move(made));
+    engine->setOn(true);
+    return engine;
+}
+
+// The shown item of the view tree named `name`, inside the chip or card
+// drawing the card `id` when one is given.
+QQuickItem *findShown(QQuickItem *item, const char *name, const QString &id = {})
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (!id.isEmpty() && item->property("look").toMap().value(QStringLiteral("id")).toString() == id)
+        return findShown(item, name);
+    if (id.isEmpty() && item->objectName() == QLatin1String(name))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findShown(child, name, id))
+            return found;
+    return nullptr;
+}
+
+void clickShown(QQuickWindow *window, QQuickItem *root, const char *name, const QString &id)
+{
+    QQuickItem *target = findShown(root, name, id);
+    ASSERT_TRUE(target) << name << " of " << id.toStdString();
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+QString shownText(QQuickItem *root, const char *name, const QString &id)
+{
+    QQuickItem *item = findShown(root, name, id);
+    return item ? item->property("text").toString() : QStringLiteral("<not shown>");
+}
+
+ProactiveCard madeCard(const QString &id, ProactiveCard::Kind kind, const QString &reason, const QString &trigger)
+{
+    ProactiveCard card = Testing::proactiveCard(id, kind);
+    card.fireId = QStringLiteral("fire-") + id;
+    card.reason = reason;
+    card.trigger = trigger;
+    return card;
+}
+
+const QString pricing = QStringLiteral("Pricing came up");
+const QString asked = QStringLiteral("So what would the team plan cost us for forty people?");
+
+} // namespace
+
+TEST_F(SpotterViewRenderTest, AnOfferChipOpensIntoACardThatThinks)
+{
+    Testing::ProactiveCardsDouble *proactive = giveCards(*spotter);
+    proactive->show({madeCard(QStringLiteral("o1"), ProactiveCard::Kind::offer, pricing, asked)});
+    spotter->open(false);
+    shoot(QStringLiteral("proactive-offer"), QSize(640, 540));
+    EXPECT_FALSE(shown("spotterEmptyLine")) << "idle with cards: the cards take the answer's place";
+    EXPECT_EQ(shownText(root.get(), "proactiveChipLabel", QStringLiteral("o1")), QStringLiteral("Answer ready: ") + pricing);
+    EXPECT_FALSE(findShown(root.get(), "proactiveAnswerList")) << "only offers: no answer list";
+
+    clickShown(window.get(), root.get(), "proactiveChipOpen", QStringLiteral("o1"));
+    EXPECT_EQ(proactive->opened, QStringList{QStringLiteral("o1")});
+    shoot(QStringLiteral("proactive-thinking"), QSize(640, 540));
+    EXPECT_FALSE(findShown(root.get(), "proactiveChipOpen", QStringLiteral("o1")));
+    EXPECT_EQ(shownText(root.get(), "proactiveCardTitle", QStringLiteral("o1")), pricing);
+    EXPECT_EQ(shownText(root.get(), "proactiveCardQuestion", QStringLiteral("o1")), asked);
+    EXPECT_TRUE(findShown(root.get(), "proactiveCardWorking", QStringLiteral("o1")));
+    EXPECT_TRUE(findShown(root.get(), "proactiveCardUsed", QStringLiteral("o1")));
+    EXPECT_FALSE(findShown(root.get(), "proactiveCardPairs", QStringLiteral("o1")));
+
+    // The chip's close button dismisses an offer unused.
+    proactive->show({madeCard(QStringLiteral("o2"), ProactiveCard::Kind::offer, QString(), QString())});
+    shoot(QStringLiteral("proactive-offer-bare"), QSize(640, 540));
+    EXPECT_EQ(shownText(root.get(), "proactiveChipLabel", QStringLiteral("o2")), QStringLiteral("Answer ready: "));
+    clickShown(window.get(), root.get(), "proactiveChipDismiss", QStringLiteral("o2"));
+    ASSERT_EQ(proactive->closed.size(), 1);
+    EXPECT_EQ(proactive->closed.first(), std::pair(QStringLiteral("o2"), false));
+    EXPECT_FALSE(shown("proactiveCards"));
+    EXPECT_TRUE(shown("spotterEmptyLine"));
+}
+
+TEST_F(SpotterViewRenderTest, AnswerCardsWriteFinishWithPairsAndFail)
+{
+    using Phase = ProactiveCard::Phase;
+    Testing::ProactiveCardsDouble *proactive = giveCards(*spotter);
+    ProactiveCard card = madeCard(QStringLiteral("a1"), ProactiveCard::Kind::answer, pricing, asked);
+    card.phase = Phase::writing();
+    card.answer = QStringLiteral("The team plan is **$12 per seat** a month, so forty people come to $480; "
+                                 "yearly billing takes");
+    proactive->show({card});
+    spotter->open(false);
+    shoot(QStringLiteral("proactive-writing-start"), QSize(640, 540));
+    QQuickItem *answer = findShown(root.get(), "proactiveCardAnswer", QStringLiteral("a1"));
+    ASSERT_TRUE(answer);
+    QObject *reveal = answer->property("reveal").value<QObject *>();
+    ASSERT_TRUE(reveal);
+    EXPECT_TRUE(reveal->property("live").toBool());
+    // The live text reveals itself as the clock moves.
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        clock.advance(std::chrono::milliseconds(16));
+        return reveal->property("shown").toInt() == reveal->property("target").toInt();
+    }));
+    shoot(QStringLiteral("proactive-writing"), QSize(640, 540));
+
+    proactive->change(QStringLiteral("a1"), [](ProactiveCard &c) {
+        c.answer += QStringLiteral(" 20% off.");
+        c.phase = Phase::done();
+        c.nextLoaded = true;
+        for (int i = 1; i <= 4; ++i)
+            c.next << ProactiveNextPair{QStringLiteral("Does that include support? (%1)").arg(i),
+                                        QStringLiteral("Yes, email support is in every plan. (%1)").arg(i)};
+    });
+    shoot(QStringLiteral("proactive-done"), QSize(640, 540));
+    EXPECT_EQ(findShown(root.get(), "proactiveCardAnswer", QStringLiteral("a1")), answer) << "drawn in place";
+    EXPECT_FALSE(reveal->property("live").toBool());
+    EXPECT_TRUE(reveal->property("revealed").toString().endsWith(QStringLiteral("20% off.")));
+    QQuickItem *pairs = findShown(root.get(), "proactiveCardPairs", QStringLiteral("a1"));
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(model->proactiveCards()->look().answers.first().pairs.size(), 3);
+
+    ProactiveCard failed = madeCard(QStringLiteral("a2"), ProactiveCard::Kind::answer, QString(), QString());
+    failed.phase = Phase::failed(QStringLiteral("Velto took too long to answer."));
+    proactive->show({failed});
+    shoot(QStringLiteral("proactive-failed"), QSize(640, 540));
+    EXPECT_EQ(shownText(root.get(), "proactiveCardTitle", QStringLiteral("a2")), QStringLiteral("Spotter spoke up"));
+    EXPECT_EQ(shownText(root.get(), "proactiveCardFailure", QStringLiteral("a2")),
+              QStringLiteral("Velto took too long to answer."));
+    EXPECT_FALSE(findShown(root.get(), "proactiveCardUsed", QStringLiteral("a2"))) << "no \"Used it\" once failed";
+    EXPECT_FALSE(findShown(root.get(), "proactiveCardQuestion", QStringLiteral("a2"))) << "no trigger: no Question row";
+
+    // "Used it" reports the card used; the close button, not used.
+    proactive->show({card, failed});
+    clickShown(window.get(), root.get(), "proactiveCardDismiss", QStringLiteral("a2"));
+    clickShown(window.get(), root.get(), "proactiveCardUsed", QStringLiteral("a1"));
+    const QList<std::pair<QString, bool>> closed{{QStringLiteral("a2"), false}, {QStringLiteral("a1"), true}};
+    EXPECT_EQ(proactive->closed, closed);
+    EXPECT_TRUE(proactive->cards().isEmpty());
+}
+
+TEST_F(SpotterViewRenderTest, AboveAnExchangeTheAnswerListStopsAtTheCap)
+{
+    Testing::ProactiveCardsDouble *proactive = giveCards(*spotter);
+    const auto done = [](const QString &id, const QString &text) {
+        ProactiveCard card = madeCard(id, ProactiveCard::Kind::answer, pricing, asked);
+        card.phase = ProactiveCard::Phase::done();
+        card.answer = text;
+        return card;
+    };
+    const QString longText = QStringLiteral("A long answer that wraps over several lines of the card. ").repeated(6);
+    spotter->store()->setInput(QStringLiteral("What should I answer?"));
+    askAndWait();
+    proactive->show({done(QStringLiteral("a1"), QStringLiteral("Short."))});
+    ASSERT_EQ(model->cardsCap(), SpotterPanelModel::cardsCapHeight);
+    shoot(QStringLiteral("proactive-capped-one"), QSize(640, 540));
+    QQuickItem *list = findShown(root.get(), "proactiveAnswerList");
+    ASSERT_TRUE(list);
+    EXPECT_LT(list->height(), SpotterPanelModel::cardsCapHeight) << "one short card: as tall as the card";
+    EXPECT_EQ(list->height(), list->property("contentHeight").toReal());
+    EXPECT_TRUE(shown("spotterHeader")) << "the exchange shows below the cards";
+
+    proactive->show({done(QStringLiteral("a1"), longText), done(QStringLiteral("a2"), longText),
+                     done(QStringLiteral("a3"), longText)});
+    shoot(QStringLiteral("proactive-capped"), QSize(640, 540));
+    EXPECT_EQ(list->height(), SpotterPanelModel::cardsCapHeight);
+    EXPECT_GT(list->property("contentHeight").toReal(), SpotterPanelModel::cardsCapHeight) << "and scrolls beyond it";
 }
