@@ -557,7 +557,9 @@ TEST_F(ProactiveEngineTest, TheQuestionAndTheAnswerAreCutToTheirLimits)
     ASSERT_TRUE(switchedOn());
     const QString long9000 = QString(9000, u'w');
     server.once("POST", "/v1/chat", chatReply({{"delta", long9000}}));
-    hear(them(s("t1"), QString(4999, u'q') + u'?'));
+    // The heard batch carries the turn cut to 4000, so the decision is scripted.
+    server.once("POST", "/v1/cue/heard", Standin::Reply::json(QJsonObject{{"action", "answer"}, {"fireId", "f1"}}));
+    hear(them(s("t1"), QString(5000, u'q')));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     ASSERT_EQ(bodies("POST", "/v1/cue/next").size(), 1);
