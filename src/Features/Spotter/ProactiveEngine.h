@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Features/Spotter/ProactiveLoop.h"
-#include "Models/Chat/ChatRecords.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>
@@ -12,6 +11,8 @@
 #include <optional>
 
 namespace Velto {
+
+struct SpotterBody;
 
 /// What a proactive engine reads of its owner. Each hook may be empty; an
 /// empty hook gives the default noted beside it.

@@ -5,6 +5,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Spotter/ProactiveEngine.h"
 #include "Features/Spotter/ProactiveRecords.h"
+#include "Models/Chat/ChatRecords.h"
 
 #include <QtCore/QSet>
 
