@@ -7,7 +7,8 @@ import Velto.Spotter.SettingsPane
 // The Spotter pane: the main switch with the panel's Show/Hide and the
 // guide, and while Spotter is on, what it may do, its modes with the
 // selected one's editor, and its shortcuts. `pane` decides every text and
-// carries every action; a recording left running ends when the pane goes.
+// carries every action; a recording left running ends when the pane goes
+// or its window closes.
 Column {
     id: root
     property SettingsPageHost host: null
@@ -18,6 +19,9 @@ Column {
     width: parent ? parent.width : 0
     spacing: 22
     Component.onDestruction: if (pane) pane.leave()
+    // Closing the window takes the pane off screen as well.
+    readonly property bool windowShown: Window.window ? Window.window.visible : false
+    onWindowShownChanged: if (!windowShown && pane) pane.leave()
 
     SettingsHeading { text: "Spotter" }
 

@@ -145,4 +145,12 @@ TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEnd
     ASSERT_TRUE(waitUntil([&] { return find("generalSettings") != nullptr; }));
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(model->spotter()->label(SpotterAction::listen), QStringLiteral("Super+Shift+\\"));
+
+    // So does one left running when the window closes.
+    model->setSettingsTab(SettingsTab::spotter);
+    ASSERT_TRUE(waitUntil([&] { return drawn(QStringLiteral("shortcutRow_ask")) != nullptr; }));
+    pane->shortcutButton(QStringLiteral("ask"));
+    ASSERT_EQ(pane->recording(), SpotterAction::ask);
+    window->hide();
+    ASSERT_TRUE(waitUntil([&] { return !pane->recording(); }));
 }
