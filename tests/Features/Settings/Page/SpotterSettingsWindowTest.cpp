@@ -101,7 +101,8 @@ TEST_F(SpotterSettingsWindowTest, TypingInTheEditorStoresTheModeAndCountsTheNote
     scrollTo(drawn(QStringLiteral("modeEditor")));
     click(notes);
     ASSERT_TRUE(waitUntil([&] { return notes->hasActiveFocus(); }));
-    QTest::keyClicks(window.get(), QStringLiteral("CV"));
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return pane->draftNotes().endsWith(QStringLiteral("CV")); }));
     const QString expected = QStringLiteral("(%1/6000)").arg(pane->draftNotes().size());
     EXPECT_TRUE(drawn(QStringLiteral("notesCaption"))->property("text").toString().endsWith(expected));
