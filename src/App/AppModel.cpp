@@ -85,6 +85,7 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Dictation/SettingsPane/DictationPane.h"
 #include "Features/Spotter/ServiceProactiveEngine.h"
+#include "Features/Spotter/SettingsPane/SpotterSettingsPane.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterScreen.h"
 #include "Features/Spotter/SpotterPanelModel.h"
@@ -657,6 +658,16 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_dictationPane.get(),
                 &DictationPane::changed);
         deps.dictationPane = m_dictationPane.get();
+        // Spotter's own view model for the Spotter pane; its recorder counts
+        // among the key pickers, so the dictation key and the panel's keys
+        // stand aside while it records.
+        m_spotterPane = std::make_unique<SpotterSettingsPane>(
+            m_spotter.get(), *m_localKeys, [pickers = QPointer<KeyPickerActivity>(m_keyPickers.get())](int delta) {
+                if (pickers)
+                    pickers->add(delta);
+            });
+        m_spotterPane->setObjectName(QStringLiteral("spotterPane"));
+        deps.spotterPane = m_spotterPane.get();
         m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
         connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
         connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),

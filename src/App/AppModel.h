@@ -29,6 +29,7 @@ class DictationCircles;
 class DictationController;
 class DictationMic;
 class DictationPane;
+class SpotterSettingsPane;
 class DictationTyping;
 class DictationStore;
 class LocalDraft;
@@ -453,6 +454,7 @@ private:
     // Shown by the settings page, so made before it and gone after it.
     std::unique_ptr<UpdatesGroupModel> m_updatesGroup;
     std::unique_ptr<DictationPane> m_dictationPane;
+    std::unique_ptr<SpotterSettingsPane> m_spotterPane;
     std::unique_ptr<SettingsPageHost> m_settingsHost;
 
     std::function<void()> m_openMain;

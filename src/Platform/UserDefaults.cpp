@@ -239,7 +239,18 @@ std::optional<double> leadingNumber(const QString &s)
 UserDefaults::UserDefaults(QString filePath, QObject *parent)
     : QObject(parent), m_path(std::move(filePath))
 {
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(writeDelayMs);
+    connect(&m_soon, &QTimer::timeout, this, &UserDefaults::save);
     load();
+}
+
+UserDefaults::~UserDefaults() { flush(); }
+
+void UserDefaults::flush()
+{
+    if (m_soon.isActive())
+        save();
 }
 
 void UserDefaults::load()
@@ -292,6 +303,8 @@ void UserDefaults::load()
 
 void UserDefaults::save()
 {
+    // This write carries whatever waited.
+    m_soon.stop();
     if (m_path.isEmpty())
         return;
     if (!m_writable) {
@@ -396,6 +409,15 @@ void UserDefaults::set(const QString &key, const DefaultsValue &value)
     m_values.insert(key, value);
     m_text.insert(key, encodedText(value));
     save();
+    emit changed(key);
+}
+
+void UserDefaults::setSoon(const QString &key, const DefaultsValue &value)
+{
+    m_values.insert(key, value);
+    m_text.insert(key, encodedText(value));
+    if (!m_path.isEmpty())
+        m_soon.start();
     emit changed(key);
 }
 

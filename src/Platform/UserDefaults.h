@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <optional>
 #include <variant>
@@ -34,6 +35,8 @@ class UserDefaults : public QObject {
     Q_OBJECT
 public:
     explicit UserDefaults(QString filePath = {}, QObject *parent = nullptr);
+    /// Writes a change set with setSoon() that is still waiting.
+    ~UserDefaults() override;
 
     /// The stored value, or nullopt when the key is absent.
     std::optional<DefaultsValue> object(const QString &key) const;
@@ -67,6 +70,15 @@ public:
     void set(const QString &key, const StringMap &value) { set(key, DefaultsValue(value)); }
     void set(const QString &key, const QByteArray &value) { set(key, DefaultsValue(value)); }
     void remove(const QString &key);
+    /// Like set(), but the file is written a moment later (writeDelayMs after
+    /// the last such change), so a run of changes, typing say, costs one
+    /// write and one disk sync. Readers see the value at once; any other
+    /// write, flush() and the end of the store write it sooner.
+    void setSoon(const QString &key, const DefaultsValue &value);
+    static constexpr int writeDelayMs = 1000;
+    /// Writes a change that waits; harmless when none does.
+    void flush();
+    bool writeWaiting() const { return m_soon.isActive(); }
 
     QString filePath() const { return m_path; }
     /// False when the last write to the file failed (the value is still kept in memory).
@@ -88,6 +100,7 @@ private:
     QMap<QString, QByteArray> m_text;
     bool m_writable = true;
     bool m_lastWriteOk = true;
+    QTimer m_soon;
 };
 
 } // namespace Velto::Platform

@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include "Support/RunTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -243,4 +245,33 @@ TEST(UserDefaults, AFarOutDoubleReadAsAnIntegerIsZero)
     }
     d.set(QStringLiteral("n"), -9223372036854774784.0);
     EXPECT_EQ(d.integerValue(QStringLiteral("n")), -9223372036854774784LL);
+}
+
+TEST(UserDefaults, ARunOfSoonChangesIsWrittenOnceAfterAMoment)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const auto onDisk = [&](const QString &key) { return UserDefaults(path).stringValue(key); };
+    UserDefaults d(path);
+    d.set(QStringLiteral("first"), QStringLiteral("a"));
+    d.setSoon(QStringLiteral("draft"), QStringLiteral("h"));
+    d.setSoon(QStringLiteral("draft"), QStringLiteral("he"));
+    EXPECT_EQ(d.stringValue(QStringLiteral("draft")), QStringLiteral("he")) << "readers see it at once";
+    EXPECT_FALSE(onDisk(QStringLiteral("draft"))) << "the file waits";
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return !d.writeWaiting(); }));
+    EXPECT_EQ(onDisk(QStringLiteral("draft")), QStringLiteral("he"));
+
+    // Another write, a flush and the store's end each carry what waits.
+    d.setSoon(QStringLiteral("draft"), QStringLiteral("hel"));
+    d.set(QStringLiteral("other"), true);
+    EXPECT_FALSE(d.writeWaiting());
+    EXPECT_EQ(onDisk(QStringLiteral("draft")), QStringLiteral("hel"));
+    d.setSoon(QStringLiteral("draft"), QStringLiteral("hell"));
+    d.flush();
+    EXPECT_EQ(onDisk(QStringLiteral("draft")), QStringLiteral("hell"));
+    {
+        UserDefaults second(path);
+        second.setSoon(QStringLiteral("draft"), QStringLiteral("hello"));
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("draft")), QStringLiteral("hello"));
 }

@@ -135,7 +135,9 @@ void SpotterModeStore::update(const SpotterMode &mode)
         *it = kept;
         emit modesChanged();
     }
-    save();
+    // An editor updates on every keystroke: the file is written once the
+    // typing pauses.
+    save(true);
 }
 
 void SpotterModeStore::remove(const QString &id)
@@ -166,12 +168,15 @@ void SpotterModeStore::resetTemplates()
     save();
 }
 
-void SpotterModeStore::save()
+void SpotterModeStore::save(bool soon)
 {
     Json::OrderedArray list;
     for (const SpotterMode &m : std::as_const(m_modes))
         list.append(m.toJson());
-    m_store->set(kModesKey, list.toJson());
+    if (soon)
+        m_store->setSoon(kModesKey, list.toJson());
+    else
+        m_store->set(kModesKey, list.toJson());
 }
 
 void SpotterModeStore::selectFirstUnlessPresent()

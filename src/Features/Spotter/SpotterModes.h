@@ -62,7 +62,8 @@ public:
     /// selects it, saves, and returns it.
     SpotterMode add();
     /// Replaces the mode with the same id, its notes cut to their first
-    /// 6000 characters, and saves; an unknown id changes nothing.
+    /// 6000 characters, and saves when the changes pause (an editor calls
+    /// it on every keystroke); an unknown id changes nothing.
     void update(const SpotterMode &mode);
     /// Removes the user's mode `id` and saves; a built-in mode, an unknown id
     /// and the list's last mode stay.
@@ -76,7 +77,8 @@ signals:
     void selectedIDChanged();
 
 private:
-    void save();
+    /// Writes the list, or lets it wait for the next pause in changes.
+    void save(bool soon = false);
     void selectFirstUnlessPresent();
 
     Platform::UserDefaults *m_store;

@@ -35,7 +35,6 @@ SettingsLayout {
     Component { id: generalPane; GeneralSettings { page: root.model } }
     Component { id: dictationPane; DictationSettings { host: root.model.host } }
     Component { id: meetingsPane; MeetingsSettings { host: root.model.host } }
-    // Spotter's own settings fill this pane.
-    Component { id: spotterPane; Item { objectName: "spotterSettings"; implicitHeight: 0 } }
+    Component { id: spotterPane; SpotterSettings { host: root.model.host } }
     Component { id: accountPane; AccountSettings { host: root.model.host } }
 }

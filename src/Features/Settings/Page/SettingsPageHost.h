@@ -50,6 +50,9 @@ class SettingsPageHost : public QObject {
     /// The Dictation pane (dictation's view model, which the app makes);
     /// none: the pane shows nothing to choose.
     Q_PROPERTY(QObject *dictationPane READ dictationPane CONSTANT)
+    /// The Spotter pane (Spotter's view model, which the app makes); none:
+    /// the pane shows nothing to choose.
+    Q_PROPERTY(QObject *spotterPane READ spotterPane CONSTANT)
 public:
     struct Deps {
         Settings *settings = nullptr;
@@ -73,6 +76,7 @@ public:
         std::function<QCoro::Task<>()> signOut;
         std::function<QString()> versionLabel;
         QObject *dictationPane = nullptr;
+        QObject *spotterPane = nullptr;
     };
 
     explicit SettingsPageHost(Deps deps, QObject *parent = nullptr);
@@ -83,6 +87,7 @@ public:
     QString versionLabel() const { return m_deps.versionLabel ? m_deps.versionLabel() : QString(); }
     QObject *updatesGroup() const { return m_deps.updatesGroup; }
     QObject *dictationPane() const { return m_deps.dictationPane; }
+    QObject *spotterPane() const { return m_deps.spotterPane; }
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
     SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
     void setTab(SettingsTab tab);
