@@ -700,9 +700,14 @@ void AppModel::wireSpotter(const Platform::Services &services)
 {
     QQmlEngine *engine = m_panelEngine.get();
     QPointer<SpotterController> spotter(m_spotter.get());
-    m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([engine, spotter](Platform::EdgeWindow &window) {
+    Platform::Clock *clock = services.clock.get();
+    // The panels are the model's own, so its permissions maker outlives them.
+    m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, spotter, clock](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
         auto *model = new SpotterPanelModel(spotter, &window);
+        // The tour's demos wait on the app's clock and read permissions
+        // through holders of their own.
+        model->tour()->kit()->setDeps({clock, [this] { return makePermissions(); }});
         showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml"), model);
     });
     SpotterController::Deps deps;

@@ -8,7 +8,11 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterPanelModel.h"
+#include "Features/Permissions/Permissions.h"
+#include "Features/Spotter/SpotterPermissionsDemoModel.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
@@ -26,8 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -72,6 +80,13 @@ protected:
                       []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
         model = std::make_unique<SpotterPanelModel>(spotter.get());
+        // The tour's demos wait on a clock the test moves and read a
+        // scripted session: the microphone allowed, nothing else.
+        probe.set({.microphone = true});
+        model->tour()->kit()->setDeps({&clock, [this] {
+                                           return std::make_unique<Permissions>(
+                                               &probe, Permissions::SystemAudio{&defaults, {}});
+                                       }});
         Testing::prepareEngine(engine);
         messages.watch(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
@@ -107,6 +122,26 @@ protected:
         auto *item = root->findChild<QQuickItem *>(QLatin1String(name));
         return item && item->isVisible();
     }
+    /// How many items called `name` are drawn (not faded out) in the demo
+    /// that stays, even in a hidden panel (found
+    /// through the item tree: a repeater's items are not its QObject
+    /// children).
+    int count(const char *name) const
+    {
+        const std::function<int(QQuickItem *)> under = [&](QQuickItem *item) {
+            int n = 0;
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String(name) && child->opacity() > 0)
+                    ++n;
+                n += under(child);
+            }
+            return n;
+        };
+        int n = 0;
+        for (auto *layer : root->findChildren<QQuickItem *>(QStringLiteral("spotterTourDemoLayer")))
+            n += under(layer);
+        return n;
+    }
     void askAndWait()
     {
         spotter->ask();
@@ -114,6 +149,8 @@ protected:
     }
 
     Standin::StandinServer server;
+    Platform::Sim::FakeClock clock;
+    Platform::Sim::ScriptedPermissionProbe probe;
     std::shared_ptr<Standin::ChatService> chat;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
@@ -328,6 +365,7 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             SCOPED_TRACE(names[i]);
             ASSERT_EQ(int(spotter->learn()->step), i);
             const SpotterLearnLook &look = model->tour()->look();
+            clock.advance(std::chrono::seconds(1));
             shoot(QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
                   QSize(640, 540));
             EXPECT_EQ(text("spotterTourTitle"), look.title);
@@ -339,7 +377,23 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
             if (look.cue == SpotterLearnLook::Cue::key) {
                 EXPECT_EQ(text("spotterTourKey"), look.press);
-                EXPECT_EQ(shown("spotterTourRing"), !still);
+                EXPECT_EQ(shown("spotterRippleRing"), !still);
+            }
+            // The step's demo, every entrance in.
+            const struct {
+                const char *name;
+                int count;
+            } demos[] = {{"spotterWelcomeTile", 3}, {"spotterPermissionRow", 3}, {"spotterStepBox", 2},
+                         {"spotterStepBox", 2}};
+            if (i < 4) {
+                EXPECT_EQ(count(demos[i].name), demos[i].count);
+            }
+            if (i == 1) {
+                EXPECT_EQ(count("spotterPermissionGranted"), 1) << "the microphone";
+                EXPECT_EQ(count("spotterPermissionAllow"), 2);
+            }
+            if (i == 2 || i == 3) {
+                EXPECT_EQ(count("spotterStepCheck"), 0);
             }
             if (i + 1 < SpotterLearnFlow::stepCount)
                 QMetaObject::invokeMethod(item("spotterTourMain"), "clicked");
@@ -355,8 +409,10 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
     spotter->perform(SpotterAction::toggle);
     spotter->perform(SpotterAction::toggle);
     spotter->open(false);
+    clock.advance(std::chrono::seconds(1));
     shoot(QStringLiteral("tour-showhide-done"), QSize(640, 540));
     EXPECT_TRUE(shown("spotterTourDone"));
+    EXPECT_EQ(count("spotterStepCheck"), 2);
     EXPECT_EQ(text("spotterTourMain"), QStringLiteral("Next"));
     QMetaObject::invokeMethod(item("spotterTourBack"), "clicked");
     EXPECT_EQ(spotter->learn()->step, SpotterLearnFlow::Step::permissions);
@@ -391,4 +447,43 @@ TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
     EXPECT_EQ(tour->press(), QStringLiteral("Super+Return"));
     spotter->learnNext();
     EXPECT_EQ(tour->press(), QStringLiteral("Super+Shift+\\"));
+}
+
+// The permissions demo reads its own holder every second while its step
+// shows and stops when the step is left; the step boxes tick off as the
+// hide-and-show step moves on.
+TEST_F(SpotterViewRenderTest, TheDemosFollowTheirSteps)
+{
+    spotter->show();
+    spotter->startLearning();
+    spotter->learnNext();
+    window = Testing::showInWindow(root.get(), QSize(640, 540));
+    auto *demo = root->findChild<SpotterPermissionsDemoModel *>();
+    ASSERT_TRUE(demo);
+    EXPECT_TRUE(demo->watching());
+    QPointer<Permissions> permissions(demo->permissions());
+    ASSERT_TRUE(permissions);
+    {
+        QSignalBlocker quiet(&probe); // only the next tick reads it
+        probe.set({.microphone = true, .screenRecording = true});
+    }
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    EXPECT_EQ(count("spotterPermissionGranted"), 2);
+    EXPECT_EQ(count("spotterPermissionAllow"), 1);
+
+    spotter->learnNext();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !permissions && clock.pendingSleeps() == 0; }))
+        << "leaving the step stops the polling";
+
+    const auto checks = [&] {
+        EXPECT_TRUE(Testing::waitForAnimations(window.get()));
+        return count("spotterStepCheck");
+    };
+    EXPECT_EQ(checks(), 0);
+    spotter->perform(SpotterAction::toggle);
+    EXPECT_EQ(checks(), 1);
+    spotter->perform(SpotterAction::toggle);
+    EXPECT_EQ(checks(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 }
