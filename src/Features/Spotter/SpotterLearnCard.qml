@@ -100,11 +100,11 @@ Item {
         case 0: return welcomeDemo
         case 1: return permissionsDemo
         case 2: case 3: return stepsDemo
-        case 4: return null // ask
-        case 5: return null // listen
-        case 6: return null // modes
-        case 7: return null // privacy
-        case 8: return null // done: the cheat sheet
+        case 4: return askDemo
+        case 5: return listenDemo
+        case 6: return modesDemo
+        case 7: return privacyDemo
+        case 8: return cheatSheet
         }
         return null
     }
@@ -126,6 +126,44 @@ Item {
         SpotterStepsDemo {
             labels: root.tour.boxes
             done: root.tour.boxesDone
+        }
+    }
+    Component {
+        id: askDemo
+        SpotterAskDemo {
+            kit: root.tour.kit
+            running: root.tour.phase === 2
+            answer: SpotterTourSamples.answer
+        }
+    }
+    Component {
+        id: listenDemo
+        SpotterListenDemo {
+            kit: root.tour.kit
+            phase: root.tour.phase
+            lines: SpotterTourSamples.lines
+            suggestion: SpotterTourSamples.suggestion
+        }
+    }
+    Component {
+        id: modesDemo
+        SpotterModesDemo {
+            kit: root.tour.kit
+            tour: root.tour
+        }
+    }
+    Component {
+        id: privacyDemo
+        SpotterPrivacyDemo {
+            kit: root.tour.kit
+            badges: SpotterTourSamples.badges
+        }
+    }
+    Component {
+        id: cheatSheet
+        SpotterCheatSheet {
+            kit: root.tour.kit
+            tour: root.tour
         }
     }
 

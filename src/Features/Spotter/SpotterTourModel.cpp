@@ -53,6 +53,8 @@ QVariantList SpotterTourModel::welcomeTiles()
     return out;
 }
 
+SpotterController *SpotterTourModel::controller() const { return m_controller; }
+
 void SpotterTourModel::pressMain()
 {
     if (!m_controller || !m_look.shown)

@@ -63,6 +63,9 @@ public:
     bool mainPrimary() const { return m_look.mainPrimary; }
     int mainMinWidth() const { return m_look.mainMinWidth; }
     SpotterDemoKit *kit() const { return m_kit; }
+    /// The controller the card reads; the modes and done demos read its
+    /// modes and shortcuts.
+    SpotterController *controller() const;
     static QVariantList welcomeTiles();
     QStringList boxes() const { return m_look.boxes; }
     int boxesDone() const { return m_look.boxesDone; }

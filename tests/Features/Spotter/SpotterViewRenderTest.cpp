@@ -7,9 +7,12 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterAskDemoModel.h"
+#include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterPanelModel.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Spotter/SpotterPermissionsDemoModel.h"
+#include "Features/Spotter/SpotterTourSamples.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
@@ -383,11 +386,12 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             const struct {
                 const char *name;
                 int count;
-            } demos[] = {{"spotterWelcomeTile", 3}, {"spotterPermissionRow", 3}, {"spotterStepBox", 2},
-                         {"spotterStepBox", 2}};
-            if (i < 4) {
-                EXPECT_EQ(count(demos[i].name), demos[i].count);
-            }
+            } demos[] = {{"spotterWelcomeTile", 3},  {"spotterPermissionRow", 3},
+                         {"spotterStepBox", 2},      {"spotterStepBox", 2},
+                         {"spotterAskWaiting", 1},   {"spotterListenIdle", 1},
+                         {"spotterModeChip", int(spotter->modes()->modes().size())},
+                         {"spotterPrivacyBadge", 4}, {"spotterCheatCell", 6}};
+            EXPECT_EQ(count(demos[i].name), demos[i].count);
             if (i == 1) {
                 EXPECT_EQ(count("spotterPermissionGranted"), 1) << "the microphone";
                 EXPECT_EQ(count("spotterPermissionAllow"), 2);
@@ -486,4 +490,110 @@ TEST_F(SpotterViewRenderTest, TheDemosFollowTheirSteps)
     spotter->perform(SpotterAction::toggle);
     EXPECT_EQ(checks(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
+}
+
+// The demos of the ask, listen, modes, privacy and last steps in the states
+// users meet them in, with motion and with reduced motion, on a fake clock:
+// shell-shots/spotter-demo-<state>[-still].png.
+TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
+{
+    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    // The drawn items called `name` in the demo that stays, in order.
+    const auto items = [&](const char *name) {
+        QList<QQuickItem *> out;
+        const std::function<void(QQuickItem *)> under = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String(name) && child->isVisible() && child->opacity() > 0)
+                    out << child;
+                under(child);
+            }
+        };
+        for (auto *layer : root->findChildren<QQuickItem *>(QStringLiteral("spotterTourDemoLayer")))
+            under(layer);
+        return out;
+    };
+    const auto goTo = [&](SpotterLearnFlow::Step step) {
+        while (spotter->learn()->step != step)
+            spotter->learnNext();
+    };
+    const QList<SpotterMode> modes = spotter->modes()->modes();
+    ASSERT_GE(modes.size(), 2);
+
+    for (const bool still : {false, true}) {
+        theme->setReduceMotion(still);
+        const QString suffix = still ? QStringLiteral("-still") : QString();
+        const auto snap = [&](const char *name) { shoot(QStringLiteral("demo-%1%2").arg(QLatin1String(name), suffix), QSize(640, 540)); };
+        spotter->modes()->setSelectedID(modes[0].id);
+        spotter->startLearning();
+
+        // Ask: waiting, then reading the window for 1.1 s (none with reduced
+        // motion), then the whole answer typed out.
+        goTo(SpotterLearnFlow::Step::ask);
+        snap("ask-waiting");
+        EXPECT_TRUE(shown("spotterAskWaiting"));
+        EXPECT_FALSE(shown("spotterAskRing"));
+        spotter->perform(SpotterAction::ask);
+        snap(still ? "ask-answer" : "ask-reading");
+        EXPECT_EQ(shown("spotterAskRing"), !still);
+        EXPECT_EQ(shown("spotterAskReading"), !still);
+        EXPECT_EQ(shown("spotterAskChip"), still);
+        clock.advance(SpotterAskDemoModel::readDelay + std::chrono::seconds(5));
+        if (!still)
+            snap("ask-answer");
+        EXPECT_TRUE(shown("spotterAskChip"));
+        EXPECT_EQ(text("spotterAskAnswer"), SpotterTourSamples::answer());
+
+        // Listen: not listening; five seconds into the session both lines
+        // and the typed suggestion; then stopped.
+        goTo(SpotterLearnFlow::Step::listen);
+        EXPECT_TRUE(shown("spotterListenIdle"));
+        Testing::runTask(spotter->toggleListening());
+        EXPECT_EQ(text("spotterListenClock"), QStringLiteral("Listening  0:00"));
+        clock.advance(std::chrono::seconds(5));
+        EXPECT_EQ(text("spotterListenClock"), QStringLiteral("Listening  0:05"));
+        clock.advance(std::chrono::seconds(3));
+        snap("listen-session");
+        EXPECT_EQ(items("spotterListenLine").size(), 2);
+        EXPECT_EQ(text("spotterListenSuggestionText"), SpotterTourSamples::suggestion());
+        Testing::runTask(spotter->toggleListening());
+        snap("listen-stopped");
+        EXPECT_TRUE(shown("spotterListenStopped"));
+        EXPECT_FALSE(shown("spotterListenClock"));
+
+        // Modes: a chip per mode; a click picks the mode for real.
+        goTo(SpotterLearnFlow::Step::modes);
+        clock.advance(std::chrono::seconds(2));
+        snap("modes");
+        ASSERT_EQ(items("spotterModeChip").size(), modes.size());
+        EXPECT_EQ(text("spotterModePrompt"), modes[0].prompt);
+        QQuickItem *second = items("spotterModeChip")[1];
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
+        EXPECT_EQ(spotter->modes()->selectedID(), modes[1].id);
+        EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+        snap("modes-picked");
+        EXPECT_EQ(text("spotterModePrompt"), modes[1].prompt);
+
+        // Privacy: the shared screen and the four statements.
+        goTo(SpotterLearnFlow::Step::privacy);
+        clock.advance(std::chrono::seconds(2));
+        snap("privacy");
+        EXPECT_EQ(items("spotterPrivacyBadge").size(), 4);
+
+        // The cheat sheet, with a shortcut the user changed.
+        spotter->keys()->set(SpotterAction::newChat,
+                             {quint32(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+        goTo(SpotterLearnFlow::Step::done);
+        clock.advance(std::chrono::seconds(2));
+        snap("cheatsheet");
+        const QList<QQuickItem *> keys = items("spotterCheatKeys");
+        ASSERT_EQ(keys.size(), 6);
+        EXPECT_EQ(keys[0]->property("text").toString(), QStringLiteral("Super+\\"));
+        EXPECT_EQ(keys[3]->property("text").toString(), QStringLiteral("Ctrl+Alt+K"));
+        EXPECT_EQ(keys[5]->property("text").toString(), QStringLiteral("Esc"));
+        spotter->keys()->reset();
+        spotter->finishLearning();
+    }
+    theme->setReduceMotion(false);
 }

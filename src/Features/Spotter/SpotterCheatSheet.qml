@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Layouts
+import Velto.Design
+import Velto.Spotter
+
+// The last step's cheat sheet: the keys worth remembering, two to a row,
+// read live from the user's shortcuts.
+GridLayout {
+    id: root
+    required property SpotterDemoKit kit
+    required property SpotterTourModel tour
+
+    objectName: "spotterCheatSheet"
+    columns: 2
+    rowSpacing: 8
+    columnSpacing: 12
+
+    SpotterCheatSheetModel {
+        id: sheet
+        tour: root.tour
+    }
+
+    Repeater {
+        model: sheet.rows
+        delegate: Staggered {
+            id: cell
+            required property var modelData
+            required property int index
+            kit: root.kit
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 10
+            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+
+            RowLayout {
+                objectName: "spotterCheatCell"
+                spacing: 8
+                Keycap {
+                    objectName: "spotterCheatKeys"
+                    text: cell.modelData.keys
+                }
+                Text {
+                    objectName: "spotterCheatText"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: cell.modelData.text
+                    font: Theme.vtCaption
+                    color: Theme.secondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+        }
+    }
+}
