@@ -4,6 +4,10 @@ import Velto.Design
 import Velto.Spotter
 import Velto.ThinkingOrbs
 
+// Delegates and loaded components reach this file's ids; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // The ask step's demo: a pretend front window, and beside it Spotter reading
 // it once the shortcut is pressed, then the sample answer typed out. What
 // shows when is the model's; nothing is read or sent.

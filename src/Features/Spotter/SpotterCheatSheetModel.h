@@ -18,7 +18,7 @@ class SpotterCheatSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     /// The card's model, whose controller holds the shortcuts.
-    Q_PROPERTY(SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
+    Q_PROPERTY(Velto::SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
     /// Six cells, each {keys, text}, filled two to a row.
     Q_PROPERTY(QVariantList rows READ rowValues NOTIFY changed)
 public:

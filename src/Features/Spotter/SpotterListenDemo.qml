@@ -3,6 +3,10 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Spotter
 
+// Delegates and loaded components reach this file's ids; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // The listen step's demo: not listening yet, a pretend session with its
 // clock, the lines heard and Spotter's suggestion, or the session stopped.
 // What shows when is the model's; no microphone is opened.

@@ -30,7 +30,7 @@ class SpotterListenDemoModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
     /// The tour's phase on the listen step: 0 not yet listening, 1
     /// listening, 2 stopped.
     Q_PROPERTY(int phase READ phaseValue WRITE setPhaseValue NOTIFY phaseChanged)

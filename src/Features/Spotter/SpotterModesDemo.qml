@@ -3,6 +3,10 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Spotter
 
+// Delegates and loaded components reach this file's ids; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // The modes step's demo: the user's Spotter modes as chips, the selected one
 // lit, and its prompt below. A tap really selects the mode.
 ColumnLayout {
@@ -22,11 +26,13 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Repeater {
-            model: modes.chips
+            // One chip per mode, kept while only the selection changes: a
+            // pick animates the chips rather than making them anew.
+            model: modes.chips.length
             delegate: Staggered {
                 id: entry
-                required property var modelData
                 required property int index
+                readonly property var modelData: modes.chips[index]
                 kit: root.kit
 
                 ModeChip {

@@ -18,7 +18,7 @@ class SpotterModesDemoModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     /// The card's model, whose controller holds the modes.
-    Q_PROPERTY(SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
+    Q_PROPERTY(Velto::SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
     /// Each chip: {id, name, selected}, in the store's order.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     /// The prompt of the selected mode (the first mode when the selected id

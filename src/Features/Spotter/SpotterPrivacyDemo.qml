@@ -3,6 +3,10 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Spotter
 
+// Delegates and loaded components reach this file's ids; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // The privacy step's demo: a miniature shared screen in which Spotter's bar
 // stays visible, beside the privacy statements coming in one by one.
 RowLayout {

@@ -504,8 +504,13 @@ TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
         QList<QQuickItem *> out;
         const std::function<void(QQuickItem *)> under = [&](QQuickItem *item) {
             for (QQuickItem *child : item->childItems()) {
-                if (child->objectName() == QLatin1String(name) && child->isVisible() && child->opacity() > 0)
-                    out << child;
+                if (child->objectName() == QLatin1String(name) && child->isVisible()) {
+                    qreal opacity = 1;
+                    for (QQuickItem *up = child; up; up = up->parentItem())
+                        opacity *= up->opacity();
+                    if (opacity > 0)
+                        out << child;
+                }
                 under(child);
             }
         };
@@ -574,6 +579,7 @@ TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
         EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
         snap("modes-picked");
         EXPECT_EQ(text("spotterModePrompt"), modes[1].prompt);
+        EXPECT_EQ(items("spotterModeChip").size(), modes.size()) << "a pick keeps every chip in";
 
         // Privacy: the shared screen and the four statements.
         goTo(SpotterLearnFlow::Step::privacy);
