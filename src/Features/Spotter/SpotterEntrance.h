@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Spotter/SpotterDemoKit.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -9,7 +10,7 @@
 
 namespace Velto {
 
-class SpotterDemoKit;
+
 
 /// When an item of a staggered group comes in: `on` turns true once,
 /// SpotterMotion::staggerMs(index) after the view is complete, on the kit's
@@ -18,7 +19,7 @@ class SpotterEntrance : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool on READ on NOTIFY onChanged)

@@ -3,6 +3,10 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Spotter
 
+// The delegates read the demo's own ids and properties; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // The permissions step's rows: the screen, the microphone and this
 // computer's sound, each with "Allow" or a check mark. A holder of its own
 // is read every second while the demo shows. The rows spring when a state

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include "Features/Spotter/SpotterDemoKit.h"
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtQml/QQmlParserStatus>
@@ -11,7 +12,7 @@
 namespace Velto {
 
 class Permissions;
-class SpotterDemoKit;
+
 
 /// The permissions demo's rows over a permission holder of its own (made by
 /// the kit, never the application's shared one): the screen, the microphone
@@ -22,7 +23,7 @@ class SpotterPermissionsDemoModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
     /// The demo is on screen.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     /// {symbol, title, detail, granted} per row, in order.

@@ -23,7 +23,7 @@ Item {
             border.color: Theme.primary
             opacity: 0.7
             ParallelAnimation {
-                running: root.visible
+                running: ring.visible
                 loops: Animation.Infinite
                 NumberAnimation { target: ring; property: "scale"; from: 1; to: 1.6; duration: SpotterMotion.rippleMs; easing.type: Easing.OutCubic }
                 NumberAnimation { target: ring; property: "opacity"; from: 0.7; to: 0; duration: SpotterMotion.rippleMs; easing.type: Easing.OutCubic }

@@ -3,6 +3,10 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.Spotter
 
+// The delegates read the demo's own ids and properties; the linter is
+// told they resolve.
+// qmllint disable unqualified
+
 // A row of labelled boxes ticked off in order: the first `done` are done.
 // A box that becomes done springs to full size as its check mark pops in,
 // reduced motion or not.

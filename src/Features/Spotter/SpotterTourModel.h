@@ -37,7 +37,7 @@ class SpotterTourModel : public QObject {
     Q_PROPERTY(bool mainPrimary READ mainPrimary NOTIFY changed)
     Q_PROPERTY(int mainMinWidth READ mainMinWidth NOTIFY changed)
     /// What the step's demo needs from outside the card.
-    Q_PROPERTY(SpotterDemoKit *kit READ kit CONSTANT)
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit CONSTANT)
     /// The welcome step's tiles: {symbol, title, subtitle} maps.
     Q_PROPERTY(QVariantList welcomeTiles READ welcomeTiles CONSTANT)
     /// The step boxes of the hide-and-show and move steps and how many are done.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Spotter/SpotterDemoKit.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -10,7 +11,7 @@
 
 namespace Velto {
 
-class SpotterDemoKit;
+
 
 /// A text typed out a few characters at a time: three more user-perceived
 /// characters every 28 ms on the kit's clock, the first three at once.
@@ -21,7 +22,7 @@ class SpotterTypewriterModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     /// How many characters show.
