@@ -716,10 +716,14 @@ void AppModel::wireSpotter(const Platform::Services &services)
     QPointer<SpotterController> spotter(m_spotter.get());
     Platform::Clock *clock = services.clock.get();
     Platform::UrlOpener *opener = services.urlOpener.get();
-    // The panels are the model's own, so its clipboard outlives them.
+    // The panels are the model's own, so its clipboard and permissions maker
+    // outlive them.
     m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, spotter, clock, opener](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
         auto *model = new SpotterPanelModel(spotter, AskViewKit::Deps{clock, m_notesClipboard.get(), opener}, &window);
+        // The tour's demos wait on the app's clock and read permissions
+        // through holders of their own.
+        model->tour()->kit()->setDeps({clock, [this] { return makePermissions(); }});
         showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml"), model);
     });
     SpotterController::Deps deps;

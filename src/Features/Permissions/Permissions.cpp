@@ -28,6 +28,7 @@ public:
     bool accessibility() const override { return read(checks.accessibility); }
     bool postEvents() const override { return read(checks.postEvents); }
     bool screenRecording() const override { return read(checks.screenRecording); }
+    bool systemAudio() const override { return read(checks.systemAudio); }
     bool requestMicrophone() override
     {
         if (!m_mic || m_mic->status() != Platform::MicPermission::Status::notDetermined)
@@ -159,6 +160,16 @@ bool Permissions::openSettings(const QString &pane)
     return false;
 }
 
+void Permissions::requestScreenCapture()
+{
+    // Nothing asks the user for screen grabs here: they work in an X11
+    // session and nowhere else.
+    refresh();
+    setHelp(m_screenRecording ? QString()
+                              : QStringLiteral("Spotter reads your screen in an X11 session. Choose an X11 (Xorg) "
+                                               "session when you log in to let it see your screen."));
+}
+
 void Permissions::setGrant(const QString &grant)
 {
     if (m_systemAudioGrant == grant)
@@ -207,6 +218,7 @@ void Permissions::refresh()
         update(m_accessibility, m_probe->accessibility());
         update(m_postEvents, m_probe->postEvents());
         update(m_screenRecording, m_probe->screenRecording());
+        update(m_systemAudio, m_probe->systemAudio());
     }
     if (m_audio.defaults) // without them the grant lives only here
         update(m_systemAudioGrant, storedGrant(m_audio.defaults));

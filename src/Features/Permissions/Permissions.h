@@ -36,6 +36,7 @@ class Permissions : public QObject {
     Q_PROPERTY(bool postEvents READ postEvents NOTIFY grantsChanged)
     Q_PROPERTY(bool screenRecording READ screenRecording NOTIFY grantsChanged)
     Q_PROPERTY(QString systemAudioGrant READ systemAudioGrant NOTIFY grantsChanged)
+    Q_PROPERTY(bool systemAudio READ systemAudio NOTIFY grantsChanged)
     Q_PROPERTY(bool allDone READ allDone NOTIFY grantsChanged)
 public:
     enum class Panel { microphone, accessibility };
@@ -43,8 +44,7 @@ public:
     using Opener = std::function<bool(Panel)>;
 
     /// The reads of a holder built over a microphone permission alone; unset
-    /// checks read false. (`systemAudio` is not read: system audio is the
-    /// remembered grant.)
+    /// checks read false.
     struct Checks {
         std::function<bool()> accessibility;
         std::function<bool()> postEvents;
@@ -92,6 +92,12 @@ public:
     Q_INVOKABLE void requestSystemAudio();
     /// The grant as last read or written here.
     QString systemAudioGrant() const { return m_systemAudioGrant; }
+    /// This computer's sound can be captured (the sound server offers a
+    /// monitor source), as last read by refresh(), whatever the grant says.
+    bool systemAudio() const { return m_systemAudio; }
+    /// Looks at screen grabs again; where they cannot be allowed from here
+    /// `help` says what to do.
+    Q_INVOKABLE void requestScreenCapture();
     /// As last read by refresh(); all false before the first one.
     bool microphone() const { return m_microphone; }
     bool accessibility() const { return m_accessibility; }
@@ -133,6 +139,7 @@ private:
     bool m_accessibility = false;
     bool m_postEvents = false;
     bool m_screenRecording = false;
+    bool m_systemAudio = false;
     SystemAudio m_audio;
     QString m_systemAudioGrant = QStringLiteral("unasked");
     TaskHandle m_watch;

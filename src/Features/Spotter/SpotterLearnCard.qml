@@ -69,34 +69,101 @@ Item {
         }
     }
 
-    // A key cap with a ring that grows from it and fades, every 3 s; no
-    // ring with reduced motion.
-    component RippleKey: Item {
-        id: ripple
-        property string text
-        implicitWidth: cap.implicitWidth
-        implicitHeight: cap.implicitHeight
+    // One step's demo in the demo place, made for one step; steps without a
+    // demo leave the place empty.
+    component DemoLayer: Loader {
+        id: layer
+        property int step: -1
+        /// Going: a new step's demo takes the place.
+        property bool leaving: false
 
-        Rectangle {
-            id: ring
-            objectName: "spotterTourRing"
-            anchors.fill: cap
-            visible: !Theme.reduceMotion
-            radius: 8
-            color: "transparent"
-            border.width: 1.5
-            border.color: Theme.primary
-            opacity: 0.7
-            ParallelAnimation {
-                running: ring.visible && ripple.visible
-                loops: Animation.Infinite
-                NumberAnimation { target: ring; property: "scale"; from: 1; to: 1.6; duration: 3000; easing.type: Easing.OutQuad }
-                NumberAnimation { target: ring; property: "opacity"; from: 0.7; to: 0; duration: 3000; easing.type: Easing.OutQuad }
-            }
+        objectName: leaving ? "spotterTourDemoLeaving" : "spotterTourDemoLayer"
+        // As wide as the place, as tall as the demo: its content sits at the top.
+        width: parent ? parent.width : 0
+
+        function fadeIn() { fading.to = 1; fading.restart() }
+        function fadeOut() { fading.to = 0; fading.restart() }
+        NumberAnimation {
+            id: fading
+            target: layer
+            property: "opacity"
+            duration: SpotterMotion.swapMs
+            easing: SpotterMotion.swap
+            onFinished: if (layer.leaving) layer.destroy()
         }
-        Keycap {
-            id: cap
-            text: ripple.text
+    }
+    Component { id: demoLayer; DemoLayer {} }
+
+    // The demo of each step, in tour order.
+    function demoFor(step) {
+        switch (step) {
+        case 0: return welcomeDemo
+        case 1: return permissionsDemo
+        case 2: case 3: return stepsDemo
+        case 4: return askDemo
+        case 5: return listenDemo
+        case 6: return modesDemo
+        case 7: return privacyDemo
+        case 8: return cheatSheet
+        }
+        return null
+    }
+    Component {
+        id: welcomeDemo
+        SpotterWelcomeDemo {
+            kit: root.tour.kit
+            tiles: root.tour.welcomeTiles
+        }
+    }
+    Component {
+        id: permissionsDemo
+        SpotterPermissionsDemo {
+            kit: root.tour.kit
+        }
+    }
+    Component {
+        id: stepsDemo
+        SpotterStepsDemo {
+            labels: root.tour.boxes
+            done: root.tour.boxesDone
+        }
+    }
+    Component {
+        id: askDemo
+        SpotterAskDemo {
+            kit: root.tour.kit
+            running: root.tour.phase === 2
+            answer: SpotterTourSamples.answer
+        }
+    }
+    Component {
+        id: listenDemo
+        SpotterListenDemo {
+            kit: root.tour.kit
+            phase: root.tour.phase
+            lines: SpotterTourSamples.lines
+            suggestion: SpotterTourSamples.suggestion
+        }
+    }
+    Component {
+        id: modesDemo
+        SpotterModesDemo {
+            kit: root.tour.kit
+            tour: root.tour
+        }
+    }
+    Component {
+        id: privacyDemo
+        SpotterPrivacyDemo {
+            kit: root.tour.kit
+            badges: SpotterTourSamples.badges
+        }
+    }
+    Component {
+        id: cheatSheet
+        SpotterCheatSheet {
+            kit: root.tour.kit
+            tour: root.tour
         }
     }
 
@@ -164,12 +231,37 @@ Item {
                 }
             }
 
-            // The step's demo comes here; until the demos exist the place stays
-            // empty.
+            // The step's demo, made afresh whenever the step changes (its
+            // timers, typing and entrances start over) and kept through the
+            // step's phases; a new step cross-fades with the old.
             Item {
+                id: demoSlot
                 objectName: "spotterTourDemo"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                readonly property int step: root.tour.shown ? root.tour.step : -1
+                property Item current: null
+
+                onStepChanged: place()
+                Component.onCompleted: place()
+
+                function place() {
+                    const old = current
+                    current = demoLayer.createObject(demoSlot, {
+                        step: step,
+                        sourceComponent: root.demoFor(step),
+                        opacity: root.moving && old ? 0 : 1
+                    })
+                    if (!old)
+                        return
+                    old.leaving = true
+                    if (root.moving) {
+                        current.fadeIn()
+                        old.fadeOut()
+                    } else {
+                        old.destroy()
+                    }
+                }
             }
 
             // The shortcut to press (or the step done) and the buttons.
@@ -194,7 +286,7 @@ Item {
                         visible: root.tour.cue === 1
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        RippleKey {
+                        SpotterRippleKey {
                             objectName: "spotterTourKey"
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.tour.press

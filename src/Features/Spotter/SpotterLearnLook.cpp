@@ -2,6 +2,17 @@
 
 namespace Velto {
 
+QList<SpotterLearnLook::Tile> SpotterLearnLook::welcomeTiles()
+{
+    return {
+        {QStringLiteral("doc.text.viewfinder"), QStringLiteral("Your screen"),
+         QStringLiteral("Help with the text in front of you")},
+        {QStringLiteral("waveform"), QStringLiteral("Your conversation"), QStringLiteral("Me and Them, as it happens")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("Modes"),
+         QStringLiteral("Meetings, sales, interviews and more")},
+    };
+}
+
 SpotterLearnLook SpotterLearnLook::of(const std::optional<SpotterLearnFlow> &flow, const Labels &labels)
 {
     using Step = SpotterLearnFlow::Step;
@@ -29,6 +40,14 @@ SpotterLearnLook SpotterLearnLook::of(const std::optional<SpotterLearnFlow> &flo
     } else if (waits && flow->phase == Phase::done) {
         look.cue = Cue::done;
         look.caption = QStringLiteral("Done");
+    }
+
+    if (flow->step == Step::showHide) {
+        look.boxes = {QStringLiteral("Hide"), QStringLiteral("Show")};
+        look.boxesDone = flow->phase == Phase::start ? 0 : flow->phase == Phase::middle ? 1 : 2;
+    } else if (flow->step == Step::move) {
+        look.boxes = {QStringLiteral("Move"), QStringLiteral("Move again")};
+        look.boxesDone = flow->moves;
     }
 
     look.back = flow->step != Step::welcome;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -40,8 +41,20 @@ struct SpotterLearnLook {
     bool mainPrimary = true;
     int mainMinWidth = -1; ///< negative: no minimum
     Main main = Main::next;
+    /// The step boxes of the hide-and-show and move steps, and how many of
+    /// them, from the first, are done; no boxes on other steps.
+    QStringList boxes;
+    int boxesDone = 0;
 
     bool operator==(const SpotterLearnLook &) const = default;
+
+    /// A feature tile of the welcome step.
+    struct Tile {
+        QString symbol;
+        QString title;
+        QString subtitle;
+    };
+    static QList<Tile> welcomeTiles();
 
     static SpotterLearnLook of(const std::optional<SpotterLearnFlow> &flow, const Labels &labels);
 };

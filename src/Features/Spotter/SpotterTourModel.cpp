@@ -1,26 +1,12 @@
 #include "Features/Spotter/SpotterTourModel.h"
 
-#include "Design/Springs.h"
 #include "Features/Spotter/SpotterController.h"
 
 namespace Velto {
 
-namespace {
-// The pop spring: response 0.42 s, damping 0.78.
-constexpr double popResponse = 0.42;
-constexpr double popDamping = 0.78;
-
-qreal popCurve(qreal p)
-{
-    if (p >= 1)
-        return 1;
-    const double t = p * Design::Springs::durationMs(popResponse) / 1000.0;
-    return Design::Springs::progress(t, popResponse, popDamping);
-}
-} // namespace
 
 SpotterTourModel::SpotterTourModel(SpotterController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller)
+    : QObject(parent), m_controller(controller), m_kit(new SpotterDemoKit(this))
 {
     if (!controller)
         return;
@@ -57,6 +43,18 @@ QVariantList SpotterTourModel::marks() const
     return out;
 }
 
+QVariantList SpotterTourModel::welcomeTiles()
+{
+    QVariantList out;
+    for (const SpotterLearnLook::Tile &tile : SpotterLearnLook::welcomeTiles())
+        out << QVariantMap{{QStringLiteral("symbol"), tile.symbol},
+                           {QStringLiteral("title"), tile.title},
+                           {QStringLiteral("subtitle"), tile.subtitle}};
+    return out;
+}
+
+SpotterController *SpotterTourModel::controller() const { return m_controller; }
+
 void SpotterTourModel::pressMain()
 {
     if (!m_controller || !m_look.shown)
@@ -78,21 +76,5 @@ void SpotterTourModel::skip()
     if (m_controller && m_look.shown)
         m_controller->finishLearning();
 }
-
-QEasingCurve SpotterMotion::swap()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
-
-QEasingCurve SpotterMotion::pop()
-{
-    QEasingCurve curve;
-    curve.setCustomType(&popCurve);
-    return curve;
-}
-
-int SpotterMotion::popMs() { return Design::Springs::durationMs(popResponse); }
 
 } // namespace Velto

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Features/Spotter/SpotterDemoKit.h"
 #include "Features/Spotter/SpotterLearnLook.h"
 
-#include <QtCore/QEasingCurve>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -36,6 +36,13 @@ class SpotterTourModel : public QObject {
     Q_PROPERTY(QString mainTitle READ mainTitle NOTIFY changed)
     Q_PROPERTY(bool mainPrimary READ mainPrimary NOTIFY changed)
     Q_PROPERTY(int mainMinWidth READ mainMinWidth NOTIFY changed)
+    /// What the step's demo needs from outside the card.
+    Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit CONSTANT)
+    /// The welcome step's tiles: {symbol, title, subtitle} maps.
+    Q_PROPERTY(QVariantList welcomeTiles READ welcomeTiles CONSTANT)
+    /// The step boxes of the hide-and-show and move steps and how many are done.
+    Q_PROPERTY(QStringList boxes READ boxes NOTIFY changed)
+    Q_PROPERTY(int boxesDone READ boxesDone NOTIFY changed)
 public:
     explicit SpotterTourModel(SpotterController *controller, QObject *parent = nullptr);
 
@@ -55,6 +62,13 @@ public:
     QString mainTitle() const { return m_look.mainTitle; }
     bool mainPrimary() const { return m_look.mainPrimary; }
     int mainMinWidth() const { return m_look.mainMinWidth; }
+    SpotterDemoKit *kit() const { return m_kit; }
+    /// The controller the card reads; the modes and done demos read its
+    /// modes and shortcuts.
+    SpotterController *controller() const;
+    static QVariantList welcomeTiles();
+    QStringList boxes() const { return m_look.boxes; }
+    int boxesDone() const { return m_look.boxesDone; }
 
     /// The main button: the next step, or on the last one the tour's end.
     Q_INVOKABLE void pressMain();
@@ -68,27 +82,10 @@ private:
     void refresh();
 
     QPointer<SpotterController> m_controller;
+    SpotterDemoKit *m_kit;
     SpotterLearnLook m_look;
     int m_step = -1;
     int m_phase = -1;
-};
-
-/// The tour's two named motions: `swap` for the card's step, text and
-/// footer changes, `pop` (a spring) for its progress marks.
-class SpotterMotion : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QEasingCurve swap READ swap CONSTANT)
-    Q_PROPERTY(int swapMs READ swapMs CONSTANT)
-    Q_PROPERTY(QEasingCurve pop READ pop CONSTANT)
-    Q_PROPERTY(int popMs READ popMs CONSTANT)
-public:
-    using QObject::QObject;
-    static QEasingCurve swap();
-    static int swapMs() { return 220; }
-    static QEasingCurve pop();
-    static int popMs();
 };
 
 } // namespace Velto

@@ -32,9 +32,10 @@ private:
 };
 
 /// Reads the preference through the desktop's settings portal
-/// (org.freedesktop.portal.Settings): animations switched off in the
-/// desktop's interface settings mean reduce motion. Without a portal the
-/// preference reads as full motion.
+/// (org.freedesktop.portal.Settings) and follows its changes: the
+/// desktop-neutral "reduced motion" preference where the desktop offers it,
+/// and GNOME's animations switched off, each mean reduce motion. Without a
+/// portal the preference reads as full motion.
 class PortalAppearance final : public Appearance {
     Q_OBJECT
 public:
@@ -47,7 +48,11 @@ private slots:
 
 private:
     void start(const QDBusConnection &bus);
-    void apply(const QVariant &enableAnimations);
+    void read(const QDBusConnection &bus, const QString &ns, const QString &key);
+    void apply(const QString &ns, const QString &key, const QVariant &value);
+
+    bool m_reducedMotion = false;
+    bool m_animationsOff = false;
 };
 
 } // namespace Velto::Platform

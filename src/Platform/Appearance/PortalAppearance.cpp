@@ -12,6 +12,10 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+// The desktop-neutral preference (0 no preference, 1 reduced motion)...
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString reducedMotionKey = QStringLiteral("reduced-motion");
+// ...and GNOME's switch for animations, for portals that do not offer it.
 const QString interfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
 const QString animationsKey = QStringLiteral("enable-animations");
 
@@ -42,28 +46,46 @@ void PortalAppearance::start(const QDBusConnection &bus)
     qRegisterMetaType<QDBusVariant>();
     QDBusConnection(bus).connect(service, path, interface, QStringLiteral("SettingChanged"), this,
                                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    read(bus, appearanceNamespace, reducedMotionKey);
+    read(bus, interfaceNamespace, animationsKey);
+}
+
+void PortalAppearance::read(const QDBusConnection &bus, const QString &ns, const QString &key)
+{
     QDBusMessage read = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
-    read << interfaceNamespace << animationsKey;
+    read << ns << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, ns, key](QDBusPendingCallWatcher *w) {
         QDBusPendingReply<QDBusVariant> reply = *w;
+        // A key the portal does not know answers with an error: it stays unread.
         if (!reply.isError())
-            apply(reply.argumentAt<0>().variant());
+            apply(ns, key, reply.argumentAt<0>().variant());
         w->deleteLater();
     });
 }
 
 void PortalAppearance::onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
 {
-    if (ns == interfaceNamespace && key == animationsKey)
-        apply(value.variant());
+    apply(ns, key, value.variant());
 }
 
-void PortalAppearance::apply(const QVariant &enableAnimations)
+void PortalAppearance::apply(const QString &ns, const QString &key, const QVariant &value)
 {
-    const QVariant v = unwrap(enableAnimations);
-    if (v.typeId() == QMetaType::Bool)
-        setReduceMotion(!v.toBool());
+    const QVariant v = unwrap(value);
+    if (ns == appearanceNamespace && key == reducedMotionKey) {
+        // Unknown values mean no preference.
+        bool ok = false;
+        const uint level = v.toUInt(&ok);
+        m_reducedMotion = ok && level == 1;
+    } else if (ns == interfaceNamespace && key == animationsKey) {
+        if (v.typeId() != QMetaType::Bool)
+            return;
+        m_animationsOff = !v.toBool();
+    } else {
+        return;
+    }
+    // Either way of asking for less motion is heard.
+    setReduceMotion(m_reducedMotion || m_animationsOff);
 }
 
 } // namespace Velto::Platform

@@ -26,6 +26,9 @@ public:
     virtual bool postEvents() const = 0;
     /// The screen can be grabbed without asking.
     virtual bool screenRecording() const = 0;
+    /// This computer's sound can be captured: the sound server offers a
+    /// monitor of an output.
+    virtual bool systemAudio() const = 0;
 
     /// Looks at the microphone again. True when the system asks the user and
     /// the answer arrives through `changed`; false when there is nothing to

@@ -40,7 +40,9 @@ struct SystemPermissionProbe::SourceWatch {
     std::atomic<bool> busy{false};
     std::atomic<bool> connected{false};
     std::atomic<int> sources{0};
+    std::atomic<int> monitors{0}; // sources that monitor an output
     int counting = 0; // loop thread only
+    int countingMonitors = 0; // loop thread only
 
     void tell()
     {
@@ -53,17 +55,24 @@ struct SystemPermissionProbe::SourceWatch {
     void count()
     {
         counting = 0;
+        countingMonitors = 0;
         pa_operation *op = pa_context_get_source_info_list(
             conn.ctx,
             [](pa_context *, const pa_source_info *info, int eol, void *self) {
                 auto *watch = static_cast<SourceWatch *>(self);
                 if (eol) {
-                    if (watch->sources.exchange(watch->counting) != watch->counting)
+                    const bool sourcesMoved = watch->sources.exchange(watch->counting) != watch->counting;
+                    const bool monitorsMoved =
+                        watch->monitors.exchange(watch->countingMonitors) != watch->countingMonitors;
+                    if (sourcesMoved || monitorsMoved)
                         watch->tell();
                     return;
                 }
-                if (info)
-                    ++watch->counting;
+                if (!info)
+                    return;
+                ++watch->counting;
+                if (info->monitor_of_sink != PA_INVALID_INDEX)
+                    ++watch->countingMonitors;
             },
             this);
         if (op)
@@ -80,7 +89,8 @@ struct SystemPermissionProbe::SourceWatch {
         if (!conn.open("Velto permissions").isEmpty()) {
             conn.close();
             guard.unlock();
-            if (sources.exchange(0) != 0)
+            const bool hadSources = sources.exchange(0) != 0;
+            if ((monitors.exchange(0) != 0) || hadSources)
                 tell();
             return;
         }
@@ -94,7 +104,8 @@ struct SystemPermissionProbe::SourceWatch {
                     return;
                 // The server went away: no source until a request connects again.
                 watch->connected = false;
-                if (watch->sources.exchange(0) != 0)
+                const bool hadSources = watch->sources.exchange(0) != 0;
+                if ((watch->monitors.exchange(0) != 0) || hadSources)
                     watch->tell();
             },
             this);
@@ -182,6 +193,8 @@ bool SystemPermissionProbe::postEvents() const
     return *m_canPost;
 }
 
+bool SystemPermissionProbe::systemAudio() const { return m_systemAudio; }
+
 bool SystemPermissionProbe::screenRecording() const { return m_grabber && m_grabber->preflight(); }
 
 bool SystemPermissionProbe::requestMicrophone()
@@ -249,10 +262,12 @@ void SystemPermissionProbe::setSwitch(bool on)
 
 void SystemPermissionProbe::sourcesChanged()
 {
-    const bool now = m_sources->sources.load() > 0;
-    if (now == m_microphone)
+    const bool microphone = m_sources->sources.load() > 0;
+    const bool systemAudio = m_sources->monitors.load() > 0;
+    if (microphone == m_microphone && systemAudio == m_systemAudio)
         return;
-    m_microphone = now;
+    m_microphone = microphone;
+    m_systemAudio = systemAudio;
     emit changed();
 }
 

@@ -22,6 +22,8 @@ class KeySource;
 ///   the server's change events (there is no per-application grant);
 /// - accessibility: `org.a11y.Status` IsEnabled is on and global keys can be
 ///   watched (X11); its request switches IsEnabled on;
+/// - system audio: the sound server offers a monitor of an output, which
+///   can be captured without asking;
 /// - post events: XTest is there; screen recording: grabs need no question.
 /// The sound server is reached from its own thread and D-Bus asynchronously,
 /// so no read waits on either.
@@ -36,6 +38,7 @@ public:
     bool accessibility() const override;
     bool postEvents() const override;
     bool screenRecording() const override;
+    bool systemAudio() const override;
     bool requestMicrophone() override;
     void requestAccessibility() override;
     bool openSettings(Pane pane) override;
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<SourceWatch> m_sources;
     bool m_a11yOn = false;
     bool m_microphone = false;
+    bool m_systemAudio = false;
     mutable std::optional<bool> m_canPost;
 };
 

@@ -18,6 +18,7 @@ public:
         bool accessibility = false;
         bool postEvents = false;
         bool screenRecording = false;
+        bool systemAudio = false;
         friend bool operator==(const States &, const States &) = default;
     };
 
@@ -43,6 +44,7 @@ public:
     bool accessibility() const override { return (++reads, m_states.accessibility); }
     bool postEvents() const override { return (++reads, m_states.postEvents); }
     bool screenRecording() const override { return (++reads, m_states.screenRecording); }
+    bool systemAudio() const override { return (++reads, m_states.systemAudio); }
     bool requestMicrophone() override
     {
         requests << QStringLiteral("microphone");

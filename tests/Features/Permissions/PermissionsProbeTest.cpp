@@ -155,7 +155,7 @@ TEST_F(PermissionsProbeTest, TheWatchTicksEverySecondAndTwoStartsLeaveOneWatchTh
     const int afterStart = probe.reads;
     clock->advance(1s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(probe.reads - afterStart, 4) << "one watch, one read of each state per second";
+    EXPECT_EQ(probe.reads - afterStart, 5) << "one watch, one read of each of the five states per second";
 
     permissions->stopWatching();
     EXPECT_FALSE(permissions->watching());

@@ -7,9 +7,15 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterAskDemoModel.h"
+#include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterPanelModel.h"
+#include "Features/Permissions/Permissions.h"
+#include "Features/Spotter/SpotterPermissionsDemoModel.h"
+#include "Features/Spotter/SpotterTourSamples.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
@@ -28,8 +34,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -75,6 +85,13 @@ protected:
                       []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
         model = std::make_unique<SpotterPanelModel>(spotter.get(), AskViewKit::Deps{&clock, nullptr, nullptr});
+        // The tour's demos wait on a clock the test moves and read a
+        // scripted session: the microphone allowed, nothing else.
+        probe.set({.microphone = true});
+        model->tour()->kit()->setDeps({&clock, [this] {
+                                           return std::make_unique<Permissions>(
+                                               &probe, Permissions::SystemAudio{&defaults, {}});
+                                       }});
         Testing::prepareEngine(engine);
         messages.watch(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml")));
@@ -110,6 +127,26 @@ protected:
         auto *item = root->findChild<QQuickItem *>(QLatin1String(name));
         return item && item->isVisible();
     }
+    /// How many items called `name` are drawn (not faded out) in the demo
+    /// that stays, even in a hidden panel (found
+    /// through the item tree: a repeater's items are not its QObject
+    /// children).
+    int count(const char *name) const
+    {
+        const std::function<int(QQuickItem *)> under = [&](QQuickItem *item) {
+            int n = 0;
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String(name) && child->opacity() > 0)
+                    ++n;
+                n += under(child);
+            }
+            return n;
+        };
+        int n = 0;
+        for (auto *layer : root->findChildren<QQuickItem *>(QStringLiteral("spotterTourDemoLayer")))
+            n += under(layer);
+        return n;
+    }
     void askAndWait()
     {
         spotter->ask();
@@ -117,9 +154,11 @@ protected:
     }
 
     Standin::StandinServer server;
-    std::shared_ptr<Standin::ChatService> chat;
-    // What the proactive cards' answer text reveals itself by.
+    // What the tour's demos wait on and the proactive cards' answer text
+    // reveals itself by.
     Platform::Sim::FakeClock clock;
+    Platform::Sim::ScriptedPermissionProbe probe;
+    std::shared_ptr<Standin::ChatService> chat;
     Platform::QtHttpTransport transport;
     Platform::UserDefaults defaults;
     Platform::Sim::SimLoginItem loginItem;
@@ -333,6 +372,7 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             SCOPED_TRACE(names[i]);
             ASSERT_EQ(int(spotter->learn()->step), i);
             const SpotterLearnLook &look = model->tour()->look();
+            clock.advance(std::chrono::seconds(1));
             shoot(QStringLiteral("tour-%1%2").arg(QLatin1String(names[i]), still ? QStringLiteral("-still") : QString()),
                   QSize(640, 540));
             EXPECT_EQ(text("spotterTourTitle"), look.title);
@@ -344,7 +384,24 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
             if (look.cue == SpotterLearnLook::Cue::key) {
                 EXPECT_EQ(text("spotterTourKey"), look.press);
-                EXPECT_EQ(shown("spotterTourRing"), !still);
+                EXPECT_EQ(shown("spotterRippleRing"), !still);
+            }
+            // The step's demo, every entrance in.
+            const struct {
+                const char *name;
+                int count;
+            } demos[] = {{"spotterWelcomeTile", 3},  {"spotterPermissionRow", 3},
+                         {"spotterStepBox", 2},      {"spotterStepBox", 2},
+                         {"spotterAskWaiting", 1},   {"spotterListenIdle", 1},
+                         {"spotterModeChip", int(spotter->modes()->modes().size())},
+                         {"spotterPrivacyBadge", 4}, {"spotterCheatCell", 6}};
+            EXPECT_EQ(count(demos[i].name), demos[i].count);
+            if (i == 1) {
+                EXPECT_EQ(count("spotterPermissionGranted"), 1) << "the microphone";
+                EXPECT_EQ(count("spotterPermissionAllow"), 2);
+            }
+            if (i == 2 || i == 3) {
+                EXPECT_EQ(count("spotterStepCheck"), 0);
             }
             if (i + 1 < SpotterLearnFlow::stepCount)
                 QMetaObject::invokeMethod(item("spotterTourMain"), "clicked");
@@ -360,8 +417,10 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
     spotter->perform(SpotterAction::toggle);
     spotter->perform(SpotterAction::toggle);
     spotter->open(false);
+    clock.advance(std::chrono::seconds(1));
     shoot(QStringLiteral("tour-showhide-done"), QSize(640, 540));
     EXPECT_TRUE(shown("spotterTourDone"));
+    EXPECT_EQ(count("spotterStepCheck"), 2);
     EXPECT_EQ(text("spotterTourMain"), QStringLiteral("Next"));
     QMetaObject::invokeMethod(item("spotterTourBack"), "clicked");
     EXPECT_EQ(spotter->learn()->step, SpotterLearnFlow::Step::permissions);
@@ -572,4 +631,154 @@ TEST_F(SpotterViewRenderTest, AboveAnExchangeTheAnswerListStopsAtTheCap)
     shoot(QStringLiteral("proactive-capped"), QSize(640, 540));
     EXPECT_EQ(list->height(), SpotterPanelModel::cardsCapHeight);
     EXPECT_GT(list->property("contentHeight").toReal(), SpotterPanelModel::cardsCapHeight) << "and scrolls beyond it";
+
+// The permissions demo reads its own holder every second while its step
+// shows and stops when the step is left; the step boxes tick off as the
+// hide-and-show step moves on.
+TEST_F(SpotterViewRenderTest, TheDemosFollowTheirSteps)
+{
+    spotter->show();
+    spotter->startLearning();
+    spotter->learnNext();
+    window = Testing::showInWindow(root.get(), QSize(640, 540));
+    auto *demo = root->findChild<SpotterPermissionsDemoModel *>();
+    ASSERT_TRUE(demo);
+    EXPECT_TRUE(demo->watching());
+    QPointer<Permissions> permissions(demo->permissions());
+    ASSERT_TRUE(permissions);
+    {
+        QSignalBlocker quiet(&probe); // only the next tick reads it
+        probe.set({.microphone = true, .screenRecording = true});
+    }
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    EXPECT_EQ(count("spotterPermissionGranted"), 2);
+    EXPECT_EQ(count("spotterPermissionAllow"), 1);
+
+    spotter->learnNext();
+    ASSERT_TRUE(Testing::waitUntil([&] { return !permissions && clock.pendingSleeps() == 0; }))
+        << "leaving the step stops the polling";
+
+    const auto checks = [&] {
+        EXPECT_TRUE(Testing::waitForAnimations(window.get()));
+        return count("spotterStepCheck");
+    };
+    EXPECT_EQ(checks(), 0);
+    spotter->perform(SpotterAction::toggle);
+    EXPECT_EQ(checks(), 1);
+    spotter->perform(SpotterAction::toggle);
+    EXPECT_EQ(checks(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
+}
+
+// The demos of the ask, listen, modes, privacy and last steps in the states
+// users meet them in, with motion and with reduced motion, on a fake clock:
+// shell-shots/spotter-demo-<state>[-still].png.
+TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
+{
+    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    // The drawn items called `name` in the demo that stays, in order.
+    const auto items = [&](const char *name) {
+        QList<QQuickItem *> out;
+        const std::function<void(QQuickItem *)> under = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String(name) && child->isVisible()) {
+                    qreal opacity = 1;
+                    for (QQuickItem *up = child; up; up = up->parentItem())
+                        opacity *= up->opacity();
+                    if (opacity > 0)
+                        out << child;
+                }
+                under(child);
+            }
+        };
+        for (auto *layer : root->findChildren<QQuickItem *>(QStringLiteral("spotterTourDemoLayer")))
+            under(layer);
+        return out;
+    };
+    const auto goTo = [&](SpotterLearnFlow::Step step) {
+        while (spotter->learn()->step != step)
+            spotter->learnNext();
+    };
+    const QList<SpotterMode> modes = spotter->modes()->modes();
+    ASSERT_GE(modes.size(), 2);
+
+    for (const bool still : {false, true}) {
+        theme->setReduceMotion(still);
+        const QString suffix = still ? QStringLiteral("-still") : QString();
+        const auto snap = [&](const char *name) { shoot(QStringLiteral("demo-%1%2").arg(QLatin1String(name), suffix), QSize(640, 540)); };
+        spotter->modes()->setSelectedID(modes[0].id);
+        spotter->startLearning();
+
+        // Ask: waiting, then reading the window for 1.1 s (none with reduced
+        // motion), then the whole answer typed out.
+        goTo(SpotterLearnFlow::Step::ask);
+        snap("ask-waiting");
+        EXPECT_TRUE(shown("spotterAskWaiting"));
+        EXPECT_FALSE(shown("spotterAskRing"));
+        spotter->perform(SpotterAction::ask);
+        snap(still ? "ask-answer" : "ask-reading");
+        EXPECT_EQ(shown("spotterAskRing"), !still);
+        EXPECT_EQ(shown("spotterAskReading"), !still);
+        EXPECT_EQ(shown("spotterAskChip"), still);
+        clock.advance(SpotterAskDemoModel::readDelay + std::chrono::seconds(5));
+        if (!still)
+            snap("ask-answer");
+        EXPECT_TRUE(shown("spotterAskChip"));
+        EXPECT_EQ(text("spotterAskAnswer"), SpotterTourSamples::answer());
+
+        // Listen: not listening; five seconds into the session both lines
+        // and the typed suggestion; then stopped.
+        goTo(SpotterLearnFlow::Step::listen);
+        EXPECT_TRUE(shown("spotterListenIdle"));
+        Testing::runTask(spotter->toggleListening());
+        EXPECT_EQ(text("spotterListenClock"), QStringLiteral("Listening  0:00"));
+        clock.advance(std::chrono::seconds(5));
+        EXPECT_EQ(text("spotterListenClock"), QStringLiteral("Listening  0:05"));
+        clock.advance(std::chrono::seconds(3));
+        snap("listen-session");
+        EXPECT_EQ(items("spotterListenLine").size(), 2);
+        EXPECT_EQ(text("spotterListenSuggestionText"), SpotterTourSamples::suggestion());
+        Testing::runTask(spotter->toggleListening());
+        snap("listen-stopped");
+        EXPECT_TRUE(shown("spotterListenStopped"));
+        EXPECT_FALSE(shown("spotterListenClock"));
+
+        // Modes: a chip per mode; a click picks the mode for real.
+        goTo(SpotterLearnFlow::Step::modes);
+        clock.advance(std::chrono::seconds(2));
+        snap("modes");
+        ASSERT_EQ(items("spotterModeChip").size(), modes.size());
+        EXPECT_EQ(text("spotterModePrompt"), modes[0].prompt);
+        QQuickItem *second = items("spotterModeChip")[1];
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
+        EXPECT_EQ(spotter->modes()->selectedID(), modes[1].id);
+        EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+        snap("modes-picked");
+        EXPECT_EQ(text("spotterModePrompt"), modes[1].prompt);
+        EXPECT_EQ(items("spotterModeChip").size(), modes.size()) << "a pick keeps every chip in";
+
+        // Privacy: the shared screen and the four statements.
+        goTo(SpotterLearnFlow::Step::privacy);
+        clock.advance(std::chrono::seconds(2));
+        snap("privacy");
+        EXPECT_EQ(items("spotterPrivacyBadge").size(), 4);
+
+        // The cheat sheet, with a shortcut the user changed.
+        spotter->keys()->set(SpotterAction::newChat,
+                             {quint32(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+        goTo(SpotterLearnFlow::Step::done);
+        clock.advance(std::chrono::seconds(2));
+        snap("cheatsheet");
+        const QList<QQuickItem *> keys = items("spotterCheatKeys");
+        ASSERT_EQ(keys.size(), 6);
+        EXPECT_EQ(keys[0]->property("text").toString(), QStringLiteral("Super+\\"));
+        EXPECT_EQ(keys[3]->property("text").toString(), QStringLiteral("Ctrl+Alt+K"));
+        EXPECT_EQ(keys[5]->property("text").toString(), QStringLiteral("Esc"));
+        spotter->keys()->reset();
+        spotter->finishLearning();
+    }
+    theme->setReduceMotion(false);
 }

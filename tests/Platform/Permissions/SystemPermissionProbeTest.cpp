@@ -67,6 +67,7 @@ TEST(SystemPermissionProbe, TheSessionReadsGrantedAndAskingTurnsAccessibilityOn)
     permissions.startWatching(&clock);
 
     ASSERT_TRUE(waitUntil([&] { return permissions.microphone(); })) << "the null sink's monitor is a capture source";
+    EXPECT_TRUE(permissions.systemAudio()) << "and this computer's sound can be captured from it";
     EXPECT_TRUE(permissions.postEvents());
     EXPECT_TRUE(permissions.screenRecording());
     EXPECT_FALSE(permissions.accessibility());

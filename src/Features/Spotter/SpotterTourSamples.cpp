@@ -1,0 +1,48 @@
+#include "Features/Spotter/SpotterTourSamples.h"
+
+#include <QtCore/QVariantMap>
+
+namespace Velto {
+
+QString SpotterTourSamples::answer()
+{
+    return QStringLiteral("Launch is set for May 4. If they ask about the delay, say it moved a week for the security "
+                          "review, and offer the beta list this week.");
+}
+
+QList<SpotterListenDemoModel::Line> SpotterTourSamples::lines()
+{
+    return {{QStringLiteral("Me"), QStringLiteral("Thanks for joining. Shall we start with the timeline?")},
+            {QStringLiteral("Them"), QStringLiteral("Sure. When is the launch now?")}};
+}
+
+QVariantList SpotterTourSamples::lineValues() const
+{
+    QVariantList out;
+    for (const SpotterListenDemoModel::Line &line : lines())
+        out << QVariantMap{{QStringLiteral("speaker"), line.speaker}, {QStringLiteral("text"), line.text}};
+    return out;
+}
+
+QString SpotterTourSamples::suggestion()
+{
+    return QStringLiteral("Say: May 4, after the security review. Offer them the beta list this week.");
+}
+
+QList<SpotterTourSamples::Badge> SpotterTourSamples::badges()
+{
+    return {{QStringLiteral("eye"), QStringLiteral("Shows in screen shares and recordings")},
+            {QStringLiteral("circle.fill"), QStringLiteral("A dot whenever it listens")},
+            {QStringLiteral("text.alignleft"), QStringLiteral("Your screen is read as text")},
+            {QStringLiteral("tray"), QStringLiteral("Nothing saved unless you choose")}};
+}
+
+QVariantList SpotterTourSamples::badgeValues() const
+{
+    QVariantList out;
+    for (const Badge &badge : badges())
+        out << QVariantMap{{QStringLiteral("symbol"), badge.symbol}, {QStringLiteral("text"), badge.text}};
+    return out;
+}
+
+} // namespace Velto

@@ -1,0 +1,346 @@
+// What the guided tour's ask, listen, modes and done demos show, on a fake
+// clock: the reading of the pretend window, the pretend listening session,
+// the mode chips that really pick a mode, and the cheat sheet read from the
+// user's shortcuts.
+
+#include "Backend/Backend.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterAskDemoModel.h"
+#include "Features/Spotter/SpotterCheatSheetModel.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Spotter/SpotterDemoKit.h"
+#include "Features/Spotter/SpotterListenDemoModel.h"
+#include "Features/Spotter/SpotterModesDemoModel.h"
+#include "Features/Spotter/SpotterTourSamples.h"
+#include "Platform/Http/QtHttpTransport.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimLoginItem.h"
+#include "Platform/UserDefaults.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+
+using namespace Velto;
+using namespace std::chrono_literals;
+
+namespace {
+
+using AskStage = SpotterAskDemoModel::Stage;
+using ListenPhase = SpotterListenDemoModel::Phase;
+
+class TourDemoClock : public ::testing::Test {
+protected:
+    TourDemoClock() { kit.setDeps({&clock, {}}); }
+
+    // A wait cut short resumes from the event loop: wait until it has.
+    bool settled() { return Testing::waitUntil([&] { return clock.pendingSleeps() == 0; }); }
+
+    Platform::Sim::FakeClock clock;
+    SpotterDemoKit kit;
+};
+
+std::unique_ptr<SpotterAskDemoModel> askDemo(SpotterDemoKit *kit, bool running, bool reduceMotion = false)
+{
+    auto demo = std::make_unique<SpotterAskDemoModel>();
+    demo->classBegin();
+    demo->setKit(kit);
+    demo->setRunning(running);
+    demo->setReduceMotion(reduceMotion);
+    demo->componentComplete();
+    return demo;
+}
+
+std::unique_ptr<SpotterListenDemoModel> listenDemo(SpotterDemoKit *kit, ListenPhase phase,
+                                                   QList<SpotterListenDemoModel::Line> lines = SpotterTourSamples::lines())
+{
+    auto demo = std::make_unique<SpotterListenDemoModel>();
+    demo->classBegin();
+    demo->setKit(kit);
+    demo->setPhase(phase);
+    demo->setLines(lines);
+    demo->componentComplete();
+    return demo;
+}
+
+} // namespace
+
+TEST_F(TourDemoClock, AskWaitsForTheShortcutThenReadsTheWindowForLittleOverASecond)
+{
+    auto demo = askDemo(&kit, false);
+    EXPECT_EQ(demo->stage(), AskStage::waiting);
+    EXPECT_FALSE(demo->ring());
+    EXPECT_EQ(clock.pendingSleeps(), 0);
+
+    demo->setRunning(true);
+    EXPECT_EQ(demo->stage(), AskStage::reading);
+    EXPECT_TRUE(demo->ring());
+    clock.advance(1099ms);
+    EXPECT_EQ(demo->stage(), AskStage::reading);
+    clock.advance(1ms);
+    EXPECT_EQ(demo->stage(), AskStage::answered);
+    EXPECT_TRUE(demo->read());
+    EXPECT_FALSE(demo->ring());
+
+    // Shown again already running (the user came back to a done step), it
+    // reads again.
+    auto again = askDemo(&kit, true);
+    EXPECT_EQ(again->stage(), AskStage::reading);
+    clock.advance(SpotterAskDemoModel::readDelay);
+    EXPECT_EQ(again->stage(), AskStage::answered);
+}
+
+TEST_F(TourDemoClock, AskWithReducedMotionCountsTheScreenReadAtOnce)
+{
+    auto demo = askDemo(&kit, true, true);
+    EXPECT_EQ(demo->stage(), AskStage::answered);
+    EXPECT_FALSE(demo->ring());
+    EXPECT_EQ(clock.pendingSleeps(), 0);
+}
+
+TEST_F(TourDemoClock, AskCutShortShowsNothingLateAndAFreshReadingTakesItsFullWait)
+{
+    auto demo = askDemo(&kit, true);
+    clock.advance(600ms);
+    // Off and on again before the cut wait resumes: its late step must not
+    // end the new reading early.
+    demo->setRunning(false);
+    EXPECT_EQ(demo->stage(), AskStage::waiting);
+    demo->setRunning(true);
+    ASSERT_TRUE(Testing::waitUntil([&] { return clock.pendingSleeps() == 1; }));
+    EXPECT_EQ(demo->stage(), AskStage::reading);
+    EXPECT_FALSE(demo->read());
+    clock.advance(1099ms);
+    EXPECT_EQ(demo->stage(), AskStage::reading);
+    clock.advance(1ms);
+    EXPECT_EQ(demo->stage(), AskStage::answered);
+
+    // Cut short and left off: the late step leaves it waiting.
+    auto off = askDemo(&kit, true);
+    clock.advance(300ms);
+    off->setRunning(false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(off->stage(), AskStage::waiting);
+    EXPECT_FALSE(off->read());
+}
+
+TEST_F(TourDemoClock, ListenPlaysTheSessionSecondBySecond)
+{
+    auto demo = listenDemo(&kit, ListenPhase::middle);
+    struct Moment {
+        std::chrono::milliseconds at;
+        QString clock;
+        int heard;
+        int lines;
+        bool suggests;
+    };
+    const Moment moments[] = {
+        {0ms, QStringLiteral("Listening  0:00"), 0, 0, false},
+        {999ms, QStringLiteral("Listening  0:00"), 0, 0, false},
+        {1000ms, QStringLiteral("Listening  0:01"), 1, 1, false},
+        {2000ms, QStringLiteral("Listening  0:02"), 1, 1, false},
+        {3000ms, QStringLiteral("Listening  0:03"), 2, 2, false},
+        {4000ms, QStringLiteral("Listening  0:04"), 2, 2, false},
+        {5000ms, QStringLiteral("Listening  0:05"), 3, 2, true},
+        {59000ms, QStringLiteral("Listening  0:59"), 3, 2, true},
+        {60000ms, QStringLiteral("Listening  1:00"), 3, 2, true},
+    };
+    std::chrono::milliseconds now{0};
+    for (const Moment &m : moments) {
+        clock.advance(m.at - now);
+        now = m.at;
+        SCOPED_TRACE(m.at.count());
+        EXPECT_EQ(demo->clockText(), m.clock);
+        EXPECT_EQ(demo->heard(), m.heard);
+        EXPECT_EQ(demo->heardLines().size(), m.lines);
+        EXPECT_EQ(demo->suggests(), m.suggests);
+    }
+    EXPECT_EQ(demo->heardLines().first().toMap().value("speaker").toString(), QStringLiteral("Me"));
+    EXPECT_EQ(demo->heardLines().last().toMap().value("text").toString(), QStringLiteral("Sure. When is the launch now?"));
+}
+
+TEST_F(TourDemoClock, ListenRunsNoClockOutsideTheSessionAndStartsOverOnReturn)
+{
+    for (ListenPhase phase : {ListenPhase::start, ListenPhase::done}) {
+        auto demo = listenDemo(&kit, phase);
+        clock.advance(5s);
+        EXPECT_EQ(demo->seconds(), 0);
+        EXPECT_EQ(demo->heard(), 0);
+        EXPECT_EQ(clock.pendingSleeps(), 0);
+    }
+
+    // Stopped mid-session: the counters go back to zero, the late tick of
+    // the cut wait shows nothing and the clock stops.
+    auto demo = listenDemo(&kit, ListenPhase::middle);
+    clock.advance(3500ms);
+    ASSERT_EQ(demo->heard(), 2);
+    demo->setPhase(ListenPhase::done);
+    EXPECT_EQ(demo->seconds(), 0);
+    EXPECT_EQ(demo->heard(), 0);
+    ASSERT_TRUE(settled());
+    clock.advance(10s);
+    EXPECT_EQ(demo->seconds(), 0);
+    EXPECT_EQ(demo->heard(), 0);
+    EXPECT_EQ(demo->clockText(), QStringLiteral("Listening  0:00"));
+
+    // Back to listening: from zero, the first line after a second.
+    demo->setPhase(ListenPhase::middle);
+    clock.advance(1s);
+    EXPECT_EQ(demo->seconds(), 1);
+    EXPECT_EQ(demo->heard(), 1);
+}
+
+TEST_F(TourDemoClock, ListenHearsAtMostThreeThingsWithoutReducedMotionChangingAny)
+{
+    // Three lines: all three heard, the suggestion never.
+    const QList<SpotterListenDemoModel::Line> three{
+        {QStringLiteral("Me"), QStringLiteral("One")},
+        {QStringLiteral("Them"), QStringLiteral("Two")},
+        {QStringLiteral("Me"), QStringLiteral("Three")},
+    };
+    auto demo = listenDemo(&kit, ListenPhase::middle, three);
+    clock.advance(30s);
+    EXPECT_EQ(demo->heard(), 3);
+    EXPECT_EQ(demo->heardLines().size(), 3);
+    EXPECT_FALSE(demo->suggests());
+}
+
+TEST(SpotterListenDemoModel, ClockLabelWritesMinutesWholeAndSecondsInTwoDigits)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "Listening  0:00"},   {5, "Listening  0:05"},    {59, "Listening  0:59"},
+        {60, "Listening  1:00"},  {61, "Listening  1:01"},   {754, "Listening  12:34"},
+        {3600, "Listening  60:00"},
+    };
+    for (const auto &[seconds, label] : cases)
+        EXPECT_EQ(SpotterListenDemoModel::clockLabel(seconds), QLatin1String(label)) << seconds;
+}
+
+namespace {
+
+// A controller whose mode store and key map the demos read; nothing in
+// these tests reaches the service.
+class TourDemoController : public ::testing::Test {
+protected:
+    TourDemoController() : settings(&defaults, &loginItem)
+    {
+        spotter = std::make_unique<SpotterController>(
+            &settings, &capture,
+            APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("http://127.0.0.1:9"))), &transport,
+                      []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+            &defaults);
+    }
+    void onModesStep()
+    {
+        SpotterLearnFlow flow;
+        flow.step = SpotterLearnFlow::Step::modes;
+        spotter->setLearn(flow);
+    }
+    SpotterModeStore *store() const { return spotter->modes(); }
+    static QList<bool> lit(const SpotterModesDemoModel &demo)
+    {
+        QList<bool> out;
+        for (const QVariant &chip : demo.chips())
+            out << chip.toMap().value("selected").toBool();
+        return out;
+    }
+
+    Platform::QtHttpTransport transport;
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings;
+    CaptureStore capture;
+    std::unique_ptr<SpotterController> spotter;
+};
+
+} // namespace
+
+TEST_F(TourDemoController, ModeChipsFollowTheStoreAndAPickSelectsTheModeForReal)
+{
+    onModesStep();
+    SpotterModesDemoModel demo;
+    demo.setController(spotter.get());
+    const QList<SpotterMode> modes = store()->modes();
+    ASSERT_GE(modes.size(), 2);
+    ASSERT_EQ(demo.chips().size(), modes.size());
+    for (int i = 0; i < modes.size(); ++i) {
+        EXPECT_EQ(demo.chips()[i].toMap().value("id").toString(), modes[i].id);
+        EXPECT_EQ(demo.chips()[i].toMap().value("name").toString(), modes[i].name);
+    }
+    QList<bool> expected(modes.size(), false);
+    expected[0] = true;
+    ASSERT_EQ(store()->selectedID(), modes[0].id);
+    EXPECT_EQ(lit(demo), expected);
+    EXPECT_EQ(demo.prompt(), modes[0].prompt);
+
+    // Another chip: the store selects and keeps it, the tour names it, and
+    // the old prompt leaves as the new one comes.
+    QSignalSpy changed(&demo, &SpotterModesDemoModel::changed);
+    demo.pick(modes[1].id);
+    EXPECT_EQ(store()->selectedID(), modes[1].id);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("cueModeID")), modes[1].id);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+    expected = QList<bool>(modes.size(), false);
+    expected[1] = true;
+    EXPECT_EQ(lit(demo), expected);
+    EXPECT_EQ(demo.prompt(), modes[1].prompt);
+    EXPECT_EQ(demo.selectedID(), modes[1].id);
+    EXPECT_EQ(demo.leavingPrompt(), modes[0].prompt);
+    EXPECT_GE(changed.count(), 1);
+
+    // An id the store no longer has picks nothing.
+    demo.pick(QStringLiteral("gone"));
+    EXPECT_EQ(store()->selectedID(), modes[1].id);
+}
+
+TEST_F(TourDemoController, PickingTheSelectedChipAgainPublishesNothingButIsTheToursPick)
+{
+    const QList<SpotterMode> modes = store()->modes();
+    ASSERT_GE(modes.size(), 2);
+    store()->setSelectedID(modes[1].id);
+    onModesStep();
+    SpotterModesDemoModel demo;
+    demo.setController(spotter.get());
+    QSignalSpy selection(store(), &SpotterModeStore::selectedIDChanged);
+    QSignalSpy changed(&demo, &SpotterModesDemoModel::changed);
+    demo.pick(modes[1].id);
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(spotter->learn()->pickedMode, modes[1].name);
+}
+
+TEST_F(TourDemoController, ASelectionThatNamesNoModeLightsNoChipAndShowsTheFirstPrompt)
+{
+    store()->setSelectedID(QStringLiteral("no-such-mode"));
+    SpotterModesDemoModel demo;
+    demo.setController(spotter.get());
+    EXPECT_FALSE(lit(demo).contains(true));
+    EXPECT_EQ(demo.prompt(), store()->modes().first().prompt);
+}
+
+TEST_F(TourDemoController, CheatSheetShowsTheUsersShortcutsElseTheDefaultsAndFollowsChanges)
+{
+    SpotterCheatSheetModel sheet;
+    sheet.setKeys(spotter->keys());
+    using Row = SpotterCheatSheetModel::Row;
+    QList<Row> expected{
+        {QStringLiteral("Super+\\"), QStringLiteral("Show or hide")},
+        {QStringLiteral("Super+Return"), QStringLiteral("Ask, or help with the screen")},
+        {QStringLiteral("Super+Shift+\\"), QStringLiteral("Listen or stop")},
+        {QStringLiteral("Super+R"), QStringLiteral("New chat, while Spotter has focus")},
+        {QStringLiteral("Super+arrows"), QStringLiteral("Move Spotter, while it has focus")},
+        {QStringLiteral("Esc"), QStringLiteral("Close the card, then hide Spotter")},
+    };
+    EXPECT_EQ(sheet.rows(), expected);
+
+    // A shortcut changed in Settings shows at once; the others keep theirs.
+    QSignalSpy changed(&sheet, &SpotterCheatSheetModel::changed);
+    spotter->keys()->set(SpotterAction::listen,
+                         {quint32(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+    EXPECT_GE(changed.count(), 1);
+    expected[2].keys = QStringLiteral("Ctrl+Alt+K");
+    EXPECT_EQ(sheet.rows(), expected);
+    EXPECT_EQ(sheet.rowValues()[2].toMap().value("keys").toString(), QStringLiteral("Ctrl+Alt+K"));
+}
