@@ -218,10 +218,18 @@ endfunction()
 # A GoogleTest executable whose cases CTest runs one by one, offscreen.
 # SERIAL cases run with nothing beside them: real-time playback through a
 # sound server stalls when a loaded machine starves it.
+# Tests' own sources: -O0 unless a test build asks otherwise
+# (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
+set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
+
 function(velto_test name)
     cmake_parse_arguments(ARG "QML;SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
+    # A test's own code is compiled without optimisation: the test batches are
+    # the largest share of a cold build, and -O0 takes a quarter to a third
+    # off each of them. What a test exercises, the product's libraries, keeps
+    # the build type's optimisation, so tests still run the code users run.
+    target_compile_options(${name} PRIVATE ${VELTO_WARNINGS} ${VELTO_TEST_OPTIMIZE})
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
     velto_unity(${name})
     if(ARG_QML)

@@ -42,8 +42,9 @@ protected:
         signIn(user);
         model->setPage(Page::integrations);
         ASSERT_TRUE(Testing::waitUntil([&] { return view() != nullptr; }));
-        if (waitForLoad)
+        if (waitForLoad) {
             ASSERT_TRUE(Testing::waitUntil([&] { return !store()->loading(); }));
+        }
     }
 
     void shoot(const QString &name)

@@ -156,8 +156,9 @@ TEST(MenuBarMenu, WritesKeysTheLinuxWay)
     // No key beside an item the app can't answer from outside the window.
     MenuInputs in;
     for (const MenuItem &item : MenuBarMenu::build(in))
-        if (item.action == Action::open)
+        if (item.action == Action::open) {
             EXPECT_TRUE(item.shortcut.isEmpty());
+        }
 }
 
 class MenuBarMenuTest : public Testing::ShellFixture {
@@ -249,8 +250,9 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
             EXPECT_TRUE(a->isCheckable());
             EXPECT_EQ(a->isChecked(), model->settings()->noticeCalls());
         }
-        if (a->text().startsWith(QStringLiteral("Watching")) || a->text().startsWith(QStringLiteral("Not ")))
+        if (a->text().startsWith(QStringLiteral("Watching")) || a->text().startsWith(QStringLiteral("Not "))) {
             EXPECT_FALSE(a->isEnabled()) << "the status line cannot be chosen";
+        }
     }
     EXPECT_TRUE(titles().contains(QStringLiteral("Open Velto")));
     EXPECT_TRUE(titles().contains(QStringLiteral("Quit Velto\tCtrl+Q")));

@@ -86,8 +86,9 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
             QMetaObject::invokeMethod(item, "triggered");
             // An entry runs only once its menu is no longer drawn: a dialog
             // it opens never has the menu behind it.
-            if (!scene.root()->property("events").toString().isEmpty())
+            if (!scene.root()->property("events").toString().isEmpty()) {
                 EXPECT_FALSE(menu->property("visible").toBool()) << "the entry ran while its menu was drawn";
+            }
         } else {
             QMetaObject::invokeMethod(menu, "close");
         }

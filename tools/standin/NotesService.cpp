@@ -601,7 +601,8 @@ Reply NotesService::note(Route route, const QString &owner, const QStringList &s
         return Reply::json(QJsonObject{{QStringLiteral("workspaceVisible"), visible}});
     }
     case Route::list:
-    case Route::task: break;
+    case Route::task:
+    case Route::search: break;
     }
     return missing();
 }

@@ -685,7 +685,11 @@ TEST_F(AskPageView, TwoHundredSavedTurnsOpenAndDrawWithTheirTime)
     const QPointF lastAt = turnAt(199)->mapToScene({0, 0});
 
     // The earlier ones come in batches above it, and nothing shown moves.
-    ASSERT_TRUE(waitUntil([&] { return host->turns()->buildFrom() == 0; }));
+    // Each batch makes eight turns, which on two busy cores takes a few
+    // hundred milliseconds: what is awaited is that every batch comes, not
+    // that all of them come within one limit.
+    for (int left = host->turns()->buildFrom(); left > 0; left = host->turns()->buildFrom())
+        ASSERT_TRUE(waitUntil([&] { return host->turns()->buildFrom() < left; })) << left << " turns not made";
     window.grabWindow();
     for (int i : {0, 100, 199})
         EXPECT_TRUE(made(i)) << i;

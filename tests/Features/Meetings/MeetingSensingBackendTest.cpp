@@ -192,8 +192,9 @@ TEST_F(PulseSensing, APlayingBrowserIsOutputOnlyAndCapturesOfAMonitorAreNoInput)
         return std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.pid == browser.pid(); });
     }));
     for (const SensedProcess &p : all) {
-        if (p.pid == browser.pid())
+        if (p.pid == browser.pid()) {
             EXPECT_EQ(p, (SensedProcess{browser.pid(), firefox, false, true}));
+        }
         EXPECT_NE(p.pid, tap.pid()) << "recording what the computer plays is not input";
     }
     const MeetingSnapshot s = snap();

@@ -168,8 +168,9 @@ TEST_F(NotePageLayout, DialogsFadeOutBeforeTheyGo)
         // its fade ends.
         EXPECT_TRUE(c.layer->isVisible()) << c.name;
         EXPECT_FALSE(c.layer->isEnabled()) << c.name;
-        if (c.layer == sheet)
+        if (c.layer == sheet) {
             EXPECT_EQ(find("sendPanel")->property("title").toString(), title);
+        }
         EXPECT_TRUE(waitUntil([&] { return c.layer->opacity() > 0 && c.layer->opacity() < 1; })) << c.name;
         EXPECT_TRUE(c.layer->isVisible()) << c.name;
         ASSERT_TRUE(waitUntil([&] { return !c.layer->isVisible(); })) << c.name;

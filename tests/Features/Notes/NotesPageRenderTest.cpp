@@ -146,8 +146,9 @@ TEST_F(NotesPageRender, TheSavedNoticeSitsOnTheReadingClearOfTheDividerAndTheAsk
         // right edge.
         EXPECT_GE(at.left(), readingRect.left());
         EXPECT_LE(at.right(), readingRect.right());
-        if (QQuickItem *bar = find("askBar"); bar && bar->isVisible())
+        if (QQuickItem *bar = find("askBar"); bar && bar->isVisible()) {
             EXPECT_FALSE(at.intersects(bar->mapRectToScene(bar->boundingRect())));
+        }
         shoot(QStringLiteral("saved-notice-%1").arg(size.width()));
     }
 }

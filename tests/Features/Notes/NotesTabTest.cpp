@@ -655,8 +655,9 @@ TEST_F(NotesTabPage, ActiveShapeFollowsTheShapesStore)
         EXPECT_EQ(page->header()->activeShapeRef(), s.ref) << (s.note ? s.note : "-") << s.writes;
         EXPECT_EQ(page->header()->activeShapeName(), s.name) << (s.note ? s.note : "-") << s.writes;
         EXPECT_EQ(shapeTool(), s.name) << "the toolbar's shape tool names it";
-        if (s.note && QString(s.note) == "note_shaped")
+        if (s.note && QString(s.note) == "note_shaped") {
             EXPECT_GT(changed.count(), before) << "the page tells its view";
+        }
     }
 
     // A note without an active summary falls back to the brief, and takes

@@ -155,8 +155,9 @@ TEST_F(ShapeRender, AStreamedSummaryGrowsSectionBySectionUnderAHoveredRow)
     }, 20s));
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(kept) << "the hovered row was kept while the summary grew";
-    if (kept)
+    if (kept) {
         EXPECT_TRUE(kept->property("hovering").toBool()) << "and kept its hover";
+    }
     shoot("stream-3-grown");
 
     // The end: the saved version takes over, with its date and the copy.

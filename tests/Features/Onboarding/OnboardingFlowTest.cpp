@@ -183,8 +183,9 @@ TEST_F(OnboardingFlowTest, EachAccountSeesItsOwnRoad)
         for (int i = 0; i < row.road.size(); ++i) {
             ASSERT_EQ(flow.step(), row.road.at(i));
             EXPECT_EQ(flow.dotIndex(), i);
-            if (flow.step() == Step::source)
+            if (flow.step() == Step::source) {
                 EXPECT_EQ(flow.canGoBack(), row.sourceHasBack);
+            }
             if (flow.step() == Step::source)
                 flow.skip();
             else if (flow.step() == Step::firstNote)

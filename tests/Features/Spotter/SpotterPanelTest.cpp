@@ -388,8 +388,9 @@ TEST_P(SpotterAccess, OnlyADefiniteNoDisarms)
     EXPECT_EQ(spotter->armed(), GetParam().armedAfter);
     EXPECT_EQ(spotter->visible(), GetParam().armedAfter);
     EXPECT_EQ(spotter->allowed(), GetParam().armedAfter);
-    if (!GetParam().armedAfter)
+    if (!GetParam().armedAfter) {
         EXPECT_TRUE(hotKeys.held.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

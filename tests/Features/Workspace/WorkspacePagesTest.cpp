@@ -145,8 +145,9 @@ TEST_F(MembersPageDecisions, WhatEachViewerMayTouch)
             EXPECT_EQ(row.value("pill").toBool(), e.pill) << e.email;
             EXPECT_EQ(row.value("menu").toBool(), e.menu) << e.email;
         }
-        if (!c.manage)
+        if (!c.manage) {
             EXPECT_EQ(view.rows().size(), store->members().size()) << "a member sees no invitations";
+        }
     }
 }
 

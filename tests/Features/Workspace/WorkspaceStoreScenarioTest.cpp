@@ -170,8 +170,9 @@ TEST_F(WorkspaceStoreScenario, ARefusedInviteSaysWhy)
         store->setLastError(std::nullopt);
         EXPECT_FALSE(runTask(store->invite(c.email, QStringLiteral("member"))));
         ASSERT_TRUE(store->lastError());
-        if (!c.sentence.isEmpty())
+        if (!c.sentence.isEmpty()) {
             EXPECT_EQ(*store->lastError(), c.sentence);
+        }
         EXPECT_FALSE(store->inviting());
     }
 }

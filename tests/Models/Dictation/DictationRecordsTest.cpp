@@ -13,11 +13,6 @@ using namespace Velto;
 
 namespace {
 
-QStringList keysOf(const Json::OrderedObject &o)
-{
-    return o.keys();
-}
-
 template <typename T>
 bool decodes(const char *json)
 {

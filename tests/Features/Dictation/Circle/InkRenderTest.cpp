@@ -42,8 +42,9 @@ TEST(InkRender, BadgesOneToThirtyAreCentredDigitsOnAPrimaryDisc)
         for (int n = 1; n <= 30; ++n) {
             const QImage badge = Circle::CircleBadge::badgeImage(n, 22, scale);
             ASSERT_EQ(badge.size(), QSize(int(std::ceil(22 * scale)), int(std::ceil(22 * scale))));
-            if (scale == 2.0)
+            if (scale == 2.0) {
                 ASSERT_TRUE(badge.save(renderDir() + QStringLiteral("/badge-%1.png").arg(n)));
+            }
             EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0) << n;
             EXPECT_TRUE(isPrimary(badge.pixelColor(badge.width() / 2, int(2 * scale)))) << n;
             // The digits' white pixels are centred on the disc.

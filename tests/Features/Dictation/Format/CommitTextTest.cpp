@@ -59,8 +59,9 @@ TEST(CommitText, SubjectStaysWholeAndBodyWraps)
         EXPECT_LE(lines[i].size(), 72) << lines[i].toStdString();
         EXPECT_FALSE(lines[i].startsWith(u' ') || lines[i].endsWith(u' '));
         // Greedy: the next line's first word would not have fitted.
-        if (i + 1 < lines.size())
+        if (i + 1 < lines.size()) {
             EXPECT_GT(lines[i].size() + 1 + lines[i + 1].section(u' ', 0, 0).size(), 72);
+        }
         rejoined << lines[i];
     }
     EXPECT_EQ(rejoined.join(u' '), CommitText::clean(body));

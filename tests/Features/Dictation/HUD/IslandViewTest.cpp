@@ -314,8 +314,9 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
             // Flat: every bar 1.5 high.
             auto *wave = findItem(root, "islandWave");
             for (QQuickItem *bar : wave->childItems()) {
-                if (bar->inherits("QQuickRectangle"))
+                if (bar->inherits("QQuickRectangle")) {
                     EXPECT_DOUBLE_EQ(bar->height(), 1.5);
+                }
             }
         }
         if (shot.in.state.is<W::Listening>()) {

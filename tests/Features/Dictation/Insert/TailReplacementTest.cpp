@@ -89,8 +89,9 @@ TEST_F(TailTest, EverySkipReason)
             c.setUp(e);
         keys.presses.clear();
         EXPECT_EQ(run(inserter.replaceTail(c.r, target, c.landedBy)), skipped(c.reason));
-        if (QByteArray(c.reason) != "keys")
+        if (QByteArray(c.reason) != "keys") {
             EXPECT_TRUE(keys.presses.isEmpty()) << "no key before a refusal";
+        }
     }
     FocusTarget noField = read();
     noField.hasField = false;

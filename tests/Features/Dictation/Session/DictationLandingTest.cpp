@@ -21,7 +21,7 @@ protected:
     /// `answer` (held back while `holdInsert`).
     DictationController &build()
     {
-        return make([this](DictationController::Deps &deps) {
+        return make([this](DictationController::Deps &) {
             typing.onInsert = [this](QString text, FocusTarget target,
                                  std::optional<RichPaste> rich) -> QCoro::Task<InsertResult> {
                 inserted << text;

@@ -142,9 +142,10 @@ TEST_F(FieldTextTest, MarkupIsRenderedForTheSurfaceAndRichPasteOnlyWhereTheField
         s->rich = RichPaste{QStringLiteral("stale"), std::nullopt};
         EXPECT_EQ(controller->forTheField(c.text, *s, c.argument), c.typed) << c.name;
         EXPECT_EQ(s->rich.has_value(), c.rich) << c.name;
-        if (c.rich)
+        if (c.rich) {
             EXPECT_TRUE(s->rich->html.contains(QLatin1String("<b>")) || s->rich->html.contains(QLatin1String("<strong>")))
                 << s->rich->html.toStdString();
+        }
     }
     // With a markup argument the session's rich paste is left alone.
     s->rich = RichPaste{QStringLiteral("kept"), std::nullopt};

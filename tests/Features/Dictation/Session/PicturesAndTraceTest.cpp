@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
-        make([this](DictationController::Deps &deps) {
+        make([this](DictationController::Deps &) {
             typing.onDeliverPictures = [this](QStringList files, FocusTarget, QString clip) -> QCoro::Task<int> {
                 delivered << files;
                 clipboard << clip;

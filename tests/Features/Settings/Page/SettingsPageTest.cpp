@@ -42,8 +42,9 @@ TEST(SettingsTab, RawValuesAreTheTitlesComparedExactly)
     };
     for (const auto &[raw, tab] : cases) {
         EXPECT_EQ(settingsTabFromRaw(QString::fromLatin1(raw)), tab) << raw;
-        if (tab)
+        if (tab) {
             EXPECT_EQ(rawValue(*tab), QString::fromLatin1(raw));
+        }
     }
 }
 
