@@ -13,6 +13,8 @@
 #include "NotesService.h"
 #include "StandinServer.h"
 
+#include "Support/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonArray>
@@ -36,9 +38,9 @@ void PrintTo(const ProactiveCard::Phase &phase, std::ostream *out)
 
 namespace {
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+using Testing::u8;
 
-Turn them(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, s("Others"), 0, text}; }
+Turn them(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, u8("Others"), 0, text}; }
 Turn me(const QString &id, const QString &text) { return Turn{id, Turn::Who::you, {}, 0, text}; }
 
 QByteArray sse(const QString &name, const QString &data)
@@ -72,7 +74,7 @@ public:
         hooks.makeBody = [this](QString message) -> QCoro::Task<std::optional<SpotterBody>> {
             if (!givesBody)
                 co_return std::nullopt;
-            co_return SpotterBody{message, std::nullopt, s("UTC"), true};
+            co_return SpotterBody{message, std::nullopt, u8("UTC"), true};
         };
         hooks.onAnswerCard = [this] { ++answerCards; };
         engine.setHooks(std::move(hooks));
@@ -207,13 +209,13 @@ TEST_P(ProactiveWatchFailure, TurnsTheModeOffWithItsSentence)
         clock.advance(1ms);
     }
     ASSERT_TRUE(waitUntil([&] { return !engine.isOn(); }));
-    EXPECT_EQ(engine.problem(), s(GetParam().problem));
+    EXPECT_EQ(engine.problem(), u8(GetParam().problem));
     EXPECT_FALSE(engine.meetingId());
     // Nothing was watched, so nothing is unwatched; off does nothing more.
     engine.setOn(false);
     ASSERT_TRUE(settled());
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(engine.problem(), s(GetParam().problem));
+    EXPECT_EQ(engine.problem(), u8(GetParam().problem));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,16 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProactiveEngineWords, EachFailureHasItsSentence)
 {
-    const QString fallback = s("Fallback.");
+    const QString fallback = u8("Fallback.");
     const auto words = [&](auto error) { return ServiceProactiveEngine::words(std::make_exception_ptr(error), fallback); };
-    EXPECT_EQ(words(ProactiveTimeout{}), s("Velto took too long to answer. Try again."));
-    EXPECT_EQ(words(APIError::notDeployed(s("/v1/cue/watch"))),
-              s("Proactive Spotter needs a newer Velto server. Try again after the next update."));
-    EXPECT_EQ(words(APIError::server(403, s("Spotter is off"))), s("Velto Spotter isn't turned on for this account."));
-    EXPECT_EQ(words(APIError::server(500, s("The server's own words"))), fallback);
-    EXPECT_EQ(words(APIError::transport(s("refused"))), s("Can't reach Velto. Check your connection."));
-    EXPECT_EQ(words(APIError::decoding(s("action"))), fallback);
-    EXPECT_EQ(words(APIError::unauthorized()), s("Your session has ended. Sign in to Velto again."));
+    EXPECT_EQ(words(ProactiveTimeout{}), u8("Velto took too long to answer. Try again."));
+    EXPECT_EQ(words(APIError::notDeployed(u8("/v1/cue/watch"))),
+              u8("Proactive Spotter needs a newer Velto server. Try again after the next update."));
+    EXPECT_EQ(words(APIError::server(403, u8("Spotter is off"))), u8("Velto Spotter isn't turned on for this account."));
+    EXPECT_EQ(words(APIError::server(500, u8("The server's own words"))), fallback);
+    EXPECT_EQ(words(APIError::transport(u8("refused"))), u8("Can't reach Velto. Check your connection."));
+    EXPECT_EQ(words(APIError::decoding(u8("action"))), fallback);
+    EXPECT_EQ(words(APIError::unauthorized()), u8("Your session has ended. Sign in to Velto again."));
     EXPECT_EQ(words(std::runtime_error("other")), fallback);
 }
 
@@ -258,50 +260,50 @@ TEST_F(ProactiveEngineTest, ChangesDuringAPostMakeOneFurtherPassAndAFailedPostPu
     Standin::Reply slow = Standin::Reply::json(QJsonObject{{"action", "silent"}});
     slow.delayMs = 150;
     server.once("POST", "/v1/cue/heard", slow);
-    hear(me(s("m1"), s("Hello there")));
+    hear(me(u8("m1"), u8("Hello there")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
-    hear(them(s("t1"), s("Hi.")));
-    hear(me(s("m2"), s("  \n "))); // blank: never posted
+    hear(them(u8("t1"), u8("Hi.")));
+    hear(me(u8("m2"), u8("  \n "))); // blank: never posted
     for (int i = 0; i < 5; ++i)
         engine.heard();
     ASSERT_TRUE(settled());
     ASSERT_EQ(server.requests("POST", "/v1/cue/heard").size(), 2);
-    EXPECT_EQ(postedTexts(0), QStringList{s("Hello there")});
-    EXPECT_EQ(postedTexts(1), QStringList{s("Hi.")});
+    EXPECT_EQ(postedTexts(0), QStringList{u8("Hello there")});
+    EXPECT_EQ(postedTexts(1), QStringList{u8("Hi.")});
     EXPECT_EQ(bodies("POST", "/v1/cue/heard").at(1).value("meetingId").toString(), *engine.meetingId());
 
     // A decision that doesn't read fails the post: its turns are pending again.
     cue->script(Fault::badDecision);
     speaking = true;
-    hear(them(s("t2"), s("So,   what\nnext")));
+    hear(them(u8("t2"), u8("So,   what\nnext")));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(engine.cards().isEmpty());
     engine.heard();
     ASSERT_TRUE(settled());
     ASSERT_EQ(server.requests("POST", "/v1/cue/heard").size(), 4);
-    EXPECT_EQ(postedTexts(2), QStringList{s("So, what next")});
+    EXPECT_EQ(postedTexts(2), QStringList{u8("So, what next")});
     EXPECT_EQ(postedTexts(3), postedTexts(2));
     EXPECT_TRUE(bodies("POST", "/v1/cue/heard").at(3).value("userIsSpeaking").toBool());
 
     // A turn whose text grew counts as new.
-    heardTurns.last().text += s(" then");
+    heardTurns.last().text += u8(" then");
     engine.heard();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(postedTexts(4), QStringList{s("So, what next then")});
+    EXPECT_EQ(postedTexts(4), QStringList{u8("So, what next then")});
 }
 
 TEST_F(ProactiveEngineTest, ASlowPostPassesItsDeadlineAndIsPostedAgainLater)
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowHeard);
-    hear(me(s("m1"), s("One")));
+    hear(me(u8("m1"), u8("One")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
     clock.advance(4s);
     ASSERT_TRUE(settled());
     engine.heard();
     ASSERT_TRUE(settled());
     ASSERT_EQ(server.requests("POST", "/v1/cue/heard").size(), 2);
-    EXPECT_EQ(postedTexts(1), QStringList{s("One")});
+    EXPECT_EQ(postedTexts(1), QStringList{u8("One")});
 }
 
 TEST_F(ProactiveEngineTest, SwitchingOnMidMeetingPostsTheNewestTwentyAndCountsAllSent)
@@ -312,8 +314,8 @@ TEST_F(ProactiveEngineTest, SwitchingOnMidMeetingPostsTheNewestTwentyAndCountsAl
     ASSERT_EQ(server.requests("POST", "/v1/cue/heard").size(), 1);
     const QStringList posted = postedTexts(0);
     ASSERT_EQ(posted.size(), 20);
-    EXPECT_EQ(posted.first(), s("line 31"));
-    EXPECT_EQ(posted.last(), s("line 50"));
+    EXPECT_EQ(posted.first(), u8("line 31"));
+    EXPECT_EQ(posted.last(), u8("line 50"));
     engine.heard();
     ASSERT_TRUE(settled());
     EXPECT_EQ(server.requests("POST", "/v1/cue/heard").size(), 1);
@@ -325,7 +327,7 @@ TEST_F(ProactiveEngineTest, ADecisionAfterASwitchOffMakesNoCard)
     Standin::Reply late = Standin::Reply::json(QJsonObject{{"action", "answer"}, {"fireId", "f1"}});
     late.delayMs = 100;
     server.once("POST", "/v1/cue/heard", late);
-    hear(them(s("t1"), s("Any questions?")));
+    hear(them(u8("t1"), u8("Any questions?")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
     engine.setOn(false);
     heardTurns.clear();
@@ -345,31 +347,31 @@ TEST_F(ProactiveEngineTest, AnAnswerCardStreamsItsWordsGetsItsPairsAndReportsUse
             phases << engine.cards().last().phase;
     });
     ASSERT_TRUE(switchedOn());
-    hear(me(s("m1"), s("We could start with a pilot.")));
-    hear(them(s("t1"), s("What would the pilot cost?")));
+    hear(me(u8("m1"), u8("We could start with a pilot.")));
+    hear(them(u8("t1"), u8("What would the pilot cost?")));
     ASSERT_TRUE(settled());
 
     ASSERT_EQ(engine.cards().size(), 1);
     const ProactiveCard card = engine.cards().first();
     EXPECT_EQ(card.kind, Kind::answer);
-    EXPECT_EQ(card.fireId, s("fire_1"));
-    EXPECT_EQ(card.reason, s("They asked something you can answer"));
+    EXPECT_EQ(card.fireId, u8("fire_1"));
+    EXPECT_EQ(card.reason, u8("They asked something you can answer"));
     EXPECT_DOUBLE_EQ(card.confidence, 0.82);
-    EXPECT_EQ(card.trigger, s("What would the pilot cost?"));
+    EXPECT_EQ(card.trigger, u8("What would the pilot cost?"));
     EXPECT_EQ(card.createdAt, clock.now());
     EXPECT_EQ(answerCards, 1);
     EXPECT_EQ(phases, (QList<Phase>{Phase::thinking(), Phase::writing(), Phase::done()}));
-    EXPECT_TRUE(card.answer.startsWith(s("The pilot costs nothing")));
+    EXPECT_TRUE(card.answer.startsWith(u8("The pilot costs nothing")));
     // Of five pairs, one with a blank side, the first three whole ones stay.
     EXPECT_TRUE(card.nextLoaded);
     EXPECT_EQ(card.next, (QList<ProactiveNextPair>{
-                             {s("Can you put that in writing?"), s("Yes, I'll send a short summary right after this call.")},
-                             {s("Who else should be involved?"), s("Your team lead and whoever owns the budget.")},
-                             {s("What if it doesn't work out for us?"), s("You can stop at any time in the first thirty days.")}}));
+                             {u8("Can you put that in writing?"), u8("Yes, I'll send a short summary right after this call.")},
+                             {u8("Who else should be involved?"), u8("Your team lead and whoever owns the budget.")},
+                             {u8("What if it doesn't work out for us?"), u8("You can stop at any time in the first thirty days.")}}));
 
     const QJsonObject asked = bodies("POST", "/v1/chat").first();
     EXPECT_EQ(asked.value("message").toString(),
-              s("The other side just said: \"What would the pilot cost?\". Give me the exact words to say back, in one "
+              u8("The other side just said: \"What would the pilot cost?\". Give me the exact words to say back, in one "
                 "to three short sentences. No preamble, no quotes around it."));
     const QJsonObject next = bodies("POST", "/v1/cue/next").first();
     EXPECT_EQ(next.value("answer").toString(), card.answer);
@@ -399,17 +401,17 @@ TEST_F(ProactiveEngineTest, AFourthCardDropsTheOldestUnreportedAndCancelsItsWork
     QStringList triggers;
     for (const ProactiveCard &c : engine.cards())
         triggers << c.trigger;
-    EXPECT_EQ(triggers, (QStringList{s("Question 2?"), s("Question 3?"), s("Question 4?")}));
+    EXPECT_EQ(triggers, (QStringList{u8("Question 2?"), u8("Question 3?"), u8("Question 4?")}));
     EXPECT_TRUE(outcomes().isEmpty());
 }
 
 TEST_F(ProactiveEngineTest, AnUnopenedOfferExpiresAfterFortyFiveSecondsAndAnOpenedOneStays)
 {
     ASSERT_TRUE(switchedOn());
-    hear(them(s("t1"), s("I'm not sure about the price.")));
+    hear(them(u8("t1"), u8("I'm not sure about the price.")));
     ASSERT_TRUE(settled());
     clock.advance(10s);
-    hear(them(s("t2"), s("But we can't move that fast.")));
+    hear(them(u8("t2"), u8("But we can't move that fast.")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 2);
     const ProactiveCard first = engine.cards().at(0);
@@ -439,19 +441,19 @@ TEST_F(ProactiveEngineTest, ClosingReportsOnlyCardsWithAFireIdAndOffEmptiesWitho
 {
     ASSERT_TRUE(switchedOn());
     server.once("POST", "/v1/cue/heard", Standin::Reply::json(QJsonObject{{"action", "offer"}}));
-    hear(them(s("t1"), s("Hmm.")));
+    hear(them(u8("t1"), u8("Hmm.")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     const ProactiveCard plain = engine.cards().first();
     EXPECT_FALSE(plain.fireId);
     EXPECT_EQ(plain.reason, QString());
     EXPECT_EQ(plain.confidence, 0);
-    engine.close(s("no such card"), true);
+    engine.close(u8("no such card"), true);
     engine.close(plain.id, false);
     EXPECT_TRUE(engine.cards().isEmpty());
 
-    hear(them(s("t2"), s("Is that all?")));
-    hear(them(s("t3"), s("Really?")));
+    hear(them(u8("t2"), u8("Is that all?")));
+    hear(them(u8("t3"), u8("Really?")));
     ASSERT_TRUE(settled());
     EXPECT_EQ(engine.cards().size(), 2);
     engine.setOn(false);
@@ -478,7 +480,7 @@ TEST_P(ProactiveFilling, EndsTheCardAsItsAnswerWent)
     const FillCase &c = GetParam();
     ASSERT_TRUE(switchedOn());
     c.script(*this);
-    hear(them(s("t1"), s("Does it scale?")));
+    hear(them(u8("t1"), u8("Does it scale?")));
     ASSERT_TRUE(waitUntil([&] { return engine.cards().size() == 1 && !engine.pumping(); }));
     if (c.advance > 0ms) {
         ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/chat").size() == 1; }));
@@ -497,7 +499,7 @@ TEST_P(ProactiveFilling, EndsTheCardAsItsAnswerWent)
     if (QString::fromUtf8(c.answer) == u"*") {
         EXPECT_FALSE(card.answer.trimmed().isEmpty());
     } else {
-        EXPECT_EQ(card.answer, s(c.answer));
+        EXPECT_EQ(card.answer, u8(c.answer));
     }
     EXPECT_EQ(card.nextLoaded, c.nextLoaded);
     EXPECT_TRUE(card.next.isEmpty() || c.nextLoaded);
@@ -507,25 +509,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveFilling,
     ::testing::Values(
         FillCase{"NoBody", [](ProactiveEngineTest &t) { t.givesBody = false; }, 0ms,
-                 Phase::failed(s("Velto could not answer. Dismiss and ask yourself.")), "", false},
+                 Phase::failed(u8("Velto could not answer. Dismiss and ask yourself.")), "", false},
         FillCase{"ChatError", [](ProactiveEngineTest &t) { t.cue->script(Fault::chatError); }, 0ms,
-                 Phase::failed(s(CueService::chatErrorSentence)), "*", false},
+                 Phase::failed(u8(CueService::chatErrorSentence)), "*", false},
         FillCase{"ChatErrorWithEmptyData",
                  [](ProactiveEngineTest &t) {
                      t.server.once("POST", "/v1/chat", chatReply({{"delta", "Well"}, {"chat_error", ""}, {"delta", "!"}}));
                  },
-                 0ms, Phase::failed(s("Velto could not answer.")), "Well", false},
+                 0ms, Phase::failed(u8("Velto could not answer.")), "Well", false},
         FillCase{"OnlyToolEvents",
                  [](ProactiveEngineTest &t) { t.server.once("POST", "/v1/chat", chatReply({{"tool_call", "{}"}})); }, 0ms,
-                 Phase::failed(s("Velto could not answer.")), "", false},
+                 Phase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"OnlySpaces",
                  [](ProactiveEngineTest &t) {
                      t.server.once("POST", "/v1/chat", chatReply({{"delta", " "}, {"delta", "  "}}));
                  },
-                 0ms, Phase::failed(s("Velto could not answer.")), "   ", false},
+                 0ms, Phase::failed(u8("Velto could not answer.")), "   ", false},
         FillCase{"AServerError",
                  [](ProactiveEngineTest &t) { t.chat->failNextAnswer(Standin::ChatService::AnswerFailure::serverMessage); },
-                 0ms, Phase::failed(s("Velto could not answer.")), "", false},
+                 0ms, Phase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"StreamingPastItsDeadline", [](ProactiveEngineTest &t) { t.cue->script(Fault::slowAnswer); }, 25s,
                  Phase::done(), "*", true},
         FillCase{"SilentPastItsDeadline",
@@ -534,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                      held.delayMs = 60'000;
                      t.server.once("POST", "/v1/chat", held);
                  },
-                 25s, Phase::failed(s("Velto took too long to answer.")), "", false},
+                 25s, Phase::failed(u8("Velto took too long to answer.")), "", false},
         FillCase{"AFinishedAnswer", [](ProactiveEngineTest &) {}, 0ms, Phase::done(), "*", true}),
     [](const auto &info) { return info.param.name; });
 
@@ -542,7 +544,7 @@ TEST_F(ProactiveEngineTest, PairsPastTheirDeadlineLeaveTheCardCompleteWithout)
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowNext);
-    hear(them(s("t1"), s("Does it scale?")));
+    hear(them(u8("t1"), u8("Does it scale?")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/next").size() == 1; }));
     EXPECT_FALSE(engine.cards().first().nextLoaded);
     clock.advance(10s);
@@ -559,7 +561,7 @@ TEST_F(ProactiveEngineTest, TheQuestionAndTheAnswerAreCutToTheirLimits)
     server.once("POST", "/v1/chat", chatReply({{"delta", long9000}}));
     // The heard batch carries the turn cut to 4000, so the decision is scripted.
     server.once("POST", "/v1/cue/heard", Standin::Reply::json(QJsonObject{{"action", "answer"}, {"fireId", "f1"}}));
-    hear(them(s("t1"), QString(5000, u'q')));
+    hear(them(u8("t1"), QString(5000, u'q')));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     ASSERT_EQ(bodies("POST", "/v1/cue/next").size(), 1);
@@ -573,7 +575,7 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowAnswer);
-    hear(them(s("t1"), s("Does it scale?")));
+    hear(them(u8("t1"), u8("Does it scale?")));
     ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == Phase::writing(); }));
     engine.close(engine.cards().first().id, false);
     ASSERT_TRUE(settled());
@@ -582,15 +584,15 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
 
     // Off and on again while an old answer streams: the new cards are the new meeting's alone.
     cue->script(Fault::slowAnswer);
-    hear(them(s("t2"), s("And the price?")));
+    hear(them(u8("t2"), u8("And the price?")));
     ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == Phase::writing(); }));
     engine.setOn(false);
     heardTurns.clear();
     ASSERT_TRUE(switchedOn());
-    hear(them(s("n1"), s("Shall we begin?")));
+    hear(them(u8("n1"), u8("Shall we begin?")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
-    EXPECT_EQ(engine.cards().first().trigger, s("Shall we begin?"));
-    EXPECT_FALSE(engine.cards().first().answer.contains(s("pilot")));
+    EXPECT_EQ(engine.cards().first().trigger, u8("Shall we begin?"));
+    EXPECT_FALSE(engine.cards().first().answer.contains(u8("pilot")));
     EXPECT_EQ(engine.cards().first().phase, Phase::done());
 }

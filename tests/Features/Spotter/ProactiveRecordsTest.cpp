@@ -3,6 +3,8 @@
 #include "Core/Json/JsonDecode.h"
 #include "Features/Spotter/ProactiveRecords.h"
 
+#include "Support/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonDocument>
@@ -13,7 +15,7 @@ using Phase = ProactiveCard::Phase;
 
 namespace {
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+using Testing::u8;
 
 QJsonObject written(const Json::OrderedObject &object) { return QJsonDocument::fromJson(object.toJson()).object(); }
 
@@ -27,26 +29,26 @@ std::string named(const ::testing::TestParamInfo<Case> &info)
 
 TEST(ProactiveRecords, RequestsWriteExactlyTheirKeys)
 {
-    const ProactiveWatchBody untitled{s("M-1"), std::nullopt};
+    const ProactiveWatchBody untitled{u8("M-1"), std::nullopt};
     EXPECT_EQ(untitled.toJson().toJson(), QByteArray(R"({"meetingId":"M-1"})"));
-    EXPECT_EQ(written(ProactiveWatchBody{s("M-1"), s("Weekly")}.toJson()),
+    EXPECT_EQ(written(ProactiveWatchBody{u8("M-1"), u8("Weekly")}.toJson()),
               (QJsonObject{{"meetingId", "M-1"}, {"title", "Weekly"}}));
 
-    const QList<ProactiveTurn> turns{{s("them"), s("Why now?")}, {s("you"), s("Because.")}};
+    const QList<ProactiveTurn> turns{{u8("them"), u8("Why now?")}, {u8("you"), u8("Because.")}};
     const QJsonArray wireTurns{QJsonObject{{"who", "them"}, {"text", "Why now?"}},
                                QJsonObject{{"who", "you"}, {"text", "Because."}}};
-    EXPECT_EQ(written(ProactiveHeardBody{s("M-1"), turns, true, false}.toJson()),
+    EXPECT_EQ(written(ProactiveHeardBody{u8("M-1"), turns, true, false}.toJson()),
               (QJsonObject{{"meetingId", "M-1"}, {"turns", wireTurns}, {"userIsSpeaking", true}, {"askedBefore", false}}));
-    EXPECT_EQ(written(ProactiveNextBody{turns, s("Say yes.")}.toJson()),
+    EXPECT_EQ(written(ProactiveNextBody{turns, u8("Say yes.")}.toJson()),
               (QJsonObject{{"context", wireTurns}, {"answer", "Say yes."}}));
-    EXPECT_EQ(written(ProactiveOutcomeBody{s("fire_1"), true}.toJson()),
+    EXPECT_EQ(written(ProactiveOutcomeBody{u8("fire_1"), true}.toJson()),
               (QJsonObject{{"fireId", "fire_1"}, {"actedOn", true}}));
     // Turns and pairs read back what they write.
     for (const ProactiveTurn &turn : turns)
         EXPECT_EQ(ProactiveTurn::fromJson(written(turn.toJson())), turn);
-    const ProactiveNextPair pair{s("And then?"), s("Then we ship.")};
+    const ProactiveNextPair pair{u8("And then?"), u8("Then we ship.")};
     EXPECT_EQ(ProactiveNextPair::fromJson(written(pair.toJson())), pair);
-    EXPECT_EQ(qHash(pair), qHash(ProactiveNextPair{s("And then?"), s("Then we ship.")}));
+    EXPECT_EQ(qHash(pair), qHash(ProactiveNextPair{u8("And then?"), u8("Then we ship.")}));
 }
 
 struct DecisionCase {
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ProactiveDecision{Action::offer, std::nullopt, std::nullopt, std::nullopt}},
         DecisionCase{"EveryFieldAndAnUnknownKey",
                      R"({"action":"answer","confidence":0.8,"reason":"They asked","fireId":"f1","extra":[1]})",
-                     ProactiveDecision{Action::answer, 0.8, s("They asked"), s("f1")}},
+                     ProactiveDecision{Action::answer, 0.8, u8("They asked"), u8("f1")}},
         DecisionCase{"AnIntegerConfidenceIsADouble", R"({"action":"offer","confidence":1})",
                      ProactiveDecision{Action::offer, 1.0, std::nullopt, std::nullopt}},
         DecisionCase{"ActionInOtherLetterCase", R"({"action":"Answer"})", std::nullopt},
@@ -90,12 +92,12 @@ TEST(ProactiveRecords, AnswersFailWholeOnAMissingRequiredKey)
 {
     EXPECT_EQ(Json::decode<ProactiveNext>(R"({"pairs":[],"more":true})").pairs, QList<ProactiveNextPair>());
     EXPECT_EQ(Json::decode<ProactiveNext>(R"({"pairs":[{"theyMightSay":"a","youCouldSay":"b"}]})").pairs,
-              (QList<ProactiveNextPair>{{s("a"), s("b")}}));
+              (QList<ProactiveNextPair>{{u8("a"), u8("b")}}));
     EXPECT_THROW(Json::decode<ProactiveNext>("{}"), Json::DecodingError);
     EXPECT_THROW(Json::decode<ProactiveNext>(R"({"pairs":[{"theyMightSay":"a","youCouldSay":"b"},{"theyMightSay":"c"}]})"),
                  Json::DecodingError);
 
-    EXPECT_EQ(Json::decode<ProactiveWatch>(R"({"watching":false,"meetingId":"M"})"), (ProactiveWatch{false, s("M")}));
+    EXPECT_EQ(Json::decode<ProactiveWatch>(R"({"watching":false,"meetingId":"M"})"), (ProactiveWatch{false, u8("M")}));
     EXPECT_THROW(Json::decode<ProactiveWatch>(R"({"watching":true})"), Json::DecodingError);
     EXPECT_THROW(Json::decode<ProactiveWatch>(R"({"watching":"yes","meetingId":"M"})"), Json::DecodingError);
 }
@@ -111,13 +113,13 @@ class ProactiveCardEquality : public ::testing::TestWithParam<CardCase> {};
 TEST_P(ProactiveCardEquality, ComparesEveryField)
 {
     ProactiveCard card;
-    card.id = s("C1");
-    card.fireId = s("fire_1");
-    card.reason = s("They asked");
-    card.trigger = s("Why?");
+    card.id = u8("C1");
+    card.fireId = u8("fire_1");
+    card.reason = u8("They asked");
+    card.trigger = u8("Why?");
     card.createdAt = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
-    card.phase = Phase::failed(s("Velto could not answer."));
-    card.next = {{s("a"), s("b")}, {s("c"), s("d")}};
+    card.phase = Phase::failed(u8("Velto could not answer."));
+    card.next = {{u8("a"), u8("b")}, {u8("c"), u8("d")}};
     ProactiveCard other = card;
     GetParam().change(other);
     EXPECT_EQ(card == other, GetParam().equal);
@@ -127,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveCardEquality,
     ::testing::Values(
         CardCase{"ACopy", [](ProactiveCard &) {}, true},
-        CardCase{"FailedWithTheSameSentence", [](ProactiveCard &c) { c.phase = Phase::failed(s("Velto could not answer.")); }, true},
-        CardCase{"FailedWithAnotherSentence", [](ProactiveCard &c) { c.phase = Phase::failed(s("Velto took too long to answer.")); }, false},
+        CardCase{"FailedWithTheSameSentence", [](ProactiveCard &c) { c.phase = Phase::failed(u8("Velto could not answer.")); }, true},
+        CardCase{"FailedWithAnotherSentence", [](ProactiveCard &c) { c.phase = Phase::failed(u8("Velto took too long to answer.")); }, false},
         CardCase{"DoneIsNeverFailed", [](ProactiveCard &c) { c.phase = Phase::done(); }, false},
         CardCase{"AMissingFireIdIsNotEmpty", [](ProactiveCard &c) { c.fireId = QString(); }, false},
         CardCase{"NoFireId", [](ProactiveCard &c) { c.fireId.reset(); }, false},
@@ -144,8 +146,8 @@ TEST(ProactiveCard, PhasesOtherThanFailedCarryNoSentence)
 {
     EXPECT_EQ(Phase::thinking(), Phase::thinking());
     EXPECT_NE(Phase::thinking(), Phase::writing());
-    EXPECT_EQ(Phase::failed(s("x")), Phase::failed(s("x")));
+    EXPECT_EQ(Phase::failed(u8("x")), Phase::failed(u8("x")));
     EXPECT_NE(Phase::failed(QString()), Phase::done());
-    EXPECT_TRUE(Phase::failed(s("x")).isFailed());
+    EXPECT_TRUE(Phase::failed(u8("x")).isFailed());
     EXPECT_FALSE(Phase::done().isFailed());
 }

@@ -631,6 +631,7 @@ TEST_F(SpotterViewRenderTest, AboveAnExchangeTheAnswerListStopsAtTheCap)
     shoot(QStringLiteral("proactive-capped"), QSize(640, 540));
     EXPECT_EQ(list->height(), SpotterPanelModel::cardsCapHeight);
     EXPECT_GT(list->property("contentHeight").toReal(), SpotterPanelModel::cardsCapHeight) << "and scrolls beyond it";
+}
 
 // The permissions demo reads its own holder every second while its step
 // shows and stops when the step is left; the step boxes tick off as the
