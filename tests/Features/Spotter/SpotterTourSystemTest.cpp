@@ -142,13 +142,6 @@ TEST_F(TourSystemTest, AnimationsTurnedOffInThePortalRemoveTheRingAndTypeTheAnsw
                                          QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
-    // The theme follows the desktop as the app's start-up wires it.
-    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
-    ASSERT_TRUE(theme);
-    Platform::PortalAppearance appearance(bus.address, nullptr);
-    QObject::connect(&appearance, &Platform::Appearance::reduceMotionChanged, theme,
-                     [&] { theme->setReduceMotion(appearance.reduceMotion()); });
-
     const QString answer = QStringLiteral("Launch is set for May 4. If they ask about the delay, say it moved a week "
                                           "for the security review, and offer the beta list this week.");
     const QByteArray qml = R"(
@@ -169,6 +162,14 @@ TEST_F(TourSystemTest, AnimationsTurnedOffInThePortalRemoveTheRingAndTypeTheAnsw
     // With motion the key cap ripples and the answer is typed out.
     std::unique_ptr<QQuickItem> moving = make(qml);
     ASSERT_TRUE(moving);
+
+    // The theme follows the desktop as the app's start-up wires it. (Its
+    // module is known to the engine once a view imported it.)
+    auto *theme = engine.singletonInstance<Design::Theme *>(qmlTypeId("Velto.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    Platform::PortalAppearance appearance(bus.address, nullptr);
+    QObject::connect(&appearance, &Platform::Appearance::reduceMotionChanged, theme,
+                     [&] { theme->setReduceMotion(appearance.reduceMotion()); });
     EXPECT_TRUE(shown(moving.get(), "spotterRippleRing"));
     EXPECT_EQ(typed(moving.get()), QStringLiteral("Lau"));
 
