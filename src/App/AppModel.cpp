@@ -84,6 +84,7 @@
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Dictation/SettingsPane/DictationPane.h"
+#include "Features/Spotter/ServiceProactiveEngine.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterScreen.h"
 #include "Features/Spotter/SpotterPanelModel.h"
@@ -463,6 +464,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         ears.words = liveWordsOn(api(), m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
                                  m_dictationLog.get());
         m_spotter->setEars(std::move(ears));
+        // With ears to hear the meeting, Spotter can speak up on its own.
+        m_spotter->setProactive(std::make_unique<ServiceProactiveEngine>(api(), services.clock.get()));
     }
     wireSpotter(services);
 

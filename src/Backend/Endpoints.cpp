@@ -497,4 +497,29 @@ EndpointBase detail::spotterAccess()
     return api(HTTPMethod::Get, QStringLiteral("/v1/cue/access"));
 }
 
+EndpointBase detail::proactiveWatch(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/cue/watch"), body);
+}
+
+EndpointBase detail::proactiveUnwatch(const QString &meetingId)
+{
+    return encoded(HTTPMethod::Delete, QStringLiteral("/v1/cue/watch/") + pathSegment(meetingId));
+}
+
+EndpointBase detail::proactiveHeard(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/cue/heard"), body);
+}
+
+EndpointBase detail::proactiveNext(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/cue/next"), body);
+}
+
+EndpointBase detail::proactiveOutcome(const Json::OrderedObject &body)
+{
+    return api(HTTPMethod::Post, QStringLiteral("/v1/cue/outcome"), body);
+}
+
 } // namespace Velto::Endpoints

@@ -256,4 +256,39 @@ template <typename R, typename Body> Endpoint<R> runChatAction(const Body &body)
 }
 template <typename R> Endpoint<R> spotterAccess() { return Endpoint<R>(detail::spotterAccess()); }
 
+// Spotter speaking up on its own ("cue" routes). The meeting id is one path
+// segment.
+namespace detail {
+EndpointBase proactiveWatch(const Json::OrderedObject &body);
+EndpointBase proactiveUnwatch(const QString &meetingId);
+EndpointBase proactiveHeard(const Json::OrderedObject &body);
+EndpointBase proactiveNext(const Json::OrderedObject &body);
+EndpointBase proactiveOutcome(const Json::OrderedObject &body);
+} // namespace detail
+/// POST /v1/cue/watch.
+template <typename R, typename Body> Endpoint<R> proactiveWatch(const Body &body)
+{
+    return Endpoint<R>(detail::proactiveWatch(body.toJson()));
+}
+/// DELETE /v1/cue/watch/{meetingId}.
+template <typename R> Endpoint<R> proactiveUnwatch(const QString &meetingId)
+{
+    return Endpoint<R>(detail::proactiveUnwatch(meetingId));
+}
+/// POST /v1/cue/heard.
+template <typename R, typename Body> Endpoint<R> proactiveHeard(const Body &body)
+{
+    return Endpoint<R>(detail::proactiveHeard(body.toJson()));
+}
+/// POST /v1/cue/next.
+template <typename R, typename Body> Endpoint<R> proactiveNext(const Body &body)
+{
+    return Endpoint<R>(detail::proactiveNext(body.toJson()));
+}
+/// POST /v1/cue/outcome; the answer is not read.
+template <typename Body> Endpoint<Empty> proactiveOutcome(const Body &body)
+{
+    return Endpoint<Empty>(detail::proactiveOutcome(body.toJson()));
+}
+
 } // namespace Velto::Endpoints

@@ -199,8 +199,12 @@ Reply ChatService::answer(const RecordedRequest &request)
     if (failure == AnswerFailure::forbidden)
         return problem(403, QStringLiteral("The assistant is not turned on for this account."));
     const auto body = bodyObject(request);
-    if (body && body->value(QStringLiteral("ephemeral")).toBool())
+    if (body && body->value(QStringLiteral("ephemeral")).toBool()) {
+        if (answerFirst)
+            if (std::optional<Reply> first = answerFirst(*body))
+                return *first;
         return ephemeral(*body, failure);
+    }
     const QString message = body ? body->value(QStringLiteral("message")).toString().trimmed() : QString();
     if (message.isEmpty() || !body->value(QStringLiteral("tz")).isString())
         return problem(400, QStringLiteral("A question and a time zone are needed."));

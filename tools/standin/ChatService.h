@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ public:
     ChatService(StandinServer &server, std::shared_ptr<NotesBook> notes, NotesService::Owner owner);
 
     void failNextAnswer(AnswerFailure failure) { m_answerFailures.push_back(failure); }
+    /// Asked first about every ephemeral question; the answer it gives
+    /// replaces the assistant's own (the cue routes answer their cards).
+    std::function<std::optional<Reply>(const QJsonObject &body)> answerFirst;
     /// The next request on `route` answers `status` with `detail` as the
     /// service's message (no body when absent).
     void fail(Route route, int status, std::optional<QString> detail = std::nullopt)

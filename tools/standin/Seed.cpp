@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "ChatService.h"
 #include "CueAccess.h"
+#include "CueService.h"
 #include "DashboardRoute.h"
 #include "DictationService.h"
 #include "IntegrationsService.h"
@@ -154,8 +155,10 @@ Seeded seed(StandinServer &server)
     seeded.uploads = installUploads(server, seeded);
     installUpdateFeed(server);
     installDashboard(server);
-    installChat(server, notes, accountOwner(accounts))->seedDemo(QDateTime::currentDateTimeUtc());
+    const auto chat = installChat(server, notes, accountOwner(accounts));
+    chat->seedDemo(QDateTime::currentDateTimeUtc());
     installCueAccess(server, accountOwner(accounts));
+    seeded.cue = installCue(server, accountOwner(accounts), chat.get());
     seeded.integrations = installIntegrations(server, accountOwner(accounts));
     // The account that has not been through onboarding has no connection yet.
     for (const SeedAccount &account : seedAccounts())

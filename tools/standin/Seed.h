@@ -9,6 +9,7 @@
 namespace Velto::Standin {
 
 class Accounts;
+class CueService;
 class DictationService;
 class IntegrationsService;
 class NotesBook;
@@ -46,6 +47,9 @@ struct Seeded {
     UploadService *uploads = nullptr;
     /// The workspaces of the seed accounts (usr_alan is in none).
     std::shared_ptr<WorkspaceService> workspaces;
+    /// Spotter speaking up on its own; the chat keeps the cue routes alive
+    /// through its hook only weakly.
+    std::shared_ptr<CueService> cue;
     /// Catalogue, connections and Slack workspaces of every account.
     std::shared_ptr<IntegrationsService> integrations;
 };

@@ -1,6 +1,7 @@
 // velto-standin: the local stand-in of the Velto service, for running the app
 // by hand. Tests start their own StandinServer in-process instead.
 
+#include "CueService.h"
 #include "DictationService.h"
 #include "Hearing.h"
 #include "NotesService.h"
@@ -43,6 +44,12 @@ int main(int argc, char **argv)
     QCommandLineOption statsFailOption(QStringLiteral("fail-dictation-stats"),
                                        QStringLiteral("Fail the first <n> dictation statistics requests."),
                                        QStringLiteral("n"), QStringLiteral("0"));
+    QCommandLineOption cueFaultOption(
+        QStringLiteral("cue-fault"),
+        QStringLiteral("Make the next request of its route go wrong (repeatable): refuse-watch, slow-watch, "
+                       "slow-heard, bad-decision, slow-answer, chat-error, slow-next."),
+        QStringLiteral("fault"));
+    parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
     parser.addOption(seedOption);
@@ -70,6 +77,14 @@ int main(int argc, char **argv)
     }
     if (seeded.dictation)
         seeded.dictation->failStats(parser.value(statsFailOption).toInt());
+    for (const QString &name : parser.values(cueFaultOption)) {
+        const std::optional<Velto::Standin::CueService::Fault> fault = Velto::Standin::CueService::faultNamed(name);
+        if (!fault || !seeded.cue) {
+            QTextStream(stderr) << "velto-standin: no such cue fault (or no seed): " << name << "\n";
+            return 1;
+        }
+        seeded.cue->script(*fault);
+    }
     const quint16 port = server.start(quint16(parser.value(portOption).toUInt()));
     if (port == 0) {
         QTextStream(stderr) << "velto-standin: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";

@@ -1,12 +1,32 @@
 #pragma once
 
 #include "Features/Spotter/ProactiveLoop.h"
+#include "Models/Chat/ChatRecords.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
+#include <optional>
+
 namespace Velto {
+
+/// What a proactive engine reads of its owner. Each hook may be empty; an
+/// empty hook gives the default noted beside it.
+struct ProactiveHooks {
+    /// The heard turns, oldest first (none).
+    std::function<QList<Turn>()> transcript;
+    /// Whether the user is speaking now (false).
+    std::function<bool()> userIsSpeaking;
+    /// Whether a question the user asked Spotter is under way (false).
+    std::function<bool()> askedBefore;
+    /// The body of a Spotter question with this message (none).
+    std::function<QCoro::Task<std::optional<SpotterBody>>(QString message)> makeBody;
+    /// An answer card was put up (nothing).
+    std::function<void()> onAnswerCard;
+};
 
 /// Spotter's proactive mode for the current meeting ("Speak up on its
 /// own"): whether it is on, the cards it shows (newest last, at most 3) and
@@ -34,6 +54,9 @@ public:
     /// The heard turns changed. Cheap; called on every change. The base
     /// engine posts nothing.
     virtual void heard() {}
+    /// Every heard turn counts as new again (the ears hear a new source).
+    virtual void forgetSent() {}
+    void setHooks(ProactiveHooks hooks) { m_hooks = std::move(hooks); }
     /// The user opened the offer `id`: it is shown as an answer from now on
     /// and no longer expires. An id no card has does nothing.
     Q_INVOKABLE virtual void open(const QString &id);
@@ -74,6 +97,8 @@ protected:
     /// The first card with `id`, or nothing.
     std::optional<ProactiveCard> card(const QString &id) const;
 
+    const ProactiveHooks &hooks() const { return m_hooks; }
+
 private:
     void setProblem(const QString &problem);
     void setOnState(bool on);
@@ -81,6 +106,7 @@ private:
     bool m_on = false;
     QList<ProactiveCard> m_cards;
     QString m_problem;
+    ProactiveHooks m_hooks;
 };
 
 /// The engine of a build that can't watch a meeting: it stays off, holds no

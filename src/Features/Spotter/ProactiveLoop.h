@@ -7,9 +7,11 @@
 // are only the other side coming back through the speakers. Pure functions,
 // safe on any thread.
 
+#include "Core/Json/JsonEncode.h"
 #include "Features/Capture/Turn.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -25,7 +27,13 @@ struct ProactiveNextPair {
     QString theyMightSay;
     QString youCouldSay;
     bool operator==(const ProactiveNextPair &) const = default;
+    /// Both keys are required (ProactiveRecords.cpp).
+    static ProactiveNextPair fromJson(const QJsonObject &object);
+    Json::OrderedObject toJson() const;
 };
+
+/// Pairs hash alike when both texts are equal.
+size_t qHash(const ProactiveNextPair &pair, size_t seed = 0) noexcept;
 
 /// One occasion on which Spotter spoke up on its own: an offer the user may
 /// open or an answer put up at once, with the answer as it streams in, how
@@ -73,6 +81,9 @@ struct ProactiveTurn {
     QString who; ///< "you" or "them"
     QString text;
     bool operator==(const ProactiveTurn &) const = default;
+    /// Both keys are required (ProactiveRecords.cpp).
+    static ProactiveTurn fromJson(const QJsonObject &object);
+    Json::OrderedObject toJson() const;
 };
 
 /// What the engine's deadline wrapper throws when a request outlives its

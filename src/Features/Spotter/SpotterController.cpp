@@ -5,7 +5,9 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/ProactiveLoop.h"
 #include "Features/Spotter/SpotterPlacement.h"
+#include "Features/Spotter/SpotterText.h"
 #include "Models/Chat/ChatRecords.h"
 #include "Platform/Keys/HotKeys.h"
 #include "Platform/Keys/KeySource.h"
@@ -13,6 +15,8 @@
 #include "Platform/Screen/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/EdgePanel.h"
+
+#include <QtCore/QTimeZone>
 
 
 namespace Velto {
@@ -66,6 +70,7 @@ SpotterController::SpotterController(Settings *settings, CaptureStore *capture, 
     m_ears = new SpotterEars(capture, {}, this);
     m_store->setSources(std::make_shared<ControllerSources>(this, settings));
     m_learned = defaults && defaults->boolValue(QStringLiteral("cueLearned"));
+    wireProactive();
     // What the heard-turns loop waits on, and what listening reads.
     const auto wake = [this] { wakeHeard(); };
     connect(m_ears, &SpotterEars::turnsChanged, this, wake);
@@ -127,7 +132,67 @@ void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
         engine = std::make_unique<UnavailableProactiveEngine>();
     // The panel lets go of the old engine before it goes.
     std::swap(m_proactive, engine);
+    wireProactive();
     emit proactiveChanged();
+}
+
+QCoro::Task<std::optional<SpotterBody>> SpotterController::proactiveBody(QPointer<SpotterController> self, QString text)
+{
+    if (!self)
+        co_return std::nullopt;
+    // Built as the panel's own questions are, leaving the store as it is.
+    const SpotterMode mode = self->m_modes->selected();
+    std::optional<QString> screenText;
+    QPointer<SpotterScreen> screen = self->m_screen.get();
+    if (mode.useScreen && self->m_settings && self->m_settings->spotterScreen() && screen) {
+        QCoro::Task<std::optional<SpotterScreen::Read>> reading = screen->readFrontWindow();
+        const std::optional<SpotterScreen::Read> read = co_await std::move(reading);
+        if (read)
+            screenText = read->text;
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return SpotterRequest::build(mode, screenText, self->m_store->turns(), {}, text,
+                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+}
+
+void SpotterController::wireProactive()
+{
+    // Each hook holds the controller weakly and gives the engine's default
+    // once it is gone.
+    QPointer<SpotterController> self(this);
+    ProactiveHooks hooks;
+    hooks.transcript = [self] { return self ? self->m_ears->turns() : QList<Turn>(); };
+    hooks.userIsSpeaking = [self] {
+        if (!self)
+            return false;
+        const QList<Turn> partials = self->m_ears->partials();
+        const auto mine = std::find_if(partials.begin(), partials.end(),
+                                       [](const Turn &t) { return t.id == u"me-partial"; });
+        if (mine == partials.end())
+            return false;
+        QStringList others;
+        for (const Turn &t : partials)
+            if (t.id == u"them-partial")
+                others << t.text;
+        const QList<Turn> turns = self->m_ears->turns();
+        for (auto it = turns.crbegin(); it != turns.crend(); ++it)
+            if (it->who == Turn::Who::other) {
+                others << it->text;
+                break;
+            }
+        // The user speaks unless the microphone only picked up the other side.
+        return !ProactiveLoop::isEcho(mine->text, others, 1);
+    };
+    hooks.askedBefore = [self] { return self && self->m_store->phase().busy(); };
+    hooks.onAnswerCard = [self] {
+        if (self && !self->m_expanded)
+            self->open(false);
+    };
+    // The coroutine takes its own copy of the guard: the hook's lambda may
+    // go while a body is being made.
+    hooks.makeBody = [self](QString text) { return proactiveBody(self, std::move(text)); };
+    m_proactive->setHooks(std::move(hooks));
 }
 
 void SpotterController::setScreen(std::unique_ptr<SpotterScreen> screen) { m_screen = std::move(screen); }
@@ -167,6 +232,7 @@ void SpotterController::signedOut()
     disconnect(m_active);
     m_active = {};
     setAllowed(false);
+    m_proactive->setOn(false);
     const bool armed = m_armed;
     stop();
     // Whatever stop() left (nothing was armed): listening, the exchange and
@@ -653,6 +719,7 @@ QCoro::Task<> SpotterController::stopListening()
     ++m_listenStops;
     m_listenStarting = false;
     endHeard();
+    m_proactive->setOn(false);
     co_await m_ears->stop();
     if (!self || !m_recordingForUs)
         co_return;
@@ -668,6 +735,7 @@ void SpotterController::newSource()
     // aside or considered is forgotten when the ears hear from a new one.
     m_store->setForgotten({});
     m_store->setSeen({});
+    m_proactive->forgetSent();
     m_answered.clear();
 }
 
@@ -735,6 +803,7 @@ QCoro::Task<> SpotterController::heardLoop(quint64 loop)
             newSource();
             continue;
         }
+        m_proactive->heard();
         answerHeardQuestion();
         if (!m_heardDirty)
             co_await HeardWait{this};
@@ -752,6 +821,9 @@ void SpotterController::answerHeardQuestion()
     if (m_answered.contains(last.id))
         return;
     m_answered.insert(last.id);
+    // While Spotter speaks up on its own, the turn is its to answer.
+    if (m_proactive->isOn())
+        return;
     if (last.text.trimmed().endsWith(u'?')) {
         m_store->setInput({});
         ask();

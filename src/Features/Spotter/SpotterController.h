@@ -227,6 +227,11 @@ private:
         void await_resume() const noexcept {}
     };
     void answerHeardQuestion();
+    /// Gives the proactive engine its hooks into the ears, the store and
+    /// the panel.
+    void wireProactive();
+    /// The body of a card's question, as the panel's questions are built.
+    static QCoro::Task<std::optional<SpotterBody>> proactiveBody(QPointer<SpotterController> self, QString text);
     void newSource();
     /// Reports what the user did to a running tour.
     void tell(SpotterLearnFlow::Event event);

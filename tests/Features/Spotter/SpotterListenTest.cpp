@@ -7,6 +7,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Capture/CaptureStoreFixture.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/ServiceProactiveEngine.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/SimEdgePanels.h"
@@ -17,6 +18,7 @@
 
 #include "ChatService.h"
 #include "CueAccess.h"
+#include "CueService.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
 
@@ -142,6 +144,42 @@ TEST_F(SpotterListen, ListenOpensTheOwnAudioAndShowsThePanelAndTheHeardTurnsGoWi
     EXPECT_FALSE(spotter->ears()->ownsAudio());
     EXPECT_FALSE(engine()->isRunning());
     EXPECT_TRUE(spotter->visible()) << "stopping listening leaves the panel";
+}
+
+TEST_F(SpotterListen, SpeakingUpOnItsOwnAnswersWhatTheOtherSideAsksAndEndsWithListening)
+{
+    const auto cue = Standin::installCue(server, Standin::bearerOwner("t", QStringLiteral("usr_ada")), chat.get());
+    cue->chunkMs = 2;
+    spotter->setProactive(std::make_unique<ServiceProactiveEngine>(
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                  []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
+        &clock));
+    ProactiveEngine *proactive = spotter->proactive();
+    settings.setSpotterAutoAnswer(true);
+    toggle();
+    proactive->setOn(true);
+    ASSERT_TRUE(until([&] { return cue->watched().size() == 1; }));
+
+    say(Side::me, 0, "We could start with a pilot.");
+    say(Side::them, 0, "What would the pilot cost?");
+    ASSERT_TRUE(until([&] { return proactive->cards().size() == 1 && proactive->cards().first().nextLoaded; }));
+    const ProactiveCard card = proactive->cards().first();
+    EXPECT_EQ(card.trigger, QStringLiteral("What would the pilot cost?"));
+    EXPECT_EQ(card.phase, ProactiveCard::Phase::done());
+    EXPECT_TRUE(spotter->expanded()) << "an answer card opens the panel";
+    EXPECT_EQ(panels.last()->keyRequests, 0) << "without taking the focus";
+    // The automatic answer stands aside: the only question is the card's,
+    // built like the panel's own with the conversation as context.
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_TRUE(questions().first().value("message").toString().startsWith(QStringLiteral("The other side just said")));
+    EXPECT_TRUE(questions().first().value("context").toString().contains(QStringLiteral("Them: What would the pilot cost?")));
+    EXPECT_TRUE(questions().first().value("ephemeral").toBool());
+
+    toggle();
+    EXPECT_FALSE(proactive->isOn()) << "stopping listening switches it off";
+    EXPECT_TRUE(proactive->cards().isEmpty());
+    ASSERT_TRUE(until([&] { return cue->watched().isEmpty(); }));
+    EXPECT_TRUE(cue->outcomes.isEmpty());
 }
 
 TEST_F(SpotterListen, ARecordingTakesTheEarsOverAndItsEndGivesThemTheirOwnAudioBack)
