@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Velto.Design
 import Velto.Spotter
 
 // What Spotter put up on its own, inside the panel: the unopened offers as
