@@ -8,15 +8,6 @@ namespace Velto {
 
 namespace {
 constexpr double popResponse = 0.42;
-constexpr double popDamping = 0.78;
-
-qreal popCurve(qreal p)
-{
-    if (p >= 1)
-        return 1;
-    const double t = p * Design::Springs::durationMs(popResponse) / 1000.0;
-    return Design::Springs::progress(t, popResponse, popDamping);
-}
 } // namespace
 
 QEasingCurve SpotterMotion::swap()
@@ -26,12 +17,7 @@ QEasingCurve SpotterMotion::swap()
     return curve;
 }
 
-QEasingCurve SpotterMotion::pop()
-{
-    QEasingCurve curve;
-    curve.setCustomType(&popCurve);
-    return curve;
-}
+QEasingCurve SpotterMotion::pop() { return Design::Springs::pop(); }
 
 int SpotterMotion::popMs() { return Design::Springs::durationMs(popResponse); }
 
