@@ -1,4 +1,5 @@
 #include "Features/Meetings/MeetingSensing.h"
+#include "MeetingSnapshotBuilder.h"
 
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Sim/FakeBrowserWindows.h"
@@ -13,14 +14,14 @@
 using namespace Velto;
 using Platform::Accessibility::Frontmost;
 using Platform::Processes::ProcessTree;
+using Testing::chrome;
+using Testing::zoom;
 using Platform::Processes::RunningApp;
 using Platform::Sim::FakeBrowserWindows;
 using Platform::Sim::SimMeetingSensors;
 
 namespace {
 
-const QString zoom = QStringLiteral("us.zoom.xos");
-const QString chrome = QStringLiteral("com.google.Chrome");
 const QString firefox = QStringLiteral("org.mozilla.firefox");
 const QString own = QStringLiteral("com.velto.Velto");
 const QString meet = QStringLiteral("https://meet.google.com/abc-defg-hij");

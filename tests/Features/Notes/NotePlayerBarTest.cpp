@@ -17,14 +17,14 @@ using Velto::Testing::runTask;
 using Velto::Testing::waitUntil;
 
 namespace {
-constexpr const char *kOwner = "u1";
+constexpr const char *kBarOwner = "u1";
 
 class NotePlayerBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(port, 0);
-        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
+        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kBarOwner));
         put("a", {{"title", "  Weekly sync\t"}, {"meetingPlatform", "zoom"}, {"durationMs", 60000}});
         put("m", {{"title", "Voice memo"}});
         put("d", {{"source", "dictation"}});
@@ -32,14 +32,14 @@ protected:
         // Dictation notes are not in the meetings list; they open from the
         // dictation page, which hands the store their record.
         if (!store.summary("d"))
-            store.remember(NoteSummary::fromJson(book->find(kOwner, "d")->item));
+            store.remember(NoteSummary::fromJson(book->find(kBarOwner, "d")->item));
     }
     void put(const QString &id, QJsonObject item)
     {
         item.insert("id", id);
         item.insert("status", "ready");
         item.insert("createdAt", qint64(1700000000000));
-        book->put(kOwner, item, Standin::NotesService::detailFor(item));
+        book->put(kBarOwner, item, Standin::NotesService::detailFor(item));
     }
     APIClient api()
     {

@@ -24,7 +24,7 @@ using Testing::waitUntil;
 
 namespace {
 
-const QString kOwner = QStringLiteral("usr_t");
+const QString kScenarioOwner = QStringLiteral("usr_t");
 const QString kTook = QStringLiteral("Your session has ended. Sign in again.");
 
 QStringList ids(const QList<NoteSummary> &notes)
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(port, 0);
-        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kOwner));
+        service = Standin::installNotes(server, book, Standin::bearerOwner("t", kScenarioOwner));
         service->setNow([this] { return clock.now(); });
     }
 
@@ -59,7 +59,7 @@ protected:
                          {"createdAt", clock.now().toMSecsSinceEpoch() - age.count()}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             item.insert(it.key(), it.value());
-        book->put(kOwner, item, NotesService::detailFor(item));
+        book->put(kScenarioOwner, item, NotesService::detailFor(item));
         return item;
     }
 
@@ -334,14 +334,14 @@ TEST_F(NotesScenario, ADetailUpdatesItsListRecordAndDropsAHeardNothingNote)
     put("b", "transcribing");
     runTask(store.refresh());
     // The service finished them meanwhile: one with items, one silent.
-    book->update(kOwner, "a", [](Standin::NotesBook::Entry &e) {
+    book->update(kScenarioOwner, "a", [](Standin::NotesBook::Entry &e) {
         QJsonObject note = e.detail["note"].toObject();
         note["status"] = "ready";
         note["actionItems"] = QJsonArray{QJsonObject{{"text", "x"}, {"status", "done"}}, QJsonObject{{"text", "y"}}};
         e.detail["note"] = note;
         e.item["status"] = "ready";
     });
-    book->update(kOwner, "b", [](Standin::NotesBook::Entry &e) {
+    book->update(kScenarioOwner, "b", [](Standin::NotesBook::Entry &e) {
         QJsonObject note = e.detail["note"].toObject();
         note["status"] = "failed";
         note["failureReason"] = "no_speech";
@@ -374,7 +374,7 @@ TEST_F(NotesScenario, ForeignNotesAreKeptApartAndNeverSearched)
 
     // Put a foreign note the service has into the book, load it: only the
     // per-note maps change.
-    book->put(kOwner, QJsonObject{{"id", "shared"}, {"status", "ready"}, {"createdAt", 1}},
+    book->put(kScenarioOwner, QJsonObject{{"id", "shared"}, {"status", "ready"}, {"createdAt", 1}},
               NotesService::detailFor(QJsonObject{{"id", "shared"}, {"status", "ready"}, {"createdAt", 1}}));
     QSignalSpy notes(&store, &NotesStore::notesChanged);
     runTask(store.loadDetail("shared"));
@@ -397,7 +397,7 @@ TEST_F(NotesScenario, TickingAnItemIsOptimisticAndPutsBackAnAbsentStatus)
     ASSERT_EQ(store.summary("a")->openItemsCount, 2);
 
     // Strip the second item's status so the failure has an absent one to restore.
-    book->update(kOwner, "a", [](Standin::NotesBook::Entry &e) {
+    book->update(kScenarioOwner, "a", [](Standin::NotesBook::Entry &e) {
         QJsonObject note = e.detail["note"].toObject();
         note["actionItems"] = QJsonArray{QJsonObject{{"text", "x"}, {"status", "open"}}, QJsonObject{{"text", "y"}}};
         e.detail["note"] = note;
@@ -437,7 +437,7 @@ TEST_F(NotesScenario, TickingAnItemIsOptimisticAndPutsBackAnAbsentStatus)
 TEST_F(NotesScenario, RenameTrimsAndRollsBackAnAbsentTitle)
 {
     put("a", "ready");
-    book->update(kOwner, "a", [](Standin::NotesBook::Entry &e) { e.item.remove("title"); });
+    book->update(kScenarioOwner, "a", [](Standin::NotesBook::Entry &e) { e.item.remove("title"); });
     runTask(store.refresh());
     runTask(store.loadDetail("a"));
     runTask(store.rename("a", QStringLiteral(" \n ")));
@@ -447,7 +447,7 @@ TEST_F(NotesScenario, RenameTrimsAndRollsBackAnAbsentTitle)
     EXPECT_EQ(store.summary("a")->title, QStringLiteral("Weekly sync"));
     EXPECT_EQ(book->find("a")->item["title"].toString(), QStringLiteral("Weekly sync"));
 
-    book->update(kOwner, "a", [](Standin::NotesBook::Entry &e) { e.item.remove("title"); });
+    book->update(kScenarioOwner, "a", [](Standin::NotesBook::Entry &e) { e.item.remove("title"); });
     runTask(store.refresh());
     ASSERT_FALSE(store.summary("a")->title);
     service->fail(NotesService::Route::rename, NotesService::Failure::serverMessage);
@@ -475,7 +475,7 @@ TEST_F(NotesScenario, WritingAgainFollowsTheNoteAndTakes409AsUnderWay)
 
     // 409: the service is writing it already. No sentence; the detail
     // follows, the list record waits for the poll.
-    book->update(kOwner, "b", [](Standin::NotesBook::Entry &e) { e.item["status"] = "relating"; });
+    book->update(kScenarioOwner, "b", [](Standin::NotesBook::Entry &e) { e.item["status"] = "relating"; });
     runTask(store.resummarize("b"));
     EXPECT_EQ(server.requests("POST", "/v1/notes/b/resummarize").size(), 1);
     EXPECT_FALSE(store.lastError());
@@ -628,7 +628,7 @@ TEST_F(NotesScenario, ResetStopsThePollAndEmptiesEveryMap)
 
 TEST_F(NotesScenario, TheDemoAccountLoadsAndPollsToTheEnd)
 {
-    service->seedDemo(kOwner, clock.now());
+    service->seedDemo(kScenarioOwner, clock.now());
     runTask(store.refresh());
     ASSERT_TRUE(store.loaded()) << store.error().toStdString();
     EXPECT_LE(store.count(), 50);

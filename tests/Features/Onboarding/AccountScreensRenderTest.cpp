@@ -26,14 +26,8 @@
 #include <QtCore/QUrlQuery>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
-
-Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_Dictation_KeysPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
 
 using namespace Velto;
 using Intent = SessionStore::Intent;

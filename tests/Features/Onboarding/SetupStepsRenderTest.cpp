@@ -25,12 +25,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_Dictation_KeysPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
 
 using namespace Velto;
 using Probe = Platform::Sim::ScriptedPermissionProbe;

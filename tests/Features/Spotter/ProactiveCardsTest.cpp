@@ -12,8 +12,8 @@
 #include <QtTest/QSignalSpy>
 
 using namespace Velto;
-using Kind = ProactiveCard::Kind;
-using Phase = ProactiveCard::Phase;
+using CardKind = ProactiveCard::Kind;
+using CardPhase = ProactiveCard::Phase;
 using Answer = ProactiveCardsLook::Card::Answer;
 using Testing::proactiveCard;
 
@@ -47,25 +47,25 @@ QList<ProactiveNextPair> pairs(int count)
 
 TEST(ProactiveCardsLook, UnopenedOffersAreChipsAndTheRestAreCardsEachInTheEnginesOrder)
 {
-    ProactiveCard opened = proactiveCard(QStringLiteral("o2"), Kind::offer, Phase::done());
+    ProactiveCard opened = proactiveCard(QStringLiteral("o2"), CardKind::offer, CardPhase::done());
     opened.opened = true;
-    const QList<ProactiveCard> cards{proactiveCard(QStringLiteral("o1"), Kind::offer),
-                                     proactiveCard(QStringLiteral("a1"), Kind::answer, Phase::writing()), opened,
-                                     proactiveCard(QStringLiteral("o3"), Kind::offer, Phase::failed(QStringLiteral("No.")))};
+    const QList<ProactiveCard> cards{proactiveCard(QStringLiteral("o1"), CardKind::offer),
+                                     proactiveCard(QStringLiteral("a1"), CardKind::answer, CardPhase::writing()), opened,
+                                     proactiveCard(QStringLiteral("o3"), CardKind::offer, CardPhase::failed(QStringLiteral("No.")))};
     const ProactiveCardsLook look = ProactiveCardsLook::of(cards);
     EXPECT_EQ(idsOf(look.offers), QStringList({QStringLiteral("o1"), QStringLiteral("o3")}));
     EXPECT_EQ(idsOf(look.answers), QStringList({QStringLiteral("a1"), QStringLiteral("o2")}));
 
     EXPECT_EQ(ProactiveCardsLook::of({}), ProactiveCardsLook{});
     // An answer is never a chip, whatever its phase or flags.
-    EXPECT_TRUE(ProactiveCardsLook::of({proactiveCard(QStringLiteral("a"), Kind::answer)}).offers.isEmpty());
+    EXPECT_TRUE(ProactiveCardsLook::of({proactiveCard(QStringLiteral("a"), CardKind::answer)}).offers.isEmpty());
 }
 
 TEST(ProactiveCardsLook, EachPhaseDrawsItsAnswerRowAndUsedItAndFollowUps)
 {
     struct Case {
         const char *name;
-        Phase phase;
+        CardPhase phase;
         QString answer;
         bool nextLoaded;
         int pairsGiven;
@@ -78,17 +78,17 @@ TEST(ProactiveCardsLook, EachPhaseDrawsItsAnswerRowAndUsedItAndFollowUps)
     const QString words = QStringLiteral("Tell them the **price** holds.");
     const QString late = QStringLiteral("Velto took too long to answer.");
     const Case cases[] = {
-        {"thinking", Phase::thinking(), QString(), false, 0, Answer::working, QString(), false, true, 0},
-        {"writing", Phase::writing(), words, false, 0, Answer::text, words, true, true, 0},
-        {"done, pairs still loading", Phase::done(), words, false, 0, Answer::text, words, false, true, 0},
-        {"done, no pairs came", Phase::done(), words, true, 0, Answer::text, words, false, true, 0},
-        {"done with two pairs", Phase::done(), words, true, 2, Answer::text, words, false, true, 2},
-        {"done with four pairs", Phase::done(), words, true, 4, Answer::text, words, false, true, 3},
-        {"failed with words kept", Phase::failed(late), QStringLiteral("Some"), false, 0, Answer::failed, late, false,
+        {"thinking", CardPhase::thinking(), QString(), false, 0, Answer::working, QString(), false, true, 0},
+        {"writing", CardPhase::writing(), words, false, 0, Answer::text, words, true, true, 0},
+        {"done, pairs still loading", CardPhase::done(), words, false, 0, Answer::text, words, false, true, 0},
+        {"done, no pairs came", CardPhase::done(), words, true, 0, Answer::text, words, false, true, 0},
+        {"done with two pairs", CardPhase::done(), words, true, 2, Answer::text, words, false, true, 2},
+        {"done with four pairs", CardPhase::done(), words, true, 4, Answer::text, words, false, true, 3},
+        {"failed with words kept", CardPhase::failed(late), QStringLiteral("Some"), false, 0, Answer::failed, late, false,
          false, 0},
     };
     for (const Case &c : cases) {
-        ProactiveCard card = proactiveCard(QStringLiteral("a"), Kind::answer, c.phase);
+        ProactiveCard card = proactiveCard(QStringLiteral("a"), CardKind::answer, c.phase);
         card.answer = c.answer;
         card.nextLoaded = c.nextLoaded;
         card.next = pairs(c.pairsGiven);
@@ -115,7 +115,7 @@ TEST(ProactiveCardsLook, TitleQuestionAndChipWordsComeFromReasonAndTrigger)
          QStringLiteral("Answer ready: They asked about pricing"), QStringLiteral("They said: What does the plan cost?")},
     };
     for (const Case &c : cases) {
-        ProactiveCard card = proactiveCard(QStringLiteral("o"), Kind::offer, Phase::writing());
+        ProactiveCard card = proactiveCard(QStringLiteral("o"), CardKind::offer, CardPhase::writing());
         card.reason = c.reason;
         card.trigger = c.trigger;
         const ProactiveCardsLook::Card answer = ProactiveCardsLook::card(card);
@@ -130,8 +130,8 @@ TEST(ProactiveCardsLook, TitleQuestionAndChipWordsComeFromReasonAndTrigger)
 TEST(ProactiveCardsModel, ChoicesReachTheEngineWithTheCardsId)
 {
     Testing::ProactiveCardsDouble engine;
-    engine.show({proactiveCard(QStringLiteral("o1"), Kind::offer), proactiveCard(QStringLiteral("a1"), Kind::answer),
-                 proactiveCard(QStringLiteral("a2"), Kind::answer, Phase::failed(QStringLiteral("No.")))});
+    engine.show({proactiveCard(QStringLiteral("o1"), CardKind::offer), proactiveCard(QStringLiteral("a1"), CardKind::answer),
+                 proactiveCard(QStringLiteral("a2"), CardKind::answer, CardPhase::failed(QStringLiteral("No.")))});
     ProactiveCardsModel model({});
     model.setEngine(&engine);
     ASSERT_EQ(model.offers()->count(), 1);
@@ -161,7 +161,7 @@ TEST(ProactiveCardsModel, ChoicesReachTheEngineWithTheCardsId)
 TEST(ProactiveCardsModel, ACardThatChangesKeepsItsRowSoItsTextRevealsOn)
 {
     Testing::ProactiveCardsDouble engine;
-    engine.show({proactiveCard(QStringLiteral("a1"), Kind::answer), proactiveCard(QStringLiteral("a2"), Kind::answer)});
+    engine.show({proactiveCard(QStringLiteral("a1"), CardKind::answer), proactiveCard(QStringLiteral("a2"), CardKind::answer)});
     ProactiveCardsModel model({});
     model.setEngine(&engine);
     QSignalSpy inserted(model.answers(), &QAbstractItemModel::rowsInserted);
@@ -170,7 +170,7 @@ TEST(ProactiveCardsModel, ACardThatChangesKeepsItsRowSoItsTextRevealsOn)
 
     for (const QString &delta : {QStringLiteral("Say "), QStringLiteral("yes.")})
         engine.change(QStringLiteral("a2"), [&](ProactiveCard &card) {
-            card.phase = Phase::writing();
+            card.phase = CardPhase::writing();
             card.answer += delta;
         });
     EXPECT_EQ(inserted.size(), 0);
@@ -180,7 +180,7 @@ TEST(ProactiveCardsModel, ACardThatChangesKeepsItsRowSoItsTextRevealsOn)
     EXPECT_EQ(model.answers()->looks().at(1).value(QStringLiteral("text")).toString(), QStringLiteral("Say yes."));
 
     // A card pushed out leaves only its own row.
-    engine.show({proactiveCard(QStringLiteral("a2"), Kind::answer, Phase::done())});
+    engine.show({proactiveCard(QStringLiteral("a2"), CardKind::answer, CardPhase::done())});
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(inserted.size(), 0);
 }

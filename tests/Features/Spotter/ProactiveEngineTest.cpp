@@ -26,8 +26,8 @@ using namespace Velto;
 using Velto::Testing::waitUntil;
 using Standin::CueService;
 using Fault = CueService::Fault;
-using Phase = ProactiveCard::Phase;
-using Kind = ProactiveCard::Kind;
+using CardPhase = ProactiveCard::Phase;
+using CardKind = ProactiveCard::Kind;
 
 namespace Velto {
 void PrintTo(const ProactiveCard::Phase &phase, std::ostream *out)
@@ -40,8 +40,8 @@ namespace {
 
 using Testing::u8;
 
-Turn them(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, u8("Others"), 0, text}; }
-Turn me(const QString &id, const QString &text) { return Turn{id, Turn::Who::you, {}, 0, text}; }
+Turn otherTurn(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, u8("Others"), 0, text}; }
+Turn ownTurn(const QString &id, const QString &text) { return Turn{id, Turn::Who::you, {}, 0, text}; }
 
 QByteArray sse(const QString &name, const QString &data)
 {
@@ -260,10 +260,10 @@ TEST_F(ProactiveEngineTest, ChangesDuringAPostMakeOneFurtherPassAndAFailedPostPu
     Standin::Reply slow = Standin::Reply::json(QJsonObject{{"action", "silent"}});
     slow.delayMs = 150;
     server.once("POST", "/v1/cue/heard", slow);
-    hear(me(u8("m1"), u8("Hello there")));
+    hear(ownTurn(u8("m1"), u8("Hello there")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
-    hear(them(u8("t1"), u8("Hi.")));
-    hear(me(u8("m2"), u8("  \n "))); // blank: never posted
+    hear(otherTurn(u8("t1"), u8("Hi.")));
+    hear(ownTurn(u8("m2"), u8("  \n "))); // blank: never posted
     for (int i = 0; i < 5; ++i)
         engine.heard();
     ASSERT_TRUE(settled());
@@ -275,7 +275,7 @@ TEST_F(ProactiveEngineTest, ChangesDuringAPostMakeOneFurtherPassAndAFailedPostPu
     // A decision that doesn't read fails the post: its turns are pending again.
     cue->script(Fault::badDecision);
     speaking = true;
-    hear(them(u8("t2"), u8("So,   what\nnext")));
+    hear(otherTurn(u8("t2"), u8("So,   what\nnext")));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(engine.cards().isEmpty());
     engine.heard();
@@ -296,7 +296,7 @@ TEST_F(ProactiveEngineTest, ASlowPostPassesItsDeadlineAndIsPostedAgainLater)
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowHeard);
-    hear(me(u8("m1"), u8("One")));
+    hear(ownTurn(u8("m1"), u8("One")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
     clock.advance(4s);
     ASSERT_TRUE(settled());
@@ -309,7 +309,7 @@ TEST_F(ProactiveEngineTest, ASlowPostPassesItsDeadlineAndIsPostedAgainLater)
 TEST_F(ProactiveEngineTest, SwitchingOnMidMeetingPostsTheNewestTwentyAndCountsAllSent)
 {
     for (int i = 1; i <= 50; ++i)
-        heardTurns << me(QStringLiteral("m%1").arg(i), QStringLiteral("line %1").arg(i));
+        heardTurns << ownTurn(QStringLiteral("m%1").arg(i), QStringLiteral("line %1").arg(i));
     ASSERT_TRUE(switchedOn());
     ASSERT_EQ(server.requests("POST", "/v1/cue/heard").size(), 1);
     const QStringList posted = postedTexts(0);
@@ -327,7 +327,7 @@ TEST_F(ProactiveEngineTest, ADecisionAfterASwitchOffMakesNoCard)
     Standin::Reply late = Standin::Reply::json(QJsonObject{{"action", "answer"}, {"fireId", "f1"}});
     late.delayMs = 100;
     server.once("POST", "/v1/cue/heard", late);
-    hear(them(u8("t1"), u8("Any questions?")));
+    hear(otherTurn(u8("t1"), u8("Any questions?")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/heard").size() == 1; }));
     engine.setOn(false);
     heardTurns.clear();
@@ -341,26 +341,26 @@ TEST_F(ProactiveEngineTest, ADecisionAfterASwitchOffMakesNoCard)
 
 TEST_F(ProactiveEngineTest, AnAnswerCardStreamsItsWordsGetsItsPairsAndReportsUsedIt)
 {
-    QList<Phase> phases;
+    QList<CardPhase> phases;
     QObject::connect(&engine, &ProactiveEngine::cardsChanged, [&] {
         if (!engine.cards().isEmpty() && (phases.isEmpty() || phases.last() != engine.cards().last().phase))
             phases << engine.cards().last().phase;
     });
     ASSERT_TRUE(switchedOn());
-    hear(me(u8("m1"), u8("We could start with a pilot.")));
-    hear(them(u8("t1"), u8("What would the pilot cost?")));
+    hear(ownTurn(u8("m1"), u8("We could start with a pilot.")));
+    hear(otherTurn(u8("t1"), u8("What would the pilot cost?")));
     ASSERT_TRUE(settled());
 
     ASSERT_EQ(engine.cards().size(), 1);
     const ProactiveCard card = engine.cards().first();
-    EXPECT_EQ(card.kind, Kind::answer);
+    EXPECT_EQ(card.kind, CardKind::answer);
     EXPECT_EQ(card.fireId, u8("fire_1"));
     EXPECT_EQ(card.reason, u8("They asked something you can answer"));
     EXPECT_DOUBLE_EQ(card.confidence, 0.82);
     EXPECT_EQ(card.trigger, u8("What would the pilot cost?"));
     EXPECT_EQ(card.createdAt, clock.now());
     EXPECT_EQ(answerCards, 1);
-    EXPECT_EQ(phases, (QList<Phase>{Phase::thinking(), Phase::writing(), Phase::done()}));
+    EXPECT_EQ(phases, (QList<CardPhase>{CardPhase::thinking(), CardPhase::writing(), CardPhase::done()}));
     EXPECT_TRUE(card.answer.startsWith(u8("The pilot costs nothing")));
     // Of five pairs, one with a blank side, the first three whole ones stay.
     EXPECT_TRUE(card.nextLoaded);
@@ -389,10 +389,10 @@ TEST_F(ProactiveEngineTest, AFourthCardDropsTheOldestUnreportedAndCancelsItsWork
     // The first card's answer stalls, so its work is still running when it goes.
     cue->script(Fault::slowAnswer);
     for (int i = 1; i <= 4; ++i) {
-        hear(them(QStringLiteral("t%1").arg(i), QStringLiteral("Question %1?").arg(i)));
+        hear(otherTurn(QStringLiteral("t%1").arg(i), QStringLiteral("Question %1?").arg(i)));
         ASSERT_TRUE(waitUntil([&] { return engine.cards().size() == std::min(i, 3) && !engine.pumping(); }));
         if (i == 1) {
-            ASSERT_TRUE(waitUntil([&] { return engine.cards().first().phase == Phase::writing(); }));
+            ASSERT_TRUE(waitUntil([&] { return engine.cards().first().phase == CardPhase::writing(); }));
         }
     }
     // The stalled answer would hold its work for half a minute: settling
@@ -408,17 +408,17 @@ TEST_F(ProactiveEngineTest, AFourthCardDropsTheOldestUnreportedAndCancelsItsWork
 TEST_F(ProactiveEngineTest, AnUnopenedOfferExpiresAfterFortyFiveSecondsAndAnOpenedOneStays)
 {
     ASSERT_TRUE(switchedOn());
-    hear(them(u8("t1"), u8("I'm not sure about the price.")));
+    hear(otherTurn(u8("t1"), u8("I'm not sure about the price.")));
     ASSERT_TRUE(settled());
     clock.advance(10s);
-    hear(them(u8("t2"), u8("But we can't move that fast.")));
+    hear(otherTurn(u8("t2"), u8("But we can't move that fast.")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 2);
     const ProactiveCard first = engine.cards().at(0);
     const ProactiveCard second = engine.cards().at(1);
-    EXPECT_EQ(first.kind, Kind::offer);
+    EXPECT_EQ(first.kind, CardKind::offer);
     // Offers are answered at once, before anyone opens them.
-    EXPECT_EQ(first.phase, Phase::done());
+    EXPECT_EQ(first.phase, CardPhase::done());
     EXPECT_TRUE(first.nextLoaded);
     EXPECT_EQ(answerCards, 0);
 
@@ -441,7 +441,7 @@ TEST_F(ProactiveEngineTest, ClosingReportsOnlyCardsWithAFireIdAndOffEmptiesWitho
 {
     ASSERT_TRUE(switchedOn());
     server.once("POST", "/v1/cue/heard", Standin::Reply::json(QJsonObject{{"action", "offer"}}));
-    hear(them(u8("t1"), u8("Hmm.")));
+    hear(otherTurn(u8("t1"), u8("Hmm.")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     const ProactiveCard plain = engine.cards().first();
@@ -452,8 +452,8 @@ TEST_F(ProactiveEngineTest, ClosingReportsOnlyCardsWithAFireIdAndOffEmptiesWitho
     engine.close(plain.id, false);
     EXPECT_TRUE(engine.cards().isEmpty());
 
-    hear(them(u8("t2"), u8("Is that all?")));
-    hear(them(u8("t3"), u8("Really?")));
+    hear(otherTurn(u8("t2"), u8("Is that all?")));
+    hear(otherTurn(u8("t3"), u8("Really?")));
     ASSERT_TRUE(settled());
     EXPECT_EQ(engine.cards().size(), 2);
     engine.setOn(false);
@@ -468,7 +468,7 @@ struct FillCase {
     std::string name;
     std::function<void(ProactiveEngineTest &)> script;
     std::chrono::milliseconds advance; ///< of the fake clock, once the answer is asked
-    Phase phase;
+    CardPhase phase;
     const char *answer; ///< "*" : any text
     bool nextLoaded;
 };
@@ -480,12 +480,12 @@ TEST_P(ProactiveFilling, EndsTheCardAsItsAnswerWent)
     const FillCase &c = GetParam();
     ASSERT_TRUE(switchedOn());
     c.script(*this);
-    hear(them(u8("t1"), u8("Does it scale?")));
+    hear(otherTurn(u8("t1"), u8("Does it scale?")));
     ASSERT_TRUE(waitUntil([&] { return engine.cards().size() == 1 && !engine.pumping(); }));
     if (c.advance > 0ms) {
         ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/chat").size() == 1; }));
         if (QString::fromUtf8(c.answer) == u"*") {
-            ASSERT_TRUE(waitUntil([&] { return engine.cards().first().phase == Phase::writing(); }));
+            ASSERT_TRUE(waitUntil([&] { return engine.cards().first().phase == CardPhase::writing(); }));
         }
         clock.advance(c.advance - 1ms);
         QCoreApplication::processEvents();
@@ -509,47 +509,47 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveFilling,
     ::testing::Values(
         FillCase{"NoBody", [](ProactiveEngineTest &t) { t.givesBody = false; }, 0ms,
-                 Phase::failed(u8("Velto could not answer. Dismiss and ask yourself.")), "", false},
+                 CardPhase::failed(u8("Velto could not answer. Dismiss and ask yourself.")), "", false},
         FillCase{"ChatError", [](ProactiveEngineTest &t) { t.cue->script(Fault::chatError); }, 0ms,
-                 Phase::failed(u8(CueService::chatErrorSentence)), "*", false},
+                 CardPhase::failed(u8(CueService::chatErrorSentence)), "*", false},
         FillCase{"ChatErrorWithEmptyData",
                  [](ProactiveEngineTest &t) {
                      t.server.once("POST", "/v1/chat", chatReply({{"delta", "Well"}, {"chat_error", ""}, {"delta", "!"}}));
                  },
-                 0ms, Phase::failed(u8("Velto could not answer.")), "Well", false},
+                 0ms, CardPhase::failed(u8("Velto could not answer.")), "Well", false},
         FillCase{"OnlyToolEvents",
                  [](ProactiveEngineTest &t) { t.server.once("POST", "/v1/chat", chatReply({{"tool_call", "{}"}})); }, 0ms,
-                 Phase::failed(u8("Velto could not answer.")), "", false},
+                 CardPhase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"OnlySpaces",
                  [](ProactiveEngineTest &t) {
                      t.server.once("POST", "/v1/chat", chatReply({{"delta", " "}, {"delta", "  "}}));
                  },
-                 0ms, Phase::failed(u8("Velto could not answer.")), "   ", false},
+                 0ms, CardPhase::failed(u8("Velto could not answer.")), "   ", false},
         FillCase{"AServerError",
                  [](ProactiveEngineTest &t) { t.chat->failNextAnswer(Standin::ChatService::AnswerFailure::serverMessage); },
-                 0ms, Phase::failed(u8("Velto could not answer.")), "", false},
+                 0ms, CardPhase::failed(u8("Velto could not answer.")), "", false},
         FillCase{"StreamingPastItsDeadline", [](ProactiveEngineTest &t) { t.cue->script(Fault::slowAnswer); }, 25s,
-                 Phase::done(), "*", true},
+                 CardPhase::done(), "*", true},
         FillCase{"SilentPastItsDeadline",
                  [](ProactiveEngineTest &t) {
                      Standin::Reply held = chatReply({{"delta", "late"}});
                      held.delayMs = 60'000;
                      t.server.once("POST", "/v1/chat", held);
                  },
-                 25s, Phase::failed(u8("Velto took too long to answer.")), "", false},
-        FillCase{"AFinishedAnswer", [](ProactiveEngineTest &) {}, 0ms, Phase::done(), "*", true}),
+                 25s, CardPhase::failed(u8("Velto took too long to answer.")), "", false},
+        FillCase{"AFinishedAnswer", [](ProactiveEngineTest &) {}, 0ms, CardPhase::done(), "*", true}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(ProactiveEngineTest, PairsPastTheirDeadlineLeaveTheCardCompleteWithout)
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowNext);
-    hear(them(u8("t1"), u8("Does it scale?")));
+    hear(otherTurn(u8("t1"), u8("Does it scale?")));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/cue/next").size() == 1; }));
     EXPECT_FALSE(engine.cards().first().nextLoaded);
     clock.advance(10s);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(engine.cards().first().phase, Phase::done());
+    EXPECT_EQ(engine.cards().first().phase, CardPhase::done());
     EXPECT_TRUE(engine.cards().first().nextLoaded);
     EXPECT_TRUE(engine.cards().first().next.isEmpty());
 }
@@ -561,7 +561,7 @@ TEST_F(ProactiveEngineTest, TheQuestionAndTheAnswerAreCutToTheirLimits)
     server.once("POST", "/v1/chat", chatReply({{"delta", long9000}}));
     // The heard batch carries the turn cut to 4000, so the decision is scripted.
     server.once("POST", "/v1/cue/heard", Standin::Reply::json(QJsonObject{{"action", "answer"}, {"fireId", "f1"}}));
-    hear(them(u8("t1"), QString(5000, u'q')));
+    hear(otherTurn(u8("t1"), QString(5000, u'q')));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     ASSERT_EQ(bodies("POST", "/v1/cue/next").size(), 1);
@@ -575,8 +575,8 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
 {
     ASSERT_TRUE(switchedOn());
     cue->script(Fault::slowAnswer);
-    hear(them(u8("t1"), u8("Does it scale?")));
-    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == Phase::writing(); }));
+    hear(otherTurn(u8("t1"), u8("Does it scale?")));
+    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
     engine.close(engine.cards().first().id, false);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(engine.cards().isEmpty());
@@ -584,15 +584,15 @@ TEST_F(ProactiveEngineTest, ClosingACardWhileItStreamsStopsItAndAnOldAnswerWrite
 
     // Off and on again while an old answer streams: the new cards are the new meeting's alone.
     cue->script(Fault::slowAnswer);
-    hear(them(u8("t2"), u8("And the price?")));
-    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == Phase::writing(); }));
+    hear(otherTurn(u8("t2"), u8("And the price?")));
+    ASSERT_TRUE(waitUntil([&] { return !engine.cards().isEmpty() && engine.cards().first().phase == CardPhase::writing(); }));
     engine.setOn(false);
     heardTurns.clear();
     ASSERT_TRUE(switchedOn());
-    hear(them(u8("n1"), u8("Shall we begin?")));
+    hear(otherTurn(u8("n1"), u8("Shall we begin?")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(engine.cards().size(), 1);
     EXPECT_EQ(engine.cards().first().trigger, u8("Shall we begin?"));
     EXPECT_FALSE(engine.cards().first().answer.contains(u8("pilot")));
-    EXPECT_EQ(engine.cards().first().phase, Phase::done());
+    EXPECT_EQ(engine.cards().first().phase, CardPhase::done());
 }

@@ -4,6 +4,7 @@
 
 #include "Backend/APIError.h"
 #include "Features/Spotter/ProactiveLoop.h"
+#include "Support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,6 @@ QStringList texts(const QList<ProactiveTurn> &turns)
     return out;
 }
 
-template <typename Case> std::string named(const ::testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
-
 } // namespace
 
 TEST(ProactiveLoop, SentKeyIsTheIdTheSeparatorAndTheTextAsStored)
@@ -88,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"c"}},
         PendingCase{"TwoEqualTurnsAreBothReturned", {them("a", "one"), them("a", "one")}, {}, {"a", "a"}}),
-    named<PendingCase>);
+    Testing::caseName<PendingCase>);
 
 struct BatchCase {
     std::string name;
@@ -134,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {them(s("a"), repeat("x", 3999) + s("     y"))},
                   {{s("them"), repeat("x", 3999) + u' '}}},
         BatchCase{"ABlankTurnIsSentEmpty", {them("a", " \n ")}, {{s("them"), QString()}}}),
-    named<BatchCase>);
+    Testing::caseName<BatchCase>);
 
 struct TriggerCase {
     std::string name;
@@ -158,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"OnlyTheUsersTurnsGiveNothing", {me("a", "hello"), mine("b", "note")}, std::nullopt},
         TriggerCase{"NoTurnsGiveNothing", {}, std::nullopt},
         TriggerCase{"IsNotCut", {them(s("a"), repeat("x", 5000))}, repeat("x", 5000)}),
-    named<TriggerCase>);
+    Testing::caseName<TriggerCase>);
 
 struct AddingCase {
     std::string name;
@@ -202,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProactiveAdding,
                                            AddingCase{"ToTwo", 2, {"a", "b", "new"}, {}},
                                            AddingCase{"AFourthDropsTheOldest", 3, {"b", "c", "new"}, {"a"}},
                                            AddingCase{"ALongerListDropsInOrder", 5, {"d", "e", "new"}, {"a", "b", "c"}}),
-                         named<AddingCase>);
+                         Testing::caseName<AddingCase>);
 
 TEST(ProactiveLoop, NextContextIsTheNewestTwelveTurnsWithText)
 {
@@ -248,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {pair("3", "c"), pair("4", "d"), pair("5", "e")}},
         PairsCase{"TextsAreKeptUntrimmed", {pair(" Why now? ", "\nBecause.\n")}, {pair(" Why now? ", "\nBecause.\n")}},
         PairsCase{"NoneGiveNone", {}, {}}),
-    named<PairsCase>);
+    Testing::caseName<PairsCase>);
 
 struct ExpiryCase {
     std::string name;
@@ -279,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpiryCase{"AnOpenedOffer", ProactiveCard::Kind::offer, true, 3'600'000, false},
                       ExpiryCase{"AnAnswerOfAnyAge", ProactiveCard::Kind::answer, false, 3'600'000, false},
                       ExpiryCase{"AnOfferFromTheFuture", ProactiveCard::Kind::offer, false, -5'000, false}),
-    named<ExpiryCase>);
+    Testing::caseName<ExpiryCase>);
 
 struct EchoCase {
     std::string name;
@@ -328,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"NumbersBeyondTheBmpAreNumbers", s("𝟏𝟐"), {s("𝟏𝟐")}, 1, true},
         EchoCase{"AnAccentIsTheSameWordComposedOrNot", s("café crème"), {s("cafe\u0301 cre\u0300me")}, 1, true},
         EchoCase{"ACombiningMarkStaysInItsWord", s("x\u0301yz"), {s("x yz")}, 1, false}),
-    named<EchoCase>);
+    Testing::caseName<EchoCase>);
 
 TEST(ProactiveLoop, ATimeoutIsToldApartByItsType)
 {

@@ -4,6 +4,7 @@
 #include "Features/Spotter/ProactiveRecords.h"
 
 #include "Support/Utf8.h"
+#include "Support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,13 @@
 
 using namespace Velto;
 using Action = ProactiveDecision::Action;
-using Phase = ProactiveCard::Phase;
+using CardPhase = ProactiveCard::Phase;
 
 namespace {
 
 using Testing::u8;
 
 QJsonObject written(const Json::OrderedObject &object) { return QJsonDocument::fromJson(object.toJson()).object(); }
-
-template <typename Case>
-std::string named(const ::testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 } // namespace
 
@@ -86,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"ActionMissing", R"({"reason":"x"})", std::nullopt},
         DecisionCase{"ConfidenceAString", R"({"action":"offer","confidence":"high"})", std::nullopt},
         DecisionCase{"FireIdANumber", R"({"action":"offer","fireId":7})", std::nullopt}),
-    named<DecisionCase>);
+    Testing::caseName<DecisionCase>);
 
 TEST(ProactiveRecords, AnswersFailWholeOnAMissingRequiredKey)
 {
@@ -118,7 +113,7 @@ TEST_P(ProactiveCardEquality, ComparesEveryField)
     card.reason = u8("They asked");
     card.trigger = u8("Why?");
     card.createdAt = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
-    card.phase = Phase::failed(u8("Velto could not answer."));
+    card.phase = CardPhase::failed(u8("Velto could not answer."));
     card.next = {{u8("a"), u8("b")}, {u8("c"), u8("d")}};
     ProactiveCard other = card;
     GetParam().change(other);
@@ -129,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveCardEquality,
     ::testing::Values(
         CardCase{"ACopy", [](ProactiveCard &) {}, true},
-        CardCase{"FailedWithTheSameSentence", [](ProactiveCard &c) { c.phase = Phase::failed(u8("Velto could not answer.")); }, true},
-        CardCase{"FailedWithAnotherSentence", [](ProactiveCard &c) { c.phase = Phase::failed(u8("Velto took too long to answer.")); }, false},
-        CardCase{"DoneIsNeverFailed", [](ProactiveCard &c) { c.phase = Phase::done(); }, false},
+        CardCase{"FailedWithTheSameSentence", [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto could not answer.")); }, true},
+        CardCase{"FailedWithAnotherSentence", [](ProactiveCard &c) { c.phase = CardPhase::failed(u8("Velto took too long to answer.")); }, false},
+        CardCase{"DoneIsNeverFailed", [](ProactiveCard &c) { c.phase = CardPhase::done(); }, false},
         CardCase{"AMissingFireIdIsNotEmpty", [](ProactiveCard &c) { c.fireId = QString(); }, false},
         CardCase{"NoFireId", [](ProactiveCard &c) { c.fireId.reset(); }, false},
         CardCase{"PairsInAnotherOrder", [](ProactiveCard &c) { std::swap(c.next[0], c.next[1]); }, false},
@@ -140,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"AnotherKind", [](ProactiveCard &c) { c.kind = ProactiveCard::Kind::answer; }, false},
         CardCase{"AnotherConfidence", [](ProactiveCard &c) { c.confidence = 0.5; }, false},
         CardCase{"MoreAnswer", [](ProactiveCard &c) { c.answer += u' '; }, false}),
-    named<CardCase>);
+    Testing::caseName<CardCase>);
 
 TEST(ProactiveCard, PhasesOtherThanFailedCarryNoSentence)
 {
-    EXPECT_EQ(Phase::thinking(), Phase::thinking());
-    EXPECT_NE(Phase::thinking(), Phase::writing());
-    EXPECT_EQ(Phase::failed(u8("x")), Phase::failed(u8("x")));
-    EXPECT_NE(Phase::failed(QString()), Phase::done());
-    EXPECT_TRUE(Phase::failed(u8("x")).isFailed());
-    EXPECT_FALSE(Phase::done().isFailed());
+    EXPECT_EQ(CardPhase::thinking(), CardPhase::thinking());
+    EXPECT_NE(CardPhase::thinking(), CardPhase::writing());
+    EXPECT_EQ(CardPhase::failed(u8("x")), CardPhase::failed(u8("x")));
+    EXPECT_NE(CardPhase::failed(QString()), CardPhase::done());
+    EXPECT_TRUE(CardPhase::failed(u8("x")).isFailed());
+    EXPECT_FALSE(CardPhase::done().isFailed());
 }

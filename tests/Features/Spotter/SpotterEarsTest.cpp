@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using Platform::AudioFormat;
 using Platform::SampleType;
 using Permission = Platform::MicPermission::Status;
-using Kind = LiveWords::State::Kind;
+using WordsKind = LiveWords::State::Kind;
 
 namespace {
 
@@ -233,8 +233,8 @@ TEST_F(SpotterEarsTest, StoppingTheOwnAudioClosesTheEngineTheTapAndBothSockets)
     EXPECT_FALSE(stream->running());
     EXPECT_FALSE(SystemTap::inUse());
     EXPECT_TRUE(waitUntil([&] { return !open[0] && !open[1]; })) << "both sockets closed and let go";
-    EXPECT_EQ(ears->me()->state().kind, Kind::idle);
-    EXPECT_EQ(ears->them()->state().kind, Kind::idle);
+    EXPECT_EQ(ears->me()->state().kind, WordsKind::idle);
+    EXPECT_EQ(ears->them()->state().kind, WordsKind::idle);
 }
 
 TEST_F(SpotterEarsTest, AStopDuringASlowStartEndsDeafWithNothingOpen)

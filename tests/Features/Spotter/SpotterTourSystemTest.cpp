@@ -25,11 +25,6 @@
 #include <QtDBus/QDBusVariant>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
 
 using namespace Velto;
 using Testing::waitUntil;

@@ -42,14 +42,8 @@
 #include <QtCore/QSignalBlocker>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QTest>
 #include <QtTest/QSignalSpy>
-
-Q_IMPORT_QML_PLUGIN(Velto_AskPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_SpotterPlugin)
-Q_IMPORT_QML_PLUGIN(Velto_ThinkingOrbsPlugin)
 
 using namespace Velto;
 

@@ -38,7 +38,7 @@ QString day(int fromToday)
     return QDate::currentDate().addDays(fromToday).toString(u"yyyy-MM-dd");
 }
 
-QJsonObject task(const char *text, const char *status, const char *priority = nullptr,
+QJsonObject taskJson(const char *text, const char *status, const char *priority = nullptr,
                  std::optional<QString> dueDate = std::nullopt, const char *assignee = nullptr,
                  const char *hint = nullptr)
 {
@@ -77,12 +77,12 @@ protected:
     {
         ASSERT_TRUE(server.start());
         server.putNote("wk", "Weekly product sync",
-                       {task("Send the launch notes to the whole team", "open", "high", day(-2), "Ada Lovelace"),
-                        task("Book the review room", "open", "medium", day(3)),
-                        task("Draft the pricing page", "in_progress", "low", std::nullopt, "  Grace  ", "next week"),
-                        task("Check the numbers", "in_review", nullptr, day(30)),
-                        task("Ship 1.2", "done", "high", day(0), "Ada Lovelace")});
-        server.putNote("ops", "", {task("", "in_progress", nullptr, std::nullopt)}, 1);
+                       {taskJson("Send the launch notes to the whole team", "open", "high", day(-2), "Ada Lovelace"),
+                        taskJson("Book the review room", "open", "medium", day(3)),
+                        taskJson("Draft the pricing page", "in_progress", "low", std::nullopt, "  Grace  ", "next week"),
+                        taskJson("Check the numbers", "in_review", nullptr, day(30)),
+                        taskJson("Ship 1.2", "done", "high", day(0), "Ada Lovelace")});
+        server.putNote("ops", "", {taskJson("", "in_progress", nullptr, std::nullopt)}, 1);
         store = server.loadedStore();
         ASSERT_EQ(store->tasks().size(), 6);
     }
@@ -220,7 +220,7 @@ TEST_F(TaskViewsRender, ADragShowsTheGapAndTheFloatingCard)
 
 TEST_F(TaskViewsRender, EmptyLanesSayNoTasks)
 {
-    server.putNote("wk", "Weekly", {task("Only one", "open")});
+    server.putNote("wk", "Weekly", {taskJson("Only one", "open")});
     server.putNote("ops", "Ops", {});
     runTask(store->load());
     ASSERT_EQ(store->tasks().size(), 1);

@@ -18,7 +18,7 @@ using Screens = Testing::ScriptedIslandScreens;
 
 namespace {
 
-UpdateFeed::Release release(qint64 build, QString version = QStringLiteral("2.5.0"))
+UpdateFeed::Release feedRelease(qint64 build, QString version = QStringLiteral("2.5.0"))
 {
     UpdateFeed::Release r;
     r.version = std::move(version);
@@ -66,7 +66,7 @@ TEST_F(UpdateIslandControllerTest, ShowsLingersEightSecondsThenSlidesOutAndOrder
     EXPECT_TRUE(panels.made.isEmpty()) << "no panel before it is needed";
     EXPECT_EQ(state(), "hidden");
 
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     EXPECT_EQ(state(), "showing");
     EXPECT_EQ(island->shownBuild(), 5);
     EXPECT_TRUE(panel().clickThrough) << "the pointer is elsewhere";
@@ -87,9 +87,9 @@ TEST_F(UpdateIslandControllerTest, AnotherBuildSwitchesTheTextAndRestartsTheLing
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     clock.advance(5s);
-    island->set(release(6, QStringLiteral("2.6.0")), false);
+    island->set(feedRelease(6, QStringLiteral("2.6.0")), false);
     EXPECT_EQ(island->model()->text(), QStringLiteral("Velto 2.6.0 is ready"));
     EXPECT_EQ(island->shownBuild(), 6);
     clock.advance(7s);
@@ -102,12 +102,12 @@ TEST_F(UpdateIslandControllerTest, AShowWithinTheOrderOutDelayKeepsThePanel)
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     island->hide();
     EXPECT_EQ(state(), "hiding");
     clock.advance(200ms);
     island->set(std::nullopt, false);   // forgets build 5
-    island->set(release(5), false);     // so it may show again
+    island->set(feedRelease(5), false);     // so it may show again
     clock.advance(300ms);
     EXPECT_EQ(state(), "showing") << "the pending order-out found a release and did nothing";
     EXPECT_EQ(panel().shows, 1) << "the panel never left the screen";
@@ -117,7 +117,7 @@ TEST_F(UpdateIslandControllerTest, ThePointerOverTheBandAtTheMarkBuysOneMoreLing
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     screens.at = {800, 980}; // the band: 10 below the top, 54 high
     clock.advance(160ms);
     EXPECT_TRUE(island->model()->pointerInside());
@@ -138,7 +138,7 @@ TEST_F(UpdateIslandControllerTest, TheHitAreaSwitchesClickThroughOnlyOnAChange)
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     const int writes = panel().clickThroughWrites;
     struct Step {
         QPointF at;
@@ -184,7 +184,7 @@ TEST_F(UpdateIslandControllerTest, PanelFrameBandAndHitAreaWithAndWithoutANotch)
         screens.list = {row.screen};
         panels.made.clear();
         start();
-        island->set(release(5), false);
+        island->set(feedRelease(5), false);
         EXPECT_EQ(panel().frame, row.frame);
         EXPECT_DOUBLE_EQ(island->model()->bandHeight(), row.band);
         EXPECT_DOUBLE_EQ(island->model()->contentTop(), row.contentTop);
@@ -201,7 +201,7 @@ TEST_F(UpdateIslandControllerTest, HalvesRoundAwayFromZero)
     // The notch's centre at 800.5 puts the panel at 460.5: it goes to 461.
     screens.list = {IslandScreen{QRectF(0, 0, 1600, 1000), 32, QRectF(0, 968, 700.5, 32), QRectF(900.5, 968, 699.5, 32), 1}};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     EXPECT_EQ(panel().frame.x(), 461);
 }
 
@@ -209,7 +209,7 @@ TEST_F(UpdateIslandControllerTest, PlacesOnTheHomeScreenAndDoesNoWindowWorkWhenN
 {
     screens.list = {Screens::plain(1, 0), Screens::notched(2, 1600)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     EXPECT_EQ(panel().frame, QRect(2400 - 340, 0, 680, 122)) << "the screen with a housing is home";
     const int made = views;
     screens.replace(screens.list);
@@ -229,7 +229,7 @@ TEST_F(UpdateIslandControllerTest, PlacesOnTheHomeScreenAndDoesNoWindowWorkWhenN
     EXPECT_FALSE(panel().shown);
 
     screens.replace({});
-    island->set(release(6), false);
+    island->set(feedRelease(6), false);
     EXPECT_EQ(panel().frame, QRect(560, 0, 680, 100)) << "no screen: the last frame stays";
 }
 
@@ -254,7 +254,7 @@ TEST_F(UpdateIslandControllerTest, ShownBuildRules)
         {"the same build may show again", 6, false, true, 6},
     };
     for (const Step &s : steps) {
-        island->set(s.build ? std::optional(release(*s.build)) : std::nullopt, s.quiet);
+        island->set(s.build ? std::optional(feedRelease(*s.build)) : std::nullopt, s.quiet);
         EXPECT_EQ(showing(), s.showing) << s.what;
         EXPECT_EQ(island->shownBuild(), s.shownBuild) << s.what;
     }
@@ -264,13 +264,13 @@ TEST_F(UpdateIslandControllerTest, HideWithNothingUpSchedulesNoOrderOut)
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     clock.advance(8420ms);
     ASSERT_EQ(state(), "hidden");
     island->set(std::nullopt, false);
     island->hide();
     // A show now must not be ordered out by a stray earlier order-out.
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     clock.advance(1s);
     EXPECT_EQ(state(), "showing");
 }
@@ -287,7 +287,7 @@ TEST_F(UpdateIslandControllerTest, TheButtonsRunTheOwnersCallbacksAndTheControll
     EXPECT_EQ(later, 1);
     EXPECT_EQ(update, 1);
 
-    island->set(release(5), false);
+    island->set(feedRelease(5), false);
     island->hide();
     island.reset(); // the linger and the order-out find it gone
     clock.advance(20s);

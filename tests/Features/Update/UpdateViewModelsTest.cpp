@@ -17,11 +17,11 @@ using namespace Velto;
 using Kind = UpdateStore::Phase::Kind;
 using Phase = UpdateStore::Phase;
 using Content = UpdateWelcomeModel::Content;
-using Step = UpdateWelcomeModel::StepState;
+using WelcomeStep = UpdateWelcomeModel::StepState;
 
 namespace {
 
-UpdateFeed::Release release(QStringList notes = {}, bool critical = false)
+UpdateFeed::Release notedRelease(QStringList notes = {}, bool critical = false)
 {
     UpdateFeed::Release r;
     r.version = QStringLiteral("2.4.0");
@@ -66,7 +66,7 @@ TEST_F(UpdateWelcomeModelTest, LedeByNumberOfNotes)
         QStringList notes;
         for (int i = 0; i < n; ++i)
             notes << QStringLiteral("note %1").arg(i);
-        offer(release(notes));
+        offer(notedRelease(notes));
         EXPECT_EQ(model.lede(), lede) << n;
         EXPECT_EQ(model.notes(), notes);
     }
@@ -74,7 +74,7 @@ TEST_F(UpdateWelcomeModelTest, LedeByNumberOfNotes)
 
 TEST_F(UpdateWelcomeModelTest, FootnoteAndUpdateFollowTheRecording)
 {
-    offer(release());
+    offer(notedRelease());
     QSignalSpy changed(&model, &UpdateWelcomeModel::changed);
     EXPECT_EQ(model.footnote(), QStringLiteral("2.4.0 (812) \u00B7 7 Mar \u00B7 48.3 MB"));
     EXPECT_TRUE(model.canUpdate());
@@ -94,17 +94,17 @@ TEST_F(UpdateWelcomeModelTest, FootnoteAndUpdateFollowTheRecording)
 
 TEST_F(UpdateWelcomeModelTest, HeadingStepsAndProgressPerPhase)
 {
-    offer(release({QStringLiteral("a")}));
-    const auto P = Step::pending, C = Step::current, D = Step::done;
+    offer(notedRelease({QStringLiteral("a")}));
+    const auto P = WelcomeStep::pending, C = WelcomeStep::current, D = WelcomeStep::done;
     struct Row {
         Phase phase;
         Content content;
         const char *heading;
         bool installing;
-        std::array<Step, 4> steps;
+        std::array<WelcomeStep, 4> steps;
         double progress;
     } rows[] = {
-        {Phase::available(release({QStringLiteral("a")})), Content::Offer, "NEW VERSION", false, {P, P, P, P}, 0},
+        {Phase::available(notedRelease({QStringLiteral("a")})), Content::Offer, "NEW VERSION", false, {P, P, P, P}, 0},
         {Phase::idle(), Content::Offer, "NEW VERSION", false, {P, P, P, P}, 0},
         {Phase::of(Kind::checking), Content::Offer, "NEW VERSION", false, {P, P, P, P}, 0},
         {Phase::of(Kind::upToDate), Content::Offer, "NEW VERSION", false, {P, P, P, P}, 0},
@@ -138,11 +138,11 @@ TEST_F(UpdateWelcomeModelTest, HeadingStepsAndProgressPerPhase)
 
 TEST_F(UpdateWelcomeModelTest, NotNowIsAbsentForACriticalRelease)
 {
-    offer(release({}, true));
+    offer(notedRelease({}, true));
     EXPECT_FALSE(model.showsNotNow());
     model.notNow();
     EXPECT_TRUE(store.welcomeOpen()) << "no hidden way out either";
-    offer(release());
+    offer(notedRelease());
     EXPECT_TRUE(model.showsNotNow());
 }
 
@@ -154,15 +154,15 @@ TEST_F(UpdateWelcomeModelTest, OnlyTheOffersNotNowRecordsADismissal)
         void (UpdateWelcomeModel::*action)();
         bool dismissed;
     } rows[] = {
-        {"close", Phase::available(release()), &UpdateWelcomeModel::close, false},
+        {"close", Phase::available(notedRelease()), &UpdateWelcomeModel::close, false},
         {"the problem's Not now", Phase::failed(QStringLiteral("No.")), &UpdateWelcomeModel::leaveProblem, false},
-        {"the offer's Not now", Phase::available(release()), &UpdateWelcomeModel::notNow, true},
+        {"the offer's Not now", Phase::available(notedRelease()), &UpdateWelcomeModel::notNow, true},
     };
     for (const Row &row : rows) {
         defaults.remove(UpdateStore::dismissedKey);
         UpdateStore fresh(nullptr, &defaults);
         UpdateWelcomeModel m(&fresh, {});
-        fresh.setOffered(release());
+        fresh.setOffered(notedRelease());
         fresh.openWelcome();
         fresh.setPhase(row.phase);
         (m.*row.action)();
@@ -171,7 +171,7 @@ TEST_F(UpdateWelcomeModelTest, OnlyTheOffersNotNowRecordsADismissal)
         EXPECT_TRUE(fresh.offered()) << row.what << ": the settings still show the release";
     }
     // While installing the close button is gone, and a stray call does nothing.
-    store.setOffered(release());
+    store.setOffered(notedRelease());
     store.openWelcome();
     store.setPhase(Phase::downloading(0.1));
     model.close();
@@ -180,7 +180,7 @@ TEST_F(UpdateWelcomeModelTest, OnlyTheOffersNotNowRecordsADismissal)
 
 TEST_F(UpdateWelcomeModelTest, TryAgainGoesToIdleThenChecks)
 {
-    offer(release());
+    offer(notedRelease());
     store.setPhase(Phase::failed(QStringLiteral("No.")));
     QList<Kind> kinds;
     QObject::connect(&store, &UpdateStore::phaseChanged, [&] { kinds << store.phase().kind; });
@@ -267,7 +267,7 @@ TEST(UpdatesGroupModel, TheOfferRowTheSwitchAndTheButtons)
     EXPECT_EQ(group.offerTitle(), QString()) << "nothing on offer: the group starts with the switch";
     EXPECT_EQ(group.versionTitle(), QStringLiteral("Velto 2.3.1 (790)"));
 
-    UpdateFeed::Release r = release();
+    UpdateFeed::Release r = notedRelease();
     r.version = QStringLiteral("2.5.0");
     store.setOffered(r);
     store.setPhase(Phase::available(r));

@@ -11,11 +11,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-const QString charles = QStringLiteral("usr_charles");
-const QString ada = QStringLiteral("usr_demo");
-const QString grace = QStringLiteral("usr_grace");
-const QString alan = QStringLiteral("usr_alan");
-
 QVariantMap rowOf(const MembersView &view, const QString &email)
 {
     for (const QVariant &row : view.rows()) {

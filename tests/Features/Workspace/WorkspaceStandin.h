@@ -22,6 +22,12 @@
 
 namespace Velto::Testing {
 
+// The people of the stand-in's demo workspace, by user id.
+inline const QString charles = QStringLiteral("usr_charles");
+inline const QString ada = QStringLiteral("usr_demo");
+inline const QString grace = QStringLiteral("usr_grace");
+inline const QString alan = QStringLiteral("usr_alan");
+
 class WorkspaceStandin : public ::testing::Test {
 protected:
     using Route = Standin::WorkspaceService::Route;

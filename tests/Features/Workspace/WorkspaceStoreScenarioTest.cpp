@@ -6,10 +6,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-const QString charles = QStringLiteral("usr_charles");
-const QString ada = QStringLiteral("usr_demo");
-const QString grace = QStringLiteral("usr_grace");
-const QString alan = QStringLiteral("usr_alan");
 const QString members = QStringLiteral("/v1/workspaces/members");
 const QString invitations = QStringLiteral("/v1/workspaces/invitations");
 const QString seats = QStringLiteral("/v1/workspaces/seats");

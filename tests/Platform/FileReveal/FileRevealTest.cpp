@@ -17,7 +17,6 @@
 
 using namespace Velto::Platform;
 
-using Velto::Testing::PrivateBus;
 
 namespace {
 
@@ -38,7 +37,7 @@ public slots:
 
 TEST(DbusFileReveal, AsksTheFileManagerElseOpensTheParentFolder)
 {
-    PrivateBus bus;
+    Velto::Testing::PrivateBus bus;
     if (bus.address.isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
     const QString client = QStringLiteral("reveal-client");

@@ -27,7 +27,7 @@ LearnItem item(const QString &typed, const QString &kept, const char *hint = "wo
     return LearnItem{typed, kept, {}, {}, u8(hint), std::nullopt};
 }
 
-QList<LearnItem> numbered(int count)
+QList<LearnItem> lessons(int count)
 {
     QList<LearnItem> out;
     for (int i = 0; i < count; ++i)
@@ -39,7 +39,7 @@ constexpr LearnSync::Gate openGate{true, true, true, true, true};
 
 /// The service as the test scripts it: every body is recorded; a queued
 /// answer (which may throw) is used once, else every lesson is accepted.
-struct FakeService {
+struct FakeLearnService {
     using Answer = std::function<LearnResponse(const LearnBody &)>;
     QList<LearnBody> bodies;
     std::deque<Answer> queued;
@@ -55,12 +55,12 @@ struct FakeService {
     }
 };
 
-QCoro::Task<LearnResponse> answer(FakeService *service, LearnBody body)
+QCoro::Task<LearnResponse> answer(FakeLearnService *service, LearnBody body)
 {
     service->bodies << body;
     if (service->slowClock)
         co_await service->slowClock->sleep(2s);
-    FakeService::Answer a = FakeService::acceptAll;
+    FakeLearnService::Answer a = FakeLearnService::acceptAll;
     if (!service->queued.empty()) {
         a = service->queued.front();
         service->queued.pop_front();
@@ -68,7 +68,7 @@ QCoro::Task<LearnResponse> answer(FakeService *service, LearnBody body)
     co_return a(body);
 }
 
-FakeService::Answer throwing(APIError error)
+FakeLearnService::Answer throwing(APIError error)
 {
     return [error](const LearnBody &) -> LearnResponse { throw error; };
 }
@@ -96,7 +96,7 @@ protected:
 
     Platform::Sim::FakeClock clock; // 2026-01-15, morning UTC
     Platform::UserDefaults defaults;
-    FakeService service;
+    FakeLearnService service;
     QStringList log;
     LearnSync sync{QStringLiteral("install-1"), [this](LearnBody b) { return answer(&service, std::move(b)); },
                    defaults, clock, [this](const QString &line) { log << line; }};
@@ -189,7 +189,7 @@ TEST_F(LearnSyncTest, SendsTheFirstFourLessonsAndResolvesTheAnswer)
             r.rejected << LearnResponse::Rejected{u8("t"), u8("k"), u8(reason)};
         return r;
     });
-    const Outcome outcome = submit(numbered(6));
+    const Outcome outcome = submit(lessons(6));
     ASSERT_EQ(service.bodies.size(), 1);
     const LearnBody &body = service.bodies[0];
     EXPECT_EQ(body.installId, u8("install-1"));
@@ -304,7 +304,7 @@ TEST_F(LearnSyncTest, AnEditDuringACallInFlightIsTooSoon)
 
 TEST_F(LearnSyncTest, BackfillSendsChunksOfTwentyThenMarksItselfDone)
 {
-    const QList<Outcome> outcomes = backfill(numbered(45), {true, true, true, true, false});
+    const QList<Outcome> outcomes = backfill(lessons(45), {true, true, true, true, false});
     ASSERT_EQ(service.bodies.size(), 3);
     EXPECT_EQ(service.bodies[0].items.size(), 20);
     EXPECT_EQ(service.bodies[1].items.size(), 20);
@@ -319,7 +319,7 @@ TEST_F(LearnSyncTest, BackfillSendsChunksOfTwentyThenMarksItselfDone)
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
     EXPECT_EQ(count(), 3);
     // Once done, never again.
-    EXPECT_TRUE(backfill(numbered(3)).isEmpty());
+    EXPECT_TRUE(backfill(lessons(3)).isEmpty());
     EXPECT_EQ(service.bodies.size(), 3);
 }
 
@@ -327,7 +327,7 @@ TEST_F(LearnSyncTest, BackfillStopsAtTheDailyCapAndStaysUndone)
 {
     defaults.set(QStringLiteral("dictationLearnDay"), u8("2026-01-15"));
     defaults.set(QStringLiteral("dictationLearnCount"), qint64(29));
-    const QList<Outcome> outcomes = backfill(numbered(25));
+    const QList<Outcome> outcomes = backfill(lessons(25));
     ASSERT_EQ(outcomes.size(), 2);
     EXPECT_EQ(outcomes[0].kind, Outcome::Kind::Answered);
     EXPECT_EQ(outcomes[1], Outcome::skipped(u8("daily-cap")));
@@ -335,10 +335,10 @@ TEST_F(LearnSyncTest, BackfillStopsAtTheDailyCapAndStaysUndone)
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
 
     // Capped from the start: one skipped outcome, nothing sent.
-    EXPECT_EQ(backfill(numbered(25)), QList<Outcome>{Outcome::skipped(u8("daily-cap"))});
+    EXPECT_EQ(backfill(lessons(25)), QList<Outcome>{Outcome::skipped(u8("daily-cap"))});
     // The next day it starts over from the first lesson.
     clock.advance(24h);
-    EXPECT_EQ(backfill(numbered(25)).size(), 2);
+    EXPECT_EQ(backfill(lessons(25)).size(), 2);
     ASSERT_EQ(service.bodies.size(), 3);
     EXPECT_EQ(service.bodies[1].items[0].typed, u8("typed0"));
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
@@ -346,15 +346,15 @@ TEST_F(LearnSyncTest, BackfillStopsAtTheDailyCapAndStaysUndone)
 
 TEST_F(LearnSyncTest, BackfillStopsOnAFailureAndOnTheGate)
 {
-    service.queued.push_back(FakeService::acceptAll);
+    service.queued.push_back(FakeLearnService::acceptAll);
     service.queued.push_back(throwing(APIError::server(503, std::nullopt)));
-    const QList<Outcome> outcomes = backfill(numbered(50));
+    const QList<Outcome> outcomes = backfill(lessons(50));
     EXPECT_EQ(outcomes.size(), 2);
     EXPECT_EQ(outcomes[1], Outcome::keptLocal(u8("error")));
     EXPECT_EQ(log.last(), u8("learn backfill failed (503), kept on this Mac"));
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
 
-    EXPECT_EQ(backfill(numbered(5), {true, true, true, false, true}),
+    EXPECT_EQ(backfill(lessons(5), {true, true, true, false, true}),
               QList<Outcome>{Outcome::skipped(u8("auto-learn-off"))});
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
     EXPECT_EQ(service.bodies.size(), 2);

@@ -16,15 +16,6 @@ const QByteArray kImports = "import QtQuick\nimport Velto.NoteSharing\n";
 const QByteArray kDialog = "NoteShareDialog { property var given: null; share: given }";
 const QSize kSize(900, 760);
 
-User ada()
-{
-    User u;
-    u.id = QStringLiteral("usr_ada");
-    u.email = QStringLiteral("ada@example.com");
-    u.name = QStringLiteral("Ada Lovelace");
-    return u;
-}
-
 // Whether a visible text item under `item` shows `text`.
 bool shows(QQuickItem *item, const QString &text)
 {

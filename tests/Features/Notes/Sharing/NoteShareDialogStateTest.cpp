@@ -6,16 +6,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
 
-namespace {
-User ada()
-{
-    User u;
-    u.id = QStringLiteral("usr_ada");
-    u.email = QStringLiteral("ada@example.com");
-    u.name = QStringLiteral("Ada Lovelace");
-    return u;
-}
-} // namespace
 
 class ShareDialogTest : public SharingTest {
 protected:

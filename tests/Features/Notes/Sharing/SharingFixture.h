@@ -5,6 +5,7 @@
 
 #include "Backend/APIClient.h"
 #include "Features/Notes/Sharing/NoteShareModel.h"
+#include "Models/User.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimClipboard.h"
@@ -16,6 +17,16 @@
 #include <gtest/gtest.h>
 
 namespace Velto::Testing {
+
+// The signed-in user of the sharing tests.
+inline User ada()
+{
+    User u;
+    u.id = QStringLiteral("usr_ada");
+    u.email = QStringLiteral("ada@example.com");
+    u.name = QStringLiteral("Ada Lovelace");
+    return u;
+}
 
 class SharingTest : public ::testing::Test {
 protected:
