@@ -193,7 +193,14 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         config.modelConfig.numThreads = threads;
         config.modelConfig.provider = "cpu";
         config.decodingMethod = "greedy_search";
-        return api.createRecognizer(&config);
+        // The library reports a model it can't load (no memory, a damaged
+        // file) by throwing through its C interface; on this worker thread
+        // nothing else would catch it and the process would end.
+        try {
+            return api.createRecognizer(&config);
+        } catch (...) {
+            return nullptr;
+        }
     }
 
     bool ensureLoaded(QString *error)

@@ -11,7 +11,7 @@ using State = UploadInfo::State;
 using Wait = UploadInfo::Wait;
 
 namespace {
-QJsonObject object(const char *json)
+QJsonObject uploadObject(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -29,44 +29,44 @@ UploadInfo with(std::function<void(UploadInfo &)> change)
 }
 } // namespace
 
-struct LenientCase {
+struct ReadingCase {
     const char *name;
     const char *json;
     UploadInfo expected;
 };
 
-class UploadInfoReading : public ::testing::TestWithParam<LenientCase> {};
+class UploadInfoReading : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(UploadInfoReading, EachFieldFallsBackOnItsOwn)
 {
-    EXPECT_EQ(UploadInfo::fromJson(object(GetParam().json)), GetParam().expected);
+    EXPECT_EQ(UploadInfo::fromJson(uploadObject(GetParam().json)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadInfoReading,
     ::testing::Values(
-        LenientCase{"empty", "{}", UploadInfo{}},
-        LenientCase{"onlyStateAndAttempts", R"({"state":"uploading","attempts":2})",
+        ReadingCase{"empty", "{}", UploadInfo{}},
+        ReadingCase{"onlyStateAndAttempts", R"({"state":"uploading","attempts":2})",
                     with([](UploadInfo &i) { i.state = State::uploading; i.attempts = 2; })},
-        LenientCase{"unknownState", R"({"state":"paused","noteId":"n1"})",
+        ReadingCase{"unknownState", R"({"state":"paused","noteId":"n1"})",
                     with([](UploadInfo &i) { i.noteId = QStringLiteral("n1"); })},
-        LenientCase{"unknownWaitAndFailure", R"({"state":"failed","waitingFor":"wifi","failure":"gone"})",
+        ReadingCase{"unknownWaitAndFailure", R"({"state":"failed","waitingFor":"wifi","failure":"gone"})",
                     with([](UploadInfo &i) { i.state = State::failed; })},
-        LenientCase{"countAsText", R"({"bytesSent":"12","bytesTotal":40,"putDone":true})",
+        ReadingCase{"countAsText", R"({"bytesSent":"12","bytesTotal":40,"putDone":true})",
                     with([](UploadInfo &i) { i.bytesTotal = 40; i.putDone = true; })},
-        LenientCase{"fractionalCount", R"({"attempts":1.5,"bytesTotal":7})", with([](UploadInfo &i) { i.bytesTotal = 7; })},
-        LenientCase{"negativeCounts", R"({"bytesSent":-753,"bytesTotal":100,"attempts":-1})",
+        ReadingCase{"fractionalCount", R"({"attempts":1.5,"bytesTotal":7})", with([](UploadInfo &i) { i.bytesTotal = 7; })},
+        ReadingCase{"negativeCounts", R"({"bytesSent":-753,"bytesTotal":100,"attempts":-1})",
                     with([](UploadInfo &i) { i.bytesTotal = 100; })},
-        LenientCase{"nulls", R"({"state":null,"noteId":null,"putDone":null,"lastError":null})", UploadInfo{}},
-        LenientCase{"wrongTypes", R"({"noteId":5,"putDone":"yes","lastError":["x"],"failure":true})", UploadInfo{}},
-        LenientCase{"badDates", R"({"uploadedAt":"yesterday","creatingSince":"2026-03-04T10:11:12.5Z"})", UploadInfo{}},
-        LenientCase{"zonelessDate", R"({"uploadedAt":"2026-03-04T10:11:12"})", UploadInfo{}},
-        LenientCase{"goodDates", R"({"uploadedAt":"2026-03-04T10:11:12Z","creatingSince":"2026-03-04T09:00:00Z"})",
+        ReadingCase{"nulls", R"({"state":null,"noteId":null,"putDone":null,"lastError":null})", UploadInfo{}},
+        ReadingCase{"wrongTypes", R"({"noteId":5,"putDone":"yes","lastError":["x"],"failure":true})", UploadInfo{}},
+        ReadingCase{"badDates", R"({"uploadedAt":"yesterday","creatingSince":"2026-03-04T10:11:12.5Z"})", UploadInfo{}},
+        ReadingCase{"zonelessDate", R"({"uploadedAt":"2026-03-04T10:11:12"})", UploadInfo{}},
+        ReadingCase{"goodDates", R"({"uploadedAt":"2026-03-04T10:11:12Z","creatingSince":"2026-03-04T09:00:00Z"})",
                     with([](UploadInfo &i) {
                         i.uploadedAt = utc(2026, 3, 4, 10, 11, 12);
                         i.creatingSince = utc(2026, 3, 4, 9, 0, 0);
                     })},
-        LenientCase{"everything",
+        ReadingCase{"everything",
                     R"({"state":"waiting","noteId":"n","putDone":true,"bytesSent":1,"bytesTotal":2,"attempts":3,
                         "lastError":"e","failure":"error","waitingFor":"signIn","extra":{"x":1}})",
                     with([](UploadInfo &i) {

@@ -53,7 +53,10 @@ protected:
         feed.end();
         QElapsedTimer finishing;
         finishing.start();
-        DraftResult result = runTask(draft.finish());
+        // The models load at the first phrase, and loading and decoding are
+        // CPU-bound: on two busy cores they took longer than the usual ten
+        // seconds. The limit only guards against a finish that never ends.
+        DraftResult result = runTask(draft.finish(), 60s);
         return {result, finishing.elapsed()};
     }
 
