@@ -225,6 +225,14 @@ set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources
 function(velto_test name)
     cmake_parse_arguments(ARG "QML;SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    # What the program is made of, for the check that no class is defined
+    # twice in one program (tests/CMakeLists.txt).
+    set(listed)
+    foreach(source ${ARG_SOURCES})
+        get_filename_component(source ${source} ABSOLUTE)
+        string(APPEND listed "${source}\n")
+    endforeach()
+    file(WRITE ${PROJECT_BINARY_DIR}/test-programs/${name}.txt "${listed}")
     # A test's own code is compiled without optimisation: the test batches are
     # the largest share of a cold build, and -O0 takes a quarter to a third
     # off each of them. What a test exercises, the product's libraries, keeps
