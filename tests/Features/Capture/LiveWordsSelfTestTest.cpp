@@ -114,11 +114,11 @@ protected:
     {
         const Answer a = answers.value(index);
         const QList<QByteArray> frames = socket.sentBinary();
-        frames_[index] = frames;
+        sentFrames[index] = frames;
         if (a.committed.isEmpty() && a.final.isEmpty())
             return;
         const bool terminated = socket.sentTexts().contains(QStringLiteral("{\"type\":\"Terminate\"}"));
-        int &said = said_[index];
+        int &said = answered[index];
         if (said == 0 && std::any_of(frames.cbegin(), frames.cend(), hasSpeech)) {
             socket.receiveText(turnJson(0, a.committed, !a.commitLate));
             said = 1;
@@ -160,8 +160,8 @@ protected:
         {QStringLiteral("Kya dikkat hai yaar,"), QStringLiteral("let's discuss the pricing tomorrow morning.")},
         {QStringLiteral("Send me the notes"), QStringLiteral("and book the demo for Friday.")},
     };
-    std::map<int, QList<QByteArray>> frames_;
-    std::map<int, int> said_;
+    std::map<int, QList<QByteArray>> sentFrames; ///< by socket
+    std::map<int, int> answered; ///< by socket: 1 once the first line went, 2 the last
 };
 
 TEST_F(LiveWordsSelfTestTest, ThreeGoodCasesPassAfterTheSignInAndEachStreamsSilenceThenItsWords)
@@ -210,7 +210,7 @@ TEST_F(LiveWordsSelfTestTest, ThreeGoodCasesPassAfterTheSignInAndEachStreamsSile
         voices << voice;
     EXPECT_EQ(voices, (QStringList{"Lekha", "Rishi", "Rishi"}));
     ASSERT_EQ(sockets.count(), 3);
-    const QList<QByteArray> english = frames_[2];
+    const QList<QByteArray> english = sentFrames[2];
     ASSERT_EQ(english.size(), 24);
     for (int i = 0; i < 20; ++i)
         EXPECT_FALSE(hasSpeech(english[i])) << i;
