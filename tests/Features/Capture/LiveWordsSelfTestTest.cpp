@@ -220,6 +220,7 @@ TEST_F(LiveWordsSelfTestTest, ThreeGoodCasesPassAfterTheSignInAndEachStreamsSile
 
 TEST_F(LiveWordsSelfTestTest, NotSignedInAfterTheWaitFailsOnceRunsNoCaseAndQuitsWhenAsked)
 {
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(logPath).absolutePath())) << "a fresh profile: no logs folder yet";
     signedInAt = std::numeric_limits<qint64>::max();
     const qint64 start = clock.uptimeMs();
     run({"velto", "--live-words-selftest", "--quit-after"});
