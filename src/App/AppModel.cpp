@@ -850,6 +850,12 @@ void AppModel::launch(Platform::Services &services)
                 self->m_quit();
         });
     };
+    selfTests.signedIn = [session = QPointer<SessionStore>(m_session.get())] {
+        return session && session->state() == SessionStore::State::SignedIn;
+    };
+    selfTests.liveWords = liveWordsOn(APIClient(m_baseUrls, services.http.get(), services.keychain.get()),
+                                      m_liveSockets.get(), services.clock.get(), m_baseUrls.speech,
+                                      m_dictationLog.get());
     launchSelfTests(std::move(selfTests));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Capture/LiveWords.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 
 #include <QtCore/QStringList>
@@ -32,6 +33,11 @@ struct SelfTestParts {
     QStringList arguments;
     /// The app's ordinary quit path.
     std::function<void()> quit;
+    /// Whether the session is signed in now.
+    std::function<bool()> signedIn;
+    /// What the live-words test's streams run on (sockets of its own when
+    /// none are given).
+    LiveWords::Deps liveWords;
 };
 
 /// Starts what the launch arguments ask for ("--dictation-selftest",

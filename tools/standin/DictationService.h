@@ -84,6 +84,9 @@ public:
     /// What the registration and the history upload answer for keepText
     /// (the settings' flag); an upload keeps words only while it is true.
     void setKeepText(bool keep) { m_settings.insert(QStringLiteral("keepText"), keep); }
+    /// The settings' switch that keeps speech on this computer: the speech
+    /// token answer carries it, and live words stay off while it is true.
+    void setOnDeviceOnly(bool only) { m_settings.insert(QStringLiteral("onDeviceOnly"), only); }
     /// An answer that announces a body and closes the connection after one
     /// byte: a cut connection, for StandinServer::once on any route.
     static Reply cutConnection();

@@ -134,7 +134,8 @@ void SpeechPeer::inspect(QTcpSocket *tcp)
     const QString token = record.item(QStringLiteral("token")).value_or(QString());
 
     QByteArray refusal;
-    if (token.isEmpty() || !m_accept || !m_accept(token))
+    const bool seedRefuses = m_seed && scriptOf(int(m_records.size())).isEmpty() && m_seed->refuses(record);
+    if (token.isEmpty() || !m_accept || !m_accept(token) || seedRefuses)
         refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     else if (m_refuseLanguages && record.item(QStringLiteral("language_codes")))
         refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -176,6 +177,10 @@ void SpeechPeer::onSocket()
             r.frames.append(bytes);
             const int n = int(r.frames.size());
             emit changed();
+            if (m_seed && scriptOf(index).isEmpty()) {
+                m_seed->frame(*this, index);
+                return;
+            }
             if (HeardSpeech *heard = m_heard.value(index)) {
                 heard->audio(bytes);
                 return;
@@ -191,6 +196,10 @@ void SpeechPeer::onSocket()
         connect(socket, &QWebSocket::textMessageReceived, this, [this, index](const QString &text) {
             m_records[index].texts.append(text);
             emit changed();
+            if (m_seed && scriptOf(index).isEmpty()) {
+                m_seed->text(*this, index, text);
+                return;
+            }
             if (HeardSpeech *heard = m_heard.value(index)) {
                 heardText(index, heard, text);
                 return;
@@ -215,6 +224,10 @@ void SpeechPeer::onSocket()
             socket->deleteLater();
             emit changed();
         });
+        if (scriptOf(index).isEmpty() && m_seed) {
+            m_seed->opened(*this, index);
+            continue;
+        }
         if (scriptOf(index).isEmpty() && m_hearing) {
             hear(index);
             socket->sendTextMessage(begin());

@@ -126,6 +126,24 @@ public:
 
     const QList<Record> &connections() const { return m_records; }
 
+    /// Plays every later unscripted connection in place of the hand-run
+    /// behaviour and of hearing: the answers a self-test's run is built on.
+    class Seed {
+    public:
+        virtual ~Seed() = default;
+        /// Whether the handshake of this connection is refused (401).
+        virtual bool refuses(const Record &) { return false; }
+        /// The connection `index` is open.
+        virtual void opened(SpeechPeer &peer, int index) = 0;
+        /// A binary frame arrived on `index` (it is in its record).
+        virtual void frame(SpeechPeer &peer, int index) = 0;
+        /// A text frame arrived on `index`.
+        virtual void text(SpeechPeer &peer, int index, const QString &text) = 0;
+    };
+    void seedWith(std::shared_ptr<Seed> seed) { m_seed = std::move(seed); }
+    /// Carries out `action` on connection `index` now (for seeds).
+    void act(int index, const Action &action) { perform(index, action); }
+
 signals:
     /// Something was recorded.
     void changed();
@@ -163,6 +181,7 @@ private:
     QList<int> m_finalPending;             // hand-run: 1 while a slow final is on its way, 2 with a Terminate behind it
     Cues m_cues;
     std::shared_ptr<Hearing> m_hearing;
+    std::shared_ptr<Seed> m_seed;
     QList<QPointer<HeardSpeech>> m_heard; // by record index: the connections heard for real
 };
 

@@ -4,6 +4,7 @@
 #include "CueService.h"
 #include "DictationService.h"
 #include "Hearing.h"
+#include "LiveWordsSeed.h"
 #include "NotesService.h"
 #include "Seed.h"
 #include "SpeechPeer.h"
@@ -49,6 +50,12 @@ int main(int argc, char **argv)
         QStringLiteral("Make the next request of its route go wrong (repeatable): refuse-watch, slow-watch, "
                        "slow-heard, bad-decision, slow-answer, chat-error, slow-next."),
         QStringLiteral("fault"));
+    QCommandLineOption liveWordsOption(
+        QStringLiteral("live-words-seed"),
+        QStringLiteral("Answer every speech socket as the live-words self-test's service: %1.")
+            .arg(Velto::Standin::LiveWordsSeed::modeNames().join(QStringLiteral(", "))),
+        QStringLiteral("mode"));
+    parser.addOption(liveWordsOption);
     parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
@@ -101,6 +108,14 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream(stdout) << "velto-standin speech peer on " << speech.url().toString() << Qt::endl;
+    if (parser.isSet(liveWordsOption)) {
+        const auto mode = Velto::Standin::LiveWordsSeed::modeNamed(parser.value(liveWordsOption));
+        if (!mode) {
+            QTextStream(stderr) << "velto-standin: no such live-words seed: " << parser.value(liveWordsOption) << "\n";
+            return 1;
+        }
+        Velto::Standin::LiveWordsSeed::install(speech, seeded.dictation.get(), *mode);
+    }
     // Speech and recordings are heard with the app's own recogniser when it
     // is installed; without it the peer speaks its seeded sentence and a
     // new recording's note has no transcript.

@@ -333,11 +333,4 @@ QCoro::Task<> DictationSelfTest::dumpWindows()
     }
 }
 
-QCoro::Task<> LiveWordsSelfTest::run(QObject *model, DictationLog &log)
-{
-    Q_UNUSED(model);
-    log.append(QStringLiteral("selftest live words: can't run, this build has no recording engine"));
-    co_return;
-}
-
 } // namespace Velto

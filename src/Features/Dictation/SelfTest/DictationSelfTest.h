@@ -127,10 +127,4 @@ private:
     Deps m_deps;
 };
 
-class LiveWordsSelfTest {
-public:
-    /// "--live-words-selftest"; `model` is the root object.
-    static QCoro::Task<> run(QObject *model, DictationLog &log);
-};
-
 } // namespace Velto

@@ -225,15 +225,4 @@ TEST(WindowLevels, ComeFromHowAWindowFloats)
         EXPECT_EQ(Platform::levelOf(c.flags, c.modality), c.level) << int(c.flags);
 }
 
-TEST(LiveWordsSelfTest, SaysItCannotRunYet)
-{
-    QTemporaryDir dir;
-    DictationLog dictationLog(dir.filePath("dictation.log"));
-    Testing::runTask(LiveWordsSelfTest::run(nullptr, dictationLog));
-    dictationLog.flush();
-    const QStringList lines = linesOf(dictationLog.file());
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains("selftest live words: can't run"));
-}
-
 } // namespace
