@@ -70,13 +70,18 @@ protected:
     {
         if (!fixture->command(QStringLiteral("focus ") + field))
             return false;
+        FocusTarget last;
         FocusProbe *probe = app->dictationTyping()->probe();
-        return Testing::waitUntil(
+        const bool seen = Testing::waitUntil(
             [&] {
-                const FocusTarget t = Testing::runTask(probe->read());
-                return t.app.pid == fixture->pid() && shows(t);
+                last = Testing::runTask(probe->read());
+                return last.app.pid == fixture->pid() && shows(last);
             },
             15s);
+        if (!seen)
+            ADD_FAILURE() << "the focus read: pid " << last.app.pid << ", " << last.role.value_or(QString()).toStdString()
+                          << ", before \"" << last.before.value_or(QString()).toStdString() << '"';
+        return seen;
     }
 
     // Chooses the item and waits for the HUD's report.
@@ -124,6 +129,7 @@ protected:
 TEST_F(DictationCheckMenu, TypesAndTakesBackTheSentenceAndRefusesAPasswordField)
 {
     ASSERT_TRUE(fixture->command(QStringLiteral("text multi Dear Ana, ")));
+    ASSERT_TRUE(fixture->command(QStringLiteral("select multi 10 10")));
     ASSERT_TRUE(focus(QStringLiteral("multi"), [](const FocusTarget &t) {
         return t.role == QLatin1String("AXTextArea") && t.before == QStringLiteral("Dear Ana, ");
     }));
