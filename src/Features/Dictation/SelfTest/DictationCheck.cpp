@@ -17,7 +17,7 @@ namespace Velto::DictationCheck {
 namespace {
 
 QString orUnknown(const QString &bundle) { return bundle.isEmpty() ? QStringLiteral("?") : bundle; }
-QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+QString trueOrFalse(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString fields(const FocusTarget &target, const QString &how, const QString &verified, const QString &takeBack,
                qint64 elapsedMs)
@@ -152,7 +152,7 @@ QString reportLine(const FocusTarget &target, const InsertOutcome &outcome, qint
         how = QStringLiteral("failed:") + failed->reason;
     else
         how = QStringLiteral("refused");
-    return fields(target, how, flag(false), QStringLiteral("none"), elapsedMs);
+    return fields(target, how, trueOrFalse(false), QStringLiteral("none"), elapsedMs);
 }
 
 QString reportLine(const FocusTarget &target, const QString &how, bool verified, const ReplaceOutcome &takeBack,
@@ -160,8 +160,8 @@ QString reportLine(const FocusTarget &target, const QString &how, bool verified,
 {
     const auto *skipped = takeBack.as<ReplaceOutcome::Skipped>();
     const QString back = skipped ? QStringLiteral("skipped:") + skipped->reason
-                                 : flag(takeBack.as<ReplaceOutcome::Replaced>()->verified);
-    return fields(target, how, flag(verified), back, elapsedMs);
+                                 : trueOrFalse(takeBack.as<ReplaceOutcome::Replaced>()->verified);
+    return fields(target, how, trueOrFalse(verified), back, elapsedMs);
 }
 
 } // namespace Velto::DictationCheck

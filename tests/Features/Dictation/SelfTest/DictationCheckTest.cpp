@@ -14,7 +14,6 @@
 #include <functional>
 
 using namespace Velto;
-using Platform::Accessibility::Attribute;
 using Write = Platform::Sim::FakeDesktop::Write;
 
 namespace {
