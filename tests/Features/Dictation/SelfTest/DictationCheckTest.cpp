@@ -99,7 +99,8 @@ TEST_F(DictationCheckTest, ReportsEachOutcomeInOneLineAndLogsWhatItSaw)
         {"a sent text that differs is the one taken back",
          [](DictationCheckTest &t, Seams &s) {
              s.insert = [&t](QString text, FocusTarget target) {
-                 return t.inserter.insert(text.replace(u':', u';'), std::move(target));
+                 // Sent without its full stop.
+                 return t.inserter.insert(text.chopped(1), std::move(target));
              };
          },
          "org.example.Notes, native, unknown, ax, true, true", "Dear Ana, "},
