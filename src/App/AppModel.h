@@ -235,6 +235,9 @@ public:
     UploadCenter *uploads() const { return m_uploads.get(); }
     MeetingDetector *meetings() const { return m_meetings.get(); }
     DictationController *dictationController() const { return m_dictationController.get(); }
+    /// The typing stack dictation types through (its focus probe and
+    /// inserter); null without this computer's hardware.
+    DictationTyping *dictationTyping() const { return m_dictationTyping.get(); }
     SpotterController *spotter() const { return m_spotter.get(); }
     UpdateStore *updates() const { return m_updates.get(); }
     UpdateIslandController *updateIsland() const { return m_updateIsland.get(); }

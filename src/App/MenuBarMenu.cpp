@@ -6,7 +6,10 @@
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Uploads/UploadCenter.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/SelfTest/DictationCheck.h"
 #include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationTyping.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
@@ -250,26 +253,39 @@ void MenuBarMenu::bindKeys(QWindow *window)
 
 void MenuBarMenu::quitFromWindow() { choose(Action::quit); }
 
-void MenuBarMenu::checkDictation()
+void MenuBarMenu::checkDictation() { spawn(runCheck(this)); }
+
+QCoro::Task<> MenuBarMenu::runCheck(QPointer<MenuBarMenu> self)
 {
-    QPointer<MenuBarMenu> self(this);
-    auto run = [self]() -> QCoro::Task<> {
-        // A short pause, so the menu is gone and the field under it has the
-        // focus again.
-        if (self && self->m_clock) {
-            try {
-                co_await self->m_clock->sleep(std::chrono::milliseconds(400));
-            } catch (...) {
-            }
+    // A short pause, so the menu is gone and the field under it has the
+    // focus again.
+    if (self && self->m_clock) {
+        try {
+            auto pause = self->m_clock->sleep(std::chrono::milliseconds(checkDelayMs));
+            co_await std::move(pause);
+        } catch (...) {
         }
+    }
+    if (!self || !self->m_app)
+        co_return;
+    DictationTyping *typing = self->m_app->dictationTyping();
+    Platform::Clock *clock = self->m_clock;
+    QString report;
+    if (!typing || !clock) {
+        // Only a run without this computer's keys and accessibility (a
+        // simulated desktop) has nothing to type through.
+        report = QStringLiteral("Dictation can't type in this run, so there is nothing to check.");
+    } else {
+        if (!self->m_checkLog)
+            self->m_checkLog =
+                std::make_shared<DictationLog>(DictationCheck::logFile(self->m_app->dictationLog().file()));
+        const std::shared_ptr<DictationLog> log = self->m_checkLog;
+        auto check = DictationCheck::run(*typing->inserter(), *typing->probe(), *clock, *log);
+        report = co_await std::move(check);
         if (!self || !self->m_app)
             co_return;
-        // This build has no inserter or focus probe to check, so the report
-        // says so.
-        const QString report = QStringLiteral("Dictation check isn't available in this build.");
-        self->m_app->dictationController()->widget()->set(WidgetState::Error{report, std::nullopt});
-    };
-    spawn(run());
+    }
+    self->m_app->dictationController()->widget()->set(WidgetState::Error{report, std::nullopt});
 }
 
 } // namespace Velto

@@ -6,7 +6,10 @@
 #include <QtCore/QString>
 #include <QtGui/QKeySequence>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWindow;
@@ -14,6 +17,7 @@ class QWindow;
 namespace Velto {
 
 class AppModel;
+class DictationLog;
 class Permissions;
 struct SpotterShortcut;
 
@@ -116,11 +120,16 @@ private slots:
 
 private:
     void checkDictation();
+    static QCoro::Task<> runCheck(QPointer<MenuBarMenu> self);
+
+    /// How long "Check dictation here" waits for the menu to close.
+    static constexpr int checkDelayMs = 400;
 
     QPointer<AppModel> m_app;
     QPointer<Permissions> m_permissions;
     Platform::Clock *m_clock;
     Platform::LoginItem *m_loginItem;
+    std::shared_ptr<DictationLog> m_checkLog; ///< made on the first check
 };
 
 } // namespace Velto

@@ -2,12 +2,17 @@
 
 #include "App/TrayMenu.h"
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationController.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Spotter/SpotterShortcut.h"
 #include "Features/Update/UpdateStore.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimServices.h"
 #include "ShellFixture.h"
+#include "Support/RunTask.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
@@ -276,4 +281,22 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
 
     EXPECT_FALSE(MenuBarIcon::image().isNull());
     EXPECT_TRUE(MenuBarIcon::image().isMask());
+}
+
+TEST_F(MenuBarMenuTest, CheckingDictationWithoutTypingSaysSoInTheHudOnceTheMenuClosed)
+{
+    // A simulated desktop has no typing stack to check.
+    auto *clock = Platform::Sim::fakeClock(services);
+    ASSERT_NE(clock, nullptr);
+    DictationWidget *hud = model->dictationController()->widget();
+    hud->set(WidgetState::Idle{});
+    menu->choose(Action::checkDictation);
+    clock->advance(std::chrono::milliseconds(399));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hud->state().is<WidgetState::Idle>()) << "the menu is still closing";
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Testing::waitUntil([&] { return hud->state().is<WidgetState::Error>(); }));
+    EXPECT_EQ(*hud->state().as<WidgetState::Error>(),
+              (WidgetState::Error{QStringLiteral("Dictation can't type in this run, so there is nothing to check."),
+                                  std::nullopt}));
 }
