@@ -1,6 +1,7 @@
 #include "Features/Dictation/SelfTest/SelfTestScript.h"
 
 #include "Features/Dictation/Focus/FocusProbe.h"
+#include "Features/Dictation/Insert/Inserter.h"
 #include "Features/Dictation/SelfTest/SelfTestPictures.h"
 #include "Features/Dictation/SelfTest/SelfTestText.h"
 #include "Features/Dictation/SelfTest/SelfTestTyping.h"
@@ -42,7 +43,10 @@ const QString SelfTestScript::filesId = QStringLiteral("com.apple.finder");
 
 SelfTestScript::SelfTestScript(Deps deps) : m_deps(std::move(deps)) {}
 
-SelfTestScript::~SelfTestScript() = default;
+SelfTestScript::~SelfTestScript()
+{
+    inserter.reset(); // before the probe it reads through
+}
 
 // ---- conventions --------------------------------------------------------
 

@@ -15,6 +15,7 @@
 namespace Velto {
 
 class FocusProbe;
+class Inserter;
 
 namespace Platform {
 class Clock;
@@ -72,6 +73,9 @@ public:
     FocusProbe *probe() const { return m_probe.get(); }
     /// The target last read and kept.
     FocusTarget target;
+    /// The inserter of the direct inserts (phase 7); it lives to the end of
+    /// the run, so a give-back of the clipboard it still owes happens.
+    std::unique_ptr<Inserter> inserter;
 
     // Conventions.
     /// One progress line.
