@@ -98,19 +98,29 @@ struct Road {
     QStringList opening;
     /// Every verdict line of the run ends with this one.
     QString result;
+    /// Later verdicts the road must write (whole lines, details included)
+    /// and ones (by name) it must not.
+    QStringList later = {};
+    QStringList never = {};
 };
+
+const QString picturesDenied =
+    QStringLiteral("FAIL could not test pictures because Screen Recording is not granted to Velto  [System Settings, "
+                   "Privacy & Security, Screen & System Audio Recording]");
+const QString plainTarget = QStringLiteral("a plain text document is the target");
+const QString noField = QStringLiteral("no field: typed, not copied");
 
 TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
 {
     const QList<Road> roads{
         {"accessibility on at start", [](SimSelfTestHost &) {},
          {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
-         "RESULT PASS: 6 passed, 0 failed"},
+         "RESULT PASS: 34 passed, 0 failed"},
         {"accessibility missing, then granted at the prompt",
          [](SimSelfTestHost &h) { h.trusted = false; },
          QStringList{modelReady} + fallback + QStringList{granted, postEvents, holdMode, microphone, modelReady,
                                                           editorTarget},
-         "RESULT PASS: 10 passed, 0 failed"},
+         "RESULT PASS: 38 passed, 0 failed"},
         {"the model never ready, the microphone refused, no key tap, no posting",
          [](SimSelfTestHost &h) {
              h.modelReadyAfterMs.reset();
@@ -120,11 +130,40 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
          },
          {granted, "SKIP post events allowed", "FAIL sensor in hold mode (tap created)",
           "FAIL microphone allowed  [Velto can't use the microphone.]", modelMissing, editorTarget},
-         "RESULT FAIL: 2 passed, 3 failed"},
+         "RESULT FAIL: 30 passed, 3 failed"},
         {"a rich document that can't open",
          [](SimSelfTestHost &h) { h.richOpens = false; },
          {granted, postEvents, holdMode, microphone, modelReady, "FAIL TextEdit opened"},
-         "RESULT FAIL: 5 passed, 1 failed"},
+         "RESULT FAIL: 5 passed, 1 failed", {}, {"first sentence landed", noField}},
+        {"Screen Recording off",
+         [](SimSelfTestHost &h) { h.screenRecording = false; },
+         {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
+         "RESULT FAIL: 22 passed, 1 failed", {"PASS screen captures are on", picturesDenied},
+         {"two circles were seen while listening", plainTarget}},
+        {"screen captures off",
+         [](SimSelfTestHost &h) { h.captures = false; },
+         {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
+         "RESULT FAIL: 21 passed, 1 failed", {"FAIL screen captures are on"},
+         {"two circles were seen while listening", plainTarget}},
+        {"a plain document that can't open",
+         [](SimSelfTestHost &h) { h.plainOpens = false; },
+         {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
+         "RESULT PASS: 30 passed, 0 failed", {}, {plainTarget, noField}},
+        {"a field where the file manager should have none",
+         [](SimSelfTestHost &h) {
+             h.filesHasField = true;
+             // The words typed there are left on the clipboard too.
+             h.onDictate = [&h](SimSelfTestHost::Dictation d) -> QCoro::Task<DictationSelfTest::Outcome> {
+                 const DictationSelfTest::Outcome outcome = co_await h.rightDictation(d);
+                 if (d.label == QStringLiteral("no field"))
+                     h.clip.setPlainText(SimSelfTestHost::formatted(d.sentence));
+                 co_return outcome;
+             };
+         },
+         {granted, postEvents, holdMode, microphone, modelReady, editorTarget},
+         "RESULT PASS: 33 passed, 0 failed",
+         {"SKIP no field: typed, not copied  [front=com.apple.finder field=true pasteboard=Never on the clipboard. "
+          "widget=done(typed)]"}},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
@@ -149,6 +188,10 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
         ASSERT_FALSE(verdicts.isEmpty());
         EXPECT_EQ(verdicts.mid(0, road.opening.size()).join(u'\n').toStdString(), road.opening.join(u'\n').toStdString());
         EXPECT_EQ(verdicts.last().toStdString(), road.result.toStdString());
+        for (const QString &line : road.later)
+            EXPECT_TRUE(verdicts.contains(line)) << line.toStdString() << "\n" << verdicts.join(u'\n').toStdString();
+        for (const QString &name : road.never)
+            EXPECT_TRUE(verdicts.filter(u' ' + name).isEmpty()) << name.toStdString();
         // The run ends on its result line, and the words of later
         // dictations stay out of the dictation log.
         EXPECT_EQ(host.verbose, false);

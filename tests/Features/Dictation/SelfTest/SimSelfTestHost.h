@@ -5,7 +5,10 @@
 // simulated clipboard, permissions and model that tests switch, and
 // dictations that type their sentence the way the app would. Each knob is
 // a plain member a test sets before the run; `onDictate`, `onPress` and
-// `onUndo` replace the default behaviour where a test shows a fault.
+// `onUndo` replace the default behaviour where a test shows a fault. By
+// default every step of a run goes right: typed dictations leave their
+// history ("draft", "inserted") and capture folders, Undo takes the last
+// typed words back.
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
@@ -19,6 +22,8 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
@@ -62,6 +67,19 @@ public:
             desktop.app(pid).focusedWindow = id;
         }
         desktop.setFrontmost(filesPid);
+        // The HUD's Undo takes the last typed words back out.
+        onUndo = [this] {
+            const QString focused = desktop.focusedId();
+            if (m_lastTyped.isEmpty() || focused.isEmpty() || !desktop.element(focused).text)
+                return true;
+            FakeDesktop::Element &field = desktop.element(focused);
+            if (field.text->endsWith(m_lastTyped)) {
+                field.text->chop(m_lastTyped.size());
+                field.selection = Platform::Accessibility::TextRange{field.text->size(), 0};
+            }
+            m_lastTyped.clear();
+            return true;
+        };
     }
 
     // ---- knobs ----------------------------------------------------------
@@ -109,7 +127,8 @@ public:
     QString phaseNow = QStringLiteral("armed");
     QTemporaryDir root;
 
-    /// The default dictation: nothing while Escape cancels; without
+    /// The typing of the default dictation (which also leaves the history
+    /// and capture folders of what it typed): nothing while Escape cancels; without
     /// Accessibility the words go to the clipboard; with a focused field
     /// they are typed (sentence case, a period, one blank before them;
     /// "new paragraph" is two line feeds), then a picture per circle when
@@ -136,12 +155,40 @@ public:
         const QString before = *desktop.element(focused).text;
         const bool paragraph = text.startsWith(u'\n');
         const bool blank = !paragraph && !before.isEmpty() && !before.back().isSpace();
-        desktop.deliver((blank ? QStringLiteral(" ") : QString()) + text);
+        m_lastTyped = (blank ? QStringLiteral(" ") : QString()) + text;
+        desktop.deliver(m_lastTyped);
         for (int i = 0; i < pictures; ++i)
             desktop.deliverPicture(QByteArray("png"));
         last = DictationController::LastResult{QStringLiteral("k%1").arg(dictations.size()), text, 1, true};
         co_return DictationSelfTest::Outcome{last->clientKey, QStringLiteral("done"), QStringLiteral("done(typed)"),
                                              pictures};
+    }
+
+    /// Appends history lines of `kinds` for the dictation `clientKey`.
+    void writeHistory(const QString &clientKey, const QStringList &kinds) const
+    {
+        QFile history(root.filePath(QStringLiteral("history.jsonl")));
+        if (!history.open(QIODevice::Append))
+            return;
+        for (const QString &kind : kinds)
+            history.write(QStringLiteral(R"({"ts":1,"kind":"%1","clientKey":"%2","chars":11,"words":2,)"
+                                         R"("durationMs":900,"captures":0,"correctedChars":0})"
+                                         "\n")
+                              .arg(kind, clientKey)
+                              .toUtf8());
+    }
+
+    /// A capture folder with `count` pictures, as circle capture leaves it.
+    void writeCaptures(const QString &folder, int count) const
+    {
+        QDir dir(root.path());
+        if (!dir.mkpath(QStringLiteral("Captures/") + folder))
+            return;
+        for (int i = 1; i <= count; ++i) {
+            QFile png(dir.filePath(QStringLiteral("Captures/%1/capture-%2.png").arg(folder).arg(i)));
+            if (png.open(QIODevice::WriteOnly))
+                png.write("png");
+        }
     }
 
     static QString formatted(const QString &sentence)
@@ -177,7 +224,20 @@ public:
         dictations << d;
         if (onDictate)
             co_return co_await onDictate(d);
-        co_return co_await typeSentence(d);
+        co_return co_await rightDictation(d);
+    }
+    /// The default dictation: typeSentence, then what the app leaves
+    /// behind a dictation that typed.
+    QCoro::Task<DictationSelfTest::Outcome> rightDictation(Dictation d)
+    {
+        auto typing = typeSentence(d);
+        const DictationSelfTest::Outcome outcome = co_await std::move(typing);
+        if (outcome.widget == QStringLiteral("done(typed)")) {
+            writeHistory(outcome.clientKey, {QStringLiteral("draft"), QStringLiteral("inserted")});
+            if (outcome.captures > 0)
+                writeCaptures(outcome.clientKey, int(outcome.captures));
+        }
+        co_return outcome;
     }
     QCoro::Task<> press(qint64 holdMs) override
     {
@@ -270,6 +330,7 @@ public:
 private:
     Platform::Sim::FakeClock &m_clock;
     std::optional<qint64> m_promptedAt;
+    QString m_lastTyped;
 };
 
 /// Runs the task `start` makes on the fake clock: the event loop turns, and
