@@ -1,6 +1,7 @@
 #include "DictationService.h"
 
 #include "HeardAgain.h"
+#include "SelfTestSeed.h"
 
 #include "Auth.h"
 #include "StandinServer.h"
@@ -264,6 +265,8 @@ void DictationService::install(StandinServer &server)
         if (m_transcribeScript)
             if (auto scripted = m_transcribeScript(*body))
                 return *scripted;
+        if (m_selfTest)
+            return transcript(audio.isEmpty() ? QString() : m_selfTest->secondHearing());
         if (audio.isEmpty() || !m_hearing)
             return transcript(audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in."));
         QElapsedTimer took;

@@ -2,6 +2,7 @@
 
 #include "HeardSpeech.h"
 #include "Hearing.h"
+#include "SelfTestSeed.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -180,6 +181,11 @@ void SpeechPeer::onSocket()
                 heard->audio(bytes);
                 return;
             }
+            if (scriptOf(index).isEmpty() && m_selfTest) {
+                for (const QString &answer : m_selfTest->frame(index, bytes))
+                    perform(index, Action::text(answer));
+                return;
+            }
             if (scriptOf(index).isEmpty()) {
                 seededFrame(index);
                 return;
@@ -193,6 +199,10 @@ void SpeechPeer::onSocket()
             emit changed();
             if (HeardSpeech *heard = m_heard.value(index)) {
                 heardText(index, heard, text);
+                return;
+            }
+            if (scriptOf(index).isEmpty() && m_selfTest) {
+                selfTestText(index, text);
                 return;
             }
             if (scriptOf(index).isEmpty()) {
@@ -215,6 +225,10 @@ void SpeechPeer::onSocket()
             socket->deleteLater();
             emit changed();
         });
+        if (scriptOf(index).isEmpty() && m_selfTest) {
+            socket->sendTextMessage(begin());
+            continue;
+        }
         if (scriptOf(index).isEmpty() && m_hearing) {
             hear(index);
             socket->sendTextMessage(begin());
@@ -266,6 +280,15 @@ void SpeechPeer::heardText(int index, HeardSpeech *heard, const QString &text)
             perform(index, Action::close(1000));
         });
     }
+}
+
+void SpeechPeer::selfTestText(int index, const QString &text)
+{
+    const SelfTestSeed::Answer answer = m_selfTest->text(index, text);
+    for (const QString &reply : answer.texts)
+        perform(index, Action::text(reply));
+    if (answer.close)
+        perform(index, Action::close(1000));
 }
 
 void SpeechPeer::run(int index, const QList<Action> &actions)

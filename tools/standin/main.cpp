@@ -6,6 +6,7 @@
 #include "Hearing.h"
 #include "NotesService.h"
 #include "Seed.h"
+#include "SelfTestSeed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
 #include "StateFolder.h"
@@ -49,6 +50,10 @@ int main(int argc, char **argv)
         QStringLiteral("Make the next request of its route go wrong (repeatable): refuse-watch, slow-watch, "
                        "slow-heard, bad-decision, slow-answer, chat-error, slow-next."),
         QStringLiteral("fault"));
+    QCommandLineOption selfTestOption(
+        QStringLiteral("dictation-selftest"),
+        QStringLiteral("Hear the app's dictation self-test: each dictation is its next sentence (implies --seed)."));
+    parser.addOption(selfTestOption);
     parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
@@ -62,7 +67,7 @@ int main(int argc, char **argv)
     Velto::Standin::StandinServer server;
     Velto::Standin::Seeded seeded;
     std::unique_ptr<Velto::Standin::StateFolder> state;
-    if (parser.isSet(seedOption)) {
+    if (parser.isSet(seedOption) || parser.isSet(selfTestOption)) {
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
@@ -101,6 +106,12 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream(stdout) << "velto-standin speech peer on " << speech.url().toString() << Qt::endl;
+    if (parser.isSet(selfTestOption)) {
+        auto selfTest = std::make_shared<Velto::Standin::SelfTestSeed>();
+        speech.selfTestWith(selfTest);
+        seeded.dictation->selfTestWith(selfTest);
+        QTextStream(stdout) << "velto-standin hears the dictation self-test's sentences" << Qt::endl;
+    }
     // Speech and recordings are heard with the app's own recogniser when it
     // is installed; without it the peer speaks its seeded sentence and a
     // new recording's note has no transcript.
