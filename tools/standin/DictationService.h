@@ -75,7 +75,7 @@ public:
     /// answer is the words of the audio sent (without it, a fixed sentence).
     void hearWith(std::shared_ptr<Hearing> hearing) { m_hearing = std::move(hearing); }
     /// Second hearings answer the dictation self-test's sentence (before
-    /// any hearing).
+    /// any hearing), and polish leaves its sentences as they are.
     void selfTestWith(std::shared_ptr<SelfTestSeed> seed) { m_selfTest = std::move(seed); }
     /// Second-hearing requests received, well-formed or not.
     int transcribeCalls() const { return m_transcribeCalls; }

@@ -65,10 +65,12 @@ SelfTestSeed::Answer SelfTestSeed::text(int socket, const QString &json)
     Socket &s = m_sockets[socket];
     const QString type = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("type")).toString();
     if (type == u"ForceEndpoint") {
-        if (s.sentence < 0 || s.finished)
+        if (s.finished)
             return {};
         s.finished = true;
-        const QString final = formatted(sentences().at(s.sentence));
+        // A socket that heard no speech ends its turn empty, as the service
+        // does, so the client is not left waiting for words.
+        const QString final = s.sentence >= 0 ? formatted(sentences().at(s.sentence)) : QString();
         return {{SpeechPeer::turn(s.order++, final, true, true)}, false};
     }
     if (type == u"Terminate") {
@@ -85,9 +87,19 @@ SelfTestSeed::Answer SelfTestSeed::text(int socket, const QString &json)
     return {};
 }
 
-QString SelfTestSeed::secondHearing() const
+bool SelfTestSeed::holdsSpeech(const QByteArray &pcm16)
 {
-    return m_last >= 0 ? formatted(sentences().at(m_last)) : QString();
+    constexpr qsizetype frameBytes = 3200;
+    int loud = 0;
+    for (qsizetype at = 0; at < pcm16.size(); at += frameBytes)
+        if (rms(pcm16.mid(at, frameBytes)) >= speechRms && ++loud >= speechFrames)
+            return true;
+    return false;
+}
+
+QString SelfTestSeed::secondHearing(const QByteArray &pcm16) const
+{
+    return m_last >= 0 && holdsSpeech(pcm16) ? formatted(sentences().at(m_last)) : QString();
 }
 
 } // namespace Velto::Standin

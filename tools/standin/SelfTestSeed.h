@@ -32,9 +32,12 @@ public:
         bool close = false;
     };
     Answer text(int socket, const QString &json);
-    /// The second hearing's transcript: the sentence the last socket
-    /// committed, formatted; empty before any.
-    QString secondHearing() const;
+    /// The second hearing's transcript of `pcm16` (16 kHz): the sentence
+    /// the last socket committed, formatted, when the audio holds speech;
+    /// empty for silence or before any.
+    QString secondHearing(const QByteArray &pcm16) const;
+    /// Whether 16 kHz PCM holds speech: enough loud 100 ms frames.
+    static bool holdsSpeech(const QByteArray &pcm16);
 
     /// "Send the notes after the call." ("new paragraph" as spoken).
     static QString formatted(const QString &sentence);

@@ -110,6 +110,8 @@ int main(int argc, char **argv)
         auto selfTest = std::make_shared<Velto::Standin::SelfTestSeed>();
         speech.selfTestWith(selfTest);
         seeded.dictation->selfTestWith(selfTest);
+        // The app's own voice commands ("new paragraph" among them), not the demo's.
+        seeded.dictation->setTokenExtras({}, {});
         QTextStream(stdout) << "velto-standin hears the dictation self-test's sentences" << Qt::endl;
     }
     // Speech and recordings are heard with the app's own recogniser when it

@@ -33,12 +33,13 @@ const QString forceEndpoint = QStringLiteral(R"({"type":"ForceEndpoint"})");
 const QString terminate = QStringLiteral(R"({"type":"Terminate"})");
 
 // One dictation on socket `socket`: frames at `amplitude`, then the end of
-// turn; the transcript of its final turn ("" when none came).
+// turn; the transcript of its final turn.
 QString dictate(SelfTestSeed &seed, int socket, qint16 amplitude)
 {
     for (int i = 0; i < 10; ++i)
         seed.frame(socket, frameOf(amplitude));
     const SelfTestSeed::Answer end = seed.text(socket, forceEndpoint);
+    EXPECT_EQ(end.texts.size(), 1); // a socket without speech still ends its turn, empty
     if (end.texts.isEmpty())
         return {};
     const QJsonObject turn = json(end.texts.first());
@@ -52,12 +53,19 @@ TEST(SelfTestSeed, EachSocketWithSpeechIsTheNextSentenceAndSilenceTakesNone)
     EXPECT_EQ(dictate(seed, 0, 3000), "The onboarding words show up in this box.");
     EXPECT_EQ(dictate(seed, 1, 0), ""); // a dead microphone hears nothing
     EXPECT_EQ(dictate(seed, 2, 40), ""); // nor does a hiss below speech level
-    EXPECT_EQ(seed.secondHearing(), "The onboarding words show up in this box.");
+    // The second hearing of speech is that socket's sentence; of silence, nothing.
+    QByteArray speech, silence;
+    for (int i = 0; i < 10; ++i) {
+        speech += frameOf(3000);
+        silence += frameOf(0);
+    }
+    EXPECT_EQ(seed.secondHearing(speech), "The onboarding words show up in this box.");
+    EXPECT_EQ(seed.secondHearing(silence), "");
     EXPECT_EQ(dictate(seed, 3, 3000), "Move it to thursday and call me when you land here.");
     EXPECT_EQ(dictate(seed, 4, 3000), "Send the notes after the call.");
     EXPECT_EQ(dictate(seed, 5, 3000), "I will review it tonight.");
     EXPECT_EQ(dictate(seed, 6, 3000), "new paragraph"); // as spoken: the app makes the paragraph
-    EXPECT_EQ(seed.secondHearing(), "new paragraph");
+    EXPECT_EQ(seed.secondHearing(speech), "new paragraph");
 }
 
 TEST(SelfTestSeed, ASentenceIsCommittedOnceSpeechArrivedAndFlushedByTerminate)
