@@ -842,6 +842,10 @@ void AppModel::launch(Platform::Services &services)
     SelfTestParts selfTests{m_dictationController.get(), m_dictationMic.get(), m_systemKeys->poster.get(),
                             services.clock.get(), m_screens.get(), m_dictationLog.get(), m_dictationController->files(),
                             services.environment->arguments(), {}};
+    selfTests.settings = m_settings.get();
+    selfTests.draft = m_localDraft.get();
+    selfTests.permissions = m_permissionProbe.get();
+    selfTests.typing = m_dictationTyping.get();
     // The quit path is given by main after this constructor, so a self-test
     // that ends at once quits from the event loop, once main has given it.
     selfTests.quit = [self = QPointer<AppModel>(this)] {

@@ -4,7 +4,10 @@
 #include "Features/Capture/LiveWordsSelfTest.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Features/Dictation/SelfTest/SelfTestEditor.h"
+#include "Features/Dictation/SelfTest/SelfTestHost.h"
 #include "Features/Dictation/SelfTest/SelfTestRig.h"
+#include "Features/Dictation/SelfTest/SelfTestScript.h"
 #include "Platform/Speech/SpeechSynth.h"
 #include "Platform/WebSocket/WebSocket.h"
 
@@ -21,6 +24,11 @@ struct Kit {
     std::unique_ptr<SelfTestLog> log;
     std::unique_ptr<Platform::EspeakSynth> speech;
     std::unique_ptr<DictationSelfTest> test;
+    // The dictation script's, when it can run.
+    std::unique_ptr<ControllerRig> rig;
+    std::unique_ptr<SelfTestEditor> editor;
+    std::unique_ptr<ControllerHost> host;
+    std::unique_ptr<SelfTestScript> script;
 };
 
 std::shared_ptr<Kit> makeKit(const SelfTestParts &parts)
@@ -44,9 +52,28 @@ std::shared_ptr<Kit> makeKit(const SelfTestParts &parts)
     return kit;
 }
 
-QCoro::Task<> runScript(std::shared_ptr<Kit> kit)
+bool scriptCanRun(const SelfTestParts &parts)
 {
-    co_await kit->test->run();
+    return parts.controller && parts.microphone && parts.clock && parts.dictationLog && parts.settings
+        && parts.permissions && parts.typing;
+}
+
+QCoro::Task<> runScript(std::shared_ptr<Kit> kit, SelfTestParts parts)
+{
+    if (!scriptCanRun(parts)) {
+        co_await kit->test->run();
+        co_return;
+    }
+    kit->rig = std::make_unique<ControllerRig>(*parts.controller, *parts.microphone);
+    SelfTestEditor::Options editor;
+    editor.log = [log = kit->log.get()](const QString &line) { log->log(line); };
+    kit->editor = std::make_unique<SelfTestEditor>(std::move(editor));
+    kit->host = std::make_unique<ControllerHost>(ControllerHost::Parts{
+        kit->test.get(), kit->rig.get(), parts.controller, parts.microphone, parts.draft, parts.settings,
+        parts.permissions, parts.typing, parts.keys, parts.clock, parts.dictationLog, kit->editor.get()});
+    kit->script = std::make_unique<SelfTestScript>(
+        SelfTestScript::Deps{kit->host.get(), kit->test.get(), parts.clock, {}});
+    co_await kit->script->run();
 }
 
 QCoro::Task<> dumpWindows(std::shared_ptr<Kit> kit)
@@ -95,7 +122,7 @@ void launchSelfTests(SelfTestParts parts)
 {
     const QStringList &arguments = parts.arguments;
     if (arguments.contains(QStringLiteral("--dictation-selftest")))
-        spawn(runScript(makeKit(parts)));
+        spawn(runScript(makeKit(parts), parts));
     if (arguments.contains(QStringLiteral("--live-words-selftest")) && parts.clock)
         spawn(runLiveWords(makeLiveKit(parts)));
     if (arguments.contains(QStringLiteral("--dump-windows")))

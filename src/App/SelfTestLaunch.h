@@ -12,9 +12,13 @@ namespace Velto {
 class DictationController;
 class DictationLog;
 class DictationMic;
+class DictationTyping;
+class LocalDraft;
+class Settings;
 
 namespace Platform {
 class Clock;
+class PermissionProbe;
 class ScreenSource;
 namespace Keys {
 class KeyPoster;
@@ -38,6 +42,13 @@ struct SelfTestParts {
     /// What the live-words test's streams run on (sockets of its own when
     /// none are given).
     LiveWords::Deps liveWords;
+    // What the dictation script reads and drives besides the controller;
+    // without the settings, the permissions or the desktop's typing it
+    // can't run.
+    Settings *settings = nullptr;
+    LocalDraft *draft = nullptr; ///< null: no on-device model
+    Platform::PermissionProbe *permissions = nullptr;
+    DictationTyping *typing = nullptr;
 };
 
 /// Starts what the launch arguments ask for ("--dictation-selftest",

@@ -72,7 +72,7 @@ TEST_F(SelfTestLaunchTest, DumpWindowsDescribesTheAppsWindowsFourTimes)
     EXPECT_EQ(quits, 0);
 }
 
-TEST_F(SelfTestLaunchTest, TheDictationSelfTestSaysItCannotRunAndQuitsOnlyWhenAsked)
+TEST_F(SelfTestLaunchTest, WithoutADesktopToTypeIntoTheDictationSelfTestSaysItCannotRunAndQuitsOnlyWhenAsked)
 {
     launchSelfTests(parts({"velto", "--dictation-selftest"}));
     EXPECT_EQ(quits, 0);
@@ -82,8 +82,8 @@ TEST_F(SelfTestLaunchTest, TheDictationSelfTestSaysItCannotRunAndQuitsOnlyWhenAs
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(" can't run: the dictation script is not in this build"));
-    EXPECT_TRUE(dictationLines(dictationLog).contains("selftest: can't run: the dictation script is not in this build"));
+    EXPECT_TRUE(lines[0].endsWith(" can't run: dictation has no desktop to type into"));
+    EXPECT_TRUE(dictationLines(dictationLog).contains("selftest: can't run: dictation has no desktop to type into"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DictationService.h"
 
 #include "HeardAgain.h"
+#include "SelfTestSeed.h"
 
 #include "Auth.h"
 #include "StandinServer.h"
@@ -264,6 +265,8 @@ void DictationService::install(StandinServer &server)
         if (m_transcribeScript)
             if (auto scripted = m_transcribeScript(*body))
                 return *scripted;
+        if (m_selfTest)
+            return transcript(m_selfTest->secondHearing(audio));
         if (audio.isEmpty() || !m_hearing)
             return transcript(audio.isEmpty() ? QString() : QStringLiteral("Heard again by the stand-in."));
         QElapsedTimer took;
@@ -286,6 +289,14 @@ void DictationService::install(StandinServer &server)
             if (auto scripted = m_polishScript(*body))
                 return *scripted;
         const QString sent = body->value(QStringLiteral("text")).toString();
+        // The self-test's sentences come formatted already, spoken commands as said.
+        if (m_selfTest)
+            return Reply::json(QJsonObject{{QStringLiteral("text"), sent},
+                                           {QStringLiteral("polished"), false},
+                                           {QStringLiteral("model"), QStringLiteral("standin-polish")},
+                                           {QStringLiteral("ms"), 5},
+                                           {QStringLiteral("markup"), false},
+                                           {QStringLiteral("reason"), QStringLiteral("unchanged")}});
         const QString text = cleanUp(sent);
         const bool changed = text != sent;
         return Reply::json(QJsonObject{{QStringLiteral("text"), changed ? text : sent},

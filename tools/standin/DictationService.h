@@ -17,6 +17,7 @@ namespace Velto::Standin {
 class StandinServer;
 class Accounts;
 class Hearing;
+class SelfTestSeed;
 struct RecordedRequest;
 struct Reply;
 
@@ -73,6 +74,9 @@ public:
     /// Hears second-hearing requests with the on-device recogniser: the
     /// answer is the words of the audio sent (without it, a fixed sentence).
     void hearWith(std::shared_ptr<Hearing> hearing) { m_hearing = std::move(hearing); }
+    /// Second hearings answer the dictation self-test's sentence (before
+    /// any hearing), and polish leaves its sentences as they are.
+    void selfTestWith(std::shared_ptr<SelfTestSeed> seed) { m_selfTest = std::move(seed); }
     /// Second-hearing requests received, well-formed or not.
     int transcribeCalls() const { return m_transcribeCalls; }
     /// The default clean-up of a polish chunk: hesitation words dropped,
@@ -128,6 +132,7 @@ private:
     PolishScript m_polishScript;
     TranscribeScript m_transcribeScript;
     std::shared_ptr<Hearing> m_hearing;
+    std::shared_ptr<SelfTestSeed> m_selfTest;
     int m_transcribeCalls = 0;
     std::function<QDateTime()> m_now;
     QJsonObject m_settings;

@@ -2,6 +2,7 @@
 
 #include "HeardSpeech.h"
 #include "Hearing.h"
+#include "SelfTestSeed.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -185,6 +186,11 @@ void SpeechPeer::onSocket()
                 heard->audio(bytes);
                 return;
             }
+            if (scriptOf(index).isEmpty() && m_selfTest) {
+                for (const QString &answer : m_selfTest->frame(index, bytes))
+                    perform(index, Action::text(answer));
+                return;
+            }
             if (scriptOf(index).isEmpty()) {
                 seededFrame(index);
                 return;
@@ -202,6 +208,10 @@ void SpeechPeer::onSocket()
             }
             if (HeardSpeech *heard = m_heard.value(index)) {
                 heardText(index, heard, text);
+                return;
+            }
+            if (scriptOf(index).isEmpty() && m_selfTest) {
+                selfTestText(index, text);
                 return;
             }
             if (scriptOf(index).isEmpty()) {
@@ -226,6 +236,10 @@ void SpeechPeer::onSocket()
         });
         if (scriptOf(index).isEmpty() && m_seed) {
             m_seed->opened(*this, index);
+            continue;
+        }
+        if (scriptOf(index).isEmpty() && m_selfTest) {
+            socket->sendTextMessage(begin());
             continue;
         }
         if (scriptOf(index).isEmpty() && m_hearing) {
@@ -279,6 +293,15 @@ void SpeechPeer::heardText(int index, HeardSpeech *heard, const QString &text)
             perform(index, Action::close(1000));
         });
     }
+}
+
+void SpeechPeer::selfTestText(int index, const QString &text)
+{
+    const SelfTestSeed::Answer answer = m_selfTest->text(index, text);
+    for (const QString &reply : answer.texts)
+        perform(index, Action::text(reply));
+    if (answer.close)
+        perform(index, Action::close(1000));
 }
 
 void SpeechPeer::run(int index, const QList<Action> &actions)

@@ -23,6 +23,7 @@ namespace Velto::Standin {
 
 class Hearing;
 class HeardSpeech;
+class SelfTestSeed;
 
 /// The stand-in of the streaming speech service: a WebSocket peer on an
 /// ephemeral loopback port. It opens only with a token `accept` knows
@@ -115,6 +116,10 @@ public:
     /// (none: the seeded sentence again).
     void hearWith(std::shared_ptr<Hearing> hearing) { m_hearing = std::move(hearing); }
 
+    /// Later unscripted connections hear the dictation self-test's
+    /// sentences from `seed` (before any hearing).
+    void selfTestWith(std::shared_ptr<SelfTestSeed> seed) { m_selfTest = std::move(seed); }
+
     /// Every later connection plays `steps` instead of the hand-run behaviour.
     void setScript(QList<Step> steps) { m_script = std::move(steps); }
     /// The n-th connection (from 0) plays `perConnection[n]`, so two sockets
@@ -183,6 +188,8 @@ private:
     std::shared_ptr<Hearing> m_hearing;
     std::shared_ptr<Seed> m_seed;
     QList<QPointer<HeardSpeech>> m_heard; // by record index: the connections heard for real
+    std::shared_ptr<SelfTestSeed> m_selfTest;
+    void selfTestText(int index, const QString &text);
 };
 
 } // namespace Velto::Standin

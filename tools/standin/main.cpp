@@ -7,6 +7,7 @@
 #include "LiveWordsSeed.h"
 #include "NotesService.h"
 #include "Seed.h"
+#include "SelfTestSeed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
 #include "StateFolder.h"
@@ -56,6 +57,10 @@ int main(int argc, char **argv)
             .arg(Velto::Standin::LiveWordsSeed::modeNames().join(QStringLiteral(", "))),
         QStringLiteral("mode"));
     parser.addOption(liveWordsOption);
+    QCommandLineOption selfTestOption(
+        QStringLiteral("dictation-selftest"),
+        QStringLiteral("Hear the app's dictation self-test: each dictation is its next sentence (implies --seed)."));
+    parser.addOption(selfTestOption);
     parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
@@ -69,7 +74,7 @@ int main(int argc, char **argv)
     Velto::Standin::StandinServer server;
     Velto::Standin::Seeded seeded;
     std::unique_ptr<Velto::Standin::StateFolder> state;
-    if (parser.isSet(seedOption)) {
+    if (parser.isSet(seedOption) || parser.isSet(selfTestOption)) {
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
@@ -115,6 +120,14 @@ int main(int argc, char **argv)
             return 1;
         }
         Velto::Standin::LiveWordsSeed::install(speech, seeded.dictation.get(), *mode);
+    }
+    if (parser.isSet(selfTestOption)) {
+        auto selfTest = std::make_shared<Velto::Standin::SelfTestSeed>();
+        speech.selfTestWith(selfTest);
+        seeded.dictation->selfTestWith(selfTest);
+        // The app's own voice commands ("new paragraph" among them), not the demo's.
+        seeded.dictation->setTokenExtras({}, {});
+        QTextStream(stdout) << "velto-standin hears the dictation self-test's sentences" << Qt::endl;
     }
     // Speech and recordings are heard with the app's own recogniser when it
     // is installed; without it the peer speaks its seeded sentence and a

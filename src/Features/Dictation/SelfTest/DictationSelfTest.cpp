@@ -67,7 +67,7 @@ QCoro::Task<> DictationSelfTest::run()
 {
     SelfTestLog &log = *m_deps.log;
     log.clear();
-    log.log(QStringLiteral("can't run: the dictation script is not in this build"));
+    log.log(QStringLiteral("can't run: dictation has no desktop to type into"));
     if (m_deps.arguments.contains(QStringLiteral("--quit-after")) && m_deps.quit)
         m_deps.quit();
     co_return;

@@ -69,8 +69,9 @@ public:
 
     SelfTestLog &log() const { return *m_deps.log; }
 
-    /// "--dictation-selftest". The script is not part of this build: it says
-    /// so in the self-test log and quits when asked to.
+    /// "--dictation-selftest" where the app has no desktop to dictate into
+    /// (the script itself is SelfTestScript): it says so in the self-test
+    /// log, writes no result, and quits when asked to.
     QCoro::Task<> run();
     /// "--dump-windows": four passes, three seconds apart, of one line per
     /// window of the app in the dictation log, each closed by

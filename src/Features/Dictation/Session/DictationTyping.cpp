@@ -27,6 +27,18 @@ DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Cloc
 
 DictationTyping::~DictationTyping() = default;
 
+std::unique_ptr<FocusProbe> DictationTyping::makeProbe() const
+{
+    return std::make_unique<FocusProbe>(*m_desktop, m_wake.get());
+}
+
+std::unique_ptr<Inserter> DictationTyping::makeInserter(FocusProbe &probe, Platform::Clock &clock,
+                                                        DictationLog &log) const
+{
+    return std::make_unique<Inserter>(Inserter::Services{probe, *m_desktop, *m_writer, *m_own, m_keys, *m_clipboard,
+                                                         clock, QStringLiteral("org.velto.Velto"), {}, &log});
+}
+
 void DictationTyping::wire(DictationController::Deps &deps)
 {
     Inserter *inserter = m_inserter.get();

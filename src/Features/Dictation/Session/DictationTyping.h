@@ -56,6 +56,12 @@ public:
     FocusProbe *probe() const { return m_probe.get(); }
     Inserter *inserter() const { return m_inserter.get(); }
     AXWake *wake() const { return m_wake.get(); }
+    Platform::Clipboard &clipboard() const { return *m_clipboard; }
+    /// Another probe on the same desktop and wake (the self-test's own).
+    std::unique_ptr<FocusProbe> makeProbe() const;
+    /// Another inserter on `probe` with the same desktop, writers, keys and
+    /// clipboard; `probe` must outlive it.
+    std::unique_ptr<Inserter> makeInserter(FocusProbe &probe, Platform::Clock &clock, DictationLog &log) const;
 
 private:
     Platform::Keys::KeyPoster &m_keys;
