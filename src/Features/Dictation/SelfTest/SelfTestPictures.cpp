@@ -6,7 +6,9 @@
 
 // As in the typing steps, the coroutines only sequence; the verdicts are
 // plain functions (GCC 12 builds no string literal macro inside a
-// coroutine body).
+// coroutine body). The waits' conditions are named locals handed to the
+// harness outside any co_await expression, where GCC 12 could destroy a
+// copied closure twice.
 
 namespace Velto {
 
@@ -161,7 +163,7 @@ QCoro::Task<> pictures(SelfTestScript &script)
         const QString field = co_await script.fieldText();
         co_return outcome.captures >= 1 && SelfTestText::attachments(field) >= outcome.captures;
     };
-    auto pictureWaitTask = script.waitFor(pictureWaitMs, pollMs, picturesShown);
+    auto pictureWaitTask = script.harness().waitFor(pictureWaitMs, pollMs, picturesShown);
     const std::optional<qint64> pictureWait = co_await std::move(pictureWaitTask);
     const QString after = co_await script.fieldText();
     documentChecks(script, before, after, outcome, pictureWait);
@@ -170,7 +172,7 @@ QCoro::Task<> pictures(SelfTestScript &script)
     const std::function<QCoro::Task<bool>()> markerBack = [&script, &marker]() -> QCoro::Task<bool> {
         co_return script.clipboardText() == marker;
     };
-    auto clipboardWaitTask = script.waitFor(clipboardWaitMs, pollMs, markerBack);
+    auto clipboardWaitTask = script.harness().waitFor(clipboardWaitMs, pollMs, markerBack);
     const std::optional<qint64> clipboardWait = co_await std::move(clipboardWaitTask);
     clipboardCheck(script, clipboardWait);
 }
