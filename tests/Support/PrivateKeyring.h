@@ -34,6 +34,7 @@ public:
         m_address = QString::fromUtf8(m_bus.readLine().trimmed());
         if (m_address.isEmpty())
             return QStringLiteral("dbus-daemon gave no address");
+        // Before libsecret first connects: it keeps the session bus it finds.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,23 +48,48 @@ public:
             return QStringLiteral("gnome-keyring-daemon did not start");
         m_keyring.write("test-password");
         m_keyring.closeWriteChannel();
-        // Nothing may ask for the secret service before this keyring owns its
-        // name, or the bus would start a locked one of its own.
-        const QString probeName = QStringLiteral("velto-private-keyring-probe");
-        QDBusConnection probe = QDBusConnection::connectToBus(m_address, probeName);
+        // Nothing may ask for the secret service before this keyring owns
+        // its name: the bus would start another keyring through D-Bus
+        // activation (locked, no password), and this one would then give up
+        // with "another secret service is running".
+        QDBusConnection probe = QDBusConnection::connectToBus(m_address, QStringLiteral("velto-keyring-probe"));
         const bool owned = waitUntil(
             [&] {
                 return m_keyring.state() != QProcess::Running
                     || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
             },
             10s);
-        QDBusConnection::disconnectFromBus(probeName);
+        QDBusConnection::disconnectFromBus(QStringLiteral("velto-keyring-probe"));
         if (m_keyring.state() != QProcess::Running || !owned)
-            return QStringLiteral("gnome-keyring-daemon did not take the secret service");
+            return QStringLiteral("gnome-keyring-daemon did not take the secret service: ") + output();
         return {};
     }
 
     QString address() const { return m_address; }
+
+    /// What the keyring printed, for a failure's reason.
+    QString output()
+    {
+        return QString::fromLocal8Bit(m_keyring.readAllStandardOutput() + m_keyring.readAllStandardError()).trimmed()
+            + QStringLiteral(" (keyring ")
+            + (m_keyring.state() == QProcess::Running ? QStringLiteral("running)")
+                                                      : QStringLiteral("exited with %1)").arg(m_keyring.exitCode()));
+    }
+
+    /// Locks every collection, as the desktop does at a screen lock.
+    bool lockAll()
+    {
+        QProcess send;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        send.setProcessEnvironment(env);
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                    QStringLiteral("--type=method_call"), QStringLiteral("--print-reply"),
+                    QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                    QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+        return send.waitForFinished(5000) && send.exitCode() == 0;
+    }
 
     ~PrivateKeyring()
     {

@@ -109,6 +109,9 @@ public:
     {
         QTest::mouseMove(m_window.get(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    /// Moves the pointer off the window: nothing stays hovered, so no item
+    /// that later comes under where the pointer was opens its tooltip.
+    void moveAway() { QTest::mouseMove(m_window.get(), QPoint(-10, -10)); }
     void click(QQuickItem *item, QPointF at)
     {
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(at).toPoint());

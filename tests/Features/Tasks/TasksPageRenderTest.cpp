@@ -145,6 +145,10 @@ TEST_F(TasksPageRender, KanbanThenTheListInEachGrouping)
     QQuickItem *header = host.one("meetingHeader", weekly);
     host.click(header, QPointF(10, header->height() / 2));
     EXPECT_EQ(opener.opened.size(), 1) << "a note the notes store lacks opens on the web";
+    // The rows of each grouping are made anew where the pointer clicked: a
+    // note chip that came under it would open its tooltip half a second
+    // later, on a busy machine while its row is already being replaced.
+    host.moveAway();
     shoot("page-list-meeting.png");
 
     for (const char *group : {"owner", "due", "priority"}) {

@@ -4,6 +4,7 @@
 
 #include "Features/Dictation/SelfTest/SelfTestPictures.h"
 #include "SelfTestPhaseRun.h"
+#include "Support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -184,20 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Roads, PictureRoads, ::testing::ValuesIn(roads),
                              return name;
                          });
 
-struct Fault {
+struct PictureFault {
     const char *name;
     std::function<void(PicturesRun &)> setUp;
     /// Every picture verdict that does not pass, "<word> <name>  [<detail>]".
     QStringList failing;
 };
-void PrintTo(const Fault &fault, std::ostream *os)
+void PrintTo(const PictureFault &fault, std::ostream *os)
 {
     *os << fault.name;
 }
 
-class PictureFaults : public PicturesRun, public ::testing::WithParamInterface<Fault> {};
+class PictureFaults : public PicturesRun, public ::testing::WithParamInterface<PictureFault> {};
 
-const QList<Fault> faults{
+const QList<PictureFault> faults{
     {"no circle was seen",
      [](PicturesRun &r) {
          r.seen = 0;
@@ -242,13 +243,7 @@ TEST_P(PictureFaults, EachVerdictCatchesItsFaultAndNothingElseFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureFaults, ::testing::ValuesIn(faults),
-                         [](const ::testing::TestParamInfo<Fault> &info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+                         Testing::spelledCaseName<PictureFault>);
 
 class PicturePhases : public PicturesRun {};
 

@@ -4,6 +4,7 @@
 
 #include "Features/Dictation/SelfTest/SelfTestTyping.h"
 #include "SelfTestPhaseRun.h"
+#include "Support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,18 @@ private:
     }
 };
 
-struct Fault {
+struct TypingFault {
     const char *name;
     std::function<void(TypingRun &)> setUp;
     /// Every verdict that does not pass, "<word> <name>  [<detail>]".
     QStringList failing;
 };
-void PrintTo(const Fault &fault, std::ostream *os)
+void PrintTo(const TypingFault &fault, std::ostream *os)
 {
     *os << fault.name;
 }
 
-class TypingFaults : public TypingRun, public ::testing::WithParamInterface<Fault> {};
+class TypingFaults : public TypingRun, public ::testing::WithParamInterface<TypingFault> {};
 
 // A tap that types: the key-down and key-up reached a field anyway.
 QCoro::Task<> typingTap(TypingRun *run, qint64 holdMs)
@@ -90,7 +91,7 @@ QCoro::Task<> typingTap(TypingRun *run, qint64 holdMs)
     run->host.desktop.deliver(QString::fromUtf8(" "));
 }
 
-const QList<Fault> faults{
+const QList<TypingFault> faults{
     {"everything lands as said", [](TypingRun &) {}, {}},
     {"two blanks between the sentences",
      [](TypingRun &r) { r.lands[second] = QStringLiteral("  I will review it tonight."); },
@@ -153,13 +154,7 @@ TEST_P(TypingFaults, EachVerdictCatchesItsFaultAndNothingElseFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypingFaults, ::testing::ValuesIn(faults),
-                         [](const ::testing::TestParamInfo<Fault> &info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+                         Testing::spelledCaseName<TypingFault>);
 
 class TypingSteps : public TypingRun {};
 
