@@ -83,12 +83,9 @@ QList<ClipboardFlavor> pictureForms(const QByteArray &png)
 
 } // namespace
 
-QList<ClipboardFlavor> Clipboard::imageFlavors(const QByteArray &png, const QString &file)
+QList<ClipboardFlavor> Clipboard::imageFlavors(const QByteArray &png)
 {
-    QList<ClipboardFlavor> flavors = pictureForms(png);
-    if (!flavors.isEmpty() && !file.isEmpty())
-        flavors.append({QStringLiteral("text/uri-list"), uriList({file})});
-    return flavors;
+    return pictureForms(png);
 }
 
 QList<ClipboardFlavor> Clipboard::artifactFlavors(const QString &text, const QStringList &pictureFiles)

@@ -84,10 +84,11 @@ public:
 
     /// The flavors of a staged write, in order.
     static QList<ClipboardFlavor> stagedFlavors(const StagedText &staged, const QString &sourceId);
-    /// One picture: PNG, then TIFF when the bytes decode and TIFF can be
-    /// written, then the file as a URI list. Empty when the bytes are no
-    /// picture.
-    static QList<ClipboardFlavor> imageFlavors(const QByteArray &png, const QString &file);
+    /// One picture to paste into a field: PNG, then TIFF when the bytes
+    /// decode and TIFF can be written. Empty when the bytes are no picture.
+    /// No URI list: an X11 clipboard also offers that as plain text, so a
+    /// field that takes no pictures would get the file's path.
+    static QList<ClipboardFlavor> imageFlavors(const QByteArray &png);
     /// Pictures and a text as the one item an X11 clipboard holds: the URI
     /// list of every readable picture, the first one as PNG (and TIFF), and
     /// the text when it is not empty. A pasting application takes one of

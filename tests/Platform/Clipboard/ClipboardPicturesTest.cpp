@@ -54,23 +54,22 @@ bool tiffWritable() { return QImageWriter::supportedImageFormats().contains("tif
 
 } // namespace
 
-TEST(ClipboardPictures, APictureIsPngThenTiffThenItsFile)
+TEST(ClipboardPictures, APictureIsPngThenTiffAndNoText)
 {
     const QByteArray red = png(Qt::red);
-    const auto flavors = Clipboard::imageFlavors(red, QStringLiteral("/tmp/shots/capture-1.png"));
+    const auto flavors = Clipboard::imageFlavors(red);
     QStringList want{QStringLiteral("image/png")};
     if (tiffWritable())
         want << QStringLiteral("image/tiff");
-    want << QStringLiteral("text/uri-list");
+    // Neither text nor a URI list, which X11 clipboards also hand out as text.
     EXPECT_EQ(typesOf(flavors), want);
     EXPECT_EQ(dataOf(flavors, QStringLiteral("image/png")), red);
-    EXPECT_EQ(dataOf(flavors, QStringLiteral("text/uri-list")), QByteArray("file:///tmp/shots/capture-1.png\r\n"));
     if (tiffWritable()) {
         QImage back;
         ASSERT_TRUE(back.loadFromData(dataOf(flavors, QStringLiteral("image/tiff")), "TIFF"));
         EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::red));
     }
-    EXPECT_TRUE(Clipboard::imageFlavors(QByteArray("not a picture"), QStringLiteral("/tmp/x.png")).isEmpty());
+    EXPECT_TRUE(Clipboard::imageFlavors(QByteArray("not a picture")).isEmpty());
 }
 
 TEST(ClipboardPictures, TheArtifactIsOneItemOfAllPicturesTheFirstAndTheText)

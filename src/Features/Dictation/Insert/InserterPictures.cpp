@@ -97,7 +97,7 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
         }
         m_restoreTask.cancel();
         m_pending.reset();
-        const QList<Platform::ClipboardFlavor> item = Platform::Clipboard::imageFlavors(bytes, file);
+        const QList<Platform::ClipboardFlavor> item = Platform::Clipboard::imageFlavors(bytes);
         if (item.isEmpty()) {
             leftOver.append(file);
             continue;

@@ -120,6 +120,29 @@ TEST(CorrectionsDesktop, ARichPasteArrivesFormattedThenPicturesFollowTheWords)
     EXPECT_TRUE(rig.lines.first().endsWith(QStringLiteral(" pasted=2 left=0"))) << rig.lines.first().toStdString();
 }
 
+TEST(CorrectionsDesktop, APictureLeavesAPlainFieldAsItWas)
+{
+    START_FIXTURE(fixture, rig);
+    ASSERT_TRUE(fixture->command(QStringLiteral("text multi Dear Ana, ")));
+    ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
+    ASSERT_TRUE(fixture->command(QStringLiteral("select multi 10 10")));
+    const auto target = rig.focusOf(fixture->pid());
+    ASSERT_TRUE(target);
+
+    QTemporaryDir dir;
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString file = dir.filePath(QStringLiteral("capture-1.png"));
+    ASSERT_TRUE(image.save(file, "PNG"));
+    EXPECT_EQ(runTask(rig.inserter.deliverPictures({file}, *target, QString()), std::chrono::seconds(20)), 1);
+    // Words typed after the paste reach the field after it: the field then
+    // shows whatever the paste put there.
+    rig.inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::keys});
+    const InsertResult typed = runTask(rig.inserter.insert(QStringLiteral("see"), *target), std::chrono::seconds(20));
+    ASSERT_TRUE(typed.outcome.is<InsertOutcome::Landed>()) << lastLines(rig).toStdString();
+    EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi Dear Ana, see")));
+}
+
 TEST(CorrectionsDesktop, ReturnTriggersTheOneLineField)
 {
     START_FIXTURE(fixture, rig);
