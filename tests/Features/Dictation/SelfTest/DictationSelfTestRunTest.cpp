@@ -203,17 +203,11 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
         texts << line.section(u' ', 1);
     // What the run finds wrong in the app today, each outside the script:
     // the words of the dictation without Accessibility are not copied (the
-    // front window is the app's own, which refuses them); the double tap
-    // of hands-free starts no locked session, so its sentence and the undo
-    // of it are missing and the next dictation hears it instead; a picture
+    // front window is the app's own, which refuses them); a picture
     // pasted into the plain document lands as its file's path. Any other
     // FAIL, or one of these going away, shows here.
     const QStringList knownFaults{
         "and they are on the clipboard",
-        "hands-free landed and ended on silence",
-        "undo removed the last sentence",
-        "the sentence landed with the pictures",
-        "the sentence landed in the plain field",
         "no file path and no junk where a picture cannot go",
     };
     QStringList failed;
