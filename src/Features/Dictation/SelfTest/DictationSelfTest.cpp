@@ -155,9 +155,13 @@ QCoro::Task<> DictationSelfTest::keyEdge(SelfTestRig &rig, bool down)
     }
     postDictationKey(*key, down);
     co_await sleep(30);
-    if (down && restingPhase(rig.phase())) {
-        co_await sleep(200);
-        if (restingPhase(rig.phase())) {
+    // A reported press shows in the sensor at once, long before the phase
+    // moves (that waits for the hold to prepare), so a tap is let go after
+    // its own hold time and not kept down through the wait below.
+    if (down && !rig.keyHeld() && restingPhase(rig.phase())) {
+        for (int waited = 0; waited < 200 && !rig.keyHeld() && restingPhase(rig.phase()); waited += 10)
+            co_await sleep(10);
+        if (!rig.keyHeld() && restingPhase(rig.phase())) {
             // The same words whatever the key: the log is read by scripts.
             m_deps.log->log(QStringLiteral("tap did not report the fn edge; driving the controller directly"));
             rig.handle(signal);

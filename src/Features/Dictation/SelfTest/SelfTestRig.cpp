@@ -34,6 +34,11 @@ std::optional<DictationKey> ControllerRig::key() const
     return m_controller.sensor() ? m_controller.sensor()->key() : std::nullopt;
 }
 
+bool ControllerRig::keyHeld() const
+{
+    return m_controller.sensor() && m_controller.sensor()->held();
+}
+
 WidgetState ControllerRig::widget() const
 {
     return m_controller.widget()->state();

@@ -29,6 +29,9 @@ public:
     virtual bool holdMode() const = 0;
     /// The key the sensor watches.
     virtual std::optional<DictationKey> key() const = 0;
+    /// Whether the sensor has reported a press of its key and not yet its
+    /// release.
+    virtual bool keyHeld() const = 0;
     /// What the HUD shows.
     virtual WidgetState widget() const = 0;
     /// Prepared chunks stand in for the microphone until detach().
@@ -44,6 +47,7 @@ public:
     void handle(const SensorSignal &signal) override;
     bool holdMode() const override;
     std::optional<DictationKey> key() const override;
+    bool keyHeld() const override;
     WidgetState widget() const override;
     void attach(Stream<QByteArray> feed) override;
     void detach() override;

@@ -2,6 +2,7 @@
 // microphone, speech and key poster.
 
 #include "Core/Async/Tasks.h"
+#include "Features/Dictation/Keys/GestureMachine.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedSpeechSynth.h"
@@ -24,6 +25,8 @@ const QByteArray silence(3200, '\0');
 // A controller and microphone that follow a script: a key-down starts
 // listening, a key-up (or Escape) finishes, and `doneAfterMs` later the
 // dictation is done with a history line; hands-free locks on a second tap.
+// With `gestures` the key edges go through a real gesture machine instead,
+// which listens only once a press is held, as the app's controller does.
 class ScriptedRig final : public SelfTestRig {
 public:
     ScriptedRig(FakeClock &clock, QString root) : m_clock(clock), m_root(std::move(root)) {}
@@ -40,6 +43,10 @@ public:
         heard.clear();
         attaches = detaches = 0;
         taps = 0;
+        gestures = false;
+        machine = GestureMachine{};
+        outputs.clear();
+        sensorHeld = false;
     }
 
     QString phaseNow = QStringLiteral("idle");
@@ -53,6 +60,11 @@ public:
     QList<SensorSignal> handled;
     mutable QList<QByteArray> heard;
     int attaches = 0, detaches = 0;
+    bool gestures = false;
+    GestureMachine machine;
+    QList<GestureOutput> outputs;
+    /// What the sensor last reported of the key: pressed.
+    bool sensorHeld = false;
 
     QString phase() const override
     {
@@ -62,6 +74,13 @@ public:
     void handle(const SensorSignal &signal) override
     {
         handled << signal;
+        if (gestures) {
+            if (signal == SensorSignal::key(KeyEdge::down))
+                machine.down(m_clock.uptimeMs());
+            else if (signal == SensorSignal::key(KeyEdge::up))
+                act(machine.up(m_clock.uptimeMs()));
+            return;
+        }
         taps += signal == SensorSignal::key(KeyEdge::down) ? 1 : 0;
         if (signal == SensorSignal::key(KeyEdge::down) && phaseNow != "listening") {
             phaseNow = "listening";
@@ -74,6 +93,7 @@ public:
     }
     bool holdMode() const override { return hold; }
     std::optional<DictationKey> key() const override { return watched; }
+    bool keyHeld() const override { return sensorHeld; }
     WidgetState widget() const override { return state; }
     void attach(Stream<QByteArray> feed) override
     {
@@ -91,6 +111,8 @@ public:
     {
         while (auto chunk = m_feed.tryNext())
             heard << *chunk;
+        if (gestures)
+            const_cast<ScriptedRig *>(this)->advanceGestures();
         if (endAfterChunks && phaseNow == "listening" && heard.size() >= *endAfterChunks)
             const_cast<ScriptedRig *>(this)->stopListening();
     }
@@ -101,6 +123,21 @@ public:
     }
 
 private:
+    void advanceGestures() { act(machine.advance(m_clock.uptimeMs())); }
+    void act(const QList<GestureOutput> &out)
+    {
+        for (const GestureOutput o : out) {
+            outputs << o;
+            if (o == GestureOutput::prepare)
+                phaseNow = "armed";
+            else if (o == GestureOutput::trigger || o == GestureOutput::lock)
+                phaseNow = "listening";
+            else if (o == GestureOutput::abort)
+                phaseNow = "idle";
+            else if (phaseNow == "listening")
+                stopListening();
+        }
+    }
     void stopListening()
     {
         phaseNow = "finishing";
@@ -146,8 +183,10 @@ public:
     bool postAsUser(PostKey key, bool press) override
     {
         strokes.append({key, press});
-        if (reports && key == PostKey::sym(Keysym::altR))
+        if (reports && key == PostKey::sym(Keysym::altR) && m_rig.sensorHeld != press) {
+            m_rig.sensorHeld = press;
             m_rig.handle(SensorSignal::key(press ? KeyEdge::down : KeyEdge::up));
+        }
         return true;
     }
     bool warpPointer(QPoint at) override
@@ -333,6 +372,33 @@ TEST_F(DictateTest, HandsFreeEndsOnSilenceWithoutAKeyUp)
     dictate("hands free", std::nullopt, true);
     EXPECT_TRUE(texts().contains("hands-free ended after 0 ms of silence, phase=finishing")) << texts().join('\n').toStdString();
     EXPECT_EQ(rig.detaches, 1);
+}
+
+TEST_F(DictateTest, ReportedKeysMakeTheGestureTheyStandFor)
+{
+    struct Case {
+        bool handsFree;
+        std::string outputs;
+    };
+    const Case cases[] = {
+        {false, "prepare trigger commit"},
+        // Each tap of the double tap is let go well before a hold would listen.
+        {true, "prepare lock"},
+    };
+    for (const Case &c : cases) {
+        rig.reset();
+        rig.gestures = true;
+        rig.machine.handsFreeEnabled = true;
+        if (c.handsFree)
+            rig.endAfterChunks = 3 + 2 + 4 + 3;
+        dictate("one two", std::nullopt, c.handsFree);
+        std::string outputs;
+        for (const GestureOutput o : rig.outputs)
+            outputs += (outputs.empty() ? "" : " ") + std::string(toString(o));
+        EXPECT_EQ(outputs, c.outputs) << c.handsFree;
+        EXPECT_FALSE(texts().contains("tap did not report the fn edge; driving the controller directly"));
+        EXPECT_TRUE(texts().filter("listening after ").last().endsWith("phase=listening")) << c.handsFree;
+    }
 }
 
 TEST_F(DictateTest, ADictationThatNeverSettlesEndsAfterFifteenSeconds)

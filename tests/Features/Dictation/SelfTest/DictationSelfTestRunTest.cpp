@@ -203,17 +203,10 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
         texts << line.section(u' ', 1);
     // What the run finds wrong in the app today, each outside the script:
     // the words of the dictation without Accessibility are not copied (the
-    // front window is the app's own, which refuses them); the double tap
-    // of hands-free starts no locked session, so its sentence and the undo
-    // of it are missing and each later dictation hears the sentence before
-    // its own (the pictures' and the plain document's). Any other FAIL, or
-    // one of these going away, shows here.
+    // front window is the app's own, which refuses them). Any other FAIL, or
+    // this one going away, shows here.
     const QStringList knownFaults{
         "and they are on the clipboard",
-        "hands-free landed and ended on silence",
-        "undo removed the last sentence",
-        "the sentence landed with the pictures",
-        "the sentence landed in the plain field",
     };
     QStringList failed;
     for (const QString &text : texts)
