@@ -22,6 +22,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -346,15 +347,19 @@ inline bool runOnClock(Platform::Sim::FakeClock &clock, std::function<QCoro::Tas
     };
     spawn(body());
     const qint64 end = clock.uptimeMs() + limitMs;
-    int idle = 0;
+    // How long the run has waited on something other than the clock (an
+    // event another part of the double posts): given in real time, since a
+    // count of passes ran out within milliseconds on a busy machine.
+    QElapsedTimer idle;
+    idle.start();
     while (!*done && clock.uptimeMs() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (*done)
             break;
         if (clock.pendingSleeps() > 0) {
-            idle = 0;
+            idle.restart();
             clock.advance(std::chrono::milliseconds(50));
-        } else if (++idle > 20000) {
+        } else if (idle.elapsed() > 10'000) {
             break; // waits on something other than the clock for too long
         }
     }
