@@ -5,7 +5,7 @@
 // host filled. A seam left empty fails the test by name, unless it is in
 // the list below of seams empty by design, each with its reason.
 
-#include "App/AppModel.h"
+#include "AppOnDesktop.h"
 
 #include "Backend/Backend.h"
 #include "DesktopSession.h"
@@ -57,28 +57,14 @@ const QHash<QString, QString> &emptyByDesign()
     return reasons;
 }
 
-class Composition : public ::testing::Test {
+class Composition : public Testing::AppOnDesktop {
 protected:
     void SetUp() override
     {
-        if (!Testing::privateDesktop)
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-        if (const QString why = pulse.start(); !why.isEmpty())
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        startApp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        ASSERT_NE(server.start(), 0);
-        services = Platform::Services::system(Platform::Paths::under(dir.path()));
-        Testing::serveFrom(services, server.baseUrl());
-        loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(dir.filePath(QStringLiteral("autostart")),
-                                                                      QStringLiteral("velto"));
-        hardware = std::make_unique<RecordingHardware>();
-        app = std::make_unique<AppModel>(services, notifications, *loginItem, hardware.get());
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        hardware.reset();
     }
 
     /// Every seam of the four, named by owner and struct.
@@ -91,14 +77,6 @@ protected:
         return hooks;
     }
 
-    QTemporaryDir dir;
-    Testing::PulseTestServer pulse;
-    Standin::StandinServer server;
-    Platform::Services services;
-    Platform::FreedesktopNotifications notifications;
-    std::unique_ptr<Platform::XdgAutostartLoginItem> loginItem;
-    std::unique_ptr<RecordingHardware> hardware;
-    std::unique_ptr<AppModel> app;
 };
 
 QString unprefixed(const QString &name)

@@ -4,7 +4,7 @@
 // the Qt fixture's fields over AT-SPI and XTest, and the report reaches the
 // check's log and the HUD.
 
-#include "App/AppModel.h"
+#include "AppOnDesktop.h"
 #include "App/MenuBarMenu.h"
 
 #include "DesktopSession.h"
@@ -34,24 +34,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DictationCheckMenu : public ::testing::Test {
+class DictationCheckMenu : public Testing::AppOnDesktop {
 protected:
     void SetUp() override
     {
         if (!Testing::privateDesktop)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
-        if (const QString why = pulse.start(); !why.isEmpty())
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         fixture = Testing::privateDesktop->startQtFixture();
         if (!fixture || !fixture->ok())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the Qt fixture did not start");
-        ASSERT_NE(server.start(), 0);
-        services = Platform::Services::system(Platform::Paths::under(dir.path()));
-        Testing::serveFrom(services, server.baseUrl());
-        loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(dir.filePath(QStringLiteral("autostart")),
-                                                                      QStringLiteral("velto"));
-        hardware = std::make_unique<RecordingHardware>();
-        app = std::make_unique<AppModel>(services, notifications, *loginItem, hardware.get());
+        startApp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(app->dictationTyping(), nullptr);
         menu = std::make_unique<MenuBarMenu>(app.get(), nullptr, services.clock.get(), loginItem.get());
     }
@@ -59,8 +53,7 @@ protected:
     void TearDown() override
     {
         menu.reset();
-        app.reset();
-        hardware.reset();
+        AppOnDesktop::TearDown();
     }
 
     // Focuses the fixture's `field` and waits until the app's own probe
@@ -112,14 +105,6 @@ protected:
         return lines;
     }
 
-    QTemporaryDir dir;
-    Testing::PulseTestServer pulse;
-    Standin::StandinServer server;
-    Platform::Services services;
-    Platform::FreedesktopNotifications notifications;
-    std::unique_ptr<Platform::XdgAutostartLoginItem> loginItem;
-    std::unique_ptr<RecordingHardware> hardware;
-    std::unique_ptr<AppModel> app;
     std::unique_ptr<MenuBarMenu> menu;
     std::unique_ptr<Testing::FixtureApp> fixture;
 };
