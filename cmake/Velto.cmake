@@ -124,6 +124,7 @@ function(_velto_qmlcache_batches target)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 
 # velto_library(<name> SOURCES ... [DEPS ...])
 # A static library with the project's warnings and include root (src/).
@@ -214,16 +215,19 @@ function(velto_finish_qml_plugins)
     endforeach()
 endfunction()
 
-# velto_test(<name> [QML] [SERIAL] SOURCES ... DEPS ...)
-# A GoogleTest executable whose cases CTest runs one by one, offscreen.
-# SERIAL cases run with nothing beside them: real-time playback through a
-# sound server stalls when a loaded machine starves it.
+# velto_test(<name> [QML] [SERIAL] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...])
+# A GoogleTest executable that CTest runs offscreen, one test per suite
+# (TestSuites.cmake). ALONE: one test per case, each in a process of its own,
+# for programs whose cases start private services or displays; ALONE_SUITES
+# names such suites in a program whose other suites are grouped. SERIAL tests
+# run with nothing beside them: real-time playback through a sound server
+# stalls when a loaded machine starves it.
 # Tests' own sources: -O0 unless a test build asks otherwise
 # (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
 set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
 
 function(velto_test name)
-    cmake_parse_arguments(ARG "QML;SERIAL" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QML;SERIAL;ALONE" "" "SOURCES;DEPS;ALONE_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # What the program is made of, for the check that no class is defined
     # twice in one program (tests/CMakeLists.txt).
@@ -246,12 +250,21 @@ function(velto_test name)
         target_link_libraries(${name} PRIVATE Qt6::QmlPrivate)
     endif()
     velto_use_pch(${name} test)
+    if(NOT ARG_ALONE)
+        set(serial)
+        if(ARG_SERIAL)
+            set(serial SERIAL)
+        endif()
+        velto_add_suites(${name} ${serial} ALONE ${ARG_ALONE_SUITES})
+        return()
+    endif()
     set(serial)
     if(ARG_SERIAL)
         set(serial RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
         NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
 endfunction()

@@ -13,5 +13,11 @@ int main(int argc, char **argv)
     qputenv("VELTO_UNDER_TEST", "1");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // CTest runs a suite as one test: when every case skipped (a system
+    // service that can't start here), say so with 77, its skip status.
+    const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    if (failed == 0 && unit.successful_test_count() == 0 && unit.skipped_test_count() > 0)
+        return 77;
+    return failed;
 }

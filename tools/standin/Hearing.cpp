@@ -24,7 +24,12 @@ Hearing::~Hearing() = default;
 
 std::shared_ptr<Hearing> Hearing::installed(QString *why)
 {
-    auto recording = std::make_unique<Platform::MoonshineRecognizer>();
+    // The same models on every machine, so what the stand-in hears does not
+    // depend on how many cores run it (the app's own choice drops to tiny on
+    // two cores).
+    Platform::MoonshineRecognizer::Options best;
+    best.finalModel = Platform::MoonshineRecognizer::Model::base;
+    auto recording = std::make_unique<Platform::MoonshineRecognizer>(best);
     if (!recording->modelInstalled()) {
         if (why)
             *why = QStringLiteral("no speech library or models in %1").arg(Platform::MoonshineRecognizer::installedFolder());

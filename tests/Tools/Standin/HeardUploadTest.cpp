@@ -133,10 +133,12 @@ TEST_F(HeardUploadTest, TheNoteHoldsWhatEachSideSaidInOrder)
     const QJsonArray turns = note["transcriptJson"]["utterances"].toArray();
     ASSERT_EQ(turns.size(), 2) << QJsonDocument(note["transcriptJson"].toObject()).toJson().toStdString();
     EXPECT_EQ(turns[0]["speaker"], "You");
-    EXPECT_TRUE(plainWords(turns[0]["text"].toString()).contains("send the report by friday"));
+    EXPECT_TRUE(plainWords(turns[0]["text"].toString()).contains("send the report by friday"))
+        << turns[0]["text"].toString().toStdString();
     EXPECT_NEAR(turns[0]["start"].toDouble(), 500, 400);
     EXPECT_EQ(turns[1]["speaker"], Standin::RecordingTranscriber::othersLabel);
-    EXPECT_TRUE(plainWords(turns[1]["text"].toString()).contains("budget meeting"));
+    EXPECT_TRUE(plainWords(turns[1]["text"].toString()).contains("budget meeting"))
+        << turns[1]["text"].toString().toStdString();
     EXPECT_NEAR(turns[1]["start"].toDouble(), othersAt * 1000, 400);
 
     const QJsonArray items = note["actionItems"].toArray();
