@@ -67,14 +67,16 @@ function(velto_write_suites target exe dir list_file serial alone)
         set(extra " RUN_SERIAL TRUE")
     endif()
     set(script "")
-    set(suite "")
+    set(alone_at -1)
     string(REPLACE "\n" ";" lines "${output}")
     foreach(line IN LISTS lines)
         # A suite's line starts in the first column and ends with a dot, its
         # cases follow indented; typed and parameterised ones add a comment.
         if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
             set(suite ${CMAKE_MATCH_1})
-            if(suite IN_LIST alone)
+            # CTest reads this file with no policies set, so no IN_LIST.
+            list(FIND alone "${suite}" alone_at)
+            if(alone_at GREATER -1)
                 continue()
             endif()
             set(name "${target}:${suite}")
@@ -82,7 +84,7 @@ function(velto_write_suites target exe dir list_file serial alone)
                 "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] "
                 "ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE ${VELTO_ALL_SKIPPED_CODE}${extra})\n")
-        elseif(line MATCHES "^  ([^ ]+)" AND suite IN_LIST alone)
+        elseif(line MATCHES "^  ([^ ]+)" AND alone_at GREATER -1)
             set(name "${suite}.${CMAKE_MATCH_1}")
             string(APPEND script
                 "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${name}]==])\n"

@@ -393,12 +393,14 @@ MoonshineDecoder::~MoonshineDecoder()
     m_core->droppedUpTo = std::numeric_limits<quint64>::max();
     post([](Core &core) { core.release(); });
     m_thread->quit();
-    // A decode is bounded by the utterance's length; should the worker hang
-    // anyway, the thread is left behind rather than the caller.
-    if (m_thread->wait(QDeadlineTimer(10000))) {
-        delete m_context;
-        delete m_thread;
-    }
+    // The worker ends the step it is in: a model load, or a decode bounded by
+    // its utterance's length (queued utterances are dropped above). It is
+    // waited for however long that takes on a busy machine: a worker left
+    // running inside the speech library crashes the process when it exits,
+    // as the library's own data is destroyed under it.
+    m_thread->wait();
+    delete m_context;
+    delete m_thread;
 }
 
 void MoonshineDecoder::post(std::function<void(Core &)> work)
