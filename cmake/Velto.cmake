@@ -218,8 +218,9 @@ endfunction()
 # velto_test(<name> [QML] [SERIAL] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...])
 # A GoogleTest executable that CTest runs offscreen, one test per suite
 # (TestSuites.cmake). ALONE: one test per case, each in a process of its own,
-# for programs whose cases start private services or displays; ALONE_SUITES
-# names such suites in a program whose other suites are grouped. SERIAL tests
+# for programs with a main of their own; ALONE_SUITES names the suites whose
+# cases start a private display, bus, sound server or keyring, or leave the
+# process in a state the next case would meet. SERIAL tests
 # run with nothing beside them: real-time playback through a sound server
 # stalls when a loaded machine starves it.
 # Tests' own sources: -O0 unless a test build asks otherwise

@@ -14,8 +14,12 @@ void hearAgain(const std::shared_ptr<Hearing> &hearing, const QByteArray &pcm16,
         done({}, why);
         return;
     }
+    // The hearing holds the work until it answers (not the decoder's own
+    // connections, which would keep it, and the decoder's worker, alive past
+    // the stand-in's end), so a hearing still running when the stand-in goes
+    // ends with it.
     struct Work {
-        std::shared_ptr<Hearing> hearing;
+        std::weak_ptr<Hearing> hearing;
         std::unique_ptr<Platform::SpeechDecoder> decoder;
         std::function<void(QString, QString)> done;
         quint64 utterance = 0;
@@ -26,8 +30,12 @@ void hearAgain(const std::shared_ptr<Hearing> &hearing, const QByteArray &pcm16,
             if (!done)
                 return;
             decoder->disconnect();
-            hearing->keep(std::move(decoder));
+            const std::shared_ptr<Hearing> owner = hearing.lock();
+            if (owner)
+                owner->keep(std::move(decoder));
             std::exchange(done, {})(error.isEmpty() ? text : QString(), error);
+            if (owner)
+                owner->letGo(this);
         }
     };
     auto work = std::make_shared<Work>();
@@ -35,18 +43,19 @@ void hearAgain(const std::shared_ptr<Hearing> &hearing, const QByteArray &pcm16,
     work->decoder = std::move(decoder);
     work->done = std::move(done);
     work->utterance = hearing->nextUtterance();
+    hearing->hold(work);
     Platform::SpeechDecoder *d = work->decoder.get();
-    // The connections hold the work; finish() cuts them, which lets it go.
-    QObject::connect(d, &Platform::SpeechDecoder::result, d, [work](quint64 u, const Platform::SpeechResult &r) {
-        if (u == work->utterance)
+    const std::weak_ptr<Work> weak = work;
+    QObject::connect(d, &Platform::SpeechDecoder::result, d, [weak](quint64 u, const Platform::SpeechResult &r) {
+        if (const auto work = weak.lock(); work && u == work->utterance)
             work->text = r.text.simplified(); // each result holds the whole transcription so far
     });
-    QObject::connect(d, &Platform::SpeechDecoder::ended, d, [work](quint64 u) {
-        if (u == work->utterance)
+    QObject::connect(d, &Platform::SpeechDecoder::ended, d, [weak](quint64 u) {
+        if (const auto work = weak.lock(); work && u == work->utterance)
             work->finish({});
     });
-    QObject::connect(d, &Platform::SpeechDecoder::failed, d, [work](quint64 u, const QString &error) {
-        if (u == work->utterance)
+    QObject::connect(d, &Platform::SpeechDecoder::failed, d, [weak](quint64 u, const QString &error) {
+        if (const auto work = weak.lock(); work && u == work->utterance)
             work->finish(error.isEmpty() ? QStringLiteral("the recogniser failed") : error);
     });
     try {

@@ -56,6 +56,14 @@ public:
     void warm();
     /// Takes back a decoder of the main thread for the next socket.
     void keep(std::unique_ptr<Platform::SpeechDecoder> decoder);
+    /// Keeps a piece of work that holds a decoder (a second hearing) until
+    /// it lets go; whatever is still held when the hearing ends is ended
+    /// with it, each decoder waiting for its worker.
+    void hold(std::shared_ptr<void> work) { m_held.push_back(std::move(work)); }
+    void letGo(const void *work)
+    {
+        std::erase_if(m_held, [work](const std::shared_ptr<void> &held) { return held.get() == work; });
+    }
     /// A number no utterance of this process used before.
     quint64 nextUtterance() { return ++m_utterances; }
 
@@ -67,6 +75,7 @@ private:
     std::unique_ptr<Platform::SpeechRecognizer> m_recording;
     QString m_locale;
     std::vector<std::unique_ptr<Platform::SpeechDecoder>> m_kept;
+    std::vector<std::shared_ptr<void>> m_held;
     std::atomic<quint64> m_utterances{0};
 };
 

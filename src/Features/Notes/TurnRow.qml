@@ -78,11 +78,31 @@ Item {
                 }
             }
             Text {
+                id: wordsText
                 objectName: "turnWords"
                 width: parent.width
                 wrapMode: Text.Wrap
-                textFormat: root.marked.length > 0 ? Text.RichText : Text.PlainText
-                text: root.marked.length > 0 ? root.marked : root.words
+                // The marked words come escaped; the plain words may hold
+                // markup and must never be read as rich text, or a picture
+                // named in them would be fetched. Two bindings update in no
+                // set order, so the format and the text change together
+                // here: to marks, the text first; to plain, the format first.
+                textFormat: Text.PlainText
+                function show() {
+                    if (root.marked.length > 0) {
+                        text = root.marked
+                        textFormat = Text.RichText
+                    } else {
+                        textFormat = Text.PlainText
+                        text = root.words
+                    }
+                }
+                Component.onCompleted: show()
+                Connections {
+                    target: root
+                    function onMarkedChanged() { wordsText.show() }
+                    function onWordsChanged() { wordsText.show() }
+                }
                 color: Theme.alpha(Theme.text, 0.92)
                 font: Theme.font(13.5)
                 // 4 more than the font's own spacing between lines. A fixed

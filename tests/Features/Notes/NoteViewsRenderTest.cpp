@@ -262,6 +262,68 @@ Item {
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
 
+namespace {
+
+// Calls back on every change of a QML item's notified property.
+class ChangeWatch : public QObject {
+    Q_OBJECT
+public:
+    ChangeWatch(QObject *item, const char *signal, std::function<void()> onChange)
+        : m_onChange(std::move(onChange))
+    {
+        connect(item, signal, this, SLOT(changed()));
+    }
+
+private slots:
+    void changed() { m_onChange(); }
+
+private:
+    std::function<void()> m_onChange;
+};
+
+} // namespace
+
+// A turn's words may hold markup. Whichever way its marks come and go, the
+// words row is rich text only while it holds the marked (escaped) form, so
+// a picture named in the words is never fetched.
+TEST(TurnRowWords, MarkupInTheWordsIsNeverReadAsRichText)
+{
+    const QString words = QStringLiteral("<img src=http://127.0.0.1:1/x.png> is the plan");
+    const QString marked = markedText(words, {{{0, int(words.indexOf(u"plan")), 4}, true}}, "#3366ff", "#223344");
+    Host host;
+    ASSERT_TRUE(host.load(R"(
+import QtQuick
+import Velto.Notes
+TurnRow { objectName: "row"; width: 400; name: "B" }
+)",
+                          {420, 120}))
+        << host.warnings().join(u'\n').toStdString();
+    QQuickItem *row = host.one("row");
+    QQuickItem *text = host.one("turnWords");
+    // Every state the row passes through, not only where it settles.
+    QStringList richWithMarkup;
+    const auto check = [&] {
+        if (text->property("textFormat").toInt() == 1 /* Text.RichText */
+            && text->property("text").toString().contains(u"<img"))
+            richWithMarkup << text->property("text").toString();
+    };
+    ChangeWatch onText(text, SIGNAL(textChanged(QString)), check);
+    ChangeWatch onFormat(text, SIGNAL(textFormatChanged(QQuickText::TextFormat)), check);
+    // Marks come and go, and the words change under them, as a delegate's
+    // properties arrive in either order.
+    row->setProperty("words", words);
+    row->setProperty("marked", marked);
+    row->setProperty("marked", QString());
+    row->setProperty("marked", marked);
+    row->setProperty("words", QStringLiteral("other words"));
+    row->setProperty("words", words);
+    row->setProperty("marked", QString());
+    EXPECT_TRUE(richWithMarkup.isEmpty()) << richWithMarkup.join(u'\n').toStdString();
+    EXPECT_EQ(text->property("text").toString(), words);
+    EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
+}
+
 TEST(PeopleRowRender, CapsulesFlowOverLinesAndDrawToPng)
 {
     const QList<Speaking> people{{"You", 12, true},  {"Ada Lovelace", 1, false}, {"Grace Hopper", 7, false},
@@ -294,3 +356,5 @@ Item {
     EXPECT_EQ(host.one("row")->height(), lastY + 30);
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
+
+#include "NoteViewsRenderTest.moc"
