@@ -91,6 +91,10 @@ TEST_F(PaletteWindowTest, MovingThePointerOverARowSelectsIt)
 {
     openWithNotes();
     openPalette();
+    // The palette grows in as it opens: a point taken before it settles
+    // lands elsewhere once it has, and a row that slides under a still
+    // pointer rightly does not take the selection.
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
     const QStringList titles = itemTitles();
     ASSERT_GE(titles.size(), 3);
     ASSERT_EQ(selectedTitle(), titles.first());
