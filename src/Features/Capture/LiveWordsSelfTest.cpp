@@ -97,12 +97,7 @@ QString LiveWordsSelfTest::expectedDetail(const QStringList &expect)
 
 QCoro::Task<std::optional<QList<QByteArray>>> LiveWordsSelfTest::render(QString phrase, QString voice)
 {
-    if (!m_deps.speech)
-        co_return std::nullopt;
-    const std::optional<QByteArray> pcm = co_await m_deps.speech->speak(phrase, voice);
-    if (!pcm)
-        co_return std::nullopt;
-    co_return DictationSelfTest::chunks(*pcm);
+    return DictationSelfTest::render(m_deps.speech, std::move(phrase), std::move(voice));
 }
 
 QCoro::Task<> LiveWordsSelfTest::run()

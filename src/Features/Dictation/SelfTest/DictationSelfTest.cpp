@@ -110,9 +110,15 @@ QList<QByteArray> DictationSelfTest::chunks(const QByteArray &pcm)
 
 QCoro::Task<std::optional<QList<QByteArray>>> DictationSelfTest::render(QString sentence, QString voice)
 {
-    if (!m_deps.speech)
+    return render(m_deps.speech, std::move(sentence), std::move(voice));
+}
+
+QCoro::Task<std::optional<QList<QByteArray>>> DictationSelfTest::render(Platform::SpeechSynth *speech,
+                                                                        QString sentence, QString voice)
+{
+    if (!speech)
         co_return std::nullopt;
-    const std::optional<QByteArray> pcm = co_await m_deps.speech->speak(sentence, voice);
+    const std::optional<QByteArray> pcm = co_await speech->speak(sentence, voice);
     if (!pcm)
         co_return std::nullopt;
     co_return chunks(*pcm);

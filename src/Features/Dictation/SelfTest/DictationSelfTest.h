@@ -91,6 +91,10 @@ public:
     /// `sentence` spoken in `voice` (empty: the default) as 100 ms chunks,
     /// the last one padded with silence; none when speaking failed.
     QCoro::Task<std::optional<QList<QByteArray>>> render(QString sentence, QString voice = {});
+    /// The same with `speech` (none: none); the live-words self-test renders
+    /// its phrases through it too.
+    static QCoro::Task<std::optional<QList<QByteArray>>> render(Platform::SpeechSynth *speech, QString sentence,
+                                                                 QString voice);
     /// Cuts 16 kHz 16-bit mono PCM into whole chunks.
     static QList<QByteArray> chunks(const QByteArray &pcm);
 
