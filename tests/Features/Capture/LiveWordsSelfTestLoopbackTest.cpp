@@ -14,6 +14,7 @@
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "Support/FileLines.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,12 @@ using Mode = Standin::LiveWordsSeed::Mode;
 
 namespace {
 
+// The log's lines without the fake clock's time of day.
 QStringList linesOf(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
     const QString stamp = SelfTestLog::timeOfDay(QTime(8, 0, 0)) + u' ';
     QStringList out;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : Testing::linesOf(path))
         out << (line.startsWith(stamp) ? line.mid(stamp.size()) : line);
     return out;
 }

@@ -10,6 +10,7 @@
 #include "Seed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "Support/FileLines.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -23,21 +24,10 @@
 #include <QtCore/QTemporaryDir>
 
 using namespace Velto;
+using Velto::Testing::linesOf;
 using namespace std::chrono_literals;
 using Testing::runTask;
 using Testing::waitUntil;
-
-namespace {
-
-QStringList linesOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 TEST(LiveWordsSelfTestRun, EndsByItselfWithAPassingResultAndEveryCasesCommittedAndFinalWords)
 {

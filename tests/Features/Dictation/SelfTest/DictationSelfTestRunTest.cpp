@@ -9,6 +9,7 @@
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Support/FileLines.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
@@ -27,17 +28,10 @@
 #include <iostream>
 
 using namespace Velto;
+using Velto::Testing::linesOf;
 using namespace std::chrono_literals;
 
 namespace {
-
-QStringList linesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // A process of the test, ended with it.
 struct Child {

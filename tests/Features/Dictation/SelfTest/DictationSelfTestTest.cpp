@@ -4,6 +4,7 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Support/FileLines.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,10 @@
 #include <QtCore/QTemporaryDir>
 
 using namespace Velto;
+using Velto::Testing::linesOf;
 using Platform::Sim::FakeClock;
 
 namespace {
-
-QStringList linesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // The texts of the lines, without the time of day in front.
 QStringList textsOf(const QString &path, const QString &timeOfDay)
