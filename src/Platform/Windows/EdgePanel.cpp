@@ -3,6 +3,7 @@
 #include "Platform/Windows/X11Windows.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEasingCurve>
@@ -91,13 +92,20 @@ public:
     void makeKey() override { m_window->takeKeyboard(); }
     void setMoved(std::function<void(const QRect &)> moved) override
     {
-        QObject::disconnect(m_movedX);
-        QObject::disconnect(m_movedY);
+        for (const QMetaObject::Connection &connection : m_moved)
+            QObject::disconnect(connection);
+        m_moved.clear();
         if (!moved)
             return;
+        // A size change is a move too for whoever keeps a point of the
+        // frame other than its corner: a move's last step may change the
+        // width alone.
         const auto report = [window = m_window.get(), moved] { moved(window->geometry()); };
-        m_movedX = QObject::connect(m_window.get(), &QWindow::xChanged, m_window.get(), report);
-        m_movedY = QObject::connect(m_window.get(), &QWindow::yChanged, m_window.get(), report);
+        QWindow *window = m_window.get();
+        m_moved = {QObject::connect(window, &QWindow::xChanged, window, report),
+                   QObject::connect(window, &QWindow::yChanged, window, report),
+                   QObject::connect(window, &QWindow::widthChanged, window, report),
+                   QObject::connect(window, &QWindow::heightChanged, window, report)};
     }
 
 private:
@@ -122,8 +130,7 @@ private:
     QElapsedTimer m_clock;
     QRect m_from;
     QRect m_frame;
-    QMetaObject::Connection m_movedX;
-    QMetaObject::Connection m_movedY;
+    std::vector<QMetaObject::Connection> m_moved;
 };
 
 } // namespace

@@ -36,7 +36,7 @@ public:
     virtual void hide() { close(); }
     /// Lets the panel take the keyboard focus and asks for it.
     virtual void makeKey() {}
-    /// Called whenever the panel's place changed (a drag, a placement),
+    /// Called whenever the panel's place or size changed (a drag, a placement),
     /// with its new frame in top-left coordinates.
     virtual void setMoved(std::function<void(const QRect &)> moved) { (void)moved; }
 };

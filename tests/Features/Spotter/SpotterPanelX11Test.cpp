@@ -154,6 +154,26 @@ TEST_F(SpotterPanelX11Test, ThePanelFloatsOnEveryDesktopAndTakesTheFocusOnlyWhen
     spotter->hide();
 }
 
+TEST_F(SpotterPanelX11Test, APanelReportsEveryChangeOfItsFrameTheSizeAloneToo)
+{
+    // Whoever keeps the panel's place by its bottom centre needs the size:
+    // the last step of a move may change the width alone.
+    const std::unique_ptr<Platform::EdgePanel> panel = panels.make();
+    QRect reported;
+    panel->setMoved([&](const QRect &frame) { reported = frame; });
+    panel->setFrame(QRect(200, 300, 400, 120), false);
+    panel->showFront();
+    ASSERT_TRUE(waitUntil([&] { return window() && window()->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return reported == QRect(200, 300, 400, 120); }));
+
+    for (const QRect &frame : {QRect(200, 300, 401, 120), QRect(200, 300, 401, 150), QRect(160, 300, 401, 150)}) {
+        panel->setFrame(frame, false);
+        EXPECT_TRUE(waitUntil([&] { return reported == frame; })) << "last reported " << reported.x() << ","
+                                                                   << reported.y() << " " << reported.width() << "x"
+                                                                   << reported.height();
+    }
+}
+
 TEST_F(SpotterPanelX11Test, SuperBackslashFromAnotherClientTogglesThePanel)
 {
     // Another client holds Spotter's listen combination: it is left out and

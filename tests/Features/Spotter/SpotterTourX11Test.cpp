@@ -36,6 +36,31 @@ namespace {
 Testing::XvfbDisplay *g_display = nullptr;
 constexpr quint32 xkSuperL = 0xffeb, xkBackslash = 0x5c, xkLeft = 0xff51, xkReturn = 0xff0d;
 
+// The app's panels, keeping the last one made so the test can see where it
+// is headed.
+class KeptPanels final : public Platform::EdgePanels {
+public:
+    explicit KeptPanels(Platform::EdgePanels &made) : m_made(made) {}
+    std::unique_ptr<Platform::EdgePanel> make() override
+    {
+        std::unique_ptr<Platform::EdgePanel> panel = m_made.make();
+        last = panel.get();
+        return panel;
+    }
+    Platform::EdgePanel *last = nullptr;
+
+private:
+    Platform::EdgePanels &m_made;
+};
+
+QWindow *panelWindow()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (qobject_cast<Platform::EdgeWindow *>(w))
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
@@ -69,7 +94,8 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     ASSERT_TRUE(hotKeys);
     Platform::Keys::QtLocalKeyMonitor localKeys;
     Platform::QtScreenSource screens;
-    Platform::WindowEdgePanels panels([](Platform::EdgeWindow &) {});
+    Platform::WindowEdgePanels windows([](Platform::EdgeWindow &) {});
+    KeptPanels panels(windows);
 
     SpotterController spotter(
         &settings, &capture,
@@ -102,8 +128,14 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     ASSERT_TRUE(Testing::waitUntil([&] { return spotter.visible() && phase() == Phase::done; }));
 
     // The arrows reach the panel once it has the keyboard again.
+    // The panel opened expanding; its place is kept once it got there.
     spotter.learnNext();
     ASSERT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() != nullptr; }));
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        const QWindow *window = panelWindow();
+        return panels.last && window && window->geometry() == panels.last->frame()
+            && defaults.doubleValue(QStringLiteral("cueAnchorX")) == QRectF(window->geometry()).center().x();
+    }));
     const double x = defaults.doubleValue(QStringLiteral("cueAnchorX"));
     chord(xkLeft);
     ASSERT_TRUE(Testing::waitUntil([&] { return phase() == Phase::middle; }));
