@@ -1,14 +1,18 @@
-# What keeps a cold build short: unity batches (cmake/Velto.cmake) and a
-# compiler cache that hits from any clone's folder. Precompiled headers for
-# the Qt, QCoro, GoogleTest and standard headers nearly every file parses are
-# here too, but off: with GCC 12 they come to 130-400 MB each, and mapping
-# them into every compile costs about what parsing saves. With -O2 -g a
-# sample of 300 build steps took 1,276 CPU-seconds with them against 1,218
-# without; without debug information, a sample of library sources took a
-# quarter less, tests 2% more, and the moc file of a test program 9 s
-# instead of 0.2 s. Try again with -DVELTO_PCH=ON when the compiler changes.
+# What keeps a cold build short: unity batches (cmake/Velto.cmake), the moc
+# code of a class compiled in its own source rather than in a file of its
+# own, precompiled headers, and a compiler cache that hits from any clone's
+# folder.
+#
+# The precompiled headers hold the Qt, QCoro, GoogleTest and standard headers
+# nearly every file parses (several seconds a file, about 7 s for a test's
+# set). Each compile maps its header, 130-400 MB, which costs more than it
+# saves when many compiles run at once (eight at once here took longer with
+# them), but on two cores, as CI builds, a sample of 34 build steps took 30%
+# less (tests and libraries alike). A header is used only where the compile's
+# options match the ones it was made with; a mismatch fails the build
+# (-Werror=invalid-pch) rather than parse the headers again unnoticed.
 
-option(VELTO_PCH "Precompile the headers every library and test shares" OFF)
+option(VELTO_PCH "Precompile the headers every library and test shares" ON)
 
 # Debug information is about a sixth of the compile time and most of the link
 # time. CI never runs a debugger, so it builds without (-DVELTO_DEBUG_INFO=OFF,
@@ -59,6 +63,12 @@ add_compile_options(
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
 
+# Every source is compiled with -pthread. The libraries found through
+# pkg-config (glib's, PulseAudio's) bring -pthread or -D_REENTRANT to the
+# targets that use them, and GCC takes a precompiled header only where that
+# macro stands as it did for the header; with glibc it changes nothing else.
+add_compile_options(-pthread)
+
 # Precompiled headers. GCC takes a precompiled header only from a compile
 # with the same options, so three owners are built once each and every
 # library and test reuses one of them:
@@ -83,25 +93,11 @@ set(VELTO_PCH_TEST
     ${VELTO_PCH_QML}
     <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtTest/QSignalSpy>)
 
-# Builds the owner of one kind on first use; "<kind>_pthread" is the same
-# compiled with -pthread.
+# Builds the owner of one kind on first use.
 function(_velto_pch_owner kind out)
     set(owner velto_pch_${kind})
     set(${out} ${owner} PARENT_SCOPE)
     if(TARGET ${owner})
-        return()
-    endif()
-    if(kind MATCHES "^(.*)_pthread$")
-        _velto_pch_owner(${CMAKE_MATCH_1} base)
-        get_target_property(type ${base} TYPE)
-        get_target_property(stub_sources ${base} SOURCES)
-        get_target_property(base_links ${base} LINK_LIBRARIES)
-        get_target_property(base_headers ${base} PRECOMPILE_HEADERS)
-        add_library(${owner} OBJECT ${stub_sources})
-        set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
-        target_link_libraries(${owner} PRIVATE ${base_links})
-        target_precompile_headers(${owner} PRIVATE ${base_headers})
-        target_compile_options(${owner} PRIVATE ${VELTO_WARNINGS} -pthread)
         return()
     endif()
     set(stub ${PROJECT_BINARY_DIR}/pch/${kind}.cpp)
@@ -110,6 +106,7 @@ function(_velto_pch_owner kind out)
         add_executable(${owner} EXCLUDE_FROM_ALL ${stub})
         target_link_libraries(${owner} PRIVATE velto_test_support Qt6::Quick QCoro6::Core)
         target_precompile_headers(${owner} PRIVATE ${VELTO_PCH_TEST})
+        target_compile_options(${owner} PRIVATE ${VELTO_TEST_OPTIMIZE})
     else()
         file(GENERATE OUTPUT ${stub} CONTENT "// Owns the ${kind} precompiled header.\n")
         add_library(${owner} OBJECT ${stub})
@@ -135,30 +132,11 @@ function(velto_use_pch target kind)
     _velto_pch_owner(${kind} owner)
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${owner})
     add_dependencies(${target} ${owner})
-    # Links are added after the target is declared: look at the end of its
-    # folder, where they are all in and its imported targets are visible.
-    # (A deferred call reads its variables when it runs: pass the name as is.)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_pch_check [[${target}]])")
-endfunction()
-
-# A library linked with -pthread (glib's flags, through pkg-config) defines
-# _REENTRANT, which GCC won't mix with a header precompiled without it: such
-# a target takes the header of an owner compiled with -pthread.
-function(_velto_pch_check target)
-    get_target_property(links ${target} LINK_LIBRARIES)
-    foreach(lib ${links})
-        if(TARGET ${lib})
-            get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
-            if(options AND "-pthread" IN_LIST options)
-                get_target_property(owner ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-                if(NOT owner MATCHES "_pthread$")
-                    string(REGEX REPLACE "^velto_pch_" "" kind ${owner})
-                    _velto_pch_owner(${kind}_pthread threaded)
-                    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${threaded})
-                    add_dependencies(${target} ${threaded})
-                endif()
-                return()
-            endif()
-        endif()
-    endforeach()
+    target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+    # A class's moc code is compiled in its own source (each source includes
+    # its header's moc file), so the moc file of the target is about empty:
+    # loading the header would cost it seconds it does not need.
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

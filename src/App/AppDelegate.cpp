@@ -132,3 +132,5 @@ QCoro::Task<bool> AppDelegate::quit()
 }
 
 } // namespace Velto
+
+#include "moc_AppDelegate.cpp"

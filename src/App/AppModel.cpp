@@ -1198,3 +1198,5 @@ QObject *AppModel::settingsHostObject() const
 }
 
 } // namespace Velto
+
+#include "moc_AppModel.cpp"

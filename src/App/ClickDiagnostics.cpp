@@ -174,3 +174,5 @@ bool ClickDiagnostics::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace Velto
+
+#include "moc_ClickDiagnostics.cpp"

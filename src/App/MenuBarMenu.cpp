@@ -289,3 +289,5 @@ QCoro::Task<> MenuBarMenu::runCheck(QPointer<MenuBarMenu> self)
 }
 
 } // namespace Velto
+
+#include "moc_MenuBarMenu.cpp"

@@ -100,3 +100,5 @@ void NoteReadyNotifier::post(const NoteSummary &note)
 }
 
 } // namespace Velto
+
+#include "moc_NoteReadyNotifier.cpp"

@@ -24,3 +24,5 @@ void ObservationLoop::run()
 }
 
 } // namespace Velto
+
+#include "moc_ObservationLoop.cpp"

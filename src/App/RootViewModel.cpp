@@ -180,3 +180,5 @@ void RootViewModel::cancelSignIn()
 }
 
 } // namespace Velto
+
+#include "moc_RootViewModel.cpp"

@@ -119,3 +119,5 @@ QList<int> ShellModel::numberedPages()
 }
 
 } // namespace Velto
+
+#include "moc_ShellModel.cpp"

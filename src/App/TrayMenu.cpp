@@ -90,3 +90,5 @@ void TrayMenu::rebuild()
 }
 
 } // namespace Velto
+
+#include "moc_TrayMenu.cpp"

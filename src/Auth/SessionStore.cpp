@@ -349,3 +349,5 @@ void SessionStore::startSignOut()
 }
 
 } // namespace Velto
+
+#include "moc_SessionStore.cpp"

@@ -170,3 +170,5 @@ void BorderBeamItem::paint(QPainter *painter)
 }
 
 } // namespace Velto::Design
+
+#include "moc_BorderBeam.cpp"

@@ -190,3 +190,5 @@ double ButtonLook::fontPixelSize() const
 }
 
 } // namespace Velto::Design
+
+#include "moc_ButtonLook.cpp"

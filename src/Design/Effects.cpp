@@ -177,3 +177,5 @@ void SoftShadow::paint(QPainter *painter)
 }
 
 } // namespace Velto::Design
+
+#include "moc_Effects.cpp"

@@ -103,3 +103,5 @@ void FlowRow::updatePolish()
 }
 
 } // namespace Velto::Design
+
+#include "moc_FlowRow.cpp"

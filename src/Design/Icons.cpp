@@ -246,3 +246,5 @@ void SymbolImage::paint(QPainter *painter)
 }
 
 } // namespace Velto::Design
+
+#include "moc_Icons.cpp"

@@ -151,3 +151,5 @@ QJSValue Looks::confirmation(const QString &title, const QString &line, const QS
 }
 
 } // namespace Velto::Design
+
+#include "moc_Looks.cpp"

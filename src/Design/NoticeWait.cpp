@@ -105,3 +105,5 @@ void NoticeWait::setWaiting(bool on)
 }
 
 } // namespace Velto::Design
+
+#include "moc_NoticeWait.cpp"

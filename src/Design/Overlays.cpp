@@ -66,3 +66,5 @@ void Overlays::recompute()
 }
 
 } // namespace Velto::Design
+
+#include "moc_Overlays.cpp"

@@ -174,3 +174,5 @@ void PlatformPicture::paint(QPainter *painter)
 }
 
 } // namespace Velto::Design
+
+#include "moc_PlatformIcons.cpp"

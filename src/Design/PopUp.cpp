@@ -135,3 +135,5 @@ bool PopUp::show(const QJSValue &items, QQuickItem *from)
 }
 
 } // namespace Velto::Design
+
+#include "moc_PopUp.cpp"

@@ -62,3 +62,5 @@ bool ShareAwareWindow::hiddenInShares() const
 }
 
 } // namespace Velto::Design
+
+#include "moc_ScreenCapture.cpp"

@@ -187,3 +187,5 @@ void Theme::setReduceMotion(bool on)
 }
 
 } // namespace Velto::Design
+
+#include "moc_Theme.cpp"

@@ -81,3 +81,5 @@ void SphereShapeItem::paint(QPainter *painter)
 }
 
 } // namespace Velto::Design
+
+#include "moc_VeltoMark.cpp"

@@ -73,3 +73,5 @@ QString User::firstName() const
 }
 
 } // namespace Velto
+
+#include "moc_User.cpp"

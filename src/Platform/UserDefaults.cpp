@@ -431,3 +431,5 @@ void UserDefaults::remove(const QString &key)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_UserDefaults.cpp"

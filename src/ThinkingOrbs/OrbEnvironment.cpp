@@ -52,3 +52,5 @@ bool OrbEnvironment::pausedAt(const QQuickItem *item)
 }
 
 } // namespace Velto::Orbs
+
+#include "moc_OrbEnvironment.cpp"

@@ -280,3 +280,5 @@ void ThinkingOrbCanvas::itemChange(ItemChange change, const ItemChangeData &valu
 }
 
 } // namespace Velto::Orbs
+
+#include "moc_ThinkingOrb.cpp"

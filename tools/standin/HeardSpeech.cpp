@@ -236,3 +236,5 @@ void HeardSpeech::finishIfDone()
 }
 
 } // namespace Velto::Standin
+
+#include "moc_HeardSpeech.cpp"

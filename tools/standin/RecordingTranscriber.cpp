@@ -352,3 +352,5 @@ void RecordingTranscriber::transcribe(const QString &path, Done done)
 }
 
 } // namespace Velto::Standin
+
+#include "moc_RecordingTranscriber.cpp"

@@ -411,3 +411,5 @@ void SpeechPeer::seededText(int index, const QString &text)
 }
 
 } // namespace Velto::Standin
+
+#include "moc_SpeechPeer.cpp"

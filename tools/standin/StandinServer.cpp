@@ -342,3 +342,5 @@ void StandinServer::drip(QTcpSocket *socket, std::shared_ptr<Reply> reply, qsize
 }
 
 } // namespace Velto::Standin
+
+#include "moc_StandinServer.cpp"

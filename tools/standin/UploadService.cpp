@@ -425,3 +425,5 @@ UploadService *installUploads(StandinServer &server, const Seeded &seeded)
 }
 
 } // namespace Velto::Standin
+
+#include "moc_UploadService.cpp"

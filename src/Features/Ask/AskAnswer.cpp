@@ -329,3 +329,5 @@ void AskRichText::write(QTextDocument *document, const AskStyledText &text, doub
 }
 
 } // namespace Velto
+
+#include "moc_AskAnswer.cpp"

@@ -146,3 +146,5 @@ void AskComposer::remove(const QString &id)
 }
 
 } // namespace Velto
+
+#include "moc_AskComposer.cpp"

@@ -133,3 +133,5 @@ void AskConversationsModel::reset()
 }
 
 } // namespace Velto
+
+#include "moc_AskConversationsModel.cpp"

@@ -188,3 +188,5 @@ void AskDeskModel::collapse()
 }
 
 } // namespace Velto
+
+#include "moc_AskDeskModel.cpp"

@@ -61,3 +61,5 @@ QVariant AskKeyedRows::data(const QModelIndex &index, int role) const
 }
 
 } // namespace Velto
+
+#include "moc_AskKeyedRows.cpp"

@@ -562,3 +562,5 @@ void AskPageHost::refreshComposer()
 }
 
 } // namespace Velto
+
+#include "moc_AskPageHost.cpp"

@@ -831,3 +831,5 @@ QCoro::Task<> AskStore::saveTask(AskTask task, QUuid turn, QString key, bool don
 }
 
 } // namespace Velto
+
+#include "moc_AskStore.cpp"

@@ -116,3 +116,5 @@ void AskActivityTicker::setLabel(const QString &label)
 QString AskActivityTicker::shown() const { return m_label.isEmpty() ? AskViews::activityLabel(m_tick) : m_label; }
 
 } // namespace Velto
+
+#include "moc_AskViewKit.cpp"

@@ -847,3 +847,5 @@ QString rawValue(CaptureStore::StopReason reason)
 }
 
 } // namespace Velto
+
+#include "moc_CaptureStore.cpp"

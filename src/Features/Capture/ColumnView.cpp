@@ -374,3 +374,5 @@ void ColumnView::pointer(bool over)
 }
 
 } // namespace Velto
+
+#include "moc_ColumnView.cpp"

@@ -188,3 +188,5 @@ void HandleController::setVisible(bool visible)
 }
 
 } // namespace Velto
+
+#include "moc_HandleController.cpp"

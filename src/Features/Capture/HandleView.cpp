@@ -56,3 +56,5 @@ void HandleView::toggle()
 }
 
 } // namespace Velto
+
+#include "moc_HandleView.cpp"

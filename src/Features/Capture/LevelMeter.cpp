@@ -58,3 +58,5 @@ QList<qreal> LevelMeter::heights() const
 }
 
 } // namespace Velto
+
+#include "moc_LevelMeter.cpp"

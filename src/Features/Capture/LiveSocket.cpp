@@ -129,3 +129,5 @@ void LiveSocket::resumeLater(std::shared_ptr<Waiter> waiter)
 }
 
 } // namespace Velto
+
+#include "moc_LiveSocket.cpp"

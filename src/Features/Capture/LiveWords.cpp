@@ -318,3 +318,5 @@ void LiveWords::setPartial(const QString &partial)
 }
 
 } // namespace Velto
+
+#include "moc_LiveWords.cpp"

@@ -290,3 +290,5 @@ QStringList RecordingEngine::stopNow()
 }
 
 } // namespace Velto
+
+#include "moc_RecordingEngine.cpp"

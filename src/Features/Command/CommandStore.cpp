@@ -788,3 +788,5 @@ void CommandStore::setNotice(const std::optional<QString> &notice)
 }
 
 } // namespace Velto
+
+#include "moc_CommandStore.cpp"

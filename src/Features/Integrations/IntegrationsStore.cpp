@@ -513,3 +513,5 @@ QCoro::Task<> IntegrationsStore::unlink(ConnectorIdentity identity)
 }
 
 } // namespace Velto
+
+#include "moc_IntegrationsStore.cpp"

@@ -224,3 +224,5 @@ void CallPromptController::tick()
 }
 
 } // namespace Velto
+
+#include "moc_CallPromptController.cpp"

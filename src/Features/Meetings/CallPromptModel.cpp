@@ -72,3 +72,5 @@ QString CallPromptModel::badgeKind() const
 }
 
 } // namespace Velto
+
+#include "moc_CallPromptModel.cpp"

@@ -23,3 +23,5 @@ Platform::WindowPanels::WindowMaker CallPromptPanel::maker(Design::ScreenShareVi
 }
 
 } // namespace Velto
+
+#include "moc_CallPromptPanel.cpp"

@@ -555,3 +555,5 @@ void MeetingDetector::setRecordingCall(std::optional<MeetingCandidate> call)
 }
 
 } // namespace Velto
+
+#include "moc_MeetingDetector.cpp"

@@ -219,3 +219,5 @@ void ActionItemsSection::flipShowDone()
 }
 
 } // namespace Velto
+
+#include "moc_ActionItemsSection.cpp"

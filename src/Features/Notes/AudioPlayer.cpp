@@ -188,3 +188,5 @@ void AudioPlayer::setDuration(qint64 ms)
 }
 
 } // namespace Velto
+
+#include "moc_AudioPlayer.cpp"

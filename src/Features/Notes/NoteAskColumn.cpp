@@ -266,3 +266,5 @@ void NoteAskColumnModel::refresh()
 }
 
 } // namespace Velto
+
+#include "moc_NoteAskColumn.cpp"

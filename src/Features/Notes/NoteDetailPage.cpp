@@ -513,3 +513,5 @@ void NoteDetailPage::summaryCopied()
 }
 
 } // namespace Velto
+
+#include "moc_NoteDetailPage.cpp"

@@ -266,3 +266,5 @@ void NotePageHeader::menuAction(const QString &key)
 }
 
 } // namespace Velto
+
+#include "moc_NotePageHeader.cpp"

@@ -65,3 +65,5 @@ void NotePageProgress::retryLoad()
 }
 
 } // namespace Velto
+
+#include "moc_NotePageProgress.cpp"

@@ -164,3 +164,5 @@ int NotePageRows::rowOfTurn(int turn) const
 }
 
 } // namespace Velto
+
+#include "moc_NotePageRows.cpp"

@@ -274,3 +274,5 @@ void NotePageSheets::syncShapeSheets()
 }
 
 } // namespace Velto
+
+#include "moc_NotePageSheets.cpp"

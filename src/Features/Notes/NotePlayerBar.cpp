@@ -195,3 +195,5 @@ void NotePlayerBar::chooseSpeed(int index)
 }
 
 } // namespace Velto
+
+#include "moc_NotePlayerBar.cpp"

@@ -344,3 +344,5 @@ QVariantMap NoteRowLooks::ring(bool done, bool pending, bool hovering)
 }
 
 } // namespace Velto
+
+#include "moc_NoteSectionViews.cpp"

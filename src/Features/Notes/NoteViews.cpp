@@ -74,3 +74,5 @@ void FlowLayoutItem::updatePolish()
 }
 
 } // namespace Velto
+
+#include "moc_NoteViews.cpp"

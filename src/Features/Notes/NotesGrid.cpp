@@ -214,3 +214,5 @@ QHash<int, QByteArray> NotesGridModel::roleNames() const
 }
 
 } // namespace Velto
+
+#include "moc_NotesGrid.cpp"

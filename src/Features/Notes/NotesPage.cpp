@@ -828,3 +828,5 @@ QCoro::Task<> NotesPageModel::waitLine(std::chrono::milliseconds wait, CancelTok
 }
 
 } // namespace Velto
+
+#include "moc_NotesPage.cpp"

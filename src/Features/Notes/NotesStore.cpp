@@ -1014,3 +1014,5 @@ void NotesStore::setResummarizing(const QString &id, bool on)
 }
 
 } // namespace Velto
+
+#include "moc_NotesStore.cpp"

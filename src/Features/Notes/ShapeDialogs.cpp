@@ -326,3 +326,5 @@ void SummaryVersions::close()
 }
 
 } // namespace Velto
+
+#include "moc_ShapeDialogs.cpp"

@@ -291,3 +291,5 @@ void ShapeSections::setSections(const QVariantList &sections)
 }
 
 } // namespace Velto
+
+#include "moc_ShapeViews.cpp"

@@ -392,3 +392,5 @@ void ShapesStore::reset()
 }
 
 } // namespace Velto
+
+#include "moc_ShapesStore.cpp"

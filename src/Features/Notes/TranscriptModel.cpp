@@ -336,3 +336,5 @@ void TranscriptModel::setCurrentMarkBackground(const QString &color)
 }
 
 } // namespace Velto
+
+#include "moc_TranscriptModel.cpp"

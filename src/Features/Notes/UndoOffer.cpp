@@ -68,3 +68,5 @@ std::shared_ptr<Platform::Clock> UndoOffer::waitClock()
 }
 
 } // namespace Velto
+
+#include "moc_UndoOffer.cpp"

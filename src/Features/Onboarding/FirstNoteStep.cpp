@@ -50,3 +50,5 @@ void FirstNoteStep::go(const std::function<void()> &action)
 }
 
 } // namespace Velto
+
+#include "moc_FirstNoteStep.cpp"

@@ -326,3 +326,5 @@ void OnboardingFlow::setupStepsChanged()
 }
 
 } // namespace Velto
+
+#include "moc_OnboardingFlow.cpp"

@@ -144,3 +144,5 @@ void OnboardingSync::reset()
 }
 
 } // namespace Velto
+
+#include "moc_OnboardingSync.cpp"

@@ -108,3 +108,5 @@ void PermissionsStepModel::skip()
 }
 
 } // namespace Velto
+
+#include "moc_PermissionsStepModel.cpp"

@@ -89,3 +89,5 @@ void QuestionStepModel::skip()
 void QuestionStepModel::leave() { m_wait.cancel(); }
 
 } // namespace Velto
+
+#include "moc_QuestionSteps.cpp"

@@ -120,3 +120,5 @@ void SignInSteps::signOut()
 }
 
 } // namespace Velto
+
+#include "moc_SignInSteps.cpp"

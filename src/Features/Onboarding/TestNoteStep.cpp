@@ -304,3 +304,5 @@ void TestNoteStep::update()
 }
 
 } // namespace Velto
+
+#include "moc_TestNoteStep.cpp"

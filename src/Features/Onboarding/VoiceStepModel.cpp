@@ -184,3 +184,5 @@ void VoiceStepModel::take(const std::optional<VoiceResult> &result)
 }
 
 } // namespace Velto
+
+#include "moc_VoiceStepModel.cpp"

@@ -261,3 +261,5 @@ void Permissions::setHelp(const QString &help)
 }
 
 } // namespace Velto
+
+#include "moc_Permissions.cpp"

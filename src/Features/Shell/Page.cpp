@@ -45,3 +45,5 @@ QList<Page> workspace(const std::optional<QString> &role)
 }
 
 } // namespace Velto::Pages
+
+#include "moc_Page.cpp"

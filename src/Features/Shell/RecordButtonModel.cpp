@@ -62,3 +62,5 @@ void RecordButtonModel::apply(const RecordButtonForm &form)
 }
 
 } // namespace Velto
+
+#include "moc_RecordButtonModel.cpp"

@@ -63,3 +63,5 @@ void SidebarRailModel::rebuild()
 }
 
 } // namespace Velto
+
+#include "moc_SidebarRailModel.cpp"

@@ -48,3 +48,5 @@ void ProactiveCardsModel::dismiss(const QString &id)
 }
 
 } // namespace Velto
+
+#include "moc_ProactiveCardsModel.cpp"

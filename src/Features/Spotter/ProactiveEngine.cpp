@@ -80,3 +80,5 @@ void ProactiveEngine::setOnState(bool on)
 }
 
 } // namespace Velto
+
+#include "moc_ProactiveEngine.cpp"

@@ -370,3 +370,5 @@ void ServiceProactiveEngine::errand(std::function<QCoro::Task<>(CancelToken)> op
 }
 
 } // namespace Velto
+
+#include "moc_ServiceProactiveEngine.cpp"

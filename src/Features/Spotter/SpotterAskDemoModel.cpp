@@ -87,3 +87,5 @@ void SpotterAskDemoModel::setRead(quint64 run, bool read)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterAskDemoModel.cpp"

@@ -59,3 +59,5 @@ QVariantList SpotterCheatSheetModel::rowValues() const
 }
 
 } // namespace Velto
+
+#include "moc_SpotterCheatSheetModel.cpp"

@@ -831,3 +831,5 @@ void SpotterController::answerHeardQuestion()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterController.cpp"

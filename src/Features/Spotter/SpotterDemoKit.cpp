@@ -27,3 +27,5 @@ std::unique_ptr<Permissions> SpotterDemoKit::makePermissions() const
 }
 
 } // namespace Velto
+
+#include "moc_SpotterDemoKit.cpp"

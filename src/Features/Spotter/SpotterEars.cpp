@@ -302,3 +302,5 @@ QCoro::Task<> SpotterEars::stop()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterEars.cpp"

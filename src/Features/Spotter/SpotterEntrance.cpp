@@ -66,3 +66,5 @@ void SpotterEntrance::turnOn()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterEntrance.cpp"

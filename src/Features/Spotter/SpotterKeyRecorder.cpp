@@ -69,3 +69,5 @@ bool SpotterKeyRecorder::onKey(const RawKeyEvent &event)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterKeyRecorder.cpp"

@@ -118,3 +118,5 @@ void SpotterListenDemoModel::setCounters(quint64 run, int seconds, int heard)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterListenDemoModel.cpp"

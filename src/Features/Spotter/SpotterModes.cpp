@@ -188,3 +188,5 @@ void SpotterModeStore::selectFirstUnlessPresent()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterModes.cpp"

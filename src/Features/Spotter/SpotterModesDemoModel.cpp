@@ -84,3 +84,5 @@ void SpotterModesDemoModel::pick(const QString &id)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterModesDemoModel.cpp"

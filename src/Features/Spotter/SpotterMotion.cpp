@@ -22,3 +22,5 @@ QEasingCurve SpotterMotion::pop() { return Design::Springs::pop(); }
 int SpotterMotion::popMs() { return Design::Springs::durationMs(popResponse); }
 
 } // namespace Velto
+
+#include "moc_SpotterMotion.cpp"

@@ -204,3 +204,5 @@ void SpotterPanelModel::openCards()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterPanelModel.cpp"

@@ -104,3 +104,5 @@ void SpotterPermissionsDemoModel::allow(int row)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterPermissionsDemoModel.cpp"

@@ -100,3 +100,5 @@ QStringList SpotterScreen::order(const QList<Line> &lines)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterScreen.cpp"

@@ -228,3 +228,5 @@ void SpotterKeyMap::save()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterShortcut.cpp"

@@ -209,3 +209,5 @@ void SpotterStore::setUsed(bool screen, bool meeting, std::optional<QString> app
 }
 
 } // namespace Velto
+
+#include "moc_SpotterStore.cpp"

@@ -78,3 +78,5 @@ void SpotterTourModel::skip()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterTourModel.cpp"

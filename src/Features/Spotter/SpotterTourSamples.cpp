@@ -46,3 +46,5 @@ QVariantList SpotterTourSamples::badgeValues() const
 }
 
 } // namespace Velto
+
+#include "moc_SpotterTourSamples.cpp"

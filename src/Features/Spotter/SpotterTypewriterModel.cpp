@@ -107,3 +107,5 @@ void SpotterTypewriterModel::setTyping(bool typing)
 }
 
 } // namespace Velto
+
+#include "moc_SpotterTypewriterModel.cpp"

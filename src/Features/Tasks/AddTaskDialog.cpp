@@ -167,3 +167,5 @@ void AddTaskDialogModel::setSaving(bool saving)
 }
 
 } // namespace Velto
+
+#include "moc_AddTaskDialog.cpp"

@@ -355,3 +355,5 @@ void TaskBoard::relayout()
 }
 
 } // namespace Velto
+
+#include "moc_TaskBoard.cpp"

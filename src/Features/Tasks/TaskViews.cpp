@@ -222,3 +222,5 @@ void TaskViews::clearError(QObject *store)
 }
 
 } // namespace Velto
+
+#include "moc_TaskViews.cpp"

@@ -446,3 +446,5 @@ void TasksPageModel::refreshList()
 }
 
 } // namespace Velto
+
+#include "moc_TasksPage.cpp"

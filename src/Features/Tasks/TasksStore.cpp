@@ -538,3 +538,5 @@ QString TasksStore::stamp() const
 }
 
 } // namespace Velto
+
+#include "moc_TasksStore.cpp"

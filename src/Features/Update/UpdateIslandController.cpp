@@ -167,3 +167,5 @@ void UpdateIslandController::stopPointer()
 }
 
 } // namespace Velto
+
+#include "moc_UpdateIslandController.cpp"

@@ -49,3 +49,5 @@ void UpdateIslandModel::later()
 }
 
 } // namespace Velto
+
+#include "moc_UpdateIslandModel.cpp"

@@ -323,3 +323,5 @@ QString UpdateStore::progressLabel() const
 }
 
 } // namespace Velto
+
+#include "moc_UpdateStore.cpp"

@@ -182,3 +182,5 @@ void UpdateWelcomeModel::tryAgain()
 }
 
 } // namespace Velto
+
+#include "moc_UpdateWelcomeModel.cpp"

@@ -67,3 +67,5 @@ void UpdatesGroupModel::check()
 }
 
 } // namespace Velto
+
+#include "moc_UpdatesGroupModel.cpp"

@@ -269,3 +269,5 @@ std::optional<QString> UploadCenter::homeLine(const QString &id) const
 }
 
 } // namespace Velto
+
+#include "moc_UploadCenter.cpp"

@@ -651,3 +651,5 @@ void UploadQueue::prune(int keepDays)
 }
 
 } // namespace Velto
+
+#include "moc_UploadQueue.cpp"

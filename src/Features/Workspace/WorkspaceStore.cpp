@@ -376,3 +376,5 @@ void WorkspaceStore::setLoaded(bool loaded)
 }
 
 } // namespace Velto
+
+#include "moc_WorkspaceStore.cpp"

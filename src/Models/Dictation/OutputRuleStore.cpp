@@ -199,3 +199,5 @@ void OutputRuleStore::saveAsked()
 }
 
 } // namespace Velto
+
+#include "moc_OutputRuleStore.cpp"

@@ -201,3 +201,5 @@ Reader &AtspiDesktop::reader() { return *d->reader; }
 Reader &AtspiDesktop::ownReader() { return d->own; }
 
 } // namespace Velto::Platform::Accessibility
+
+#include "moc_AtspiDesktop.cpp"

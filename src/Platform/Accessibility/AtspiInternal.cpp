@@ -51,3 +51,5 @@ QVariant unwrap(QVariant v)
 }
 
 } // namespace Velto::Platform::Accessibility::Internal
+
+#include "moc_AtspiInternal.cpp"

@@ -408,3 +408,5 @@ std::optional<InputDevice> PulseInputReader::currentInput()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_PulseCapture.cpp"

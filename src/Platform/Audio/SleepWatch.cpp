@@ -58,3 +58,5 @@ void LogindSleepWatch::releaseSleep()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_SleepWatch.cpp"

@@ -27,3 +27,5 @@ void OverrideCursorStack::pop()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_CursorStack.cpp"

@@ -262,3 +262,5 @@ QCoro::Task<std::optional<QByteArray>> QtHttpStream::read(CancelToken token)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_QtHttpTransport.cpp"

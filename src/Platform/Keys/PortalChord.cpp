@@ -45,3 +45,5 @@ std::unique_ptr<PortalHotKeys> WaylandKeySource::createHotKeys(QList<PortalHotKe
 }
 
 } // namespace Velto::Platform::Keys
+
+#include "moc_PortalChord.cpp"

@@ -239,3 +239,5 @@ void PortalHotKeys::onActivated(const QString &name)
 }
 
 } // namespace Velto::Platform::Keys
+
+#include "moc_PortalShortcuts.cpp"

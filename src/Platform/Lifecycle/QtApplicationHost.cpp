@@ -126,3 +126,5 @@ void QtApplicationHost::terminate()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_QtApplicationHost.cpp"

@@ -213,3 +213,5 @@ void preferGStreamerMedia()
 }
 
 } // namespace Velto
+
+#include "moc_QtMediaBackend.cpp"

@@ -35,3 +35,5 @@ void SystemNetworkPath::start()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_NetworkPath.cpp"

@@ -70,3 +70,5 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString &action)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_FreedesktopNotifications.cpp"

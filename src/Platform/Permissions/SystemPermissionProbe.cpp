@@ -272,3 +272,5 @@ void SystemPermissionProbe::sourcesChanged()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_SystemPermissionProbe.cpp"

@@ -229,3 +229,5 @@ void InstanceChannel::take(QLocalSocket *socket)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_InstanceChannel.cpp"

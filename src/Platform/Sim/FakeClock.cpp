@@ -68,3 +68,5 @@ void FakeClock::systemSleep(std::chrono::milliseconds by)
 }
 
 } // namespace Velto::Platform::Sim
+
+#include "moc_FakeClock.cpp"

@@ -152,3 +152,5 @@ SpeechResult stretchResult(const QList<std::tuple<QString, qint64, qint64>> &wor
 }
 
 } // namespace Velto::Platform::Sim
+
+#include "moc_ScriptedSpeech.cpp"

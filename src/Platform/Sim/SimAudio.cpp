@@ -68,3 +68,5 @@ std::unique_ptr<CaptureEngine> SimCaptureBackend::freshEngine()
 }
 
 } // namespace Velto::Platform::Sim
+
+#include "moc_SimAudio.cpp"

@@ -81,3 +81,5 @@ std::unique_ptr<WebSocket> SimWebSockets::create()
 }
 
 } // namespace Velto::Platform::Sim
+
+#include "moc_SimWebSocket.cpp"

@@ -462,3 +462,5 @@ std::chrono::milliseconds MoonshineDecoder::finishAllowance(double audioSeconds)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_MoonshineDecoder.cpp"

@@ -52,3 +52,5 @@ QString localeDisplayName(const QString &identifier)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_SpeechRecognizer.cpp"

@@ -160,3 +160,5 @@ int QtWebSocket::closeCode() const
 }
 
 } // namespace Velto::Platform
+
+#include "moc_QtWebSocket.cpp"

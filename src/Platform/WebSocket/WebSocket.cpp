@@ -23,3 +23,5 @@ std::unique_ptr<WebSocket> SystemWebSockets::create()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_WebSocket.cpp"

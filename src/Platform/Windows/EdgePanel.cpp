@@ -149,3 +149,5 @@ std::unique_ptr<EdgePanel> WindowEdgePanels::make()
 }
 
 } // namespace Velto::Platform
+
+#include "moc_EdgePanel.cpp"

@@ -75,3 +75,5 @@ std::unique_ptr<FloatingPanel> WindowPanels::make(bool hiddenInShares)
 }
 
 } // namespace Velto::Platform
+
+#include "moc_FloatingPanel.cpp"

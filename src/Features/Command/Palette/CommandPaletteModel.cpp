@@ -289,3 +289,5 @@ QVariantMap CommandPaletteModel::previewOf(const CommandItem &item, const QStrin
 }
 
 } // namespace Velto
+
+#include "moc_CommandPaletteModel.cpp"

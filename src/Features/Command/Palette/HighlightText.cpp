@@ -157,3 +157,5 @@ void HighlightText::paint(QPainter *painter)
 }
 
 } // namespace Velto
+
+#include "moc_HighlightText.cpp"

@@ -177,3 +177,5 @@ QCoro::Task<std::optional<QString>> CircleShot::capture(CircleHit hit, int numbe
 }
 
 } // namespace Velto::Circle
+
+#include "moc_CircleShot.cpp"

@@ -130,3 +130,5 @@ void CircleTrail::move(const std::optional<Platform::ScreenInfo> &screen)
 }
 
 } // namespace Velto::Circle
+
+#include "moc_CircleTrail.cpp"

@@ -45,3 +45,5 @@ void InkPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace Velto::Circle
+
+#include "moc_InkPanel.cpp"

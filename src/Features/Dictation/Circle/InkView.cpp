@@ -234,3 +234,5 @@ QImage InkView::render(qint64 nowMs) const
 }
 
 } // namespace Velto::Circle
+
+#include "moc_InkView.cpp"

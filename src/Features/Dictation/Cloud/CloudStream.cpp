@@ -430,3 +430,5 @@ QCoro::Task<CloudResult> CloudStream::endTurn()
 }
 
 } // namespace Velto::Cloud
+
+#include "moc_CloudStream.cpp"

@@ -91,3 +91,5 @@ QCoro::Task<bool> SessionAudio::waitFinished(qint64 ms)
 }
 
 } // namespace Velto
+
+#include "moc_SttRace.cpp"

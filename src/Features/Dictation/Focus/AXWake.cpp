@@ -108,3 +108,5 @@ void AXWake::restLater()
 }
 
 } // namespace Velto
+
+#include "moc_AXWake.cpp"

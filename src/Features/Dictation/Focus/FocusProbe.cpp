@@ -127,3 +127,5 @@ QCoro::Task<std::optional<PaneSignals>> FocusProbe::readPaneSignals(FocusTarget 
 }
 
 } // namespace Velto
+
+#include "moc_FocusProbe.cpp"

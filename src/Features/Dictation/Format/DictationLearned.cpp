@@ -207,3 +207,5 @@ QStringList LearnedSpellings::devanagariWords(const QString &text)
 }
 
 } // namespace Velto
+
+#include "moc_DictationLearned.cpp"

@@ -269,3 +269,5 @@ void DictationWidget::takeLetters(const QString &note)
 }
 
 } // namespace Velto
+
+#include "moc_DictationWidget.cpp"

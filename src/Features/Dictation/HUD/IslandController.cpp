@@ -306,3 +306,5 @@ void IslandController::pointerTick()
 }
 
 } // namespace Velto
+
+#include "moc_IslandController.cpp"

@@ -177,3 +177,5 @@ QVariantList IslandModel::advanceLevels()
 }
 
 } // namespace Velto
+
+#include "moc_IslandModel.cpp"

@@ -123,3 +123,5 @@ QPointF QtIslandScreens::pointer() const { return m_source.pointer(); }
 QRect QtIslandScreens::windowRect(const QRectF &points) const { return m_source.windowRect(points); }
 
 } // namespace Velto
+
+#include "moc_IslandPanel.cpp"

@@ -46,3 +46,5 @@ void IslandPicture::paint(QPainter *painter)
 }
 
 } // namespace Velto
+
+#include "moc_IslandViews.cpp"

@@ -78,3 +78,5 @@ void WidgetSounds::play(Tone tone)
 }
 
 } // namespace Velto
+
+#include "moc_WidgetSounds.cpp"

@@ -409,3 +409,5 @@ void Inserter::fireRestore(int expected)
 }
 
 } // namespace Velto
+
+#include "moc_Inserter.cpp"

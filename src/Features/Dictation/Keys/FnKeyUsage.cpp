@@ -87,3 +87,5 @@ void FnKeyUsage::release()
 }
 
 } // namespace Velto
+
+#include "moc_FnKeyUsage.cpp"

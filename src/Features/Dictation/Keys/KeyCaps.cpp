@@ -35,3 +35,5 @@ QString KeyCaps::glyph(const QString &key, bool recording) const
 }
 
 } // namespace Velto
+
+#include "moc_KeyCaps.cpp"

@@ -116,3 +116,5 @@ bool KeyPicker::onEvent(const RawKeyEvent &event)
 }
 
 } // namespace Velto
+
+#include "moc_KeyPicker.cpp"

@@ -331,3 +331,5 @@ void KeySensor::recreateIfDisabled()
 }
 
 } // namespace Velto
+
+#include "moc_KeySensor.cpp"

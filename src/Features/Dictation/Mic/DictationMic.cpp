@@ -362,3 +362,5 @@ void DictationMic::detach()
 }
 
 } // namespace Velto
+
+#include "moc_DictationMic.cpp"

@@ -258,3 +258,5 @@ std::optional<DictationSession> DictationHistorySection::find(const QString &id)
 }
 
 } // namespace Velto
+
+#include "moc_DictationHistorySection.cpp"

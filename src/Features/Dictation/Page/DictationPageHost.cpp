@@ -301,3 +301,5 @@ bool DictationPageHost::rebuildGrid()
 }
 
 } // namespace Velto
+
+#include "moc_DictationPageHost.cpp"

@@ -92,3 +92,5 @@ void HistoryRowState::measure()
 }
 
 } // namespace Velto
+
+#include "moc_HistoryRow.cpp"

@@ -333,3 +333,5 @@ QString DictationDictionary::lessonKey(const QString &typed, const QString &kept
 }
 
 } // namespace Velto
+
+#include "moc_DictationDictionary.cpp"

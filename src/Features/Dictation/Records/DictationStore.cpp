@@ -520,3 +520,5 @@ QCoro::Task<> DictationStore::removeTerm(DictionaryTerm term)
 }
 
 } // namespace Velto
+
+#include "moc_DictationStore.cpp"

@@ -457,3 +457,5 @@ DictationSync::Window DictationSync::readWindow(const QString &path, qint64 from
 }
 
 } // namespace Velto
+
+#include "moc_DictationSync.cpp"

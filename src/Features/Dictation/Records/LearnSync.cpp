@@ -312,3 +312,5 @@ void PrintTo(const LearnSync::Outcome &o, std::ostream *os)
 }
 
 } // namespace Velto
+
+#include "moc_LearnSync.cpp"

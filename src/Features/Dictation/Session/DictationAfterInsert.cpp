@@ -40,3 +40,5 @@ QCoro::Task<> DictationAfterInsert::run(SessionPtr s, FocusTarget target, QList<
 }
 
 } // namespace Velto
+
+#include "moc_DictationAfterInsert.cpp"

@@ -374,3 +374,5 @@ void DictationArming::warmTheConnection(const QString &clientKey)
 }
 
 } // namespace Velto
+
+#include "moc_DictationArming.cpp"

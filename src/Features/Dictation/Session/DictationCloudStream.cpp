@@ -406,3 +406,5 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
 }
 
 } // namespace Velto
+
+#include "moc_DictationCloudStream.cpp"

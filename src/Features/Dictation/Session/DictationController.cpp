@@ -651,3 +651,5 @@ Hooks DictationController::hooks() const
 }
 
 } // namespace Velto
+
+#include "moc_DictationController.cpp"

@@ -383,3 +383,5 @@ LearnSync *DictationEditWatch::learnSync()
 }
 
 } // namespace Velto
+
+#include "moc_DictationEditWatch.cpp"

@@ -192,3 +192,5 @@ QCoro::Task<> DictationForget::forgetOldWords(QDateTime now)
 }
 
 } // namespace Velto
+
+#include "moc_DictationForget.cpp"

@@ -137,3 +137,5 @@ void DictationIsland::copy(const QString &text)
 }
 
 } // namespace Velto
+
+#include "moc_DictationIsland.cpp"

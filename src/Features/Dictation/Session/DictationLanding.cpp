@@ -377,3 +377,5 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
 }
 
 } // namespace Velto
+
+#include "moc_DictationLanding.cpp"

@@ -302,3 +302,5 @@ QCoro::Task<> DictationListening::takeShot(QPointer<DictationListening> self, Se
 }
 
 } // namespace Velto
+
+#include "moc_DictationListening.cpp"

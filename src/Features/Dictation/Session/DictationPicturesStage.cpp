@@ -112,3 +112,5 @@ QCoro::Task<int> DictationPicturesStage::deliver(SessionPtr s, QString text, Foc
 }
 
 } // namespace Velto
+
+#include "moc_DictationPicturesStage.cpp"

@@ -170,3 +170,5 @@ QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QS
 }
 
 } // namespace Velto
+
+#include "moc_DictationPolishStage.cpp"

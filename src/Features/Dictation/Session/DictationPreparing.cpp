@@ -305,3 +305,5 @@ void DictationPreparing::setDraftUnavailable(std::optional<QString> text)
 }
 
 } // namespace Velto
+
+#include "moc_DictationPreparing.cpp"

@@ -345,3 +345,5 @@ QCoro::Task<DictationRace::Raced> DictationRace::result(SessionPtr s, std::optio
 }
 
 } // namespace Velto
+
+#include "moc_DictationRace.cpp"

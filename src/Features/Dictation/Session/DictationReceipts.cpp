@@ -208,3 +208,5 @@ void DictationReceipts::switchLetters()
 }
 
 } // namespace Velto
+
+#include "moc_DictationReceipts.cpp"

@@ -226,3 +226,5 @@ QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QStr
 }
 
 } // namespace Velto
+
+#include "moc_DictationTakeBack.cpp"

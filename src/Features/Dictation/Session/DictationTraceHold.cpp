@@ -36,3 +36,5 @@ void DictationTraceHold::flush()
 }
 
 } // namespace Velto
+
+#include "moc_DictationTraceHold.cpp"

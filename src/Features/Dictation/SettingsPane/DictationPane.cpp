@@ -630,3 +630,5 @@ void DictationPane::showFiles()
 }
 
 } // namespace Velto
+
+#include "moc_DictationPane.cpp"

@@ -102,3 +102,5 @@ QCoro::Task<bool> waitFor(Platform::Clock &clock, std::shared_ptr<Latch> latch, 
 } // namespace Draft
 
 } // namespace Velto
+
+#include "moc_DraftEngine.cpp"

@@ -262,3 +262,5 @@ void LegacyDraftEngine::cancel()
 }
 
 } // namespace Velto
+
+#include "moc_LegacyDraftEngine.cpp"

@@ -150,3 +150,5 @@ void LocalDraft::setVerbose(bool verbose)
 }
 
 } // namespace Velto
+
+#include "moc_LocalDraft.cpp"

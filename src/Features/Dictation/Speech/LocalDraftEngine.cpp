@@ -378,3 +378,5 @@ void LocalDraftEngine::cancel()
 }
 
 } // namespace Velto
+
+#include "moc_LocalDraftEngine.cpp"

@@ -149,3 +149,5 @@ void ConnectFormView::leave()
 }
 
 } // namespace Velto
+
+#include "moc_ConnectFormView.cpp"

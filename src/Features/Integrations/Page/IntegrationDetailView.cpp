@@ -314,3 +314,5 @@ void IntegrationDetailView::confirmDisconnect(int questionId)
 }
 
 } // namespace Velto
+
+#include "moc_IntegrationDetailView.cpp"

@@ -256,3 +256,5 @@ void IntegrationsView::dismissNotice()
 }
 
 } // namespace Velto
+
+#include "moc_IntegrationsView.cpp"

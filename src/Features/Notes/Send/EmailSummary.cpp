@@ -203,3 +203,5 @@ QCoro::Task<> EmailSummaryDialogState::runSend(std::shared_ptr<EmailSummaryModel
 }
 
 } // namespace Velto
+
+#include "moc_EmailSummary.cpp"

@@ -250,3 +250,5 @@ void SendToJiraDialogState::close()
 }
 
 } // namespace Velto
+
+#include "moc_SendToJiraDialogState.cpp"

@@ -162,3 +162,5 @@ void SendToPanelState::close()
 }
 
 } // namespace Velto
+
+#include "moc_SendToPanelState.cpp"

@@ -299,3 +299,5 @@ void NoteShareDialogState::dismissQuestion()
 }
 
 } // namespace Velto
+
+#include "moc_NoteShareDialogState.cpp"

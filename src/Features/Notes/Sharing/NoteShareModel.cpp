@@ -273,3 +273,5 @@ QCoro::Task<> NoteShareModel::remove(NoteGrant grant)
 }
 
 } // namespace Velto
+
+#include "moc_NoteShareModel.cpp"

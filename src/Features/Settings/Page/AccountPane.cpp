@@ -62,3 +62,5 @@ void AccountPane::signOut()
 }
 
 } // namespace Velto
+
+#include "moc_AccountPane.cpp"

@@ -126,3 +126,5 @@ void GeneralPane::reread()
 }
 
 } // namespace Velto
+
+#include "moc_GeneralPane.cpp"

@@ -139,3 +139,5 @@ void MeetingsPane::pickKeep(const QString &text)
 }
 
 } // namespace Velto
+
+#include "moc_MeetingsPane.cpp"

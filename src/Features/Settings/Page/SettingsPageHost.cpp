@@ -15,3 +15,5 @@ void SettingsPageHost::setTab(SettingsTab tab)
 }
 
 } // namespace Velto
+
+#include "moc_SettingsPageHost.cpp"

@@ -115,3 +115,5 @@ void SettingsPageModel::select(const QString &raw)
 }
 
 } // namespace Velto
+
+#include "moc_SettingsPageModel.cpp"

@@ -415,3 +415,5 @@ void Settings::setLaunchAtLogin(bool on)
 }
 
 } // namespace Velto
+
+#include "moc_Settings.cpp"

@@ -278,3 +278,5 @@ void SpotterSettingsPane::edited()
 }
 
 } // namespace Velto
+
+#include "moc_SpotterSettingsPane.cpp"

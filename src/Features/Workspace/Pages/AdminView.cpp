@@ -125,3 +125,5 @@ void AdminView::choose(const QString &noteId)
 }
 
 } // namespace Velto
+
+#include "moc_AdminView.cpp"

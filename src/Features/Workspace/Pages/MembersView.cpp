@@ -328,3 +328,5 @@ std::optional<WorkspaceMember> MembersView::member(const QString &userId) const
 }
 
 } // namespace Velto
+
+#include "moc_MembersView.cpp"
