@@ -138,6 +138,24 @@ function(velto_library name)
     velto_use_pch(${name} core)
 endfunction()
 
+# The targets Qt adds beside a QML module: its plugin, the plugin's import,
+# the cache loader and the resources. Each compiles a generated file or two
+# with the QML engine's headers: they take the module's precompiled header.
+# Only the plugin has moc code (included in its own source); the others get
+# no moc step.
+function(_velto_qml_helpers target)
+    get_property(helpers DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+    list(FILTER helpers INCLUDE REGEX "^${target}(plugin|plugin_init|_qmlcache|_resources_[0-9]+)$")
+    foreach(helper ${helpers})
+        if(NOT helper STREQUAL "${target}plugin")
+            set_target_properties(${helper} PROPERTIES AUTOMOC OFF)
+        endif()
+        if(NOT helper MATCHES "_resources_[0-9]+$")
+            velto_use_pch(${helper} qml)
+        endif()
+    endforeach()
+endfunction()
+
 # velto_qml_module(<library> URI <uri> [LINT] QML_FILES ... [RESOURCES ...])
 # Turns a velto_library into a static QML module whose plugin the app and the
 # QML tests import. LINT gives it a <library>_qmllint target, part of
@@ -165,6 +183,7 @@ function(velto_qml_module target)
     # More QML files may be added after the module is declared: batch them
     # at the end of its folder.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_qmlcache_batches [[${target}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_qml_helpers [[${target}]])")
     velto_use_pch(${target} qml)
     string(REPLACE "." "_" plugin_class "${ARG_URI}")
     set_property(GLOBAL APPEND PROPERTY VELTO_QML_PLUGINS "${target}plugin")

@@ -64,13 +64,13 @@ TEST(OrbGenerators, WebNodesLinksAndSignals)
     const struct {
         OrbSize size;
         std::size_t nodes;
-        std::size_t signals;
+        std::size_t signalDots; // "signals" is a Qt keyword where Qt's headers are in
     } rows[] = {{OrbSize::px64, 41, 7}, {OrbSize::px20, 8, 1}};
     for (const auto &row : rows)
         for (double t : kTimes) {
             const OrbFrame f = ThinkingOrbEngine::frame(OrbState::connecting, row.size, t);
             EXPECT_GE(f.dots.size(), row.nodes);
-            EXPECT_LE(f.dots.size(), row.nodes + row.signals);
+            EXPECT_LE(f.dots.size(), row.nodes + row.signalDots);
             EXPECT_LE(f.lines.size(), row.nodes * (row.nodes - 1) / 2);
             for (const OrbLine &l : f.lines) {
                 EXPECT_GE(l.w, 0.6);
