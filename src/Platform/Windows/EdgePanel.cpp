@@ -3,6 +3,7 @@
 #include "Platform/Windows/X11Windows.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QtCore/QElapsedTimer>
@@ -99,9 +100,15 @@ public:
             return;
         // A size change is a move too for whoever keeps a point of the
         // frame other than its corner: a move's last step may change the
-        // width alone.
-        const auto report = [window = m_window.get(), moved] { moved(window->geometry()); };
+        // width alone. One change of the frame emits up to four signals,
+        // all after the new frame is in: it is reported once.
         QWindow *window = m_window.get();
+        const auto report = [window, moved, reported = std::make_shared<QRect>()] {
+            if (window->geometry() == *reported)
+                return;
+            *reported = window->geometry();
+            moved(*reported);
+        };
         m_moved = {QObject::connect(window, &QWindow::xChanged, window, report),
                    QObject::connect(window, &QWindow::yChanged, window, report),
                    QObject::connect(window, &QWindow::widthChanged, window, report),

@@ -160,17 +160,26 @@ TEST_F(SpotterPanelX11Test, APanelReportsEveryChangeOfItsFrameTheSizeAloneToo)
     // the last step of a move may change the width alone.
     const std::unique_ptr<Platform::EdgePanel> panel = panels.make();
     QRect reported;
-    panel->setMoved([&](const QRect &frame) { reported = frame; });
+    int reports = 0;
+    panel->setMoved([&](const QRect &frame) {
+        reported = frame;
+        ++reports;
+    });
     panel->setFrame(QRect(200, 300, 400, 120), false);
     panel->showFront();
     ASSERT_TRUE(waitUntil([&] { return window() && window()->isExposed(); }));
     ASSERT_TRUE(waitUntil([&] { return reported == QRect(200, 300, 400, 120); }));
 
-    for (const QRect &frame : {QRect(200, 300, 401, 120), QRect(200, 300, 401, 150), QRect(160, 300, 401, 150)}) {
+    // One report for each change, whatever of the frame it changed (the
+    // place is written to the defaults file each time).
+    for (const QRect &frame : {QRect(200, 300, 401, 120), QRect(200, 300, 401, 150), QRect(160, 300, 401, 150),
+                               QRect(150, 290, 380, 140)}) {
+        reports = 0;
         panel->setFrame(frame, false);
         EXPECT_TRUE(waitUntil([&] { return reported == frame; })) << "last reported " << reported.x() << ","
                                                                    << reported.y() << " " << reported.width() << "x"
                                                                    << reported.height();
+        EXPECT_EQ(reports, 1);
     }
 }
 

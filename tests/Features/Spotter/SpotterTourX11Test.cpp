@@ -127,8 +127,8 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     chord(xkBackslash);
     ASSERT_TRUE(Testing::waitUntil([&] { return spotter.visible() && phase() == Phase::done; }));
 
-    // The arrows reach the panel once it has the keyboard again.
-    // The panel opened expanding; its place is kept once it got there.
+    // The arrows reach the panel once it has the keyboard again, and once
+    // it has finished opening out to its place, which is then kept.
     spotter.learnNext();
     ASSERT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() != nullptr; }));
     ASSERT_TRUE(Testing::waitUntil([&] {
