@@ -46,13 +46,22 @@ TEST_F(MicStress, CaptureListenersAndReplaysNeverLoseOrRepeatAFrame)
     auto *eng = engine();
     std::atomic<bool> stop{false};
     std::atomic<int> produced{0};
+    // A listener keeps the newest 100 chunks (10 s of speech, 150 ms at this
+    // pace): a reader that falls further behind loses the oldest by design.
+    // So the producer keeps at most 20 chunks ahead of what the main thread
+    // has read, however long a loaded machine leaves that thread waiting.
+    constexpr int lead = 20 * 1600;
+    std::atomic<int> allowed{lead};
     std::thread producer([&] {
         // 1,024-sample buffers, fed about sixty times faster than real time
         // (slow enough for the listeners to keep up under a sanitizer), while
         // the session comes and goes on the main thread.
-        for (int n = 0; !stop.load(); n += 1024) {
-            eng->pushSamples(counting(n, 1024));
-            produced.store(n + 1024);
+        for (int n = 0; !stop.load();) {
+            if (n + 1024 <= allowed.load()) {
+                eng->pushSamples(counting(n, 1024));
+                n += 1024;
+                produced.store(n);
+            }
             std::this_thread::sleep_for(1ms);
         }
     });
@@ -64,8 +73,11 @@ TEST_F(MicStress, CaptureListenersAndReplaysNeverLoseOrRepeatAFrame)
     std::vector<std::unique_ptr<Listener>> cancelled;
     for (int round = 0; round < 80; ++round) {
         QCoreApplication::processEvents();
+        // What was pushed before the reads is in every listener's stream.
+        const int pushed = produced.load();
         for (auto &l : listeners)
             l->read();
+        allowed.store(pushed + lead);
         if (round % 4 == 1)
             listeners.push_back(std::make_unique<Listener>(Listener{mic->subscribe(), {}}));
         if (round % 9 == 8 && listeners.size() > 2) {
