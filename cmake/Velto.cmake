@@ -58,14 +58,19 @@ endfunction()
 option(VELTO_UNITY "Compile each target's sources in batches" ON)
 set(VELTO_UNITY_BATCH 8)
 
-# velto_unity(<target>): the target's sources in batches. A source that
+# velto_unity(<target> [<batch size>]): the target's sources in batches of
+# VELTO_UNITY_BATCH, or of the size given (0: all in one). A source that
 # includes X11 or GLib headers builds alone: their macros (None, Bool,
 # Status, signals) would break the sources after it in a batch.
 function(velto_unity target)
     if(NOT VELTO_UNITY)
         return()
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH})
+    set(batch ${VELTO_UNITY_BATCH})
+    if(ARGC GREATER 1)
+        set(batch ${ARGV1})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # A batch includes its sources as headers, and GCC warns of a type of a
     # source's anonymous namespace in a header's coroutine frame; the warning
     # is about headers, which the sources are not.
@@ -263,7 +268,14 @@ function(velto_test name)
     # the build type's optimisation, so tests still run the code users run.
     target_compile_options(${name} PRIVATE ${VELTO_WARNINGS} ${VELTO_TEST_OPTIMIZE})
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
-    velto_unity(${name})
+    # A test program's sources compile as one: each compile of a test pays
+    # for its header load and for the code of every inline Qt, QCoro and
+    # GoogleTest function it uses, again per batch. One batch per program
+    # took a third less than batches of eight (a sample of nine programs on
+    # two cores, 122 s against 82 s). The sources of one program so share a
+    # file: a helper of a source's anonymous namespace must not take a name
+    # another source of the program uses.
+    velto_unity(${name} 0)
     if(ARG_QML)
         velto_link_qml_plugins(${name})
         # Support/Animations.h reads the QML animation timer.

@@ -35,9 +35,9 @@ using Velto::Testing::waitUntil;
 namespace {
 
 /// The section views, each document importing them; pictures under section-shots/.
-class Host : public Testing::ViewHost {
+class SectionHost : public Testing::ViewHost {
 public:
-    Host()
+    SectionHost()
         : ViewHost("import QtQuick\nimport Velto.Notes\n", QStringLiteral("section-shots"))
     {
     }
@@ -67,7 +67,7 @@ qreal opacityOf(QQuickItem *item)
 }
 
 /// Text items of `name` under `within` that are shown.
-QStringList shownTexts(const Host &host, const QString &name, QQuickItem *within = nullptr)
+QStringList shownTexts(const SectionHost &host, const QString &name, QQuickItem *within = nullptr)
 {
     QStringList out;
     for (QQuickItem *item : host.all(name, within))
@@ -80,7 +80,7 @@ QStringList shownTexts(const Host &host, const QString &name, QQuickItem *within
 
 TEST(SectionChromeRender, ChipsHiddenShownCurrentAndWithoutAMoment)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     Row {
@@ -130,7 +130,7 @@ Item {
 
 TEST(SectionChromeRender, SectionLabelsWithAndWithoutACount)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     Column {
@@ -157,7 +157,7 @@ Item {
 
 TEST(SectionChromeRender, TabsForEachSelectionAndAnUnknownOne)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     property alias selection: tabs.selection
@@ -226,7 +226,7 @@ Item {
 
 TEST(SectionRowsRender, TakeawaysSplitAndWholeWithTheCurrentRow)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     property var position
@@ -286,7 +286,7 @@ Item {
 
 TEST(SectionRowsRender, TopicGroupsWithMissingStartsAndEmptyParts)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     Column {
@@ -336,7 +336,7 @@ QVariantMap item(const QString &text, const QString &status, const QVariantMap &
 TEST(SectionRowsRender, ActionItemRowsInEachState)
 {
     Platform::Sim::FakeClock clock;
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     property QtObject clock: null
@@ -436,7 +436,7 @@ Item {
 
 TEST(SectionRowsRender, DecisionsAndQuestions)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     Column {
@@ -471,7 +471,7 @@ Item {
 
 TEST(SidePanelsRender, ParticipantsTagsAndTheReadOnlyMarker)
 {
-    Host host;
+    SectionHost host;
     ASSERT_TRUE(host.load(R"(
 Item {
     property var people: []

@@ -16,7 +16,7 @@
 using namespace Velto;
 using namespace std::chrono_literals;
 using Probe = Platform::Sim::ScriptedPermissionProbe;
-using Row = PermissionsStepModel::Row;
+using PermissionRow = PermissionsStepModel::Row;
 
 namespace {
 
@@ -91,20 +91,20 @@ TEST_F(PermissionsStepTest, EachAllowCallsItsRequest)
 {
     auto step = make();
     step->show();
-    step->allow(Row::microphone);
-    step->allow(Row::accessibility);
+    step->allow(PermissionRow::microphone);
+    step->allow(PermissionRow::accessibility);
     EXPECT_EQ(probe.requests, (QStringList{"microphone", "open:microphone", "accessibility"}));
 
-    step->allow(Row::systemAudio);
+    step->allow(PermissionRow::systemAudio);
     EXPECT_EQ(asks, 1) << "the first ask starts the tap's question";
-    EXPECT_TRUE(step->allowed(Row::systemAudio)) << "asked reads allowed at once";
+    EXPECT_TRUE(step->allowed(PermissionRow::systemAudio)) << "asked reads allowed at once";
 
     storeGrant(QStringLiteral("denied"));
     clock->advance(1s);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(step->allowed(Row::systemAudio));
+    EXPECT_FALSE(step->allowed(PermissionRow::systemAudio));
     probe.requests.clear();
-    step->allow(Row::systemAudio);
+    step->allow(PermissionRow::systemAudio);
     EXPECT_EQ(probe.requests, QStringList{"open:systemAudio"});
     EXPECT_EQ(services.defaults->stringValue(QStringLiteral("systemAudioGrant")), QStringLiteral("denied"));
     EXPECT_EQ(asks, 1);

@@ -13,14 +13,14 @@
 #include <QtCore/QVariantMap>
 
 using namespace Velto;
-using Kind = QuestionStepModel::Kind;
+using QuestionKind = QuestionStepModel::Kind;
 using namespace std::chrono_literals;
 
 namespace {
 
 class QuestionStepTest : public ::testing::Test {
 protected:
-    std::unique_ptr<QuestionStepModel> make(Kind kind, std::optional<QString> chosen = std::nullopt)
+    std::unique_ptr<QuestionStepModel> make(QuestionKind kind, std::optional<QString> chosen = std::nullopt)
     {
         QuestionStepModel::Actions actions;
         actions.pick = [this](const QString &id) { picks << id; };
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(QuestionStepTest, TheFirstTapWinsAndIsPickedOnceAMomentLater)
 {
-    auto step = make(Kind::role);
+    auto step = make(QuestionKind::role);
     step->tap(QStringLiteral("sales"));
     step->tap(QStringLiteral("founder"));
     EXPECT_EQ(litIds(*step), QStringList{QStringLiteral("sales")}) << "lit at once";
@@ -63,7 +63,7 @@ TEST_F(QuestionStepTest, LeavingDuringThePauseStillPicks)
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "the step is gone" : "the step left");
         picks.clear();
-        auto step = make(Kind::source);
+        auto step = make(QuestionKind::source);
         step->tap(QStringLiteral("ai_tool"));
         if (destroyed)
             step.reset();
@@ -89,7 +89,7 @@ TEST_F(QuestionStepTest, TheStoredAnswerShowsLitUntilTheFirstTapWhichMayPickItAg
     for (const auto &row : rows) {
         SCOPED_TRACE(row.tap);
         picks.clear();
-        auto step = make(Kind::role, row.chosen);
+        auto step = make(QuestionKind::role, row.chosen);
         EXPECT_EQ(litIds(*step), row.litBefore);
         step->tap(QString::fromLatin1(row.tap));
         EXPECT_EQ(litIds(*step), QStringList{QString::fromLatin1(row.tap)});
@@ -101,11 +101,11 @@ TEST_F(QuestionStepTest, TheStoredAnswerShowsLitUntilTheFirstTapWhichMayPickItAg
 TEST_F(QuestionStepTest, SixRolesSevenSourcesAndOnlyTheirIdsArePicked)
 {
     const struct {
-        Kind kind;
+        QuestionKind kind;
         const char *title;
         int tiles;
         const char *notAnAnswer;
-    } rows[] = {{Kind::role, "Who are you?", 6, "search"}, {Kind::source, "Where did you hear about us?", 7, "founder"}};
+    } rows[] = {{QuestionKind::role, "Who are you?", 6, "search"}, {QuestionKind::source, "Where did you hear about us?", 7, "founder"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.title);
         picks.clear();
@@ -125,7 +125,7 @@ TEST_F(QuestionStepTest, SixRolesSevenSourcesAndOnlyTheirIdsArePicked)
 
 TEST_F(QuestionStepTest, SkipMovesOnWithoutPickingAndBackShowsOnlyWhenGiven)
 {
-    auto step = make(Kind::source);
+    auto step = make(QuestionKind::source);
     EXPECT_FALSE(step->showsBack());
     step->back();
     step->skip();

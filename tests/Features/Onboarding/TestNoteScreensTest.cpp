@@ -12,12 +12,12 @@ using Phase = TestNotePhase;
 namespace {
 
 const QString kPrompt = QStringLiteral("Say what you are working on.");
-const QString kHost = QStringLiteral("app.velto.test");
+const QString kTestNoteHost = QStringLiteral("app.velto.test");
 
 TestNoteScreen show(const Phase &phase, int elapsed = 0, const QString &words = {},
                     const std::optional<NoteSummary> &note = std::nullopt)
 {
-    return TestNoteScreen::of(phase, kPrompt, elapsed, words, note, kHost);
+    return TestNoteScreen::of(phase, kPrompt, elapsed, words, note, kTestNoteHost);
 }
 
 } // namespace

@@ -19,19 +19,19 @@ using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
 using Standin::Reply;
-using State = CaptureStore::State;
+using CaptureState = CaptureStore::State;
 using Kind = TestNotePhase::Kind;
 
 namespace {
 
-const QString kNotes = QStringLiteral("/v1/notes");
+const QString kNotesPath = QStringLiteral("/v1/notes");
 
 class TestNoteStepTest : public StoreFixture {
 protected:
     TestNoteStepTest()
     {
         EXPECT_NE(server.start(), 0);
-        server.on("GET", kNotes, listing({}));
+        server.on("GET", kNotesPath, listing({}));
         services = Platform::Sim::makeServices(dir.filePath(QStringLiteral("services")));
         Platform::Sim::memoryKeychain(services)->item = QByteArray("token");
         const APIClient api(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());
@@ -90,7 +90,7 @@ protected:
         item.upload.noteId = std::move(noteId);
         uploads->apply({item}, ++seq);
     }
-    int listFetches() const { return int(server.requests("GET", kNotes).size()); }
+    int listFetches() const { return int(server.requests("GET", kNotesPath).size()); }
 
     Standin::StandinServer server;
     Platform::Services services;
@@ -117,7 +117,7 @@ TEST_F(TestNoteStepTest, AnotherRecordingIsNamedAndLeftAloneUntilTryAgain)
     EXPECT_FALSE(step->started());
     step->stop(); // a stray Stop does not reach it
     QCoreApplication::processEvents();
-    EXPECT_EQ(store->state(), State::recording);
+    EXPECT_EQ(store->state(), CaptureState::recording);
     EXPECT_EQ(store->meta()->id, theirs);
 
     stop(); // the user ends it; Try again starts the test
@@ -134,12 +134,12 @@ TEST_F(TestNoteStepTest, TheAutoStopEndsTheTestAtItsSixtiethSecondNotCountingPau
     store->togglePause();
     store->tick(tick(90'000)); // the store counts nothing while paused
     clock.advance(60s);
-    EXPECT_EQ(store->state(), State::paused);
+    EXPECT_EQ(store->state(), CaptureState::paused);
     EXPECT_EQ(step->phase().kind, Kind::recording) << "paused is still recording";
     store->togglePause();
     store->tick(tick(59'999));
     clock.advance(250ms);
-    EXPECT_EQ(store->state(), State::recording);
+    EXPECT_EQ(store->state(), CaptureState::recording);
     store->tick(tick(60'000));
     clock.advance(250ms);
     ASSERT_TRUE(waitUntil([&] { return step->savedID().has_value(); }));
@@ -154,10 +154,10 @@ TEST_F(TestNoteStepTest, AnAutoStopRunsToItsEndWhenTheStepGoesMeanwhile)
     const QString test = *step->testRecording();
     store->tick(tick(61'000));
     clock.advance(250ms);
-    ASSERT_TRUE(waitUntil([&] { return store->state() == State::stopping || !saved.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return store->state() == CaptureState::stopping || !saved.isEmpty(); }));
     step->leave();
     step.reset();
-    ASSERT_TRUE(waitUntil([&] { return store->state() == State::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return store->state() == CaptureState::idle; }));
     EXPECT_EQ(saved, QStringList{test}) << "joined, saved and handed on";
     EXPECT_TRUE(RecordingFiles::readMeta(store->files().folderOf(test))->finalFile);
 }
@@ -207,7 +207,7 @@ TEST_F(TestNoteStepTest, ATestStoppedElsewhereIsStillTheTestButNoOtherRecordingI
     audio();
     step->leave();
     QCoreApplication::processEvents();
-    EXPECT_EQ(store->state(), State::recording);
+    EXPECT_EQ(store->state(), CaptureState::recording);
     stop();
     EXPECT_FALSE(step->savedID());
 }
@@ -217,7 +217,7 @@ TEST_F(TestNoteStepTest, LeavingWhileRecordingSavesTheTest)
     beginTest();
     const QString test = *step->testRecording();
     step->leave();
-    ASSERT_TRUE(waitUntil([&] { return store->state() == State::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return store->state() == CaptureState::idle; }));
     EXPECT_EQ(saved, QStringList{test});
 }
 
@@ -232,7 +232,7 @@ TEST_F(TestNoteStepTest, TheNoteWatchAsksEveryFourSecondsUntilTheNoteIsListedOrU
         {noteJson("failed", "no_speech"), TestNotePhase::heardNothing()},
     };
     for (const Case &c : cases) {
-        server.on("GET", kNotes, listing({}));
+        server.on("GET", kNotesPath, listing({}));
         server.on("DELETE", QStringLiteral("/v1/notes/n1"), Reply::noContent());
         beginTest();
         step->stop();
@@ -248,7 +248,7 @@ TEST_F(TestNoteStepTest, TheNoteWatchAsksEveryFourSecondsUntilTheNoteIsListedOrU
         clock.advance(3s);
         QCoreApplication::processEvents();
         EXPECT_EQ(listFetches(), before + 1);
-        server.on("GET", kNotes, listing({c.note}));
+        server.on("GET", kNotesPath, listing({c.note}));
         clock.advance(1s);
         ASSERT_TRUE(waitUntil([&] { return step->phase() == c.phase; })) << rawValue(c.phase.kind).toStdString();
         const int seen = listFetches();

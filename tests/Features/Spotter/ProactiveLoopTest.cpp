@@ -4,6 +4,7 @@
 
 #include "Backend/APIError.h"
 #include "Features/Spotter/ProactiveLoop.h"
+#include "SpotterTurns.h"
 #include "Support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,12 @@
 #include <QtCore/QLocale>
 
 using namespace Velto;
+using namespace Velto::Testing;
 namespace Loop = Velto::ProactiveLoop;
 
 namespace {
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
 QString repeat(const char *utf8, qsizetype times) { return s(utf8).repeated(times); }
-
-Turn me(const QString &id, const QString &text) { return Turn{id, Turn::Who::you, {}, 0, text}; }
-Turn mine(const QString &id, const QString &text) { return Turn{id, Turn::Who::mine, {}, 0, text}; }
-Turn them(const QString &id, const QString &text) { return Turn{id, Turn::Who::other, s("Ann"), 0, text}; }
-Turn me(const char *id, const char *text) { return me(s(id), s(text)); }
-Turn mine(const char *id, const char *text) { return mine(s(id), s(text)); }
-Turn them(const char *id, const char *text) { return them(s(id), s(text)); }
 
 // Turns t1..tn from the other side, each saying its own id.
 QList<Turn> numbered(int n)

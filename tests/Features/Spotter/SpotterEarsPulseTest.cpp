@@ -34,8 +34,8 @@
 using namespace Velto;
 using namespace Velto::Testing;
 using Velto::Standin::SpeechPeer;
-using Action = SpeechPeer::Action;
-using Step = SpeechPeer::Step;
+using PeerAction = SpeechPeer::Action;
+using PeerStep = SpeechPeer::Step;
 
 namespace {
 
@@ -79,12 +79,12 @@ protected:
         theirs = server.playTone(1000, 20, PulseTestServer::othersSinkName);
         ASSERT_TRUE(mine && theirs);
         peer->setScripts({
-            {Step::onConnect({Action::text(SpeechPeer::begin())}),
-             Step::onFrame(3, {Action::text(SpeechPeer::turn(0, "I think we", false, false))}),
-             Step::onFrame(6, {Action::text(SpeechPeer::turn(0, "I think we ship Friday.", true, true))})},
-            {Step::onConnect({Action::text(SpeechPeer::begin())}),
-             Step::onFrame(4, {Action::text(SpeechPeer::turn(0, "When can", false, false))}),
-             Step::onFrame(8, {Action::text(SpeechPeer::turn(0, "When can you ship it?", true, true))})},
+            {PeerStep::onConnect({PeerAction::text(SpeechPeer::begin())}),
+             PeerStep::onFrame(3, {PeerAction::text(SpeechPeer::turn(0, "I think we", false, false))}),
+             PeerStep::onFrame(6, {PeerAction::text(SpeechPeer::turn(0, "I think we ship Friday.", true, true))})},
+            {PeerStep::onConnect({PeerAction::text(SpeechPeer::begin())}),
+             PeerStep::onFrame(4, {PeerAction::text(SpeechPeer::turn(0, "When can", false, false))}),
+             PeerStep::onFrame(8, {PeerAction::text(SpeechPeer::turn(0, "When can you ship it?", true, true))})},
         });
     }
 

@@ -368,9 +368,9 @@ struct AccessCase {
     bool armedAfter;
 };
 
-class SpotterAccess : public SpotterPanelFixture, public ::testing::WithParamInterface<AccessCase> {};
+class SpotterAccessAnswers : public SpotterPanelFixture, public ::testing::WithParamInterface<AccessCase> {};
 
-TEST_P(SpotterAccess, OnlyADefiniteNoDisarms)
+TEST_P(SpotterAccessAnswers, OnlyADefiniteNoDisarms)
 {
     Testing::runTask(spotter->signedIn());
     ASSERT_TRUE(spotter->armed());
@@ -394,7 +394,7 @@ TEST_P(SpotterAccess, OnlyADefiniteNoDisarms)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, SpotterAccess,
+    Answers, SpotterAccessAnswers,
     ::testing::Values(AccessCase{"allowed", Standin::CueAccess::Answer::allowed, true},
                       AccessCase{"not allowed", Standin::CueAccess::Answer::notAllowed, false},
                       AccessCase{"401", Standin::CueAccess::Answer::unauthorized, false},

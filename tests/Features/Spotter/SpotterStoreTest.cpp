@@ -68,7 +68,7 @@ public:
     Gate gate;
 };
 
-Turn turn(const char *id, Turn::Who who, const char *text)
+Turn storedTurn(const char *id, Turn::Who who, const char *text)
 {
     return Turn{QString::fromUtf8(id), who, who == Turn::Who::other ? QStringLiteral("Others") : QString(), 0,
                 QString::fromUtf8(text)};
@@ -126,7 +126,7 @@ protected:
 TEST_F(SpotterStoreTest, AQuestionReadsTheScreenAndStreamsItsAnswerThroughEachPhase)
 {
     sources->window = SpotterScreen::Read{QStringLiteral("Text Editor"), QStringLiteral("Q3 plan\nHiring: two")};
-    sources->heard = {turn("you-1", Turn::Who::you, "Shall we start?"), turn("other-1", Turn::Who::other, "What is the budget?")};
+    sources->heard = {storedTurn("you-1", Turn::Who::you, "Shall we start?"), storedTurn("other-1", Turn::Who::other, "What is the budget?")};
 
     ASSERT_TRUE(asked(QStringLiteral("  What should I say?\n")));
     EXPECT_EQ(phases, (QList<Phase>{Phase::readingScreen(), Phase::thinking(), Phase::checkingNotes(), Phase::writing(),
@@ -205,7 +205,7 @@ TEST_F(SpotterStoreTest, EachWayAnAnswerFailsShowsItsSentence)
         {"500 with a message", ChatService::AnswerFailure::serverMessage, QStringLiteral("Velto could not answer. Try again."), false},
     };
     sources->window = SpotterScreen::Read{QStringLiteral("Browser"), QStringLiteral("Pricing")};
-    sources->heard = {turn("other-1", Turn::Who::other, "Any discount?")};
+    sources->heard = {storedTurn("other-1", Turn::Who::other, "Any discount?")};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         chat->failNextAnswer(c.failure);
@@ -333,7 +333,7 @@ TEST_F(SpotterStoreTest, StopKeepsWhatCameAndANewAskReplacesTheRunningOne)
 TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAside)
 {
     modes.setSelectedID(QStringLiteral("mock-interview"));
-    sources->heard = {turn("you-1", Turn::Who::you, "We ship Friday."), turn("other-1", Turn::Who::other, "Which Friday?")};
+    sources->heard = {storedTurn("you-1", Turn::Who::you, "We ship Friday."), storedTurn("other-1", Turn::Who::other, "Which Friday?")};
 
     // The first question of a chat marks nothing.
     ASSERT_TRUE(asked(QStringLiteral("One")));
@@ -346,7 +346,7 @@ TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAs
     EXPECT_FALSE(lastContext().contains(kMarker));
 
     // A turn heard since, even a blank one, is seen once sent.
-    sources->heard << turn("me-2", Turn::Who::mine, "  ") << turn("other-2", Turn::Who::other, "The\nfirst one?");
+    sources->heard << storedTurn("me-2", Turn::Who::mine, "  ") << storedTurn("other-2", Turn::Who::other, "The\nfirst one?");
     ASSERT_TRUE(asked(QStringLiteral("Three")));
     EXPECT_TRUE(lastContext().endsWith(
         QStringLiteral("Me: We ship Friday.\nThem: Which Friday?\n") + kMarker + QStringLiteral("\nThem: The first one?")))
@@ -363,7 +363,7 @@ TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAs
     EXPECT_FALSE(lastContext().contains(QStringLiteral("Conversation:")));
     EXPECT_FALSE(store.usedMeeting());
 
-    sources->heard << turn("other-3", Turn::Who::other, "Deal.");
+    sources->heard << storedTurn("other-3", Turn::Who::other, "Deal.");
     ASSERT_TRUE(asked(QStringLiteral("Five")));
     EXPECT_TRUE(lastContext().endsWith(QStringLiteral("Conversation:\nThem: Deal.")));
     EXPECT_TRUE(store.usedMeeting());
@@ -375,7 +375,7 @@ TEST_F(SpotterStoreTest, TurnsSentBeforeAreMarkedAndANewChatSetsEveryHeardTurnAs
     EXPECT_EQ(store.turns().size(), 5);
 
     // Only blank turns still count as heard.
-    sources->heard = {turn("me-9", Turn::Who::mine, " ")};
+    sources->heard = {storedTurn("me-9", Turn::Who::mine, " ")};
     ASSERT_TRUE(asked(QStringLiteral("Six")));
     EXPECT_TRUE(store.usedMeeting());
     EXPECT_FALSE(lastContext().contains(QStringLiteral("Conversation:")));

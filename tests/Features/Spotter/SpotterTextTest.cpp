@@ -1,18 +1,14 @@
 #include "Features/Spotter/SpotterText.h"
+#include "SpotterTurns.h"
 
 #include "Models/TextUnits.h"
 
 #include <gtest/gtest.h>
 
 using namespace Velto;
+using namespace Velto::Testing;
 
 namespace {
-
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
-
-Turn me(const char *id, const char *text) { return Turn{s(id), Turn::Who::you, {}, 0, s(text)}; }
-Turn mine(const char *id, const char *text) { return Turn{s(id), Turn::Who::mine, {}, 0, s(text)}; }
-Turn them(const char *id, const char *text) { return Turn{s(id), Turn::Who::other, s("Ada"), 0, s(text)}; }
 
 SpotterMode mode(const char *name, const char *prompt = "", const char *notes = "", bool useScreen = true)
 {

@@ -7,6 +7,7 @@
 
 #include "X11TestMain.h"
 
+#include "AdaToken.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TaskBoard.h"
@@ -276,11 +277,6 @@ void type(QWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)
         QTest::keyClick(window, *c);
-}
-
-QCoro::Task<std::optional<QString>> adaToken()
-{
-    co_return QString::fromUtf8("ada");
 }
 
 const QByteArray kPage = R"(

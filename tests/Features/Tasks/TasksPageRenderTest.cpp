@@ -5,6 +5,7 @@
 // its meeting filter and due popover, adding a task that then shows.
 
 #include "../Notes/ViewHost.h"
+#include "AdaToken.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TasksPage.h"
@@ -32,11 +33,6 @@ void type(QWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)
         QTest::keyClick(window, *c);
-}
-
-QCoro::Task<std::optional<QString>> adaToken()
-{
-    co_return QString::fromUtf8("ada");
 }
 
 const QByteArray kPage = R"(

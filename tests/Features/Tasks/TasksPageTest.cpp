@@ -4,6 +4,7 @@
 // the dialog over a real store and the stand-in's tasks service, and the
 // opening of a task's note in the app or on the web.
 
+#include "AdaToken.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/AddTaskDialog.h"
 #include "Features/Tasks/TaskBoard.h"
@@ -254,11 +255,6 @@ TEST(TaskListRows, AnEditRedrawsItsRowOnly)
 }
 
 namespace {
-
-QCoro::Task<std::optional<QString>> adaToken()
-{
-    co_return QString::fromUtf8("ada");
-}
 
 class TasksPageLive : public ::testing::Test {
 protected:

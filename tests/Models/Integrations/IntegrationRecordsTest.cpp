@@ -9,7 +9,7 @@ using namespace Velto;
 namespace {
 
 template <typename T>
-std::optional<T> read(const char *json)
+std::optional<T> readJson(const char *json)
 {
     try {
         return Json::decode<T>(QByteArray(json));
@@ -20,7 +20,7 @@ std::optional<T> read(const char *json)
 
 Connection connection(const char *json)
 {
-    const auto list = read<Connections>((QByteArray("{\"items\":[") + json + "]}").constData());
+    const auto list = readJson<Connections>((QByteArray("{\"items\":[") + json + "]}").constData());
     EXPECT_TRUE(list.has_value()) << json;
     return list ? list->items.value(0) : Connection{};
 }
@@ -141,35 +141,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, WholeAnswers,
     ::testing::Values(
         FailCase{"catalogEntryWithoutAuthKind",
-                 [] { return read<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b"}]})").has_value(); },
+                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b"}]})").has_value(); },
                  false},
         FailCase{"catalogEntryWithoutOptionals",
-                 [] { return read<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth"}]})").has_value(); },
+                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth"}]})").has_value(); },
                  true},
         FailCase{"catalogFeaturesOfTheWrongType",
-                 [] { return read<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth","features":"x"}]})").has_value(); },
+                 [] { return readJson<Catalog>(R"({"items":[{"provider":"a","name":"A","category":"C","blurb":"b","authKind":"oauth","features":"x"}]})").has_value(); },
                  false},
-        FailCase{"connectionWithoutProvider", [] { return read<Connections>(R"({"items":[{"id":"c"}]})").has_value(); }, false},
-        FailCase{"connectionIdNumber", [] { return read<Connections>(R"({"items":[{"id":1,"provider":"p"}]})").has_value(); }, false},
-        FailCase{"connectionsNull", [] { return read<Connections>(R"({"items":null})").has_value(); }, false},
-        FailCase{"emptyConnectorStatus", [] { return read<ConnectorStatus>("{}").has_value(); }, true},
+        FailCase{"connectionWithoutProvider", [] { return readJson<Connections>(R"({"items":[{"id":"c"}]})").has_value(); }, false},
+        FailCase{"connectionIdNumber", [] { return readJson<Connections>(R"({"items":[{"id":1,"provider":"p"}]})").has_value(); }, false},
+        FailCase{"connectionsNull", [] { return readJson<Connections>(R"({"items":null})").has_value(); }, false},
+        FailCase{"emptyConnectorStatus", [] { return readJson<ConnectorStatus>("{}").has_value(); }, true},
         FailCase{"identityWithoutConnector",
-                 [] { return read<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack"},{"id":"j"}]})").has_value(); },
+                 [] { return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack"},{"id":"j"}]})").has_value(); },
                  false},
         FailCase{"identityTeamNameNumber",
-                 [] { return read<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack","teamName":3}]})").has_value(); },
+                 [] { return readJson<ConnectorStatus>(R"({"identities":[{"id":"i","connector":"slack","teamName":3}]})").has_value(); },
                  false},
-        FailCase{"autoJoinText", [] { return read<MeetingSettings>(R"({"autoJoin":"yes"})").has_value(); }, false},
-        FailCase{"authorizeUrlNull", [] { return read<ConnectStart>(R"({"authorizeUrl":null})").has_value(); }, true},
-        FailCase{"needsConsentText", [] { return read<GoogleFeatureAnswer>(R"({"needsConsent":"true"})").has_value(); }, false},
-        FailCase{"jiraCountFraction", [] { return read<JiraPush>(R"({"count":1.5})").has_value(); }, false},
-        FailCase{"resourceWithoutId", [] { return read<Resources>(R"({"items":[{"name":"x"}]})").has_value(); }, false},
-        FailCase{"noteActionWithoutId", [] { return read<NoteActions>(R"({"items":[{"status":"success"}]})").has_value(); }, false}),
+        FailCase{"autoJoinText", [] { return readJson<MeetingSettings>(R"({"autoJoin":"yes"})").has_value(); }, false},
+        FailCase{"authorizeUrlNull", [] { return readJson<ConnectStart>(R"({"authorizeUrl":null})").has_value(); }, true},
+        FailCase{"needsConsentText", [] { return readJson<GoogleFeatureAnswer>(R"({"needsConsent":"true"})").has_value(); }, false},
+        FailCase{"jiraCountFraction", [] { return readJson<JiraPush>(R"({"count":1.5})").has_value(); }, false},
+        FailCase{"resourceWithoutId", [] { return readJson<Resources>(R"({"items":[{"name":"x"}]})").has_value(); }, false},
+        FailCase{"noteActionWithoutId", [] { return readJson<NoteActions>(R"({"items":[{"status":"success"}]})").has_value(); }, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ResourceOption, LabelAndSubtitleFallBackInOrder)
 {
-    const auto r = read<Resources>(R"({"items":[
+    const auto r = readJson<Resources>(R"({"items":[
         {"id":"a","name":"Name","description":"Desc"},
         {"id":"b"},
         {"id":"c","label":"L","name":"N","subtitle":null,"description":"D"},
@@ -187,7 +187,7 @@ TEST(ResourceOption, LabelAndSubtitleFallBackInOrder)
 
 TEST(NoteAction, LenientFieldsAndFallbackReference)
 {
-    const auto a = read<NoteActions>(R"({"items":[
+    const auto a = readJson<NoteActions>(R"({"items":[
         {"id":"a","externalId":"X-1"},
         {"id":"b","externalRef":"R","externalId":"I","provider":4,"status":null,"createdAt":1700000000000},
         {"id":"c","externalRef":5,"externalId":"I2","error":["no"]}]})");

@@ -61,7 +61,7 @@ public slots:
     }
 };
 
-class PrivateBus : public ::testing::Test {
+class LogindOnPrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -85,7 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrivateBus, LogindSleepAndWakeReachTheWatchAndTheInhibitorIsHeldUntilReleased)
+TEST_F(LogindOnPrivateBus, LogindSleepAndWakeReachTheWatchAndTheInhibitorIsHeldUntilReleased)
 {
     auto watched = QDBusConnection::connectToBus(address, QStringLiteral("velto-sleep-watch"));
     auto logindBus = QDBusConnection::connectToBus(address, QStringLiteral("velto-sleep-logind"));

@@ -13,15 +13,15 @@ namespace F = DictationFormatter;
 
 namespace {
 
-struct Case {
+struct TextCase {
     const char *in;
     const char *out;
 };
 
 template <typename Fn>
-void table(std::initializer_list<Case> cases, Fn fn)
+void table(std::initializer_list<TextCase> cases, Fn fn)
 {
-    for (const Case &c : cases) {
+    for (const TextCase &c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(fn(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
