@@ -25,10 +25,20 @@ set(VELTO_ALL_SKIPPED_CODE 77)
 
 # CTest reads this file too, where only the writer below is needed.
 if(COMMAND add_executable)
-    # velto_add_suites(<target> [SERIAL] [ALONE <suite>...]): registers the
-    # suites of <target>; the cases of the ALONE suites each run alone.
+    # velto_add_suites(<target> [SERIAL] [LONG] [ALONE <suite>...]): registers
+    # the suites of <target>; the cases of the ALONE suites each run alone.
+    # SERIAL: nothing runs beside them. LONG: CTest starts them before the
+    # rest (without the times of an earlier run, as in CI, it goes in order),
+    # so a run of a minute or more does not end the suite alone.
     function(velto_add_suites target)
-        cmake_parse_arguments(ARG "SERIAL" "" "ALONE" ${ARGN})
+        cmake_parse_arguments(ARG "SERIAL;LONG" "" "ALONE" ${ARGN})
+        set(extra "")
+        if(ARG_SERIAL)
+            string(APPEND extra " RUN_SERIAL TRUE")
+        endif()
+        if(ARG_LONG)
+            string(APPEND extra " COST 1000")
+        endif()
         set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
         set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
         set(exe "$<TARGET_FILE:${target}>")
@@ -39,7 +49,7 @@ if(COMMAND add_executable)
      NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     include([==[${VELTO_TEST_SUITES_SCRIPT}]==])
     velto_write_suites([==[${target}]==] [==[${exe}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-                       [==[${list_file}]==] [==[${ARG_SERIAL}]==] [==[${ARG_ALONE}]==])
+                       [==[${list_file}]==] [==[${extra}]==] [==[${ARG_ALONE}]==])
   endif()
   include([==[${list_file}]==])
 else()
@@ -51,8 +61,8 @@ endif()
 endif()
 
 # At CTest's start: lists the program's cases and writes one test per suite,
-# or one per case for the suites in <alone>.
-function(velto_write_suites target exe dir list_file serial alone)
+# or one per case for the suites in <alone>; <extra> adds test properties.
+function(velto_write_suites target exe dir list_file extra alone)
     execute_process(
         COMMAND ${exe} --gtest_list_tests
         WORKING_DIRECTORY ${dir}
@@ -61,10 +71,6 @@ function(velto_write_suites target exe dir list_file serial alone)
         RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${exe} could not list its tests (${result}):\n${output}")
-    endif()
-    set(extra "")
-    if(serial)
-        set(extra " RUN_SERIAL TRUE")
     endif()
     set(script "")
     set(alone_at -1)

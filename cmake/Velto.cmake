@@ -239,20 +239,21 @@ function(velto_finish_qml_plugins)
     endforeach()
 endfunction()
 
-# velto_test(<name> [QML] [SERIAL] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...])
+# velto_test(<name> [QML] [SERIAL] [LONG] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...])
 # A GoogleTest executable that CTest runs offscreen, one test per suite
 # (TestSuites.cmake). ALONE: one test per case, each in a process of its own,
 # for programs with a main of their own; ALONE_SUITES names the suites whose
 # cases start a private display, bus, sound server or keyring, or leave the
 # process in a state the next case would meet. SERIAL tests
 # run with nothing beside them: real-time playback through a sound server
-# stalls when a loaded machine starves it.
+# stalls when a loaded machine starves it. LONG tests (a whole app run, a
+# minute or so) start first.
 # Tests' own sources: -O0 unless a test build asks otherwise
 # (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
 set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
 
 function(velto_test name)
-    cmake_parse_arguments(ARG "QML;SERIAL;ALONE" "" "SOURCES;DEPS;ALONE_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "QML;SERIAL;LONG;ALONE" "" "SOURCES;DEPS;ALONE_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # What the program is made of, for the check that no class is defined
     # twice in one program (tests/CMakeLists.txt).
@@ -283,20 +284,25 @@ function(velto_test name)
     endif()
     velto_use_pch(${name} test)
     if(NOT ARG_ALONE)
-        set(serial)
-        if(ARG_SERIAL)
-            set(serial SERIAL)
-        endif()
-        velto_add_suites(${name} ${serial} ALONE ${ARG_ALONE_SUITES})
+        set(flags)
+        foreach(flag SERIAL LONG)
+            if(ARG_${flag})
+                list(APPEND flags ${flag})
+            endif()
+        endforeach()
+        velto_add_suites(${name} ${flags} ALONE ${ARG_ALONE_SUITES})
         return()
     endif()
-    set(serial)
+    set(properties)
     if(ARG_SERIAL)
-        set(serial RUN_SERIAL TRUE)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    if(ARG_LONG)
+        list(APPEND properties COST 1000)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${serial})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${properties})
 endfunction()
