@@ -17,7 +17,7 @@ namespace Loop = Velto::ProactiveLoop;
 
 namespace {
 
-QString repeat(const char *utf8, qsizetype times) { return s(utf8).repeated(times); }
+QString repeat(const char *utf8, qsizetype times) { return u8(utf8).repeated(times); }
 
 // Turns t1..tn from the other side, each saying its own id.
 QList<Turn> numbered(int n)
@@ -48,7 +48,7 @@ QStringList texts(const QList<ProactiveTurn> &turns)
 
 TEST(ProactiveLoop, SentKeyIsTheIdTheSeparatorAndTheTextAsStored)
 {
-    EXPECT_EQ(Loop::sentKey(me("t1", " Hi\nthere ")), s("t1\x1f Hi\nthere "));
+    EXPECT_EQ(Loop::sentKey(me("t1", " Hi\nthere ")), u8("t1\x1f Hi\nthere "));
 }
 
 struct PendingCase {
@@ -69,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProactivePending,
     ::testing::Values(
         PendingCase{"NothingSentAllInOrder", {them("a", "one"), me("b", "two"), mine("c", "three")}, {}, {"a", "b", "c"}},
-        PendingCase{"ASentTurnIsNotPending", {them("a", "one"), me("b", "two")}, {s("a\x1fone")}, {"b"}},
-        PendingCase{"ATurnThatGrewIsPendingAgain", {them("a", "one more")}, {s("a\x1fone")}, {"a"}},
-        PendingCase{"TheKeyIsNotTrimmed", {them("a", "one ")}, {s("a\x1fone")}, {"a"}},
-        PendingCase{"TheKeyNeedsTheSeparator", {them("a", "one")}, {s("a one"), s("aone")}, {"a"}},
+        PendingCase{"ASentTurnIsNotPending", {them("a", "one"), me("b", "two")}, {u8("a\x1fone")}, {"b"}},
+        PendingCase{"ATurnThatGrewIsPendingAgain", {them("a", "one more")}, {u8("a\x1fone")}, {"a"}},
+        PendingCase{"TheKeyIsNotTrimmed", {them("a", "one ")}, {u8("a\x1fone")}, {"a"}},
+        PendingCase{"TheKeyNeedsTheSeparator", {them("a", "one")}, {u8("a one"), u8("aone")}, {"a"}},
         PendingCase{"BlankTurnsAreSkipped",
                     {them("a", " \n\t"), me("b", "\u3000\u2028\u00a0"), them("c", "\u200b")},
                     {},
@@ -99,7 +99,7 @@ QList<ProactiveTurn> numberedWire(int from, int to)
 {
     QList<ProactiveTurn> out;
     for (int i = from; i <= to; ++i)
-        out << ProactiveTurn{s("them"), QStringLiteral("line %1").arg(i)};
+        out << ProactiveTurn{u8("them"), QStringLiteral("line %1").arg(i)};
     return out;
 }
 
@@ -112,18 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"TwentyOrFewerAreAllSent", numbered(3), numberedWire(1, 3)},
         BatchCase{"EachSideByItsSpeaker",
                   {me("a", "mine"), mine("b", "a note"), them("c", "theirs")},
-                  {{s("you"), s("mine")}, {s("you"), s("a note")}, {s("them"), s("theirs")}}},
+                  {{u8("you"), u8("mine")}, {u8("you"), u8("a note")}, {u8("them"), u8("theirs")}}},
         BatchCase{"WhiteSpaceFoldsToSingleSpaces",
                   {them("a", "  words \n\n  apart\tand\u00a0\u2029far  ")},
-                  {{s("them"), s("words apart and far")}}},
-        BatchCase{"ALongTurnIsCutTo4000", {them(s("a"), repeat("x", 5000))}, {{s("them"), repeat("x", 4000)}}},
+                  {{u8("them"), u8("words apart and far")}}},
+        BatchCase{"ALongTurnIsCutTo4000", {them(u8("a"), repeat("x", 5000))}, {{u8("them"), repeat("x", 4000)}}},
         BatchCase{"TheCutCountsWhatTheUserSees",
-                  {them(s("a"), repeat("👍🏽", 4001)), them(s("b"), repeat("e\u0301", 4000))},
-                  {{s("them"), repeat("👍🏽", 4000)}, {s("them"), repeat("e\u0301", 4000)}}},
+                  {them(u8("a"), repeat("👍🏽", 4001)), them(u8("b"), repeat("e\u0301", 4000))},
+                  {{u8("them"), repeat("👍🏽", 4000)}, {u8("them"), repeat("e\u0301", 4000)}}},
         BatchCase{"FoldingComesBeforeTheCut",
-                  {them(s("a"), repeat("x", 3999) + s("     y"))},
-                  {{s("them"), repeat("x", 3999) + u' '}}},
-        BatchCase{"ABlankTurnIsSentEmpty", {them("a", " \n ")}, {{s("them"), QString()}}}),
+                  {them(u8("a"), repeat("x", 3999) + u8("     y"))},
+                  {{u8("them"), repeat("x", 3999) + u' '}}},
+        BatchCase{"ABlankTurnIsSentEmpty", {them("a", " \n ")}, {{u8("them"), QString()}}}),
     Testing::caseName<BatchCase>);
 
 struct TriggerCase {
@@ -144,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TriggerCase{"SkipsTheUserAndABlankTurn",
                     {them("a", "first"), them("b", "Can you  ship\nit?"), them("c", "   "), me("d", "yes")},
-                    s("Can you ship it?")},
+                    u8("Can you ship it?")},
         TriggerCase{"OnlyTheUsersTurnsGiveNothing", {me("a", "hello"), mine("b", "note")}, std::nullopt},
         TriggerCase{"NoTurnsGiveNothing", {}, std::nullopt},
-        TriggerCase{"IsNotCut", {them(s("a"), repeat("x", 5000))}, repeat("x", 5000)}),
+        TriggerCase{"IsNotCut", {them(u8("a"), repeat("x", 5000))}, repeat("x", 5000)}),
     Testing::caseName<TriggerCase>);
 
 struct AddingCase {
@@ -176,7 +176,7 @@ TEST_P(ProactiveAdding, KeepsTheNewestThree)
     QList<ProactiveCard> cards;
     for (int i = 0; i < GetParam().existing; ++i)
         cards << card(QString(QChar(u'a' + i)), ProactiveCard::Kind::offer);
-    const Loop::Added added = Loop::adding(card(s("new"), ProactiveCard::Kind::answer), cards);
+    const Loop::Added added = Loop::adding(card(u8("new"), ProactiveCard::Kind::answer), cards);
     const auto idsOf = [](const QList<ProactiveCard> &list) {
         QStringList out;
         for (const ProactiveCard &card : list)
@@ -198,7 +198,7 @@ TEST(ProactiveLoop, NextContextIsTheNewestTwelveTurnsWithText)
 {
     QList<Turn> turns = numbered(20);
     for (int i : {2, 7, 11, 16, 19})
-        turns[i - 1].text = s(i % 2 ? " \n" : "");
+        turns[i - 1].text = u8(i % 2 ? " \n" : "");
     // 15 with text: 1, 3-6, 8-10, 12-15, 17, 18, 20; the newest 12 start at 5.
     QStringList expected;
     for (int i : {5, 6, 8, 9, 10, 12, 13, 14, 15, 17, 18, 20})
@@ -206,8 +206,8 @@ TEST(ProactiveLoop, NextContextIsTheNewestTwelveTurnsWithText)
     EXPECT_EQ(texts(Loop::nextContext(turns)), expected);
 
     const QList<ProactiveTurn> folded =
-        Loop::nextContext({me(s("a"), s(" so\n far ")), them(s("b"), repeat("x", 4100))});
-    EXPECT_EQ(folded, (QList<ProactiveTurn>{{s("you"), s("so far")}, {s("them"), repeat("x", 4000)}}));
+        Loop::nextContext({me(u8("a"), u8(" so\n far ")), them(u8("b"), repeat("x", 4100))});
+    EXPECT_EQ(folded, (QList<ProactiveTurn>{{u8("you"), u8("so far")}, {u8("them"), repeat("x", 4000)}}));
 }
 
 struct PairsCase {
@@ -224,7 +224,7 @@ TEST_P(ProactivePairs, KeepsTheFirstThreeWhole)
 }
 
 namespace {
-ProactiveNextPair pair(const char *they, const char *you) { return {s(they), s(you)}; }
+ProactiveNextPair pair(const char *they, const char *you) { return {u8(they), u8(you)}; }
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,10 +255,10 @@ TEST_P(ProactiveExpiry, OnlyUnopenedOffersOfTheirLifetimeExpire)
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
     const ExpiryCase &c = GetParam();
     // The card under test between two fresh offers, so order and ids show.
-    const QList<ProactiveCard> cards{card(s("fresh1"), ProactiveCard::Kind::offer, now),
-                                     card(s("card"), c.kind, now.addMSecs(-c.ageMs), c.opened),
-                                     card(s("old"), ProactiveCard::Kind::offer, now.addSecs(-60))};
-    const QStringList expected = c.expired ? QStringList{s("card"), s("old")} : QStringList{s("old")};
+    const QList<ProactiveCard> cards{card(u8("fresh1"), ProactiveCard::Kind::offer, now),
+                                     card(u8("card"), c.kind, now.addMSecs(-c.ageMs), c.opened),
+                                     card(u8("old"), ProactiveCard::Kind::offer, now.addSecs(-60))};
+    const QStringList expected = c.expired ? QStringList{u8("card"), u8("old")} : QStringList{u8("old")};
     EXPECT_EQ(Loop::expired(cards, now, Loop::offerLifetimeSeconds), expected);
 }
 
@@ -301,23 +301,23 @@ TEST_P(ProactiveEcho, SeventyPercentOfTheWordsInOneOtherText)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProactiveEcho,
     ::testing::Values(
-        EchoCase{"SevenOfTenIsAnEcho", s("a b c d e f g x y z"), {s("g f e d c b a")}, 1, true},
-        EchoCase{"SixOfTenIsNot", s("a b c d e f x y z w"), {s("a b c d e f")}, 1, false},
-        EchoCase{"RepeatsCountEachTime", s("so so so fine"), {s("so")}, 1, true},
-        EchoCase{"OneWordEqualToTheirs", s("Right."), {s("that's right")}, 1, true},
-        EchoCase{"EachOtherTextIsJudgedAlone", s("a b c d"), {s("a b"), s("c d")}, 1, false},
-        EchoCase{"AnOtherWithoutWordsIsSkipped", s("we agree"), {s("…"), s("We agree!")}, 1, true},
-        EchoCase{"NoOthersIsNoEcho", s("hello"), {}, 1, false},
-        EchoCase{"NoLettersOrDigitsIsNeverAnEcho", s("?! … -- ' '"), {s("?! … -- ' '")}, 1, false},
-        EchoCase{"FewerThanMinWordsIsNot", s("hello there"), {s("hello there")}, 3, false},
-        EchoCase{"CaseDoesNotMatterInAnyLocale", s("TITLE INDIA"), {s("title india")}, 1, true},
-        EchoCase{"ATypographicApostropheSplits", s("it’s"), {s("s it")}, 1, true},
-        EchoCase{"TheAsciiApostropheJoins", s("it's"), {s("s it")}, 1, false},
-        EchoCase{"DigitsAreWordsAndAHyphenSplits", s("555 0199 ok now"), {s("555-0199 ok")}, 1, true},
-        EchoCase{"LettersBeyondTheBmpAreLetters", s("𐐀𐐁 𐐂"), {s("𐐨𐐩 𐐪")}, 1, true},
-        EchoCase{"NumbersBeyondTheBmpAreNumbers", s("𝟏𝟐"), {s("𝟏𝟐")}, 1, true},
-        EchoCase{"AnAccentIsTheSameWordComposedOrNot", s("café crème"), {s("cafe\u0301 cre\u0300me")}, 1, true},
-        EchoCase{"ACombiningMarkStaysInItsWord", s("x\u0301yz"), {s("x yz")}, 1, false}),
+        EchoCase{"SevenOfTenIsAnEcho", u8("a b c d e f g x y z"), {u8("g f e d c b a")}, 1, true},
+        EchoCase{"SixOfTenIsNot", u8("a b c d e f x y z w"), {u8("a b c d e f")}, 1, false},
+        EchoCase{"RepeatsCountEachTime", u8("so so so fine"), {u8("so")}, 1, true},
+        EchoCase{"OneWordEqualToTheirs", u8("Right."), {u8("that's right")}, 1, true},
+        EchoCase{"EachOtherTextIsJudgedAlone", u8("a b c d"), {u8("a b"), u8("c d")}, 1, false},
+        EchoCase{"AnOtherWithoutWordsIsSkipped", u8("we agree"), {u8("…"), u8("We agree!")}, 1, true},
+        EchoCase{"NoOthersIsNoEcho", u8("hello"), {}, 1, false},
+        EchoCase{"NoLettersOrDigitsIsNeverAnEcho", u8("?! … -- ' '"), {u8("?! … -- ' '")}, 1, false},
+        EchoCase{"FewerThanMinWordsIsNot", u8("hello there"), {u8("hello there")}, 3, false},
+        EchoCase{"CaseDoesNotMatterInAnyLocale", u8("TITLE INDIA"), {u8("title india")}, 1, true},
+        EchoCase{"ATypographicApostropheSplits", u8("it’s"), {u8("s it")}, 1, true},
+        EchoCase{"TheAsciiApostropheJoins", u8("it's"), {u8("s it")}, 1, false},
+        EchoCase{"DigitsAreWordsAndAHyphenSplits", u8("555 0199 ok now"), {u8("555-0199 ok")}, 1, true},
+        EchoCase{"LettersBeyondTheBmpAreLetters", u8("𐐀𐐁 𐐂"), {u8("𐐨𐐩 𐐪")}, 1, true},
+        EchoCase{"NumbersBeyondTheBmpAreNumbers", u8("𝟏𝟐"), {u8("𝟏𝟐")}, 1, true},
+        EchoCase{"AnAccentIsTheSameWordComposedOrNot", u8("café crème"), {u8("cafe\u0301 cre\u0300me")}, 1, true},
+        EchoCase{"ACombiningMarkStaysInItsWord", u8("x\u0301yz"), {u8("x yz")}, 1, false}),
     Testing::caseName<EchoCase>);
 
 TEST(ProactiveLoop, ATimeoutIsToldApartByItsType)
@@ -332,8 +332,8 @@ TEST(ProactiveLoop, ATimeoutIsToldApartByItsType)
         }
     };
     EXPECT_EQ(kindOf(std::make_exception_ptr(ProactiveTimeout{})), 1);
-    EXPECT_EQ(kindOf(std::make_exception_ptr(APIError::transport(s("The request timed out.")))), 2);
+    EXPECT_EQ(kindOf(std::make_exception_ptr(APIError::transport(u8("The request timed out.")))), 2);
     // It carries no words of its own: a failure line falls back to the caller's.
-    EXPECT_EQ(words(std::make_exception_ptr(ProactiveTimeout{}), s("Spotter took too long.")),
-              s("Spotter took too long."));
+    EXPECT_EQ(words(std::make_exception_ptr(ProactiveTimeout{}), u8("Spotter took too long.")),
+              u8("Spotter took too long."));
 }

@@ -12,7 +12,7 @@ namespace {
 
 SpotterMode mode(const char *name, const char *prompt = "", const char *notes = "", bool useScreen = true)
 {
-    return SpotterMode{s("m"), s(name), s(prompt), useScreen, s(notes), false};
+    return SpotterMode{u8("m"), u8(name), u8(prompt), useScreen, u8(notes), false};
 }
 
 } // namespace
@@ -28,7 +28,7 @@ class SpotterTidy : public ::testing::TestWithParam<TidyCase> {};
 
 TEST_P(SpotterTidy, KeepsDistinctCollapsedLinesWithinTheLimit)
 {
-    EXPECT_EQ(SpotterText::trimmed(s(GetParam().text), GetParam().limit), s(GetParam().expected));
+    EXPECT_EQ(SpotterText::trimmed(u8(GetParam().text), GetParam().limit), u8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,21 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpotterConversation,
     ::testing::Values(
         ConversationCase{"FirstQuestionHasNoMarker", {me("1", "hi"), them("2", "yo")}, {}, 100,
-                         {s("Me: hi"), s("Them: yo")}},
-        ConversationCase{"MarkerBeforeTheFirstUnseenTurn", {me("1", "hi"), them("2", "yo"), me("3", "ok")}, {s("1")}, 100,
-                         {s("Me: hi"), marker, s("Them: yo"), s("Me: ok")}},
-        ConversationCase{"AllSeenHasNoMarker", {me("1", "hi"), them("2", "yo")}, {s("1"), s("2")}, 100,
-                         {s("Me: hi"), s("Them: yo")}},
-        ConversationCase{"ABlankTurnCarriesNoMarker", {me("1", "hi"), them("2", " \n\t"), mine("3", "ok")}, {s("1")}, 100,
-                         {s("Me: hi"), marker, s("Me: ok")}},
+                         {u8("Me: hi"), u8("Them: yo")}},
+        ConversationCase{"MarkerBeforeTheFirstUnseenTurn", {me("1", "hi"), them("2", "yo"), me("3", "ok")}, {u8("1")}, 100,
+                         {u8("Me: hi"), marker, u8("Them: yo"), u8("Me: ok")}},
+        ConversationCase{"AllSeenHasNoMarker", {me("1", "hi"), them("2", "yo")}, {u8("1"), u8("2")}, 100,
+                         {u8("Me: hi"), u8("Them: yo")}},
+        ConversationCase{"ABlankTurnCarriesNoMarker", {me("1", "hi"), them("2", " \n\t"), mine("3", "ok")}, {u8("1")}, 100,
+                         {u8("Me: hi"), marker, u8("Me: ok")}},
         ConversationCase{"LineBreaksInsideATurnMakeOneLine", {them("1", "\n so \n\n  then \t")}, {}, 100,
-                         {s("Them: so then")}},
+                         {u8("Them: so then")}},
         // "Me: aaaa" and "Them: bb" cost 9 each.
-        ConversationCase{"TheOldestGoesFirst", {me("1", "aaaa"), them("2", "bb")}, {}, 17, {s("Them: bb")}},
-        ConversationCase{"TheNewestStaysWhileItFitsAlone", {me("1", "aaaa"), them("2", "bb")}, {}, 9, {s("Them: bb")}},
+        ConversationCase{"TheOldestGoesFirst", {me("1", "aaaa"), them("2", "bb")}, {}, 17, {u8("Them: bb")}},
+        ConversationCase{"TheNewestStaysWhileItFitsAlone", {me("1", "aaaa"), them("2", "bb")}, {}, 9, {u8("Them: bb")}},
         ConversationCase{"NothingFitsNothingIsSent", {me("1", "aaaa"), them("2", "bb")}, {}, 8, {}},
-        ConversationCase{"TheMarkerIsDroppedLikeALine", {me("1", "aaaa"), them("2", "bb")}, {s("1")}, 38,
-                         {marker, s("Them: bb")}},
+        ConversationCase{"TheMarkerIsDroppedLikeALine", {me("1", "aaaa"), them("2", "bb")}, {u8("1")}, 38,
+                         {marker, u8("Them: bb")}},
         ConversationCase{"NoRoomNoLines", {me("1", "hi")}, {}, 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -101,10 +101,10 @@ class SpotterBuild : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(SpotterBuild, ComposesTheMessageAndTheContext)
 {
     const BuildCase &c = GetParam();
-    const SpotterBody body = SpotterRequest::build(c.mode, c.screen, c.turns, c.seen, c.typed, s("Europe/Paris"));
+    const SpotterBody body = SpotterRequest::build(c.mode, c.screen, c.turns, c.seen, c.typed, u8("Europe/Paris"));
     EXPECT_EQ(body.message, c.message);
     EXPECT_EQ(body.context, c.context);
-    EXPECT_EQ(body.tz, s("Europe/Paris"));
+    EXPECT_EQ(body.tz, u8("Europe/Paris"));
     EXPECT_TRUE(body.ephemeral);
 }
 
@@ -113,25 +113,25 @@ const QString standing = QString::fromLatin1(SpotterRequest::standingRequest);
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpotterBuild,
     ::testing::Values(
-        BuildCase{"NothingTypedAsksTheStandingRequest", mode("General"), {}, {}, {}, s(" \n\t "), standing,
-                  s("Mode: General")},
-        BuildCase{"TheTypedQuestionIsTrimmed", mode("General"), {}, {}, {}, s("\n\n  What now?  \n"), s("What now?"),
-                  s("Mode: General")},
-        BuildCase{"ANameIsUsedAsStoredEvenEmpty", mode(""), {}, {}, {}, s("q"), s("q"), s("Mode: ")},
-        BuildCase{"PromptAndNotesAreTrimmed", mode("Sales", "  Be brief. \n", "\nPrice: 10\n"), {}, {}, {}, s("q"),
-                  s("q"), s("Mode: Sales\nBe brief.\n\nMy notes:\nPrice: 10")},
-        BuildCase{"ScreenTextIsTidied", mode("General"), s("Inbox\n\nInbox\n  Hello   there "), {}, {}, s("q"), s("q"),
-                  s("Mode: General\n\nScreen (text read from the front window):\nInbox\nHello there")},
-        BuildCase{"AModeWithoutTheScreenLeavesItOut", mode("Mock", "", "", false), s("Inbox"), {}, {}, s("q"), s("q"),
-                  s("Mode: Mock")},
-        BuildCase{"BlankScreenTextLeavesNoHeading", mode("General"), s(" \n "), {}, {}, s("q"), s("q"),
-                  s("Mode: General")},
-        BuildCase{"TheConversationComesLast", mode("General"), s("Inbox"), {me("1", "hi"), them("2", "yo")}, {s("1")},
-                  s("q"), s("q"),
-                  s("Mode: General\n\nScreen (text read from the front window):\nInbox\n\nConversation:\nMe: hi\n"
+        BuildCase{"NothingTypedAsksTheStandingRequest", mode("General"), {}, {}, {}, u8(" \n\t "), standing,
+                  u8("Mode: General")},
+        BuildCase{"TheTypedQuestionIsTrimmed", mode("General"), {}, {}, {}, u8("\n\n  What now?  \n"), u8("What now?"),
+                  u8("Mode: General")},
+        BuildCase{"ANameIsUsedAsStoredEvenEmpty", mode(""), {}, {}, {}, u8("q"), u8("q"), u8("Mode: ")},
+        BuildCase{"PromptAndNotesAreTrimmed", mode("Sales", "  Be brief. \n", "\nPrice: 10\n"), {}, {}, {}, u8("q"),
+                  u8("q"), u8("Mode: Sales\nBe brief.\n\nMy notes:\nPrice: 10")},
+        BuildCase{"ScreenTextIsTidied", mode("General"), u8("Inbox\n\nInbox\n  Hello   there "), {}, {}, u8("q"), u8("q"),
+                  u8("Mode: General\n\nScreen (text read from the front window):\nInbox\nHello there")},
+        BuildCase{"AModeWithoutTheScreenLeavesItOut", mode("Mock", "", "", false), u8("Inbox"), {}, {}, u8("q"), u8("q"),
+                  u8("Mode: Mock")},
+        BuildCase{"BlankScreenTextLeavesNoHeading", mode("General"), u8(" \n "), {}, {}, u8("q"), u8("q"),
+                  u8("Mode: General")},
+        BuildCase{"TheConversationComesLast", mode("General"), u8("Inbox"), {me("1", "hi"), them("2", "yo")}, {u8("1")},
+                  u8("q"), u8("q"),
+                  u8("Mode: General\n\nScreen (text read from the front window):\nInbox\n\nConversation:\nMe: hi\n"
                     "(New since my last question)\nThem: yo")},
-        BuildCase{"TurnsWithoutTextAddNoBlock", mode("General"), {}, {me("1", "  ")}, {}, s("q"), s("q"),
-                  s("Mode: General")}),
+        BuildCase{"TurnsWithoutTextAddNoBlock", mode("General"), {}, {me("1", "  ")}, {}, u8("q"), u8("q"),
+                  u8("Mode: General")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SpotterBuildLimits, CutsEachPartAndKeepsTheNewestTurnsWithinTheBudget)
@@ -147,12 +147,12 @@ TEST(SpotterBuildLimits, CutsEachPartAndKeepsTheNewestTurnsWithinTheBudget)
                       QStringLiteral("turn %1 ").arg(i) + QString(500, u't')};
 
     const SpotterBody body =
-        SpotterRequest::build(mode("Notes", "", qPrintable(notes)), screen.join(u'\n'), turns, {}, typed, s("UTC"));
+        SpotterRequest::build(mode("Notes", "", qPrintable(notes)), screen.join(u'\n'), turns, {}, typed, u8("UTC"));
 
     EXPECT_EQ(body.message, QString(8000, u'q'));
     const QStringList blocks = body.context->split(QStringLiteral("\n\n"));
     ASSERT_EQ(blocks.size(), 4); // mode head and notes, screen, conversation
-    EXPECT_EQ(TextUnits::graphemeCount(blocks[0] + s("\n\n") + blocks[1]), 8000);
+    EXPECT_EQ(TextUnits::graphemeCount(blocks[0] + u8("\n\n") + blocks[1]), 8000);
     EXPECT_LE(TextUnits::graphemeCount(blocks[2]), 6000 + 42);
     EXPECT_LT(TextUnits::graphemeCount(*body.context), 24000);
     EXPECT_TRUE(blocks[3].endsWith(QStringLiteral("Them: turn 39 ") + QString(500, u't')));
