@@ -25,19 +25,14 @@ set(VELTO_ALL_SKIPPED_CODE 77)
 
 # CTest reads this file too, where only the writer below is needed.
 if(COMMAND add_executable)
-    # velto_add_suites(<target> [SERIAL] [LONG] [ALONE <suite>...]): registers
-    # the suites of <target>; the cases of the ALONE suites each run alone.
-    # SERIAL: nothing runs beside them. LONG: CTest starts them before the
-    # rest (without the times of an earlier run, as in CI, it goes in order),
-    # so a run of a minute or more does not end the suite alone.
+    # velto_add_suites(<target> [PROPERTIES <name> <value>...] [ALONE <suite>...]):
+    # registers the suites of <target>, each test with those properties; the
+    # cases of the ALONE suites each run alone.
     function(velto_add_suites target)
-        cmake_parse_arguments(ARG "SERIAL;LONG" "" "ALONE" ${ARGN})
-        set(extra "")
-        if(ARG_SERIAL)
-            string(APPEND extra " RUN_SERIAL TRUE")
-        endif()
-        if(ARG_LONG)
-            string(APPEND extra " COST 1000")
+        cmake_parse_arguments(ARG "" "" "PROPERTIES;ALONE" ${ARGN})
+        list(JOIN ARG_PROPERTIES " " extra)
+        if(extra)
+            string(PREPEND extra " ")
         endif()
         set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
         set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
