@@ -185,6 +185,11 @@ function(velto_qml_module target)
         # types of Theme's colours and fonts and the C++ items' bases.
         DEPENDENCIES QtQuick
         ${no_lint})
+    # The views' caches hold their bytecode only, as the engine runs it
+    # anyway for what it can't type: the native code qmlcachegen would add
+    # for the typed bindings made three quarters of each cache's compile
+    # (a third of the QML build), for bindings that run a few times a frame.
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     # More QML files may be added after the module is declared: batch them
     # at the end of its folder.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _velto_qmlcache_batches [[${target}]])")

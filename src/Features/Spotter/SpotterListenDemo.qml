@@ -40,7 +40,8 @@ Item {
         id: session
         kit: root.kit
         phase: root.phase
-        lines: root.lines
+        // None given reads as no lines heard.
+        lines: root.lines ?? []
     }
 
     Column {
