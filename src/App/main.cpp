@@ -14,6 +14,7 @@
 #include "Design/Theme.h"
 #include "Platform/Appearance/Appearance.h"
 #include "Platform/Environment.h"
+#include "Platform/Graphics/RenderLoop.h"
 #include "Platform/Lifecycle/QtApplicationHost.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Media/MediaBackend.h"
@@ -68,6 +69,9 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Velto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the first window: on a software rasteriser windows render on
+    // the main thread.
+    Platform::chooseRenderLoop();
 
     Platform::Services services = Platform::Services::system();
 

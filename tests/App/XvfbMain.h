@@ -4,6 +4,7 @@
 // private Xvfb before the application object, so Qt's xcb platform talks to
 // it (offscreen when the server can't start; the cases then report that).
 
+#include "Platform/Graphics/RenderLoop.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ inline int runOnXvfb(int argc, char **argv, QByteArray &display)
     int rc = 0;
     {
         QApplication app(argc, argv);
+        if (!display.isEmpty())
+            Velto::Platform::chooseRenderLoop(); // as the app does on this server
         rc = RUN_ALL_TESTS();
     }
     return rc;

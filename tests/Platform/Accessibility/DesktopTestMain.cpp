@@ -4,6 +4,7 @@
 // bus) first. Without one the tests run offscreen and say why they can't.
 
 #include "DesktopSession.h"
+#include "Platform/Graphics/RenderLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QApplication app(argc, argv);
+        if (Velto::Testing::privateDesktop)
+            Velto::Platform::chooseRenderLoop(); // as the app does on this desktop
         result = RUN_ALL_TESTS();
     }
     return result;

@@ -3,6 +3,7 @@
 // The main of a test program whose Qt runs on a private X display: xcb has
 // to be chosen, and the display started, before Qt starts.
 
+#include "Platform/Graphics/RenderLoop.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ int runTestsOnPrivateDisplay(int argc, char **argv, XvfbDisplay **display,
     int result = 0;
     {
         App app(argc, argv);
+        if (*display)
+            Velto::Platform::chooseRenderLoop(); // as the app does on this server
         result = RUN_ALL_TESTS();
     }
     *display = nullptr;

@@ -2,6 +2,7 @@
 // that display (xcb), then the tests.
 
 #include "X11TestMain.h"
+#include "Platform/Graphics/RenderLoop.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         QGuiApplication app(argc, argv);
+        if (!g_setup.display.isEmpty())
+            Velto::Platform::chooseRenderLoop(); // as the app does on this server
         rc = RUN_ALL_TESTS();
     }
     if (compositor.state() != QProcess::NotRunning) {
