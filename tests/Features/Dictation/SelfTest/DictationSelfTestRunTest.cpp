@@ -182,9 +182,12 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
     app.process.start(QStringLiteral(VELTO_BINARY), {QStringLiteral("--dictation-selftest"), QStringLiteral("--quit-after")});
     ASSERT_TRUE(app.process.waitForStarted(10000));
     const bool ended = app.process.waitForFinished(int(std::chrono::milliseconds(20min).count()));
-    std::cout << "the dictation self-test ran " << took.elapsed() / 1000 << " s and "
-              << (app.process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
-              << " with code " << app.process.exitCode() << std::endl;
+    std::cout << "the dictation self-test ran " << took.elapsed() / 1000 << " s and ";
+    if (!ended)
+        std::cout << "was still running" << std::endl;
+    else
+        std::cout << (app.process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited") << " with code "
+                  << app.process.exitCode() << std::endl;
 
     const QString logs = home.filePath(".local/state/Velto/logs/");
     const QStringList selfTest = linesOf(logs + "dictation-selftest.log");
