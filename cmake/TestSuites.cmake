@@ -25,11 +25,14 @@ set(VELTO_ALL_SKIPPED_CODE 77)
 
 # CTest reads this file too, where only the writer below is needed.
 if(COMMAND add_executable)
-    # velto_add_suites(<target> [PROPERTIES <name> <value>...] [ALONE <suite>...]):
+    # velto_add_suites(<target> [PROPERTIES <name> <value>...] [ALONE <suite>...]
+    #                  [WAITING <suite>...]):
     # registers the suites of <target>, each test with those properties; the
-    # cases of the ALONE suites each run alone.
+    # cases of the ALONE suites each run alone. Each test takes a core's worth
+    # of CTest's slots (VELTO_TEST_COMPUTES), the WAITING suites' half of it
+    # (VELTO_TEST_WAITS, cmake/Velto.cmake).
     function(velto_add_suites target)
-        cmake_parse_arguments(ARG "" "" "PROPERTIES;ALONE" ${ARGN})
+        cmake_parse_arguments(ARG "" "" "PROPERTIES;ALONE;WAITING" ${ARGN})
         list(JOIN ARG_PROPERTIES " " extra)
         if(extra)
             string(PREPEND extra " ")
@@ -44,7 +47,8 @@ if(COMMAND add_executable)
      NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     include([==[${VELTO_TEST_SUITES_SCRIPT}]==])
     velto_write_suites([==[${target}]==] [==[${exe}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-                       [==[${list_file}]==] [==[${extra}]==] [==[${ARG_ALONE}]==])
+                       [==[${list_file}]==] [==[${extra}]==] [==[${ARG_ALONE}]==]
+                       [==[${ARG_WAITING}]==] [==[${VELTO_TEST_COMPUTES}]==] [==[${VELTO_TEST_WAITS}]==])
   endif()
   include([==[${list_file}]==])
 else()
@@ -56,8 +60,9 @@ endif()
 endif()
 
 # At CTest's start: lists the program's cases and writes one test per suite,
-# or one per case for the suites in <alone>; <extra> adds test properties.
-function(velto_write_suites target exe dir list_file extra alone)
+# or one per case for the suites in <alone>; <extra> adds test properties,
+# <computes> to each test, <waits> instead to those of the suites in <waiting>.
+function(velto_write_suites target exe dir list_file extra alone waiting computes waits)
     execute_process(
         COMMAND ${exe} --gtest_list_tests
         WORKING_DIRECTORY ${dir}
@@ -77,6 +82,13 @@ function(velto_write_suites target exe dir list_file extra alone)
             set(suite ${CMAKE_MATCH_1})
             # CTest reads this file with no policies set, so no IN_LIST.
             list(FIND alone "${suite}" alone_at)
+            list(FIND waiting "${suite}" waiting_at)
+            if(waiting_at GREATER -1)
+                list(REMOVE_ITEM waiting "${suite}")
+                string(REPLACE ";" " " cost "${waits}")
+            else()
+                string(REPLACE ";" " " cost "${computes}")
+            endif()
             if(alone_at GREATER -1)
                 continue()
             endif()
@@ -84,14 +96,18 @@ function(velto_write_suites target exe dir list_file extra alone)
             string(APPEND script
                 "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] "
-                "ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE ${VELTO_ALL_SKIPPED_CODE}${extra})\n")
+                "ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE ${VELTO_ALL_SKIPPED_CODE} ${cost}${extra})\n")
         elseif(line MATCHES "^  ([^ ]+)" AND alone_at GREATER -1)
             set(name "${suite}.${CMAKE_MATCH_1}")
             string(APPEND script
                 "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${name}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] "
-                "ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE ${VELTO_ALL_SKIPPED_CODE}${extra})\n")
+                "ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE ${VELTO_ALL_SKIPPED_CODE} ${cost}${extra})\n")
         endif()
     endforeach()
+    # A suite renamed away leaves no waiting test behind it unnoticed.
+    if(waiting)
+        message(FATAL_ERROR "${exe} has no suite ${waiting} to mark as waiting")
+    endif()
     file(WRITE ${list_file} "${script}")
 endfunction()

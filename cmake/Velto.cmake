@@ -244,7 +244,21 @@ function(velto_finish_qml_plugins)
     endforeach()
 endfunction()
 
-# velto_test(<name> [QML] [SERIAL] [LONG] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...])
+# What a test costs CTest. `velto_ctest` (scripts/common.sh) gives CTest two
+# slots per core and one more. A test takes two, a core of its own
+# (VELTO_TEST_COMPUTES, every test unless it says otherwise): most tests
+# compute for all of their run. A suite that spends nearly all of its run
+# waiting (on a timer, the stand-in, a window left idle; velto_test's
+# WAITING_SUITES) takes one and the label "waits" (VELTO_TEST_WAITS), so it
+# runs beside the tests that compute instead of holding a core it hardly
+# uses. The tests that compute never outnumber the cores. Every test states
+# its cost: a test program of its own passes VELTO_TEST_COMPUTES with its
+# other properties (checked by TestPrograms.EveryTestStatesItsCost).
+set(VELTO_TEST_COMPUTES PROCESSORS 2)
+set(VELTO_TEST_WAITS PROCESSORS 1 LABELS waits)
+
+# velto_test(<name> [QML] [SERIAL] [LONG] [ALONE] SOURCES ... DEPS ... [ALONE_SUITES ...]
+#            [WAITING_SUITES ...])
 # A GoogleTest executable that CTest runs offscreen, one test per suite
 # (TestSuites.cmake). ALONE: one test per case, each in a process of its own,
 # for programs with a main of their own; ALONE_SUITES names the suites whose
@@ -252,13 +266,13 @@ endfunction()
 # process in a state the next case would meet. SERIAL tests
 # run with nothing beside them: real-time playback through a sound server
 # stalls when a loaded machine starves it. LONG tests (a whole app run, a
-# minute or so) start first.
+# minute or so) start first. WAITING_SUITES: suites that mostly wait (above).
 # Tests' own sources: -O0 unless a test build asks otherwise
 # (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
 set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
 
 function(velto_test name)
-    cmake_parse_arguments(ARG "QML;SERIAL;LONG;ALONE" "" "SOURCES;DEPS;ALONE_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "QML;SERIAL;LONG;ALONE" "" "SOURCES;DEPS;ALONE_SUITES;WAITING_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # What the program is made of, for the check that no class is defined
     # twice in one program (tests/CMakeLists.txt).
@@ -299,12 +313,16 @@ function(velto_test name)
         list(APPEND properties COST 1000)
     endif()
     if(NOT ARG_ALONE)
-        velto_add_suites(${name} PROPERTIES ${properties} ALONE ${ARG_ALONE_SUITES})
+        velto_add_suites(${name} PROPERTIES ${properties} ALONE ${ARG_ALONE_SUITES}
+            WAITING ${ARG_WAITING_SUITES})
         return()
+    endif()
+    if(ARG_WAITING_SUITES)
+        message(FATAL_ERROR "${name}: WAITING_SUITES needs a program that runs its suites as tests (not ALONE)")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${properties})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${VELTO_TEST_COMPUTES} ${properties})
 endfunction()
