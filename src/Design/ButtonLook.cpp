@@ -1,15 +1,9 @@
 #include "Design/ButtonLook.h"
 
+#include "Design/Colours.h"
 #include "Design/Theme.h"
 
 namespace Velto::Design {
-
-namespace {
-QColor white(double a)
-{
-    return QColor::fromRgbF(1, 1, 1, float(a));
-}
-} // namespace
 
 ButtonLook::ButtonLook(QObject *parent) : QObject(parent) {}
 

@@ -1,6 +1,7 @@
 #include "Design/Theme.h"
 
 #include "Design/BorderBeam.h"
+#include "Design/Colours.h"
 #include "Design/Springs.h"
 #include "Design/VeltoMark.h"
 
@@ -17,11 +18,6 @@ namespace {
 // up (tiles, tab counts) rely on.
 const QString kSans = QStringLiteral("DejaVu Sans");
 const QString kMono = QStringLiteral("DejaVu Sans Mono");
-
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
 
 double logicalDpi()
 {

@@ -9,17 +9,6 @@ namespace Velto {
 
 namespace {
 
-// Tolerant reads: a wrong type is the same as absent.
-template <typename T>
-std::optional<T> tolerant(const QJsonObject &object, const QString &key)
-{
-    try {
-        return Json::Codec<T>::decode(object.value(key));
-    } catch (const Json::DecodingError &) {
-        return std::nullopt;
-    }
-}
-
 QList<std::optional<qint64>> tolerantStarts(const QJsonValue &value)
 {
     QList<std::optional<qint64>> out;
@@ -84,10 +73,10 @@ QString trimSpaces(const QString &text)
 ShapeBadge ShapeBadge::fromJson(const QJsonObject &object)
 {
     ShapeBadge badge;
-    badge.ref = tolerant<QString>(object, QStringLiteral("ref")).value_or(QString());
-    badge.name = tolerant<QString>(object, QStringLiteral("name")).value_or(QStringLiteral("Summary"));
-    badge.icon = tolerant<QString>(object, QStringLiteral("icon"));
-    badge.color = tolerant<QString>(object, QStringLiteral("color"));
+    badge.ref = Json::lenient<QString>(object, QStringLiteral("ref")).value_or(QString());
+    badge.name = Json::lenient<QString>(object, QStringLiteral("name")).value_or(QStringLiteral("Summary"));
+    badge.icon = Json::lenient<QString>(object, QStringLiteral("icon"));
+    badge.color = Json::lenient<QString>(object, QStringLiteral("color"));
     return badge;
 }
 
@@ -111,19 +100,20 @@ SummaryBlock SummaryBlock::table(QStringList columns, QList<QStringList> rows, Q
 
 SummaryBlock SummaryBlock::fromJson(const QJsonObject &object)
 {
-    const QString kind = tolerant<QString>(object, QStringLiteral("kind")).value_or(QStringLiteral("bullet"));
+    const QString kind = Json::lenient<QString>(object, QStringLiteral("kind")).value_or(QStringLiteral("bullet"));
     SummaryBlock block;
-    block.text = tolerant<QString>(object, QStringLiteral("text")).value_or(QString());
-    block.startMs = tolerant<qint64>(object, QStringLiteral("startMs"));
+    block.text = Json::lenient<QString>(object, QStringLiteral("text")).value_or(QString());
+    block.startMs = Json::lenient<qint64>(object, QStringLiteral("startMs"));
     if (kind == u"paragraph") {
         block.kind = Kind::paragraph;
     } else if (kind == u"quote") {
         block.kind = Kind::quote;
-        block.speaker = tolerant<QString>(object, QStringLiteral("speaker"));
+        block.speaker = Json::lenient<QString>(object, QStringLiteral("speaker"));
     } else if (kind == u"table") {
-        const QStringList columns = tolerant<QStringList>(object, QStringLiteral("columns")).value_or(QStringList());
+        const QStringList columns =
+            Json::lenient<QStringList>(object, QStringLiteral("columns")).value_or(QStringList());
         const QList<QStringList> rows =
-            tolerant<QList<QStringList>>(object, QStringLiteral("rows")).value_or(QList<QStringList>());
+            Json::lenient<QList<QStringList>>(object, QStringLiteral("rows")).value_or(QList<QStringList>());
         return table(columns, rows, tolerantStarts(object.value(QStringLiteral("rowStarts"))));
     }
     return block;
@@ -132,11 +122,12 @@ SummaryBlock SummaryBlock::fromJson(const QJsonObject &object)
 SummarySectionBody SummarySectionBody::fromJson(const QJsonObject &object)
 {
     SummarySectionBody section;
-    section.title = tolerant<QString>(object, QStringLiteral("title")).value_or(QString());
-    section.key = tolerant<QString>(object, QStringLiteral("key")).value_or(section.title);
-    section.format = tolerant<QString>(object, QStringLiteral("format")).value_or(QStringLiteral("bullets"));
-    section.blocks = tolerant<QList<SummaryBlock>>(object, QStringLiteral("blocks")).value_or(QList<SummaryBlock>());
-    section.empty = tolerant<bool>(object, QStringLiteral("empty")).value_or(false);
+    section.title = Json::lenient<QString>(object, QStringLiteral("title")).value_or(QString());
+    section.key = Json::lenient<QString>(object, QStringLiteral("key")).value_or(section.title);
+    section.format = Json::lenient<QString>(object, QStringLiteral("format")).value_or(QStringLiteral("bullets"));
+    section.blocks =
+        Json::lenient<QList<SummaryBlock>>(object, QStringLiteral("blocks")).value_or(QList<SummaryBlock>());
+    section.empty = Json::lenient<bool>(object, QStringLiteral("empty")).value_or(false);
     return section;
 }
 

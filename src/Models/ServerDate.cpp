@@ -1,5 +1,7 @@
 #include "Models/ServerDate.h"
 
+#include "Models/TextUnits.h"
+
 #include <QtCore/QHashFunctions>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
@@ -11,11 +13,6 @@ namespace Velto {
 namespace {
 
 constexpr double kMaxMilliseconds = 8.64e15;
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 } // namespace
 
@@ -37,13 +34,7 @@ ServerDate ServerDate::fromJsonValue(const QJsonValue &value)
 
 std::optional<double> ServerDate::parseText(const QString &raw)
 {
-    qsizetype start = 0;
-    qsizetype end = raw.size();
-    while (start < end && isHorizontalSpace(raw.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(raw.at(end - 1)))
-        --end;
-    QString text = raw.mid(start, end - start);
+    QString text = TextUnits::trimBlanks(raw);
 
     // Fractional seconds of any length are dropped: dates have whole seconds.
     static const QRegularExpression fraction(QStringLiteral("\\.\\d+"));

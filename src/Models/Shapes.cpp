@@ -8,17 +8,6 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" · ");
 
-// A malformed optional field reads as absent.
-template <typename T>
-std::optional<T> tolerant(const QJsonObject &object, const QString &key)
-{
-    try {
-        return Json::Codec<T>::decode(object.value(key));
-    } catch (const Json::DecodingError &) {
-        return std::nullopt;
-    }
-}
-
 ShapeMeta shape(const char *ref, const char *name, const char *icon, std::initializer_list<const char *> titles)
 {
     ShapeMeta meta{QString::fromUtf8(ref), QString::fromUtf8(name), QString::fromUtf8(icon), std::nullopt, {}};
@@ -43,10 +32,10 @@ ShapeMeta ShapeMeta::fromJson(const QJsonObject &object)
 {
     ShapeMeta meta;
     meta.ref = Json::required<QString>(object, QStringLiteral("ref"));
-    meta.name = tolerant<QString>(object, QStringLiteral("name")).value_or(meta.ref);
-    meta.icon = tolerant<QString>(object, QStringLiteral("icon"));
-    meta.color = tolerant<QString>(object, QStringLiteral("color"));
-    meta.sectionTitles = tolerant<QStringList>(object, QStringLiteral("sectionTitles")).value_or(QStringList());
+    meta.name = Json::lenient<QString>(object, QStringLiteral("name")).value_or(meta.ref);
+    meta.icon = Json::lenient<QString>(object, QStringLiteral("icon"));
+    meta.color = Json::lenient<QString>(object, QStringLiteral("color"));
+    meta.sectionTitles = Json::lenient<QStringList>(object, QStringLiteral("sectionTitles")).value_or(QStringList());
     return meta;
 }
 
@@ -89,13 +78,13 @@ SummaryVersion SummaryVersion::fromJson(const QJsonObject &object)
 {
     SummaryVersion version;
     version.id = Json::required<QString>(object, QStringLiteral("id"));
-    version.shapeRef = tolerant<QString>(object, QStringLiteral("shapeRef")).value_or(QString());
-    version.shapeName = tolerant<QString>(object, QStringLiteral("shapeName")).value_or(QStringLiteral("Summary"));
-    version.shapeIcon = tolerant<QString>(object, QStringLiteral("shapeIcon"));
-    version.status = tolerant<QString>(object, QStringLiteral("status")).value_or(QStringLiteral("ready"));
-    version.label = tolerant<QString>(object, QStringLiteral("label"));
-    version.pinned = tolerant<bool>(object, QStringLiteral("pinned")).value_or(false);
-    version.model = tolerant<QString>(object, QStringLiteral("model"));
+    version.shapeRef = Json::lenient<QString>(object, QStringLiteral("shapeRef")).value_or(QString());
+    version.shapeName = Json::lenient<QString>(object, QStringLiteral("shapeName")).value_or(QStringLiteral("Summary"));
+    version.shapeIcon = Json::lenient<QString>(object, QStringLiteral("shapeIcon"));
+    version.status = Json::lenient<QString>(object, QStringLiteral("status")).value_or(QStringLiteral("ready"));
+    version.label = Json::lenient<QString>(object, QStringLiteral("label"));
+    version.pinned = Json::lenient<bool>(object, QStringLiteral("pinned")).value_or(false);
+    version.model = Json::lenient<QString>(object, QStringLiteral("model"));
     const QJsonValue created = object.value(QStringLiteral("createdAt"));
     if (!created.isUndefined() && !created.isNull())
         version.createdAt = ServerDate::fromJsonValue(created);

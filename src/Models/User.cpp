@@ -1,6 +1,7 @@
 #include "Models/User.h"
 
 #include "Core/Json/JsonDecode.h"
+#include "Models/TextUnits.h"
 
 #include <QtCore/QTextBoundaryFinder>
 
@@ -18,23 +19,6 @@ QString firstGrapheme(const QString &text)
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
     return end > 0 ? text.left(end) : text;
-}
-
-// Tab and the Unicode space separators; line breaks stay.
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -63,7 +47,7 @@ QString User::initials() const
 
 QString User::firstName() const
 {
-    const QStringList words = piecesAt(trimHorizontal(name.value_or(QString())), u' ');
+    const QStringList words = piecesAt(TextUnits::trimBlanks(name.value_or(QString())), u' ');
     if (!words.isEmpty())
         return words.first();
     const QStringList parts = piecesAt(email, u'@');

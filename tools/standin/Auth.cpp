@@ -47,27 +47,12 @@ QString randomText()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-Reply page(const QString &title, const QString &body, const QString &refreshTo = {})
-{
-    QString head = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>")
-                       .arg(title.toHtmlEscaped());
-    if (!refreshTo.isEmpty())
-        head += QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">").arg(refreshTo.toHtmlEscaped());
-    return Reply::raw(200, (head + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>")).toUtf8(),
-                      "text/html; charset=utf-8");
-}
-
 std::optional<QString> bearer(const RecordedRequest &request)
 {
     const QByteArray header = request.header("Authorization");
     if (!header.startsWith("Bearer "))
         return std::nullopt;
     return QString::fromUtf8(header.mid(7));
-}
-
-Reply unauthorized()
-{
-    return Reply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not authenticated")}}, 401);
 }
 
 /// PATCH /v1/users/me/onboarding {"role"?, "source"?, "completed"?}: keeps
@@ -138,11 +123,11 @@ std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<Q
     server.on("GET", QStringLiteral("/desktop/sign-in"), [state](const RecordedRequest &request) {
         const QString returned = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         if (returned.isEmpty())
-            return page(QStringLiteral("Velto"), QStringLiteral("<p>This sign-in link is missing its state.</p>"));
+            return htmlPage(QStringLiteral("Velto"), QStringLiteral("<p>This sign-in link is missing its state.</p>"));
         const QString account = request.query.queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
         const std::optional<qsizetype> user = account.isEmpty() ? std::optional<qsizetype>(0) : state->indexOf(account);
         if (!user || state->users.isEmpty())
-            return page(QStringLiteral("Velto"), QStringLiteral("<p>There is no such account here.</p>"));
+            return htmlPage(QStringLiteral("Velto"), QStringLiteral("<p>There is no such account here.</p>"));
         const QString code = QStringLiteral("code_") + randomText();
         state->codes.insert(code, *user);
         QUrl link(QStringLiteral("velto://auth"));
@@ -151,21 +136,21 @@ std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<Q
                           + QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(returned, safe)),
                       QUrl::StrictMode);
         const QString target = QString::fromUtf8(link.toEncoded());
-        return page(QStringLiteral("Signed in to Velto"),
-                    QStringLiteral("<h1>You're signed in</h1><p><a id=\"open\" href=\"%1\">Open Velto</a></p>")
-                        .arg(target.toHtmlEscaped()),
-                    target);
+        return htmlPage(QStringLiteral("Signed in to Velto"),
+                        QStringLiteral("<h1>You're signed in</h1><p><a id=\"open\" href=\"%1\">Open Velto</a></p>")
+                            .arg(target.toHtmlEscaped()),
+                        target);
     });
 
     server.on("GET", QStringLiteral("/sign-up"), [](const RecordedRequest &request) {
         const QString next = request.query.queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded);
         // Only ever leads on to the desktop sign-in on this host.
         if (!next.startsWith(QStringLiteral("/desktop/sign-in?")))
-            return page(QStringLiteral("Velto"), QStringLiteral("<p>Nothing to sign up for here.</p>"));
-        return page(QStringLiteral("Create your Velto account"),
-                    QStringLiteral("<h1>Account created</h1><p><a id=\"next\" href=\"%1\">Continue</a></p>")
-                        .arg(next.toHtmlEscaped()),
-                    next);
+            return htmlPage(QStringLiteral("Velto"), QStringLiteral("<p>Nothing to sign up for here.</p>"));
+        return htmlPage(QStringLiteral("Create your Velto account"),
+                        QStringLiteral("<h1>Account created</h1><p><a id=\"next\" href=\"%1\">Continue</a></p>")
+                            .arg(next.toHtmlEscaped()),
+                        next);
     });
 
     server.on("POST", QStringLiteral("/api/auth/desktop/exchange"), [state](const RecordedRequest &request) {

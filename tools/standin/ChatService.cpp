@@ -1,5 +1,6 @@
 #include "ChatService.h"
 
+#include "Durations.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
 
@@ -16,7 +17,6 @@ namespace Velto::Standin {
 
 namespace {
 
-constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
 constexpr qint64 kMaxFile = 10'485'760;
 
 // The one id after `prefix`, percent-decoded; empty when the rest is not
@@ -82,7 +82,7 @@ bool mentions(const QString &question, std::initializer_list<const char *> words
     return std::any_of(words.begin(), words.end(), [&](const char *w) { return q.contains(QLatin1String(w)); });
 }
 
-QByteArray event(const QString &name, const QByteArray &data)
+QByteArray chatEvent(const QString &name, const QByteArray &data)
 {
     QByteArray out = "event: " + name.toUtf8() + '\n';
     for (const QByteArray &line : data.split('\n'))
@@ -133,7 +133,7 @@ Reply eventStream(const QList<QPair<QString, QByteArray>> &events, bool cut, int
 {
     std::vector<Reply::Chunk> chunks;
     for (const auto &[name, data] : events)
-        chunks.push_back({chunked(event(name, data)), pauseMs});
+        chunks.push_back({chunked(chatEvent(name, data)), pauseMs});
     if (!cut)
         chunks.push_back({"0\r\n\r\n", 0});
     Reply r = Reply::eventStream(std::move(chunks));

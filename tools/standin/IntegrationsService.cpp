@@ -1,6 +1,7 @@
 #include "IntegrationsService.h"
 
 #include "StandinServer.h"
+#include "Utf8.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -13,15 +14,6 @@
 namespace Velto::Standin {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-Reply unauthorized()
-{
-    return problem(401, s("Not authenticated"));
-}
 
 QJsonObject bodyOf(const RecordedRequest &request)
 {
@@ -38,19 +30,6 @@ QJsonObject entry(const char *provider, const char *name, const char *category, 
     if (availability)
         o.insert(s("availability"), s(availability));
     return o;
-}
-
-QString htmlPage(const QString &title, const QString &body, const QString &refreshTo = {})
-{
-    QString head = s("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>").arg(title.toHtmlEscaped());
-    if (!refreshTo.isEmpty())
-        head += s("<meta http-equiv=\"refresh\" content=\"0;url=%1\">").arg(refreshTo.toHtmlEscaped());
-    return head + s("</head><body>") + body + s("</body></html>");
-}
-
-Reply page(const QString &title, const QString &body, const QString &refreshTo = {})
-{
-    return Reply::raw(200, htmlPage(title, body, refreshTo).toUtf8(), "text/html; charset=utf-8");
 }
 
 QString providerName(const QJsonArray &catalog, const QString &provider)
@@ -282,17 +261,17 @@ Reply IntegrationsService::consentPage(const RecordedRequest &request)
     const QString grant = request.query.queryItemValue(s("grant"), QUrl::FullyDecoded);
     const auto it = m_grants.constFind(grant);
     if (it == m_grants.constEnd())
-        return page(s("Velto"), s("<p>This connection link has expired.</p>"));
+        return htmlPage(s("Velto"), s("<p>This connection link has expired.</p>"));
     const QString name = providerName(m_catalog, it->provider);
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(grant));
     QString asks = it->provider == u"slack" ? s("Add Velto to your Slack workspace?")
                                             : s("Allow Velto to use your %1 account?").arg(name);
     if (!it->features.isEmpty())
         asks += s(" It asks for: %1.").arg(it->features.join(s(", ")));
-    return page(s("Connect %1").arg(name),
-                s("<h1>%1</h1><p><a id=\"allow\" href=\"%2?grant=%3\">Allow</a> "
-                  "<a id=\"cancel\" href=\"%4?grant=%3\">Cancel</a></p>")
-                    .arg(asks.toHtmlEscaped(), s(allowPath), encoded, s(cancelPath)));
+    return htmlPage(s("Connect %1").arg(name),
+                    s("<h1>%1</h1><p><a id=\"allow\" href=\"%2?grant=%3\">Allow</a> "
+                      "<a id=\"cancel\" href=\"%4?grant=%3\">Cancel</a></p>")
+                        .arg(asks.toHtmlEscaped(), s(allowPath), encoded, s(cancelPath)));
 }
 
 Reply IntegrationsService::decide(const RecordedRequest &request, bool allowed)
@@ -300,14 +279,14 @@ Reply IntegrationsService::decide(const RecordedRequest &request, bool allowed)
     const QString grant = request.query.queryItemValue(s("grant"), QUrl::FullyDecoded);
     const std::optional<Grant> found = m_grants.contains(grant) ? std::optional(m_grants.take(grant)) : std::nullopt;
     if (!found)
-        return page(s("Velto"), s("<p>This connection link has expired.</p>"));
+        return htmlPage(s("Velto"), s("<p>This connection link has expired.</p>"));
     if (allowed)
         allow(*found);
     const QString target = allowed ? s("velto://integrations") : s("velto://integrations?error=access_denied");
-    return page(allowed ? s("Connected") : s("Cancelled"),
-                s("<h1>%1</h1><p><a id=\"open\" href=\"%2\">Back to Velto</a></p>")
-                    .arg(allowed ? s("You're connected") : s("Nothing was connected"), target.toHtmlEscaped()),
-                target);
+    return htmlPage(allowed ? s("Connected") : s("Cancelled"),
+                    s("<h1>%1</h1><p><a id=\"open\" href=\"%2\">Back to Velto</a></p>")
+                        .arg(allowed ? s("You're connected") : s("Nothing was connected"), target.toHtmlEscaped()),
+                    target);
 }
 
 std::shared_ptr<IntegrationsService> installIntegrations(StandinServer &server, IntegrationsService::Owner owner)

@@ -1,6 +1,7 @@
 #include "NotesService.h"
 
 #include "Auth.h"
+#include "Durations.h"
 #include "JsonKeys.h"
 #include "NoteSearch.h"
 #include "NoteSeed.h"
@@ -23,12 +24,8 @@ namespace Velto::Standin {
 
 namespace {
 
-constexpr qint64 kMinute = 60'000;
-constexpr qint64 kHour = 60 * kMinute;
-constexpr qint64 kDay = 24 * kHour;
 constexpr int kMaxLimit = 100;
 
-const QString kId = QStringLiteral("id");
 const QString kCreatedAt = QStringLiteral("createdAt");
 Reply missing()
 {

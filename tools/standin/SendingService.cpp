@@ -3,6 +3,7 @@
 #include "IntegrationsService.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
+#include "Utf8.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -14,10 +15,6 @@ namespace Velto::Standin {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 QJsonObject person(const char *name, QStringList emails)
 {
     return {{s("name"), s(name)}, {s("suggestedEmails"), QJsonArray::fromStringList(emails)}};

@@ -82,7 +82,7 @@ QString slug(const QString &title)
 }
 
 // One event of a stream; CRLF line ends on every other one, as some proxies write them.
-QByteArray event(const QString &name, const QString &data, bool crlf)
+QByteArray shapeEvent(const QString &name, const QString &data, bool crlf)
 {
     const QByteArray end = crlf ? "\r\n" : "\n";
     QByteArray out = "event: " + name.toUtf8() + end;
@@ -448,28 +448,28 @@ Reply ShapesService::generate(const QString &owner, const QString &note, const Q
                  {QStringLiteral("createdAt"), now}};
 
     // The whole stream: meta, the text in pieces that cut lines, then summary.
-    QByteArray bytes = event(QStringLiteral("meta"), QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("shape"), badge}}).toJson(QJsonDocument::Compact)), false);
+    QByteArray bytes = shapeEvent(QStringLiteral("meta"), QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("shape"), badge}}).toJson(QJsonDocument::Compact)), false);
     static constexpr int kPieces[] = {7, 13, 3, 21, 9, 1, 17};
     qsizetype at = 0;
     int n = 0;
     qsizetype halfBytes = -1;
     while (at < text.size()) {
         const qsizetype size = kPieces[n % std::size(kPieces)];
-        bytes += event(QStringLiteral("delta"), text.mid(at, size), n % 2 == 1);
+        bytes += shapeEvent(QStringLiteral("delta"), text.mid(at, size), n % 2 == 1);
         at += size;
         ++n;
         if (halfBytes < 0 && at >= text.size() / 2) {
             halfBytes = bytes.size();
             if (failure == Failure::chatErrorWord)
-                bytes += event(QStringLiteral("chat_error"), QStringLiteral("overloaded"), false);
+                bytes += shapeEvent(QStringLiteral("chat_error"), QStringLiteral("overloaded"), false);
             else if (failure == Failure::chatErrorSentence)
-                bytes += event(QStringLiteral("chat_error"), QString::fromUtf8(chatErrorSentence), false);
+                bytes += shapeEvent(QStringLiteral("chat_error"), QString::fromUtf8(chatErrorSentence), false);
         }
     }
     const QJsonValue summary = failure == Failure::summaryAsText
                                    ? QJsonValue(QString::fromUtf8(QJsonDocument(v.summary).toJson(QJsonDocument::Compact)))
                                    : QJsonValue(v.summary);
-    bytes += event(QStringLiteral("summary"),
+    bytes += shapeEvent(QStringLiteral("summary"),
                    QString::fromUtf8(QJsonDocument(QJsonObject{{kActive, summary}}).toJson(QJsonDocument::Compact)), false);
 
     std::vector<Reply::Chunk> chunks;

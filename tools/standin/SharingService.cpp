@@ -1,5 +1,6 @@
 #include "SharingService.h"
 
+#include "JsonKeys.h"
 #include "NotesBook.h"
 #include "StandinServer.h"
 
@@ -16,7 +17,6 @@ const QString kToken = QStringLiteral("token");
 const QString kIncludeAudio = QStringLiteral("includeAudio");
 const QString kExpiresAt = QStringLiteral("expiresAt");
 const QString kRevokedAt = QStringLiteral("revokedAt");
-const QString kEmail = QStringLiteral("email");
 // A date as the links carry it: milliseconds or ISO 8601 text.
 std::optional<QDateTime> dateOf(const QJsonValue &value)
 {

@@ -80,6 +80,18 @@ Reply problem(int status, const QString &detail)
     return Reply::json(QJsonObject{{QStringLiteral("detail"), detail}}, status);
 }
 
+Reply unauthorized() { return problem(401, QStringLiteral("Not authenticated")); }
+
+Reply htmlPage(const QString &title, const QString &body, const QString &refreshTo)
+{
+    QString head = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>")
+                       .arg(title.toHtmlEscaped());
+    if (!refreshTo.isEmpty())
+        head += QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">").arg(refreshTo.toHtmlEscaped());
+    return Reply::raw(200, (head + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>")).toUtf8(),
+                      "text/html; charset=utf-8");
+}
+
 std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);

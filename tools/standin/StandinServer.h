@@ -82,6 +82,11 @@ using Handler = std::function<Reply(const RecordedRequest &)>;
 
 /// An error answer as the service gives it: {"detail": <detail>}.
 Reply problem(int status, const QString &detail);
+/// 401 {"detail": "Not authenticated"}: no signed-in account.
+Reply unauthorized();
+/// A small HTML page for a browser (sign-in, connecting an integration);
+/// with `refreshTo`, the page sends the browser on there at once.
+Reply htmlPage(const QString &title, const QString &body, const QString &refreshTo = {});
 /// The body as a JSON object; none when it is not one.
 std::optional<QJsonObject> bodyObject(const RecordedRequest &request);
 /// A raw path's segments, each percent-decoded on its own, so an encoded "/"

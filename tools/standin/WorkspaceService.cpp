@@ -1,5 +1,6 @@
 #include "WorkspaceService.h"
 
+#include "JsonKeys.h"
 #include "NotesBook.h"
 #include "NotesService.h"
 #include "StandinServer.h"
@@ -14,10 +15,8 @@ namespace Velto::Standin {
 namespace {
 
 const QString kUserId = QStringLiteral("userId");
-const QString kEmail = QStringLiteral("email");
 const QString kName = QStringLiteral("name");
 const QString kRole = QStringLiteral("role");
-const QString kId = QStringLiteral("id");
 bool runs(const QString &role)
 {
     return role == u"owner" || role == u"admin";

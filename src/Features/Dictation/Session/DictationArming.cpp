@@ -9,6 +9,7 @@
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
+#include "Features/Dictation/Session/StageText.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -23,13 +24,12 @@ namespace {
 constexpr auto pollEvery = std::chrono::milliseconds(2000);
 constexpr qint64 warmForMs = 20'000;
 
-QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // Log lines are built here, outside the coroutines (GCC 12 and
 // QStringLiteral inside coroutine bodies do not mix).
 QString grantLine(bool trusted, DictationKey key)
 {
-    return QStringLiteral("accessibility now %1: re-arming %2").arg(yesNo(trusted), DictationKeys::rawValue(key));
+    return QStringLiteral("accessibility now %1: re-arming %2")
+        .arg(StageText::trueOrFalse(trusted), DictationKeys::rawValue(key));
 }
 
 QString keyLostText() { return QStringLiteral("The dictation key stopped answering. Trying again."); }

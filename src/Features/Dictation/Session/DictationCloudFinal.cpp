@@ -43,8 +43,6 @@ QString shortPartialLine(const QString &ck)
     return sessionLine(ck, QStringLiteral("cloud final is a short partial, typing the draft"));
 }
 
-QString kindDraft() { return QStringLiteral("draft"); }
-QString kindFailed() { return QStringLiteral("failed"); }
 
 // A dropped or timed-out stream makes the next races ask the second
 // hearing at once.

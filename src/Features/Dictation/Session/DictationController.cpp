@@ -13,6 +13,7 @@
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Features/Dictation/Session/DictationTraceHold.h"
+#include "Features/Dictation/Session/StageText.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -34,8 +35,6 @@
 namespace Velto {
 
 namespace {
-
-QString yesNo(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // A wait on the monotonic clock (it stops while the machine sleeps) made of
 // the injected clock's waits: after each, what is left of the uptime is
@@ -364,8 +363,8 @@ void DictationController::start()
     m_forget->startTick();
 
     log().append(QStringLiteral("armed key=%1 hold=%2 ax=%3")
-                            .arg(DictationKeys::rawValue(key), yesNo(m_sensor->holdMode()),
-                                 yesNo(m_sensor->accessibilityGranted())));
+                            .arg(DictationKeys::rawValue(key), StageText::trueOrFalse(m_sensor->holdMode()),
+                                 StageText::trueOrFalse(m_sensor->accessibilityGranted())));
 }
 
 void DictationController::stop()

@@ -36,7 +36,7 @@ void say(DictationLog &log, const QString &clientKey, const QString &rest)
 
 QString unreadableLine() { return QStringLiteral("edit watch: the field would not give its value, recording nothing"); }
 
-QString skippedLine(const QString &reason) { return QStringLiteral("learn account: not asked (") + reason + u')'; }
+QString learnNotAskedLine(const QString &reason) { return QStringLiteral("learn account: not asked (") + reason + u')'; }
 
 /// The text as the field compares it: trimmed, quotes and spaces folded.
 QString comparable(const QString &text) { return Inserter::normalise(text.trimmed()); }
@@ -322,7 +322,7 @@ void DictationEditWatch::offerToAccount(const SessionPtr &s, const QString &type
 {
     const LearnSync::Gate gate = this->gate(s->insertVerified.value_or(false));
     if (const auto reason = LearnSync::refusal(gate)) {
-        say(m_owner.log(), s->clientKey, skippedLine(*reason));
+        say(m_owner.log(), s->clientKey, learnNotAskedLine(*reason));
         return;
     }
     const std::optional<QString> app = target.app.name.isEmpty() ? std::nullopt : std::optional(target.app.name);
@@ -343,7 +343,7 @@ QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QS
         co_return;
     self->apply(outcome);
     if (outcome.kind == LearnSync::Outcome::Kind::Skipped)
-        say(self->m_owner.log(), clientKey, skippedLine(outcome.reason));
+        say(self->m_owner.log(), clientKey, learnNotAskedLine(outcome.reason));
     emit self->learnOffered(clientKey);
 }
 

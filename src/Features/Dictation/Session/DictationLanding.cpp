@@ -53,8 +53,6 @@ QString sendAloneLine(const QString &ck, bool pressed)
 QString noReturnText() { return QStringLiteral("Couldn't press Return here"); }
 QString local() { return QStringLiteral("local"); }
 QString cloudSource() { return QStringLiteral("cloud"); }
-QString kindDraft() { return QStringLiteral("draft"); }
-QString kindFailed() { return QStringLiteral("failed"); }
 QString correctionEmpty() { return QStringLiteral("empty"); }
 
 } // namespace

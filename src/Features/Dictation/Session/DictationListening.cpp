@@ -7,6 +7,7 @@
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/SessionContext.h"
 #include "Features/Dictation/Session/SessionRecord.h"
+#include "Features/Dictation/Session/StageText.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -20,19 +21,15 @@ namespace Velto {
 
 namespace {
 
+using namespace StageText;
+
 constexpr double speechLevel = 0.08;
 constexpr auto handsFreePoll = std::chrono::milliseconds(150);
 constexpr qint64 handsFreeLimitMs = 179'999;
 constexpr qint64 handsFreeSilenceMs = 1100;
 
-QString tf(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // Log lines and texts are built here, outside the coroutines (GCC 12 and
 // QStringLiteral inside coroutine bodies do not mix).
-QString sessionLine(const QString &clientKey, const QString &rest)
-{
-    return QStringLiteral("session ") + clientKey + u' ' + rest;
-}
 QString draftFailedLine(const QString &ck, const QString &why) { return sessionLine(ck, QStringLiteral("draft failed: ") + why); }
 QString shotFolder(const QString &root, qint64 epochMs, const QString &clientKey)
 {
@@ -65,7 +62,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     const QString bundle =
         s->target && !s->target->app.bundleId.isEmpty() ? s->target->app.bundleId : QStringLiteral("?");
     m_owner.log().append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
-                                                      .arg(tf(locked), bundle,
+                                                      .arg(trueOrFalse(locked), bundle,
                                                            s->input ? s->input->line() : QStringLiteral("unknown"))
                                                       .arg(s->timings.warm.value_or(-1))));
     m_deps.widget->emitEvent(WidgetEvent::Inhale{});

@@ -27,7 +27,7 @@ QString askedLine(const QString &ck, qint64 ms, SttRace::Trigger trigger)
     return sessionLine(ck, QStringLiteral("second hearing asked at %1 ms: %2").arg(ms).arg(SttRace::rawValue(trigger)));
 }
 
-QString skippedLine(const QString &ck)
+QString secondHearingSkippedLine(const QString &ck)
 {
     return sessionLine(ck, QStringLiteral("second hearing skipped: no audio, or longer than 120 s"));
 }
@@ -261,7 +261,7 @@ QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, Canc
     if (!self)
         co_return std::nullopt;
     if (audio->overflowed() || audio->data().isEmpty()) {
-        dictationLog.append(skippedLine(s->clientKey));
+        dictationLog.append(secondHearingSkippedLine(s->clientKey));
         co_return std::nullopt;
     }
     TranscribeBody body;

@@ -23,7 +23,12 @@ inline QString sessionLine(const QString &clientKey, const QString &rest)
 
 inline bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 
+/// A yes or no as the log lines write it.
+inline QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
 inline QString kindInserted() { return QStringLiteral("inserted"); }
+inline QString kindDraft() { return QStringLiteral("draft"); }
+inline QString kindFailed() { return QStringLiteral("failed"); }
 inline QString localSource() { return QStringLiteral("local"); }
 inline QString correctionFor(NotTypedReason reason)
 {
