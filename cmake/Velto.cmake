@@ -55,10 +55,11 @@ endfunction()
 # every source includes, which sources compiled as one read once. Each of the
 # product's libraries compiles as one batch, as each test program does: every
 # batch pays again for that header load and for the code of every inline Qt
-# and QCoro template it uses, and one batch per library took about 11% less
-# to compile the product than batches of eight. The sources of a library so
-# share a file: a helper of a source's anonymous namespace must not take a
-# name another source of the library uses. The compiled QML keeps batches of
+# and QCoro template it uses. One batch per library compiled the product's
+# libraries in a quarter less time than batches of eight (two cores, no
+# compiler cache: 554 s against 743 s). The sources of a library so share a
+# file: a helper of a source's anonymous namespace must not take a name
+# another source of the library uses. The compiled QML keeps batches of
 # VELTO_UNITY_BATCH (_velto_qmlcache_batches).
 # Off (-DVELTO_UNITY=OFF), every source compiles alone: a change rebuilds
 # one file instead of its batch, for a developer who edits one file often.
