@@ -43,7 +43,6 @@ QString shortPartialLine(const QString &ck)
     return sessionLine(ck, QStringLiteral("cloud final is a short partial, typing the draft"));
 }
 
-
 // A dropped or timed-out stream makes the next races ask the second
 // hearing at once.
 bool stampsFailure(const CloudFailure &failure)
