@@ -279,6 +279,26 @@ set(VELTO_TEST_WAITS PROCESSORS 1 LABELS waits)
 # (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
 set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
 
+# velto_test_code(<target>): a target of test code (a test program, or a
+# main or helper library of some) compiles as every test does. Its own code
+# without optimisation: the test batches are the largest share of a cold
+# build, and -O0 takes a quarter to a third off each of them; what a test
+# exercises, the product's libraries, keeps the build type's optimisation, so
+# tests still run the code users run. Its sources as one: each compile of a
+# test pays for its header load and for the code of every inline Qt, QCoro
+# and GoogleTest function it uses, again per batch (one batch per program
+# took a third less than batches of eight: a sample of nine programs on two
+# cores, 122 s against 82 s); a helper of a source's anonymous namespace so
+# must not take a name another source of the target uses. And the tests'
+# precompiled header, whose modules it links.
+function(velto_test_code target)
+    target_compile_options(${target} PRIVATE ${VELTO_WARNINGS} ${VELTO_TEST_OPTIMIZE})
+    target_link_libraries(${target} PRIVATE
+        GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets Qt6::Quick QCoro6::Core)
+    velto_unity(${target} 0)
+    velto_use_pch(${target} test)
+endfunction()
+
 function(velto_test name)
     cmake_parse_arguments(ARG "QML;SERIAL;LONG;ALONE" "" "SOURCES;DEPS;ALONE_SUITES;WAITING_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -290,26 +310,13 @@ function(velto_test name)
         string(APPEND listed "${source}\n")
     endforeach()
     file(WRITE ${PROJECT_BINARY_DIR}/test-programs/${name}.txt "${listed}")
-    # A test's own code is compiled without optimisation: the test batches are
-    # the largest share of a cold build, and -O0 takes a quarter to a third
-    # off each of them. What a test exercises, the product's libraries, keeps
-    # the build type's optimisation, so tests still run the code users run.
-    target_compile_options(${name} PRIVATE ${VELTO_WARNINGS} ${VELTO_TEST_OPTIMIZE})
     target_link_libraries(${name} PRIVATE velto_test_support ${ARG_DEPS})
-    # A test program's sources compile as one: each compile of a test pays
-    # for its header load and for the code of every inline Qt, QCoro and
-    # GoogleTest function it uses, again per batch. One batch per program
-    # took a third less than batches of eight (a sample of nine programs on
-    # two cores, 122 s against 82 s). The sources of one program so share a
-    # file: a helper of a source's anonymous namespace must not take a name
-    # another source of the program uses.
-    velto_unity(${name} 0)
+    velto_test_code(${name})
     if(ARG_QML)
         velto_link_qml_plugins(${name})
         # Support/Animations.h reads the QML animation timer.
         target_link_libraries(${name} PRIVATE Qt6::QmlPrivate)
     endif()
-    velto_use_pch(${name} test)
     # LONG: CTest starts them before the rest (a fresh build folder, as in
     # CI, has no times of an earlier run, and it goes in order), so a run of
     # a minute does not end the suite alone.
