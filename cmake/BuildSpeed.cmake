@@ -91,7 +91,7 @@ set(VELTO_PCH_QML
     <QtQuick/QQuickItem> <QtQuick/QQuickWindow>)
 set(VELTO_PCH_TEST
     ${VELTO_PCH_QML}
-    <gtest/gtest.h> <gmock/gmock.h> <QtTest/QTest> <QtTest/QSignalSpy>)
+    <gtest/gtest.h> <QtTest/QTest> <QtTest/QSignalSpy>)
 
 # Builds the owner of one kind on first use.
 function(_velto_pch_owner kind out)

@@ -28,7 +28,7 @@ using Mode = Standin::LiveWordsSeed::Mode;
 namespace {
 
 // The log's lines without the fake clock's time of day.
-QStringList linesOf(const QString &path)
+QStringList unstampedLinesOf(const QString &path)
 {
     const QString stamp = SelfTestLog::timeOfDay(QTime(8, 0, 0)) + u' ';
     QStringList out;
@@ -109,6 +109,6 @@ TEST(LiveWordsSelfTestLoopback, EachWayOfTheSeedShowsInTheCasesLines)
         LiveWordsSelfTest test(std::move(deps));
         Testing::runTask(test.runCase(hindi), std::chrono::seconds(20));
 
-        EXPECT_EQ(linesOf(log.file()), row.lines) << name.toStdString();
+        EXPECT_EQ(unstampedLinesOf(log.file()), row.lines) << name.toStdString();
     }
 }

@@ -3,6 +3,7 @@
 // started here.
 
 #include "Features/Meetings/MeetingSensing.h"
+#include "MeetingSnapshotBuilder.h"
 #include "StandInBrowser.h"
 
 #include "DesktopSession.h"
@@ -44,9 +45,6 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-
-const QString zoom = QStringLiteral("us.zoom.xos");
-const QString firefox = QStringLiteral("org.mozilla.firefox");
 
 // A client of the sound server that is no descendant of this test: the
 // launcher forks twice, so the client's parent is not us.

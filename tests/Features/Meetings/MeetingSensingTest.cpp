@@ -15,6 +15,7 @@ using namespace Velto;
 using Platform::Accessibility::Frontmost;
 using Platform::Processes::ProcessTree;
 using Testing::chrome;
+using Testing::firefox;
 using Testing::zoom;
 using Platform::Processes::RunningApp;
 using Platform::Sim::FakeBrowserWindows;
@@ -22,7 +23,6 @@ using Platform::Sim::SimMeetingSensors;
 
 namespace {
 
-const QString firefox = QStringLiteral("org.mozilla.firefox");
 const QString own = QStringLiteral("com.velto.Velto");
 const QString meet = QStringLiteral("https://meet.google.com/abc-defg-hij");
 const QString zoomRoom = QStringLiteral("https://us02web.zoom.us/j/123456789");

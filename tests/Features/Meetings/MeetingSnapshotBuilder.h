@@ -9,6 +9,7 @@ inline const QString slack = QStringLiteral("com.tinyspeck.slackmacgap");
 inline const QString whatsApp = QStringLiteral("net.whatsapp.WhatsApp");
 inline const QString teams = QStringLiteral("com.microsoft.teams2");
 inline const QString chrome = QStringLiteral("com.google.Chrome");
+inline const QString firefox = QStringLiteral("org.mozilla.firefox");
 inline const QString safari = QStringLiteral("com.apple.Safari");
 inline const QString arc = QStringLiteral("company.thebrowser.Browser");
 inline const QString meetRoom = QStringLiteral("meet.google.com/abc-defg-hij");

@@ -7,14 +7,13 @@
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
-
-// Labels read as text when a comparison fails.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace Velto;
 using Platform::Keys::EventType;

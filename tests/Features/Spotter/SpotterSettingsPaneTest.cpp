@@ -17,6 +17,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
+#include "Support/QStringPrint.h"
 #include "Support/RunTask.h"
 
 #include "CueAccess.h"
@@ -26,9 +27,6 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
-
-// Texts read as text when a comparison fails.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace Velto;
 using Platform::Keys::EventType;

@@ -3,16 +3,11 @@
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Models/Dictation/LanguageProfile.h"
 
+#include "Support/QStringPrint.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QString>
-
-#include <ostream>
-
-// Readable failures for QString comparisons.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace Velto::Testing {
 

@@ -1,25 +1,16 @@
 #include "Features/Dictation/HUD/IslandContent.h"
 #include "Features/Dictation/HUD/IslandLayout.h"
+#include "IslandCases.h"
 
 #include <gtest/gtest.h>
 
 using namespace Velto;
+using namespace Velto::IslandCases;
 using W = WidgetState;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
-const AppInfo notes{QStringLiteral("Notes"), QStringLiteral("org.notes"), 7};
 const IslandDestination notesDest{QStringLiteral("Notes"), QStringLiteral("org.notes")};
-
-IslandInput input(W state)
-{
-    IslandInput in;
-    in.state = std::move(state);
-    in.hint = QStringLiteral("Hold Alt to dictate");
-    in.now = now;
-    return in;
-}
 
 ListeningInfo listening(QString text, bool locked = false)
 {
@@ -236,14 +227,6 @@ TEST(IslandContent, CountLanguageChipAndClock)
     EXPECT_EQ(IslandContent::clockText(7000), QStringLiteral("0:07"));
     EXPECT_EQ(IslandContent::clockText(65'999), QStringLiteral("1:05"));
 }
-
-namespace {
-// Every character 6 points wide, whatever the font: widths follow from counts.
-IslandLayout fixedLayout()
-{
-    return IslandLayout([](const QString &text, const IslandFont &) { return 6.0 * text.size(); });
-}
-} // namespace
 
 TEST(IslandLayout, MeasureAndChrome)
 {

@@ -6,6 +6,7 @@
 
 #include "Features/Dictation/HUD/IslandModel.h"
 #include "Features/Dictation/HUD/IslandViews.h"
+#include "IslandCases.h"
 #include "Support/Animations.h"
 #include "Support/MarkupProbe.h"
 #include "Support/QmlLoadCheck.h"
@@ -25,30 +26,15 @@
 #include <cmath>
 
 using namespace Velto;
+using namespace Velto::IslandCases;
 using W = WidgetState;
 
 namespace {
 
-const QDateTime now = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
-const AppInfo notes{QStringLiteral("Notes"), QStringLiteral("org.notes"), 7};
 const QSizeF notch(200, 32);
 
-// Every character 6 points wide: sizes that do not depend on the fonts.
-IslandLayout fixedLayout()
-{
-    return IslandLayout([](const QString &text, const IslandFont &) { return 6.0 * text.size(); });
-}
-
-IslandInput input(W state)
-{
-    IslandInput in;
-    in.state = std::move(state);
-    in.hint = QStringLiteral("Hold Alt to dictate");
-    in.now = now;
-    return in;
-}
-
-ListeningInfo listening(QString text, bool locked)
+// Listening with a level for the meter to draw.
+ListeningInfo listeningWithLevel(QString text, bool locked)
 {
     ListeningInfo info;
     info.app = notes;
@@ -124,10 +110,10 @@ TEST(IslandModelLooks, TheGlowLineByModeLevelAndTime)
 TEST(IslandModelLooks, LongWordsOverflowShortOnesDoNotAndTheArmedWaveIsFlat)
 {
     IslandModel model(fixedLayout());
-    model.setContent(IslandContent::make(input(W::Listening{listening(QStringLiteral("short"), false)})));
+    model.setContent(IslandContent::make(input(W::Listening{listeningWithLevel(QStringLiteral("short"), false)})));
     EXPECT_FALSE(model.textOverflows());
     EXPECT_FALSE(model.waveQuiet());
-    model.setContent(IslandContent::make(input(W::Listening{listening(QString(200, u'w'), false)})));
+    model.setContent(IslandContent::make(input(W::Listening{listeningWithLevel(QString(200, u'w'), false)})));
     EXPECT_TRUE(model.textOverflows());
     EXPECT_DOUBLE_EQ(model.textOpacity(), 0.8);
     model.setContent(IslandContent::make(input(W::Armed{notes})));
@@ -164,8 +150,8 @@ QList<Shot> shots()
 {
     IslandInput peek = input(W::Idle{QStringLiteral("Hold Alt to dictate")});
     peek.peek = true;
-    IslandInput live = input(W::Listening{listening(QStringLiteral("so the plan for thursday is"), false)});
-    IslandInput locked = input(W::Listening{listening(
+    IslandInput live = input(W::Listening{listeningWithLevel(QStringLiteral("so the plan for thursday is"), false)});
+    IslandInput locked = input(W::Listening{listeningWithLevel(
         QStringLiteral("and then we ship the island to everyone who asked for it last week"), true)});
     DoneInfo d;
     d.app = notes;
@@ -387,7 +373,7 @@ TEST(IslandViews, MarkupInTheWordsIsShownAsText)
     ASSERT_TRUE(probe.listening());
     QQmlEngine engine;
     Testing::prepareEngine(engine);
-    ListeningInfo heard = listening(probe.picture(QStringLiteral("words")), true);
+    ListeningInfo heard = listeningWithLevel(probe.picture(QStringLiteral("words")), true);
     heard.app.name = probe.picture(QStringLiteral("app"));
     const QList<IslandInput> states{
         input(W::Listening{heard}),
