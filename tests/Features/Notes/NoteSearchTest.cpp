@@ -7,8 +7,8 @@
 using namespace Velto;
 
 namespace {
-NoteSummary summary(const QString &id, std::optional<QString> title, std::optional<QString> abstract = {},
-                 QStringList bullets = {})
+NoteSummary searchedNote(const QString &id, std::optional<QString> title, std::optional<QString> abstract = {},
+                         QStringList bullets = {})
 {
     NoteSummary n;
     n.id = id;
@@ -40,9 +40,9 @@ NoteDetail detailWithTurn(const QString &id, const QString &turn)
 
 TEST(NoteSearch, FindsByTheListTextsAndLoadedDetailsOnly)
 {
-    const QList<NoteSummary> notes{summary("a", QStringLiteral("Weekly sync"), QStringLiteral("Budget talk")),
-                                   summary("b", std::nullopt, std::nullopt, {QStringLiteral("Café opens at nine")}),
-                                   summary("c", QStringLiteral("Roadmap"))};
+    const QList<NoteSummary> notes{searchedNote("a", QStringLiteral("Weekly sync"), QStringLiteral("Budget talk")),
+                                   searchedNote("b", std::nullopt, std::nullopt, {QStringLiteral("Café opens at nine")}),
+                                   searchedNote("c", QStringLiteral("Roadmap"))};
     QHash<QString, NoteDetail> details;
     const struct {
         const char *query;
@@ -75,7 +75,7 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
 {
     const QString tail = QStringLiteral("needle and the rest");
     const auto line = [&](int before, const QString &unit = QStringLiteral("x")) { return unit.repeated(before) + tail; };
-    const NoteSummary titled = summary("a", QStringLiteral("Needle review"), line(3));
+    const NoteSummary titled = searchedNote("a", QStringLiteral("Needle review"), line(3));
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("needle"))) << "the title shows the hit";
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("  "))) << "no search, no line";
     EXPECT_FALSE(NoteSearch::matchLine(titled, nullptr, QStringLiteral("haystack")));
@@ -95,11 +95,11 @@ TEST(NoteSearch, MatchLineSkipsTheTitleAndCutsByCharactersOfTheLine)
         {line(40, QStringLiteral("é")) , line(40, QStringLiteral("é"))},
     };
     for (const auto &row : rows) {
-        const NoteSummary n = summary("b", QStringLiteral("Title"), row.line);
+        const NoteSummary n = searchedNote("b", QStringLiteral("Title"), row.line);
         EXPECT_EQ(NoteSearch::matchLine(n, nullptr, QStringLiteral("NEEDLE")), row.expected) << row.line.toStdString();
     }
     // The first matching line decides: the abstract before the bullets.
-    const NoteSummary both = summary("c", QStringLiteral("Title"), QStringLiteral("a needle here"),
+    const NoteSummary both = searchedNote("c", QStringLiteral("Title"), QStringLiteral("a needle here"),
                                   {QStringLiteral("needle in a bullet")});
     EXPECT_EQ(NoteSearch::matchLine(both, nullptr, QStringLiteral("needle")), QStringLiteral("a needle here"));
 }

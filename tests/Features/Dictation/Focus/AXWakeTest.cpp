@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<AXWake> wake = std::make_unique<AXWake>(switches, clock, 1);
 };
 
-QStringList words(std::initializer_list<const char *> list)
+QStringList writeList(std::initializer_list<const char *> list)
 {
     QStringList out;
     for (const char *w : list)
@@ -45,7 +45,7 @@ TEST_F(AXWakeTest, RestsThreeMinutesAfterTheLastDictation)
     EXPECT_EQ(switches.isEnabled(), true);
     advance(1s);
     EXPECT_EQ(switches.isEnabled(), false);
-    EXPECT_EQ(switches.writes, words({"enabled=on", "enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=on", "enabled=off"}));
     EXPECT_EQ(wake->record(200), std::nullopt);
     advance(10min);
     EXPECT_EQ(switches.writes.size(), 3);
@@ -66,14 +66,14 @@ TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), true);
     wake->rest();
-    EXPECT_EQ(switches.writes, words({"enabled=on", "reader=on", "enabled=off", "reader=off"}));
+    EXPECT_EQ(switches.writes, writeList({"enabled=on", "reader=on", "enabled=off", "reader=off"}));
 
     switches.writes.clear();
     switches.preset(false, true); // a screen reader runs
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), false);
     wake->rest();
-    EXPECT_EQ(switches.writes, words({"enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=off"}));
     EXPECT_EQ(switches.screenReaderEnabled(), true);
 
     // A record of false is looked at again on the next wake.
@@ -82,7 +82,7 @@ TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
     switches.preset(true, false); // the screen reader quit meanwhile
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), true);
-    EXPECT_EQ(switches.writes, words({"enabled=on", "enabled=on", "reader=on"}));
+    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=on", "reader=on"}));
 }
 
 TEST_F(AXWakeTest, LeavesAlone)
@@ -102,5 +102,5 @@ TEST_F(AXWakeTest, QuittingRestsAtOnce)
     wake->wake(200, false);
     wake->restLater();
     wake.reset();
-    EXPECT_EQ(switches.writes, words({"enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=off"}));
 }

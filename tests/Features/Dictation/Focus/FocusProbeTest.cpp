@@ -1,4 +1,5 @@
 #include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/FakeDesktopPids.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeDesktop.h"
@@ -10,11 +11,10 @@ using namespace Velto;
 using Platform::Accessibility::Attribute;
 using Platform::Accessibility::TextRange;
 using Platform::Sim::FakeDesktop;
+using Testing::notesPid;
+using Testing::ownPid;
 
 namespace {
-
-constexpr qint32 notesPid = 100;
-constexpr qint32 ownPid = 42;
 
 class FocusProbeTest : public ::testing::Test {
 protected:

@@ -13,23 +13,17 @@ using S = DictationSurface;
 namespace {
 
 using Velto::Testing::u8;
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList l;
-    for (const char *i : items)
-        l << u8(i);
-    return l;
-}
+using Velto::Testing::u8List;
 
 } // namespace
 
 TEST(DevGrammarTerms, TermParts)
 {
-    EXPECT_EQ(G::termParts(u8("getUserName")), list({"get", "user", "name"}));
-    EXPECT_EQ(G::termParts(u8("user_id")), list({"user", "id"}));
-    EXPECT_EQ(G::termParts(u8("HTTPServer")), list({"httpserver"}));
-    EXPECT_EQ(G::termParts(u8("OAuth2Client")), list({"oauth2", "client"}));
-    EXPECT_EQ(G::termParts(u8("ÉtatCivil")), list({"état", "civil"}));
+    EXPECT_EQ(G::termParts(u8("getUserName")), u8List({"get", "user", "name"}));
+    EXPECT_EQ(G::termParts(u8("user_id")), u8List({"user", "id"}));
+    EXPECT_EQ(G::termParts(u8("HTTPServer")), u8List({"httpserver"}));
+    EXPECT_EQ(G::termParts(u8("OAuth2Client")), u8List({"oauth2", "client"}));
+    EXPECT_EQ(G::termParts(u8("ÉtatCivil")), u8List({"état", "civil"}));
     EXPECT_TRUE(G::termParts(u8("--")).isEmpty());
 }
 
@@ -41,20 +35,20 @@ TEST(DevGrammarTerms, MatchingWithNearMisses)
         const char *written;
     };
     const std::vector<Case> cases = {
-        {list({"getUserName"}), "call get user name now", "call getUserName now"},
-        {list({"getUserName"}), "call get user names now", "call getUserName now"},
-        {list({"getUserName"}), "call Get User Name, now", "call getUserName, now"},
-        {list({"getUserName"}), "call get, user name now", "call get, user name now"},
-        {list({"getUserName"}), "call get user (name now", "call get user (name now"},
-        {list({"getUserName"}), "call set user name now", "call set user name now"},
-        {list({"  userId \n"}), "the user id field", "the userId field"},
-        {list({"setX", "Button"}), "set x button", "set x button"},
+        {u8List({"getUserName"}), "call get user name now", "call getUserName now"},
+        {u8List({"getUserName"}), "call get user names now", "call getUserName now"},
+        {u8List({"getUserName"}), "call Get User Name, now", "call getUserName, now"},
+        {u8List({"getUserName"}), "call get, user name now", "call get, user name now"},
+        {u8List({"getUserName"}), "call get user (name now", "call get user (name now"},
+        {u8List({"getUserName"}), "call set user name now", "call set user name now"},
+        {u8List({"  userId \n"}), "the user id field", "the userId field"},
+        {u8List({"setX", "Button"}), "set x button", "set x button"},
         // Equal scores: more parts win; then the earlier term.
-        {list({"userName", "userNameField"}), "user name field", "userNameField"},
-        {list({"maxRetries", "max_retries"}), "max retries", "maxRetries"},
-        {list({"max_retries", "maxRetries"}), "max retries", "max_retries"},
-        {list({"userId"}), "userId", "userId"},
-        {list({}), "get user name", "get user name"},
+        {u8List({"userName", "userNameField"}), "user name field", "userNameField"},
+        {u8List({"maxRetries", "max_retries"}), "max retries", "maxRetries"},
+        {u8List({"max_retries", "maxRetries"}), "max retries", "max_retries"},
+        {u8List({"userId"}), "userId", "userId"},
+        {u8List({}), "get user name", "get user name"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(G::matchTerms(u8(c.heard), c.terms), u8(c.written)) << c.heard;
@@ -76,8 +70,8 @@ TEST(DevGrammarTerms, InlineCode)
         {{}, "edit src/app.ts and ~/x.json", "edit `src/app.ts` and `~/x.json`"},
         {{}, "see notes.unknown", "see notes.unknown"},
         {{}, "see README", "see README"},
-        {list({"README"}), "see README!", "see `README`!"},
-        {list({"README"}), "see `README`", "see `README`"},
+        {u8List({"README"}), "see README!", "see `README`!"},
+        {u8List({"README"}), "see `README`", "see `README`"},
         {{}, "run `git push -f` now", "run `git push -f` now"},
     };
     for (const Case &c : cases)
@@ -91,7 +85,7 @@ TEST(DevGrammarApply, StepsInOrderAndMarkdownOnlyWhereTaken)
         const char *heard;
         const char *written;
     };
-    const QStringList terms = list({"getUserName"});
+    const QStringList terms = u8List({"getUserName"});
     const std::vector<Case> cases = {
         {S::editorCode, "camel case user name dot length", "userName.length"},
         {S::editorCode, "const x equals get user name open paren close paren", "const x = getUserName()"},

@@ -9,7 +9,7 @@
 #include <cmath>
 
 using namespace Velto;
-namespace F = DictationFormatter;
+namespace Fmt = DictationFormatter;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(FormatSteps, ReplacementPairs)
            {"the cafe and CAFÉ", "the Café and Café"},
            {"ignored stays", "ignored stays"},
            {"cafeteria", "cafeteria"}},
-          [&](const QString &s) { return F::applyPairs(s, pairs); });
+          [&](const QString &s) { return Fmt::applyPairs(s, pairs); });
 }
 
 TEST(FormatSteps, DictionaryWindows)
@@ -71,7 +71,7 @@ TEST(FormatSteps, DictionaryWindows)
     for (const DictCase &c : cases) {
         SCOPED_TRACE(c.in);
         QStringList used;
-        EXPECT_EQ(F::applyDictionary(QString::fromUtf8(c.in), c.terms, used), QString::fromUtf8(c.out));
+        EXPECT_EQ(Fmt::applyDictionary(QString::fromUtf8(c.in), c.terms, used), QString::fromUtf8(c.out));
         EXPECT_EQ(used, c.used);
     }
 }
@@ -80,15 +80,15 @@ TEST(FormatSteps, TokensRebuildTheText)
 {
     const QString text = QStringLiteral("  \u201CHi,\u201D  she said (twice).\n");
     QString rebuilt;
-    const QList<F::Token> tokens = F::tokenize(text);
-    for (const F::Token &t : tokens)
+    const QList<Fmt::Token> tokens = Fmt::tokenize(text);
+    for (const Fmt::Token &t : tokens)
         rebuilt += t.prefix + t.core + t.suffix + t.sep;
     EXPECT_EQ(rebuilt, text);
     ASSERT_EQ(tokens.size(), 5);
-    EXPECT_EQ(tokens[1], (F::Token{QStringLiteral("\u201C"), QStringLiteral("Hi"), QStringLiteral(",\u201D"), "  "}));
-    EXPECT_EQ(F::TermEntry::make(QStringLiteral(" \"Acme\"  Cloud! "))->phrase, QStringLiteral("acme cloud"));
-    EXPECT_FALSE(F::TermEntry::make(QStringLiteral("a b c d")));
-    EXPECT_FALSE(F::TermEntry::make(QStringLiteral(" ?! ")));
+    EXPECT_EQ(tokens[1], (Fmt::Token{QStringLiteral("\u201C"), QStringLiteral("Hi"), QStringLiteral(",\u201D"), "  "}));
+    EXPECT_EQ(Fmt::TermEntry::make(QStringLiteral(" \"Acme\"  Cloud! "))->phrase, QStringLiteral("acme cloud"));
+    EXPECT_FALSE(Fmt::TermEntry::make(QStringLiteral("a b c d")));
+    EXPECT_FALSE(Fmt::TermEntry::make(QStringLiteral(" ?! ")));
 }
 
 TEST(FormatSteps, JaroWinkler)
@@ -102,13 +102,13 @@ TEST(FormatSteps, JaroWinkler)
                         JW{"kubernetis", "kubernetes", 0.96}, JW{"", "", 1.0}, JW{"a", "", 0.0}, JW{"ab", "ab", 1.0},
                         JW{"abc", "xyz", 0.0}, JW{"zoë", "zoë", 1.0}}) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b);
-        EXPECT_NEAR(F::jaroWinkler(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.score, 0.0001);
+        EXPECT_NEAR(Fmt::jaroWinkler(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.score, 0.0001);
     }
 }
 
 TEST(FormatSteps, MatchedTerms)
 {
-    EXPECT_EQ(F::matchedTerms(QStringLiteral("We use ACME cloud and C++ and one two three four."),
+    EXPECT_EQ(Fmt::matchedTerms(QStringLiteral("We use ACME cloud and C++ and one two three four."),
                               {"Acme Cloud", "one two three four", "Cloud", "cloudy", "C++", "  "}),
               (QStringList{"Acme Cloud", "one two three four", "Cloud"}));
     QStringList many;
@@ -117,7 +117,7 @@ TEST(FormatSteps, MatchedTerms)
         many << QStringLiteral("w%1").arg(i);
         text += QStringLiteral("w%1 ").arg(i);
     }
-    const QStringList found = F::matchedTerms(text, many);
+    const QStringList found = Fmt::matchedTerms(text, many);
     EXPECT_EQ(found.size(), 100);
     EXPECT_FALSE(found.contains(QStringLiteral("w100")));
 }
@@ -134,7 +134,7 @@ TEST(FormatSteps, Fillers)
            {"you know, it works", "it works"},
            {"text  with  double  spaces", "text  with  double  spaces"},
            {"first um\n  second", "first\nsecond"}},
-          [](const QString &s) { return F::removeFillers(s, Testing::pinnedEnglish()); });
+          [](const QString &s) { return Fmt::removeFillers(s, Testing::pinnedEnglish()); });
 }
 
 TEST(FormatSteps, SpokenPunctuation)
@@ -153,8 +153,8 @@ TEST(FormatSteps, SpokenPunctuation)
            {"really Question Mark", "really?"},
            {"a comma b\n\n   c period  ", "a, b\n\nc."},
            {"New   York", "New York"}},
-          [](const QString &s) { return F::spokenPunctuation(s, false); });
-    EXPECT_EQ(F::spokenPunctuation(QStringLiteral("well dash known comma"), true), QStringLiteral("well dash known,"));
+          [](const QString &s) { return Fmt::spokenPunctuation(s, false); });
+    EXPECT_EQ(Fmt::spokenPunctuation(QStringLiteral("well dash known comma"), true), QStringLiteral("well dash known,"));
 }
 
 TEST(FormatSteps, EmojiStripping)
@@ -163,8 +163,8 @@ TEST(FormatSteps, EmojiStripping)
            {"✌️ peace ❤️", "peace"},
            {"#1 and 3 * © ™", "#1 and 3 * © ™"},
            {"keep  double  😀", "keep double"}},
-          [](const QString &s) { return F::stripEmoji(s); });
-    EXPECT_EQ(F::stripEmoji(QStringLiteral("no  emoji  here")), QStringLiteral("no  emoji  here"));
+          [](const QString &s) { return Fmt::stripEmoji(s); });
+    EXPECT_EQ(Fmt::stripEmoji(QStringLiteral("no  emoji  here")), QStringLiteral("no  emoji  here"));
 }
 
 // ---- addresses ----------------------------------------------------------------
@@ -181,16 +181,16 @@ TEST(FormatSteps, Addresses)
            {"see example dot museum", "see example dot museum"},
            {"see example dot community", "see example dot community"},
            {"my-site dot io slash A slash B", "my-site.io/a/b"}},
-          [](const QString &s) { return F::formatAddresses(s); });
+          [](const QString &s) { return Fmt::formatAddresses(s); });
 }
 
 // ---- paragraphs, capitals, full stops ---------------------------------------------
 
 TEST(FormatSteps, Paragraphs)
 {
-    EXPECT_EQ(F::limitParagraphs(QStringLiteral("a\n\nb\n\nc"), 2), QStringLiteral("a\n\nb\nc"));
-    EXPECT_EQ(F::limitParagraphs(QStringLiteral("a\n\nb \n\n c"), 1), QStringLiteral("a\nb\nc"));
-    EXPECT_EQ(F::limitParagraphs(QStringLiteral("a\n \n\t\nb\nc"), 3), QStringLiteral("a\n\nb\nc"));
+    EXPECT_EQ(Fmt::limitParagraphs(QStringLiteral("a\n\nb\n\nc"), 2), QStringLiteral("a\n\nb\nc"));
+    EXPECT_EQ(Fmt::limitParagraphs(QStringLiteral("a\n\nb \n\n c"), 1), QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(Fmt::limitParagraphs(QStringLiteral("a\n \n\t\nb\nc"), 3), QStringLiteral("a\n\nb\nc"));
 }
 
 TEST(FormatSteps, SentenceCase)
@@ -207,10 +207,10 @@ TEST(FormatSteps, SentenceCase)
            {"i'm sure i'll go and I'd say i", "I'm sure I'll go and I'd say I"},
            {"ßtraße", "SStraße"},
            {"élan vital", "Élan vital"}},
-          [](const QString &s) { return F::sentenceCase(s, Testing::pinnedEnglish()); });
+          [](const QString &s) { return Fmt::sentenceCase(s, Testing::pinnedEnglish()); });
     LanguageProfile noCapitalI = Testing::pinnedEnglish();
     noCapitalI.capitalisesStandaloneI = false;
-    EXPECT_EQ(F::sentenceCase(QStringLiteral("so i go"), noCapitalI), QStringLiteral("So i go"));
+    EXPECT_EQ(Fmt::sentenceCase(QStringLiteral("so i go"), noCapitalI), QStringLiteral("So i go"));
 }
 
 TEST(FormatSteps, TerminalMarks)
@@ -221,7 +221,7 @@ TEST(FormatSteps, TerminalMarks)
            {"one two three four,", "one two three four,"},
            {"visit our new site example.com", "visit our new site example.com"},
            {"a b c d  \n\nw x y z\t", "a b c d.\n\nw x y z."}},
-          [](const QString &s) { return F::terminalPeriods(s, Testing::pinnedEnglish()); });
+          [](const QString &s) { return Fmt::terminalPeriods(s, Testing::pinnedEnglish()); });
 }
 
 // ---- the fit to the caret and the register -------------------------------------------
@@ -264,7 +264,7 @@ TEST(FormatSteps, JoiningAtTheCaret)
         ctx.charAfter = c.after;
         ctx.fieldEmpty = c.fieldEmpty;
         ctx.terms = {QStringLiteral("Acme Cloud")};
-        EXPECT_EQ(F::join(QString::fromUtf8(c.in), ctx), QString::fromUtf8(c.out));
+        EXPECT_EQ(Fmt::join(QString::fromUtf8(c.in), ctx), QString::fromUtf8(c.out));
     }
 
     // Code: no full stop dropped and no space after, whatever follows; and
@@ -272,13 +272,13 @@ TEST(FormatSteps, JoiningAtTheCaret)
     FormatContext code = Testing::pinnedContext();
     code.codeLike = true;
     code.charAfter = w;
-    EXPECT_EQ(F::join(QStringLiteral("Hello."), code), QStringLiteral("Hello."));
+    EXPECT_EQ(Fmt::join(QStringLiteral("Hello."), code), QStringLiteral("Hello."));
     FormatContext asis = Testing::pinnedContext();
     asis.mode.rules.textCase = QStringLiteral("asis");
-    EXPECT_EQ(F::join(QStringLiteral("hello."), asis), QStringLiteral("hello. "));
+    EXPECT_EQ(Fmt::join(QStringLiteral("hello."), asis), QStringLiteral("hello. "));
     FormatContext commit = Testing::pinnedContext();
     commit.surface = DictationSurface::commit;
-    EXPECT_EQ(F::join(QStringLiteral("fix it"), commit), QStringLiteral("fix it"));
+    EXPECT_EQ(Fmt::join(QStringLiteral("fix it"), commit), QStringLiteral("fix it"));
 }
 
 TEST(FormatSteps, Register)
@@ -292,24 +292,24 @@ TEST(FormatSteps, Register)
     said.dropsTrailingPeriod = false;
     said.avoidsExclamation = true;
 
-    EXPECT_EQ(F::applyRegister(QStringLiteral("Fine. "), drops, en, false), QStringLiteral("Fine "));
-    EXPECT_EQ(F::applyRegister(QStringLiteral("etc.."), drops, en, false), QStringLiteral("etc.."));
-    EXPECT_EQ(F::applyRegister(QStringLiteral("Wait\u2026"), drops, en, false), QStringLiteral("Wait\u2026"));
-    EXPECT_EQ(F::applyRegister(QStringLiteral("Hello there."), said, en, false), QStringLiteral("Hello there."));
-    EXPECT_EQ(F::applyRegister(QStringLiteral(" Hello"), lower, en, true), QStringLiteral(" hello"));
-    EXPECT_EQ(F::applyRegister(QStringLiteral("Hello"), lower, en, false), QStringLiteral("Hello"));
-    EXPECT_EQ(F::applyRegister(QStringLiteral("Hello."), {}, en, true), QStringLiteral("Hello."));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("Fine. "), drops, en, false), QStringLiteral("Fine "));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("etc.."), drops, en, false), QStringLiteral("etc.."));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("Wait\u2026"), drops, en, false), QStringLiteral("Wait\u2026"));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("Hello there."), said, en, false), QStringLiteral("Hello there."));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral(" Hello"), lower, en, true), QStringLiteral(" hello"));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("Hello"), lower, en, false), QStringLiteral("Hello"));
+    EXPECT_EQ(Fmt::applyRegister(QStringLiteral("Hello."), {}, en, true), QStringLiteral("Hello."));
 }
 
 TEST(FormatSteps, CharacterClasses)
 {
-    EXPECT_TRUE(F::isEmoji(QStringLiteral("\u2764\uFE0F")));
-    EXPECT_TRUE(F::isEmoji(QStringLiteral("\U0001F1EE\U0001F1F3")));
-    EXPECT_FALSE(F::isEmoji(QStringLiteral("#")));
-    EXPECT_FALSE(F::isEmoji(QStringLiteral("\u00A9")));
-    EXPECT_TRUE(F::isSentenceTerminal(QStringLiteral("\u3002")));
-    EXPECT_TRUE(F::isSentenceTerminal(QStringLiteral("\u0964")));
-    EXPECT_FALSE(F::isSentenceTerminal(QStringLiteral(",")));
-    EXPECT_TRUE(F::isCJK(QStringLiteral("\u3042")));
-    EXPECT_FALSE(F::isCJK(QStringLiteral("a")));
+    EXPECT_TRUE(Fmt::isEmoji(QStringLiteral("\u2764\uFE0F")));
+    EXPECT_TRUE(Fmt::isEmoji(QStringLiteral("\U0001F1EE\U0001F1F3")));
+    EXPECT_FALSE(Fmt::isEmoji(QStringLiteral("#")));
+    EXPECT_FALSE(Fmt::isEmoji(QStringLiteral("\u00A9")));
+    EXPECT_TRUE(Fmt::isSentenceTerminal(QStringLiteral("\u3002")));
+    EXPECT_TRUE(Fmt::isSentenceTerminal(QStringLiteral("\u0964")));
+    EXPECT_FALSE(Fmt::isSentenceTerminal(QStringLiteral(",")));
+    EXPECT_TRUE(Fmt::isCJK(QStringLiteral("\u3042")));
+    EXPECT_FALSE(Fmt::isCJK(QStringLiteral("a")));
 }

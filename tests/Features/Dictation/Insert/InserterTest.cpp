@@ -1,3 +1,4 @@
+#include "Features/Dictation/Focus/FakeDesktopPids.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Platform/Sim/FakeClock.h"
@@ -19,12 +20,11 @@ using Platform::Accessibility::Attribute;
 using Platform::Accessibility::TextRange;
 using Platform::Sim::FakeDesktop;
 using Write = FakeDesktop::Write;
+using Testing::notesPid;
+using Testing::otherPid;
+using Testing::ownPid;
 
 namespace {
-
-constexpr qint32 notesPid = 100;
-constexpr qint32 otherPid = 200;
-constexpr qint32 ownPid = 42;
 
 // Runs a task on the fake clock: time moves, 1 ms at a time, only while
 // something sleeps on it and nothing else is left to do.

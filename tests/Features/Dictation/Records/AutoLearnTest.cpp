@@ -14,14 +14,7 @@ using namespace Velto::AutoLearn;
 namespace {
 
 using Velto::Testing::u8;
-
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *i : items)
-        out << u8(i);
-    return out;
-}
+using Velto::Testing::u8List;
 
 Candidate candidate(const char *typed, const char *kept, QStringList before, QStringList after, bool start)
 {
@@ -64,10 +57,10 @@ TEST(AutoLearnCandidates, OneChange)
         QList<Candidate> expected;
     };
     const QList<Case> cases = {
-        {"I'll send the file", "I'll send the fyle", {candidate("file", "fyle", list({"send", "the"}), {}, false)}},
+        {"I'll send the file", "I'll send the fyle", {candidate("file", "fyle", u8List({"send", "the"}), {}, false)}},
         {"please call jay pee morgan today", "please call JPMorgan today",
-         {candidate("jay pee morgan", "JPMorgan", list({"please", "call"}), list({"today"}), false)}},
-        {"Iphone is great.", "iPhone is great.", {candidate("Iphone", "iPhone", {}, list({"is", "great"}), true)}},
+         {candidate("jay pee morgan", "JPMorgan", u8List({"please", "call"}), u8List({"today"}), false)}},
+        {"Iphone is great.", "iPhone is great.", {candidate("Iphone", "iPhone", {}, u8List({"is", "great"}), true)}},
         // A deletion, an addition, four words into one, two words into two.
         {"send the file now", "send the now", {}},
         {"send file", "send the file", {}},
@@ -99,23 +92,23 @@ TEST(AutoLearnCandidates, AlignedRegions)
     };
     const QList<Case> cases = {
         {typed, fiveFixed, 4,
-         {candidate("bb", "BX", list({"aa"}), list({"cc", "DX"}), false),
-          candidate("dd", "DX", list({"BX", "cc"}), list({"ee", "FX"}), false),
-          candidate("ff", "FX", list({"DX", "ee"}), list({"gg", "HX"}), false),
-          candidate("hh", "HX", list({"FX", "gg"}), list({"ii", "JX"}), false)},
+         {candidate("bb", "BX", u8List({"aa"}), u8List({"cc", "DX"}), false),
+          candidate("dd", "DX", u8List({"BX", "cc"}), u8List({"ee", "FX"}), false),
+          candidate("ff", "FX", u8List({"DX", "ee"}), u8List({"gg", "HX"}), false),
+          candidate("hh", "HX", u8List({"FX", "gg"}), u8List({"ii", "JX"}), false)},
          4},
         {typed19, eight, 10, {}, 8},
         {typed19, nine, 10, {}, 0},
         // Words added only at the very start or end are not regions.
         {typed19, eightPadded, 10, {}, 8},
         {"the fyle is. teh end", "the file is. the end", 4,
-         {candidate("fyle", "file", list({"the"}), list({"is", "the"}), false),
-          candidate("teh", "the", list({"file", "is"}), list({"end"}), true)},
+         {candidate("fyle", "file", u8List({"the"}), u8List({"is", "the"}), false),
+          candidate("teh", "the", u8List({"file", "is"}), u8List({"end"}), true)},
          2},
         // Neighbouring changes fall into one region of two kept words.
         {"the fyle teh end", "the file the end", 4, {}, 0},
         // Up to three typed words may become one.
-        {"a b c d e", "a X d e", 4, {candidate("b c", "X", list({"a"}), list({"d", "e"}), false)}, 1},
+        {"a b c d e", "a X d e", 4, {candidate("b c", "X", u8List({"a"}), u8List({"d", "e"}), false)}, 1},
         // Pure insertions and deletions give nothing.
         {"send the file now", "send file now", 4, {}, 0},
         {"b c", "a b c", 4, {}, 0},
@@ -291,7 +284,7 @@ TEST(AutoLearnText, WholeWords)
 
 TEST(AutoLearnMerge, EverySkipReason)
 {
-    const Existing existing{{ReplacementPair{u8("teh"), u8("the")}}, list({"Velto"})};
+    const Existing existing{{ReplacementPair{u8("teh"), u8("the")}}, u8List({"Velto"})};
     const QList<Verdict> verdicts = {
         Verdict::learnSpelling(u8(" "), u8("x")),
         Verdict::learnSpelling(u8("same"), u8("same")),
@@ -311,7 +304,7 @@ TEST(AutoLearnMerge, EverySkipReason)
     };
     const Merged merged = merge(verdicts, existing);
     EXPECT_EQ(merged.pairs, (QList<ReplacementPair>{{u8("iphone"), u8("iPhone")}, {u8("fyle"), u8("file")}}));
-    EXPECT_EQ(merged.terms, list({"Maide"}));
+    EXPECT_EQ(merged.terms, u8List({"Maide"}));
     const QList<Skipped> expected = {
         {u8(" to x"), u8("invalid")},          {u8("same to same"), u8("invalid")},
         {u8("TEH to The"), u8("exists")},      {u8("teh to tea"), u8("conflict")},

@@ -1,5 +1,5 @@
 // The e-mail dialog, the send-to panel and the Jira dialog drawn offscreen
-// in each of their states (send-shots/ in this build folder).
+// in each of their states (send-shots/ in the notes tests' build folder).
 
 #include "SendingFixture.h"
 

@@ -1,5 +1,5 @@
-// The share dialog drawn offscreen over its state (share-shots/ in this
-// build folder), and its keys and switches reaching the state.
+// The share dialog drawn offscreen over its state (share-shots/ in the notes
+// tests' build folder), and its keys and switches reaching the state.
 
 #include "SharingFixture.h"
 
@@ -12,9 +12,9 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-const QByteArray kImports = "import QtQuick\nimport Velto.NoteSharing\n";
+const QByteArray kShareImports = "import QtQuick\nimport Velto.NoteSharing\n";
 const QByteArray kDialog = "NoteShareDialog { property var given: null; share: given }";
-const QSize kSize(900, 760);
+const QSize kShareSize(900, 760);
 
 // Whether a visible text item under `item` shows `text`.
 bool shows(QQuickItem *item, const QString &text)
@@ -40,7 +40,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString(); }
     bool load()
     {
-        return host.load(kDialog, kSize, {{"given", QVariant::fromValue<QObject *>(state.get())}});
+        return host.load(kDialog, kShareSize, {{"given", QVariant::fromValue<QObject *>(state.get())}});
     }
     void loaded()
     {
@@ -52,7 +52,7 @@ protected:
     Platform::Sim::SimClipboard clipboard;
     std::shared_ptr<NoteShareModel> model;
     std::unique_ptr<NoteShareDialogState> state;
-    ViewHost host{kImports, QStringLiteral("share-shots")};
+    ViewHost host{kShareImports, QStringLiteral("share-shots")};
 };
 
 TEST_F(ShareDialogRender, LoadingThenOff)
