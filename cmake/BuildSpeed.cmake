@@ -105,8 +105,7 @@ function(_velto_pch_owner kind out)
         file(GENERATE OUTPUT ${stub} CONTENT "int main() { return 0; }\n")
         add_executable(${owner} EXCLUDE_FROM_ALL ${stub})
         # What velto_test_support links, which itself takes this header.
-        target_link_libraries(${owner} PRIVATE
-            GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets Qt6::Qml Qt6::Quick QCoro6::Core velto_core)
+        target_link_libraries(${owner} PRIVATE ${VELTO_TEST_MODULES} velto_core)
         target_precompile_headers(${owner} PRIVATE ${VELTO_PCH_TEST})
         target_compile_options(${owner} PRIVATE ${VELTO_TEST_OPTIMIZE})
     else()

@@ -279,6 +279,11 @@ set(VELTO_TEST_WAITS PROCESSORS 1 LABELS waits)
 # (-DVELTO_TEST_OPTIMIZE=-O2 to compile them as the product).
 set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources")
 
+# The modules test code builds on: the test support library links them, the
+# tests' precompiled header holds their headers, and every target of test
+# code links them so it can take that header.
+set(VELTO_TEST_MODULES GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets Qt6::Qml Qt6::Quick QCoro6::Core)
+
 # velto_test_code(<target>): a target of test code (a test program, or a
 # main or helper library of some) compiles as every test does. Its own code
 # without optimisation: the test batches are the largest share of a cold
@@ -293,8 +298,7 @@ set(VELTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the tests' own sources
 # precompiled header, whose modules it links.
 function(velto_test_code target)
     target_compile_options(${target} PRIVATE ${VELTO_WARNINGS} ${VELTO_TEST_OPTIMIZE})
-    target_link_libraries(${target} PRIVATE
-        GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets Qt6::Quick QCoro6::Core)
+    target_link_libraries(${target} PRIVATE ${VELTO_TEST_MODULES})
     velto_unity(${target} 0)
     velto_use_pch(${target} test)
 endfunction()

@@ -1,21 +1,15 @@
 #include "Core/Json/JsonDecode.h"
 #include "Models/Dictation/DictationLanguages.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace Velto;
 using namespace Velto::DictationLanguages;
 using Pref = ScriptGuard::Preference;
+using Velto::Testing::u8List;
 
 namespace {
-
-QStringList list(std::initializer_list<const char *> codes)
-{
-    QStringList out;
-    for (const char *c : codes)
-        out.push_back(QString::fromUtf8(c));
-    return out;
-}
 
 QHash<QString, QString> letters(std::initializer_list<std::pair<const char *, const char *>> entries)
 {
@@ -27,7 +21,7 @@ QHash<QString, QString> letters(std::initializer_list<std::pair<const char *, co
 
 Selection sel(std::initializer_list<const char *> codes, std::initializer_list<std::pair<const char *, const char *>> scripts = {})
 {
-    return Selection{list(codes), letters(scripts)};
+    return Selection{u8List(codes), letters(scripts)};
 }
 
 std::string shown(const Selection &s)
@@ -205,7 +199,7 @@ TEST(DictationLanguages, SelectionProfilesSkipUnknownCodes)
     QStringList codes;
     for (const LanguageProfile &p : sel({"ur", "xx", "EN", "hi-latn", "ur"}).profiles())
         codes.push_back(p.code);
-    EXPECT_EQ(codes, list({"ur", "hi-latn", "ur"}));
+    EXPECT_EQ(codes, u8List({"ur", "hi-latn", "ur"}));
 }
 
 TEST(DictationLanguages, SelectionCodingRoundTripsInKeyOrder)

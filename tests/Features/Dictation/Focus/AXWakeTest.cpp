@@ -1,6 +1,7 @@
 #include "Features/Dictation/Focus/AXWake.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeDesktop.h"
+#include "Support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using namespace Velto;
 using namespace std::chrono_literals;
+using Velto::Testing::u8List;
 
 namespace {
 
@@ -24,14 +26,6 @@ protected:
     std::unique_ptr<AXWake> wake = std::make_unique<AXWake>(switches, clock, 1);
 };
 
-QStringList writeList(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *w : list)
-        out.push_back(QString::fromLatin1(w));
-    return out;
-}
-
 } // namespace
 
 TEST_F(AXWakeTest, RestsThreeMinutesAfterTheLastDictation)
@@ -45,7 +39,7 @@ TEST_F(AXWakeTest, RestsThreeMinutesAfterTheLastDictation)
     EXPECT_EQ(switches.isEnabled(), true);
     advance(1s);
     EXPECT_EQ(switches.isEnabled(), false);
-    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, u8List({"enabled=on", "enabled=on", "enabled=off"}));
     EXPECT_EQ(wake->record(200), std::nullopt);
     advance(10min);
     EXPECT_EQ(switches.writes.size(), 3);
@@ -66,14 +60,14 @@ TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), true);
     wake->rest();
-    EXPECT_EQ(switches.writes, writeList({"enabled=on", "reader=on", "enabled=off", "reader=off"}));
+    EXPECT_EQ(switches.writes, u8List({"enabled=on", "reader=on", "enabled=off", "reader=off"}));
 
     switches.writes.clear();
     switches.preset(false, true); // a screen reader runs
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), false);
     wake->rest();
-    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, u8List({"enabled=on", "enabled=off"}));
     EXPECT_EQ(switches.screenReaderEnabled(), true);
 
     // A record of false is looked at again on the next wake.
@@ -82,7 +76,7 @@ TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
     switches.preset(true, false); // the screen reader quit meanwhile
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), true);
-    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=on", "reader=on"}));
+    EXPECT_EQ(switches.writes, u8List({"enabled=on", "enabled=on", "reader=on"}));
 }
 
 TEST_F(AXWakeTest, LeavesAlone)
@@ -102,5 +96,5 @@ TEST_F(AXWakeTest, QuittingRestsAtOnce)
     wake->wake(200, false);
     wake->restLater();
     wake.reset();
-    EXPECT_EQ(switches.writes, writeList({"enabled=on", "enabled=off"}));
+    EXPECT_EQ(switches.writes, u8List({"enabled=on", "enabled=off"}));
 }
