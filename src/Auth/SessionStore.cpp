@@ -255,14 +255,12 @@ QCoro::Task<> SessionStore::handle(QUrl url)
 {
     if (url.scheme() != u"velto")
         co_return;
-    const QString host = url.host(QUrl::FullyEncoded);
-    if (host != u"auth") {
-        // Any other app link (a connection finished in the browser) only
-        // brings the window forward: nothing in it is read or trusted.
-        if (!host.isEmpty())
-            emit activationRequested();
+    // Only the sign-in link is ours to act on. Any other app link (a
+    // connection finished in the browser, a link someone made up) is
+    // ignored whole: nothing in it is read and the window stays where it
+    // is; the user's own return to the app is what confirms a connection.
+    if (url.host(QUrl::FullyEncoded) != u"auth")
         co_return;
-    }
     emit activationRequested();
 
     const std::optional<QString> code = queryValue(url, QStringLiteral("code"));

@@ -304,19 +304,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, SessionRejectedLinks,
                                            RejectCase{"first state counts", QStringLiteral("code=C&state=x&state=%S")},
                                            RejectCase{"names are exact", QStringLiteral("Code=C&state=%S")}));
 
-TEST_F(SessionStoreTest, OtherAppLinksOnlyBringTheWindowForwardAndOtherSchemesNothing)
+// Links that are not the sign-in callback, even ones carrying the pending
+// state, are ignored whole: no exchange, no change, and the window is not
+// brought forward.
+TEST_F(SessionStoreTest, LinksOtherThanTheSignInCallbackAreIgnoredWithoutComingForward)
 {
     runTask(store->beginBrowserSignIn(SessionStore::Intent::SignIn));
     QSignalSpy activations(store.get(), &SessionStore::activationRequested);
+    QSignalSpy changes(store.get(), &SessionStore::stateChanged);
     const QString ok = QStringLiteral("?code=C&state=") + pending(*store);
-    runTask(store->handle(QUrl(QStringLiteral("https://auth") + ok)));
-    runTask(store->handle(QUrl(QStringLiteral("velto:auth") + ok)));
-    EXPECT_EQ(activations.count(), 0);
-    runTask(store->handle(QUrl(QStringLiteral("velto://other") + ok)));
-    runTask(store->handle(QUrl(QStringLiteral("velto://integrations?error=access_denied"))));
-    EXPECT_EQ(activations.count(), 2);
+    for (const QString &link : {QStringLiteral("velto://login") + ok, QStringLiteral("velto://other") + ok,
+                                QStringLiteral("velto://auth.example") + ok,
+                                QStringLiteral("velto://integrations?error=access_denied"),
+                                QStringLiteral("velto:auth") + ok, QStringLiteral("velto:///auth") + ok,
+                                QStringLiteral("https://auth") + ok, QStringLiteral("auth") + ok}) {
+        runTask(store->handle(QUrl(link)));
+        EXPECT_EQ(activations.count(), 0) << link.toStdString();
+    }
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(store->state(), State::WaitingForBrowser);
     EXPECT_TRUE(store->pendingState().has_value());
+    EXPECT_TRUE(store->error().isEmpty());
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/api/auth/desktop/exchange")).isEmpty());
+
+    // The same query on the sign-in host comes forward and is exchanged.
+    runTask(store->handle(callback(ok.mid(1))));
+    EXPECT_EQ(activations.count(), 1);
+    EXPECT_EQ(server.requests("POST", QStringLiteral("/api/auth/desktop/exchange")).size(), 1);
 }
 
 TEST_F(SessionStoreTest, CancelledSignInIgnoresItsLateLink)

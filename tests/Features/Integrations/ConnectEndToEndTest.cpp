@@ -1,7 +1,8 @@
 // Connecting through the browser end to end: the store opens the stand-in's
 // consent page, a test "browser" answers it and follows it on to the app's
 // link, a second launch hands that link over the real single-instance
-// channel, the running app is asked forward, and coming forward confirms.
+// channel to the running app, which leaves it alone (only the sign-in link
+// brings the window forward), and the user coming back confirms.
 
 #include "Auth/SessionStore.h"
 #include "Platform/Scheme/InstanceChannel.h"
@@ -28,21 +29,22 @@ protected:
         session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, &keychain), keychain, opener, random, clock);
         channel = std::make_unique<Platform::InstanceChannel>(dir.filePath(QStringLiteral("instance")));
         ASSERT_TRUE(channel->listen());
-        // As the app is wired: links go to the session, which asks the main
-        // window forward; the window coming forward is the app becoming
-        // active, on which the integrations look for finished connections.
+        // As the app is wired: links go to the session, which would ask the
+        // main window forward; the app becoming active is when the
+        // integrations look for finished connections.
         QObject::connect(channel.get(), &Platform::InstanceChannel::urlReceived, session.get(),
-                         [this](const QUrl &url) { Velto::spawn(session->handle(url)); });
-        QObject::connect(session.get(), &SessionStore::activationRequested, &host, [this] {
-            ++askedForward;
-            emit host.becameActive();
-        });
+                         [this](const QUrl &url) {
+                             ++linksTaken;
+                             Velto::spawn(session->handle(url));
+                         });
+        QObject::connect(session.get(), &SessionStore::activationRequested, &host, [this] { ++askedForward; });
         QObject::connect(&host, &Platform::ApplicationHost::becameActive, store.get(),
                          [this] { store->startCameForward(); });
     }
 
     /// The browser on the consent page: Allow or Cancel, then the page's
-    /// link handed to a second launch of the app.
+    /// link handed to a second launch of the app; then the user switches
+    /// back to the app.
     void answerInBrowser(const QUrl &consent, bool allow)
     {
         const QString link = decide(consent, allow);
@@ -54,11 +56,13 @@ protected:
                             ? 1
                             : 0;
         });
-        const int before = askedForward;
-        const bool asked = waitUntil([&] { return askedForward > before; });
+        const int before = linksTaken;
+        const bool taken = waitUntil([&] { return linksTaken > before; });
         second.join();
         ASSERT_EQ(forwarded, 1);
-        ASSERT_TRUE(asked);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(askedForward, 0) << "a link other than sign-in leaves the window where it is";
+        emit host.becameActive();
         // cameForward's refresh ends.
         ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     }
@@ -69,6 +73,7 @@ protected:
     Platform::Sim::SimApplicationHost host;
     std::unique_ptr<SessionStore> session;
     std::unique_ptr<Platform::InstanceChannel> channel;
+    int linksTaken = 0;
     int askedForward = 0;
 };
 
@@ -109,7 +114,7 @@ TEST_F(ConnectEndToEnd, ACancelledConsentLeavesTheProviderAwaitedAndSaysNothing)
     store->clearMessages();
     server.clearRequests();
     answerInBrowser(opener.opened.at(0), false);
-    // The app came forward and looked: one refresh, nothing new.
+    // The app became active and looked: one refresh, nothing new.
     EXPECT_EQ(count("GET", "/v1/integrations"), 1);
     EXPECT_FALSE(store->notice());
     EXPECT_EQ(store->awaiting(), QSet<QString>{"atlassian"});
