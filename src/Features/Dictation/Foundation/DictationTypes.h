@@ -132,6 +132,12 @@ struct WidgetState {
 
     /// The case's name ("idle", "listening", ...).
     QString caseName() const;
+    /// A dictation's own progress shows: armed, listening, finishing,
+    /// drafted or correcting.
+    bool showsSession() const
+    {
+        return is<Armed>() || is<Listening>() || is<Finishing>() || is<Drafted>() || is<Correcting>();
+    }
     bool operator==(const WidgetState &) const = default;
 };
 

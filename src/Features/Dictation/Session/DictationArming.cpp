@@ -294,6 +294,7 @@ void DictationArming::handle(const SensorSignal &signal)
         refreshHint();
         break;
     }
+    takeBackFeedback();
     armDeadline();
 }
 
@@ -302,13 +303,30 @@ void DictationArming::keyDown()
     // While the service has dictation switched off a press does nothing.
     if (!m_deps.dictionary->cache().enabled)
         return;
+    const GestureMachine::Phase before = m_machine.phase;
     m_machine.handsFreeEnabled = m_deps.settings->handsFree();
     const DictationKey key = m_deps.settings->dictationKey();
     m_machine.holdGuardMs = key == DictationKey::leftOption || key == DictationKey::leftCommand ? 200 : 0;
-    // Nothing shows or sounds until the press becomes listening: the key
-    // may yet turn out to be half of a combination another key completes.
     run(m_machine.down(m_deps.clock->uptimeMs()));
+    // A key without a hold guard answers at once. A guarded key (Alt, Ctrl
+    // on the left: half of many combinations) shows nothing until its
+    // session is prepared, so a combination typed within the guard leaves
+    // no trace; nothing sounds and Escape stays the application's until
+    // the session listens.
+    if (before == GestureMachine::Phase::idle && m_machine.phase == GestureMachine::Phase::pressed
+        && m_machine.holdGuardMs == 0 && !m_deps.widget->state().showsSession())
+        m_deps.widget->set(WidgetState::Armed{AppInfo{}});
+    takeBackFeedback();
     armDeadline();
+}
+
+void DictationArming::takeBackFeedback()
+{
+    // A press that ended before its session was prepared takes back the
+    // "armed" it showed.
+    if (m_machine.phase == GestureMachine::Phase::idle && m_context.sessionIdle()
+        && m_deps.widget->state().is<WidgetState::Armed>())
+        m_deps.widget->set(WidgetState::Cancelled{});
 }
 
 void DictationArming::run(const QList<GestureOutput> &outputs)

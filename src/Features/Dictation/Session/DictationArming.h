@@ -65,7 +65,8 @@ public:
         Settings *settings = nullptr;
         /// The service's dictation switch (its cached "enabled").
         DictationDictionary *dictionary = nullptr;
-        /// The HUD: the idle hint and the lost-key error.
+        /// The HUD: the idle hint, the lost-key error and the immediate
+        /// "armed" of a press.
         DictationWidget *widget = nullptr;
 
         Hooks hooks() const;
@@ -120,6 +121,7 @@ signals:
 private:
     void setArmed(bool armed);
     void keyDown();
+    void takeBackFeedback();
     void run(const QList<GestureOutput> &outputs);
     void armDeadline();
     void armSensor(DictationKey key);

@@ -124,8 +124,14 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         connect(stage, &DictationPreparing::tokenCacheChanged, this, &DictationController::tokenCacheChanged);
         connect(stage, &DictationPreparing::draftUnavailableChanged, this,
                 &DictationController::draftUnavailableChanged);
-        connect(stage, &DictationPreparing::targetRead, this,
-                [this](const SessionPtr &s) { m_listening->pushListening(s, std::nullopt); });
+        // The prepared session shows its target's application; a session
+        // that already listens shows it in its listening state.
+        connect(stage, &DictationPreparing::targetRead, this, [this](const SessionPtr &s) {
+            if (m_session == s && m_phase == Phase::armed && s->target)
+                m_widget->set(WidgetState::Armed{s->target->app});
+            else
+                m_listening->pushListening(s, std::nullopt);
+        });
         connect(stage, &DictationPreparing::secureTarget, this, [this](const SessionPtr &s) { refuseSecure(s); });
         connect(stage, &DictationPreparing::micFailed, this, [this](const SessionPtr &s) {
             m_widget->set(WidgetState::Error{QStringLiteral("The microphone could not start."), std::nullopt});

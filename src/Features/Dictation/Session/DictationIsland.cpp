@@ -10,16 +10,6 @@
 
 namespace Velto {
 
-namespace {
-
-bool liveHud(const WidgetState &s)
-{
-    return s.is<WidgetState::Armed>() || s.is<WidgetState::Listening>() || s.is<WidgetState::Finishing>()
-        || s.is<WidgetState::Drafted>() || s.is<WidgetState::Correcting>();
-}
-
-} // namespace
-
 Hooks DictationIsland::Deps::hooks() const
 {
     return {VELTO_HOOK(*this, widget), VELTO_HOOK(*this, work), VELTO_HOOK(*this, typing),
@@ -120,7 +110,7 @@ void DictationIsland::cancelFromIsland()
         m_context.log().append(
             QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, m_owner.phaseName()));
         m_owner.dropSession(s);
-    } else if (liveHud(m_deps.widget->state())) {
+    } else if (m_deps.widget->state().showsSession()) {
         // The HUD outlived its session.
         m_context.log().append(
             QStringLiteral("island dismissed with no live session (%1)").arg(m_owner.phaseName()));

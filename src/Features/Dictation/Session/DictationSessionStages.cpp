@@ -166,7 +166,10 @@ void DictationController::abortSession()
     log().append(sessionLine(s->clientKey, QStringLiteral("abort")));
     if (m_deps.microphone)
         m_deps.microphone->idle();
-    // Never shown, so nothing to take back: the press ends without a trace.
+    // The "armed" this press showed is taken back; a press whose target
+    // was not read yet showed nothing and ends without a trace.
+    if (m_widget->state().is<WidgetState::Armed>())
+        m_widget->set(WidgetState::Cancelled{});
     conclude(s, true);
 }
 

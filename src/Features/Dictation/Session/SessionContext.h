@@ -55,6 +55,10 @@ public:
     /// session asked for a token, else dropped so nobody keeps frames.
     virtual void streamToCloud(const std::shared_ptr<SessionRecord> &session, Stream<QByteArray> frames) = 0;
 
+    // What the gesture asks.
+    /// No session is under way (none was prepared, or the last concluded).
+    virtual bool sessionIdle() const = 0;
+
     // What the cloud pass asks.
     /// The owner's session listens now; its dictation is over for good.
     virtual bool sessionListening() const = 0;

@@ -255,7 +255,7 @@ TEST_F(DictationOnDesktop, HoldingRightAltWhileAPhrasePlaysDraftsItsWords)
     dictate();
 
     EXPECT_TRUE(heardLive) << "live words showed while listening";
-    EXPECT_EQ(hud.mid(hud.indexOf("listening")), (QStringList{"listening", "finishing", "drafted", "done"}));
+    EXPECT_EQ(hud.mid(hud.indexOf("armed")), (QStringList{"armed", "listening", "finishing", "drafted", "done"}));
     ASSERT_TRUE(controller->lastResult());
     EXPECT_FALSE(controller->lastResult()->text.trimmed().isEmpty());
     ASSERT_EQ(typed.size(), 1);

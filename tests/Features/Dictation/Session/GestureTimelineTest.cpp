@@ -1,6 +1,6 @@
 // Every gesture of the dictation key as a timeline on the fake clock: what
-// the HUD shows and what the log says. Nothing shows before listening: a
-// press that ends sooner (a tap, another key, Escape) leaves no trace.
+// the HUD shows and what the log says. A key without a hold guard shows
+// "armed" at once; a guarded key shows nothing until its session is prepared.
 
 #include "SessionTestSupport.h"
 
@@ -75,43 +75,54 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, GestureTimeline,
     ::testing::Values(
         Timeline{"hold", DictationKey::rightOption, false, {{0, Ev::down}, {400, Ev::up}},
-                 {"listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
         Timeline{"holdGuard", DictationKey::leftOption, false, {{0, Ev::down}, {340, Ev::jump}, {600, Ev::up}},
-                 {"listening", "finishing"}, {prepare, listen, finish}, P::finishing},
-        Timeline{"shortTap", DictationKey::fn, false, {{0, Ev::down}, {100, Ev::up}}, {}, {},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+        // Alt on the left joined by another key within its guard: the
+        // combination is the application's and nothing shows.
+        Timeline{"guardedCombination", DictationKey::leftOption, false,
+                 {{0, Ev::down}, {150, Ev::interrupt}, {250, Ev::up}}, {}, {}, P::idle},
+        Timeline{"guardedReleaseAfterPrepare", DictationKey::leftCommand, false, {{0, Ev::down}, {400, Ev::up}},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
+        Timeline{"shortTap", DictationKey::fn, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
                  P::idle},
         Timeline{"releaseAfterPrepare", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::up}},
-                 {}, {prepare, abort_}, P::idle},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
         Timeline{"doubleTapHandsFree", DictationKey::rightOption, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {900, Ev::escape}},
-                 {"listening", "finishing"}, {prepare, listenLocked, finish},
+                 {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
                  P::finishing},
         Timeline{"doubleTapPressAndReleaseEndsHandsFree", DictationKey::rightOption, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {499, Ev::up}, {900, Ev::down}, {950, Ev::up}},
-                 {"listening", "finishing"}, {prepare, listenLocked, finish},
+                 {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
                  P::finishing},
         Timeline{"doubleTapWithoutHandsFree", DictationKey::rightOption, false,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}},
-                 {}, {}, P::idle},
+                 {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
         Timeline{"tapsTooFarApart", DictationKey::rightOption, true,
                  {{0, Ev::down}, {100, Ev::up}, {500, Ev::down}, {600, Ev::up}},
-                 {}, {}, P::idle},
+                 {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
         Timeline{"lateTimer", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::jump}, {500, Ev::up}},
-                 {"listening", "finishing"}, {prepare, listen, finish}, P::finishing},
+                 {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
         Timeline{"escapeWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::escape}},
-                 {}, {prepare, abort_}, P::idle},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
         Timeline{"escapeWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::escape}},
-                 {"listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
+                 {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
         Timeline{"escapeWhileFinishing", DictationKey::rightOption, false,
-                 {{0, Ev::down}, {400, Ev::up}, {420, Ev::escape}}, {"listening", "finishing"},
+                 {{0, Ev::down}, {400, Ev::up}, {420, Ev::escape}}, {"armed", "listening", "finishing"},
+                 {prepare, listen, finish}, P::finishing},
+        // A tap while the last session finishes (its microphone tail runs to
+        // 560 ms) leaves its island as it is.
+        Timeline{"tapWhileFinishing", DictationKey::rightOption, false,
+                 {{0, Ev::down}, {400, Ev::up}, {405, Ev::down}, {415, Ev::up}}, {"armed", "listening", "finishing"},
                  {prepare, listen, finish}, P::finishing},
         Timeline{"interruptWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::interrupt}},
-                 {}, {prepare, abort_}, P::idle},
+                 {"armed", "cancelled"}, {prepare, abort_}, P::idle},
         Timeline{"interruptWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::interrupt}},
-                 {"listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
+                 {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
         Timeline{"interruptWhileLocked", DictationKey::rightOption, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {800, Ev::interrupt}},
-                 {"listening", "cancelled"},
+                 {"armed", "cancelled", "idle", "armed", "listening", "cancelled"},
                  {prepare, listenLocked, cancelled}, P::idle},
         Timeline{"interruptWhileIdle", DictationKey::rightOption, false, {{0, Ev::interrupt}}, {}, {}, P::idle}),
     [](const ::testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
@@ -126,11 +137,31 @@ TEST_F(SessionFixture, TheGuardedKeyShowsNothingBeforeItsPreparationAndTimesPrep
     EXPECT_EQ(c.phase(), DictationController::Phase::idle);
     at(350);
     EXPECT_EQ(c.phase(), DictationController::Phase::armed);
+    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{focus.app})) << "prepared: the target shows";
     at(449);
     EXPECT_EQ(c.phase(), DictationController::Phase::armed);
     at(450);
     EXPECT_EQ(c.phase(), DictationController::Phase::listening);
     EXPECT_EQ(c.session()->timings.gateOpen, 100) << "from the session's making at the preparation";
+}
+
+// A guarded press aborted while its target is still being read showed
+// nothing, so it takes nothing back, and the read that comes back late
+// shows nothing either.
+TEST_F(SessionFixture, AGuardedPressAbortedBeforeItsTargetIsReadShowsNothing)
+{
+    settings->setDictationKey(DictationKey::leftOption);
+    auto &c = make();
+    holdFocus = true;
+    press();
+    at(400);
+    ASSERT_EQ(c.phase(), DictationController::Phase::armed);
+    release();
+    at(500);
+    answerFocus(focus);
+    at(1500);
+    EXPECT_TRUE(hud.isEmpty()) << hud.join(u' ').toStdString();
+    EXPECT_EQ(lines(), (QStringList{"session <ck> prepare", "session <ck> abort"}));
 }
 
 TEST_F(SessionFixture, WithDictationSwitchedOffAPressDoesNothing)

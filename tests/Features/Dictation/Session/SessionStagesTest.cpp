@@ -16,7 +16,7 @@ using P = DictationController::Phase;
 
 // MARK: preparing
 
-TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndReadsTheTargetWithItsModeAndRule)
+TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeAndRule)
 {
     focus.app = AppInfo{QStringLiteral("Slack"), QStringLiteral("com.tinyspeck.slackmacgap"), 7};
     auto &c = make([](auto &deps) {
@@ -35,13 +35,14 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndReadsTheTargetWithItsModeA
     EXPECT_EQ(c.session()->tasks.size(), 3u) << "focus read, microphone warm-up, draft preparation";
     EXPECT_FALSE(c.session()->tokenTask.isValid()) << "Instant with a draft takes no cloud pass";
     EXPECT_TRUE(c.polished(*c.session()) == false) << "before the focus read the output setting decides";
-    // Prepared, not yet listening: nothing shows and Escape isn't taken, so
-    // a key that completes a combination now finds everything as it was.
+    // Prepared, not yet listening: the key without a guard showed "armed"
+    // at once, with no application until the focus read answers; Escape
+    // isn't taken yet.
     EXPECT_FALSE(c.sensor()->sessionLive());
-    EXPECT_TRUE(c.widget()->isIdle());
+    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{AppInfo{}}));
 
     answerFocus(focus);
-    EXPECT_TRUE(c.widget()->isIdle());
+    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{focus.app}));
     EXPECT_EQ(c.session()->mode.key, "chat");
     EXPECT_TRUE(c.polished(*c.session())) << "the rule decides once it is known";
     EXPECT_EQ(c.session()->screenTerms, QStringList{"fetchUserData"});
@@ -49,22 +50,24 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndReadsTheTargetWithItsModeA
     EXPECT_EQ(c.session()->timings.warm, 0);
 }
 
-// Another key while the dictation key is held, before listening, makes the
-// two a combination for the application (AltGr+Q, Ctrl+C): no tone, no
-// island, no Escape taken, and the session ends without a line of its own.
-TEST_F(SessionFixture, AKeyJoiningTheDictationKeyBeforeListeningEndsThePressWithoutATrace)
+// Another key while the guarded dictation key is held within its guard
+// makes the two a combination for the application (Alt+Tab, Ctrl+C): no
+// tone, no island, no Escape taken, no session. Past the guard the press is
+// prepared and shows its target; a key joining it then takes that back,
+// still without a tone or Escape taken from the application.
+TEST_F(SessionFixture, AKeyJoiningTheGuardedKeyWithinItsGuardLeavesNoTrace)
 {
+    settings->setDictationKey(DictationKey::leftOption);
     auto &c = make();
     int tones = 0;
     QObject::connect(c.widget(), &DictationWidget::eventEmitted, c.widget(), [&](const WidgetEvent &e) {
         tones += e.is<WidgetEvent::Inhale>() ? 1 : 0;
     });
     qint64 now = 0;
-    for (const qint64 heldMs : {50, 200}) { // before and after preparing
+    for (const qint64 heldMs : {50, 199}) {
         for (const SensorSignal other : {SensorSignal::interrupt(), SensorSignal::escape()}) {
             press();
             at(now += heldMs);
-            EXPECT_FALSE(c.sensor()->sessionLive()) << heldMs;
             signal(other);
             at(now += 100);
             release();
@@ -75,11 +78,24 @@ TEST_F(SessionFixture, AKeyJoiningTheDictationKeyBeforeListeningEndsThePressWith
     }
     EXPECT_TRUE(hud.isEmpty()) << hud.join(u' ').toStdString();
     EXPECT_EQ(tones, 0);
-    EXPECT_EQ(lines().filter(QStringLiteral("listen")), QStringList());
+    EXPECT_EQ(lines(), QStringList());
 
-    // Held on alone it listens, shows, and takes Escape for the session.
+    // Prepared (guard + 150 ms): "armed" with the target's application.
     press();
-    at(now += 300);
+    at(now += 350);
+    EXPECT_EQ(c.widget()->state(), WidgetState(WidgetState::Armed{focus.app}));
+    EXPECT_FALSE(c.sensor()->sessionLive());
+    signal(SensorSignal::interrupt());
+    EXPECT_EQ(c.widget()->stateName(), "cancelled");
+    release();
+    at(now += 1000);
+    EXPECT_EQ(hud.mid(0, 2), (QStringList{"armed", "cancelled"}));
+    EXPECT_EQ(tones, 0);
+    EXPECT_EQ(lines(), (QStringList{"session <ck> prepare", "session <ck> abort"}));
+
+    // Held on alone it listens, sounds, and takes Escape for the session.
+    press();
+    at(now += 450);
     EXPECT_EQ(c.phase(), P::listening);
     EXPECT_TRUE(c.sensor()->sessionLive());
     EXPECT_EQ(tones, 1);
@@ -153,7 +169,7 @@ TEST_F(SessionFixture, PasswordFieldsAndNoEngineAreRefused)
         auto &c = make();
         press();
         at(150);
-        EXPECT_EQ(c.widget()->stateName(), "idle") << "not refused, and nothing shows before listening";
+        EXPECT_EQ(c.widget()->stateName(), "armed") << "not refused";
         EXPECT_TRUE(c.session()->screenTerms.isEmpty());
         release();
         controller.reset();
@@ -455,8 +471,8 @@ TEST_F(SessionFixture, KeyUpShowsItsWaitLabelHoldsTheTailAndHandsTheDraftOver)
         EXPECT_TRUE(c.session()->concluded);
         // A draft typed at once shows "drafted" before it is done.
         const QStringList shown = c.session()->path == DictationPath::typeOnce
-                                      ? QStringList{"listening", "finishing", "done"}
-                                      : QStringList{"listening", "finishing", "drafted", "done"};
+                                      ? QStringList{"armed", "listening", "finishing", "done"}
+                                      : QStringList{"armed", "listening", "finishing", "drafted", "done"};
         EXPECT_EQ(hud, shown) << k.name;
         EXPECT_EQ(lines().filter("finish live=").value(0), "session <ck> finish live=17") << k.name;
         controller.reset();
