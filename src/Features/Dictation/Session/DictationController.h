@@ -325,10 +325,12 @@ public:
     void enterPhase(LandingPhase phase) override;
     void setLastResult(const QString &clientKey, const QString &text, qint64 words, bool landed) override;
 
+    // The gesture.
+    bool sessionIdle() const override { return m_phase == Phase::idle; }
+
     // The cloud pass.
     /// The session's stream and the early polish (DictationCloudStream.h).
     DictationCloudStream *cloudStream() const { return m_cloudStream.get(); }
-    bool sessionIdle() const override { return m_phase == Phase::idle; }
     bool sessionListening() const override { return m_phase == Phase::listening; }
     bool sessionDone() const override { return m_phase == Phase::done; }
     /// The formatter's context and the send rule (DictationFormatting.h).
