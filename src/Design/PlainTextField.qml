@@ -9,6 +9,9 @@ Basic.TextField {
 
     property string placeholder: ""
 
+    // What placeholderText would have told a screen reader.
+    Accessible.description: placeholder
+
     Text {
         x: control.leftPadding
         y: control.topPadding
