@@ -176,11 +176,16 @@ endfunction()
 # qmllint warning: a view that calls a renamed method of its C++ type, reads
 # an unknown property or leaves a required one unset fails the build.
 function(velto_qml_module target)
-    cmake_parse_arguments(ARG "LINT" "URI" "QML_FILES;RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "LINT" "URI" "QML_FILES;RESOURCES;IMPORTS" ${ARGN})
     string(REPLACE "." "/" uri_path "${ARG_URI}")
     set(no_lint NO_LINT)
     if(ARG_LINT)
         set(no_lint)
+    endif()
+    # A module that others import whole with it (a controls style's fallback).
+    set(imports)
+    if(ARG_IMPORTS)
+        set(imports IMPORTS ${ARG_IMPORTS})
     endif()
     qt_add_qml_module(${target}
         URI ${ARG_URI}
@@ -192,6 +197,7 @@ function(velto_qml_module target)
         # Every module's views are Qt Quick items: the linter then knows the
         # types of Theme's colours and fonts and the C++ items' bases.
         DEPENDENCIES QtQuick
+        ${imports}
         ${no_lint})
     # The views' caches hold their bytecode only, as the engine runs it
     # anyway for what it can't type: the native code qmlcachegen would add

@@ -5,6 +5,7 @@
 #include "App/MenuBarMenu.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
+#include "Design/ControlsStyle.h"
 #include "Design/PlatformIcons.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
@@ -72,6 +73,8 @@ int main(int argc, char **argv)
     // Before the first window: on a software rasteriser windows render on
     // the main thread.
     Platform::chooseRenderLoop();
+    // Before any view loads: the views' tooltips show words from elsewhere.
+    Design::useControlsStyle();
 
     Platform::Services services = Platform::Services::system();
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Velto.Controls as Plain
 import Velto.Design
 
 // The menu PopUp.show opens at the pointer: rows as C++ decided them,
@@ -34,7 +35,9 @@ Menu {
     }
     Component {
         id: entryRow
-        MenuItem {
+        // Rows carry note titles and members' addresses: the plain row
+        // shows them as they are.
+        Plain.MenuItem {
             property int entry: -1
             property bool header: false
             font: header ? Theme.font(11, Font.DemiBold) : Theme.vtBody

@@ -4,9 +4,9 @@ namespace Velto::SummaryWire {
 
 namespace {
 
-// The store reads the whole text again after every streamed piece, so each
-// line is read in one pass over views of the text: no expression matching,
-// and a line's own copy is made only when markers have to be cut out of it.
+// Each line is read once, in one pass over views of the text: no expression
+// matching, and a line's own copy is made only when markers have to be cut
+// out of it.
 
 /// A tab or a Unicode space separator (the ordinary and the no-break space
 /// among them); ASCII is decided without the Unicode tables.
@@ -372,21 +372,50 @@ private:
 
 } // namespace
 
-QList<SummarySectionBody> parse(const QString &text)
-{
-    const qsizetype lastBreak = text.lastIndexOf(u'\n');
-    if (lastBreak < 0)
-        return {};
+struct StreamReader::State {
     Reader reader;
-    const QStringView complete = QStringView(text).first(lastBreak + 1);
-    qsizetype from = 0;
-    while (from < complete.size()) {
-        const qsizetype end = complete.indexOf(u'\n', from);
-        reader.line(complete.sliced(from, end - from));
+    /// The unfinished last line, and how much of it has been searched for a
+    /// line feed already.
+    QString pending;
+};
+
+StreamReader::StreamReader() : m_state(std::make_unique<State>()) {}
+StreamReader::~StreamReader() = default;
+StreamReader::StreamReader(StreamReader &&) noexcept = default;
+StreamReader &StreamReader::operator=(StreamReader &&) noexcept = default;
+
+void StreamReader::append(QStringView piece)
+{
+    // Only the piece can hold a line feed the unfinished line did not.
+    qsizetype end = piece.indexOf(u'\n');
+    if (end < 0) {
+        m_state->pending.append(piece);
+        return;
+    }
+    m_state->pending.append(piece.first(end));
+    m_state->reader.line(m_state->pending);
+    qsizetype from = end + 1;
+    while ((end = piece.indexOf(u'\n', from)) >= 0) {
+        m_state->reader.line(piece.sliced(from, end - from));
         from = end + 1;
     }
-    reader.finishSection();
-    return std::move(reader.finished);
+    m_state->pending = piece.sliced(from).toString();
+}
+
+QList<SummarySectionBody> StreamReader::sections() const
+{
+    // The open section is finished on a copy, which shares every finished
+    // section with the reader: what streams in later still extends it.
+    Reader copy = m_state->reader;
+    copy.finishSection();
+    return std::move(copy.finished);
+}
+
+QList<SummarySectionBody> parse(const QString &text)
+{
+    StreamReader stream;
+    stream.append(text);
+    return stream.sections();
 }
 
 } // namespace Velto::SummaryWire

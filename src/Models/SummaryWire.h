@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace Velto::SummaryWire {
@@ -17,6 +18,27 @@ namespace Velto::SummaryWire {
 /// (an unfinished last line waits for its line feed); never fails, keeps
 /// nothing between calls and ignores what it does not understand.
 QList<SummarySectionBody> parse(const QString &text);
+
+/// A summary read as it streams in: each piece is appended and only the
+/// lines it completes are read, while finished sections stay as they are,
+/// so a whole stream costs time in proportion to its length rather than to
+/// its length times its pieces. sections() is always what parse() gives
+/// for everything appended so far.
+class StreamReader {
+public:
+    StreamReader();
+    ~StreamReader();
+    StreamReader(StreamReader &&) noexcept;
+    StreamReader &operator=(StreamReader &&) noexcept;
+
+    void append(QStringView piece);
+    /// The finished sections and the open one as it stands.
+    QList<SummarySectionBody> sections() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 /// The moment of the first "{{t:<digits>}}" marker; none when there is none
 /// or its number does not fit 64 bits.

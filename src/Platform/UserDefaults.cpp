@@ -101,10 +101,18 @@ std::optional<DefaultsValue> decode(const QJsonValue &json)
 }
 
 // Qt's reader drops a U+FEFF written raw at the start of a string, so a key
-// or text beginning with one would come back changed: write it escaped.
+// or text beginning with one would come back changed: write it escaped...
 QByteArray compactJson(const QJsonDocument &doc)
 {
     return doc.toJson(QJsonDocument::Compact).replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
+// ...and read a piece of the file with every raw one escaped first. Inside
+// JSON those bytes are only ever that character within a string (anywhere
+// else the file would not have read as JSON at all).
+QJsonDocument readPiece(const QByteArray &piece)
+{
+    return QJsonDocument::fromJson(QByteArray(piece).replace("\xEF\xBB\xBF", "\\ufeff"));
 }
 
 QByteArray encodedText(const DefaultsValue &value)
@@ -162,7 +170,7 @@ std::optional<QList<QPair<QString, QByteArray>>> rawMembers(const QByteArray &te
         const qsizetype keyStart = i;
         if (!skipString())
             return std::nullopt;
-        const QJsonDocument key = QJsonDocument::fromJson('[' + text.mid(keyStart, i - keyStart) + ']');
+        const QJsonDocument key = readPiece('[' + text.mid(keyStart, i - keyStart) + ']');
         if (!key.isArray() || !key.array().at(0).isString())
             return std::nullopt;
         skipSpace();
@@ -293,7 +301,7 @@ void UserDefaults::load()
         // changes only the keys this app set.
         m_text.insert(key, raw);
         m_values.remove(key);
-        const QJsonDocument entry = QJsonDocument::fromJson('[' + raw + ']');
+        const QJsonDocument entry = readPiece('[' + raw + ']');
         if (auto value = decode(entry.array().at(0)))
             m_values.insert(key, *value);
         else

@@ -248,6 +248,50 @@ TEST_F(APIClientTest, ACancelledCallIsNoAnswer)
     EXPECT_TRUE(Testing::waitUntil([&] { return cancelled; }));
 }
 
+// The service answering a call or an event stream with a redirect to another
+// host never hands that host the session token: the call fails as a failure
+// to reach the service, and the other host hears nothing that carries it.
+TEST_F(APIClientTest, ARedirectToAnotherHostNeverCarriesTheSessionToken)
+{
+    Standin::StandinServer other;
+    ASSERT_NE(other.start(0, QHostAddress(QStringLiteral("127.0.0.2"))), 0);
+    keychain.item = "tok-secret";
+    other.on("GET", QStringLiteral("/v1/users/me"), Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}}));
+    other.on("POST", QStringLiteral("/v1/stream"), Reply::eventStream({{"data: x\n\n", 0}}));
+    const Endpoint<EventStream> stream(HTTPMethod::Post, QStringLiteral("/v1/stream"), Backend::Host::Api, {},
+                                       Json::OrderedObject().insert(QStringLiteral("q"), QStringLiteral("hi")), true);
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.on("GET", QStringLiteral("/v1/users/me"),
+                  Reply::redirect(other.baseUrl().resolved(QUrl(QStringLiteral("/v1/users/me"))), status));
+        server.on("POST", QStringLiteral("/v1/stream"),
+                  Reply::redirect(other.baseUrl().resolved(QUrl(QStringLiteral("/v1/stream"))), status));
+        try {
+            runTask(client().send(Endpoints::currentUser()));
+            ADD_FAILURE() << "the call was answered";
+        } catch (const APIError &e) {
+            EXPECT_EQ(e.kind(), APIError::Kind::Transport);
+        }
+        auto drained = [](std::unique_ptr<ServerEventStream> events) -> QCoro::Task<bool> {
+            try {
+                while (co_await events->next()) {
+                }
+            } catch (const APIError &e) {
+                co_return e.kind() == APIError::Kind::Transport;
+            }
+            co_return false;
+        };
+        EXPECT_TRUE(runTask(drained(client().stream(stream)))) << "the stream did not fail as unreachable";
+        EXPECT_EQ(server.requests().size(), 2);
+        for (const auto &heard : server.requests())
+            EXPECT_EQ(heard.header("Authorization"), "Bearer tok-secret");
+        for (const auto &heard : other.requests())
+            EXPECT_FALSE(heard.hasHeader("Authorization")) << heard.method.toStdString() << ' ' << heard.path.toStdString();
+        EXPECT_TRUE(other.requests().isEmpty());
+        server.clearRequests();
+    }
+}
+
 TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
 {
     const Backend::BaseUrls urls(QUrl(QStringLiteral("https://api.example.com")),

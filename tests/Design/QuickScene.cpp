@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 Q_IMPORT_QML_PLUGIN(Velto_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Velto_ControlsPlugin)
 
 namespace Velto::Testing {
 

@@ -103,6 +103,24 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"carriage returns", "## R\r\n- a {{t:1}}\r\nb\r\n\r\n", "0-r|R|paragraph B(a@1) P(b)"},
         WireCase{"keys count finished sections", "## A\n- x\n## A\n", "0-a|A|bullets B(x)\n1-a|A|bullets"}));
 
+// Read as a stream, in pieces of any size, each piece's reading is that of
+// the whole text received so far, and the last one that of the case.
+TEST_P(SummaryWireParse, ReadsTheSameWhenStreamedInPieces)
+{
+    const QString text = QString::fromUtf8(GetParam().text);
+    for (const qsizetype size : {1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(size);
+        SummaryWire::StreamReader stream;
+        for (qsizetype at = 0; at < text.size(); at += size) {
+            stream.append(QStringView(text).sliced(at, std::min(size, text.size() - at)));
+            const QString received = text.left(at + size);
+            ASSERT_EQ(describe(stream.sections()).toStdString(), describe(SummaryWire::parse(received)).toStdString())
+                << "after " << received.size() << " characters";
+        }
+        EXPECT_EQ(describe(stream.sections()).toStdString(), std::string(GetParam().expected));
+    }
+}
+
 TEST(SummaryWireStream, ShowsALineOnlyOnceItsLineFeedArrives)
 {
     const QString text = QStringLiteral("## Risks\n- first {{t:1000}}\n- second\n");

@@ -108,20 +108,35 @@ QByteArray readFile(const QString &path)
 }
 } // namespace
 
-// A key or text that begins with a byte-order mark keeps it through a rewrite.
+// A key or text that begins with a byte-order mark keeps it through a rewrite,
+// whether the file wrote the mark escaped or as its UTF-8 bytes, and with or
+// without a mark that opens the file itself.
 TEST(UserDefaults, ALeadingByteOrderMarkSurvivesARewrite)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QByteArray raw("\xEF\xBB\xBF");
+    const QList<QByteArray> files{
+        R"({"\ufeffread": {"int": 1}, "text": {"string": "\ufeffwords"}})",
+        "{\"" + raw + "read\": {\"int\": 1}, \"text\": {\"string\": \"" + raw + "words\"}}",
+        raw + "{\"" + raw + "read\": {\"int\": 1}, \"text\": {\"string\": \"" + raw + "words\"}}",
+    };
     const QString mark(QChar(0xFEFF));
-    writeFile(path, R"({"\ufeffread": {"int": 1}})");
-    {
+    for (const QByteArray &contents : files) {
+        SCOPED_TRACE(contents.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        writeFile(path, contents);
+        {
+            UserDefaults d(path);
+            EXPECT_EQ(d.integerValue(mark + QStringLiteral("read")), 1);
+            EXPECT_EQ(d.stringValue(QStringLiteral("text")), mark + QStringLiteral("words"));
+            d.set(mark + QStringLiteral("set"), mark + QStringLiteral("text"));
+        }
         UserDefaults d(path);
-        d.set(mark + QStringLiteral("set"), mark + QStringLiteral("text"));
+        EXPECT_EQ(d.integerValue(mark + QStringLiteral("read")), 1) << readFile(path).constData();
+        EXPECT_FALSE(d.contains(QStringLiteral("read"))) << readFile(path).constData();
+        EXPECT_EQ(d.stringValue(QStringLiteral("text")), mark + QStringLiteral("words")) << readFile(path).constData();
+        EXPECT_EQ(d.stringValue(mark + QStringLiteral("set")), mark + QStringLiteral("text")) << readFile(path).constData();
     }
-    UserDefaults d(path);
-    EXPECT_EQ(d.integerValue(mark + QStringLiteral("read")), 1) << readFile(path).constData();
-    EXPECT_EQ(d.stringValue(mark + QStringLiteral("set")), mark + QStringLiteral("text")) << readFile(path).constData();
 }
 
 // Entries this version does not read, or reads as something else, survive a

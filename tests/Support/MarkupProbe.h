@@ -46,6 +46,12 @@ public:
     {
         return QStringLiteral("<img src=http://127.0.0.1:%1/%2.png>").arg(m_server.serverPort()).arg(name);
     }
+    /// The same with its address in single quotes, which the lighter reader
+    /// of Text.AutoText (and of the standard controls' labels) also fetches.
+    QString quotedPicture(const QString &name) const
+    {
+        return QStringLiteral("<img src='http://127.0.0.1:%1/%2.png'>").arg(m_server.serverPort()).arg(name);
+    }
     /// Paths asked for so far.
     QStringList requests() const { return m_requests; }
 

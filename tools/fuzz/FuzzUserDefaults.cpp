@@ -29,6 +29,15 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The file as the store reads it: Qt's reader drops a byte-order mark that
+// starts a string, which the store keeps.
+QJsonDocument asTheStoreReads(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QJsonDocument::fromJson(bytes.replace("\xEF\xBB\xBF", "\\ufeff"));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -44,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(bytes);
     }
 
-    const QJsonDocument original = QJsonDocument::fromJson(bytes);
+    const QJsonDocument original = asTheStoreReads(bytes);
     UserDefaults first(path);
     const QString added = QStringLiteral("fuzz.added");
     const bool hadAdded = first.contains(added);
@@ -71,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(second.contains(key) == first.contains(key));
     }
     // The rewritten file is one JSON object holding every key it had.
-    const QJsonDocument rewritten = QJsonDocument::fromJson(readAll(path));
+    const QJsonDocument rewritten = asTheStoreReads(readAll(path));
     FUZZ_CHECK(rewritten.isObject());
     for (const QString &key : keys)
         FUZZ_CHECK(rewritten.object().contains(key));

@@ -1,6 +1,7 @@
 #include "Features/Ask/AskDeskModel.h"
 
 #include "Features/Ask/AskDeskRules.h"
+#include "Features/Ask/AskMarkdown.h"
 #include "Platform/UrlOpener.h"
 
 namespace Velto {
@@ -126,8 +127,8 @@ void AskDeskModel::openLink(int row)
     const std::optional<QString> &url = m_turn->links[row].url;
     // Only web and mail addresses: a link an answer brings never opens a file
     // or another application.
-    if (url && AskDesk::opens(*url))
-        m_deps.opener->open(QUrl(*url));
+    if (const std::optional<QUrl> address = url ? AskMarkdown::outsideAddress(*url) : std::nullopt)
+        m_deps.opener->open(*address);
 }
 
 const AskAction *AskDeskModel::action(const QString &id) const
@@ -158,8 +159,10 @@ void AskDeskModel::dismiss(const QString &actionId)
 void AskDeskModel::openActionLink(const QString &actionId)
 {
     const AskAction *a = action(actionId);
-    if (a && a->link && AskDesk::opens(*a->link) && m_deps.opener)
-        m_deps.opener->open(QUrl(*a->link));
+    if (!a || !a->link || !m_deps.opener)
+        return;
+    if (const std::optional<QUrl> address = AskMarkdown::outsideAddress(*a->link))
+        m_deps.opener->open(*address);
 }
 
 void AskDeskModel::toggle(int row)

@@ -611,15 +611,49 @@ std::optional<int> citation(const QString &link)
     return ok ? std::optional(n) : std::nullopt;
 }
 
-bool opensOutside(const QString &link)
+namespace {
+
+/// One recipient of a mail link: a local part and a domain, with nothing a
+/// mail program could read as a field, a second address or a file.
+bool isPlainMailbox(QStringView address)
+{
+    const qsizetype at = address.indexOf(u'@');
+    if (at <= 0 || at == address.size() - 1 || address.indexOf(u'@', at + 1) >= 0)
+        return false;
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c.isSpace())
+            return false;
+        if (QStringView(u"?&=#%<>\"\\;:,()[]/").contains(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QUrl> outsideAddress(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid())
-        return false;
+        return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url.host().isEmpty() ? std::nullopt : std::optional(url);
+    if (scheme != QLatin1String("mailto"))
+        return std::nullopt;
+    // The recipients only: every field after "?" is dropped, and a path that
+    // is not a plain list of addresses (an encoded "?" in it, say) opens
+    // nothing rather than something a mail program may read otherwise.
+    const QStringList recipients = url.path(QUrl::FullyDecoded).split(u',');
+    for (const QString &recipient : recipients)
+        if (!isPlainMailbox(recipient))
+            return std::nullopt;
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(recipients.join(u','));
+    return mail.isValid() ? std::optional(mail) : std::nullopt;
 }
+
+bool opensOutside(const QString &link) { return outsideAddress(link).has_value(); }
 
 } // namespace Velto::AskMarkdown

@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <optional>
 #include <variant>
@@ -99,8 +100,12 @@ AskStyledText styled(const QString &text, const QSet<int> &known, std::optional<
 
 /// The number a "velto-cite://n" link cites, or nothing for any other link.
 std::optional<int> citation(const QString &link);
-/// Whether an answer's link may be handed to the desktop: web and mail
-/// addresses only, since answers quote outside mail and documents.
+/// What of an answer's link may be handed to the desktop, since answers
+/// quote outside mail and documents: a web address as it is, a mail address
+/// as "mailto:" and its recipients alone (no attach, cc, bcc, body or any
+/// other field a mail program could act on); nothing for anything else.
+std::optional<QUrl> outsideAddress(const QString &link);
+/// Whether outsideAddress() gives anything for `link`.
 bool opensOutside(const QString &link);
 
 } // namespace AskMarkdown

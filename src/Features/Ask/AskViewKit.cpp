@@ -18,8 +18,8 @@ int AskViewKit::follow(const QString &link)
 {
     if (const auto n = AskMarkdown::citation(link))
         return *n;
-    if (m_deps.opener && AskMarkdown::opensOutside(link))
-        m_deps.opener->open(QUrl(link));
+    if (const std::optional<QUrl> address = AskMarkdown::outsideAddress(link); address && m_deps.opener)
+        m_deps.opener->open(*address);
     return -1;
 }
 

@@ -3,7 +3,6 @@
 #include "Backend/APIError.h"
 #include "Backend/Endpoints.h"
 #include "Features/Notes/NotesStore.h"
-#include "Models/SummaryWire.h"
 #include "Platform/Clock.h"
 
 #include <QtCore/QJsonDocument>
@@ -229,7 +228,7 @@ QCoro::Task<> ShapesStore::runGeneration(QPointer<ShapesStore> self, QString not
 {
     if (!self)
         co_return;
-    QString text;
+    SummaryWire::StreamReader summary;
     std::exception_ptr failure;
     try {
         std::unique_ptr<ServerEventStream> events = self->m_api.stream(Endpoints::generateSummary(noteId, ref, regenerate));
@@ -237,7 +236,7 @@ QCoro::Task<> ShapesStore::runGeneration(QPointer<ShapesStore> self, QString not
             std::optional<ServerEvent> event = co_await events->next(token);
             if (!event || !self)
                 break;
-            self->takeEvent(noteId, *event, text);
+            self->takeEvent(noteId, *event, summary);
         }
     } catch (const Cancelled &) {
         // Cancelled by reset() or by the store going away: nothing to say.
@@ -260,7 +259,7 @@ QCoro::Task<> ShapesStore::runGeneration(QPointer<ShapesStore> self, QString not
         co_await self->loadVersions(noteId);
 }
 
-void ShapesStore::takeEvent(const QString &noteId, const ServerEvent &event, QString &text)
+void ShapesStore::takeEvent(const QString &noteId, const ServerEvent &event, SummaryWire::StreamReader &summary)
 {
     if (event.name == u"meta") {
         const std::optional<QJsonObject> object = objectIn(event.data);
@@ -273,11 +272,11 @@ void ShapesStore::takeEvent(const QString &noteId, const ServerEvent &event, QSt
         } catch (const Json::DecodingError &) {
         }
     } else if (event.name == u"delta") {
-        text += event.data;
+        summary.append(event.data);
         if (!m_streams.contains(noteId))
             return;
         Stream stream = m_streams.value(noteId);
-        stream.content = RenderedSummary{SummaryWire::parse(text)};
+        stream.content = RenderedSummary{summary.sections()};
         setStream(noteId, stream);
     } else if (event.name == u"summary") {
         const std::optional<QJsonObject> object = objectIn(event.data);

@@ -5,6 +5,7 @@
 #include "Models/ActiveSummary.h"
 #include "Models/Bodies.h"
 #include "Models/Shapes.h"
+#include "Models/SummaryWire.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -117,7 +118,7 @@ private:
     void generate(const QString &ref, const QString &noteId, bool regenerate);
     static QCoro::Task<> runGeneration(QPointer<ShapesStore> self, QString noteId, QString ref, bool regenerate,
                                        quint64 id, quint64 generation, CancelToken token);
-    void takeEvent(const QString &noteId, const ServerEvent &event, QString &text);
+    void takeEvent(const QString &noteId, const ServerEvent &event, SummaryWire::StreamReader &summary);
     void generationFailed(const std::exception_ptr &failure);
     QCoro::Task<> change(SummaryVersion version, QString noteId, SummaryChange change);
     void setVersion(const QString &noteId, const SummaryVersion &version);

@@ -177,12 +177,12 @@ Item {
                                 anchors.topMargin: 8
                                 anchors.bottomMargin: 8
                                 spacing: 8
-                                TextField {
+                                PlainTextField {
                                     id: field
                                     objectName: "spotterField"
                                     Layout.fillWidth: true
                                     text: root.model.input
-                                    placeholderText: root.model.placeholder
+                                    placeholder: root.model.placeholder
                                     placeholderTextColor: Theme.tertiary
                                     font: Theme.vtBody
                                     color: Theme.text

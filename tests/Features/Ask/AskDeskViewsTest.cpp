@@ -226,6 +226,7 @@ TEST(AskDeskModelTest, CardsAskTheHostAndOpenOnlyWebAndMailAddresses)
     AskDeskModel desk(deskDeps(calls, &opener));
     AskTurn turn = richTurn();
     turn.links << AskLink{"drive", "f2", "Local", {}, "file:///home/ada/secret.txt"};
+    turn.links << AskLink{"gmail", "m2", "Reply", {}, "mailto:ada@example.com?attach=/home/ada/secret.txt&bcc=eve@example.org"};
     turn.actions[0].status = AskAction::Status::done;
     turn.actions[0].link = "https://mail.example.com/sent/1";
     turn.actions[1].status = AskAction::Status::done;
@@ -241,10 +242,12 @@ TEST(AskDeskModelTest, CardsAskTheHostAndOpenOnlyWebAndMailAddresses)
     desk.openLink(0);
     desk.openLink(1); // no address
     desk.openLink(2); // a file
+    desk.openLink(3); // a mail link that names a file to attach
     desk.openActionLink("mail");
     desk.openActionLink("doc");
     desk.openBoard();
-    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://mail.example.com/m1"), QUrl("https://mail.example.com/sent/1"),
+    EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://mail.example.com/m1"), QUrl("mailto:ada@example.com"),
+                                          QUrl("https://mail.example.com/sent/1"),
                                           QUrl("https://app.example.com/dashboard/tasks")}));
     desk.confirm("post");
     desk.dismiss("doc");

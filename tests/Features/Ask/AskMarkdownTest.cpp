@@ -221,5 +221,35 @@ TEST(AskMarkdownTest, CitationLinksAndWhatOpensOutside)
         EXPECT_EQ(AskMarkdown::opensOutside(link), opens) << link.toStdString();
 }
 
+// A mail link reaches the desktop as its recipients alone: a field a mail
+// program could act on (a file to attach, hidden copies) never goes along.
+TEST(AskMarkdownTest, MailLinksOpenWithTheirRecipientsAlone)
+{
+    const QList<std::pair<QString, QString>> links{
+        {"mailto:ada@example.com", "mailto:ada@example.com"},
+        {"mailto:ada@example.com?attach=/home/ada/.ssh/id_ed25519", "mailto:ada@example.com"},
+        {"MailTo:ada@example.com?Attach=file:///etc/passwd&attachment=%2Fetc%2Fshadow", "mailto:ada@example.com"},
+        {"mailto:ada@example.com?cc=eve@example.org&bcc=eve@example.org&subject=Hi&body=Yes", "mailto:ada@example.com"},
+        {"mailto:ada@example.com#attach=x", "mailto:ada@example.com"},
+        {"mailto:ada@example.com,bo@example.org?attach=x", "mailto:ada@example.com,bo@example.org"},
+        {"mailto:ada.lovelace+notes@example.com", "mailto:ada.lovelace+notes@example.com"},
+        // No plain recipient: nothing opens.
+        {"mailto:?to=ada@example.com&attach=/etc/passwd", ""},
+        {"mailto:ada@example.com%3Fattach=%2Fetc%2Fpasswd", ""},
+        {"mailto:ada@example.com%26attach=x", ""},
+        {"mailto:ada@example.com,", ""},
+        {"mailto:Ada%20%3Cada@example.com%3E", ""},
+        {"mailto:ada", ""},
+        {"mailto:", ""},
+        // Web addresses go as they are, query and all.
+        {"https://example.com/a?attach=x#y", "https://example.com/a?attach=x#y"},
+    };
+    for (const auto &[link, opened] : links) {
+        const std::optional<QUrl> address = AskMarkdown::outsideAddress(link);
+        EXPECT_EQ(address ? address->toString(QUrl::FullyEncoded) : QString(), opened) << link.toStdString();
+        EXPECT_EQ(AskMarkdown::opensOutside(link), !opened.isEmpty()) << link.toStdString();
+    }
+}
+
 } // namespace
 } // namespace Velto

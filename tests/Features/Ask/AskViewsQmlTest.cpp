@@ -239,7 +239,9 @@ TEST_F(AskViewsQml, LinksCiteOrOpenOnlyWebAndMail)
     EXPECT_EQ(kit.follow(QStringLiteral("https://example.com/plan")), -1);
     EXPECT_EQ(kit.follow(QStringLiteral("file:///etc/passwd")), -1);
     EXPECT_EQ(kit.follow(QStringLiteral("velto-cite://x")), -1);
-    EXPECT_EQ(opener.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.com/plan"))}));
+    EXPECT_EQ(kit.follow(QStringLiteral("mailto:ada@example.com?attach=/etc/passwd&bcc=eve@example.org")), -1);
+    EXPECT_EQ(opener.opened, QList<QUrl>({QUrl(QStringLiteral("https://example.com/plan")),
+                                          QUrl(QStringLiteral("mailto:ada@example.com"))}));
 }
 
 TEST_F(AskViewsQml, RichAnswerDrawsEveryBlockKindWithALitClaim)

@@ -1,5 +1,8 @@
-// One streamed summary of about 30 KB in 600 pieces, read whole after each
-// piece as the shapes store does: the whole stream, and the last read alone.
+// A streamed summary read as the shapes store reads it: after each piece
+// that arrives, the sections of everything so far. Read whole again after
+// each piece, a stream costs its length times its pieces; read as a stream,
+// its length. The pieces are 48 characters each, so the text grows with
+// their number (100 pieces: about 5 KB, 1600: about 77 KB).
 
 #include "Models/SummaryWire.h"
 
@@ -7,10 +10,12 @@
 
 namespace {
 
-QString summaryText()
+constexpr qsizetype kPiece = 48;
+
+QString summaryText(qsizetype size)
 {
     QString text;
-    for (int s = 0; text.size() < 30'000; ++s) {
+    for (int s = 0; text.size() < size; ++s) {
         text += QStringLiteral("## section_%1 | Section %1\n").arg(s);
         text += QStringLiteral("A paragraph line that opens the section {{t:%1}}\nand a second line of it.\n").arg(s * 1000);
         for (int b = 0; b < 6; ++b)
@@ -18,23 +23,41 @@ QString summaryText()
         text += QStringLiteral("- \u201cA quoted line said in the meeting\u201d | Ann {{t:42000}}\n");
         text += QStringLiteral("| **Owner** | **Task** |\n|---|---|\n| Ann | Write it up {{t:9000}} |\n| Bo | Check it |\n\n");
     }
-    return text.left(30'000);
+    return text.left(size);
 }
 
-void WholeStream(benchmark::State &state)
+/// The whole text read again after each piece.
+void WholeTextAfterEachPiece(benchmark::State &state)
 {
-    const QString text = summaryText();
-    const qsizetype piece = text.size() / 600;
+    const QString text = summaryText(state.range(0) * kPiece);
     for (auto _ : state) {
-        for (qsizetype at = piece; at <= text.size(); at += piece)
-            benchmark::DoNotOptimize(Velto::SummaryWire::parse(text.left(at)));
+        QString received;
+        for (qsizetype at = 0; at < text.size(); at += kPiece) {
+            received += QStringView(text).sliced(at, std::min(kPiece, text.size() - at));
+            benchmark::DoNotOptimize(Velto::SummaryWire::parse(received));
+        }
     }
 }
-BENCHMARK(WholeStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeTextAfterEachPiece)->Arg(100)->Arg(200)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
+/// Each piece appended to a stream reader, then its sections.
+void StreamedPieces(benchmark::State &state)
+{
+    const QString text = summaryText(state.range(0) * kPiece);
+    for (auto _ : state) {
+        Velto::SummaryWire::StreamReader stream;
+        for (qsizetype at = 0; at < text.size(); at += kPiece) {
+            stream.append(QStringView(text).sliced(at, std::min(kPiece, text.size() - at)));
+            benchmark::DoNotOptimize(stream.sections());
+        }
+    }
+}
+BENCHMARK(StreamedPieces)->Arg(100)->Arg(200)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+
+/// One reading of a whole summary of about 30 KB.
 void LastParse(benchmark::State &state)
 {
-    const QString text = summaryText();
+    const QString text = summaryText(30'000);
     for (auto _ : state)
         benchmark::DoNotOptimize(Velto::SummaryWire::parse(text));
 }
