@@ -65,8 +65,10 @@ public:
                               .arg(picture(QStringLiteral("control")))
                               .toUtf8(),
                           QUrl());
-        m_control.reset(component.create());
-        return m_control && waitUntil([this] { return m_requests.contains(QStringLiteral("/control.png")); });
+        // The control goes before its engine does: a Text left to outlive
+        // its engine crashed the next one's picture request now and then.
+        std::unique_ptr<QObject> control(component.create());
+        return control && waitUntil([this] { return m_requests.contains(QStringLiteral("/control.png")); });
     }
     /// What the views asked for, the control's request aside.
     QStringList viewRequests() const
@@ -79,7 +81,6 @@ public:
 private:
     QTcpServer m_server;
     QStringList m_requests;
-    std::unique_ptr<QObject> m_control;
 };
 
 } // namespace Velto::Testing
