@@ -87,8 +87,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     qCInfo(launchSteps, "application object");
     // Before the first window: on a software rasteriser windows render on
-    // the main thread. The graphics driver loads to answer that while the
-    // models and the main view are built.
+    // the main thread. The context that answers it is made on a thread of
+    // its own while the models and the main view are built; nothing before
+    // renderLoop.choose() below may make a Qt Quick window.
     Platform::RenderLoopChoice renderLoop;
     qCInfo(launchSteps, "render loop asked");
     // Before any view loads: the views' tooltips show words from elsewhere.

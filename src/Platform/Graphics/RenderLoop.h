@@ -24,10 +24,10 @@ bool isSoftwareRenderer(const QString &renderer);
 QString chooseRenderLoop();
 
 /// The same choice with its question asked on a thread of its own: made
-/// right after the application object, it loads the graphics driver (for
-/// Mesa's software rasteriser, LLVM: a tenth of a second or more) while the
-/// main thread builds what the first window shows; choose() before the first
-/// Qt Quick window takes the answer.
+/// right after the application object, it makes the offscreen surface (on
+/// this thread, as Qt asks) and then makes and reads an OpenGL context on a
+/// thread of its own while the main thread builds what the first window
+/// shows; choose() before the first Qt Quick window takes the answer.
 class RenderLoopChoice {
 public:
     RenderLoopChoice();
