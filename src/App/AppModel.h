@@ -196,9 +196,11 @@ public:
     const Capabilities &capabilities() const { return m_capabilities; }
     /// Where the service lives, read once at start-up.
     const Backend::BaseUrls &baseUrls() const { return m_baseUrls; }
-    /// The pictures of services and applications; main lends them to its
-    /// window's engine.
+    /// The pictures of services and applications, lent to the engine.
     Design::PlatformIcons *icons() const { return m_icons.get(); }
+    /// The app's one QML engine: the floating panels draw with it, and main
+    /// makes the main window with it.
+    QQmlEngine *engine() const { return m_panelEngine.get(); }
     Settings *settings() const { return m_settings.get(); }
     NotesStore *notes() const { return m_notes.get(); }
     DictationStore *dictation() const { return m_dictation.get(); }
@@ -383,7 +385,7 @@ private:
     std::unique_ptr<Platform::ScreenSource> m_screens;
     std::unique_ptr<Platform::Ticker> m_cardTicker;
     std::unique_ptr<Platform::FloatingPanels> m_panels;
-    std::unique_ptr<QQmlEngine> m_panelEngine;
+    std::unique_ptr<QQmlEngine> m_panelEngine; // the app's one engine (engine())
     std::unique_ptr<Platform::EdgePanels> m_edgePanels; // the recording's tab and column
     // Spotter's floating panel and its global shortcuts.
     std::unique_ptr<Platform::EdgePanels> m_spotterPanels;

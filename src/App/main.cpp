@@ -26,19 +26,26 @@
 
 #include <VeltoQmlPlugins.h>
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
-#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <utility>
 
 #include <malloc.h>
+
+// Launch's steps on the way to the first frame, for scripts/first-frame-bench
+// (QT_LOGGING_RULES="velto.launch.info=true").
+Q_LOGGING_CATEGORY(launchSteps, "velto.launch", QtWarningMsg)
 
 int main(int argc, char **argv)
 {
     using namespace Velto;
+    qCInfo(launchSteps, "main");
     // glibc gives each thread that allocates an arena of its own, up to eight
     // per core, and keeps what each held at its peak: a few dozen mostly idle
     // threads (Qt's, the sound server's, the scene graph's) would hold tens of
@@ -47,6 +54,14 @@ int main(int argc, char **argv)
     // Before anything loads Qt's media plugins: recordings play through
     // GStreamer (see MediaBackend.h).
     preferGStreamerMedia();
+    // The scene graph's glyph and image atlas starts at its full size (a
+    // 2048-pixel square, 16 MiB of texture memory the software rasteriser
+    // keeps in the heap); the app's few icons and fonts fit in a quarter of
+    // that side, and an atlas grows by adding pages when it must.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "512");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -70,11 +85,17 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Velto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
     QApplication::setQuitOnLastWindowClosed(false);
+    qCInfo(launchSteps, "application object");
     // Before the first window: on a software rasteriser windows render on
-    // the main thread.
-    Platform::chooseRenderLoop();
+    // the main thread. The context that answers it is made on a thread of
+    // its own while the models and the main view are built; nothing before
+    // renderLoop.choose() below may make a Qt Quick window.
+    Platform::RenderLoopChoice renderLoop;
+    qCInfo(launchSteps, "render loop asked");
     // Before any view loads: the views' tooltips show words from elsewhere.
     Design::useControlsStyle();
+
+    qCInfo(launchSteps, "style");
 
     Platform::Services services = Platform::Services::system();
 
@@ -91,17 +112,27 @@ int main(int argc, char **argv)
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);
 
+    qCInfo(launchSteps, "models");
+
     // The main window, in the variant the process runs: the current look
-    // unless the legacy one is forced.
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Design::PlatformIcons::lendTo(engine, model.icons());
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
-                                 {QStringLiteral("legacy"), !model.capabilities().current()}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    // unless the legacy one is forced. It draws with the model's engine, the
+    // one the floating panels draw with: one engine compiles and keeps the
+    // app's QML types once.
+    QQmlEngine &engine = *model.engine();
+    QQmlComponent mainView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
+    qCInfo(launchSteps, "main view compiled");
+    renderLoop.choose();
+    qCInfo(launchSteps, "render loop");
+    // Goes before the model, whose engine made it.
+    const std::unique_ptr<QObject> root(mainView.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},
+         {QStringLiteral("legacy"), !model.capabilities().current()}}));
+    if (!root) {
+        std::fprintf(stderr, "velto: the main window did not load: %s\n", qPrintable(mainView.errorString()));
         return 1;
-    QPointer<QWindow> window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
+    }
+    QPointer<QWindow> window = qobject_cast<QWindow *>(root.get());
+    qCInfo(launchSteps, "main view made");
 
     // Animations hold still when the desktop asks for less motion.
     Platform::PortalAppearance appearance;
@@ -139,16 +170,30 @@ int main(int argc, char **argv)
     model.updates()->setQuit([&delegate] { return delegate.quit(); });
     menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);
-    tray.show();
 
     delegate.didFinishLaunching(arguments);
     showMain();
-    // The dictation island's window waits for the main window's first frame
-    // (or a second, when no frame comes), so launch shows the window first.
-    auto island = [&model] { model.buildIsland(); };
+    qCInfo(launchSteps, "window shown");
+    if (auto *quick = qobject_cast<QQuickWindow *>(window.data())) {
+        QObject::connect(quick, &QQuickWindow::sceneGraphInitialized, quick,
+                         [] { qCInfo(launchSteps, "graphics context"); }, Qt::DirectConnection);
+        QObject::connect(quick, &QQuickWindow::beforeRendering, quick,
+                         [] { qCInfo(launchSteps, "first scene synchronised"); },
+                         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
+    // The tray icon and the dictation island's window wait for the main
+    // window's first frame (or a second, when no frame comes): launch shows
+    // the window first.
+    bool firstFrameDone = false;
+    auto afterFirstFrame = [&model, &tray, &firstFrameDone] {
+        if (std::exchange(firstFrameDone, true))
+            return;
+        tray.show();
+        model.buildIsland();
+    };
     if (auto *quick = qobject_cast<QQuickWindow *>(window.data()))
-        QObject::connect(quick, &QQuickWindow::frameSwapped, &model, island, Qt::SingleShotConnection);
-    QTimer::singleShot(1000, &model, island);
+        QObject::connect(quick, &QQuickWindow::frameSwapped, &model, afterFirstFrame, Qt::SingleShotConnection);
+    QTimer::singleShot(1000, &model, afterFirstFrame);
     // Start-up's passing allocations (compiling the views, the first frames,
     // the session's first answers) go back to the system once it settled.
     QTimer::singleShot(5000, &model, [] { malloc_trim(0); });

@@ -6,6 +6,8 @@ struct SwrContext;
 
 namespace Velto::Platform {
 
+struct FfmpegApi;
+
 /// A sample-rate converter of mono 32-bit float audio, to float or to
 /// 16-bit integers. It keeps its filter state from call to call, so blocks
 /// converted one after another join without a seam.
@@ -13,7 +15,8 @@ class AudioConverter {
 public:
     enum class Output { float32, int16 };
 
-    /// None when the rates cannot be converted.
+    /// None when the rates cannot be converted (or FFmpeg's resampler
+    /// can't be opened: a warning says why).
     static std::unique_ptr<AudioConverter> make(double inRate, double outRate, Output output);
     ~AudioConverter();
 
@@ -24,6 +27,7 @@ public:
 private:
     AudioConverter() = default;
     ::SwrContext *m_swr = nullptr;
+    const FfmpegApi *m_ff = nullptr;
 };
 
 } // namespace Velto::Platform

@@ -1,5 +1,7 @@
 #include "Platform/Audio/AudioFiles.h"
 
+#include "Platform/Audio/FfmpegLibraries.h"
+
 #include <QtCore/QFileInfo>
 
 #include <cmath>
@@ -8,18 +10,12 @@
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libswresample/swresample.h>
-}
-
 namespace Velto::Platform {
 
 namespace {
+
+// Callers reach these only once create() or open() found the libraries.
+const FfmpegApi &ff() { return *ffmpegApi(); }
 
 // The frames an AAC encoder puts in front of the audio.
 constexpr int aacPriming = 1024;
@@ -29,13 +25,22 @@ void quietLibraries()
     // The encoder prints statistics at close, and a piece cut by a crash
     // makes the demuxer complain; failures reach callers as errors anyway.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] { ff().av_log_set_level(AV_LOG_FATAL); });
+}
+
+// Opens the libraries (once); a program without them gets no file.
+void usable()
+{
+    std::string why;
+    if (!ffmpegApi(&why))
+        throw AudioFileError(AudioFileError::Kind::failed, why);
+    quietLibraries();
 }
 
 std::string avText(int code)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
+    ff().av_strerror(code, buf, sizeof buf);
     return buf;
 }
 
@@ -47,16 +52,16 @@ public:
     {
         using Kind = AudioFileError::Kind;
         const QByteArray file = path.toUtf8();
-        int rc = avformat_alloc_output_context2(&m_oc, nullptr, "mp4", file.constData());
+        int rc = ff().avformat_alloc_output_context2(&m_oc, nullptr, "mp4", file.constData());
         if (rc < 0 || !m_oc)
             throw AudioFileError(Kind::failed, "no MPEG-4 muxer: " + avText(rc));
-        const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+        const AVCodec *codec = ff().avcodec_find_encoder_by_name("aac");
         if (!codec)
             throw AudioFileError(Kind::failed, "no AAC encoder");
-        m_enc = avcodec_alloc_context3(codec);
+        m_enc = ff().avcodec_alloc_context3(codec);
         m_enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
         m_enc->sample_rate = int(spec.sampleRate);
-        av_channel_layout_default(&m_enc->ch_layout, spec.channels);
+        ff().av_channel_layout_default(&m_enc->ch_layout, spec.channels);
         m_enc->bit_rate = spec.bitRate;
         m_enc->time_base = AVRational{1, m_enc->sample_rate};
         if (m_oc->oformat->flags & AVFMT_GLOBALHEADER)
@@ -65,32 +70,32 @@ public:
         // fifth of the default coder's CPU here (10 ms a second of stereo
         // 48 kHz against 50), and 128 kbit/s leaves speech ample room.
         AVDictionary *codecOptions = nullptr;
-        av_dict_set(&codecOptions, "aac_coder", "fast", 0);
-        rc = avcodec_open2(m_enc, codec, &codecOptions);
-        av_dict_free(&codecOptions);
+        ff().av_dict_set(&codecOptions, "aac_coder", "fast", 0);
+        rc = ff().avcodec_open2(m_enc, codec, &codecOptions);
+        ff().av_dict_free(&codecOptions);
         if (rc < 0)
             throw AudioFileError(Kind::failed, "the AAC encoder refused the format: " + avText(rc));
-        m_stream = avformat_new_stream(m_oc, nullptr);
-        if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_enc) < 0)
+        m_stream = ff().avformat_new_stream(m_oc, nullptr);
+        if (!m_stream || ff().avcodec_parameters_from_context(m_stream->codecpar, m_enc) < 0)
             throw AudioFileError(Kind::failed, "no audio stream");
         m_stream->time_base = m_enc->time_base;
-        if ((rc = avio_open(&m_oc->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
+        if ((rc = ff().avio_open(&m_oc->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
             throw AudioFileError(Kind::missing, "cannot create the file: " + avText(rc));
         AVDictionary *options = nullptr;
         m_fragmented = spec.fragmented;
         if (m_fragmented)
             // An index up front and fragments cut by hand (write(nullptr)).
-            av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_custom", 0);
-        rc = avformat_write_header(m_oc, &options);
-        av_dict_free(&options);
+            ff().av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_custom", 0);
+        rc = ff().avformat_write_header(m_oc, &options);
+        ff().av_dict_free(&options);
         if (rc < 0)
             throw AudioFileError(Kind::failed, "cannot write the file's header: " + avText(rc));
         m_headerWritten = true;
         if (m_fragmented)
-            avio_flush(m_oc->pb);
-        m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, spec.channels, m_enc->frame_size * 4);
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+            ff().avio_flush(m_oc->pb);
+        m_fifo = ff().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, spec.channels, m_enc->frame_size * 4);
+        m_frame = ff().av_frame_alloc();
+        m_packet = ff().av_packet_alloc();
         if (!m_fifo || !m_frame || !m_packet)
             throw AudioFileError(Kind::failed, "out of memory");
         m_fragmentFrames = int(spec.sampleRate / 2);
@@ -101,17 +106,17 @@ public:
         if (m_failed || frames <= 0)
             return !m_failed;
         auto *data = reinterpret_cast<void **>(const_cast<float **>(planes));
-        if (av_audio_fifo_write(m_fifo, data, frames) < frames)
+        if (ff().av_audio_fifo_write(m_fifo, data, frames) < frames)
             return fail();
-        while (av_audio_fifo_size(m_fifo) >= m_enc->frame_size)
+        while (ff().av_audio_fifo_size(m_fifo) >= m_enc->frame_size)
             if (!encode(m_enc->frame_size))
                 return false;
         if (m_fragmented && m_sinceCut >= m_fragmentFrames) {
             // Cut the fragment and put it on disk now, so a kill loses at
             // most the audio since.
-            if (av_write_frame(m_oc, nullptr) < 0)
+            if (ff().av_write_frame(m_oc, nullptr) < 0)
                 return fail();
-            avio_flush(m_oc->pb);
+            ff().avio_flush(m_oc->pb);
             m_sinceCut = 0;
         }
         return true;
@@ -129,30 +134,30 @@ private:
         m_frame->nb_samples = frames;
         m_frame->format = AV_SAMPLE_FMT_FLTP;
         m_frame->sample_rate = m_enc->sample_rate;
-        if (av_channel_layout_copy(&m_frame->ch_layout, &m_enc->ch_layout) < 0 || av_frame_get_buffer(m_frame, 0) < 0)
+        if (ff().av_channel_layout_copy(&m_frame->ch_layout, &m_enc->ch_layout) < 0 || ff().av_frame_get_buffer(m_frame, 0) < 0)
             return fail();
-        if (av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), frames) < frames)
+        if (ff().av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), frames) < frames)
             return fail();
         m_frame->pts = m_pts;
         m_pts += frames;
         m_sinceCut += frames;
-        const int rc = avcodec_send_frame(m_enc, m_frame);
-        av_frame_unref(m_frame);
+        const int rc = ff().avcodec_send_frame(m_enc, m_frame);
+        ff().av_frame_unref(m_frame);
         return rc >= 0 ? drain() : fail();
     }
 
     bool drain()
     {
         for (;;) {
-            const int rc = avcodec_receive_packet(m_enc, m_packet);
+            const int rc = ff().avcodec_receive_packet(m_enc, m_packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
                 return fail();
-            av_packet_rescale_ts(m_packet, m_enc->time_base, m_stream->time_base);
+            ff().av_packet_rescale_ts(m_packet, m_enc->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
-            const int w = av_write_frame(m_oc, m_packet);
-            av_packet_unref(m_packet);
+            const int w = ff().av_write_frame(m_oc, m_packet);
+            ff().av_packet_unref(m_packet);
             if (w < 0)
                 return fail();
         }
@@ -161,23 +166,23 @@ private:
     void close()
     {
         if (m_headerWritten && !m_failed) {
-            const int left = av_audio_fifo_size(m_fifo);
+            const int left = ff().av_audio_fifo_size(m_fifo);
             if (left > 0)
                 encode(left); // the encoder takes a short last frame
-            if (!m_failed && avcodec_send_frame(m_enc, nullptr) >= 0)
+            if (!m_failed && ff().avcodec_send_frame(m_enc, nullptr) >= 0)
                 drain();
-            av_write_trailer(m_oc);
+            ff().av_write_trailer(m_oc);
         }
         if (m_oc && m_oc->pb)
-            avio_closep(&m_oc->pb);
-        avformat_free_context(m_oc);
+            ff().avio_closep(&m_oc->pb);
+        ff().avformat_free_context(m_oc);
         m_oc = nullptr;
-        avcodec_free_context(&m_enc);
+        ff().avcodec_free_context(&m_enc);
         if (m_fifo)
-            av_audio_fifo_free(m_fifo);
+            ff().av_audio_fifo_free(m_fifo);
         m_fifo = nullptr;
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
+        ff().av_frame_free(&m_frame);
+        ff().av_packet_free(&m_packet);
     }
 
     AVFormatContext *m_oc = nullptr;
@@ -198,11 +203,11 @@ class FfmpegReader final : public AudioFileReader {
 public:
     ~FfmpegReader() override
     {
-        avcodec_free_context(&m_dec);
-        avformat_close_input(&m_ic);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        swr_free(&m_swr);
+        ff().avcodec_free_context(&m_dec);
+        ff().avformat_close_input(&m_ic);
+        ff().av_frame_free(&m_frame);
+        ff().av_packet_free(&m_packet);
+        ff().swr_free(&m_swr);
     }
 
     void open(const QString &path)
@@ -211,26 +216,26 @@ public:
         if (!QFileInfo(path).isFile())
             throw AudioFileError(Kind::missing, "no such file: " + path.toStdString());
         const QByteArray file = path.toUtf8();
-        int rc = avformat_open_input(&m_ic, file.constData(), nullptr, nullptr);
+        int rc = ff().avformat_open_input(&m_ic, file.constData(), nullptr, nullptr);
         if (rc < 0)
             throw AudioFileError(rc == AVERROR(ENOENT) || rc == AVERROR(EACCES) ? Kind::missing : Kind::unreadable,
                                  "cannot open " + path.toStdString() + ": " + avText(rc));
-        if ((rc = avformat_find_stream_info(m_ic, nullptr)) < 0)
+        if ((rc = ff().avformat_find_stream_info(m_ic, nullptr)) < 0)
             throw AudioFileError(Kind::unreadable, "no audio in " + path.toStdString() + ": " + avText(rc));
         const AVCodec *codec = nullptr;
-        m_index = av_find_best_stream(m_ic, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        m_index = ff().av_find_best_stream(m_ic, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (m_index < 0 || !codec)
             throw AudioFileError(Kind::unreadable, "no audio stream in " + path.toStdString());
-        m_dec = avcodec_alloc_context3(codec);
-        if (avcodec_parameters_to_context(m_dec, m_ic->streams[m_index]->codecpar) < 0
-            || avcodec_open2(m_dec, codec, nullptr) < 0)
+        m_dec = ff().avcodec_alloc_context3(codec);
+        if (ff().avcodec_parameters_to_context(m_dec, m_ic->streams[m_index]->codecpar) < 0
+            || ff().avcodec_open2(m_dec, codec, nullptr) < 0)
             throw AudioFileError(Kind::unreadable, "cannot decode " + path.toStdString());
         m_channels = m_dec->ch_layout.nb_channels;
         m_rate = m_dec->sample_rate;
         if (m_channels <= 0 || m_rate <= 0)
             throw AudioFileError(Kind::unreadable, "no audio format in " + path.toStdString());
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        m_frame = ff().av_frame_alloc();
+        m_packet = ff().av_packet_alloc();
         m_planes.resize(size_t(m_channels));
     }
 
@@ -272,10 +277,10 @@ private:
     {
         using Kind = AudioFileError::Kind;
         for (;;) {
-            int rc = avcodec_receive_frame(m_dec, m_frame);
+            int rc = ff().avcodec_receive_frame(m_dec, m_frame);
             if (rc >= 0) {
                 takeFrame();
-                av_frame_unref(m_frame);
+                ff().av_frame_unref(m_frame);
                 return true;
             }
             if (rc == AVERROR_EOF)
@@ -284,10 +289,10 @@ private:
                 throw AudioFileError(Kind::failed, "decoding failed: " + avText(rc));
             if (m_flushed)
                 return false;
-            rc = av_read_frame(m_ic, m_packet);
+            rc = ff().av_read_frame(m_ic, m_packet);
             if (rc == AVERROR_EOF) {
                 m_flushed = true;
-                avcodec_send_packet(m_dec, nullptr);
+                ff().avcodec_send_packet(m_dec, nullptr);
                 continue;
             }
             if (rc < 0)
@@ -299,12 +304,12 @@ private:
                     // to drop the encoder's priming; drop it here.
                     size_t size = 0;
                     if (m_dec->codec_id == AV_CODEC_ID_AAC
-                        && !av_packet_get_side_data(m_packet, AV_PKT_DATA_SKIP_SAMPLES, &size))
+                        && !ff().av_packet_get_side_data(m_packet, AV_PKT_DATA_SKIP_SAMPLES, &size))
                         m_skip = aacPriming;
                 }
-                rc = avcodec_send_packet(m_dec, m_packet);
+                rc = ff().avcodec_send_packet(m_dec, m_packet);
             }
-            av_packet_unref(m_packet);
+            ff().av_packet_unref(m_packet);
             if (rc < 0 && rc != AVERROR(EAGAIN))
                 throw AudioFileError(Kind::failed, "decoding failed: " + avText(rc));
         }
@@ -340,15 +345,15 @@ private:
         }
         // Other decoders: convert to planar float at the same rate.
         if (!m_swr) {
-            if (swr_alloc_set_opts2(&m_swr, &m_dec->ch_layout, AV_SAMPLE_FMT_FLTP, m_rate, &m_dec->ch_layout,
+            if (ff().swr_alloc_set_opts2(&m_swr, &m_dec->ch_layout, AV_SAMPLE_FMT_FLTP, m_rate, &m_dec->ch_layout,
                                     AVSampleFormat(m_frame->format), m_rate, 0, nullptr) < 0
-                || swr_init(m_swr) < 0)
+                || ff().swr_init(m_swr) < 0)
                 throw AudioFileError(AudioFileError::Kind::failed, "cannot convert the decoded samples");
         }
         std::vector<uint8_t *> out;
         for (auto &p : m_planes)
             out.push_back(reinterpret_cast<uint8_t *>(p.data()));
-        const int got = swr_convert(m_swr, out.data(), n, const_cast<const uint8_t **>(m_frame->extended_data), n);
+        const int got = ff().swr_convert(m_swr, out.data(), n, const_cast<const uint8_t **>(m_frame->extended_data), n);
         for (auto &p : m_planes)
             p.resize(size_t(std::max(got, 0)));
         silenceNonFinite();
@@ -384,7 +389,7 @@ private:
 
 std::unique_ptr<AudioFileWriter> FfmpegAudioFiles::create(const QString &path, const Spec &spec)
 {
-    quietLibraries();
+    usable();
     auto w = std::make_unique<FfmpegWriter>();
     w->open(path, spec);
     return w;
@@ -392,7 +397,7 @@ std::unique_ptr<AudioFileWriter> FfmpegAudioFiles::create(const QString &path, c
 
 std::unique_ptr<AudioFileReader> FfmpegAudioFiles::open(const QString &path)
 {
-    quietLibraries();
+    usable();
     auto r = std::make_unique<FfmpegReader>();
     r->open(path);
     return r;

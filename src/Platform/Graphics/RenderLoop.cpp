@@ -16,10 +16,9 @@ bool isSoftwareRenderer(const QString &renderer)
 
 namespace {
 
-QString currentRenderer()
+// GL_RENDERER of a context made current on `surface` (any thread).
+QString rendererOn(QOffscreenSurface &surface)
 {
-    QOffscreenSurface surface;
-    surface.create();
     QOpenGLContext context;
     if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
         return {};
@@ -29,15 +28,50 @@ QString currentRenderer()
     return renderer;
 }
 
+void chooseFor(const QString &renderer)
+{
+    if (isSoftwareRenderer(renderer))
+        qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 } // namespace
 
 QString chooseRenderLoop()
 {
     if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
         return {};
-    const QString renderer = currentRenderer();
-    if (isSoftwareRenderer(renderer))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    QOffscreenSurface surface;
+    surface.create();
+    const QString renderer = rendererOn(surface);
+    chooseFor(renderer);
+    return renderer;
+}
+
+RenderLoopChoice::RenderLoopChoice()
+{
+    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        return;
+    // The surface is made on the main thread, as Qt asks; the context that
+    // reads the renderer lives and ends on the probe's thread.
+    m_surface = std::make_unique<QOffscreenSurface>();
+    m_surface->create();
+    m_renderer = std::async(std::launch::async, [surface = m_surface.get()] { return rendererOn(*surface); });
+}
+
+RenderLoopChoice::~RenderLoopChoice()
+{
+    if (m_renderer.valid())
+        m_renderer.wait();
+}
+
+QString RenderLoopChoice::choose()
+{
+    if (!m_renderer.valid())
+        return {};
+    const QString renderer = m_renderer.get();
+    m_surface.reset();
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        chooseFor(renderer);
     return renderer;
 }
 

@@ -60,6 +60,23 @@ TEST(RenderLoop, OnXvfbEveryWindowRendersOnTheMainThread)
     EXPECT_EQ(renderedOn, window.thread());
 }
 
+// Asked on a thread of its own, as the app asks, the answer is the same.
+TEST(RenderLoop, AskedOnAThreadOfItsOwnTheChoiceIsTheSame)
+{
+    if (!Testing::privateDesktop)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, session bus)");
+    qunsetenv("QSG_RENDER_LOOP");
+    Platform::RenderLoopChoice choice;
+    const QString renderer = choice.choose();
+    ASSERT_TRUE(Platform::isSoftwareRenderer(renderer)) << renderer.toStdString();
+    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "basic");
+    EXPECT_TRUE(choice.choose().isEmpty());
+
+    qputenv("QSG_RENDER_LOOP", "threaded");
+    EXPECT_TRUE(Platform::RenderLoopChoice().choose().isEmpty());
+    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "threaded");
+}
+
 TEST(RenderLoop, ALoopTheUserChoseStays)
 {
     qputenv("QSG_RENDER_LOOP", "threaded");
