@@ -13,6 +13,8 @@
 #include "Support/OffscreenWindow.h"
 #include "UpdateFeedRoute.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 
 using namespace Velto;
@@ -142,21 +144,29 @@ TEST_F(UpdateViewsWindowTest, TheWelcomeInEachStateItsButtonsAndTheShellsChoice)
     ASSERT_TRUE(waitUntil([&] { return find("UpdateWelcome") == nullptr; })) << "the page comes back";
 }
 
-TEST_F(UpdateViewsWindowTest, TheWelcomesUpdateReachesTheInstallerAndShowsItsSentence)
+TEST_F(UpdateViewsWindowTest, ACopyThatCantInstallItselfLinksTheDownloadPageInsteadOfUpdate)
 {
+    // A build tree has no install prefix or key: it never offers "Update",
+    // and says why, with the download page as a link.
     openWithOffer();
     updates()->openWelcome();
-    ASSERT_TRUE(waitUntil([&] { return shows("welcomeUpdate"); }));
+    ASSERT_TRUE(waitUntil([&] { return shows("welcomeDownloadLink"); }));
     ASSERT_TRUE(settle());
-    click("welcomeUpdate");
-    // A build tree has no install prefix or key: the installer refuses
-    // before any download, and says so on the page.
-    ASSERT_TRUE(waitUntil([&] { return updates()->phase().kind == Kind::failed; }));
-    ASSERT_TRUE(waitUntil([&] { return shows("welcomeProblem"); }));
-    EXPECT_FALSE(text("welcomeSentence").isEmpty());
-    EXPECT_EQ(text("welcomeSentence"), updates()->phase().sentence);
-    ASSERT_TRUE(settle());
-    shoot(QStringLiteral("update-welcome-install-refused"));
+    EXPECT_FALSE(shows("welcomeUpdate"));
+    EXPECT_TRUE(shows("welcomeCopyLink"));
+    EXPECT_EQ(text("welcomeTitle"), QStringLiteral("Velto ") + updates()->offered()->version);
+    EXPECT_EQ(text("welcomeLede"), *updates()->cannotInstall());
+    const QUrl page = server.baseUrl().resolved(QUrl(QStringLiteral("/download")));
+    EXPECT_EQ(text("welcomeDownloadLink"), page.toString());
+    shoot(QStringLiteral("update-welcome-download-page"));
+
+    click("welcomeDownloadPage");
+    ASSERT_FALSE(Platform::Sim::recordingOpener(services)->opened.isEmpty());
+    EXPECT_EQ(Platform::Sim::recordingOpener(services)->opened.last(), page);
+    click("welcomeCopyLink");
+    ASSERT_TRUE(waitUntil([&] { return drawn("welcomeCopyLink")->property("text").toString() == QLatin1String("Copied"); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page.toString());
+    EXPECT_EQ(updates()->phase().kind, Kind::available) << "nothing was tried, so nothing failed";
 }
 
 TEST_F(UpdateViewsWindowTest, TheUpdatesGroupInEachNoteState)
