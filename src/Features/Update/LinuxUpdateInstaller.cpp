@@ -276,6 +276,13 @@ std::optional<QString> LinuxUpdateInstaller::cannotInstall() const
     if (m_config.publicKeys.isEmpty())
         return QStringLiteral("This copy of Velto was built without the key that proves an update comes from "
                               "Velto, so it can't install one.");
+    // What an attempt would find first: a folder it may not write.
+    try {
+        checkReplaceable(m_config.installRoot);
+    } catch (const Failure &) {
+        return QStringLiteral("Velto is installed in a folder it can't change (") +
+               QFileInfo(m_config.installRoot).absolutePath() + QStringLiteral("), so it can't replace itself.");
+    }
     for (const char *name : {"install-update.sh", "reset-linux.sh"})
         if (!QFileInfo(m_config.installRoot + QStringLiteral("/share/velto/") + QLatin1String(name)).isFile())
             return QStringLiteral("This copy of Velto is missing its installer scripts, so it can't replace "

@@ -397,6 +397,35 @@ TEST_F(LinuxInstaller, ADownloadWithoutALengthCountsProgressAgainstTheFeedsSize)
     EXPECT_EQ(fractions.last(), 1.0);
 }
 
+TEST_F(LinuxInstaller, ACopyThatCanNeverInstallSaysWhyBeforeAnyAttempt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(LinuxInstaller &)> setUp;
+        std::optional<QString> why;
+    };
+    const QList<Case> cases{
+        {"an install with a key", [](LinuxInstaller &) {}, std::nullopt},
+        {"a build tree", [](LinuxInstaller &t) { t.config.installRoot.clear(); },
+         QStringLiteral("This copy of Velto runs from a build folder, not an install, so it can't replace itself.")},
+        {"no key", [](LinuxInstaller &t) { t.config.publicKeys.clear(); },
+         QStringLiteral("This copy of Velto was built without the key that proves an update comes from Velto, so it "
+                        "can't install one.")},
+        {"no scripts", [](LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/install-update.sh"); },
+         QStringLiteral("This copy of Velto is missing its installer scripts, so it can't replace itself.")},
+        {"a folder it can't write", [](LinuxInstaller &t) { t.config.installRoot = t.base.filePath("missing/velto"); },
+         QStringLiteral("Velto is installed in a folder it can't change (") + base.filePath("missing") +
+             QStringLiteral("), so it can't replace itself.")},
+    };
+    for (const Case &c : cases) {
+        config.installRoot = root;
+        config.publicKeys = {publicKey};
+        c.setUp(*this);
+        const LinuxUpdateInstaller installer(config, &transport, {});
+        EXPECT_EQ(installer.cannotInstall(), c.why) << c.name;
+    }
+}
+
 TEST(LinuxInstallerRules, TheResetWordFollowsTheSigningAndTheFeed)
 {
     EXPECT_EQ(LinuxUpdateInstaller::resetWord(true, std::nullopt, true), "none");
