@@ -215,11 +215,15 @@ TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
         const char *name;
         std::optional<QSizeF> notch;
         QSize panel;
-    } rows[] = {{"plain", std::nullopt, {680, 100}}, {"notch", QSizeF(200, 32), {680, 122}}};
+        bool installs;
+    } rows[] = {{"plain", std::nullopt, {680, 100}, true},
+                {"notch", QSizeF(200, 32), {680, 122}, true},
+                {"cant-install", std::nullopt, {680, 100}, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         UpdateIslandModel island;
         island.setNotch(row.notch);
+        island.setInstalls(row.installs);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Update/UpdateIsland.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(
@@ -233,7 +237,9 @@ TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
         EXPECT_EQ(band->height(), island.bandHeight());
         EXPECT_EQ(band->y(), row.notch ? 0 : 10);
         EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandText"))->property("text").toString(),
-                  QStringLiteral("Velto 0.2.0 is ready"));
+                  row.installs ? QStringLiteral("Velto 0.2.0 is ready") : QStringLiteral("Velto 0.2.0 is available"));
+        EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandUpdate"))->property("text").toString(),
+                  row.installs ? QStringLiteral("Update") : QStringLiteral("Details"));
         const QImage shot = panel->grabWindow();
         ASSERT_FALSE(shot.isNull());
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/shell-shots");
