@@ -477,7 +477,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
     // A copy that can't install itself sends the user to the download page.
-    m_updateWelcome->openPage = [opener = services.urlOpener.get()](const QUrl &page) { opener->open(page); };
+    m_updateWelcome->openPage = [opener = services.urlOpener.get()](const QUrl &page) { return opener->open(page); };
     m_updateWelcome->copyText = [clipboard = m_notesClipboard.get()](const QString &text) {
         clipboard->setPlainText(text);
     };

@@ -167,6 +167,15 @@ Item {
         }
         Text {
             textFormat: Text.PlainText
+            objectName: "welcomePageNote"
+            visible: root.ready && root.model.pageNote.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.ready ? root.model.pageNote : ""
+            color: Theme.secondary
+            font.pointSize: 13.5 * 0.75 // points at 96 dpi
+        }
+        Text {
+            textFormat: Text.PlainText
             objectName: "welcomeFootnote"
             visible: root.content === UpdateWelcomeModel.Offer
             anchors.horizontalCenter: parent.horizontalCenter

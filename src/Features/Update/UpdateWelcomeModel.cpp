@@ -186,8 +186,15 @@ void UpdateWelcomeModel::leaveProblem() { close(); }
 
 void UpdateWelcomeModel::openDownloadPage()
 {
-    if (m_store && openPage)
-        openPage(m_store->downloadPage());
+    if (!m_store || !openPage)
+        return;
+    const QString note = openPage(m_store->downloadPage())
+                             ? QString()
+                             : QStringLiteral("No browser opened the page. Copy the link and open it yourself.");
+    if (note != m_pageNote) {
+        m_pageNote = note;
+        emit changed();
+    }
 }
 
 void UpdateWelcomeModel::copyLink()

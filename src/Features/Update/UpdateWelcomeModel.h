@@ -45,6 +45,8 @@ class UpdateWelcomeModel : public QObject {
     Q_PROPERTY(bool installsItself READ installsItself NOTIFY changed)
     Q_PROPERTY(QString downloadPage READ downloadPageText NOTIFY changed)
     Q_PROPERTY(bool linkCopied READ linkCopied NOTIFY changed)
+    /// Said when no browser took the download page; empty otherwise.
+    Q_PROPERTY(QString pageNote READ pageNote NOTIFY changed)
 public:
     enum class Content { Offer, Installing, Problem };
     Q_ENUM(Content)
@@ -78,10 +80,11 @@ public:
     bool installsItself() const;
     QString downloadPageText() const;
     bool linkCopied() const { return m_linkCopied; }
+    QString pageNote() const { return m_pageNote; }
 
-    /// How the download page is opened and its address copied; set by the
-    /// root object.
-    std::function<void(const QUrl &)> openPage;
+    /// How the download page is opened (false: nothing opened it) and its
+    /// address copied; set by the root object.
+    std::function<bool(const QUrl &)> openPage;
     std::function<void(const QString &)> copyText;
 
     /// The lede for a number of notes.
@@ -112,6 +115,7 @@ private:
     QString m_running;
     bool m_recording = false;
     bool m_linkCopied = false;
+    QString m_pageNote;
 };
 
 } // namespace Velto

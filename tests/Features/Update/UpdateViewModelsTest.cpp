@@ -315,7 +315,11 @@ TEST(UpdateWelcomeBlocked, NamesTheVersionGivesTheDownloadPageAndNeverUpdates)
     UpdateWelcomeModel model(&store, QStringLiteral("2.3.1 (790)"));
     QList<QUrl> opened;
     QStringList copied;
-    model.openPage = [&](const QUrl &url) { opened << url; };
+    bool browser = true;
+    model.openPage = [&](const QUrl &url) {
+        opened << url;
+        return browser;
+    };
     model.copyText = [&](const QString &text) { copied << text; };
     const UpdateFeed::Release r = notedRelease({QStringLiteral("Faster.")});
     store.setOffered(r);
@@ -333,6 +337,10 @@ TEST(UpdateWelcomeBlocked, NamesTheVersionGivesTheDownloadPageAndNeverUpdates)
 
     model.openDownloadPage();
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://velto.example/download"))});
+    EXPECT_TRUE(model.pageNote().isEmpty());
+    browser = false;
+    model.openDownloadPage();
+    EXPECT_EQ(model.pageNote(), QStringLiteral("No browser opened the page. Copy the link and open it yourself."));
     EXPECT_FALSE(model.linkCopied());
     model.copyLink();
     EXPECT_EQ(copied, QStringList{QStringLiteral("https://velto.example/download")});
