@@ -143,9 +143,9 @@ void unpackArchive(const QString &archivePath, const QString &into)
                 throw UnpackError(QStringLiteral("The archive holds a link that leads outside its folder: ") + name);
             archive_entry_copy_hardlink(entry, QFile::encodeName(root + u'/' + target).constData());
         }
-        QStringList pieces = name.split(u'/', Qt::SkipEmptyParts);
-        pieces.removeAll(QStringLiteral("."));
-        if ((hard || archive_entry_filetype(entry) == AE_IFLNK) && pieces.size() <= 1)
+        QStringList segments = name.split(u'/', Qt::SkipEmptyParts);
+        segments.removeAll(QStringLiteral("."));
+        if ((hard || archive_entry_filetype(entry) == AE_IFLNK) && segments.size() <= 1)
             throw UnpackError(QStringLiteral("The archive holds a link at its top: ") + name);
         if (archive_entry_filetype(entry) == AE_IFLNK) {
             const char *soft = archive_entry_symlink(entry);
