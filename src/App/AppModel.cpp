@@ -114,7 +114,9 @@
 #include "Platform/Speech/MoonshineRecognizer.h"
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/UrlOpener.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
@@ -186,6 +188,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     : QObject(parent), m_defaults(services.defaults.get()), m_capabilities(Capabilities::read(*services.environment))
     , m_baseUrls(Backend::BaseUrls::from(*services.environment))
 {
+    // Said once, at start: an address asked for in plain http is not used.
+    for (const QString &notice : m_baseUrls.notices)
+        qWarning().noquote() << notice;
     const DictationFiles dictationFiles(services.paths);
     m_dictationLog = std::make_unique<DictationLog>(dictationFiles.log());
     const RecordingFiles recordingFiles(services.paths);
@@ -471,6 +476,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     wireSpotter(services);
 
     m_notesClipboard = std::make_unique<Platform::SystemClipboard>();
+    // A copy that can't install itself sends the user to the download page.
+    m_updateWelcome->openPage = [opener = services.urlOpener.get()](const QUrl &page) { return opener->open(page); };
+    m_updateWelcome->copyText = [clipboard = m_notesClipboard.get()](const QString &text) {
+        clipboard->setPlainText(text);
+    };
     m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
     m_noteSaveDialog = std::make_unique<Platform::FileSaveDialog>();
     {
@@ -1024,6 +1034,7 @@ void AppModel::updateTurn()
         if (const auto offered = m_updates->offered())
             m_updateIsland->setShownBuild(offered->build);
     const bool quiet = welcome || busy || m_capture->active();
+    m_updateIsland->model()->setInstalls(m_updates->installsItself());
     m_updateIsland->set(m_updates->pending(), quiet);
 }
 

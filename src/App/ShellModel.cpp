@@ -32,6 +32,12 @@ void ShellModel::setApp(QObject *app)
                 m_app->updates()->setWelcomeOpen(false);
             emit pageChanged();
         });
+        connect(model, &AppModel::openNoteIDChanged, this, [this] {
+            // A note opened (the first one after sign-up among them) is
+            // never left under the update welcome.
+            if (m_app && m_app->openNoteID())
+                m_app->updates()->setWelcomeOpen(false);
+        });
         connect(model->settings(), &Settings::sidebarCollapsedChanged, this, &ShellModel::sidebarCollapsedChanged);
         connect(model->workspace(), &WorkspaceStore::currentChanged, this, &ShellModel::workspaceChanged);
         connect(model->command(), &CommandStore::isOpenChanged, this, &ShellModel::paletteOpenChanged);

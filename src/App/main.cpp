@@ -66,6 +66,13 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Which copy this is, read from the app.json beside it, and nothing else:
+    // no window, no second-start hand-over.
+    if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
+        QCoreApplication core(argc, argv);
+        std::printf("Velto %s\n", qPrintable(AppVersion::current().label()));
+        return 0;
+    }
     // A second start hands its velto:// link (or a request to come forward)
     // to the running app and ends, writing nothing anywhere. A link the
     // channel can't carry ends it too: a second app would fight the first

@@ -14,7 +14,29 @@ const QUrl &standinUrl()
     return url;
 }
 
-QUrl usable(const QString &text)
+bool isLoopback(const QString &host)
+{
+    const QHostAddress address(host);
+    return host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+           (!address.isNull() && address.isLoopback());
+}
+
+/// Plain `plain` to a host other than this computer becomes `secure`, and
+/// `notices` says so, naming `variable`.
+void secureUnlessLoopback(QUrl &url, const char *plain, const char *secure, const char *variable,
+                          QStringList *notices)
+{
+    if (url.scheme() != QLatin1String(plain) || isLoopback(url.host()))
+        return;
+    const QString asked = url.toString();
+    url.setScheme(QLatin1String(secure));
+    if (notices)
+        *notices << QLatin1String(variable) + QStringLiteral(" names ") + asked +
+                        QStringLiteral(", but Velto reaches hosts other than this computer only over ") +
+                        QLatin1String(secure) + QStringLiteral(", so it uses ") + url.toString() + u'.';
+}
+
+QUrl usable(const QString &text, const char *variable, QStringList *notices)
 {
     QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()
@@ -27,6 +49,10 @@ QUrl usable(const QString &text)
     url.setPath(path);
     url.setQuery(QString());
     url.setFragment(QString());
+    url.setUserInfo(QString());
+    // The session token rides on every request: never in the clear across
+    // a network.
+    secureUnlessLoopback(url, "http", "https", variable, notices);
     return url;
 }
 
@@ -36,19 +62,16 @@ const QUrl &speechStandinUrl()
     return url;
 }
 
-QUrl usableSpeech(const QString &text)
+QUrl usableSpeech(const QString &text, QStringList *notices)
 {
     QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"ws" && url.scheme() != u"wss"))
         return speechStandinUrl();
-    const QHostAddress address(url.host());
-    const bool loopback = url.host() == u"localhost" || (!address.isNull() && address.isLoopback());
-    if (url.scheme() == u"ws" && !loopback)
-        url.setScheme(QStringLiteral("wss"));
     url.setPath(QString());
     url.setQuery(QString());
     url.setFragment(QString());
     url.setUserInfo(QString());
+    secureUnlessLoopback(url, "ws", "wss", "VELTO_SPEECH_URL", notices);
     return url;
 }
 
@@ -57,7 +80,8 @@ QUrl usableSpeech(const QString &text)
 BaseUrls::BaseUrls() : api(standinUrl()), web(standinUrl()), speech(speechStandinUrl()) {}
 
 BaseUrls::BaseUrls(const QUrl &api, const QUrl &web, const QUrl &speech)
-    : api(usable(api.toString())), web(usable(web.toString())), speech(usableSpeech(speech.toString()))
+    : api(usable(api.toString(), "VELTO_API_URL", &notices)), web(usable(web.toString(), "VELTO_WEB_URL", &notices)),
+      speech(usableSpeech(speech.toString(), &notices))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 namespace Velto::Platform {
@@ -16,10 +17,13 @@ enum class Host { Api, Web };
 /// port, no trailing slash) and the speech socket's base. Made once at
 /// start-up from VELTO_API_URL, VELTO_WEB_URL and VELTO_SPEECH_URL and passed
 /// to what needs it. A URL that is unset or of the wrong scheme is the local
-/// stand-in's (http://127.0.0.1:8765, ws://127.0.0.1:8766). Plain ws:// is
-/// kept only for a loopback host; any other host is reached over wss://, so
-/// the speech token never crosses a network in the clear.
+/// stand-in's (http://127.0.0.1:8765, ws://127.0.0.1:8766). Plain http://
+/// and ws:// are kept only for a loopback host; any other host is reached
+/// over https:// and wss://, so the session and speech tokens never cross a
+/// network in the clear, and `notices` says so for the start-up log.
 struct BaseUrls {
+    /// Filled first: the members below add to it as they are made.
+    QStringList notices;
     QUrl api;
     QUrl web;
     QUrl speech;

@@ -253,6 +253,8 @@ TEST(AppModelUpdates, TheFirstAutomaticCheckOpensTheWelcomeOnceAndTheIslandKeeps
     Standin::installUpdateFeed(server);
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Testing::serveFrom(services, server.baseUrl());
+    // An earlier version ran here and fetched the feed a day ago.
+    services.defaults->set(UpdateStore::lastCheckedKey, double(QDateTime::currentSecsSinceEpoch() - 86400));
     Platform::Sim::SimNotifications notifications;
     Platform::Sim::SimLoginItem loginItem;
     AppModel model(services, notifications, loginItem);
@@ -285,7 +287,9 @@ TEST(AppModelUpdates, TheFirstAutomaticCheckOpensTheWelcomeOnceAndTheIslandKeeps
     runTask(updates->check(false));
     ASSERT_TRUE(waitUntil([&] { return island->visible(); }));
     EXPECT_EQ(island->model()->release()->build, 3);
-    EXPECT_EQ(island->model()->text(), QStringLiteral("Velto 0.3.0 is ready"));
+    // Run from its build folder, this copy can't install it: never "ready".
+    EXPECT_EQ(island->model()->text(), QStringLiteral("Velto 0.3.0 is available"));
+    EXPECT_EQ(island->model()->goLabel(), QStringLiteral("Details"));
     EXPECT_FALSE(updates->welcomeOpen());
 }
 

@@ -207,7 +207,8 @@ TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
     r.build = 200;
     model->updates()->setPhase(UpdateStore::Phase::available(r));
     model->updates()->setOffered(r);
-    EXPECT_EQ(menu->inputs(false).updateLine, QStringLiteral("Update to 2.0"));
+    // Run from its build folder, this copy can't install it itself.
+    EXPECT_EQ(menu->inputs(false).updateLine, QStringLiteral("Velto 2.0 is available"));
     menu->choose(Action::update);
     EXPECT_TRUE(model->updates()->welcomeOpen());
     EXPECT_EQ(opened, 1);

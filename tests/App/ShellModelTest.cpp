@@ -60,6 +60,16 @@ TEST_F(ShellModelTest, PageShortcutsWriteOnlyAChangeAndAnyChangeClosesTheWelcome
     EXPECT_FALSE(updates()->welcomeOpen());
 }
 
+TEST_F(ShellModelTest, OpeningANoteClosesTheWelcomeOverIt)
+{
+    // "Open my first note" lands on the notes page it may already be on.
+    updates()->setOffered(release());
+    updates()->setWelcomeOpen(true);
+    model->setOpenNoteID(QStringLiteral("n1"));
+    EXPECT_FALSE(updates()->welcomeOpen());
+    EXPECT_FALSE(shell.showsWelcome());
+}
+
 TEST_F(ShellModelTest, SidebarRowsCloseTheWelcomeEvenOnTheSamePage)
 {
     updates()->setOffered(release());

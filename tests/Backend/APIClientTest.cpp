@@ -329,6 +329,40 @@ TEST(BackendConfig, ReadsTheAddressesFromTheEnvironment)
     EXPECT_EQ(Backend::BaseUrls::from(Platform::Sim::FakeEnvironment()).api, QUrl(QStringLiteral("http://127.0.0.1:8765")));
 }
 
+// The token never crosses a network in the clear: plain http stays only for
+// this computer, and the start-up log says what was changed.
+TEST(BackendConfig, PlainHttpOnlyForThisComputer)
+{
+    const struct {
+        const char *asked;
+        const char *used;
+        bool noticed;
+    } cases[] = {
+        {"http://127.0.0.1:8765", "http://127.0.0.1:8765", false},
+        {"http://localhost:9000", "http://localhost:9000", false},
+        {"http://[::1]:9000", "http://[::1]:9000", false},
+        {"https://api.example.com", "https://api.example.com", false},
+        {"http://api.example.com", "https://api.example.com", true},
+        {"http://10.0.0.2:8080", "https://10.0.0.2:8080", true},
+    };
+    for (const auto &c : cases) {
+        Platform::Sim::FakeEnvironment environment;
+        environment.variables = {{QStringLiteral("VELTO_API_URL"), QString::fromLatin1(c.asked)},
+                                 {QStringLiteral("VELTO_WEB_URL"), QString::fromLatin1(c.asked)}};
+        const Backend::BaseUrls urls = Backend::BaseUrls::from(environment);
+        EXPECT_EQ(urls.api, QUrl(QString::fromLatin1(c.used))) << c.asked;
+        EXPECT_EQ(urls.web, QUrl(QString::fromLatin1(c.used))) << c.asked;
+        if (c.noticed) {
+            ASSERT_EQ(urls.notices.size(), 2) << c.asked;
+            EXPECT_TRUE(urls.notices[0].startsWith(QStringLiteral("VELTO_API_URL names ") + c.asked)) << c.asked;
+            EXPECT_TRUE(urls.notices[1].endsWith(QStringLiteral("so it uses ") + c.used + u'.'))
+                << urls.notices[1].toStdString();
+        } else {
+            EXPECT_TRUE(urls.notices.isEmpty()) << c.asked;
+        }
+    }
+}
+
 TEST(HTTPMethods, RawValuesRoundTrip)
 {
     for (const char *raw : {"GET", "POST", "PUT", "PATCH", "DELETE"})

@@ -153,7 +153,7 @@ Seeded seed(StandinServer &server)
     Seeded seeded{accounts, notes, notesService, dictation};
     seeded.workspaces = workspaces;
     seeded.uploads = installUploads(server, seeded);
-    installUpdateFeed(server);
+    seeded.updates = installUpdateFeedRoute(server);
     installDashboard(server);
     const auto chat = installChat(server, notes, accountOwner(accounts));
     chat->seedDemo(QDateTime::currentDateTimeUtc());

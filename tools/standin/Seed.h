@@ -14,6 +14,7 @@ class DictationService;
 class IntegrationsService;
 class NotesBook;
 class NotesService;
+class UpdateFeedRoute;
 class StandinServer;
 class UploadService;
 class WorkspaceService;
@@ -52,6 +53,8 @@ struct Seeded {
     std::shared_ptr<CueService> cue;
     /// Catalogue, connections and Slack workspaces of every account.
     std::shared_ptr<IntegrationsService> integrations;
+    /// The update feed, its download page and (once asked) its archives.
+    std::shared_ptr<UpdateFeedRoute> updates;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

@@ -7,6 +7,7 @@
 #include "LiveWordsSeed.h"
 #include "NotesService.h"
 #include "Seed.h"
+#include "UpdateFeedRoute.h"
 #include "SelfTestSeed.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
@@ -61,6 +62,12 @@ int main(int argc, char **argv)
         QStringLiteral("dictation-selftest"),
         QStringLiteral("Hear the app's dictation self-test: each dictation is its next sentence (implies --seed)."));
     parser.addOption(selfTestOption);
+    QCommandLineOption updateFromOption(
+        QStringLiteral("update-from"),
+        QStringLiteral("Serve every offered update as a real archive of the per-user install in <prefix>, signed "
+                       "with the stand-in's own key (implies --seed)."),
+        QStringLiteral("prefix"));
+    parser.addOption(updateFromOption);
     parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
@@ -74,7 +81,7 @@ int main(int argc, char **argv)
     Velto::Standin::StandinServer server;
     Velto::Standin::Seeded seeded;
     std::unique_ptr<Velto::Standin::StateFolder> state;
-    if (parser.isSet(seedOption) || parser.isSet(selfTestOption)) {
+    if (parser.isSet(seedOption) || parser.isSet(selfTestOption) || parser.isSet(updateFromOption)) {
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
@@ -86,6 +93,16 @@ int main(int argc, char **argv)
             }
             QTextStream(stdout) << "velto-standin keeps its notes in " << state->notesFile() << Qt::endl;
         }
+    }
+    if (parser.isSet(updateFromOption)) {
+        QString error;
+        const std::optional<Velto::Standin::UpdateKey> key = Velto::Standin::UpdateKey::built(&error);
+        if (!key || !seeded.updates->serveArchivesOf(parser.value(updateFromOption), *key, &error)) {
+            QTextStream(stderr) << "velto-standin: cannot serve update archives: " << error << "\n";
+            return 1;
+        }
+        QTextStream(stdout) << "velto-standin serves signed update archives of " << parser.value(updateFromOption)
+                            << Qt::endl;
     }
     if (seeded.dictation)
         seeded.dictation->failStats(parser.value(statsFailOption).toInt());

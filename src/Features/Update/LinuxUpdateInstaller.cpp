@@ -1,6 +1,8 @@
 #include "Features/Update/LinuxUpdateInstaller.h"
 #include "Features/Update/UpdateReceipt.h"
 
+#include "Core/Async/Cancellation.h"
+
 #include "Platform/Files/SerialExecutor.h"
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Update/ArchiveUnpack.h"
@@ -14,8 +16,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
+#include <QtNetwork/QHostAddress>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -87,11 +93,71 @@ void checkReplaceable(const QString &root)
                                      "first, then update from there."));
 }
 
+/// Empties and removes the folder `name` inside the open folder `parent`
+/// without following a single link: links inside are removed, never entered.
+bool removeTree(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *child = entry->d_name;
+        if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode))
+            ok = removeTree(fd, child) && ok;
+        else
+            ok = ::unlinkat(fd, child, 0) == 0 && ok;
+    }
+    ::closedir(dir);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+/// Makes the attempt's work folder afresh, mode 0700, clearing a stale
+/// attempt's first. A link where the folder goes is refused, never
+/// followed: clearing through it would empty the folder it points to.
 void makePrivateFolder(const QString &path)
 {
-    QDir(path).removeRecursively(); // a stale attempt's; failing to remove is not fatal
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+    const QFileInfo info(path);
+    const QByteArray parentPath = QFile::encodeName(info.absolutePath());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        throw std::runtime_error(
+            systemError(QStringLiteral("Velto could not open the folder"), info.absolutePath()).toStdString());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{parent};
+    const Failure link(QStringLiteral("Velto found a link at ") + path +
+                       QStringLiteral(" where it keeps its update files and left it alone. Remove that link, then "
+                                      "try again."));
+    struct stat st {};
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            throw link;
+        if (S_ISDIR(st.st_mode))
+            removeTree(parent, name.constData()); // a stale attempt's; what stays makes mkdir fail below
+        else
+            ::unlinkat(parent, name.constData(), 0);
+    }
+    if (::mkdirat(parent, name.constData(), 0700) != 0)
         throw std::runtime_error(systemError(QStringLiteral("Velto could not make the folder"), path).toStdString());
+    // Made by this call, so a folder of ours; anything else got there first.
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::getuid())
+        throw link;
 }
 
 void verify(const QString &archive, const UpdateFeed::Release &release, const QList<QByteArray> &keys,
@@ -202,6 +268,28 @@ LinuxUpdateInstaller::LinuxUpdateInstaller(Config config, Platform::HttpTranspor
 {
 }
 
+std::optional<QString> LinuxUpdateInstaller::cannotInstall() const
+{
+    if (m_config.installRoot.isEmpty())
+        return QStringLiteral("This copy of Velto runs from a build folder, not an install, so it can't replace "
+                              "itself.");
+    if (m_config.publicKeys.isEmpty())
+        return QStringLiteral("This copy of Velto was built without the key that proves an update comes from "
+                              "Velto, so it can't install one.");
+    // What an attempt would find first: a folder it may not write.
+    try {
+        checkReplaceable(m_config.installRoot);
+    } catch (const Failure &) {
+        return QStringLiteral("Velto is installed in a folder it can't change (") +
+               QFileInfo(m_config.installRoot).absolutePath() + QStringLiteral("), so it can't replace itself.");
+    }
+    for (const char *name : {"install-update.sh", "reset-linux.sh"})
+        if (!QFileInfo(m_config.installRoot + QStringLiteral("/share/velto/") + QLatin1String(name)).isFile())
+            return QStringLiteral("This copy of Velto is missing its installer scripts, so it can't replace "
+                                  "itself.");
+    return std::nullopt;
+}
+
 std::optional<QString> LinuxUpdateInstaller::installedAppId(const QString &installRoot)
 {
     QFile info(installRoot + QStringLiteral("/app.json"));
@@ -246,6 +334,19 @@ QString LinuxUpdateInstaller::resetWord(bool runningIsSigned, std::optional<bool
     return keepRecordings ? QStringLiteral("keep-recordings") : QStringLiteral("all");
 }
 
+std::optional<QString> LinuxUpdateInstaller::refusedDownload(const QUrl &url, const QString &host)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return std::nullopt;
+    const QHostAddress address(url.host());
+    const bool loopback = url.host() == u"localhost" || (!address.isNull() && address.isLoopback());
+    if (scheme == u"http" && loopback)
+        return std::nullopt;
+    return host + QStringLiteral(" offered the update at an address that is not https (") + url.host() +
+           QStringLiteral("), so Velto did not download it. Nothing was installed.");
+}
+
 QString LinuxUpdateInstaller::workFolder(const QString &installRoot, qint64 build)
 {
     return QFileInfo(installRoot).absolutePath() + QStringLiteral("/.velto-update-") + QString::number(build);
@@ -279,6 +380,10 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     if (config.publicKeys.isEmpty() || config.installRoot.isEmpty())
         co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") +
                       host + u'.'))};
+    // Never fetched in the clear from another computer.
+    const std::optional<QString> plain = LinuxUpdateInstaller::refusedDownload(release.url, host);
+    if (plain)
+        co_return JobOutcome{std::make_exception_ptr(Failure(*plain))};
     Platform::SerialExecutor executor;
     const QString root = config.installRoot;
     const QString work = LinuxUpdateInstaller::workFolder(root, release.build);
@@ -301,22 +406,50 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     if (!file.open(QIODevice::WriteOnly))
         co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
             (QStringLiteral("Velto could not save the download: ") + file.errorString()).toStdString()))};
+    // The whole download has a deadline, however steadily a server drips.
+    CancelSource overdue;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&overdue] { overdue.cancel(); });
+    deadline.start(config.downloadDeadline);
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(config.downloadDeadline).count();
+    const QString span = seconds >= 120 ? QString::number(seconds / 60) + QStringLiteral(" minutes")
+                         : seconds == 1 ? QStringLiteral("1 second")
+                                        : QString::number(seconds) + QStringLiteral(" seconds");
+    const QString tooSlow = QStringLiteral("The download took longer than ") + span +
+                            QStringLiteral(", so Velto stopped it. Nothing was installed. Try again on a faster "
+                                           "connection.");
     // Each try holds one await and nothing else: what is thrown is
     // thrown outside them.
     std::unique_ptr<Platform::HttpStream> stream;
     std::optional<QString> stopped;
+    std::optional<int> status;
     try {
-        stream = co_await args->http->openStream(request);
+        stream = co_await args->http->openStream(request, overdue.token());
     } catch (const Platform::TransportError &e) {
-        stopped = e.description();
+        // Something answered, but not in HTTP: that is status 0.
+        if (e.notHttp())
+            status = 0;
+        else
+            stopped = QStringLiteral("The download stopped: ") + e.description();
+    } catch (const Cancelled &) {
+        stopped = tooSlow;
     }
     if (stopped)
-        co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("The download stopped: ") + *stopped))};
-    const int status = stream->status();
-    if (status < 200 || status > 299)
-        co_return JobOutcome{std::make_exception_ptr(Failure(host + QStringLiteral(" answered ") + QString::number(status) +
+        co_return JobOutcome{std::make_exception_ptr(Failure(*stopped))};
+    if (!status)
+        status = stream->status();
+    if (*status < 200 || *status > 299)
+        co_return JobOutcome{std::make_exception_ptr(Failure(host + QStringLiteral(" answered ") + QString::number(*status) +
                       QStringLiteral(" for the download. Try again later.")))};
+    // No more than the feed announced (or a sane ceiling when it announced
+    // nothing): a server can't fill the disk before the digest fails.
+    const qint64 limit = release.bytes > 0 ? release.bytes : LinuxUpdateInstaller::maxDownloadBytes;
+    const QString tooLarge = QStringLiteral("The download was larger than ") + host +
+                             QStringLiteral(" announced, so Velto stopped it. Nothing was installed.");
     const qint64 announced = stream->announcedLength();
+    if (announced > limit)
+        co_return JobOutcome{std::make_exception_ptr(Failure(tooLarge))};
     const qint64 total = announced > 0 ? announced : release.bytes;
     qint64 written = 0;
     // Declared out here, as every local a co_return can leave: GCC 12
@@ -326,14 +459,18 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     for (;;) {
         chunk.reset();
         try {
-            chunk = co_await stream->read();
+            chunk = co_await stream->read(overdue.token());
         } catch (const Platform::TransportError &e) {
-            stopped = e.description();
+            stopped = QStringLiteral("The download stopped: ") + e.description();
+        } catch (const Cancelled &) {
+            stopped = tooSlow;
         }
         if (stopped)
-            co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("The download stopped: ") + *stopped))};
+            co_return JobOutcome{std::make_exception_ptr(Failure(*stopped))};
         if (!chunk)
             break;
+        if (chunk->size() > limit - written)
+            co_return JobOutcome{std::make_exception_ptr(Failure(tooLarge))};
         if (file.write(*chunk) != chunk->size())
             co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
                 (QStringLiteral("Velto could not save the download: ") + file.errorString()).toStdString()))};
@@ -341,6 +478,7 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
         if (total > 0)
             report({UpdateInstaller::Step::Kind::downloading, std::min(double(written) / double(total), 1.0)});
     }
+    deadline.stop();
     if (!file.flush())
         co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
             (QStringLiteral("Velto could not save the download: ") + file.errorString()).toStdString()))};

@@ -7,6 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <QtCore/QUrl>
+
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -39,7 +42,11 @@ public:
         /// resets it (handed over as VELTO_DATA_DIR).
         QString dataDir;
         qint64 pid = 0;
+        /// The longest the whole download may take.
+        std::chrono::milliseconds downloadDeadline{std::chrono::minutes(30)};
     };
+    /// The most a download may be when the feed gives no size.
+    static constexpr qint64 maxDownloadBytes = qint64(1) << 30;
     /// Starts `program` with `arguments` and `environment` ("NAME=value"
     /// added to this process's) in a session of its own, output to the null
     /// device, without waiting; an error text when it can't.
@@ -50,6 +57,7 @@ public:
 
     QCoro::Task<> install(UpdateFeed::Release release, bool keepRecordings, Report report,
                           RecordingRuns recordingRuns) override;
+    std::optional<QString> cannotInstall() const override;
 
     /// The prefix of the running copy: the folder above the executable's
     /// when that holds an `app.json` (an install), else empty.
@@ -64,6 +72,9 @@ public:
     static QString resetWord(bool runningIsSigned, std::optional<bool> resets, bool keepRecordings);
     /// The work folder of one attempt: beside the prefix, so the swap is a
     /// rename on one file system.
+    /// Why the archive at `url` is not downloaded: anything but https,
+    /// except plain http to this computer (the local stand-in). None: fine.
+    static std::optional<QString> refusedDownload(const QUrl &url, const QString &host);
     static QString workFolder(const QString &installRoot, qint64 build);
 
 private:

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Velto {
@@ -46,6 +47,10 @@ public:
         QStringLiteral("Not while Velto is recording. Stop the recording first.");
 
     virtual ~UpdateInstaller() = default;
+    /// Why this copy can never install an update by itself (run from a build
+    /// folder, built without an update key, its installer scripts missing),
+    /// in one sentence; none when an attempt may succeed.
+    virtual std::optional<QString> cannotInstall() const { return std::nullopt; }
     /// Returns once the new copy is handed over to the script that replaces
     /// this one after it quits; throws on any failure (Failure, or another
     /// error that describes itself).

@@ -87,7 +87,7 @@ Item {
             IslandGoButton {
                 objectName: "updateIslandUpdate"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Update"
+                text: root.model !== null ? root.model.goLabel : "Update"
                 onClicked: if (root.model !== null) root.model.update()
             }
         }

@@ -30,7 +30,8 @@ UpdateIslandController::~UpdateIslandController()
 
 void UpdateIslandController::set(const std::optional<UpdateFeed::Release> &release, bool quiet)
 {
-    if (release && !quiet && m_shownBuild != release->build) {
+    // Only a build newer than the last one announced is news.
+    if (release && !quiet && (!m_shownBuild || release->build > *m_shownBuild)) {
         show(*release);
         return;
     }

@@ -62,7 +62,7 @@ public:
     void setShownBuild(std::optional<qint64> build) { m_shownBuild = build; }
 
     /// No release: forgets the shown build and hides. A release while quiet,
-    /// or one already shown: hides. Otherwise shows it.
+    /// or one no newer than the build last shown: hides. Otherwise shows it.
     void set(const std::optional<UpdateFeed::Release> &release, bool quiet);
     void hide();
 

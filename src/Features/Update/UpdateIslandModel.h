@@ -20,8 +20,11 @@ class UpdateIslandModel : public QObject {
     QML_UNCREATABLE("made by the root object")
     /// Whether the band is on show (a release is set).
     Q_PROPERTY(bool shown READ shown NOTIFY releaseChanged)
-    /// "Velto <version> is ready"; kept while the band slides out.
+    /// "Velto <version> is ready" ("is available" for a copy that can't
+    /// install itself); kept while the band slides out.
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    /// "Update", or "Details" for a copy that can't install itself.
+    Q_PROPERTY(QString goLabel READ goLabel NOTIFY textChanged)
     /// The band: 54 points high, or the notch's height + 44 under a notch.
     Q_PROPERTY(double bandHeight READ bandHeight NOTIFY notchChanged)
     /// Space above the band: 10 points, or none when it hangs from a notch.
@@ -41,6 +44,10 @@ public:
     void setRelease(std::optional<UpdateFeed::Release> release);
     bool shown() const { return m_release.has_value(); }
     QString text() const { return m_text; }
+    QString goLabel() const { return m_installs ? QStringLiteral("Update") : QStringLiteral("Details"); }
+    /// Whether this copy can install the release itself; read when a
+    /// release is set.
+    void setInstalls(bool installs) { m_installs = installs; }
 
     std::optional<QSizeF> notch() const { return m_notch; }
     void setNotch(std::optional<QSizeF> notch);
@@ -68,6 +75,7 @@ signals:
 private:
     std::optional<UpdateFeed::Release> m_release;
     QString m_text;
+    bool m_installs = true;
     std::optional<QSizeF> m_notch;
     bool m_pointerInside = false;
 };

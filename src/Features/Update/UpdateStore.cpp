@@ -70,6 +70,7 @@ UpdateStore::UpdateStore(Deps deps, QObject *parent)
         const double seconds = m_deps.defaults->doubleValue(lastCheckedKey);
         if (std::isfinite(seconds) && seconds > 0)
             m_lastChecked = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
+        m_firstRun = !m_lastChecked.isValid();
     }
 }
 
@@ -150,7 +151,11 @@ QCoro::Task<> UpdateStore::check(bool manual)
     if (offered) {
         setOffered(release);
         setPhase(Phase::available(release));
-        if (!m_checkedOnce && !manual && release.build != m_welcomedBuild && release.build != m_dismissedBuild)
+        // What changed is news only to someone who ran an earlier version
+        // here: a first launch (a new account on this computer) gets the
+        // island and the menu line, never the page over its first steps.
+        if (!m_checkedOnce && !manual && !m_firstRun && release.build != m_welcomedBuild &&
+            release.build != m_dismissedBuild)
             openWelcome();
     } else {
         setOffered(std::nullopt);
@@ -169,9 +174,27 @@ void UpdateStore::checkNow()
     }(self));
 }
 
+std::optional<QString> UpdateStore::cannotInstall() const
+{
+    return m_deps.installer ? m_deps.installer->cannotInstall() : std::nullopt;
+}
+
+QUrl UpdateStore::downloadPage() const
+{
+    QUrl page = m_deps.client.baseUrls().web;
+    page.setPath(page.path() + QStringLiteral("/download"));
+    return page;
+}
+
+QString UpdateStore::offerTitle(const UpdateFeed::Release &release) const
+{
+    return QStringLiteral("Velto ") + release.version +
+           (installsItself() ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
+}
+
 void UpdateStore::install()
 {
-    if (m_phase.kind != Phase::Kind::available || !m_phase.release)
+    if (m_phase.kind != Phase::Kind::available || !m_phase.release || cannotInstall())
         return;
     spawn(run(*m_phase.release));
 }
@@ -306,7 +329,7 @@ std::optional<QString> UpdateStore::menuLine() const
     if (m_phase.installing())
         return QStringLiteral("Installing Velto, ") + progressLabel();
     if (const auto r = pending())
-        return QStringLiteral("Update to ") + r->version;
+        return installsItself() ? QStringLiteral("Update to ") + r->version : offerTitle(*r);
     return std::nullopt;
 }
 

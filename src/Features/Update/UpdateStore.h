@@ -9,6 +9,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <chrono>
 #include <exception>
@@ -98,7 +99,17 @@ public:
     /// A check by hand, from a view or the menu.
     Q_INVOKABLE void checkNow();
     /// With a release available: installs it, then asks the app to quit.
+    /// Nothing when this copy can't install itself.
     Q_INVOKABLE void install();
+    /// Why this copy can never install an update by itself, in one
+    /// sentence; none when it can try.
+    std::optional<QString> cannotInstall() const;
+    bool installsItself() const { return !cannotInstall(); }
+    /// The web host's download page, for a copy that can't install itself.
+    QUrl downloadPage() const;
+    /// "Velto <version> is ready" for a copy that installs itself, else
+    /// "Velto <version> is available".
+    QString offerTitle(const UpdateFeed::Release &release) const;
     /// The app's quit, once it exists (it is made after the store).
     void setQuit(std::function<QCoro::Task<bool>()> quit) { m_deps.quit = std::move(quit); }
 
@@ -125,7 +136,8 @@ public:
     Q_INVOKABLE void openWelcome();
 
     /// "Installing Velto, <progress>" while installing, else "Update to
-    /// <version>" for a pending release, else nothing.
+    /// <version>" for a pending release ("Velto <version> is available"
+    /// when this copy can't install it), else nothing.
     std::optional<QString> menuLine() const;
     QString menuLineText() const { return menuLine().value_or(QString()); }
     /// "42%" while downloading, "checking the download", "unpacking",
@@ -151,6 +163,9 @@ private:
     Phase m_phase;
     QDateTime m_lastChecked;
     bool m_checkedOnce = false;
+    /// Nothing was ever fetched on this computer: a first launch, with no
+    /// earlier version to tell what changed since.
+    bool m_firstRun = false;
     TaskHandle m_loop;
     std::optional<UpdateFeed::Release> m_offered;
     bool m_welcomeOpen = false;

@@ -124,12 +124,55 @@ Item {
             }
             VeltoButton {
                 objectName: "welcomeUpdate"
+                visible: root.ready && root.model.installsItself
                 text: "Update"
                 variant: ButtonLook.Primary
                 size: ButtonLook.Medium
                 enabled: root.ready && root.model.canUpdate
                 onClicked: root.model.update()
             }
+            VeltoButton {
+                objectName: "welcomeCopyLink"
+                visible: root.ready && !root.model.installsItself
+                text: root.ready && root.model.linkCopied ? "Copied" : "Copy link"
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Medium
+                onClicked: root.model.copyLink()
+            }
+            VeltoButton {
+                objectName: "welcomeDownloadPage"
+                visible: root.ready && !root.model.installsItself
+                text: "Open download page"
+                variant: ButtonLook.Primary
+                size: ButtonLook.Medium
+                onClicked: root.model.openDownloadPage()
+            }
+        }
+        // A copy that can't install itself: where to get the new version.
+        Text {
+            textFormat: Text.PlainText
+            objectName: "welcomeDownloadLink"
+            visible: root.content === UpdateWelcomeModel.Offer && root.ready && !root.model.installsItself
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.ready ? root.model.downloadPage : ""
+            color: Theme.primary
+            font.underline: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.model.openDownloadPage()
+            }
+        }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "welcomePageNote"
+            visible: root.ready && root.model.pageNote.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.ready ? root.model.pageNote : ""
+            color: Theme.secondary
+            font.pointSize: 13.5 * 0.75 // points at 96 dpi
         }
         Text {
             textFormat: Text.PlainText

@@ -62,8 +62,19 @@ QString UpdateWelcomeModel::ledeFor(qsizetype n)
     return count + QStringLiteral(" things changed since you last opened Velto.");
 }
 
+bool UpdateWelcomeModel::installsItself() const { return !m_store || m_store->installsItself(); }
+
+QString UpdateWelcomeModel::downloadPageText() const
+{
+    return m_store ? m_store->downloadPage().toString() : QString();
+}
+
 QString UpdateWelcomeModel::lede() const
 {
+    // A copy that can't install itself says why, in its own one sentence.
+    if (m_store)
+        if (const auto why = m_store->cannotInstall())
+            return *why;
     const auto r = release();
     return ledeFor(r ? r->notes.size() : 0);
 }
@@ -167,11 +178,35 @@ void UpdateWelcomeModel::notNow()
 void UpdateWelcomeModel::update()
 {
     // The store starts an installation only from the available phase.
-    if (m_store && !m_recording && content() == Content::Offer)
+    if (m_store && !m_recording && content() == Content::Offer && installsItself())
         m_store->install();
 }
 
 void UpdateWelcomeModel::leaveProblem() { close(); }
+
+void UpdateWelcomeModel::openDownloadPage()
+{
+    if (!m_store || !openPage)
+        return;
+    const QString note = openPage(m_store->downloadPage())
+                             ? QString()
+                             : QStringLiteral("No browser opened the page. Copy the link and open it yourself.");
+    if (note != m_pageNote) {
+        m_pageNote = note;
+        emit changed();
+    }
+}
+
+void UpdateWelcomeModel::copyLink()
+{
+    if (!m_store || !copyText)
+        return;
+    copyText(m_store->downloadPage().toString());
+    if (!m_linkCopied) {
+        m_linkCopied = true;
+        emit changed();
+    }
+}
 
 void UpdateWelcomeModel::tryAgain()
 {

@@ -7,8 +7,10 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace Velto {
@@ -38,6 +40,13 @@ class UpdateWelcomeModel : public QObject {
     Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
     Q_PROPERTY(QString untouched READ untouched NOTIFY changed)
     Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
+    /// False for a copy that can't install itself: no Update, the download
+    /// page instead, and `lede` says why.
+    Q_PROPERTY(bool installsItself READ installsItself NOTIFY changed)
+    Q_PROPERTY(QString downloadPage READ downloadPageText NOTIFY changed)
+    Q_PROPERTY(bool linkCopied READ linkCopied NOTIFY changed)
+    /// Said when no browser took the download page; empty otherwise.
+    Q_PROPERTY(QString pageNote READ pageNote NOTIFY changed)
 public:
     enum class Content { Offer, Installing, Problem };
     Q_ENUM(Content)
@@ -68,6 +77,16 @@ public:
     QString sentence() const;
     QString untouched() const;
 
+    bool installsItself() const;
+    QString downloadPageText() const;
+    bool linkCopied() const { return m_linkCopied; }
+    QString pageNote() const { return m_pageNote; }
+
+    /// How the download page is opened (false: nothing opened it) and its
+    /// address copied; set by the root object.
+    std::function<bool(const QUrl &)> openPage;
+    std::function<void(const QString &)> copyText;
+
     /// The lede for a number of notes.
     static QString ledeFor(qsizetype notes);
 
@@ -80,6 +99,10 @@ public:
     Q_INVOKABLE void leaveProblem();
     /// Back to the offer at once, then a check by hand.
     Q_INVOKABLE void tryAgain();
+    /// A copy that can't install itself: the download page in the browser,
+    /// or its address on the clipboard.
+    Q_INVOKABLE void openDownloadPage();
+    Q_INVOKABLE void copyLink();
 
 signals:
     void changed();
@@ -91,6 +114,8 @@ private:
     QPointer<UpdateStore> m_store;
     QString m_running;
     bool m_recording = false;
+    bool m_linkCopied = false;
+    QString m_pageNote;
 };
 
 } // namespace Velto

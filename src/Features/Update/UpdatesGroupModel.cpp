@@ -25,7 +25,7 @@ UpdatesGroupModel::UpdatesGroupModel(UpdateStore *store, Settings *settings, Pla
 QString UpdatesGroupModel::offerTitle() const
 {
     const auto offered = m_store ? m_store->offered() : std::nullopt;
-    return offered ? QStringLiteral("Velto ") + offered->version + QStringLiteral(" is ready") : QString();
+    return offered ? m_store->offerTitle(*offered) : QString();
 }
 
 std::optional<QString> UpdatesGroupModel::checkNote() const

@@ -22,7 +22,8 @@ class UpdatesGroupModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the root object")
-    /// "Velto <version> is ready", empty with nothing on offer.
+    /// "Velto <version> is ready" ("is available" for a copy that can't
+    /// install itself), empty with nothing on offer.
     Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY changed)
     Q_PROPERTY(QString versionTitle READ versionTitle CONSTANT)
     /// The version row's note; empty: no note.

@@ -55,14 +55,19 @@ struct HttpResponse {
 /// redirect, or an answer over its size limit.
 class TransportError : public std::runtime_error {
 public:
-    explicit TransportError(const QString &description, bool timedOut = false)
-        : std::runtime_error(description.toStdString()), m_description(description), m_timedOut(timedOut) {}
+    explicit TransportError(const QString &description, bool timedOut = false, bool notHttp = false)
+        : std::runtime_error(description.toStdString()), m_description(description), m_timedOut(timedOut),
+          m_notHttp(notHttp) {}
     QString description() const { return m_description; }
     bool timedOut() const { return m_timedOut; }
+    /// The request went out and no HTTP response came back: the peer spoke
+    /// something else, or closed without a status line.
+    bool notHttp() const { return m_notHttp; }
 
 private:
     QString m_description;
     bool m_timedOut;
+    bool m_notHttp;
 };
 
 /// An answer read as it arrives (server-sent events). Destroying it aborts

@@ -12,6 +12,8 @@ namespace Velto::Platform {
 namespace {
 // Why this side ended a reply, kept on the reply so its error reads right.
 const char *const kFailureProperty = "veltoFailure";
+// Set once the whole request has gone out.
+const char *const kSentProperty = "veltoSent";
 enum class Failure { None, Redirect, Deadline };
 
 // The read buffer of one reply: past it Qt stops reading the socket until
@@ -43,8 +45,16 @@ TransportError transportError(const QNetworkReply *reply)
         break;
     }
     const auto error = reply->error();
+    // The request went out and what came back was no HTTP answer: Qt drops
+    // a connection whose first line is not an HTTP status line.
+    const bool sent = reply->property(kSentProperty).toBool();
+    const bool notHttp = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                         (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError ||
+                          error == QNetworkReply::ProtocolInvalidOperationError ||
+                          (sent && error == QNetworkReply::RemoteHostClosedError));
     return TransportError(reply->errorString(),
-                          error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError);
+                          error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError,
+                          notHttp);
 }
 
 // Ends `reply` from outside its own signals (aborting emits finished, which
@@ -80,6 +90,7 @@ QNetworkReply *startReply(QNetworkAccessManager *manager, const HttpRequest &req
     QNetworkReply *reply = request.body ? manager->sendCustomRequest(r, request.method, *request.body)
                                         : manager->sendCustomRequest(r, request.method);
     reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(kSentProperty, true); });
     // Qt sends every header of the request again to wherever a redirect
     // points, the bearer token included; each redirect is checked here.
     // (The reply's url() already names the target when it asks.)

@@ -7,6 +7,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace Velto::Platform {
@@ -59,6 +63,43 @@ bool linkStaysInside(const QString &entry, const QString &target)
     return true;
 }
 
+/// Whether the real path of `path`, every link on the way followed, lies in
+/// `root` (itself a real path). A link that leads nowhere, or round in a
+/// loop, does not.
+bool resolvesInside(const QString &path, const QString &root)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return false;
+    const QString real = QFile::decodeName(resolved);
+    return real == root || real.startsWith(root + u'/');
+}
+
+/// Follows every link written under `root`, however many hops each takes:
+/// targets that read as inside can still lead out through another link.
+void checkLinksResolveInside(const QString &root)
+{
+    QStringList folders{root};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        const QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QString path = folder + u'/' + name;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                if (!resolvesInside(path, root))
+                    throw UnpackError(QStringLiteral("The archive holds a link that leads outside its folder: ") +
+                                      QDir(root).relativeFilePath(path));
+            } else if (S_ISDIR(st.st_mode)) {
+                folders << path;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void unpackArchive(const QString &archivePath, const QString &into)
@@ -97,8 +138,15 @@ void unpackArchive(const QString &archivePath, const QString &into)
             const QString target = QString::fromUtf8(hard);
             if (!staysInside(target))
                 throw UnpackError(QStringLiteral("The archive holds a link outside its folder: ") + name);
+            // The file it names may sit behind a link of the archive.
+            if (QFileInfo::exists(root + u'/' + target) && !resolvesInside(root + u'/' + target, root))
+                throw UnpackError(QStringLiteral("The archive holds a link that leads outside its folder: ") + name);
             archive_entry_copy_hardlink(entry, QFile::encodeName(root + u'/' + target).constData());
         }
+        QStringList segments = name.split(u'/', Qt::SkipEmptyParts);
+        segments.removeAll(QStringLiteral("."));
+        if ((hard || archive_entry_filetype(entry) == AE_IFLNK) && segments.size() <= 1)
+            throw UnpackError(QStringLiteral("The archive holds a link at its top: ") + name);
         if (archive_entry_filetype(entry) == AE_IFLNK) {
             const char *soft = archive_entry_symlink(entry);
             if (!soft || !linkStaysInside(name, QString::fromUtf8(soft)))
@@ -132,6 +180,7 @@ void unpackArchive(const QString &archivePath, const QString &into)
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
         throw UnpackError(errorOf(out.get(), QStringLiteral("A file of the archive could not be written.")));
+    checkLinksResolveInside(root);
 }
 
 } // namespace Velto::Platform

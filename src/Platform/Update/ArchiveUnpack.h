@@ -20,8 +20,10 @@ private:
 /// Unpacks the tar (any compression) or zip archive at `archive` into the
 /// existing folder `into`, keeping file modes. Refuses, before writing it,
 /// any entry with an absolute path, a ".." piece, a link whose target lies
-/// outside `into`, or one that would be written through a link. Throws
-/// UnpackError; what was written before a refused entry stays in `into`.
+/// outside `into`, a link at the archive's top, or one that would be written
+/// through a link; once all is written, refuses a link that leads outside
+/// `into` (or nowhere) when every link on its way is followed. Throws
+/// UnpackError; what was written before a refusal stays in `into`.
 void unpackArchive(const QString &archive, const QString &into);
 
 } // namespace Velto::Platform

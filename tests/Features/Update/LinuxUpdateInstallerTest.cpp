@@ -19,6 +19,8 @@
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <sodium.h>
 
@@ -32,6 +34,12 @@ using Velto::Testing::TarEntry;
 using Step = UpdateInstaller::Step;
 
 namespace {
+
+QByteArray readAllOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 const QString kPath = QStringLiteral("/downloads/linux/velto-2.5.0.tar.gz");
 
@@ -206,6 +214,42 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
         {"an outward link",
          [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"Velto/out", TarEntry::symlink, "../../escaped"}; },
          QStringLiteral("Velto could not unpack the update. The archive holds a link outside its folder: Velto/out")},
+        {"a chain of links that leads out",
+         [](Attempt &a, LinuxInstaller &) {
+             a.entries << TarEntry{"Velto/up", TarEntry::symlink, ".."} << TarEntry{"Velto/out", TarEntry::symlink, "up/.."};
+         },
+         QStringLiteral("Velto could not unpack the update. The archive holds a link that leads outside its folder: Velto/out")},
+        {"a top-level link to another copy",
+         [](Attempt &a, LinuxInstaller &) { a.entries = {{"Velto", TarEntry::symlink, "../../../opt/velto"}}; },
+         QStringLiteral("Velto could not unpack the update. The archive holds a link at its top: Velto")},
+        {"plain http to another host",
+         [](Attempt &a, LinuxInstaller &) {
+             a.editRelease = [](UpdateFeed::Release &r) { r.url = QUrl("http://downloads.velto.example/velto.tar.gz"); };
+         },
+         QStringLiteral("velto.example offered the update at an address that is not https (downloads.velto.example), "
+                        "so Velto did not download it. Nothing was installed.")},
+        {"a body longer than its announced length",
+         [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.bytes = 100; }; },
+         QStringLiteral("The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
+        {"an unannounced body longer than the feed's size",
+         [](Attempt &a, LinuxInstaller &) {
+             a.editRelease = [](UpdateFeed::Release &r) { r.bytes = 100; };
+             a.editReply = [](Reply &r) {
+                 r.stream = {{r.body.left(60)}, {r.body.mid(60)}};
+                 r.body.clear();
+             };
+         },
+         QStringLiteral("The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
+        {"a download past its deadline",
+         [](Attempt &a, LinuxInstaller &t) {
+             t.config.downloadDeadline = std::chrono::seconds(1);
+             a.editReply = [](Reply &r) {
+                 r.stream = {{r.body.left(10)}, {r.body.mid(10), 60'000}};
+                 r.body.clear();
+                 r.holdOpen = true;
+             };
+         },
+         QStringLiteral("The download took longer than 1 second, so Velto stopped it.")},
         {"no application", [](Attempt &a, LinuxInstaller &) { a.entries = {{"README", TarEntry::file, "hi"}}; }, noApp},
         {"no executable",
          [](Attempt &a, LinuxInstaller &) { a.entries.removeLast(); }, noApp},
@@ -229,6 +273,7 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
          QStringLiteral("Velto could not start the installer: No such file")},
     };
     for (const Case &c : cases) {
+        config.downloadDeadline = std::chrono::minutes(30);
         config.installRoot = root;
         config.publicKeys = {publicKey};
         recording = false;
@@ -244,6 +289,49 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
             << c.name;
         QFile::copy(QStringLiteral(VELTO_DIST_DIR "/reset-linux.sh"), root + "/share/velto/reset-linux.sh");
     }
+}
+
+TEST_F(LinuxInstaller, AnAnswerThatIsNotHttpIsStatusZero)
+{
+    // A peer that speaks another protocol on the download's port.
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&peer] {
+        QTcpSocket *socket = peer.nextPendingConnection();
+        // It greets in its own tongue and waits for an answer of that kind.
+        socket->write("SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n");
+    });
+    config.installRoot = root;
+    config.publicKeys = {publicKey};
+    Attempt attempt;
+    attempt.editRelease = [&peer](UpdateFeed::Release &r) {
+        r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/velto.tar.gz").arg(peer.serverPort()));
+    };
+    EXPECT_EQ(run(attempt).toStdString(), "velto.example answered 0 for the download. Try again later.");
+}
+
+TEST_F(LinuxInstaller, TheWorkFolderIsNeverReachedThroughALink)
+{
+    config.installRoot = root;
+    config.publicKeys = {publicKey};
+    // Someone else's folder, and a link to it where the work folder goes.
+    const QString elsewhere = base.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeFile(elsewhere + "/precious", "keep me");
+    ASSERT_TRUE(QFile::link(elsewhere, work()));
+    EXPECT_EQ(run(Attempt()), QStringLiteral("Velto found a link at ") + work() +
+                                  QStringLiteral(" where it keeps its update files and left it alone. Remove that "
+                                                 "link, then try again."));
+    EXPECT_EQ(readAllOf(elsewhere + "/precious"), "keep me");
+    EXPECT_TRUE(started.isEmpty());
+
+    // A stale work folder holding a link: the link goes, its target stays.
+    ASSERT_TRUE(QFile::remove(work()));
+    ASSERT_TRUE(QDir().mkpath(work() + "/new"));
+    ASSERT_TRUE(QFile::link(elsewhere, work() + "/new/Velto"));
+    ASSERT_EQ(run(Attempt()), QString());
+    EXPECT_EQ(readAllOf(elsewhere + "/precious"), "keep me");
+    EXPECT_FALSE(QFileInfo(work() + "/new/Velto").isSymLink());
 }
 
 TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArguments)
@@ -307,6 +395,35 @@ TEST_F(LinuxInstaller, ADownloadWithoutALengthCountsProgressAgainstTheFeedsSize)
     EXPECT_GT(*std::find_if(fractions.begin(), fractions.end(), [](double f) { return f > 0; }), 0.0)
         << "the feed's size measures the download";
     EXPECT_EQ(fractions.last(), 1.0);
+}
+
+TEST_F(LinuxInstaller, ACopyThatCanNeverInstallSaysWhyBeforeAnyAttempt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(LinuxInstaller &)> setUp;
+        std::optional<QString> why;
+    };
+    const QList<Case> cases{
+        {"an install with a key", [](LinuxInstaller &) {}, std::nullopt},
+        {"a build tree", [](LinuxInstaller &t) { t.config.installRoot.clear(); },
+         QStringLiteral("This copy of Velto runs from a build folder, not an install, so it can't replace itself.")},
+        {"no key", [](LinuxInstaller &t) { t.config.publicKeys.clear(); },
+         QStringLiteral("This copy of Velto was built without the key that proves an update comes from Velto, so it "
+                        "can't install one.")},
+        {"no scripts", [](LinuxInstaller &t) { QFile::remove(t.root + "/share/velto/install-update.sh"); },
+         QStringLiteral("This copy of Velto is missing its installer scripts, so it can't replace itself.")},
+        {"a folder it can't write", [](LinuxInstaller &t) { t.config.installRoot = t.base.filePath("missing/velto"); },
+         QStringLiteral("Velto is installed in a folder it can't change (") + base.filePath("missing") +
+             QStringLiteral("), so it can't replace itself.")},
+    };
+    for (const Case &c : cases) {
+        config.installRoot = root;
+        config.publicKeys = {publicKey};
+        c.setUp(*this);
+        const LinuxUpdateInstaller installer(config, &transport, {});
+        EXPECT_EQ(installer.cannotInstall(), c.why) << c.name;
+    }
 }
 
 TEST(LinuxInstallerRules, TheResetWordFollowsTheSigningAndTheFeed)

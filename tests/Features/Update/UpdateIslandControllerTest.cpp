@@ -250,6 +250,9 @@ TEST_F(UpdateIslandControllerTest, ShownBuildRules)
         {"the same build: not again", 5, false, false, 5},
         {"another build", 6, false, true, 6},
         {"the same build while up: hides", 6, false, false, 6},
+        {"an older build than the last announced: not news", 5, false, false, 6},
+        {"a newer one while recording: quiet", 7, true, false, 6},
+        {"the recording over: announced", 7, false, true, 7},
         {"nothing pending: forgotten", std::nullopt, false, false, std::nullopt},
         {"the same build may show again", 6, false, true, 6},
     };

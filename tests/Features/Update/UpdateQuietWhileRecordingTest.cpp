@@ -38,6 +38,8 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileARecordingRuns)
     Standin::installUpdateFeed(server);
     Platform::Services services = Platform::Sim::makeServices(dir.path());
     Testing::serveFrom(services, server.baseUrl());
+    // An earlier version ran here: the first check opens the page.
+    services.defaults->set(UpdateStore::lastCheckedKey, double(QDateTime::currentSecsSinceEpoch() - 86400));
     Platform::Sim::SimNotifications notifications;
     Platform::Sim::SimLoginItem loginItem;
     RecordingHardware hardware;

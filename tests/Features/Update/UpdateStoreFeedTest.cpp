@@ -48,6 +48,10 @@ public:
     Platform::Sim::FakeClock *clock = nullptr;
     /// While set, the installer waits on the clock before returning.
     std::optional<std::chrono::milliseconds> hold;
+    /// Why this copy can't install itself; none: it can.
+    std::optional<QString> blocked;
+
+    std::optional<QString> cannotInstall() const override { return blocked; }
 
     QCoro::Task<> install(UpdateFeed::Release, bool keepRecordings, Report report,
                           RecordingRuns recordingRuns) override
@@ -153,10 +157,45 @@ TEST_F(UpdateStoreFeed, TheLaunchFetchOffersANewerReleaseAndWelcomesItOncePerBui
     EXPECT_EQ(next->pending()->build, 812);
 }
 
+TEST_F(UpdateStoreFeed, AFirstLaunchOnThisComputerAnnouncesButShowsNoWhatChangedPage)
+{
+    // Nothing was ever fetched here: no earlier version to compare with.
+    server.on("GET", kFeed, feedOf(releaseJson(812)));
+    auto store = makeStore();
+    store->start();
+    ASSERT_TRUE(waitUntil([&] { return store->phase().kind == Kind::available; }));
+    EXPECT_FALSE(store->welcomeOpen());
+    EXPECT_EQ(store->pending()->build, 812) << "the island and the menu still announce it";
+    EXPECT_EQ(defaults.integerValue(UpdateStore::welcomedKey), 0);
+}
+
+TEST_F(UpdateStoreFeed, ACopyThatCantInstallItselfNeverOffersTheUpdate)
+{
+    settings.setAutoUpdate(false);
+    installer.blocked = QStringLiteral("This copy of Velto runs from a build folder, not an install, so it can't "
+                                       "replace itself.");
+    auto store = makeStore();
+    server.on("GET", kFeed, feedOf(releaseJson(812)));
+    runTask(store->check(true));
+    ASSERT_EQ(store->phase().kind, Kind::available);
+    EXPECT_EQ(store->menuLine(), QStringLiteral("Velto 2.5.0 is available"));
+    EXPECT_EQ(store->offerTitle(*store->offered()), QStringLiteral("Velto 2.5.0 is available"));
+    EXPECT_EQ(store->downloadPage(), server.baseUrl().resolved(QUrl("/download")));
+    store->install();
+    settle();
+    EXPECT_EQ(installer.installs, 0);
+    EXPECT_EQ(store->phase().kind, Kind::available) << "never a failure to try again";
+
+    installer.blocked.reset();
+    EXPECT_EQ(store->offerTitle(*store->offered()), QStringLiteral("Velto 2.5.0 is ready"));
+}
+
 TEST_F(UpdateStoreFeed, AutomaticFetchesFollowTheSettingTheHourAndRetryAFailureAtTheNextTick)
 {
     server.on("GET", kFeed, feedOf(releaseJson(812)));
     settings.setAutoUpdate(false);
+    // An earlier version fetched the feed here two hours ago.
+    defaults.set(UpdateStore::lastCheckedKey, double(clock.now().toSecsSinceEpoch() - 7200));
     auto store = makeStore();
     store->start();
     tick();

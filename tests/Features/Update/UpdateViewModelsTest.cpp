@@ -282,3 +282,67 @@ TEST(UpdatesGroupModel, TheOfferRowTheSwitchAndTheButtons)
     EXPECT_FALSE(group.autoUpdate());
     EXPECT_GE(changed.count(), 3);
 }
+
+namespace {
+
+/// An installer that can never run here, as a build tree's.
+class BlockedInstaller final : public UpdateInstaller {
+public:
+    int installs = 0;
+    QCoro::Task<> install(UpdateFeed::Release, bool, Report, RecordingRuns) override
+    {
+        ++installs;
+        co_return;
+    }
+    std::optional<QString> cannotInstall() const override
+    {
+        return QStringLiteral("This copy of Velto runs from a build folder, not an install, so it can't replace "
+                              "itself.");
+    }
+};
+
+} // namespace
+
+TEST(UpdateWelcomeBlocked, NamesTheVersionGivesTheDownloadPageAndNeverUpdates)
+{
+    Platform::UserDefaults defaults;
+    BlockedInstaller installer;
+    UpdateStore::Deps deps;
+    deps.defaults = &defaults;
+    deps.client = APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("https://velto.example"))), nullptr, nullptr);
+    deps.installer = &installer;
+    UpdateStore store(std::move(deps));
+    UpdateWelcomeModel model(&store, QStringLiteral("2.3.1 (790)"));
+    QList<QUrl> opened;
+    QStringList copied;
+    bool browser = true;
+    model.openPage = [&](const QUrl &url) {
+        opened << url;
+        return browser;
+    };
+    model.copyText = [&](const QString &text) { copied << text; };
+    const UpdateFeed::Release r = notedRelease({QStringLiteral("Faster.")});
+    store.setOffered(r);
+    store.setPhase(Phase::available(r));
+    store.openWelcome();
+
+    EXPECT_EQ(model.content(), Content::Offer);
+    EXPECT_FALSE(model.installsItself());
+    EXPECT_EQ(model.title(), QStringLiteral("Velto 2.4.0"));
+    EXPECT_EQ(model.lede(), *installer.cannotInstall());
+    EXPECT_EQ(model.downloadPageText(), QStringLiteral("https://velto.example/download"));
+    model.update();
+    EXPECT_EQ(store.phase().kind, Kind::available) << "Update does nothing, so nothing fails to try again";
+    EXPECT_EQ(installer.installs, 0);
+
+    model.openDownloadPage();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://velto.example/download"))});
+    EXPECT_TRUE(model.pageNote().isEmpty());
+    browser = false;
+    model.openDownloadPage();
+    EXPECT_EQ(model.pageNote(), QStringLiteral("No browser opened the page. Copy the link and open it yourself."));
+    EXPECT_FALSE(model.linkCopied());
+    model.copyLink();
+    EXPECT_EQ(copied, QStringList{QStringLiteral("https://velto.example/download")});
+    EXPECT_TRUE(model.linkCopied());
+}

@@ -13,6 +13,8 @@
 #include "Support/OffscreenWindow.h"
 #include "UpdateFeedRoute.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 
 using namespace Velto;
@@ -142,21 +144,29 @@ TEST_F(UpdateViewsWindowTest, TheWelcomeInEachStateItsButtonsAndTheShellsChoice)
     ASSERT_TRUE(waitUntil([&] { return find("UpdateWelcome") == nullptr; })) << "the page comes back";
 }
 
-TEST_F(UpdateViewsWindowTest, TheWelcomesUpdateReachesTheInstallerAndShowsItsSentence)
+TEST_F(UpdateViewsWindowTest, ACopyThatCantInstallItselfLinksTheDownloadPageInsteadOfUpdate)
 {
+    // A build tree has no install prefix or key: it never offers "Update",
+    // and says why, with the download page as a link.
     openWithOffer();
     updates()->openWelcome();
-    ASSERT_TRUE(waitUntil([&] { return shows("welcomeUpdate"); }));
+    ASSERT_TRUE(waitUntil([&] { return shows("welcomeDownloadLink"); }));
     ASSERT_TRUE(settle());
-    click("welcomeUpdate");
-    // A build tree has no install prefix or key: the installer refuses
-    // before any download, and says so on the page.
-    ASSERT_TRUE(waitUntil([&] { return updates()->phase().kind == Kind::failed; }));
-    ASSERT_TRUE(waitUntil([&] { return shows("welcomeProblem"); }));
-    EXPECT_FALSE(text("welcomeSentence").isEmpty());
-    EXPECT_EQ(text("welcomeSentence"), updates()->phase().sentence);
-    ASSERT_TRUE(settle());
-    shoot(QStringLiteral("update-welcome-install-refused"));
+    EXPECT_FALSE(shows("welcomeUpdate"));
+    EXPECT_TRUE(shows("welcomeCopyLink"));
+    EXPECT_EQ(text("welcomeTitle"), QStringLiteral("Velto ") + updates()->offered()->version);
+    EXPECT_EQ(text("welcomeLede"), *updates()->cannotInstall());
+    const QUrl page = server.baseUrl().resolved(QUrl(QStringLiteral("/download")));
+    EXPECT_EQ(text("welcomeDownloadLink"), page.toString());
+    shoot(QStringLiteral("update-welcome-download-page"));
+
+    click("welcomeDownloadPage");
+    ASSERT_FALSE(Platform::Sim::recordingOpener(services)->opened.isEmpty());
+    EXPECT_EQ(Platform::Sim::recordingOpener(services)->opened.last(), page);
+    click("welcomeCopyLink");
+    ASSERT_TRUE(waitUntil([&] { return drawn("welcomeCopyLink")->property("text").toString() == QLatin1String("Copied"); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page.toString());
+    EXPECT_EQ(updates()->phase().kind, Kind::available) << "nothing was tried, so nothing failed";
 }
 
 TEST_F(UpdateViewsWindowTest, TheUpdatesGroupInEachNoteState)
@@ -205,11 +215,15 @@ TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
         const char *name;
         std::optional<QSizeF> notch;
         QSize panel;
-    } rows[] = {{"plain", std::nullopt, {680, 100}}, {"notch", QSizeF(200, 32), {680, 122}}};
+        bool installs;
+    } rows[] = {{"plain", std::nullopt, {680, 100}, true},
+                {"notch", QSizeF(200, 32), {680, 122}, true},
+                {"cant-install", std::nullopt, {680, 100}, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         UpdateIslandModel island;
         island.setNotch(row.notch);
+        island.setInstalls(row.installs);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Update/UpdateIsland.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(
@@ -223,7 +237,9 @@ TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
         EXPECT_EQ(band->height(), island.bandHeight());
         EXPECT_EQ(band->y(), row.notch ? 0 : 10);
         EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandText"))->property("text").toString(),
-                  QStringLiteral("Velto 0.2.0 is ready"));
+                  row.installs ? QStringLiteral("Velto 0.2.0 is ready") : QStringLiteral("Velto 0.2.0 is available"));
+        EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandUpdate"))->property("text").toString(),
+                  row.installs ? QStringLiteral("Update") : QStringLiteral("Details"));
         const QImage shot = panel->grabWindow();
         ASSERT_FALSE(shot.isNull());
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/shell-shots");

@@ -66,6 +66,14 @@ TEST(ArchiveUnpack, RefusesEntriesThatReachOutsideAndWritesNothingThere)
         {"outward hard link", {{"Velto/out", Entry::hardlink, "../escaped"}}},
         {"through a link", {{"Velto/", Entry::folder}, {"Velto/in", Entry::symlink, "."}, {"Velto/in/f", Entry::file, "x"}}},
         {"a pipe", {{"Velto/fifo", Entry::fifo}}},
+        // Each target reads as inside; followed, the second leads out.
+        {"chain of links", {{"Velto/", Entry::folder}, {"Velto/up", Entry::symlink, ".."},
+                            {"Velto/out", Entry::symlink, "up/.."}}},
+        {"longer chain", {{"Velto/a/b/", Entry::folder}, {"Velto/a/b/top", Entry::symlink, "../.."},
+                          {"Velto/a/hop", Entry::symlink, "b/top/.."}, {"Velto/a/out", Entry::symlink, "hop/.."}}},
+        {"link going nowhere", {{"Velto/", Entry::folder}, {"Velto/loop", Entry::symlink, "loop"}}},
+        {"top-level link", {{"Velto", Entry::symlink, "."}}},
+        {"top-level link to another folder", {{"other/", Entry::folder}, {"Velto", Entry::symlink, "other"}}},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
