@@ -581,6 +581,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.phase = [controller] { return controller->phase(); };
         deps.draftUnavailable = [controller] { return controller->draftUnavailableText(); };
         deps.holdMode = [controller] { return controller->sensor() && controller->sensor()->holdMode(); };
+        deps.chordArmed = [controller] { return controller->sensor() && controller->sensor()->chordRegistered(); };
         deps.loadLocal = [store = m_dictation.get(), controller] { return store->loadLocal(*controller->history()); };
         deps.takeKeyPickerRequest = [self] {
             if (!self || !self->m_wantsKeyPicker)
@@ -653,6 +654,10 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         pane.files = dictationFiles;
         pane.urlOpener = services.urlOpener.get();
         pane.web = m_baseUrls.web;
+        pane.checkDictation = [self = QPointer<AppModel>(this)] {
+            if (self)
+                self->checkDictationHere();
+        };
         m_dictationPane = std::make_unique<DictationPane>(std::move(pane));
         m_dictationPane->setObjectName(QStringLiteral("dictationPane"));
         connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_dictationPane.get(),

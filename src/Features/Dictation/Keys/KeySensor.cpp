@@ -77,8 +77,9 @@ void KeySensor::arm(DictationKey key)
         m_key = key;
         emit keyChanged();
     }
-    // Global keys stand in for the trust test: without them (Wayland) a tap
-    // would watch almost nothing, so the sensor goes to chord mode instead.
+    // Watching keys asks for no grant where global keys can be watched
+    // (X11); without them (Wayland) a tap would watch almost nothing, so the
+    // sensor goes to chord mode instead.
     setAccessibilityGranted(m_source.globalKeysAllowed());
     if (m_accessibilityGranted && createTap()) {
         setHoldMode(true);
@@ -86,8 +87,8 @@ void KeySensor::arm(DictationKey key)
         log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
         return;
     }
-    setHoldMode(false);
     const bool chordOk = registerChord();
+    emit holdModeChanged(); // the chord's state shows with the mode
     log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
                         + QStringLiteral("), Carbon chord ") + word(chordOk, "registered", "failed"));
 }
@@ -327,6 +328,7 @@ void KeySensor::recreateIfDisabled()
     }
     setHoldMode(false);
     const bool chordOk = registerChord();
+    emit holdModeChanged();
     log(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
 }
 

@@ -51,6 +51,7 @@ class KeySensor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool holdMode READ holdMode NOTIFY holdModeChanged)
+    Q_PROPERTY(bool chordRegistered READ chordRegistered NOTIFY holdModeChanged)
     Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
 public:
     /// The tag of events this program posts itself, for posters that can
@@ -74,6 +75,11 @@ public:
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool holdMode() const { return m_holdMode; }
+    /// Alt+Space is registered (chord mode); false in hold mode and when
+    /// neither a tap nor the chord could be had.
+    bool chordRegistered() const { return m_hotKey != nullptr; }
+    /// Whether any key is watched now: the tap in hold mode or the chord.
+    bool watching() const { return m_holdMode || chordRegistered(); }
     std::optional<DictationKey> key() const { return m_key; }
     QString keyName() const { return m_key ? DictationKeys::rawValue(*m_key) : QString(); }
     bool held() const { return m_held; }

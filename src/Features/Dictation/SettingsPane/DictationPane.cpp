@@ -478,6 +478,12 @@ void DictationPane::keyButtonClicked()
     });
 }
 
+void DictationPane::checkHere()
+{
+    if (m_deps.checkDictation)
+        m_deps.checkDictation();
+}
+
 void DictationPane::leave()
 {
     if (m_picker)
