@@ -109,6 +109,10 @@ DesktopSession::DesktopSession(Options options) : m_display(std::make_unique<Xvf
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display->name()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    // The services the bus starts (the accessibility bus launcher keeps the
+    // toolkit's accessibility setting in step with its switch) keep desktop
+    // settings in memory, never in the user's own.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_bus.setProcessEnvironment(env);
     QStringList args{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
     if (options.accessibilityBus) {
