@@ -246,7 +246,7 @@ protected:
     {
         standin.process.start(QStringLiteral(VELTO_STANDIN),
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                               QStringLiteral("0"), QStringLiteral("--dictation-selftest"), QStringLiteral("--ephemeral")});
+                               QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
         ASSERT_TRUE(standin.process.waitForStarted(5000));
         QString out;
         const QRegularExpression api(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
@@ -325,6 +325,9 @@ protected:
             << dictationLog().join(u'\n').toStdString();
         ASSERT_EQ(app.process.state(), QProcess::Running) << linesOf(home.filePath("app.out")).join(u'\n').toStdString();
         ASSERT_EQ(linesWith(QStringLiteral("sensor: no tap")), 0) << dictationLog().join(u'\n').toStdString();
+        // Signed in and registered: the app has nothing left to bring forward.
+        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s))
+            << dictationLog().join(u'\n').toStdString();
     }
 
     /// Waits for `wmClass` to be the active window, holds Right Alt while
@@ -341,6 +344,9 @@ protected:
         if (!listening)
             typist->key(xkAltR, false);
         ASSERT_TRUE(listening) << dictationLog().join(u'\n').toStdString();
+        const QString listen = dictationLog().filter(QStringLiteral(" listen locked=")).last();
+        EXPECT_FALSE(listen.contains(QStringLiteral("app=com.velto.Velto")))
+            << "the key went down with Velto in front, not " << wmClass.toStdString() << ": " << listen.toStdString();
         DesktopChild player;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
