@@ -73,6 +73,7 @@ void KeySensor::setAccessibilityGranted(bool on)
 void KeySensor::arm(DictationKey key)
 {
     disarm();
+    m_armed = true;
     if (m_key != key) {
         m_key = key;
         emit keyChanged();
@@ -100,7 +101,12 @@ void KeySensor::disarm()
     unregisterChord();
     m_held = false;
     m_escSwallowed = false;
-    setHoldMode(false);
+    const bool wasArmed = m_armed;
+    m_armed = false;
+    if (m_holdMode)
+        setHoldMode(false);
+    else if (wasArmed)
+        emit holdModeChanged(); // the chord, or the lack of any key, is gone too
 }
 
 void KeySensor::yieldToKeyPickers(KeyPickerActivity &pickers)

@@ -80,6 +80,8 @@ public:
     bool chordRegistered() const { return m_hotKey != nullptr; }
     /// Whether any key is watched now: the tap in hold mode or the chord.
     bool watching() const { return m_holdMode || chordRegistered(); }
+    /// Between arm() and disarm(), whatever could be watched.
+    bool armed() const { return m_armed; }
     std::optional<DictationKey> key() const { return m_key; }
     QString keyName() const { return m_key ? DictationKeys::rawValue(*m_key) : QString(); }
     bool held() const { return m_held; }
@@ -130,6 +132,7 @@ private:
     bool m_watchingTyping = false;
     bool m_accessibilityGranted = false;
     bool m_holdMode = false;
+    bool m_armed = false;
     std::optional<DictationKey> m_key;
     std::unique_ptr<Platform::Keys::KeyTap> m_tap;
     std::unique_ptr<Platform::Keys::ChordHotKey> m_hotKey;

@@ -114,6 +114,10 @@ public:
         QUrl web;
         /// Runs "Check dictation here" on the field that has the focus.
         std::function<void()> checkDictation;
+        /// Whether holding the key works (the global key sensor runs), and
+        /// whether Alt+Space is armed in its place; unset reads as holding.
+        std::function<bool()> holdMode;
+        std::function<bool()> chordArmed;
     };
 
     explicit DictationPane(Deps deps, QObject *parent = nullptr);
