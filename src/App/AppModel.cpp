@@ -590,7 +590,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.pickers = m_keyPickers.get();
         deps.phase = [controller] { return controller->phase(); };
         deps.draftUnavailable = [controller] { return controller->draftUnavailableText(); };
-        deps.holdMode = [controller] { return controller->sensor() && controller->sensor()->holdMode(); };
+        // Nothing armed yet (signed out, or the service's switch off) reads as
+        // the chosen key: only an armed sensor that watches nothing says so.
+        deps.holdMode = [controller] {
+            const KeySensor *sensor = controller->sensor();
+            return !sensor || !sensor->armed() || sensor->holdMode();
+        };
+        deps.chordArmed = [controller] { return controller->sensor() && controller->sensor()->chordRegistered(); };
         deps.loadLocal = [store = m_dictation.get(), controller] { return store->loadLocal(*controller->history()); };
         deps.takeKeyPickerRequest = [self] {
             if (!self || !self->m_wantsKeyPicker)
@@ -663,10 +669,23 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         pane.files = dictationFiles;
         pane.urlOpener = services.urlOpener.get();
         pane.web = m_baseUrls.web;
+        pane.checkDictation = [self = QPointer<AppModel>(this)] {
+            if (self)
+                self->checkDictationHere();
+        };
+        pane.holdMode = [controller = m_dictationController.get()] {
+            const KeySensor *sensor = controller->sensor();
+            return !sensor || !sensor->armed() || sensor->holdMode();
+        };
+        pane.chordArmed = [controller = m_dictationController.get()] {
+            return controller->sensor() && controller->sensor()->chordRegistered();
+        };
         m_dictationPane = std::make_unique<DictationPane>(std::move(pane));
         m_dictationPane->setObjectName(QStringLiteral("dictationPane"));
         connect(m_dictationController.get(), &DictationController::draftUnavailableChanged, m_dictationPane.get(),
                 &DictationPane::changed);
+        if (KeySensor *sensor = m_dictationController->sensor())
+            connect(sensor, &KeySensor::holdModeChanged, m_dictationPane.get(), &DictationPane::changed);
         deps.dictationPane = m_dictationPane.get();
         // Spotter's own view model for the Spotter pane; its recorder counts
         // among the key pickers, so the dictation key and the panel's keys

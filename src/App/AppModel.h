@@ -302,6 +302,9 @@ public:
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void toggleSidebar();
+    /// "Check dictation here" from the palette or the Dictation settings;
+    /// the menu's model runs it, as it does from the tray.
+    Q_INVOKABLE void checkDictationHere() { emit dictationCheckRequested(); }
 
     /// How many times each loop has run (diagnostics and tests).
     int sessionLoopRuns() const;
@@ -309,6 +312,7 @@ public:
     int notesLoopRuns() const;
 
 signals:
+    void dictationCheckRequested();
     void applicationHostChanged();
     void openMainChanged();
     void pageChanged();

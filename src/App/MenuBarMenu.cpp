@@ -42,6 +42,9 @@ MenuBarMenu::MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Cloc
                          Platform::LoginItem *loginItem, QObject *parent)
     : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_loginItem(loginItem)
 {
+    // The palette and the Dictation settings ask the app; the check runs here.
+    if (m_app)
+        connect(m_app, &AppModel::dictationCheckRequested, this, &MenuBarMenu::checkDictation);
 }
 
 QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
@@ -74,9 +77,11 @@ QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
     // No key beside "Open Velto": none reaches the app from outside its
     // window, and inside it Ctrl+Shift+O starts a new chat.
     out << button(QStringLiteral("Open Velto"), Action::open);
+    // Window managers keep Alt+click on the tray for themselves, so the
+    // dictation check is a plain item; the test call card stays behind Alt.
+    out << button(QStringLiteral("Check dictation here"), Action::checkDictation);
     if (in.alternateHeld)
-        out << button(QStringLiteral("Show a test call card"), Action::testCallCard)
-            << button(QStringLiteral("Check dictation here"), Action::checkDictation);
+        out << button(QStringLiteral("Show a test call card"), Action::testCallCard);
     out << separator() << toggle(QStringLiteral("Notice calls"), Action::noticeCalls, in.noticeCalls)
         << toggle(QStringLiteral("Record without asking"), Action::recordWithoutAsking, in.recordWithoutAsking)
         << toggle(QStringLiteral("Open at login"), Action::openAtLogin, in.openAtLogin) << separator()

@@ -23,6 +23,7 @@ void PaletteHost::startRecording() { m_app.startRecording(); }
 void PaletteHost::stopRecording() { m_app.stopRecording(); }
 void PaletteHost::toggleSidebar() { m_app.toggleSidebar(); }
 void PaletteHost::newAskChat() { m_app.ask()->newChat(); }
+void PaletteHost::checkDictation() { m_app.checkDictationHere(); }
 
 void PaletteHost::signOut()
 {

@@ -27,6 +27,7 @@ public:
     void stopRecording() override;
     void toggleSidebar() override;
     void newAskChat() override;
+    void checkDictation() override;
     void signOut() override;
     void quit() override;
 

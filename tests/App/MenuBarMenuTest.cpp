@@ -38,7 +38,7 @@ QStringList lines(const QList<MenuItem> &items)
     return out;
 }
 
-const QStringList kTail{QStringLiteral("Open Velto"), QStringLiteral("-")};
+const QStringList kTail{QStringLiteral("Open Velto"), QStringLiteral("Check dictation here"), QStringLiteral("-")};
 QStringList toggles(bool notice, bool without, bool login)
 {
     auto t = [](bool on, const char *title) { return (on ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::fromUtf8(title); };
@@ -100,8 +100,8 @@ TEST(MenuBarMenu, ListsItsItemsPerState)
         {"installing",
          installing,
          {"(text) Watching for calls", "-", "Record now", "-", "(text) Installing Velto, 40%", "-"},
-         QStringList{QStringLiteral("Open Velto"), QStringLiteral("Show a test call card"),
-                     QStringLiteral("Check dictation here"), QStringLiteral("-")} +
+         QStringList{QStringLiteral("Open Velto"), QStringLiteral("Check dictation here"),
+                     QStringLiteral("Show a test call card"), QStringLiteral("-")} +
              toggles(true, false, false)},
         {"spotter", spotter, {"(text) Watching for calls", "-", "Record now", "-", "Velto Spotter (Super+\\)", "Learn Velto Spotter"},
          kTail + toggles(true, false, false)},
@@ -249,7 +249,8 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
             out << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return out;
     };
-    EXPECT_FALSE(titles().contains(QStringLiteral("Check dictation here")));
+    EXPECT_TRUE(titles().contains(QStringLiteral("Check dictation here"))) << "a plain click reaches the check";
+    EXPECT_FALSE(titles().contains(QStringLiteral("Show a test call card")));
     for (QAction *a : tray.menu()->actions()) {
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
         if (a->text() == QStringLiteral("Notice calls")) {
@@ -263,13 +264,13 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
     EXPECT_TRUE(titles().contains(QStringLiteral("Open Velto")));
     EXPECT_TRUE(titles().contains(QStringLiteral("Quit Velto\tCtrl+Q")));
 
-    // Opening again with Alt held adds the diagnostics after "Open Velto".
+    // Opening again with Alt held adds the test call card after the check.
     alternate = true;
     emit tray.menu()->aboutToShow();
     const QStringList now = titles();
     const qsizetype open = now.indexOf(QStringLiteral("Open Velto"));
     ASSERT_GE(open, 0);
-    EXPECT_EQ(now.mid(open + 1, 2), (QStringList{QStringLiteral("Show a test call card"), QStringLiteral("Check dictation here")}));
+    EXPECT_EQ(now.mid(open + 1, 2), (QStringList{QStringLiteral("Check dictation here"), QStringLiteral("Show a test call card")}));
 
     // Choosing an item acts once the menu has closed.
     const bool notice = model->settings()->noticeCalls();
@@ -286,18 +287,27 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
 
 TEST_F(MenuBarMenuTest, CheckingDictationWithoutTypingSaysSoInTheHudOnceTheMenuClosed)
 {
-    // A simulated desktop has no typing stack to check.
+    // A simulated desktop has no typing stack to check. The tray's item, and
+    // the palette's and the Dictation settings' (through the app), run the
+    // same check.
     auto *clock = Platform::Sim::fakeClock(services);
     ASSERT_NE(clock, nullptr);
     DictationWidget *hud = model->dictationController()->widget();
-    hud->set(WidgetState::Idle{});
-    menu->choose(Action::checkDictation);
-    clock->advance(std::chrono::milliseconds(399));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(hud->state().is<WidgetState::Idle>()) << "the menu is still closing";
-    clock->advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(Testing::waitUntil([&] { return hud->state().is<WidgetState::Error>(); }));
-    EXPECT_EQ(*hud->state().as<WidgetState::Error>(),
-              (WidgetState::Error{QStringLiteral("Dictation can't type in this run, so there is nothing to check."),
-                                  std::nullopt}));
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"tray", [&] { menu->choose(Action::checkDictation); }},
+        {"palette or settings", [&] { model->checkDictationHere(); }},
+    };
+    for (const auto &[name, ask] : ways) {
+        SCOPED_TRACE(name);
+        hud->set(WidgetState::Idle{});
+        ask();
+        clock->advance(std::chrono::milliseconds(399));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(hud->state().is<WidgetState::Idle>()) << "the menu is still closing";
+        clock->advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(Testing::waitUntil([&] { return hud->state().is<WidgetState::Error>(); }));
+        EXPECT_EQ(*hud->state().as<WidgetState::Error>(),
+                  (WidgetState::Error{QStringLiteral("Dictation can't type in this run, so there is nothing to check."),
+                                      std::nullopt}));
+    }
 }

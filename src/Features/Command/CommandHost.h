@@ -27,6 +27,9 @@ public:
     virtual void stopRecording() = 0;
     virtual void toggleSidebar() = 0;
     virtual void newAskChat() = 0;
+    /// Checks whether dictated words would land in the field that has the
+    /// focus once the palette is gone, and shows the answer.
+    virtual void checkDictation() = 0;
     virtual void signOut() = 0;
     /// The application's own quit path, which may still ask to keep a
     /// recording.

@@ -50,7 +50,8 @@ const QList<CommandActionKind> &allCases()
                                  Kind::newChat,         Kind::goDictation,       Kind::goMembers,
                                  Kind::goAdmin,         Kind::goIntegrations,    Kind::goSettings,
                                  Kind::toggleSidebar,   Kind::changeDictationKey, Kind::copyLastDictation,
-                                 Kind::copyLastDictationTrace, Kind::saveDictationFixture, Kind::noticeCalls,
+                                 Kind::copyLastDictationTrace, Kind::saveDictationFixture, Kind::checkDictation,
+                                 Kind::noticeCalls,
                                  Kind::openAtLogin,     Kind::openWeb,           Kind::signOut,
                                  Kind::quit};
     return all;
@@ -64,7 +65,7 @@ QString rawValue(CommandActionKind kind)
         QStringLiteral("newChat"),         QStringLiteral("goDictation"),        QStringLiteral("goMembers"),
         QStringLiteral("goAdmin"),         QStringLiteral("goIntegrations"),     QStringLiteral("goSettings"),
         QStringLiteral("toggleSidebar"),   QStringLiteral("changeDictationKey"), QStringLiteral("copyLastDictation"),
-        QStringLiteral("copyLastDictationTrace"), QStringLiteral("saveDictationFixture"),
+        QStringLiteral("copyLastDictationTrace"), QStringLiteral("saveDictationFixture"), QStringLiteral("checkDictation"),
         QStringLiteral("noticeCalls"),     QStringLiteral("openAtLogin"),        QStringLiteral("openWeb"),
         QStringLiteral("signOut"),         QStringLiteral("quit")};
     return names.value(int(kind));
@@ -284,6 +285,10 @@ QList<CommandAction> actions(const CommandState &s)
                                   "in the case's \"expected\" field and it becomes a test. It stays on this "
                                   "computer."));
     }
+    out << row(Kind::checkDictation, QStringLiteral("Check dictation here"),
+               QStringLiteral("Whether your words would land in this field"), std::nullopt, QStringLiteral("stethoscope"),
+               QStringLiteral("Looks at the field that has the focus once the palette closes and says whether "
+                              "dictated words would be typed there, and how."));
     out << row(Kind::noticeCalls, QStringLiteral("Notice calls"), onOff(s.noticeCalls), std::nullopt,
                QStringLiteral("eye"),
                QStringLiteral("Zoom, Meet, Teams, Slack, WhatsApp and FaceTime, in the app or in a browser. Velto "

@@ -25,7 +25,7 @@ namespace Velto {
 enum class CommandActionKind {
     recordNow, stopRecording, pauseRecording, resumeRecording, goNotes, goAsk, newChat, goDictation, goMembers,
     goAdmin, goIntegrations, goSettings, toggleSidebar, changeDictationKey, copyLastDictation,
-    copyLastDictationTrace, saveDictationFixture, noticeCalls, openAtLogin, openWeb, signOut, quit
+    copyLastDictationTrace, saveDictationFixture, checkDictation, noticeCalls, openAtLogin, openWeb, signOut, quit
 };
 
 namespace CommandActionKinds {

@@ -520,6 +520,7 @@ void CommandStore::runAction(const CommandAction &action)
     case Kind::stopRecording: host->stopRecording(); break;
     case Kind::goNotes: setPageIfDifferent(Page::notes); break;
     case Kind::goAsk: setPageIfDifferent(Page::ask); break;
+    case Kind::checkDictation: host->checkDictation(); break;
     case Kind::newChat:
         setPageIfDifferent(Page::ask);
         host->newAskChat();

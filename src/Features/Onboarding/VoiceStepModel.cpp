@@ -71,8 +71,8 @@ QString VoiceStepModel::footnote() const
             return QStringLiteral("That was a password field. Try here.");
     }
     if (m_deps.sensor && !m_deps.sensor->accessibilityGranted())
-        return QStringLiteral("Accessibility is off, so the words show here. Allow it in the previous step to type "
-                              "into any app.");
+        return QStringLiteral("This session doesn't let Velto watch keys, so the words show here. Choose an X11 "
+                              "(Xorg) session to type into any app.");
     if (!m_typed.isEmpty())
         return anyApp;
     return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" now to try it.");

@@ -222,6 +222,19 @@ void Permissions::refresh()
     }
     if (m_audio.defaults) // without them the grant lives only here
         update(m_systemAudioGrant, storedGrant(m_audio.defaults));
+    if (m_probe) {
+        // A request that did not hold says why where help shows; the words
+        // go once it holds.
+        const QString problem = m_accessibility ? QString() : m_probe->accessibilityProblem();
+        if (problem != m_accessibilityProblem) {
+            if (!problem.isEmpty())
+                setHelp(problem);
+            else if (m_help == m_accessibilityProblem)
+                setHelp({});
+            m_accessibilityProblem = problem;
+            changed = true;
+        }
+    }
     if (changed)
         emit grantsChanged();
 }

@@ -33,6 +33,7 @@ class Permissions : public QObject {
     Q_PROPERTY(QString help READ help NOTIFY helpChanged)
     Q_PROPERTY(bool microphone READ microphone NOTIFY grantsChanged)
     Q_PROPERTY(bool accessibility READ accessibility NOTIFY grantsChanged)
+    Q_PROPERTY(QString accessibilityProblem READ accessibilityProblem NOTIFY grantsChanged)
     Q_PROPERTY(bool postEvents READ postEvents NOTIFY grantsChanged)
     Q_PROPERTY(bool screenRecording READ screenRecording NOTIFY grantsChanged)
     Q_PROPERTY(QString systemAudioGrant READ systemAudioGrant NOTIFY grantsChanged)
@@ -101,6 +102,9 @@ public:
     /// As last read by refresh(); all false before the first one.
     bool microphone() const { return m_microphone; }
     bool accessibility() const { return m_accessibility; }
+    /// Why asking for Accessibility left it off, as last read (empty once it
+    /// holds or while nothing was asked); `help` says it too.
+    QString accessibilityProblem() const { return m_accessibilityProblem; }
     bool postEvents() const { return m_postEvents; }
     bool screenRecording() const { return m_screenRecording; }
     /// The microphone and Accessibility granted, system audio at least asked.
@@ -137,6 +141,7 @@ private:
     QString m_help;
     bool m_microphone = false;
     bool m_accessibility = false;
+    QString m_accessibilityProblem;
     bool m_postEvents = false;
     bool m_screenRecording = false;
     bool m_systemAudio = false;

@@ -3,6 +3,7 @@
 #include "Platform/Audio/MicPermission.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QString>
 
 namespace Velto::Platform {
 
@@ -19,8 +20,8 @@ public:
 
     /// The sound server offers a capture source.
     virtual bool microphone() const = 0;
-    /// Other applications can be read (the accessibility bus is on) and keys
-    /// can be watched system-wide.
+    /// Other applications' fields can be read and written: the session's
+    /// accessibility bus is on. Watching keys is no part of it.
     virtual bool accessibility() const = 0;
     /// Keys can be posted to other applications.
     virtual bool postEvents() const = 0;
@@ -37,6 +38,9 @@ public:
     /// Turns reading other applications on where the session allows it; the
     /// outcome arrives through `changed`.
     virtual void requestAccessibility() = 0;
+    /// Why the last request left accessibility off, in words the user can
+    /// act on; empty while nothing was asked or once it holds.
+    virtual QString accessibilityProblem() const { return {}; }
     /// Opens the desktop's settings for `pane`; false when none started.
     virtual bool openSettings(Pane pane) = 0;
 

@@ -7,6 +7,8 @@
 #include "Platform/Screen/ScreenGrabber.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -180,10 +182,7 @@ SystemPermissionProbe::~SystemPermissionProbe() { m_sources->close(); }
 
 bool SystemPermissionProbe::microphone() const { return m_microphone; }
 
-bool SystemPermissionProbe::accessibility() const
-{
-    return m_a11yOn && m_keys && m_keys->globalKeysAllowed();
-}
+bool SystemPermissionProbe::accessibility() const { return m_a11yOn; }
 
 bool SystemPermissionProbe::postEvents() const
 {
@@ -204,15 +203,72 @@ bool SystemPermissionProbe::requestMicrophone()
     return false;
 }
 
+QString SystemPermissionProbe::noBusText()
+{
+    return QStringLiteral("No accessibility bus on this desktop: install at-spi2-core and sign in again.");
+}
+
+QString SystemPermissionProbe::refusedText(const QString &why)
+{
+    return QStringLiteral("This desktop refused to turn accessibility on (%1). Turn on an accessibility feature, such "
+                          "as the screen reader, in your desktop's Settings.")
+        .arg(why);
+}
+
+QString SystemPermissionProbe::resetText()
+{
+    return QStringLiteral("This desktop turned accessibility off again. Turn on an accessibility feature, such as the "
+                          "screen reader, in your desktop's Settings.");
+}
+
 void SystemPermissionProbe::requestAccessibility()
 {
+    m_asked = true;
+    // GTK and Qt applications that read the desktop's toolkit setting at
+    // start-up follow it; the switch on the bus is what answers now.
+    if (const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings")); !gsettings.isEmpty())
+        QProcess::startDetached(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("toolkit-accessibility"), QStringLiteral("true")});
     QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
                                                           QStringLiteral("Set"));
     message << statusInterface << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
-        readSwitch();
+        const QDBusPendingReply<> reply = *done;
+        if (reply.isError()) {
+            const QDBusError error = reply.error();
+            switch (error.type()) {
+            case QDBusError::ServiceUnknown:
+            case QDBusError::NoServer:
+            case QDBusError::Disconnected:
+            case QDBusError::UnknownObject:
+            case QDBusError::UnknownInterface:
+                setProblem(noBusText());
+                break;
+            default:
+                setProblem(refusedText(error.message().isEmpty() ? error.name() : error.message()));
+                break;
+            }
+            setSwitch(false);
+            return;
+        }
+        readBack();
+    });
+}
+
+void SystemPermissionProbe::readBack()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
+                                                          QStringLiteral("Get"));
+    message << statusInterface << QStringLiteral("IsEnabled");
+    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        const bool on = reply.isValid() && reply.value().variant().toBool();
+        setProblem(on ? QString() : (reply.isError() ? noBusText() : resetText()));
+        setSwitch(on);
     });
 }
 
@@ -246,14 +302,28 @@ void SystemPermissionProbe::onProperties(const QString &interface, const QVarian
     if (interface != statusInterface)
         return;
     const auto it = changed.constFind(QStringLiteral("IsEnabled"));
-    if (it != changed.constEnd())
+    if (it != changed.constEnd()) {
+        // Switched off after the user asked for it: the desktop reset it.
+        if (m_asked)
+            setProblem(it->toBool() ? QString() : resetText());
         setSwitch(it->toBool());
+    }
     else if (invalidated.contains(QStringLiteral("IsEnabled")))
         readSwitch();
 }
 
+void SystemPermissionProbe::setProblem(const QString &problem)
+{
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    emit changed();
+}
+
 void SystemPermissionProbe::setSwitch(bool on)
 {
+    if (on)
+        setProblem({});
     if (m_a11yOn == on)
         return;
     m_a11yOn = on;

@@ -20,8 +20,9 @@ class KeySource;
 /// The Linux meaning of each permission:
 /// - microphone: the sound server offers a capture source, watched through
 ///   the server's change events (there is no per-application grant);
-/// - accessibility: `org.a11y.Status` IsEnabled is on and global keys can be
-///   watched (X11); its request switches IsEnabled on;
+/// - accessibility: `org.a11y.Status` IsEnabled is on; its request switches
+///   IsEnabled and the desktop's toolkit setting on, reads the switch back
+///   and says why when it does not hold (watching keys needs none of it);
 /// - system audio: the sound server offers a monitor of an output, which
 ///   can be captured without asking;
 /// - post events: XTest is there; screen recording: grabs need no question.
@@ -41,10 +42,16 @@ public:
     bool systemAudio() const override;
     bool requestMicrophone() override;
     void requestAccessibility() override;
+    QString accessibilityProblem() const override { return m_problem; }
     bool openSettings(Pane pane) override;
 
-    /// The accessibility switch as last heard, before the keys are counted.
+    /// The accessibility switch as last heard.
     bool accessibilityBusOn() const { return m_a11yOn; }
+
+    /// What the Accessibility row says when a request did not hold.
+    static QString noBusText();
+    static QString refusedText(const QString &why);
+    static QString resetText();
 
 private slots:
     void onProperties(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
@@ -52,6 +59,8 @@ private slots:
 private:
     void readSwitch();
     void setSwitch(bool on);
+    void setProblem(const QString &problem);
+    void readBack();
     void sourcesChanged();
 
     struct SourceWatch;
@@ -61,6 +70,8 @@ private:
     QDBusConnection m_bus;
     std::shared_ptr<SourceWatch> m_sources;
     bool m_a11yOn = false;
+    bool m_asked = false; // the user asked for accessibility in this run
+    QString m_problem;
     bool m_microphone = false;
     bool m_systemAudio = false;
     mutable std::optional<bool> m_canPost;

@@ -51,6 +51,13 @@ public:
         return microphoneUndecided;
     }
     void requestAccessibility() override { requests << QStringLiteral("accessibility"); }
+    QString accessibilityProblem() const override { return m_problem; }
+    /// Why a request left accessibility off; announced as a change.
+    void setProblem(const QString &problem)
+    {
+        m_problem = problem;
+        emit changed();
+    }
     bool openSettings(Pane pane) override
     {
         static const char *names[] = {"microphone", "accessibility", "systemAudio"};
@@ -60,6 +67,7 @@ public:
 
 private:
     States m_states;
+    QString m_problem;
 };
 
 } // namespace Velto::Platform::Sim

@@ -64,7 +64,7 @@ TEST(CommandItems, ActionRowsFollowTheState)
 {
     const QList<Kind> always{Kind::goNotes, Kind::goAsk, Kind::newChat, Kind::goDictation};
     const QList<Kind> tail{Kind::goIntegrations, Kind::goSettings, Kind::toggleSidebar, Kind::changeDictationKey};
-    const QList<Kind> end{Kind::noticeCalls, Kind::openAtLogin, Kind::openWeb, Kind::signOut, Kind::quit};
+    const QList<Kind> end{Kind::checkDictation, Kind::noticeCalls, Kind::openAtLogin, Kind::openWeb, Kind::signOut, Kind::quit};
     struct Case {
         const char *name;
         State recording;

@@ -62,6 +62,7 @@ public:
     void stopRecording() override { calls << QStringLiteral("stop"); }
     void toggleSidebar() override { calls << QStringLiteral("sidebar"); }
     void newAskChat() override { calls << QStringLiteral("newChat"); }
+    void checkDictation() override { calls << QStringLiteral("checkDictation"); }
     void signOut() override { calls << QStringLiteral("signOut"); }
     void quit() override { calls << QStringLiteral("quit"); }
 };
@@ -155,6 +156,7 @@ TEST_F(CommandRunTest, EachActionActsAndClosesAsItsKindSays)
         {Kind::goSettings, true, {"page"}, Page::settings},
         {Kind::toggleSidebar, true, {"sidebar"}, Page::notes},
         {Kind::changeDictationKey, true, {"page", "keyPicker"}, Page::dictation},
+        {Kind::checkDictation, true, {"checkDictation"}, Page::notes},
         {Kind::openWeb, true, none, Page::notes},
         {Kind::signOut, true, {"signOut"}, Page::notes},
         {Kind::quit, false, {"quit"}, Page::notes},

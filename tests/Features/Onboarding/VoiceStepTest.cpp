@@ -114,8 +114,9 @@ TEST_F(VoiceStepTest, TheFootNoteTakesTheFirstRuleThatApplies)
          "The microphone is busy."},
         {"nothing heard", WidgetState::Empty{}, true, {}, "Nothing heard. Hold right Alt a moment longer and talk."},
         {"a password field", WidgetState::Secure{}, true, {}, "That was a password field. Try here."},
-        {"accessibility off", WidgetState::Idle{}, false, QStringLiteral("hi"),
-         "Accessibility is off, so the words show here. Allow it in the previous step to type into any app."},
+        {"keys not watchable", WidgetState::Idle{}, false, QStringLiteral("hi"),
+         "This session doesn't let Velto watch keys, so the words show here. Choose an X11 (Xorg) session to type "
+         "into any app."},
         {"words in the box", WidgetState::Idle{}, true, QStringLiteral("hi"), "Works in any app you can type in."},
         {"nothing yet", WidgetState::Idle{}, true, {}, "Hold right Alt now to try it."},
     };

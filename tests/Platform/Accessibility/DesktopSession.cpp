@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
@@ -86,7 +87,9 @@ bool FixtureApp::commandServing(const QString &line)
     return waitForLine("ok", 10000, true);
 }
 
-DesktopSession::DesktopSession() : m_display(std::make_unique<XvfbDisplay>())
+DesktopSession::DesktopSession() : DesktopSession(Options{}) {}
+
+DesktopSession::DesktopSession(Options options) : m_display(std::make_unique<XvfbDisplay>())
 {
     if (!m_display->ok()) {
         m_failure = QStringLiteral("Xvfb did not start");
@@ -97,7 +100,7 @@ DesktopSession::DesktopSession() : m_display(std::make_unique<XvfbDisplay>())
         m_failure = QStringLiteral("dbus-daemon is not installed");
         return;
     }
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) {
+    if (options.accessibilityBus && !QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher"))) {
         m_failure = QStringLiteral("at-spi2-core's bus launcher is not installed");
         return;
     }
@@ -106,9 +109,36 @@ DesktopSession::DesktopSession() : m_display(std::make_unique<XvfbDisplay>())
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display->name()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    // The services the bus starts (the accessibility bus launcher keeps the
+    // toolkit's accessibility setting in step with its switch) keep desktop
+    // settings in memory, never in the user's own.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_bus.setProcessEnvironment(env);
-    m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                         QStringLiteral("--print-address=1")});
+    QStringList args{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")};
+    if (options.accessibilityBus) {
+        args.prepend(QStringLiteral("--session"));
+    } else {
+        // A session bus that activates nothing: no service file, so no
+        // accessibility bus, as on a desktop without at-spi2-core.
+        const QString config = m_runtime.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            m_failure = QStringLiteral("the private session bus's configuration could not be written");
+            return;
+        }
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n  <type>session</type>\n  <keep_umask/>\n"
+                   "  <listen>unix:dir=" + m_runtime.path().toUtf8() + "</listen>\n"
+                   "  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n"
+                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+                   "</busconfig>\n");
+        file.close();
+        args.prepend(QStringLiteral("--config-file=") + config);
+    }
+    m_bus.start(daemon, args);
     QDeadlineTimer deadline(10000);
     if (m_bus.waitForStarted(5000)) {
         while (!m_busAddress.contains('\n') && !deadline.hasExpired() && m_bus.state() == QProcess::Running) {
@@ -145,6 +175,9 @@ QProcessEnvironment DesktopSession::environment() const
     // Qt's bridge otherwise waits for a screen reader before it exposes a tree.
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    // Desktop settings a test changes (the toolkit's accessibility) stay in
+    // memory, never in the user's own settings.
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     return env;
 }
 
@@ -152,6 +185,7 @@ void DesktopSession::enter() const
 {
     qputenv("DISPLAY", display());
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
+    qputenv("GSETTINGS_BACKEND", "memory");
 }
 
 std::unique_ptr<FixtureApp> DesktopSession::startQtFixture(const QStringList &args) const

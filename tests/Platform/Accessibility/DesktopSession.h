@@ -42,7 +42,13 @@ private:
 
 class DesktopSession {
 public:
+    struct Options {
+        /// The session bus can start at-spi2-core's accessibility bus; false:
+        /// a desktop without it (nothing answers org.a11y.Bus).
+        bool accessibilityBus = true;
+    };
     DesktopSession();
+    explicit DesktopSession(Options options);
     ~DesktopSession();
     /// Empty when everything started; else what did not.
     QString failure() const { return m_failure; }

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtDBus/QDBusConnection>
 #include <QtGui/QRasterWindow>
 
 #include <X11/keysym.h>
@@ -71,16 +72,47 @@ TEST(SystemPermissionProbe, TheSessionReadsGrantedAndAskingTurnsAccessibilityOn)
     EXPECT_TRUE(permissions.postEvents());
     EXPECT_TRUE(permissions.screenRecording());
     EXPECT_FALSE(permissions.accessibility());
+    EXPECT_TRUE(permissions.accessibilityProblem().isEmpty()) << "nothing was asked yet";
 
     permissions.requestAccessibility();
     ASSERT_TRUE(waitUntil([&] { return probe.accessibilityBusOn(); }));
     EXPECT_EQ(switches.isEnabled(), std::optional<bool>(true));
     clock.advance(1s);
     EXPECT_TRUE(permissions.accessibility()) << "the next tick reads it";
+    EXPECT_TRUE(permissions.accessibilityProblem().isEmpty());
+    EXPECT_TRUE(permissions.help().isEmpty());
 
-    // A switch turned off elsewhere is heard too.
+    // A switch turned off elsewhere after the user allowed it is heard, and
+    // the row says why it is off again.
     switches.setEnabled(false);
     ASSERT_TRUE(waitUntil([&] { return !permissions.accessibility(); }));
+    EXPECT_EQ(permissions.accessibilityProblem(), Platform::SystemPermissionProbe::resetText());
+    EXPECT_EQ(permissions.help(), Platform::SystemPermissionProbe::resetText());
+
+    // Allowed again, the words go.
+    permissions.requestAccessibility();
+    ASSERT_TRUE(waitUntil([&] { return permissions.accessibility(); }));
+    EXPECT_TRUE(permissions.accessibilityProblem().isEmpty());
+    EXPECT_TRUE(permissions.help().isEmpty());
+}
+
+TEST(SystemPermissionProbe, AllowOnADesktopWithoutAnAccessibilityBusSaysWhatToInstall)
+{
+    Testing::DesktopSession bare(Testing::DesktopSession::Options{false});
+    if (!bare.failure().isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(bare.failure().toStdString());
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(bare.busAddress()), QStringLiteral("bare"));
+    ASSERT_TRUE(bus.isConnected());
+    {
+        Platform::SystemPermissionProbe probe(nullptr, nullptr, nullptr, bus);
+        Permissions permissions(&probe);
+        permissions.requestAccessibility();
+        ASSERT_TRUE(waitUntil([&] { return !permissions.accessibilityProblem().isEmpty(); }));
+        EXPECT_EQ(permissions.accessibilityProblem(), Platform::SystemPermissionProbe::noBusText());
+        EXPECT_EQ(permissions.help(), Platform::SystemPermissionProbe::noBusText());
+        EXPECT_FALSE(permissions.accessibility()) << "never \"Allowed\" when it isn't";
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("bare"));
 }
 
 TEST(SystemPermissionProbe, TheInWindowKeyReachesDictationFromRealKeyEvents)

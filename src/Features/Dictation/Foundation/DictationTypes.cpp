@@ -25,7 +25,7 @@ bool ListeningInfo::operator==(const ListeningInfo &o) const
 {
     return app == o.app && level == o.level && locked == o.locked && clockMs == o.clockMs
         && sameText(language, o.language) && captures == o.captures && sameText(liveText, o.liveText)
-        && sameText(mode, o.mode) && sameText(lastCommand, o.lastCommand);
+        && sameText(mode, o.mode) && sameText(lastCommand, o.lastCommand) && warming == o.warming;
 }
 
 bool DoneInfo::operator==(const DoneInfo &o) const

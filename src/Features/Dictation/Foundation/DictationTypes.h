@@ -39,6 +39,8 @@ struct ListeningInfo {
     QString liveText;
     std::optional<QString> mode; ///< absent for the fallback mode
     std::optional<QString> lastCommand;
+    /// The microphone or the on-device models are still getting ready.
+    bool warming = false;
 
     bool operator==(const ListeningInfo &other) const;
 };

@@ -171,8 +171,11 @@ IslandContent IslandContent::make(const IslandInput &in)
     if (const auto *listening = s.as<WidgetState::Listening>()) {
         const auto &info = listening->info;
         const bool empty = info.liveText.isEmpty();
-        auto c = opened(info.locked ? IslandMark::ring : IslandMark::live,
-                        empty ? QStringLiteral("Listening") : info.liveText,
+        // The first press after launch may come before the microphone or
+        // the on-device models are ready: what is said is kept, and the
+        // island says why nothing shows yet.
+        const QString waiting = info.warming ? QStringLiteral("Warming up, keep talking") : QStringLiteral("Listening");
+        auto c = opened(info.locked ? IslandMark::ring : IslandMark::live, empty ? waiting : info.liveText,
                         empty ? IslandTextStyle::dim : IslandTextStyle::live, IslandGlow::level, !info.locked);
         c.app = IslandDestination::from(info.app);
         c.trailing = IslandTrailing::wave;

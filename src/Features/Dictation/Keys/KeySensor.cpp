@@ -73,12 +73,14 @@ void KeySensor::setAccessibilityGranted(bool on)
 void KeySensor::arm(DictationKey key)
 {
     disarm();
+    m_armed = true;
     if (m_key != key) {
         m_key = key;
         emit keyChanged();
     }
-    // Global keys stand in for the trust test: without them (Wayland) a tap
-    // would watch almost nothing, so the sensor goes to chord mode instead.
+    // Watching keys asks for no grant where global keys can be watched
+    // (X11); without them (Wayland) a tap would watch almost nothing, so the
+    // sensor goes to chord mode instead.
     setAccessibilityGranted(m_source.globalKeysAllowed());
     if (m_accessibilityGranted && createTap()) {
         setHoldMode(true);
@@ -86,8 +88,8 @@ void KeySensor::arm(DictationKey key)
         log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
         return;
     }
-    setHoldMode(false);
     const bool chordOk = registerChord();
+    emit holdModeChanged(); // the chord's state shows with the mode
     log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
                         + QStringLiteral("), Carbon chord ") + word(chordOk, "registered", "failed"));
 }
@@ -99,7 +101,12 @@ void KeySensor::disarm()
     unregisterChord();
     m_held = false;
     m_escSwallowed = false;
-    setHoldMode(false);
+    const bool wasArmed = m_armed;
+    m_armed = false;
+    if (m_holdMode)
+        setHoldMode(false);
+    else if (wasArmed)
+        emit holdModeChanged(); // the chord, or the lack of any key, is gone too
 }
 
 void KeySensor::yieldToKeyPickers(KeyPickerActivity &pickers)
@@ -327,6 +334,7 @@ void KeySensor::recreateIfDisabled()
     }
     setHoldMode(false);
     const bool chordOk = registerChord();
+    emit holdModeChanged();
     log(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
 }
 

@@ -51,6 +51,7 @@ class KeySensor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool holdMode READ holdMode NOTIFY holdModeChanged)
+    Q_PROPERTY(bool chordRegistered READ chordRegistered NOTIFY holdModeChanged)
     Q_PROPERTY(QString key READ keyName NOTIFY keyChanged)
 public:
     /// The tag of events this program posts itself, for posters that can
@@ -74,6 +75,13 @@ public:
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool holdMode() const { return m_holdMode; }
+    /// Alt+Space is registered (chord mode); false in hold mode and when
+    /// neither a tap nor the chord could be had.
+    bool chordRegistered() const { return m_hotKey != nullptr; }
+    /// Whether any key is watched now: the tap in hold mode or the chord.
+    bool watching() const { return m_holdMode || chordRegistered(); }
+    /// Between arm() and disarm(), whatever could be watched.
+    bool armed() const { return m_armed; }
     std::optional<DictationKey> key() const { return m_key; }
     QString keyName() const { return m_key ? DictationKeys::rawValue(*m_key) : QString(); }
     bool held() const { return m_held; }
@@ -124,6 +132,7 @@ private:
     bool m_watchingTyping = false;
     bool m_accessibilityGranted = false;
     bool m_holdMode = false;
+    bool m_armed = false;
     std::optional<DictationKey> m_key;
     std::unique_ptr<Platform::Keys::KeyTap> m_tap;
     std::unique_ptr<Platform::Keys::ChordHotKey> m_hotKey;

@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/Page/DictationFigures.h"
 #include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Settings/Store/Settings.h"
 
 #include <QtCore/QPointer>
@@ -90,14 +91,32 @@ QStringList DictationPageHost::weekdayLabels() const
             l.dayName(5, QLocale::ShortFormat), QString()};
 }
 
+DictationPageHost::Armed DictationPageHost::armed() const
+{
+    if (!m_deps.holdMode || m_deps.holdMode())
+        return Armed::hold;
+    return !m_deps.chordArmed || m_deps.chordArmed() ? Armed::chord : Armed::none;
+}
+
 QString DictationPageHost::keyName() const
 {
+    // The card names the key that is armed: Alt+Space stands in for the
+    // chosen key where keys can't be watched.
+    if (!recording() && armed() == Armed::chord)
+        return DictationKeys::rawValue(DictationKey::optionSpace);
     return m_deps.settings->dictationKeyName();
 }
 
 QString DictationPageHost::keyTitle() const
 {
-    return recording() ? QStringLiteral("Press the key to hold") : QStringLiteral("Hold to talk, in any app");
+    if (recording())
+        return QStringLiteral("Press the key to hold");
+    switch (armed()) {
+    case Armed::hold: break;
+    case Armed::chord: return QStringLiteral("Press to talk, in any app");
+    case Armed::none: return QStringLiteral("No dictation key in this session");
+    }
+    return QStringLiteral("Hold to talk, in any app");
 }
 
 QString DictationPageHost::keySubtitle() const
@@ -105,6 +124,9 @@ QString DictationPageHost::keySubtitle() const
     if (recording())
         return m_picker.hint().isEmpty() ? QStringLiteral("Alt or Super (either side), or Alt+Space. Esc cancels.")
                                          : m_picker.hint();
+    if (armed() == Armed::none)
+        return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
+                              "to dictate with a key.");
     const QString unavailable = m_deps.draftUnavailable ? m_deps.draftUnavailable() : QString();
     return unavailable.isEmpty() ? QStringLiteral("Press twice to keep talking hands-free.") : unavailable;
 }
@@ -129,7 +151,12 @@ QString DictationPageHost::readyLabel() const
     case Phase::done:
         break;
     }
-    return m_deps.holdMode && m_deps.holdMode() ? QStringLiteral("Ready") : QStringLiteral("Press Alt+Space");
+    switch (armed()) {
+    case Armed::hold: return QStringLiteral("Ready");
+    case Armed::chord: return QStringLiteral("Press ") + DictationKeys::label(DictationKey::optionSpace);
+    case Armed::none: break;
+    }
+    return QStringLiteral("No key");
 }
 
 bool DictationPageHost::listening() const

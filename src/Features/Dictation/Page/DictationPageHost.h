@@ -96,6 +96,8 @@ public:
         std::function<QString()> draftUnavailable;
         /// Whether holding the key works (the global key sensor runs).
         std::function<bool()> holdMode;
+        /// Whether Alt+Space is armed in its place; unset reads as armed.
+        std::function<bool()> chordArmed;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
         /// True once when the key picker was asked for; it is then cleared.
@@ -180,6 +182,8 @@ signals:
     void gridChanged();
 
 private:
+    enum class Armed { hold, chord, none };
+    Armed armed() const;
     void rebuild();
     /// True when the squares, their fit or the foot changed.
     bool rebuildGrid();

@@ -305,7 +305,14 @@ QCoro::Task<> SelfTestScript::permissions()
     SelfTestHost &host = *m_deps.host;
     if (!host.accessibilityTrusted())
         host.promptAccessibility();
-    if (!host.accessibilityTrusted()) {
+    // Where keys are watched without a grant (the key is armed in hold
+    // mode), nothing waits for one: the switch answers within a few seconds
+    // or the run goes on without the accessibility bus and says so.
+    const bool keysNeedNoGrant = host.holdMode();
+    if (keysNeedNoGrant) {
+        for (int counter = 0; !host.accessibilityTrusted() && counter < 3; ++counter)
+            co_await sleep(1000);
+    } else if (!host.accessibilityTrusted()) {
         const QString waiting =
             QStringLiteral("WAITING for Accessibility: System Settings, Privacy & Security, Accessibility, allow Velto");
         log(waiting);
@@ -321,7 +328,13 @@ QCoro::Task<> SelfTestScript::permissions()
     host.requestPostEventAccess();
     host.grantsChanged();
     co_await sleep(300);
-    check(QStringLiteral("accessibility granted"), host.accessibilityTrusted());
+    const bool trusted = host.accessibilityTrusted();
+    check(QStringLiteral("accessibility granted"), trusted,
+          trusted || !keysNeedNoGrant
+              ? QString()
+              : QStringLiteral("not checked: the accessibility bus is off, so fields can't be read; words are typed "
+                               "without it"),
+          keysNeedNoGrant);
     check(QStringLiteral("post events allowed"), host.postEventAccess(), {}, true);
     check(QStringLiteral("sensor in hold mode (tap created)"), host.holdMode());
     co_await warmMicrophone(true);

@@ -44,16 +44,18 @@ struct NextTurn {
 
 } // namespace
 
-// The key source as the sensor sees it: global keys count as allowed only
-// when the permissions holder reads Accessibility as granted, so the key
-// arms exactly when the permission rows say it may.
+// The key source as the sensor sees it. Watching keys asks for no grant
+// where the session lets global keys be watched (X11 raw events), so the
+// key arms on that alone; the accessibility switch only decides how fields
+// are read and written. Each look also re-reads the grants, so the
+// permissions sent with the device stay current.
 class DictationArming::GrantedKeys final : public Platform::Keys::KeySource {
 public:
     GrantedKeys(Platform::Keys::KeySource &keys, Permissions &grants) : m_keys(keys), m_grants(grants) {}
     bool globalKeysAllowed() const override
     {
         m_grants.refresh();
-        return m_grants.accessibility();
+        return m_keys.globalKeysAllowed();
     }
     std::unique_ptr<Platform::Keys::KeyTap> createTap(TapCallback callback) override
     {
@@ -173,7 +175,7 @@ void DictationArming::holdOrReleaseFn(DictationKey key)
 
 void DictationArming::refreshHint()
 {
-    m_deps.widget->setHint(hint(m_deps.settings->dictationKey(), m_sensor->holdMode()));
+    m_deps.widget->setHint(hint(m_deps.settings->dictationKey(), m_sensor->holdMode(), m_sensor->chordRegistered()));
 }
 
 void DictationArming::followSettings()
@@ -193,18 +195,19 @@ void DictationArming::followSettings()
     emit keySettingChanged();
 }
 
-QString DictationArming::hint(DictationKey key, bool holdMode)
+QString DictationArming::hint(DictationKey key, bool holdMode, bool chordOk)
 {
-    if (key == DictationKey::optionSpace)
-        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(key));
-    const QString name = DictationKeys::label(key);
-    if (holdMode)
-        return QStringLiteral("Hold %1 to dictate").arg(name);
-    QString capital = name;
-    if (!capital.isEmpty())
-        capital[0] = capital[0].toUpper();
-    return capital + QStringLiteral(" needs Accessibility. %1 works for now.")
-                         .arg(DictationKeys::label(DictationKey::optionSpace));
+    if (!holdMode && !chordOk)
+        return noKeysText();
+    if (key == DictationKey::optionSpace || !holdMode)
+        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(DictationKey::optionSpace));
+    return QStringLiteral("Hold %1 to dictate").arg(DictationKeys::label(key));
+}
+
+QString DictationArming::noKeysText()
+{
+    return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
+                          "to dictate with a key.");
 }
 
 // MARK: the grant and the service's switch

@@ -147,6 +147,11 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
     co_return result;
 }
 
+QString DictationLanding::fieldsUnreadText()
+{
+    return QStringLiteral("Accessibility is off: Velto types your words but can't read the field.");
+}
+
 void DictationLanding::showLanded(const SessionPtr &s, const FocusTarget &target, const QString &text, qint64 words,
                                   bool onDevice, bool corrected, int pasted)
 {
@@ -168,6 +173,12 @@ void DictationLanding::showLanded(const SessionPtr &s, const FocusTarget &target
         const DictationReceipts::Receipt shown = m_deps.steps->receipt(*s, onDevice);
         info.chip = shown.chip;
         info.detail = shown.detail;
+        // Typed without the accessibility bus: the words landed, but the
+        // field could not be read; said once per run.
+        if (!info.detail && !m_toldFieldsUnread && m_deps.fieldsReadable && !m_deps.fieldsReadable()) {
+            m_toldFieldsUnread = true;
+            info.detail = fieldsUnreadText();
+        }
         m_deps.widget->set(WidgetState::Done{info});
         m_deps.steps->offerAsSaid(*s, target);
         m_deps.steps->offerLetters(*s, target);

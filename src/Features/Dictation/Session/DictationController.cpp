@@ -315,6 +315,9 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         landing.typedTail = m_deps.typedTail;
         landing.probe = m_deps.probe;
         landing.focus = m_preparing.get();
+        landing.fieldsReadable = [grants = QPointer<Permissions>(m_permissions)] {
+            return !grants || grants->accessibility();
+        };
         m_landing = std::make_unique<DictationLanding>(std::move(landing), *this);
         // The trace line held for the as-said offer is due once the words
         // are put back.

@@ -11,6 +11,8 @@
 #include "Models/Dictation/CommandPhrase.h"
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 #include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -81,7 +83,14 @@ public:
         /// Reads the focus again before a spoken Return (the preparing
         /// stage's reader).
         FocusReader *focus = nullptr;
+        /// Whether other applications' fields can be read (the
+        /// accessibility bus is on); unset reads as yes.
+        std::function<bool()> fieldsReadable;
     };
+
+    /// Said once per run on the first receipt typed without the
+    /// accessibility bus.
+    static QString fieldsUnreadText();
 
     DictationLanding(Deps deps, SessionContext &owner, QObject *parent = nullptr);
     ~DictationLanding() override;
@@ -142,6 +151,7 @@ private:
     static bool live(const QPointer<DictationLanding> &self, const SessionPtr &session);
 
     Deps m_deps;
+    bool m_toldFieldsUnread = false;
     SessionContext &m_owner;
     std::unique_ptr<DictationTraceHold> m_traceHold;
 };

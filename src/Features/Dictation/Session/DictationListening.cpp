@@ -109,6 +109,8 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
     }
     if (!self || self->m_owner.currentSession() != s)
         co_return;
+    s->warm = true;
+    self->pushListening(s, std::nullopt);
     self->m_owner.streamToCloud(s, std::move(cloudFrames));
 }
 
@@ -166,6 +168,7 @@ void DictationListening::pushListening(const SessionPtr &s, std::optional<double
     info.liveText = s->liveText;
     info.mode = s->mode.isFallback ? std::nullopt : std::optional<QString>(s->mode.label);
     info.lastCommand = s->lastCommand;
+    info.warming = !s->warm && m_deps.microphone != nullptr;
     m_deps.widget->set(WidgetState::Listening{info});
 }
 

@@ -110,6 +110,10 @@ public:
     std::optional<QString> lastCommand;
     std::optional<QDateTime> lastSpeechAt;
     bool spoke = false;
+    /// The microphone is open and the on-device draft has started (its
+    /// models loaded); until then the island says it is warming up, and
+    /// what the microphone hears meanwhile waits for the draft.
+    bool warm = false;
     std::optional<DraftResult> draft;
     std::optional<QString> heard;
     std::optional<QString> typed;

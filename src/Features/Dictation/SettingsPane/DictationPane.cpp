@@ -272,18 +272,44 @@ DictationStore *DictationPane::store() const { return m_deps.store; }
 
 FnKeyUsage *DictationPane::fnUsage() const { return m_deps.fnUsage; }
 
+namespace {
+// Which key is armed: the chosen one (hold), Alt+Space in its place, or none.
+enum class Armed { hold, chord, none };
+
+Armed paneArmed(const DictationPane::Deps &deps)
+{
+    if (!deps.holdMode || deps.holdMode())
+        return Armed::hold;
+    return !deps.chordArmed || deps.chordArmed() ? Armed::chord : Armed::none;
+}
+} // namespace
+
 QString DictationPane::keyName() const
 {
+    // The row names the key that is armed: Alt+Space stands in for the
+    // chosen key where keys can't be watched.
+    if (!recording() && paneArmed(m_deps) == Armed::chord)
+        return DictationKeys::rawValue(DictationKey::optionSpace);
     return settings() ? settings()->dictationKeyName() : QString();
 }
 
 QString DictationPane::keyTitle() const
 {
-    return recording() ? QStringLiteral("Press the key to hold") : QStringLiteral("Hold to talk");
+    if (recording())
+        return QStringLiteral("Press the key to hold");
+    switch (paneArmed(m_deps)) {
+    case Armed::hold: break;
+    case Armed::chord: return QStringLiteral("Press to talk");
+    case Armed::none: return QStringLiteral("No dictation key in this session");
+    }
+    return QStringLiteral("Hold to talk");
 }
 
 QString DictationPane::keyNote() const
 {
+    if (!recording() && paneArmed(m_deps) == Armed::none)
+        return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
+                              "to dictate with a key.");
     const auto draft = m_deps.draftNote ? m_deps.draftNote() : std::nullopt;
     return keyNote(recording(), m_picker ? m_picker->hint() : QString(), draft).value_or(QString());
 }
@@ -476,6 +502,12 @@ void DictationPane::keyButtonClicked()
         if (settings)
             settings->setDictationKey(key);
     });
+}
+
+void DictationPane::checkHere()
+{
+    if (m_deps.checkDictation)
+        m_deps.checkDictation();
 }
 
 void DictationPane::leave()

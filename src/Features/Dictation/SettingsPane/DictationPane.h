@@ -112,6 +112,12 @@ public:
         Platform::UrlOpener *urlOpener = nullptr;
         /// The web application's address, named in the privacy note.
         QUrl web;
+        /// Runs "Check dictation here" on the field that has the focus.
+        std::function<void()> checkDictation;
+        /// Whether holding the key works (the global key sensor runs), and
+        /// whether Alt+Space is armed in its place; unset reads as holding.
+        std::function<bool()> holdMode;
+        std::function<bool()> chordArmed;
     };
 
     explicit DictationPane(Deps deps, QObject *parent = nullptr);
@@ -212,6 +218,8 @@ public:
 
     /// "Change" starts the picker, "Cancel" stops it.
     Q_INVOKABLE void keyButtonClicked();
+    /// "Check dictation here".
+    Q_INVOKABLE void checkHere();
     /// The pane leaves the screen: a listening picker stops and the words'
     /// editing closes with what was typed, so it shows afresh next time.
     Q_INVOKABLE void leave();

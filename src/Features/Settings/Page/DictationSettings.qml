@@ -44,6 +44,20 @@ Column {
             isOn: root.settings ? root.settings.sounds : true
             onToggled: (on) => root.settings.sounds = on
         }
+        RowDivider {}
+        SettingsRow {
+            objectName: "checkDictationRow"
+            title: "Check dictation here"
+            note: "Says whether your words would land in the field that has the focus."
+            VeltoButton {
+                objectName: "checkDictationButton"
+                text: "Check"
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                minWidth: 64
+                onClicked: if (root.pane) root.pane.checkHere()
+            }
+        }
     }
 
     SettingsGroup {

@@ -78,8 +78,14 @@ QVariantList GeneralPane::rows() const
     QVariantList out;
     for (const Shown &s : shown) {
         const bool on = held && isOn(s.row, held->microphone(), held->accessibility(), held->systemAudioGrant());
+        // A request for Accessibility that did not hold says why in the row.
+        const QString problem =
+            held && s.row == Row::accessibility && !on ? held->accessibilityProblem() : QString();
+        QString note = s.note ? QString::fromUtf8(s.note) : QString();
+        if (!problem.isEmpty())
+            note = problem;
         out << QVariantMap{{QStringLiteral("title"), QString::fromUtf8(s.title)},
-                           {QStringLiteral("note"), s.note ? QString::fromUtf8(s.note) : QString()},
+                           {QStringLiteral("note"), note},
                            {QStringLiteral("on"), on}};
     }
     return out;

@@ -79,6 +79,16 @@ TEST(IslandContent, EveryStateRow)
         i.lastCommand = QStringLiteral("new line"); // not shown: showCommand is off
         return i;
     }()});
+    auto warming = input(W::Listening{[] {
+        auto i = listening(QString());
+        i.warming = true;
+        return i;
+    }()});
+    auto warmingWithWords = input(W::Listening{[] {
+        auto i = listening(QStringLiteral("hello"));
+        i.warming = true;
+        return i;
+    }()});
     const IslandAction stop{QStringLiteral("Stop"), IslandActionKind::stop};
     const std::vector<Row> rows = {
         {"idle peek", peek, S::peek, {}, QStringLiteral("Hold Alt to dictate"), T::dim, R::none, G::breathe, false},
@@ -87,6 +97,10 @@ TEST(IslandContent, EveryStateRow)
          true, {}, {}, {}, notesDest},
         {"listening empty", input(W::Listening{listening(QString())}), S::open, M::live, QStringLiteral("Listening"),
          T::dim, R::wave, G::level, true, QStringLiteral("EN"), {}, {}, notesDest},
+        {"warming up", warming, S::open, M::live, QStringLiteral("Warming up, keep talking"), T::dim, R::wave,
+         G::level, true, QStringLiteral("EN"), {}, {}, notesDest},
+        {"warming, words already", warmingWithWords, S::open, M::live, QStringLiteral("hello"), T::live, R::wave,
+         G::level, true, QStringLiteral("EN"), {}, {}, notesDest},
         {"listening locked", locked, S::open, M::ring, QStringLiteral("hello"), T::live, R::wave, G::level, false,
          QStringLiteral("EN"), stop, {}, notesDest, QStringLiteral("1:05")},
         {"command beats pictures", command, S::open, M::live, QStringLiteral("Listening"), T::dim, R::wave, G::level,

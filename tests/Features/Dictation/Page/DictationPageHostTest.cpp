@@ -68,6 +68,7 @@ protected:
         deps.phase = [this] { return phase; };
         deps.draftUnavailable = [this] { return draftUnavailable; };
         deps.holdMode = [this] { return holdMode; };
+        deps.chordArmed = [this] { return chordArmed; };
         deps.loadLocal = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("local");
             co_return;
@@ -109,6 +110,7 @@ protected:
     Phase phase = Phase::idle;
     QString draftUnavailable;
     bool holdMode = true;
+    bool chordArmed = true;
     bool wantsKeyPicker = false;
     int settingsOpened = 0;
     QStringList calls;
@@ -148,6 +150,34 @@ TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndHoldMode)
         EXPECT_EQ(host->readyLabel(), c.label) << int(c.phase) << c.holdMode;
         EXPECT_EQ(host->listening(), c.listening) << int(c.phase);
     }
+}
+
+TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
+{
+    settings.setDictationKey(DictationKey::rightOption);
+    struct Case {
+        const char *name;
+        bool hold;
+        bool chord;
+        const char *key;
+        const char *title;
+        const char *ready;
+    };
+    const Case cases[] = {
+        {"hold", true, false, "rightOption", "Hold to talk, in any app", "Ready"},
+        {"chord in its place", false, true, "optionSpace", "Press to talk, in any app", "Press Alt+Space"},
+        {"neither", false, false, "rightOption", "No dictation key in this session", "No key"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        holdMode = c.hold;
+        chordArmed = c.chord;
+        EXPECT_EQ(host->keyName(), c.key);
+        EXPECT_EQ(host->keyTitle(), c.title);
+        EXPECT_EQ(host->readyLabel(), c.ready);
+        EXPECT_FALSE(host->keyTitle().startsWith("Hold") && !c.hold);
+    }
+    EXPECT_TRUE(host->keySubtitle().contains("X11")) << "with no key, the card says what to do";
 }
 
 TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)

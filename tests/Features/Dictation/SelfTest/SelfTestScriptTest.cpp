@@ -198,9 +198,10 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
     }
 }
 
-TEST_F(SelfTestScriptTest, AMissingGrantIsWaitedForEveryFifteenSecondsForTenMinutesThenFails)
+TEST_F(SelfTestScriptTest, WhereKeysNeedAGrantAMissingOneIsWaitedForEveryFifteenSecondsForTenMinutesThenFails)
 {
     host.trusted = false;
+    host.hold = false; // the key is not watched without the grant
     host.grantAfterPromptMs.reset();
     run();
     const QList<qint64> waiting = timesOf(waitingLine);
@@ -220,11 +221,29 @@ TEST_F(SelfTestScriptTest, AMissingGrantIsWaitedForEveryFifteenSecondsForTenMinu
 TEST_F(SelfTestScriptTest, AGrantThatComesAfterThePromptEndsTheWaitAtTheNextPoll)
 {
     host.trusted = false;
+    host.hold = false;
     host.grantAfterPromptMs = 2500;
     run();
     ASSERT_EQ(timesOf(waitingLine).size(), 1);
     const qint64 waited = timesOf(granted).value(0) - timesOf(waitingLine).value(0);
     EXPECT_EQ(waited, 3000 + 300); // the third poll sees it
+}
+
+TEST_F(SelfTestScriptTest, WhereKeysNeedNoGrantNothingWaitsAndWhatNeedsTheBusIsReportedAsNotChecked)
+{
+    // The key is watched without the accessibility bus (hold mode), and the
+    // switch never comes on.
+    host.trusted = false;
+    host.grantAfterPromptMs.reset();
+    run();
+    EXPECT_TRUE(timesOf(waitingLine).isEmpty());
+    EXPECT_EQ(host.prompts, 1) << "the switch is still asked for once";
+    const QString skipped = QStringLiteral("SKIP accessibility granted  [not checked: the accessibility bus is off, so "
+                                           "fields can't be read; words are typed without it]");
+    ASSERT_EQ(timesOf(skipped).size(), 1) << verdicts().join(u'\n').toStdString();
+    EXPECT_TRUE(timesOf(QStringLiteral("FAIL accessibility granted")).isEmpty());
+    EXPECT_TRUE(verdicts().contains(holdMode));
+    EXPECT_TRUE(verdicts().contains(editorTarget)) << "the run goes on";
 }
 
 TEST_F(SelfTestScriptTest, ModelWaitsLogAtTheirRhythmAndGiveUpAfterTheirLastPoll)

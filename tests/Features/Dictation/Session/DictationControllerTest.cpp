@@ -411,7 +411,7 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     startAndSync(c);
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, false));
-    EXPECT_TRUE(c.widget()->hint().endsWith("needs Accessibility. Alt+Space works for now."));
+    EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate") << "the hint names the chord that is armed";
 
     keys.allowed = true;
     clock->advance(2s);
@@ -432,32 +432,44 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     EXPECT_TRUE(log().contains("accessibility now false: re-arming rightOption"));
 }
 
-TEST_F(DictationControllerTest, TheKeyArmsOnTheAccessibilityThePermissionRowsShow)
+TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilitySwitchSays)
 {
-    // The app's holder reads the probe: Accessibility is the accessibility
-    // bus on and keys watchable, not watchable keys alone.
+    // Watching keys needs no grant where global keys can be watched: the
+    // Accessibility row (the accessibility bus) only says how fields are
+    // read, and is reported to the service as it is.
     signIn();
     Platform::Sim::ScriptedPermissionProbe probe;
     Permissions rows(&probe);
     keys.allowed = true;
     auto &c = make([&](auto &deps) { deps.permissions = &rows; });
     startAndSync(c);
-    EXPECT_EQ(c.permissions(), &rows);
     EXPECT_FALSE(rows.accessibility());
-    EXPECT_FALSE(c.sensor()->holdMode()) << "the row says no, so only the chord is armed";
+    EXPECT_TRUE(c.sensor()->holdMode()) << "the key arms with the accessibility switch off";
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
     const auto reported = [&] {
         const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
         return body.value("permissions").toObject().value("accessibility").toBool();
     };
     EXPECT_FALSE(reported());
 
+    // Switching accessibility on re-arms nothing: the key was armed already.
     probe.set({.accessibility = true});
     clock->advance(2s);
-    ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(rows.accessibility());
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_TRUE(reported());
-    EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
+    EXPECT_FALSE(log().contains("accessibility now"));
+}
+
+TEST_F(DictationControllerTest, WhereNeitherKeysNorTheChordCanBeWatchedTheHintSaysSoNeverHold)
+{
+    keys.allowed = false;
+    keys.chordFails = true;
+    auto &c = make();
+    c.start();
+    EXPECT_FALSE(c.sensor()->watching());
+    EXPECT_EQ(c.widget()->hint(), DictationArming::noKeysText());
+    EXPECT_FALSE(c.widget()->hint().contains("Hold"));
 }
 
 TEST_F(DictationControllerTest, ChangingTheKeyReArmsMovesTheFnActionAndRefreshesTheHint)

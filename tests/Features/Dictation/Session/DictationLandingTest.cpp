@@ -6,6 +6,9 @@
 
 #include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
+#include "Features/Dictation/Session/DictationLanding.h"
+#include "Features/Permissions/Permissions.h"
+#include "Platform/Sim/ScriptedPermissionProbe.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -21,7 +24,9 @@ protected:
     /// `answer` (held back while `holdInsert`).
     DictationController &build()
     {
-        return make([this](DictationController::Deps &) {
+        return make([this](DictationController::Deps &d) {
+            if (grants)
+                d.permissions = grants;
             typing.onInsert = [this](QString text, FocusTarget target,
                                  std::optional<RichPaste> rich) -> QCoro::Task<InsertResult> {
                 inserted << text;
@@ -69,6 +74,7 @@ protected:
 
     InsertResult answer{InsertOutcome::Landed{InsertMethod::ax, true}, FocusTarget{}, std::nullopt};
     bool holdInsert = false;
+    Permissions *grants = nullptr; ///< none: the controller's own
     QString historyPath;
     bool returnPosted = true;
     int returns = 0;
@@ -142,6 +148,29 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
             EXPECT_EQ(lines[1].method, "paste");
         }
     }
+}
+
+TEST_F(LandingTest, WordsTypedWithoutTheAccessibilityBusSayOnceThatTheFieldCantBeRead)
+{
+    Platform::Sim::ScriptedPermissionProbe probe;
+    probe.set({.microphone = true, .accessibility = false, .postEvents = true});
+    Permissions rows(&probe);
+    rows.refresh();
+    grants = &rows;
+    answer = InsertResult{InsertOutcome::Landed{InsertMethod::keys, false}, FocusTarget{}, std::nullopt};
+    auto &ctl = build();
+    const auto detail = [&]() -> std::optional<QString> {
+        const auto *done = ctl.widget()->state().as<WidgetState::Done>();
+        return done ? done->info.detail : std::optional<QString>(QStringLiteral("(not done)"));
+    };
+    dictate(QStringLiteral("hello world"));
+    EXPECT_EQ(detail(), DictationLanding::fieldsUnreadText());
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(std::chrono::milliseconds(100));
+        return ctl.phase() == P::idle;
+    }));
+    dictate(QStringLiteral("hello world")); // the draft double is set up for the next session already
+    EXPECT_EQ(detail(), std::nullopt) << "said once per run";
 }
 
 TEST_F(LandingTest, HistoryLinesKeepNoWordsForAnAccountThatKeepsNone)

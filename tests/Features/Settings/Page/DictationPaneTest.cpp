@@ -259,6 +259,8 @@ protected:
         deps.urlOpener = &opener;
         deps.web = QUrl(QStringLiteral("https://app.velto.test"));
         deps.files = DictationFiles(Platform::Paths::under(dir.path()));
+        deps.holdMode = [this] { return holdMode; };
+        deps.chordArmed = [this] { return chordArmed; };
         deps.draftNote = [this] { return draft; };
         pane = std::make_unique<DictationPane>(std::move(deps));
     }
@@ -297,10 +299,37 @@ protected:
     Dictionary dictionary;
     DictationStore store{std::nullopt, dictionary.operations()};
     std::optional<QString> draft;
+    bool holdMode = true;
+    bool chordArmed = true;
     std::unique_ptr<DictationPane> pane;
 };
 
 } // namespace
+
+TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
+{
+    settings.setDictationKey(DictationKey::rightOption);
+    struct Case {
+        const char *name;
+        bool hold;
+        bool chord;
+        const char *key;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"hold", true, false, "rightOption", "Hold to talk"},
+        {"chord in its place", false, true, "optionSpace", "Press to talk"},
+        {"neither", false, false, "rightOption", "No dictation key in this session"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        holdMode = c.hold;
+        chordArmed = c.chord;
+        EXPECT_EQ(pane->keyName(), QLatin1String(c.key));
+        EXPECT_EQ(pane->keyTitle(), QLatin1String(c.title));
+    }
+    EXPECT_TRUE(pane->keyNote().contains(QStringLiteral("X11"))) << "with no key, the row says what to do";
+}
 
 TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePickerStops)
 {

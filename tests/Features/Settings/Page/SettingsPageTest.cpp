@@ -274,6 +274,25 @@ TEST_F(SettingsPageFixture, ThePermissionRowsAreNamedAsShown)
     EXPECT_EQ(notes, (QStringList{"", "Types your words", "Hears the other side of a call"}));
 }
 
+TEST_F(SettingsPageFixture, AnAllowThatDidNotHoldSaysWhyInTheAccessibilityRow)
+{
+    GeneralPane pane;
+    pane.setPage(&page);
+    const auto row = [&] { return pane.rows().at(GeneralPane::accessibility).toMap(); };
+    const QString why = QStringLiteral("No accessibility bus on this desktop: install at-spi2-core and sign in again.");
+    probe.setProblem(why);
+    EXPECT_FALSE(row().value(QStringLiteral("on")).toBool()) << "never shown as allowed";
+    EXPECT_EQ(row().value(QStringLiteral("note")).toString(), why);
+    EXPECT_EQ(page.permissions()->help(), why);
+
+    // Once it holds, the row is on with its usual note and the words go.
+    probe.setProblem({});
+    probe.set({.accessibility = true});
+    EXPECT_TRUE(row().value(QStringLiteral("on")).toBool());
+    EXPECT_EQ(row().value(QStringLiteral("note")).toString(), "Types your words");
+    EXPECT_TRUE(page.permissions()->help().isEmpty());
+}
+
 TEST_F(SettingsPageFixture, OpenAtLoginIsReadFromTheItemAndARefusalKeepsItOffWithTheReason)
 {
     loginItem.current = Platform::LoginItem::Status::enabled;

@@ -172,7 +172,10 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
     ASSERT_TRUE(waitUntil([&] { return find("meetingsSettings") != nullptr; }));
     model->setSettingsTab(SettingsTab::dictation);
     ASSERT_TRUE(waitUntil([&] { return find("keyTitle") != nullptr; }));
-    EXPECT_EQ(find("keyTitle")->property("text").toString(), QStringLiteral("Hold to talk"));
+    EXPECT_FALSE(pane->recording());
+    // At rest the row names what is armed; with no display here, no key is.
+    EXPECT_EQ(find("keyTitle")->property("text").toString(), pane->keyTitle());
+    EXPECT_NE(pane->keyTitle(), QStringLiteral("Press the key to hold"));
 
     EXPECT_FALSE(find("privacyBody")->isVisible());
     scrollTo("privacyNote");
