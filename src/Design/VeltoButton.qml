@@ -36,6 +36,9 @@ T.Button {
 
     hoverEnabled: true
     padding: 0
+    // Space presses the button; Return and Enter do as well.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     implicitHeight: look.height
     implicitWidth: iconOnly ? look.height
                             : Math.max(minWidth, label.implicitWidth + 2 * look.sidePadding)
@@ -117,6 +120,10 @@ T.Button {
             Behavior on color {
                 ColorAnimation { duration: 150; easing: Theme.easeOut }
             }
+        }
+        FocusRing {
+            shown: root.visualFocus
+            cornerRadius: capsule.radius
         }
     }
 }
