@@ -23,6 +23,10 @@ Item {
     Keys.onReturnPressed: root.opened()
     Keys.onEnterPressed: root.opened()
     Keys.onSpacePressed: root.opened()
+    // The page's own Space and Return shortcuts wait while a card has the focus.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+    }
     Keys.onMenuPressed: root.menuAsked(16, 16)
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
