@@ -697,6 +697,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
             });
         m_spotterPane->setObjectName(QStringLiteral("spotterPane"));
         deps.spotterPane = m_spotterPane.get();
+        deps.shareHidingWorks = m_sharingLayer->supported();
         m_settingsHost = std::make_unique<SettingsPageHost>(std::move(deps));
         connect(this, &AppModel::settingsTabChanged, m_settingsHost.get(), &SettingsPageHost::tabChanged);
         connect(m_spotter.get(), &SpotterController::allowedChanged, m_settingsHost.get(),

@@ -23,6 +23,7 @@
 #include "Platform/Scheme/InstanceChannel.h"
 #include "Platform/Services.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Windows/WindowPlacement.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -140,6 +141,9 @@ int main(int argc, char **argv)
     }
     QPointer<QWindow> window = qobject_cast<QWindow *>(root.get());
     qCInfo(launchSteps, "main view made");
+    // The main window opens where the user left it, at the size it had.
+    Platform::WindowPlacement placement(window, services.defaults.get(), QStringLiteral("mainWindowFrame"));
+    placement.restore();
 
     // Animations hold still when the desktop asks for less motion.
     Platform::PortalAppearance appearance;

@@ -19,11 +19,18 @@ T.AbstractButton {
     Layout.fillWidth: pillWidth < 0
     font: Theme.font(12, Font.Medium)
 
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+
     background: Rectangle {
         radius: 9
         color: Theme.fill
         border.width: 1
         border.color: Theme.hairline
+        FocusRing {
+            shown: root.visualFocus
+            cornerRadius: 9
+        }
     }
     contentItem: Item {}
 

@@ -64,7 +64,13 @@ Item {
                 implicitWidth: label.implicitWidth + 24
                 implicitHeight: label.implicitHeight + 10
                 onClicked: root.picked(modelData)
+                Keys.onReturnPressed: tab.clicked()
+                Keys.onEnterPressed: tab.clicked()
                 contentItem: Item {}
+                FocusRing {
+                    shown: tab.visualFocus
+                    cornerRadius: height / 2
+                }
                 Row {
                     id: label
                     anchors.centerIn: parent

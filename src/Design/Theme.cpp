@@ -34,6 +34,11 @@ QColor Theme::primary()
     static const QColor c = QColor::fromRgb(0x70, 0x63, 0xBE);
     return c;
 }
+QColor Theme::focusRing()
+{
+    static const QColor c = lighten(primary(), 0.35);
+    return c;
+}
 QColor Theme::text()
 {
     static const QColor c = white(1);

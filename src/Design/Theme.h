@@ -23,6 +23,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
     Q_PROPERTY(QColor fill READ fill CONSTANT)
     Q_PROPERTY(QColor dialogFill READ dialogFill CONSTANT)
+    /// The outline of whatever has the keyboard focus.
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
 
     Q_PROPERTY(QFont vtTitle READ vtTitle CONSTANT)
     Q_PROPERTY(QFont vtSubtitle READ vtSubtitle CONSTANT)
@@ -55,6 +57,8 @@ public:
     static QColor fill();
     /// The near-black card colour of dialogs, side panels and notices.
     static QColor dialogFill();
+    /// The primary colour lightened until it stands out on every fill.
+    static QColor focusRing();
 
     static QFont vtTitle();
     static QFont vtSubtitle();

@@ -36,6 +36,14 @@ T.Button {
 
     hoverEnabled: true
     padding: 0
+    // Space presses the button; Return and Enter do as well. Reached by the
+    // keyboard, it takes those keys before a page's or dialog's shortcuts.
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = root.visualFocus
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+    }
     implicitHeight: look.height
     implicitWidth: iconOnly ? look.height
                             : Math.max(minWidth, label.implicitWidth + 2 * look.sidePadding)
@@ -117,6 +125,10 @@ T.Button {
             Behavior on color {
                 ColorAnimation { duration: 150; easing: Theme.easeOut }
             }
+        }
+        FocusRing {
+            shown: root.visualFocus
+            cornerRadius: capsule.radius
         }
     }
 }

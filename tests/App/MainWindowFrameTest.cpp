@@ -8,10 +8,14 @@
 #include "Support/SystemTest.h"
 #include "XvfbMain.h"
 
+#include "Platform/UserDefaults.h"
+#include "Platform/Windows/WindowPlacement.h"
+
 #include <VeltoQmlPlugins.h>
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 
@@ -165,6 +169,53 @@ TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbo
                                     std::chrono::milliseconds(1500)))
         << "the window moved to " << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y();
     shoot(QStringLiteral("framed-by-openbox"));
+}
+
+TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLargeAsItWasLeft)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
+    wm.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("defaults.json"));
+    const QString key = QStringLiteral("mainWindowFrame");
+
+    QPoint left;
+    {
+        Platform::UserDefaults defaults(file);
+        open();
+        Platform::WindowPlacement placement(window.get(), &defaults, key);
+        EXPECT_FALSE(placement.restore());
+        ASSERT_TRUE(Testing::waitUntil([&] { return onScreen(window->winId()).y() > 0; }));
+        // The user drags and resizes it.
+        window->setFramePosition(QPoint(140, 90));
+        window->resize(1000, 700);
+        ASSERT_TRUE(Testing::waitUntil([&] {
+            left = onScreen(window->winId());
+            const QPoint frame = window->framePosition();
+            return window->size() == QSize(1000, 700) && left.y() > 0
+                && defaults.stringValue(key) == QStringLiteral("%1 %2 1000 700").arg(frame.x()).arg(frame.y());
+        })) << defaults.stringValue(key).value_or(QStringLiteral("(none)")).toStdString();
+        window.reset(); // quits
+    }
+
+    Platform::UserDefaults defaults(file);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue<QObject *>(model.get())}})));
+    ASSERT_TRUE(window);
+    Platform::WindowPlacement placement(window.get(), &defaults, key);
+    ASSERT_TRUE(placement.restore());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(Testing::waitUntil([&] { return onScreen(window->winId()) == left; }))
+        << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y() << " not " << left.x() << ","
+        << left.y();
+    EXPECT_EQ(window->size(), QSize(1000, 700));
 }
 
 int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }

@@ -205,3 +205,23 @@ TEST_F(PaletteWindowTest, ARowWithoutASubtitleCentresItsTitle)
     EXPECT_NEAR(onWindow(alone).center().y(), onWindow(rowItem(idOf(QStringLiteral("Go to Notes")))).center().y(), 1.0);
     EXPECT_NEAR(onWindow(alone).left(), onWindow(withSubtitle).left(), 0.5) << "both titles start at the same edge";
 }
+
+TEST_F(PaletteWindowTest, TypedKeysListTheShortcutsThatUseThem)
+{
+    openSignedInAsOwner();
+    openPalette();
+    ASSERT_TRUE(searched(QStringLiteral("ctrl+shift")));
+    QStringList drawn;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        drawn.clear();
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == u"shortcutRow" && item->isVisible())
+                drawn << item->childItems().value(0)->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return drawn.contains(QStringLiteral("New chat"));
+    })) << drawn.join(u", ").toStdString();
+    shootPalette(QStringLiteral("shortcuts"));
+}

@@ -8,6 +8,8 @@
 
 #include <QtTest/QTest>
 
+#include <functional>
+
 using Velto::Testing::QuickScene;
 
 namespace {
@@ -57,7 +59,7 @@ Item {
 }
 )";
 
-enum class Gesture { escape, enter, returnKey, cancelButton, confirmButton, scrim, card, closeButton, panel };
+enum class Gesture { escape, enter, returnKey, cancelButton, confirmButton, scrim, card, closeButton, panel, tabToCancelAndReturn };
 
 struct GestureCase {
     const char *name;
@@ -101,6 +103,25 @@ void perform(QuickScene &scene, Gesture g)
     case Gesture::panel:
         click(QuickScene::centre(scene.find("panel")));
         break;
+    case Gesture::tabToCancelAndReturn: {
+        // Reached by Tab, the button shows the ring and takes Return.
+        QQuickItem *cancel = scene.find("cancelButton");
+        for (int presses = 0; presses < 6 && !cancel->hasActiveFocus(); ++presses)
+            QTest::keyClick(w, Qt::Key_Tab);
+        ASSERT_TRUE(cancel->hasActiveFocus());
+        QQuickItem *ring = nullptr;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == u"focusRing")
+                ring = item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(cancel);
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisible());
+        QTest::keyClick(w, Qt::Key_Return);
+        break;
+    }
     }
 }
 } // namespace
@@ -127,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DialogGestures,
     ::testing::Values(GestureCase{"EscapeCancels", &kConfirmPage, Gesture::escape, "close;"},
                       GestureCase{"CancelCancels", &kConfirmPage, Gesture::cancelButton, "close;"},
+                      GestureCase{"ReturnOnCancelReachedByTabCancels", &kConfirmPage,
+                                  Gesture::tabToCancelAndReturn, "close;"},
                       GestureCase{"ScrimCancels", &kConfirmPage, Gesture::scrim, "close;"},
                       GestureCase{"ReturnConfirmsAfterClosing", &kConfirmPage, Gesture::returnKey, "close;action;"},
                       GestureCase{"EnterConfirmsAfterClosing", &kConfirmPage, Gesture::enter, "close;action;"},

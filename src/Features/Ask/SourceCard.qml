@@ -158,4 +158,11 @@ T.AbstractButton {
             }
         }
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: 12
+    }
 }

@@ -3,6 +3,8 @@
 #include "Features/Shell/Page.h"
 #include "Models/TextUnits.h"
 
+#include <QtGui/QKeySequence>
+
 #include <algorithm>
 
 namespace Velto {
@@ -200,6 +202,55 @@ bool everyday(CommandActionKind kind)
     }
 }
 
+QList<CommandShortcut> shortcuts(DictationKey dictationKey)
+{
+    // Qt writes the Super key "Meta"; desktops call it Super.
+    auto keys = [](const QString &portable) {
+        return QKeySequence(portable, QKeySequence::PortableText)
+            .toString(QKeySequence::NativeText)
+            .replace(QLatin1String("Meta"), QLatin1String("Super"));
+    };
+    return {
+        {QStringLiteral("Dictate (hold, or press twice for hands-free)"), keyName(dictationKey)},
+        {QStringLiteral("Open or close this palette"), keys(CommandKeys::palette())},
+        {QStringLiteral("Go to Notes"), keys(CommandKeys::notes())},
+        {QStringLiteral("Go to Ask Velto"), keys(CommandKeys::ask())},
+        {QStringLiteral("Go to Dictation"), keys(CommandKeys::dictation())},
+        {QStringLiteral("Go to Tasks"), keys(QStringLiteral("Ctrl+4"))},
+        {QStringLiteral("Go to Settings"), keys(CommandKeys::settings())},
+        {QStringLiteral("Hide or show the sidebar"), keys(CommandKeys::sidebar())},
+        {QStringLiteral("Ask a question"), keys(QStringLiteral("Ctrl+J"))},
+        {QStringLiteral("New chat"), keys(CommandKeys::newChat())},
+        {QStringLiteral("Saved conversations"), keys(QStringLiteral("Ctrl+Y"))},
+        {QStringLiteral("Show or hide the evidence desk"), keys(QStringLiteral("Alt+S"))},
+        {QStringLiteral("Search notes, or find in the open note"), keys(QStringLiteral("Ctrl+F"))},
+        {QStringLiteral("Back to the list"), keys(QStringLiteral("Alt+Left"))},
+        {QStringLiteral("Switch the note's tab"), keys(QStringLiteral("Ctrl+T"))},
+        {QStringLiteral("Copy the open note"), keys(QStringLiteral("Ctrl+Shift+C"))},
+        {QStringLiteral("Open the note on the web"), keys(QStringLiteral("Ctrl+O"))},
+        {QStringLiteral("Rename the note"), keys(QStringLiteral("Ctrl+R"))},
+        {QStringLiteral("Delete the note"), keys(QStringLiteral("Ctrl+Backspace"))},
+        {QStringLiteral("Play or pause the recording"), keys(QStringLiteral("Space"))},
+        {QStringLiteral("Mark a moment while recording"), keys(QStringLiteral("Meta+Shift+M"))},
+        {QStringLiteral("Fold or unfold the live words"), keys(QStringLiteral("Meta+Shift+L"))},
+        {QStringLiteral("Copy the palette's selection"), keys(CommandKeys::copy())},
+        {QStringLiteral("Quit Velto"), keys(CommandKeys::quit())},
+    };
+}
+
+QList<CommandShortcut> shortcutsMatching(const QList<CommandShortcut> &all, const QStringList &words)
+{
+    QList<CommandShortcut> out;
+    for (const CommandShortcut &s : all) {
+        const bool every = std::all_of(words.cbegin(), words.cend(), [&](const QString &word) {
+            return s.what.contains(word, Qt::CaseInsensitive) || s.keys.contains(word, Qt::CaseInsensitive);
+        });
+        if (every)
+            out << s;
+    }
+    return out;
+}
+
 QList<CommandAction> actions(const CommandState &s)
 {
     using State = CaptureStore::State;
@@ -291,7 +342,7 @@ QList<CommandAction> actions(const CommandState &s)
                               "dictated words would be typed there, and how."));
     out << row(Kind::noticeCalls, QStringLiteral("Notice calls"), onOff(s.noticeCalls), std::nullopt,
                QStringLiteral("eye"),
-               QStringLiteral("Zoom, Meet, Teams, Slack, WhatsApp and FaceTime, in the app or in a browser. Velto "
+               QStringLiteral("Zoom, Meet, Teams, Slack, WhatsApp and Webex, in the app or in a browser. Velto "
                               "asks first."),
                false, s.noticeCalls);
     out << row(Kind::openAtLogin, QStringLiteral("Open at login"), onOff(s.loginItemEnabled), std::nullopt,

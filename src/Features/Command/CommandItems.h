@@ -164,7 +164,22 @@ QString newChat();  ///< "Ctrl+Shift+O"
 QString quit();     ///< "Ctrl+Q"
 } // namespace CommandKeys
 
+/// One keyboard shortcut as the palette lists it.
+struct CommandShortcut {
+    QString what; ///< "Go to Notes"
+    QString keys; ///< as this desktop writes them, "Ctrl+1"
+    bool operator==(const CommandShortcut &) const = default;
+};
+
 namespace CommandItems {
+
+/// Every keyboard shortcut of the app, in the order the palette lists
+/// them, the dictation key first. The Spotter panel's own keys are the
+/// user's to choose and are listed in its settings.
+QList<CommandShortcut> shortcuts(DictationKey dictationKey);
+/// The shortcuts whose description or keys hold every one of `words`
+/// (all of them when there are none).
+QList<CommandShortcut> shortcutsMatching(const QList<CommandShortcut> &all, const QStringList &words);
 
 /// The action rows for `state`, in the table's order.
 QList<CommandAction> actions(const CommandState &state);

@@ -11,8 +11,29 @@ Item {
     signal opened()
     signal menuAsked(real x, real y)
 
+    objectName: "noteCard"
     height: 220
     y: hovering ? -1 : 0
+    // Tab reaches every card; Return or Space opens it, the menu key (or
+    // Shift+F10) shows its menu.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.card.title || ""
+    Accessible.onPressAction: root.opened()
+    Keys.onReturnPressed: root.opened()
+    Keys.onEnterPressed: root.opened()
+    Keys.onSpacePressed: root.opened()
+    // The page's own Space and Return shortcuts wait while a card has the focus.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+    }
+    Keys.onMenuPressed: root.menuAsked(16, 16)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            root.menuAsked(16, 16)
+            event.accepted = true
+        }
+    }
 
     Rectangle {
         id: face
@@ -128,6 +149,11 @@ Item {
                 }
             }
         }
+    }
+
+    FocusRing {
+        shown: root.activeFocus
+        cornerRadius: 14
     }
 
     HoverHandler { id: hover }

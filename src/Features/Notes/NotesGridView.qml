@@ -143,6 +143,8 @@ ListView {
                         required property var modelData
                         width: (body.width - 16 * (cardRow.columns - 1)) / cardRow.columns
                         card: cardItem.modelData
+                        // A card reached by Tab scrolls into view.
+                        onActiveFocusChanged: if (activeFocus) root.positionViewAtIndex(row.index, ListView.Contain)
                         onOpened: root.page.menuAction(cardItem.modelData.id, "open")
                         onMenuAsked: (x, y) => {
                             cardMenu.noteId = cardItem.modelData.id

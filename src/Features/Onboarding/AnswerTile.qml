@@ -77,4 +77,11 @@ T.Button {
             Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 180 } }
         }
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: 12
+    }
 }

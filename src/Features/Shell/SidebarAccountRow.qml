@@ -17,6 +17,8 @@ AbstractButton {
     hoverEnabled: true
     padding: collapsed ? 4 : 6
     onClicked: open()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
     ToolTip.text: account.tooltip || ""
     ToolTip.visible: hovered
     ToolTip.delay: 500
@@ -26,6 +28,11 @@ AbstractButton {
         radius: 10
         color: root.selected ? Qt.rgba(1, 1, 1, 0.08) : root.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
         Behavior on color { ColorAnimation { duration: 150 } }
+        FocusRing {
+            shown: root.visualFocus
+            cornerRadius: 10
+            outset: 0
+        }
     }
     contentItem: RowLayout {
         spacing: 10

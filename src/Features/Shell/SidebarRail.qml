@@ -43,6 +43,8 @@ Item {
         implicitHeight: 22
         hoverEnabled: true
         onClicked: root.toggle()
+        Keys.onReturnPressed: chevron.clicked()
+        Keys.onEnterPressed: chevron.clicked()
         ToolTip.text: root.rail.chevronTooltip
         ToolTip.visible: hovered
         ToolTip.delay: 500
@@ -50,6 +52,11 @@ Item {
         background: Rectangle {
             radius: 6
             color: chevron.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            FocusRing {
+                shown: chevron.visualFocus
+                cornerRadius: 6
+                outset: 0
+            }
         }
         contentItem: Item {
             SymbolImage {
@@ -68,6 +75,8 @@ Item {
         implicitHeight: 34
         hoverEnabled: true
         onClicked: root.go(info.page)
+        Keys.onReturnPressed: row.clicked()
+        Keys.onEnterPressed: row.clicked()
         ToolTip.text: info.tooltip || ""
         ToolTip.visible: hovered && (info.tooltip || "") !== ""
         ToolTip.delay: 500
@@ -75,6 +84,11 @@ Item {
         background: Rectangle {
             radius: 9
             color: row.current ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            FocusRing {
+                shown: row.visualFocus
+                cornerRadius: 9
+                outset: 0
+            }
         }
         contentItem: RowLayout {
             spacing: 10

@@ -72,4 +72,11 @@ T.AbstractButton {
         }
         onCancel: root.picking = false
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: 6
+    }
 }

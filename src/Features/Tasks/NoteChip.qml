@@ -57,4 +57,11 @@ T.AbstractButton {
         }
     }
     onClicked: root.open()
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: height / 2
+    }
 }

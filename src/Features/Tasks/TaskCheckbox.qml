@@ -44,4 +44,11 @@ T.AbstractButton {
         }
     }
     onClicked: root.toggle()
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: width / 2
+    }
 }

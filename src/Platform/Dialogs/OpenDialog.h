@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Dialogs/PortalFileChooser.h"
+
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -19,16 +21,18 @@ public:
     virtual std::optional<QList<QUrl>> pickFiles(const QString &message, const QStringList &filters) = 0;
 };
 
-/// The desktop's open dialog through QFileDialog (the file-chooser portal
-/// where Qt uses one).
+/// The desktop's open dialog: the file-chooser portal where one runs, else
+/// the platform's dialog through QFileDialog. Starts in the user's
+/// Documents folder.
 class FileOpenDialog final : public OpenDialog {
 public:
     /// `nativeDialog` false forces Qt's own dialog (tests drive that one).
-    explicit FileOpenDialog(bool nativeDialog = true) : m_native(nativeDialog) {}
+    explicit FileOpenDialog(bool nativeDialog = true) : m_options{nativeDialog, {}, {}} {}
+    explicit FileOpenDialog(ChooserOptions options) : m_options(std::move(options)) {}
     std::optional<QList<QUrl>> pickFiles(const QString &message, const QStringList &filters) override;
 
 private:
-    bool m_native;
+    ChooserOptions m_options;
 };
 
 } // namespace Velto::Platform

@@ -397,3 +397,52 @@ TEST_F(CommandRunTest, PaletteRowsAndPreviewsAreDecidedHere)
     store.say(QStringLiteral("Copied"));
     EXPECT_EQ(palette.status(), QStringLiteral("Copied"));
 }
+
+TEST_F(CommandRunTest, ThePaletteListsTheKeyboardShortcutsWithTheirKeys)
+{
+    CommandPaletteModel palette;
+    palette.setStore(&store);
+    // The shortcut rows after the heading, as "what=keys".
+    const auto listed = [&] {
+        QStringList out;
+        bool under = false;
+        for (const QVariant &v : palette.rows()) {
+            const QVariantMap row = v.toMap();
+            if (row.value("type") == QStringLiteral("header"))
+                under = row.value("title") == QStringLiteral("Keyboard shortcuts");
+            else if (under && row.value("type") == QStringLiteral("shortcut"))
+                out << row.value("title").toString() + u'=' + row.value("key").toString();
+        }
+        return out;
+    };
+    struct Case {
+        const char *query;
+        QStringList contains;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        // Opened: every shortcut, after what can be run.
+        {"", {"Open or close this palette=Ctrl+K", "Go to Notes=Ctrl+1", "Saved conversations=Ctrl+Y",
+              "Mark a moment while recording=Super+Shift+M", "Quit Velto=Ctrl+Q"}, {}},
+        // Typed words narrow them, on the description or on the keys.
+        {"sidebar", {"Hide or show the sidebar=Ctrl+\\"}, {"Go to Notes=Ctrl+1"}},
+        {"ctrl+shift", {"New chat=Ctrl+Shift+O", "Copy the open note=Ctrl+Shift+C"}, {"Quit Velto=Ctrl+Q"}},
+    };
+    for (const Case &c : cases) {
+        store.setQuery(QString::fromLatin1(c.query));
+        const QStringList rows = listed();
+        for (const QString &want : c.contains)
+            EXPECT_TRUE(rows.contains(want)) << c.query << ": " << want.toStdString();
+        for (const QString &not_ : c.absent)
+            EXPECT_FALSE(rows.contains(not_)) << c.query << ": " << not_.toStdString();
+    }
+    // The dictation key leads, named as Settings names it.
+    store.setQuery(QString());
+    EXPECT_TRUE(listed().value(0).startsWith(QStringLiteral("Dictate")));
+    EXPECT_FALSE(listed().value(0).endsWith(u'='));
+    // A word that names only a shortcut leaves no "Nothing for" line.
+    store.setQuery(QStringLiteral("evidence"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Show or hide the evidence desk=Alt+S")});
+    for (const QVariant &v : palette.rows())
+        EXPECT_NE(v.toMap().value("type"), QStringLiteral("nothing"));
+}

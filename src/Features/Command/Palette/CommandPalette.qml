@@ -146,6 +146,7 @@ Item {
                         required property var modelData
                         width: ListView.view.width - 12
                         sourceComponent: slot.modelData.type === "item" ? itemRow
+                                       : slot.modelData.type === "shortcut" ? shortcutRow
                                        : slot.modelData.type === "nothing" ? nothingFound : headerRow
                         Component {
                             id: itemRow
@@ -153,6 +154,31 @@ Item {
                                 row: slot.modelData
                                 onRun: if (root.store) root.store.runId(slot.modelData.id)
                                 onHovered: if (root.store) root.store.selectId(slot.modelData.id)
+                            }
+                        }
+                        Component {
+                            id: shortcutRow
+                            Item {
+                                objectName: "shortcutRow"
+                                implicitHeight: 30
+                                Text {
+                                    x: 10
+                                    width: parent.width - 20 - shortcutCap.width - 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    text: slot.modelData.title
+                                    font: Theme.font(12.5)
+                                    color: Theme.secondary
+                                }
+                                Cap {
+                                    id: shortcutCap
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 10
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: slot.modelData.key
+                                    capHeight: 20
+                                }
                             }
                         }
                         Component {

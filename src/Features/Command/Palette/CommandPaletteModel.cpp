@@ -119,7 +119,9 @@ void CommandPaletteModel::rebuild()
         const QList<CommandGroup> groups = m_store->groups();
         const std::optional<CommandItem> selected = m_store->selected();
         selectedId = selected ? selected->id() : QString();
-        if (groups.isEmpty() && !words.isEmpty() && !m_store->searching()) {
+        const QList<CommandShortcut> keys =
+            CommandItems::shortcutsMatching(CommandItems::shortcuts(m_store->state().dictationKey), words);
+        if (groups.isEmpty() && keys.isEmpty() && !words.isEmpty() && !m_store->searching()) {
             QString trimmed = m_store->query();
             while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
                 trimmed.remove(0, 1);
@@ -138,6 +140,15 @@ void CommandPaletteModel::rebuild()
                                     {QStringLiteral("title"), *m_store->searchErrorValue()}};
             for (const CommandItem &item : group.items)
                 rows << rowOf(item, words, item.id() == selectedId);
+        }
+        // Every shortcut with its keys, after what can be run.
+        if (!keys.isEmpty()) {
+            rows << QVariantMap{{QStringLiteral("type"), QStringLiteral("header")},
+                                {QStringLiteral("title"), QStringLiteral("Keyboard shortcuts")}};
+            for (const CommandShortcut &s : keys)
+                rows << QVariantMap{{QStringLiteral("type"), QStringLiteral("shortcut")},
+                                    {QStringLiteral("title"), s.what},
+                                    {QStringLiteral("key"), s.keys}};
         }
         if (selected)
             preview = previewOf(*selected, words);

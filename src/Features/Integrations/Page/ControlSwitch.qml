@@ -32,4 +32,11 @@ T.AbstractButton {
             Behavior on x { enabled: !Theme.reduceMotion; NumberAnimation { duration: 160; easing: Theme.easeOut } }
         }
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: 9
+    }
 }

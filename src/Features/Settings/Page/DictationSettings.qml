@@ -117,6 +117,7 @@ Column {
             visible: root.settings ? root.settings.screenCaptures : false
             height: visible ? implicitHeight : 0
             title: "Hide from screen shares"
+            note: root.host ? root.host.shareHidingNote : ""
             isOn: root.settings ? root.settings.hideCircle : true
             onToggled: (on) => root.settings.hideCircle = on
         }

@@ -2,6 +2,7 @@
 
 #include "Core/Wiring/Follow.h"
 #include "Models/Meetings/MeetingCatalog.h"
+#include "Platform/Apps/AppAliases.h"
 
 #include <QtCore/QVariantMap>
 
@@ -108,6 +109,10 @@ QVariantList MeetingsPane::watched() const
 {
     QVariantList out;
     for (const MeetingCatalog::Watched &entry : MeetingCatalog::watched()) {
+        // A call application with no Linux client can't be watched here;
+        // a service met only in the browser always can.
+        if (entry.bundleID && Platform::Apps::linuxIdsFor(*entry.bundleID).isEmpty())
+            continue;
         out << QVariantMap{{QStringLiteral("id"), entry.id()},
                            {QStringLiteral("name"), watchedName(entry.platform)},
                            {QStringLiteral("tile"), watchedTile(entry.platform)}};

@@ -25,7 +25,8 @@ class MeetingsPane : public QObject {
     Q_PROPERTY(QString silenceText READ silenceText NOTIFY changed)
     Q_PROPERTY(QStringList keepOptions READ keepOptions CONSTANT)
     Q_PROPERTY(QString keepText READ keepText NOTIFY changed)
-    /// {id, name, tile} per watched service, in the catalogue's order.
+    /// {id, name, tile} per watched service that has a Linux client or is
+    /// met in the browser, in the catalogue's order.
     Q_PROPERTY(QVariantList watched READ watched CONSTANT)
     /// The watched apps' opacity: 1 while calls are noticed, 0.4 while off.
     Q_PROPERTY(double watchedOpacity READ watchedOpacity NOTIFY changed)

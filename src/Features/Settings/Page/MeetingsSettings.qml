@@ -53,6 +53,7 @@ Column {
             objectName: "hideMeetingPanelsRow"
             title: "Hide from screen shares"
             note: "Recording column and call card"
+                  + (root.host && root.host.shareHidingNote !== "" ? ". " + root.host.shareHidingNote : "")
             isOn: root.settings ? root.settings.hideMeetingPanels : true
             onToggled: (on) => root.settings.hideMeetingPanels = on
         }

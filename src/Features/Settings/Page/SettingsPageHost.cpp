@@ -8,6 +8,13 @@ SettingsPageHost::SettingsPageHost(Deps deps, QObject *parent) : QObject(parent)
 
 SettingsPageHost::~SettingsPageHost() = default;
 
+QString SettingsPageHost::shareHidingNote() const
+{
+    if (m_deps.shareHidingWorks)
+        return {};
+    return QStringLiteral("Does nothing on Linux: screen shares show every window.");
+}
+
 void SettingsPageHost::setTab(SettingsTab tab)
 {
     if (m_deps.setTab)

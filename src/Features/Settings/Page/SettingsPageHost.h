@@ -53,6 +53,9 @@ class SettingsPageHost : public QObject {
     /// The Spotter pane (Spotter's view model, which the app makes); none:
     /// the pane shows nothing to choose.
     Q_PROPERTY(QObject *spotterPane READ spotterPane CONSTANT)
+    /// Said beside each "Hide from screen shares" switch when the windowing
+    /// system can't keep windows out of captures; empty where it can.
+    Q_PROPERTY(QString shareHidingNote READ shareHidingNote CONSTANT)
 public:
     struct Deps {
         Settings *settings = nullptr;
@@ -77,6 +80,8 @@ public:
         std::function<QString()> versionLabel;
         QObject *dictationPane = nullptr;
         QObject *spotterPane = nullptr;
+        /// Whether windows can be kept out of screen shares here.
+        bool shareHidingWorks = true;
     };
 
     explicit SettingsPageHost(Deps deps, QObject *parent = nullptr);
@@ -88,6 +93,7 @@ public:
     QObject *updatesGroup() const { return m_deps.updatesGroup; }
     QObject *dictationPane() const { return m_deps.dictationPane; }
     QObject *spotterPane() const { return m_deps.spotterPane; }
+    QString shareHidingNote() const;
     bool spotterAllowed() const { return m_deps.spotterAllowed && m_deps.spotterAllowed(); }
     SettingsTab tab() const { return m_deps.tab ? m_deps.tab() : SettingsTab::general; }
     void setTab(SettingsTab tab);

@@ -24,10 +24,17 @@ Column {
             height: 30
             Accessible.name: row.modelData.raw
             onClicked: root.picked(row.modelData.raw)
+            Keys.onReturnPressed: row.clicked()
+            Keys.onEnterPressed: row.clicked()
 
             background: Rectangle {
                 radius: 8
                 color: row.modelData.selected ? Qt.rgba(1, 1, 1, 0.09) : "transparent"
+                FocusRing {
+                    shown: row.visualFocus
+                    cornerRadius: 8
+                    outset: 0
+                }
             }
             readonly property color ink: row.modelData.selected ? Theme.text : Theme.secondary
             contentItem: Item {

@@ -14,10 +14,16 @@ T.AbstractButton {
     Accessible.role: Accessible.CheckBox
     Accessible.checked: on
     onClicked: flip(!on)
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
 
     background: Rectangle {
         radius: height / 2
         color: root.on ? Theme.primary : Theme.alpha(Theme.text, 0.16)
+        FocusRing {
+            shown: root.visualFocus
+            cornerRadius: height / 2
+        }
     }
     contentItem: Item {
         Rectangle {

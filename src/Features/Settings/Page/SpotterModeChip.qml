@@ -30,4 +30,11 @@ T.AbstractButton {
         font: Theme.vtCaption
         color: root.selected ? Theme.text : Theme.secondary
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: height / 2
+    }
 }

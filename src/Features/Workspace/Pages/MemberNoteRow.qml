@@ -59,4 +59,11 @@ T.AbstractButton {
             color: Theme.tertiary
         }
     }
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: 8
+    }
 }

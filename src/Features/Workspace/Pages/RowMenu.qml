@@ -34,4 +34,11 @@ T.AbstractButton {
     ToolTip.delay: 500
 
     onClicked: PopUp.show(root.items.map(i => PopUp.item(i.title, "", false, i.action)), root)
+
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing {
+        shown: root.visualFocus
+        cornerRadius: width / 2
+    }
 }

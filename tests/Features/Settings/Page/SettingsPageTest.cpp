@@ -470,7 +470,8 @@ TEST(MeetingsPane, TheWatchedAppsHaveTheirNamesAndTilesAndDimWhileCallsAreOff)
     QStringList names;
     for (const QVariant &chip : pane.watched())
         names << chip.toMap().value(QStringLiteral("name")).toString();
-    EXPECT_EQ(names, (QStringList{"Zoom", "Google Meet", "Teams", "Slack", "WhatsApp", "FaceTime", "Webex"}));
+    // The calls a Linux user takes: FaceTime has no client here.
+    EXPECT_EQ(names, (QStringList{"Zoom", "Google Meet", "Teams", "Slack", "WhatsApp", "Webex"}));
 
     const std::pair<Settings::CallMode, double> opacities[] = {
         {Settings::CallMode::ask, 1.0}, {Settings::CallMode::off, 0.4}, {Settings::CallMode::autoRecord, 1.0}};

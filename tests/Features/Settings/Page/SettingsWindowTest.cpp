@@ -111,6 +111,26 @@ TEST_F(SettingsWindowTest, TheWatchedAppsDimWhileCallsAreOff)
     shoot(QStringLiteral("settings-meetings-calls-off"));
 }
 
+TEST_F(SettingsWindowTest, EachHideFromScreenSharesSwitchSaysBesideItThatItDoesNothingHere)
+{
+    openSettings();
+    const QString nothing = QStringLiteral("Does nothing on Linux: screen shares show every window.");
+    const std::pair<SettingsTab, const char *> rows[] = {{SettingsTab::meetings, "hideMeetingPanelsRow"},
+                                                         {SettingsTab::dictation, "hideCircleRow"}};
+    for (const auto &[tab, name] : rows) {
+        model->setSettingsTab(tab);
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = drawn(window->contentItem(), QString::fromLatin1(name))); }))
+            << name;
+        QQuickItem *note = drawn(row, QStringLiteral("rowNote"));
+        ASSERT_TRUE(note) << name;
+        EXPECT_TRUE(note->isVisible()) << name;
+        EXPECT_TRUE(note->property("text").toString().endsWith(nothing)) << name;
+    }
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("settings-share-hiding-note"));
+}
+
 TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacyNote)
 {
     openSettings();

@@ -1,0 +1,111 @@
+#include "Platform/Windows/WindowPlacement.h"
+
+#include "Platform/UserDefaults.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+
+#include <algorithm>
+
+namespace Velto::Platform {
+
+namespace {
+constexpr int kMinShown = 64;
+}
+
+WindowPlacement::WindowPlacement(QWindow *window, UserDefaults *defaults, QString key, QObject *parent)
+    : QObject(parent), m_window(window), m_defaults(defaults), m_key(std::move(key))
+{
+    if (!m_window || !m_defaults)
+        return;
+    auto changed = [this] { remember(); };
+    connect(m_window, &QWindow::xChanged, this, changed);
+    connect(m_window, &QWindow::yChanged, this, changed);
+    connect(m_window, &QWindow::widthChanged, this, changed);
+    connect(m_window, &QWindow::heightChanged, this, changed);
+    connect(m_window, &QWindow::windowStateChanged, this, changed);
+}
+
+std::optional<WindowPlacement::Place> WindowPlacement::parse(const QString &text)
+{
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4 && parts.size() != 5)
+        return std::nullopt;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return std::nullopt;
+    if (parts.size() == 5 && parts[4] != u"maximized")
+        return std::nullopt;
+    return Place{QRect(numbers[0], numbers[1], numbers[2], numbers[3]), parts.size() == 5};
+}
+
+QString WindowPlacement::format(const Place &place)
+{
+    const QRect &r = place.frame;
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    if (place.maximized)
+        text += QStringLiteral(" maximized");
+    return text;
+}
+
+QRect WindowPlacement::onScreen(const QRect &frame, QScreen *fallback)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = frame.intersected(screen->availableGeometry());
+        if (shown.width() >= kMinShown && shown.height() >= kMinShown)
+            return frame;
+    }
+    if (!fallback)
+        return frame;
+    const QRect area = fallback->availableGeometry();
+    QRect placed(QPoint(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
+    placed.moveCenter(area.center());
+    return placed;
+}
+
+bool WindowPlacement::restore()
+{
+    if (!m_window || !m_defaults)
+        return false;
+    const std::optional<QString> text = m_defaults->stringValue(m_key);
+    const std::optional<Place> place = text ? parse(*text) : std::nullopt;
+    if (!place)
+        return false;
+    const QRect frame = onScreen(place->frame, QGuiApplication::primaryScreen());
+    const QSize size = frame.size().expandedTo(m_window->minimumSize()).boundedTo(m_window->maximumSize());
+    m_window->resize(size);
+    m_window->setFramePosition(frame.topLeft());
+    m_normal = QRect(frame.topLeft(), size);
+    if (place->maximized)
+        m_window->setWindowState(Qt::WindowMaximized);
+    remember();
+    return true;
+}
+
+void WindowPlacement::remember()
+{
+    if (!m_window || !m_defaults)
+        return;
+    const Qt::WindowStates state = m_window->windowStates();
+    if (state & Qt::WindowMinimized)
+        return; // where it was is still where it goes back to
+    const bool large = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (!large)
+        m_normal = QRect(m_window->framePosition(), m_window->size());
+    if (m_normal.isEmpty())
+        return;
+    const QString text = format(Place{m_normal, large});
+    if (m_defaults->stringValue(m_key) != text)
+        m_defaults->setSoon(m_key, DefaultsValue(text));
+}
+
+} // namespace Velto::Platform
+
+#include "moc_WindowPlacement.cpp"

@@ -1,0 +1,119 @@
+// The main window's place kept across launches: written as the window moves
+// and resizes, read back by the next launch, and brought back onto a screen
+// when the one it was on is gone.
+
+#include "Platform/UserDefaults.h"
+#include "Platform/Windows/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+
+using namespace Velto::Platform;
+
+namespace {
+const QString kKey = QStringLiteral("mainWindowFrame");
+}
+
+TEST(WindowPlacement, ReadsOnlyWhatItWrites)
+{
+    const std::pair<const char *, std::optional<WindowPlacement::Place>> cases[] = {
+        {"30 40 700 500", WindowPlacement::Place{QRect(30, 40, 700, 500), false}},
+        {"-1200 0 900 640 maximized", WindowPlacement::Place{QRect(-1200, 0, 900, 640), true}},
+        {"", std::nullopt},
+        {"30 40 700", std::nullopt},
+        {"30 40 0 500", std::nullopt},
+        {"30 40 700 500 fullscreen", std::nullopt},
+        {"a b c d", std::nullopt},
+    };
+    for (const auto &[text, place] : cases) {
+        const auto read = WindowPlacement::parse(QString::fromLatin1(text));
+        ASSERT_EQ(read.has_value(), place.has_value()) << text;
+        if (!place)
+            continue;
+        EXPECT_EQ(read->frame, place->frame) << text;
+        EXPECT_EQ(read->maximized, place->maximized) << text;
+        EXPECT_EQ(WindowPlacement::format(*read), QString::fromLatin1(text));
+    }
+}
+
+TEST(WindowPlacement, TheNextLaunchOpensWhereTheLastOneWasLeft)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QRect left(30, 40, 700, 500);
+    {
+        UserDefaults defaults(path);
+        QWindow window;
+        window.resize(1200, 800);
+        WindowPlacement placement(&window, &defaults, kKey);
+        EXPECT_FALSE(placement.restore()) << "nothing kept yet";
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setFramePosition(left.topLeft());
+        window.resize(left.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return defaults.stringValue(kKey) == QStringLiteral("30 40 700 500"); }))
+            << defaults.stringValue(kKey).value_or(QStringLiteral("(none)")).toStdString();
+        // Quitting writes what waits.
+    }
+    UserDefaults defaults(path);
+    QWindow window;
+    window.resize(1200, 800);
+    WindowPlacement placement(&window, &defaults, kKey);
+    ASSERT_TRUE(placement.restore());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.framePosition(), left.topLeft());
+    EXPECT_EQ(window.size(), left.size());
+}
+
+TEST(WindowPlacement, APlaceNoScreenShowsIsCentredOnThePrimaryScreenAtASizeThatFits)
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const QRect area = primary->availableGeometry();
+    struct Case {
+        QRect kept;
+        QRect expected;
+    };
+    const QSize small(area.width() / 2, area.height() / 2);
+    QRect centred(QPoint(), small);
+    centred.moveCenter(area.center());
+    QRect whole(QPoint(), area.size());
+    whole.moveCenter(area.center());
+    const Case cases[] = {
+        // On the screen: left alone.
+        {QRect(area.topLeft() + QPoint(10, 10), small), QRect(area.topLeft() + QPoint(10, 10), small)},
+        // On a screen that was unplugged.
+        {QRect(area.right() + 2000, area.top(), small.width(), small.height()), centred},
+        // Only a sliver shows: not enough to grab.
+        {QRect(area.right() - 20, area.top(), small.width(), small.height()), centred},
+        // Larger than any screen now: made to fit.
+        {QRect(area.right() + 2000, 0, area.width() * 3, area.height() * 3), whole},
+    };
+    for (const Case &c : cases) {
+        const QRect placed = WindowPlacement::onScreen(c.kept, primary);
+        EXPECT_EQ(placed, c.expected);
+    }
+}
+
+TEST(WindowPlacement, AMaximisedWindowOpensMaximisedAndKeepsItsSizeToGoBackTo)
+{
+    UserDefaults defaults;
+    defaults.set(kKey, QStringLiteral("20 30 640 480 maximized"));
+    QWindow window;
+    window.resize(1200, 800);
+    WindowPlacement placement(&window, &defaults, kKey);
+    ASSERT_TRUE(placement.restore());
+    // It will map maximised (the offscreen platform maps no state).
+    EXPECT_TRUE(window.windowStates() & Qt::WindowMaximized);
+    EXPECT_EQ(window.size(), QSize(640, 480)) << "the size to go back to";
+    // The store still holds the size to go back to.
+    EXPECT_EQ(defaults.stringValue(kKey), QStringLiteral("20 30 640 480 maximized"));
+    window.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.stringValue(kKey)->endsWith(QStringLiteral("maximized")); }));
+}
