@@ -326,7 +326,8 @@ Item {
         width: Math.min(560, parent.width - 48)
         height: unopenedColumn.implicitHeight + 24
         radius: 12
-        color: Theme.dialogFill
+        // Opaque: it floats over the cards.
+        color: Qt.rgba(24 / 255, 24 / 255, 28 / 255, 0.98)
         border.width: 1
         border.color: Theme.hairline
         Column {
