@@ -116,7 +116,6 @@ void IntegrationsStore::clearMessages()
 {
     set(m_notice, std::optional<QString>());
     set(m_lastError, std::optional<QString>());
-    clearUnopened();
 }
 
 QCoro::Task<> IntegrationsStore::openConsent(QUrl page, QString finishes, QString notice)

@@ -66,7 +66,8 @@ public:
     const QSet<QString> &awaiting() const { return m_awaiting; }
     bool slackAwaited() const { return !m_slackAwaiting.isEmpty(); }
     /// The last consent page the desktop could not open, until it is
-    /// confirmed, another connect starts or the line is dismissed.
+    /// confirmed, another connect starts or its own box is dismissed (the
+    /// notice line timing out leaves it).
     const std::optional<UnopenedPage> &unopened() const { return m_unopened; }
     /// "Velto couldn't open your browser. Open this address in a browser to
     /// finish …."; empty while nothing is unopened.

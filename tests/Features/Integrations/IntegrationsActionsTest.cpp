@@ -333,12 +333,15 @@ TEST_F(IntegrationsConnect, WithoutABrowserTheAddressWaitsToBeOpenedByHand)
     EXPECT_FALSE(store->unopened());
     EXPECT_EQ(store->unopenedLine(), QString());
 
-    // Slack the same way; dismissing the line forgets the address.
+    // Slack the same way. The notice line timing out leaves the address;
+    // dismissing its own box forgets it.
     runTask(store->addToSlack());
     ASSERT_TRUE(store->unopened());
     EXPECT_EQ(store->unopenedLine(),
               "Velto couldn't open your browser. Open this address in a browser to finish adding Velto to Slack.");
     store->clearMessages();
+    EXPECT_TRUE(store->unopened());
+    store->clearUnopened();
     EXPECT_FALSE(store->unopened());
     EXPECT_FALSE(store->copyUnopened());
 
