@@ -34,6 +34,7 @@
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationSamples.h"
 #include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Records/DictationSync.h"
 #include "App/SelfTestLaunch.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Circle/CircleTrail.h"
@@ -481,6 +482,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_updateWelcome->copyText = [clipboard = m_notesClipboard.get()](const QString &text) {
         clipboard->setPlainText(text);
     };
+    m_integrations->setClipboard(m_notesClipboard.get());
     m_fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
     m_noteSaveDialog = std::make_unique<Platform::FileSaveDialog>();
     {
@@ -615,6 +617,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         m_dictationPageHost = std::make_unique<DictationPageHost>(std::move(deps));
         DictationPageHost *host = m_dictationPageHost.get();
         connect(controller, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
+        if (controller->sync())
+            connect(controller->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
         connect(controller, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
         if (controller->sensor())
             connect(controller->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);

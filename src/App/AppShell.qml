@@ -138,9 +138,10 @@ Item {
             host: root.app ? root.app.notesHost : null
             inWorkspace: !!root.app && root.app.workspace.inWorkspace
             workspaceName: root.app ? root.app.workspace.name : ""
+            recordButtonRoom: recordFab.width + 32
         }
     }
-    Component { id: askPage; AskPage { host: root.app.askHost } }
+    Component { id: askPage; AskPage { host: root.app.askHost; recordButtonRoom: recordFab.width + 32 } }
     Component { id: dictationPage; DictationPage { host: root.app.dictationPageHost } }
     Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
     Component { id: membersPage; MembersPage { store: root.app.workspace } }

@@ -116,4 +116,12 @@ QUrl desktopSignUpURL(const QUrl &web, const QString &state)
     return url;
 }
 
+QString webPlace(const QUrl &web)
+{
+    const QString host = web.host();
+    if (host.isEmpty() || !QHostAddress(host).isNull() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the web");
+    return host;
+}
+
 } // namespace Velto::Backend

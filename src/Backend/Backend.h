@@ -40,6 +40,11 @@ struct BaseUrls {
     QUrl of(Host host) const { return host == Host::Api ? api : web; }
 };
 
+/// The web app as running text names the place ("on this computer, your
+/// phone and velto.app"): its host name, or "the web" when the host is a
+/// bare address (an IP address or localhost), which names no place.
+QString webPlace(const QUrl &web);
+
 /// The browser page that signs in a desktop: <web>/desktop/sign-in?state=...
 QUrl desktopSignInURL(const QUrl &web, const QString &state);
 /// The sign-up page, which leads on to the sign-in page for `state`:

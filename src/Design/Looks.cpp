@@ -72,7 +72,7 @@ QString Looks::brandTilePicture(const QString &provider)
 
 QString Looks::brandTileLetter(const QString &provider)
 {
-    const QString name = Velto::IntegrationMeta::name(provider);
+    const QString name = Velto::IntegrationMeta::tileName(provider);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
     const qsizetype end = finder.toNextBoundary();
     return end > 0 ? name.left(end) : QString();

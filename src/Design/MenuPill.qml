@@ -59,6 +59,6 @@ T.AbstractButton {
     onClicked: {
         const rows = Looks.menuPillRows(root.value, root.options)
         const items = rows.map(r => PopUp.item(r.title, "", r.checked, () => root.pick(r.id)))
-        PopUp.show(items, root)
+        PopUp.showUnder(items, root)
     }
 }

@@ -111,6 +111,16 @@ QVariantList PopUp::rowsFor(const QJSValue &items)
 
 bool PopUp::show(const QJSValue &items, QQuickItem *from)
 {
+    return open(items, from, false);
+}
+
+bool PopUp::showUnder(const QJSValue &items, QQuickItem *from)
+{
+    return open(items, from, true);
+}
+
+bool PopUp::open(const QJSValue &items, QQuickItem *from, bool under)
+{
     if (!from || !from->window() || !from->window()->contentItem())
         return false;
     QQmlEngine *engine = qmlEngine(from);
@@ -130,7 +140,13 @@ bool PopUp::show(const QJSValue &items, QQuickItem *from)
     // The menu removes itself once closed.
     menu->setParent(host);
     QQmlEngine::setObjectOwnership(menu, QQmlEngine::JavaScriptOwnership);
-    QMetaObject::invokeMethod(menu, "openAtPointer");
+    if (under) {
+        const QPointF at = from->mapToItem(host, QPointF(0, from->height() + 4));
+        QMetaObject::invokeMethod(menu, "openAt", Q_ARG(double, at.x()), Q_ARG(double, at.y()),
+                                  Q_ARG(double, from->width()));
+    } else {
+        QMetaObject::invokeMethod(menu, "openAtPointer");
+    }
     return true;
 }
 

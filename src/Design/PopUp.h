@@ -55,11 +55,15 @@ public:
     /// false is returned. Choosing an entry runs its action once; dismissing
     /// runs none.
     Q_INVOKABLE bool show(const QJSValue &items, QQuickItem *from);
+    /// The same for a picker: the menu drops from under `from`, its left
+    /// edge on the box's and at least as wide, wherever the box was clicked.
+    Q_INVOKABLE bool showUnder(const QJSValue &items, QQuickItem *from);
 
     /// The rows of JS items, as the menu view reads them.
     static QVariantList rowsFor(const QJSValue &items);
 
 private:
+    static bool open(const QJSValue &items, QQuickItem *from, bool under);
     QJSValue make(const QString &title, const QString &symbol, bool checked, const QString &kind,
                   const QJSValue &action);
 };

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Velto.Controls as Plain
 import Velto.Design
 
-// The menu PopUp.show opens at the pointer: rows as C++ decided them,
-// actions from the caller's items. Removes itself once closed.
+// The menu PopUp.show opens at the pointer (showUnder: under a picker's
+// box): rows as C++ decided them, actions from the caller's items. Removes
+// itself once closed.
 Menu {
     id: menu
     property var entries: []
@@ -57,6 +58,18 @@ Menu {
     }
 
     function openAtPointer() {
+        fill()
+        menu.popup()
+    }
+
+    /// Opens at (x, y) of the window's content, at least `minWidth` wide.
+    function openAt(x: real, y: real, minWidth: real) {
+        fill()
+        menu.width = Math.max(menu.implicitWidth, minWidth)
+        menu.popup(x, y)
+    }
+
+    function fill() {
         for (let i = 0; i < rows.length; ++i) {
             const r = rows[i]
             if (r.kind === "separator") {
@@ -76,7 +89,6 @@ Menu {
                 "icon.height": 15
             }))
         }
-        menu.popup()
     }
 
     onClosed: {

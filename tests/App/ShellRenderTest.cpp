@@ -2,6 +2,7 @@
 // the real window file over a root object, to look at in the build folder
 // (shell-shots/). Each state must build without a single warning.
 
+#include "Features/Ask/AskPageHost.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Shell/RecordButtonModel.h"
@@ -93,6 +94,32 @@ TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)
     button->show(int(CaptureStore::State::paused), 192);
     shoot(QStringLiteral("record-paused"));
     EXPECT_EQ(find("recordClock")->property("text").toString(), QStringLiteral("Paused"));
+}
+
+TEST_F(ShellRenderTest, TheStopPillLeavesTheAskComposerClear)
+{
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    auto *button = window->findChild<RecordButtonModel *>(QStringLiteral("recordButtonModel"));
+    ASSERT_TRUE(button);
+    button->show(int(CaptureStore::State::recording), 4000);
+    model->setPage(Page::ask);
+    ASSERT_EQ(loadedPage(), QStringLiteral("AskPage"));
+    // Without the desk beside it the composer reaches the corner.
+    model->settings()->setSidebarCollapsed(true);
+    if (model->askHost()->deskShown())
+        model->askHost()->toggleDesk();
+    ASSERT_FALSE(model->askHost()->deskShown());
+    auto *composer = find("askComposerArea");
+    auto *stop = find("recordStopButton");
+    ASSERT_TRUE(composer && stop);
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    const QRectF pill = stop->mapRectToScene(stop->boundingRect());
+    EXPECT_FALSE(composer->mapRectToScene(composer->boundingRect()).intersects(pill))
+        << "the Stop pill over the composer's send button";
+    shoot(QStringLiteral("record-running-ask"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 }
 
 TEST_F(ShellRenderTest, TheWindowsKeysReachTheShell)

@@ -306,6 +306,22 @@ TEST(BackendPages, SignUpCarriesTheWholeSignInPage)
     EXPECT_EQ(next, signIn.path() + u'?' + signIn.query());
 }
 
+TEST(BackendPages, TheWebAppIsNamedByItsHostOrAsTheWeb)
+{
+    const struct {
+        const char *web;
+        const char *place;
+    } cases[] = {{"https://app.velto.test", "app.velto.test"},
+                 {"https://velto.app:8443/x", "velto.app"},
+                 {"http://127.0.0.1:8765", "the web"},
+                 {"http://[::1]:8765", "the web"},
+                 {"http://localhost:3000", "the web"},
+                 {"http://192.168.1.20", "the web"},
+                 {"", "the web"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Backend::webPlace(QUrl(QString::fromUtf8(c.web))), QString::fromUtf8(c.place)) << c.web;
+}
+
 TEST(BackendConfig, FallsBackToTheStandinForUnusableUrls)
 {
     const Backend::BaseUrls urls(QUrl(QStringLiteral("ftp://x")), QUrl());

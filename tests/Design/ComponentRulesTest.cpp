@@ -56,7 +56,11 @@ TEST(BrandTile, LetterOfTheDisplayNameWhenThereIsNoPicture)
     EXPECT_EQ(Looks::brandTilePicture(QStringLiteral("slack")), QString());
     EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("atlassian")), QStringLiteral("J"));
     EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("google")), QStringLiteral("G"));
-    EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("drive")), QStringLiteral("t")) << "\"the integration\"";
+    // The Google feature cards name their own service, and a provider this
+    // app does not know yet its own key, never "the integration".
+    EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("gmail")), QStringLiteral("G"));
+    EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("drive")), QStringLiteral("G"));
+    EXPECT_EQ(Looks::brandTileLetter(QStringLiteral("notion")), QStringLiteral("N"));
 }
 
 TEST(PersonCircle, PendingWinsOverLit)

@@ -42,6 +42,9 @@ import Velto.Design
 Item {
     property string events: ""
     property bool shown: false
+    function openUnder(from) {
+        shown = PopUp.showUnder([PopUp.item("Weekly sync", "", true, function() {})], from)
+    }
     function open(from) {
         shown = PopUp.show([
             PopUp.header("Move to"),
@@ -51,6 +54,7 @@ Item {
         ], from)
     }
     Rectangle { objectName: "button"; width: 80; height: 30 }
+    Rectangle { objectName: "pill"; x: 40; y: 120; width: 260; height: 32 }
 }
 )";
 } // namespace
@@ -97,4 +101,25 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
         EXPECT_EQ(scene.root()->property("events").toString(), choose ? QStringLiteral("second;") : QString());
         EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
     }
+}
+
+TEST(PopUp, APickersMenuDropsFromUnderItsBox)
+{
+    QuickScene scene;
+    ASSERT_TRUE(scene.load(kMenuPage));
+    QQuickItem *pill = scene.find("pill");
+    QMetaObject::invokeMethod(scene.root(), "openUnder", Q_ARG(QVariant, QVariant::fromValue<QObject *>(pill)));
+    ASSERT_TRUE(scene.root()->property("shown").toBool());
+    QObject *menu = nullptr;
+    for (QObject *child : scene.window()->contentItem()->children())
+        if (child->inherits("QQuickMenu"))
+            menu = child;
+    ASSERT_TRUE(menu);
+    // Wherever the pointer was, the menu's left edge is the box's and its
+    // top just under it, and it is no narrower than the box.
+    EXPECT_DOUBLE_EQ(menu->property("x").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(menu->property("y").toDouble(), 120 + 32 + 4);
+    EXPECT_GE(menu->property("width").toDouble(), 260);
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(scene.warnings().isEmpty()) << scene.warnings().join(u'\n').toStdString();
 }

@@ -39,7 +39,7 @@ QJsonObject noteOf(const NotesBook::Entry &entry)
 QString titleOf(const NotesBook::Entry &entry)
 {
     const QString title = entry.item.value(QStringLiteral("title")).toString();
-    return title.isEmpty() ? QStringLiteral("Untitled note") : title;
+    return title.isEmpty() ? QStringLiteral("Untitled recording") : title;
 }
 
 QJsonArray arrayOf(const QJsonValue &value)

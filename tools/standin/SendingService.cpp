@@ -149,7 +149,8 @@ Reply SendingService::real(Route route, const QString &owner, const RecordedRequ
         const QString key = body.value(s("projectKey")).toString();
         const int serial = ++m_serial;
         const QString ref = key + u'-' + QString::number(100 + serial);
-        addAction(note, {{s("id"), s("act_jira_%1").arg(serial)},
+        // The newest send comes first, as the service lists them.
+        m_actions[note].prepend(QJsonObject{{s("id"), s("act_jira_%1").arg(serial)},
                          {s("provider"), s("atlassian")},
                          {s("status"), s("pending")},
                          {s("externalUrl"), s("https://engines.atlassian.net/browse/") + ref},

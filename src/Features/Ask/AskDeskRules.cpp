@@ -111,7 +111,7 @@ QVariantMap sourceLook(const AskSource &source, const DateLabels::Context &conte
     return {{key("index"), index},
             {key("badge"), source.index ? QString::number(*source.index) : QString()},
             {key("kind"), source.kind == QStringLiteral("note") ? QStringLiteral("NOTE") : QStringLiteral("MEETING")},
-            {key("title"), source.title.value_or(QStringLiteral("Untitled note"))},
+            {key("title"), source.title.value_or(QStringLiteral("Untitled recording"))},
             {key("snippet"), source.snippet.value_or(QString())},
             {key("meta"), meta.join(QStringLiteral(" \u00B7 "))},
             {key("chip"), at ? clockFromMs(*at < -999 ? 0 : *at) : QString()},
@@ -199,7 +199,8 @@ QVariantMap actionLook(const AskAction &action)
         const QStringList bcc = p.member(QStringLiteral("bcc")).strings();
         look[key("bcc")] = bcc.isEmpty() ? QString() : QStringLiteral("Bcc ") + bcc.join(QStringLiteral(", "));
         look[key("subject")] = nonEmptyString(p.member(QStringLiteral("subject")));
-        look[key("body")] = nonEmptyString(p.member(QStringLiteral("body")));
+        // The service writes the body in Markdown; the card shows it read.
+        look[key("body")] = AskMarkdown::plain(nonEmptyString(p.member(QStringLiteral("body"))));
     } else if (action.kind == QStringLiteral("google_doc_edit")) {
         const QString text = documentText(p);
         preview = text.isEmpty() ? QStringLiteral("payload") : QStringLiteral("document");
@@ -230,7 +231,7 @@ QVariantMap personLook(const Person &person)
     for (const AskSource &source : person.sources) {
         const auto at = moment(source);
         rows << QVariantMap{{key("index"), source.index ? int(*source.index) : -1},
-                            {key("title"), source.title.value_or(QStringLiteral("Untitled note"))},
+                            {key("title"), source.title.value_or(QStringLiteral("Untitled recording"))},
                             {key("noteId"), source.noteId},
                             {key("moment"), at ? QVariant(*at) : QVariant(-1)}};
     }

@@ -544,6 +544,20 @@ void splitAt(QList<AskSpan> &spans, int at)
 
 } // namespace
 
+QString plain(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (const auto h = heading(trimmed)) {
+            line = h->text;
+            continue;
+        }
+        line = styled(line, {}, std::nullopt).text;
+    }
+    return lines.join(u'\n');
+}
+
 AskStyledText styled(const QString &text, const QSet<int> &known, std::optional<int> focus)
 {
     AskStyledText out = readInline(text).value_or(plainText(text));

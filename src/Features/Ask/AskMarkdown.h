@@ -98,6 +98,11 @@ QString hidingPartialMarker(const QString &text);
 /// `focus` lit. Unreadable text comes back plain.
 AskStyledText styled(const QString &text, const QSet<int> &known, std::optional<int> focus);
 
+/// Markdown as a plain reader sees it once drawn: line by line, heading
+/// marks and inline markers (emphasis, code, links as their words) gone,
+/// everything else, list marks and line breaks included, as written.
+QString plain(const QString &text);
+
 /// The number a "velto-cite://n" link cites, or nothing for any other link.
 std::optional<int> citation(const QString &link);
 /// What of an answer's link may be handed to the desktop, since answers

@@ -13,6 +13,9 @@ Item {
     id: root
     /// The page's model.
     property AskPageHost host: null
+    /// Room the shell's record button takes at the bottom-right corner,
+    /// margins included; wider while it is the Stop pill.
+    property real recordButtonRoom: 76
     objectName: "AskPage"
     clip: true
 
@@ -339,8 +342,11 @@ Item {
             objectName: "askComposerArea"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
-            x: (parent.width - width) / 2
-            width: Math.min(680, parent.width - 64)
+            // Centred, but clear of the shell's record button at the corner
+            // (over the desk column when that is shown).
+            readonly property real cornerRoom: root.deskColumn ? 0 : root.recordButtonRoom
+            x: Math.min((parent.width - width) / 2, parent.width - cornerRoom - width)
+            width: Math.min(680, parent.width - 64, parent.width - 32 - cornerRoom)
             spacing: 8
             topPadding: 6
 

@@ -3,6 +3,7 @@
 #include "Backend/APIError.h"
 #include "Backend/Endpoints.h"
 #include "Models/Integrations/IntegrationMeta.h"
+#include "Platform/Clipboard/Clipboard.h"
 #include "Platform/Clock.h"
 #include "Platform/UrlOpener.h"
 
@@ -117,6 +118,46 @@ void IntegrationsStore::clearMessages()
     set(m_lastError, std::optional<QString>());
 }
 
+QCoro::Task<> IntegrationsStore::openConsent(QUrl page, QString finishes, QString notice)
+{
+    QPointer<IntegrationsStore> self(this);
+    const quint64 generation = m_generation;
+    set(m_unopened, std::optional<UnopenedPage>());
+    // xdg-open answers late (or never finds a browser): the desktop's
+    // answer decides between the notice and the address to open by hand.
+    bool opened = false;
+    if (m_openPage)
+        opened = co_await m_openPage->openChecked(page);
+    if (!self || generation != self->m_generation)
+        co_return;
+    if (opened) {
+        set(m_notice, std::optional<QString>(notice));
+        co_return;
+    }
+    set(m_notice, std::optional<QString>());
+    set(m_unopened, std::optional<UnopenedPage>(UnopenedPage{page, finishes}));
+}
+
+QString IntegrationsStore::unopenedLine() const
+{
+    if (!m_unopened)
+        return {};
+    return s("Velto couldn't open your browser. Open this address in a browser to finish %1.").arg(m_unopened->finishes);
+}
+
+bool IntegrationsStore::copyUnopened()
+{
+    if (!m_unopened || !m_clipboard)
+        return false;
+    m_clipboard->setPlainText(m_unopened->address.toString(QUrl::FullyEncoded));
+    return true;
+}
+
+void IntegrationsStore::clearUnopened()
+{
+    set(m_unopened, std::optional<UnopenedPage>());
+}
+
 std::optional<Connection> IntegrationsStore::connection(const QString &id) const
 {
     for (const Connection &c : m_connections)
@@ -201,6 +242,7 @@ void IntegrationsStore::reset()
     m_connecting.reset();
     m_loading = false;
     m_slackAwaiting.clear();
+    m_unopened.reset();
     emit changed();
 }
 
@@ -280,11 +322,15 @@ QCoro::Task<> IntegrationsStore::cameForward()
         awaiting.remove(provider);
         if (!before.contains(provider))
             set(m_notice, std::optional<QString>(s("Connected ") + IntegrationMeta::name(provider)));
+        // Opened by hand and finished: the address has done its work.
+        if (m_unopened && m_unopened->finishes == s("connecting ") + IntegrationMeta::name(provider))
+            clearUnopened();
     }
     set(m_awaiting, awaiting);
     if (!m_slackAwaiting.isEmpty() && m_slack.size() > slackBefore) {
         set(m_slackAwaiting, QSet<QString>());
         set(m_notice, std::optional<QString>(s("Connected Slack")));
+        clearUnopened();
     }
 }
 
@@ -313,8 +359,10 @@ QCoro::Task<bool> IntegrationsStore::connect(QString provider, QStringList featu
         QSet<QString> awaiting = m_awaiting;
         awaiting.insert(provider);
         set(m_awaiting, awaiting);
-        openPage(*page);
-        set(m_notice, std::optional<QString>(s("Finish connecting %1 in your browser.").arg(IntegrationMeta::name(provider))));
+        const QString name = IntegrationMeta::name(provider);
+        co_await openConsent(*page, s("connecting ") + name, s("Finish connecting %1 in your browser.").arg(name));
+        if (!self || generation != self->m_generation)
+            co_return false;
         set(m_connecting, std::optional<QString>());
         co_return true;
     }
@@ -484,8 +532,9 @@ QCoro::Task<> IntegrationsStore::addToSlack()
                                                             : words(failure, fallback)));
     } else if (const std::optional<QUrl> page = browserAddress(answer->authorizeUrl)) {
         set(m_slackAwaiting, QSet<QString>{s("slack")});
-        openPage(*page);
-        set(m_notice, std::optional<QString>(s("Finish adding Velto to Slack in your browser.")));
+        co_await openConsent(*page, s("adding Velto to Slack"), s("Finish adding Velto to Slack in your browser."));
+        if (!self || generation != self->m_generation)
+            co_return;
     } else {
         set(m_lastError, std::optional<QString>(fallback));
     }

@@ -18,6 +18,7 @@
 namespace Velto {
 
 namespace Platform {
+class Clipboard;
 class Clock;
 class UrlOpener;
 } // namespace Platform
@@ -36,6 +37,14 @@ class IntegrationsStore : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
     Q_PROPERTY(QVariantList connectionRows READ connectionRows NOTIFY changed)
 public:
+    /// A consent page no browser could open: the address to open by hand
+    /// and what it finishes ("connecting Jira", "adding Velto to Slack").
+    struct UnopenedPage {
+        QUrl address;
+        QString finishes;
+        bool operator==(const UnopenedPage &) const = default;
+    };
+
     /// `clock` tells the age of cached options (the system time when none).
     IntegrationsStore(APIClient api, Platform::UrlOpener *openPage, Platform::Clock *clock = nullptr,
                       QObject *parent = nullptr);
@@ -56,6 +65,18 @@ public:
     /// Providers whose consent page was opened and not yet seen active.
     const QSet<QString> &awaiting() const { return m_awaiting; }
     bool slackAwaited() const { return !m_slackAwaiting.isEmpty(); }
+    /// The last consent page the desktop could not open, until it is
+    /// confirmed, another connect starts or its own box is dismissed (the
+    /// notice line timing out leaves it).
+    const std::optional<UnopenedPage> &unopened() const { return m_unopened; }
+    /// "Velto couldn't open your browser. Open this address in a browser to
+    /// finish …."; empty while nothing is unopened.
+    QString unopenedLine() const;
+    /// Where the unopened address is copied to (none: Copy does nothing).
+    void setClipboard(Platform::Clipboard *clipboard) { m_clipboard = clipboard; }
+    /// Puts the unopened address on the clipboard; false without one.
+    bool copyUnopened();
+    void clearUnopened();
 
     /// The page's notice line was dismissed: clears both sentences.
     Q_INVOKABLE void clearMessages();
@@ -114,6 +135,9 @@ private:
     template <typename T>
     void set(T &member, T value);
     void setBusy(const QString &key, bool on);
+    /// Opens a consent page; the notice when the desktop took it, else the
+    /// address to open by hand.
+    QCoro::Task<> openConsent(QUrl page, QString finishes, QString notice);
     QSet<QString> activeProviders() const;
     QDateTime now() const;
     QString errorText() const { return m_error.value_or(QString()); }
@@ -142,6 +166,8 @@ private:
     };
     QHash<QString, Fetched> m_resources;
     QSet<QString> m_slackAwaiting;
+    Platform::Clipboard *m_clipboard = nullptr;
+    std::optional<UnopenedPage> m_unopened;
     /// Bumped by reset(): work begun before it changes nothing when it ends.
     quint64 m_generation = 0;
 };

@@ -16,14 +16,21 @@ Rectangle {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        VeltoMark { size: 16 }
+        VeltoMark { id: mark; size: 16 }
         Text {
+            objectName: "askBarPlaceholder"
+            // Never under the key hint: cut short when the bar is narrow.
+            width: Math.max(0, Math.min(implicitWidth, keyBox.x - 10 - 14 - mark.width - 10))
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
             text: "Ask about this note"
             font: Theme.vtBody
             color: Theme.secondary
         }
     }
     Rectangle {
+        id: keyBox
+        objectName: "askBarKey"
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter

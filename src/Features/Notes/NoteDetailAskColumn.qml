@@ -16,6 +16,9 @@ Item {
     property NoteDetailPage page: NoteDetailPage {}
     /// Floating columns close; the docked one has no close control.
     property bool closable: false
+    /// Room the shell's record button takes at the bottom-right corner;
+    /// wider while it is the Stop pill.
+    property real recordButtonRoom: root.page.recordButtonRoom
 
     readonly property NoteAskColumnModel chat: NoteAskColumnModel {
         page: root.page
@@ -439,7 +442,7 @@ Item {
         anchors.bottomMargin: 14
         x: 14
         // Clear of the shell's record button at the corner.
-        width: parent.width - 14 - Math.max(14, root.page.recordButtonRoom)
+        width: parent.width - 14 - Math.max(14, root.recordButtonRoom)
         spacing: 8
         topPadding: 4
         AskComposer {

@@ -12,6 +12,8 @@
 #include "Features/Notes/UndoOffer.h"
 #include "Platform/Clipboard/Clipboard.h"
 
+#include <algorithm>
+
 #include <QtCore/QUuid>
 #include <QtGui/QKeySequence>
 
@@ -256,6 +258,15 @@ int NoteDetailPage::actionItemCount() const
 {
     const std::optional<NoteDetail> d = detail();
     return d ? int(d->actionItemList().size()) : 0;
+}
+
+int NoteDetailPage::doneActionItemCount() const
+{
+    const std::optional<NoteDetail> d = detail();
+    if (!d)
+        return 0;
+    const QList<ActionItem> items = d->actionItemList();
+    return int(std::count_if(items.begin(), items.end(), [](const ActionItem &item) { return item.isDone(); }));
 }
 
 bool NoteDetailPage::hasVideo() const

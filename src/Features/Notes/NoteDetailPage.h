@@ -164,6 +164,8 @@ public:
     bool tabsShown() const { return content() == NotePage::Content::ready && turnCount() > 0; }
     bool transcriptShown() const { return tabsShown() && m_tab == QStringLiteral("Transcript"); }
     int actionItemCount() const;
+    /// The action items the note counts as done (the rest are its "open").
+    int doneActionItemCount() const;
     bool hasVideo() const;
     QString activeSummaryId() const;
     NotePageRows *rows() const { return m_rows; }

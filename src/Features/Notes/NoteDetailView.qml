@@ -27,6 +27,8 @@ Item {
     property string backLabel: "All notes"
     property string workspaceName: ""
     property bool inWorkspace: false
+    /// Room the shell's record button takes at the bottom-right corner.
+    property real recordButtonRoom: root.page.recordButtonRoom
     signal back()
     signal deleteAsked()
     signal copyAsked()
@@ -321,6 +323,7 @@ Item {
             width: parent.width - 1
             height: parent.height
             page: root.page
+            recordButtonRoom: root.recordButtonRoom
         }
     }
 
@@ -335,8 +338,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 18 - (1 - shown) * (height + 18)
         // Centred, but clear of the shell's record button at the corner.
-        width: Math.min(520, reading.width - 24 - root.page.recordButtonRoom)
-        x: Math.min((reading.width - width) / 2, reading.width - root.page.recordButtonRoom - width)
+        width: Math.min(520, reading.width - 24 - root.recordButtonRoom)
+        x: Math.min((reading.width - width) / 2, reading.width - root.recordButtonRoom - width)
         askKey: root.page.askKey
         onClicked: root.page.askBarClicked()
     }
@@ -367,6 +370,7 @@ Item {
                 width: parent.width - 1
                 height: parent.height
                 page: root.page
+                recordButtonRoom: root.recordButtonRoom
                 closable: true
             }
         }

@@ -209,6 +209,7 @@ void NotePageSheets::openSending(const QString &sheet)
                 self->sendChoseJira();
         };
         m_sendPanel = new SendToPanelState(noteId, m_page->actionItemCount(), std::move(api), deps, {jira, close}, this);
+        m_sendPanel->setDoneCount(m_page->doneActionItemCount());
         m_sendPanel->appear();
     } else {
         if (m_jira)
@@ -225,6 +226,7 @@ void NotePageSheets::openSending(const QString &sheet)
         };
         m_jira = new SendToJiraDialogState(noteId, m_page->actionItemCount(), host ? host->deps().integrations : nullptr,
                                            std::move(api), {integrations, sent, close}, this);
+        m_jira->setDoneCount(m_page->doneActionItemCount());
         m_jira->appear();
     }
     emit sendingChanged();

@@ -1,5 +1,6 @@
 #include "Features/Notes/NoteText.h"
 
+#include "Backend/Backend.h"
 #include "Backend/Endpoint.h"
 #include "Models/TextUnits.h"
 #include "Platform/Dialogs/SaveDialog.h"
@@ -60,7 +61,7 @@ QUrl webURL(const QString &id, const QUrl &webBase)
 
 QString webHost(const QUrl &webBase)
 {
-    return webBase.host();
+    return Backend::webPlace(webBase);
 }
 
 QString actionItems(const NoteDetail &note, const DateLabels::Context &context)

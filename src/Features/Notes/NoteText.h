@@ -18,7 +18,8 @@ namespace Velto::NoteText {
 /// segment. An empty URL for an empty id, "." or "..", which would name
 /// another page.
 QUrl webURL(const QString &id, const QUrl &webBase);
-/// The web app's host name, for "Open on <host>".
+/// The web app as a place, for "Open on <host>": its host name, or "the
+/// web" for a bare address.
 QString webHost(const QUrl &webBase);
 
 /// The title, abstract, takeaways, sections, action items, decisions, open

@@ -18,6 +18,9 @@ Item {
     /// The workspace an opened note's sharing names.
     property bool inWorkspace: false
     property string workspaceName: ""
+    /// Room the shell's record button takes at the bottom-right corner,
+    /// margins included; wider while it is the Stop pill.
+    property real recordButtonRoom: 76
     readonly property NotesPageModel model: NotesPageModel {
         objectName: "notesPageModel"
         host: root.host
@@ -76,6 +79,7 @@ Item {
             host: root.host
             inWorkspace: root.inWorkspace
             workspaceName: root.workspaceName
+            recordButtonRoom: root.recordButtonRoom
             tab: root.model.tab
             renaming: root.model.renaming
             findOpen: root.model.findOpen

@@ -75,7 +75,14 @@ bool OnboardingFlow::showsDots() const { return signedIn(); }
 
 QList<OnboardingStep> OnboardingFlow::dots() const
 {
-    return signedIn() ? OnboardingSteps::screens(user(), hasNotes()) : QList<OnboardingStep>{};
+    if (!signedIn())
+        return {};
+    // The questions counted as the account stood when the welcome was left:
+    // the answers given on the way (read back during the test recording)
+    // must not take their dots away under the user.
+    const User current = user();
+    const User asked = m_dotsUser && m_dotsUser->id == current.id ? *m_dotsUser : current;
+    return OnboardingSteps::screens(asked, hasNotes());
 }
 
 int OnboardingFlow::dotIndex() const
@@ -125,7 +132,8 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 
 QVariantMap OnboardingFlow::readyMap() const
 {
-    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost));
+    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost,
+                                                 m_voiceTried));
 }
 
 QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
@@ -204,6 +212,8 @@ void OnboardingFlow::reopenBrowser() { m_deps.session->reopenBrowser(); }
 
 void OnboardingFlow::advance()
 {
+    if (m_step == Step::welcomeBack && signedIn())
+        m_dotsUser = user();
     if (m_step == Step::voice && !m_hadNotes)
         m_hadNotes = m_deps.notes->loaded() && !m_deps.notes->notes().isEmpty();
     setStep(OnboardingSteps::next(m_step, user(), hasNotes()));
@@ -320,6 +330,7 @@ void OnboardingFlow::setupStepsChanged()
         m_voiceStep.reset(new VoiceStepModel(m_deps.voice, advanceFrom(Step::voice)));
         m_voiceStep->show();
     } else if (!voice && m_voiceStep) {
+        m_voiceTried = m_voiceTried || m_voiceStep->tried();
         m_voiceStep->leave();
         m_voiceStep.reset();
     }

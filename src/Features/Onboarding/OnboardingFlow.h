@@ -170,7 +170,11 @@ private:
     OnboardingStep m_step = OnboardingStep::welcomeBack;
     std::optional<QString> m_testNoteId;
     bool m_testPending = false;
+    /// A dictation came through on the voice step.
+    bool m_voiceTried = false;
     std::optional<bool> m_hadNotes;
+    /// The account as it stood when the welcome was left (the dots' questions).
+    std::optional<User> m_dotsUser;
     /// The welcome-back screen asked for the notes while it was shown.
     bool m_welcomeShown = false;
     struct Later {

@@ -5,7 +5,7 @@
 namespace Velto::ReadyTexts {
 
 Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
-            const QString &webHost)
+            const QString &webHost, bool triedVoice)
 {
     Ready r;
     r.title = QStringLiteral("You're set, ") + user.firstName();
@@ -17,7 +17,8 @@ Ready ready(const User &user, const std::optional<QString> &noteId, bool notePen
          QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and ") + webHost
              + QStringLiteral(".")},
         {QStringLiteral("mic"), QStringLiteral("Anywhere else"),
-         QStringLiteral("Hold ") + keyLabel + QStringLiteral(" and talk. You just tried it.")},
+         QStringLiteral("Hold ") + keyLabel
+             + (triedVoice ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."))},
     };
     r.button = noteId ? QStringLiteral("Open my first note") : QStringLiteral("Open Velto");
     r.footNote = notePending ? QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")

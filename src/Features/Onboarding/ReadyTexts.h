@@ -29,9 +29,10 @@ struct Ready {
 };
 
 /// `keyLabel`: the dictation key as running text names it; `webHost`: the
-/// web app's host name.
+/// web app as a place; `triedVoice`: a dictation came through on the voice
+/// step (only then does the key's line say it was just tried).
 Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
-            const QString &webHost);
+            const QString &webHost, bool triedVoice = true);
 
 /// {title, subtitle, features: [{symbol, title, detail}], button, footNote}.
 QVariantMap toMap(const Ready &ready);

@@ -115,6 +115,8 @@ void VoiceStepModel::show()
             if (now == m_lastSeen)
                 return;
             m_lastSeen = now;
+            if (now && now->words > 0)
+                m_tried = true;
             take(now);
         });
     }

@@ -88,6 +88,8 @@ public:
     QString footnote() const;
     QString typed() const { return m_typed; }
     void setTyped(const QString &typed);
+    /// A dictation with words finished while the step was on screen.
+    bool tried() const { return m_tried; }
     const LocalHold &localHold() const { return m_localHold; }
     KeyPicker *picker() const { return m_picker.get(); }
 
@@ -121,6 +123,7 @@ private:
     std::optional<VoiceResult> m_lastSeen;
     bool m_shown = false;
     bool m_wasRecording = false;
+    bool m_tried = false;
     std::unique_ptr<QObject> m_follow; // the reactions' context, cut at leave()
 };
 

@@ -40,6 +40,14 @@ QList<QStringList> rows(double width)
     return out;
 }
 
+QString laneOf(const TaskItem &task)
+{
+    for (const TaskLogic::Lane &lane : TaskLogic::lanes())
+        if (lane.id == task.status)
+            return task.status;
+    return TaskLogic::lanes().first().id;
+}
+
 QString cardKey(const QString &lane, const QString &taskId)
 {
     return lane + u'|' + taskId;
@@ -103,7 +111,7 @@ std::optional<Slot> slot(QPointF at, const CardDrag &drag, const QList<TaskItem>
     key.reserve(key.size() + 48);
     const qsizetype stem = key.size();
     for (const TaskItem &task : tasks) {
-        if (task.status != *lane || (task.index == drag.task.index && task.noteId == drag.task.noteId))
+        if (laneOf(task) != *lane || (task.index == drag.task.index && task.noteId == drag.task.noteId))
             continue;
         key.truncate(stem);
         key += task.noteId;
@@ -121,7 +129,7 @@ std::optional<Slot> slot(QPointF at, const CardDrag &drag, const QList<TaskItem>
 std::optional<Pick> pickUp(QPointF start, const QList<TaskItem> &tasks, const Geometry &geometry)
 {
     for (const TaskItem &task : tasks) {
-        const auto frame = geometry.cards.constFind(cardKey(task.status, task.id()));
+        const auto frame = geometry.cards.constFind(cardKey(laneOf(task), task.id()));
         if (frame != geometry.cards.constEnd() && frame->contains(start))
             return Pick{task, *frame};
     }

@@ -25,6 +25,11 @@ int lanesPerRow(double width);
 /// The lane ids in rows.
 QList<QStringList> rows(double width);
 
+/// The lane a task sits in: its status when that names a lane, else "open".
+/// A status of the service's own ("Done", "blocked") counts as open in the
+/// page's numbers, so its card stands in the To Do lane with the others.
+QString laneOf(const TaskItem &task);
+
 /// Frames of lanes (by lane id), cards (by cardKey) and gaps (by lane id).
 /// Keys name lanes and tasks, never positions, so a frame never speaks for
 /// another card while lanes reorder.

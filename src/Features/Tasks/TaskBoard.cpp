@@ -347,7 +347,7 @@ void TaskBoard::relayout()
     for (BoardLane *l : m_lanes) {
         QList<TaskItem> mine;
         for (const TaskItem &t : m_tasks)
-            if (t.status == l->laneId())
+            if (BoardRules::laneOf(t) == l->laneId())
                 mine.append(t);
         l->setEntries(BoardRules::entries(l->laneId(), mine, m_drag));
         l->setTargeted(m_drag && m_drag->slot && m_drag->slot->lane == l->laneId());

@@ -91,6 +91,9 @@ QCoro::Task<> UploadCenter::launch(int keepDays)
 
 void UploadCenter::kick()
 {
+    // Kicked when the gate opens: the items' words ("Waiting for you to
+    // sign in") follow at once, not only when the pass reaches them.
+    emit itemsChanged();
     spawn([](QPointer<UploadQueue> queue) -> QCoro::Task<> {
         if (queue)
             co_await queue->run();
@@ -204,7 +207,9 @@ QString UploadCenter::label(const UploadItem &item) const
     case UploadInfo::State::waiting:
         if (!m_online || item.upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Waiting for a connection");
-        if (item.upload.waitingFor == UploadInfo::Wait::signIn || !m_gate->signedIn())
+        // A recording held while the session was being restored (or after
+        // a sign-in) waits for nobody once the user is signed in.
+        if (!m_gate->signedIn())
             return QStringLiteral("Waiting for you to sign in");
         return QStringLiteral("Waiting to upload");
     case UploadInfo::State::uploading: return QStringLiteral("Uploading %1%").arg(item.percent());
@@ -254,7 +259,7 @@ std::optional<QString> UploadCenter::homeLine(const QString &id) const
     case UploadInfo::State::waiting:
         if (!m_online || upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Saved on this computer. It uploads when you are back online.");
-        if (upload.waitingFor == UploadInfo::Wait::signIn || !m_gate->signedIn())
+        if (!m_gate->signedIn())
             return QStringLiteral("Saved on this computer. It uploads once you sign in.");
         return QStringLiteral("Saved on this computer. Uploading in a moment.");
     case UploadInfo::State::uploading:

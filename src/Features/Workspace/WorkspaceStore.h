@@ -42,7 +42,7 @@ public:
     explicit WorkspaceStore(APIClient api, QObject *parent = nullptr);
 
     /// The web app's host, where a workspace is set up.
-    QString webHost() const { return m_api.baseUrls().web.host(); }
+    QString webHost() const { return Backend::webPlace(m_api.baseUrls().web); }
 
     std::optional<Workspace> current() const { return m_current; }
     bool inWorkspace() const { return m_current.has_value(); }

@@ -58,6 +58,19 @@ QString icon(const QString &key)
     return icons.value(key);
 }
 
+QString tileName(const QString &key)
+{
+    for (const GoogleFeature &feature : googleFeatures())
+        if (feature.feature == key)
+            return feature.label;
+    const QString known = name(key);
+    if (known != s("the integration") || key.isEmpty())
+        return known;
+    QString own = key;
+    own[0] = own[0].toUpper();
+    return own;
+}
+
 QStringList capabilities(const QString &provider)
 {
     static const QHash<QString, QStringList> lines{

@@ -35,6 +35,10 @@ const QSet<QString> &hiddenFromBrowse();
 QString name(const QString &provider);
 /// The logo's picture name, or empty (also for "custom").
 QString icon(const QString &key);
+/// What a tile without a picture takes its letter from, for a provider or
+/// a Google feature ("gmail", "drive"): the display name, the feature's
+/// label, else the key itself with a capital.
+QString tileName(const QString &key);
 /// The lines under "What you can do".
 QStringList capabilities(const QString &provider);
 

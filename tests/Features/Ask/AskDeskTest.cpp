@@ -173,7 +173,7 @@ TEST(AskDeskLooks, SourceCardsReadTheirBadgeKindMetaAndMoment)
         EXPECT_EQ(look["tooltip"].toString(), c.tooltip);
         EXPECT_EQ(look["meta"].toString(), c.meta);
         EXPECT_EQ(look["scrollId"].toString(), c.scrollId);
-        EXPECT_EQ(look["title"].toString(), "Untitled note");
+        EXPECT_EQ(look["title"].toString(), "Untitled recording");
     }
     AskSource quoted;
     quoted.snippet = "";
@@ -230,6 +230,11 @@ TEST(AskDeskLooks, ActionCardsPreviewEveryRecipientAndEveryUnknownPayload)
                  {"subject", JSONValue::number(1)}, {"body", str("")}}),
          "email",
          {{"to", "To a@x.org, b@x.org"}, {"cc", "Cc c@x.org"}, {"bcc", "Bcc hidden@x.org"}, {"subject", ""}, {"body", ""}}},
+        {"gmail_draft",
+         object({{"to", str("ada@x.org")},
+                  {"body", str("## Follow-up\n**Decided:** ship _Friday_, see [the board](https://x.org).\n- `cards` ready\n2 * 3 stays")}}),
+         "email",
+         {{"body", "Follow-up\nDecided: ship Friday, see the board.\n- cards ready\n2 * 3 stays"}}},
         {"gmail_send", str("not an object"), "email", {{"to", "To nobody yet"}, {"cc", ""}, {"bcc", ""}}},
         {"gmail_send", object({{"cc", list({})}}), "email", {{"to", "To nobody yet"}, {"cc", ""}}},
         {"google_doc_edit", object({{"mode", str("replace")}, {"replace", str("new")}}), "document",

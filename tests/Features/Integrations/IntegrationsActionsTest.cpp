@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "Platform/Sim/SimClipboard.h"
+
 using namespace Velto;
 using namespace Velto::Testing;
 using Velto::Standin::Reply;
@@ -300,4 +302,52 @@ TEST_F(IntegrationsActions, IdsGoIntoPathsAsOneEncodedSegment)
     EXPECT_EQ(sent.at(sent.size() - 2).rawPath, "/v1/integrations/a%2F..%2Fb%3Fc%23d/resources/cal%2Fendars");
     EXPECT_EQ(sent.last().rawPath, "/v1/integrations/a%2F..%2Fb%3Fc%23d");
     EXPECT_TRUE(service->connections(kOwner).isEmpty());
+}
+
+TEST_F(IntegrationsConnect, WithoutABrowserTheAddressWaitsToBeOpenedByHand)
+{
+    Platform::Sim::SimClipboard clipboard;
+    store->setClipboard(&clipboard);
+    service->seedDemo(kOwner);
+    runTask(store->refresh());
+    opener.succeeds = false;
+
+    // Reconnecting the expired Jira: no browser, so no "in your browser"
+    // notice but the address and why it shows; the wait for Jira stands.
+    EXPECT_TRUE(runTask(store->connect("atlassian")));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_FALSE(store->notice());
+    EXPECT_FALSE(store->connecting());
+    EXPECT_TRUE(store->awaiting().contains("atlassian"));
+    ASSERT_TRUE(store->unopened());
+    EXPECT_EQ(store->unopened()->address, opener.opened.at(0));
+    EXPECT_EQ(store->unopenedLine(),
+              "Velto couldn't open your browser. Open this address in a browser to finish connecting Jira.");
+    EXPECT_TRUE(store->copyUnopened());
+    EXPECT_EQ(clipboard.text, opener.opened.at(0).toString(QUrl::FullyEncoded));
+
+    // Opened by hand and allowed: confirmed, and the address goes.
+    decide(opener.opened.at(0), true);
+    runTask(store->cameForward());
+    EXPECT_EQ(store->notice(), QString("Connected Jira"));
+    EXPECT_FALSE(store->unopened());
+    EXPECT_EQ(store->unopenedLine(), QString());
+
+    // Slack the same way. The notice line timing out leaves the address;
+    // dismissing its own box forgets it.
+    runTask(store->addToSlack());
+    ASSERT_TRUE(store->unopened());
+    EXPECT_EQ(store->unopenedLine(),
+              "Velto couldn't open your browser. Open this address in a browser to finish adding Velto to Slack.");
+    store->clearMessages();
+    EXPECT_TRUE(store->unopened());
+    store->clearUnopened();
+    EXPECT_FALSE(store->unopened());
+    EXPECT_FALSE(store->copyUnopened());
+
+    // With a browser again, the usual notice and no address.
+    opener.succeeds = true;
+    EXPECT_TRUE(runTask(store->connect("microsoft")));
+    EXPECT_EQ(store->notice(), QString("Finish connecting Microsoft Teams & Outlook in your browser."));
+    EXPECT_FALSE(store->unopened());
 }

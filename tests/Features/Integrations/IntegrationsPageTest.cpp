@@ -61,8 +61,10 @@ TEST(IntegrationRows, SecondLineChipAndControlFollowProviderAndStatus)
         {"google", "active", QString("ada@example.com"), false, "ada@example.com", QString("Connected"), true, false},
         {"atlassian", "active", QString("engines.atlassian.net"), true, "engines.atlassian.net", QString("Connected"),
          true, false},
-        {"calcom", "expired", std::nullopt, true, "Connected", std::nullopt, false, true},
-        {"Google", "revoked", std::nullopt, true, "Connected", QString("Disconnected"), false, true},
+        {"calcom", "expired", std::nullopt, true, "Not connected", std::nullopt, false, true},
+        {"Google", "revoked", std::nullopt, true, "Not connected", QString("Disconnected"), false, true},
+        {"microsoft", "revoked", std::nullopt, true, "Not connected", QString("Disconnected"), false, true},
+        {"google", "expired", QString("ada@example.com"), true, "ada@example.com", std::nullopt, false, true},
         {"custom", "failing", QString("mcp"), false, "mcp", QString("Error"), false, true},
     };
     for (const Case &c : cases) {
@@ -232,16 +234,24 @@ TEST_F(IntegrationsPage, TheSeededAccountShowsEveryStatusTheGoogleCardsAndSlack)
     IntegrationsView view;
     view.setStore(store.get());
     runTask(store->refresh());
-    EXPECT_EQ(view.countLabel(), QString("3 connected"));
+    // Only the active connection counts and stands under "Connected"; the
+    // expired and the disconnected ones wait under "Needs reconnecting".
+    EXPECT_EQ(view.countLabel(), QString("1 connected"));
     EXPECT_TRUE(view.connectedShown());
+    EXPECT_TRUE(view.attentionShown());
     EXPECT_TRUE(view.googleShown());
+    ASSERT_EQ(view.rows().size(), 1);
     const QVariantMap google = byKey(view.rows(), "id", "conn_google");
     EXPECT_EQ(google.value("line"), QString("Auto-join on"));
     EXPECT_EQ(google.value("tooltip"), QString("Manage Google Calendar"));
     EXPECT_FALSE(google.value("reconnect").toBool());
-    const QVariantMap jira = byKey(view.rows(), "id", "conn_jira");
+    ASSERT_EQ(view.attentionRows().size(), 2);
+    const QVariantMap jira = byKey(view.attentionRows(), "id", "conn_jira");
     EXPECT_FALSE(jira.value("chip").isValid());
     EXPECT_TRUE(jira.value("reconnect").toBool());
+    const QVariantMap teams = byKey(view.attentionRows(), "provider", "microsoft");
+    EXPECT_EQ(teams.value("chip"), QString("Disconnected"));
+    EXPECT_NE(teams.value("line"), QString("Auto-join on"));
 
     const QVariantList features = view.features();
     ASSERT_EQ(features.size(), 2);

@@ -357,4 +357,32 @@ Item {
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
 }
 
+TEST(AskBarRender, ThePlaceholderStopsShortOfTheKeyHint)
+{
+    // From roomy to the narrowest a page gives it: the words never run
+    // under the key's box.
+    for (const int width : {520, 220, 150}) {
+        Host host;
+        ASSERT_TRUE(host.load(QByteArray(R"(
+import QtQuick
+import Velto.NotesPage
+Item {
+    NoteDetailAskBar { objectName: "bar"; x: 10; y: 10; width: )") + QByteArray::number(width) + R"(; askKey: "Ctrl+J" }
+})",
+                              {width + 20, 64}))
+            << host.warnings().join(u'\n').toStdString();
+        QQuickItem *words = host.one("askBarPlaceholder");
+        QQuickItem *key = host.one("askBarKey");
+        ASSERT_TRUE(words && key);
+        const QRectF wordsAt = words->mapRectToScene(words->boundingRect());
+        const QRectF keyAt = key->mapRectToScene(key->boundingRect());
+        EXPECT_LE(wordsAt.right(), keyAt.left()) << width;
+        if (width == 520) {
+            EXPECT_EQ(words->property("truncated").toBool(), false);
+        }
+        host.shoot(QStringLiteral("ask-bar-%1.png").arg(width));
+        EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join(u'\n').toStdString();
+    }
+}
+
 #include "NoteViewsRenderTest.moc"

@@ -227,7 +227,7 @@ TEST_F(NotesPageTest, ContextMenuWithAndWithoutALocalFolder)
     };
     EXPECT_EQ(keys("a"), (QStringList{"rename", "copy", "web", "separator", "delete"}));
     EXPECT_EQ(keys("b"), (QStringList{"rename", "copy", "reveal", "web", "separator", "delete"}));
-    EXPECT_EQ(model->menu("b")[3].toMap()["title"].toString(), "Open on " + server.baseUrl().host());
+    EXPECT_EQ(model->menu("b")[3].toMap()["title"].toString(), "Open on the web") << "a bare address names no place";
 
     model->menuAction("b", "reveal");
     EXPECT_EQ(reveal.revealed, QStringList{QDir(root()).filePath("rec1")});

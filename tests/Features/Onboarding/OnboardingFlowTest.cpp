@@ -137,6 +137,14 @@ TEST_F(OnboardingFlowTest, ANewUserAnswersGoesBackTakesTheTestAndHandsItsNoteBac
     EXPECT_EQ(flow.step(), Step::test);
     EXPECT_EQ(flow.firstNote(), nullptr) << "the choice left the screen";
     EXPECT_EQ(flow.dotIndex(), 5) << "the test lights the first-note dot";
+    // The account read back during the recording carries the answers: the
+    // questions already asked keep their dots.
+    server.on("GET", kMe, Reply::json(account("u1", {{"onboarded", false}, {"onboardingRole", "founder"},
+                                                     {"onboardingSource", "search"}})));
+    runTask(session->refreshUser());
+    ASSERT_EQ(session->currentUser().onboardingRole, QStringLiteral("founder"));
+    EXPECT_EQ(flow.dotCount(), 7);
+    EXPECT_EQ(flow.dotIndex(), 5);
     EXPECT_EQ(flow.testRole(), QStringLiteral("founder")) << "the answer given here, not the account's";
     EXPECT_EQ(asks, 1);
 

@@ -155,6 +155,10 @@ TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKey)
     EXPECT_EQ(r.features.at(1).detail,
               QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and app.velto.test."));
     EXPECT_EQ(r.features.at(2), (ReadyTexts::Feature{"mic", "Anywhere else", "Hold Alt Space and talk. You just tried it."}));
+    // The voice step skipped: nothing was tried, and the line says no more.
+    const auto skipped = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, QStringLiteral("Alt Space"),
+                                           kHost, false);
+    EXPECT_EQ(skipped.features.at(2).detail, QStringLiteral("Hold Alt Space and talk, in any app."));
 }
 
 namespace {

@@ -161,11 +161,27 @@ TEST_F(BoardSlot, APickUpNeedsAFrameUnderTheStart)
     EXPECT_EQ(picked->frame, QRectF(436, 110, 184, 60));
     EXPECT_FALSE(pickUp({500, 105}, tasks, geometry)) << "between two cards";
     EXPECT_FALSE(pickUp({500, 280}, tasks, geometry)) << "the lane's empty part";
-    // A task whose status is no lane has no frame there, and one that has
-    // not reported its frame yet cannot be picked.
+    // A task whose status is no lane stands in To Do and is picked from
+    // there; one that has not reported its frame yet cannot be picked.
     tasks.append(task("x/0", "blocked"));
+    tasks.append(task("y/0", "open"));
     geometry.cards.insert(cardKey("open", "x/0"), {8, 120, 184, 60});
-    EXPECT_FALSE(pickUp({100, 130}, tasks, geometry));
+    const auto blocked = pickUp({100, 130}, tasks, geometry);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->task.id(), "x/0");
+    EXPECT_FALSE(pickUp({100, 250}, tasks, geometry)) << "y/0 has no frame yet";
+}
+
+TEST(BoardRules, EveryStatusHasALane)
+{
+    const struct {
+        const char *status;
+        const char *lane;
+    } cases[] = {{"open", "open"},         {"in_progress", "in_progress"}, {"in_review", "in_review"},
+                 {"done", "done"},         {"Done", "open"},               {"blocked", "open"},
+                 {"", "open"},             {"IN_PROGRESS", "open"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(laneOf(task("n/0", c.status)), QLatin1String(c.lane)) << c.status;
 }
 
 TEST(BoardEntries, WhatALaneShowsDuringADrag)

@@ -6,6 +6,7 @@
 // report them.
 
 #include "Features/Tasks/TaskBoard.h"
+#include "Features/Tasks/TaskLogic.h"
 #include "Features/Tasks/TaskViews.h"
 #include "Platform/Sim/SimCursorStack.h"
 #include "TasksServerFixture.h"
@@ -274,4 +275,51 @@ TEST_F(TaskBoardTest, AGestureThatStartsOffTheCardsPicksNothing)
     board.ended(cardAt("open", "wk/0"));
     board.setPressing(false);
     EXPECT_EQ(cursors.pushes, 0);
+}
+
+TEST(TaskBoardLanes, EveryOpenTaskSitsInALane)
+{
+    // Statuses the service keeps as they were written: the page counts
+    // them open, so the board shows them in To Do, and a drag moves them.
+    TasksServer server;
+    ASSERT_TRUE(server.start());
+    server.putNote("wk", "Weekly",
+                   {TasksServer::item("A"), TasksServer::item("Check the constants", "Done"),
+                    TasksServer::item("Later", "blocked"), TasksServer::item("R", "in_review"),
+                    TasksServer::item("Z", "done")});
+    auto store = server.loadedStore();
+    TaskBoard board;
+    board.setStore(store.get());
+
+    QStringList shown;
+    int open = 0;
+    for (QObject *o : board.lanes()) {
+        auto *lane = qobject_cast<BoardLane *>(o);
+        for (const BoardRules::Entry &e : lane->entries())
+            shown << e.task.text.value_or("");
+        if (lane->laneId() != u"done")
+            open += lane->count();
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"A", "Check the constants", "Later", "R", "Z"}));
+    EXPECT_EQ(open, TaskLogic::counts(store->tasks(), {}).open);
+    QStringList todo;
+    for (const BoardRules::Entry &e : board.lane("open")->entries())
+        todo << e.task.text.value_or("");
+    EXPECT_EQ(todo, (QStringList{"A", "Check the constants", "Later"}));
+
+    // Dropped on Completed, the task leaves To Do and its status is sent.
+    board.recordLane("open", {0, 0, 200, 600});
+    board.recordLane("done", {214, 0, 200, 600});
+    board.recordCard("open", "wk/1", {8, 110, 184, 60});
+    board.setPressing(true);
+    board.dragged({100, 140}, {300, 300});
+    board.ended({300, 300});
+    board.setPressing(false);
+    ASSERT_TRUE(server.settle(*store));
+    EXPECT_EQ(server.service->find(server.service->identityAt("wk", 1))->item.value("status"), "done");
+    todo.clear();
+    for (const BoardRules::Entry &e : board.lane("open")->entries())
+        todo << e.task.text.value_or("");
+    EXPECT_EQ(todo, (QStringList{"A", "Later"}));
 }

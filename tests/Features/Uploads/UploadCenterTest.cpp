@@ -112,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Waiting for a connection"), QStringLiteral("Upload now"), kOffline},
         TextCase{"signedOut", waitingFor(Wait::server), true, false, QStringLiteral("Waiting for you to sign in"),
                  std::nullopt, kSignIn},
-        TextCase{"waitsForSignIn", waitingFor(Wait::signIn), true, true, QStringLiteral("Waiting for you to sign in"),
-                 QStringLiteral("Upload now"), kSignIn},
+        // Held for the sign-in before the session came back: signed in
+        // now, it is only waiting for its turn.
+        TextCase{"heldForSignInWhileSignedIn", waitingFor(Wait::signIn), true, true, QStringLiteral("Waiting to upload"),
+                 QStringLiteral("Upload now"), kMoment},
+        TextCase{"waitsForSignIn", waitingFor(Wait::signIn), true, false, QStringLiteral("Waiting for you to sign in"),
+                 std::nullopt, kSignIn},
         TextCase{"waitsForServer", waitingFor(Wait::server), true, true, QStringLiteral("Waiting to upload"),
                  QStringLiteral("Upload now"), kMoment},
         TextCase{"uploading", item(QStringLiteral("r"), State::uploading, QStringLiteral("Recall review"), 2, 3), true,

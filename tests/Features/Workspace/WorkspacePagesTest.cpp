@@ -72,8 +72,8 @@ TEST_F(MembersPageDecisions, ThreeStatesAndTheirLines)
     runTask(store->load());
     EXPECT_EQ(view.state(), QStringLiteral("none"));
     EXPECT_EQ(view.subtitle(), QStringLiteral("You're not in a workspace yet."));
-    EXPECT_EQ(view.noWorkspaceLine(), QStringLiteral("Turn your account into a workspace on ")
-                                          + server.baseUrl().host() + " to invite your team.");
+    // The stand-in's bare address names no place.
+    EXPECT_EQ(view.noWorkspaceLine(), QStringLiteral("Turn your account into a workspace on the web to invite your team."));
 }
 
 TEST_F(MembersPageDecisions, TilesFallBackUntilTheirNumbersArrive)

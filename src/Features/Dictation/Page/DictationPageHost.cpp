@@ -237,6 +237,14 @@ void DictationPageHost::phaseChanged()
     emit changed();
 }
 
+void DictationPageHost::synced()
+{
+    // The service counts a dictation only once it is uploaded: the day's
+    // words and the service's list are asked again then, on screen.
+    if (m_onScreen)
+        spawn(m_deps.store->refresh());
+}
+
 void DictationPageHost::keyPickerAsked()
 {
     if (!m_onScreen || !m_deps.takeKeyPickerRequest || !m_deps.takeKeyPickerRequest())

@@ -171,6 +171,9 @@ public:
 
     /// The controller's phase changed.
     void phaseChanged();
+    /// The service stored this computer's new dictations (the sync's
+    /// `stored`): the page, while on screen, loads its numbers again.
+    void synced();
     /// The key picker was asked for (AppModel.wantsKeyPicker).
     void keyPickerAsked();
     /// Something the page shows changed outside the store.

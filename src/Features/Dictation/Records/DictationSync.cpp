@@ -319,6 +319,8 @@ QCoro::Task<> DictationSync::drainOnce()
                     self->m_refusal = {};
                 self->log(batchLine(window.items.size(), *answer));
                 self->setKeepText(answer->keepText);
+                if (answer->stored > 0)
+                    emit self->stored();
             }
         }
         if (!window.edits.isEmpty()) {

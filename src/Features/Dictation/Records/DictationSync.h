@@ -125,6 +125,9 @@ public:
 signals:
     /// A drain loop ended (tests wait on it).
     void drained();
+    /// The service stored new dictations of this computer: its numbers and
+    /// list now count them.
+    void stored();
     void rewriteEnded();
 
 private:

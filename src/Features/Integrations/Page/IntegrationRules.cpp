@@ -12,6 +12,9 @@ const QString kGoogleScopePrefix = QStringLiteral("https://www.googleapis.com/au
 
 QString rowLine(const Connection &connection, bool autoJoin)
 {
+    // A connection that lapsed neither joins meetings nor is "Connected".
+    if (!connection.isActive())
+        return connection.accountLabel.value_or(QStringLiteral("Not connected"));
     if (autoJoin && calendarProvider(connection.provider))
         return QStringLiteral("Auto-join on");
     return connection.accountLabel.value_or(QStringLiteral("Connected"));

@@ -16,8 +16,9 @@ class IntegrationsStore;
 /// record: plain functions of the records, so each rule is tested alone.
 namespace IntegrationRules {
 
-/// The connection row's second line: "Auto-join on" for a calendar
-/// provider while auto-join is on, else the account label or "Connected".
+/// The connection row's second line: "Auto-join on" for an active calendar
+/// provider while auto-join is on, else the account label, or "Connected"
+/// ("Not connected" for a connection that is not active).
 QString rowLine(const Connection &connection, bool autoJoin);
 
 /// The row's status chip (none for an expired connection) and whether it

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Velto.Design
 import Velto.Shell
 import Velto.Integrations
@@ -153,6 +154,27 @@ Item {
                 }
 
                 IntegrationSection {
+                    objectName: "attentionSection"
+                    width: column.width
+                    visible: root.view.attentionShown
+                    title: "Needs reconnecting"
+                    Column {
+                        width: column.width
+                        spacing: 8
+                        Repeater {
+                            model: root.view.attentionRows
+                            ConnectionRow {
+                                required property var modelData
+                                width: column.width
+                                row: modelData
+                                onOpen: root.view.openDetail(modelData.id)
+                                onReconnect: root.view.reconnect(modelData.provider)
+                            }
+                        }
+                    }
+                }
+
+                IntegrationSection {
                     objectName: "googleSection"
                     width: column.width
                     visible: root.view.googleShown
@@ -288,6 +310,86 @@ Item {
                             color: Theme.secondary
                             wrapMode: Text.Wrap
                         }
+                    }
+                }
+            }
+        }
+    }
+
+    // A consent page no browser could open: its address, to open by hand.
+    Rectangle {
+        objectName: "unopenedBox"
+        visible: root.view.unopenedAddress !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(560, parent.width - 48)
+        height: unopenedColumn.implicitHeight + 24
+        radius: 12
+        // Opaque: it floats over the cards.
+        color: Qt.rgba(24 / 255, 24 / 255, 28 / 255, 0.98)
+        border.width: 1
+        border.color: Theme.hairline
+        Column {
+            id: unopenedColumn
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+            RowLayout {
+                width: parent.width
+                spacing: 8
+                Text {
+                    objectName: "unopenedLine"
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: root.view.unopenedLine
+                    font: Theme.vtBody
+                    color: Theme.secondary
+                }
+                VeltoButton {
+                    objectName: "dismissUnopened"
+                    Layout.alignment: Qt.AlignTop
+                    variant: ButtonLook.Ghost
+                    size: ButtonLook.Small
+                    iconOnly: true
+                    symbol: "xmark"
+                    Accessible.name: "Dismiss"
+                    onClicked: root.view.dismissAddress()
+                }
+            }
+            Rectangle {
+                width: parent.width
+                implicitHeight: addressRow.implicitHeight + 16
+                height: implicitHeight
+                radius: 10
+                color: Theme.fill
+                border.color: Theme.hairline
+                RowLayout {
+                    id: addressRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    anchors.leftMargin: 12
+                    spacing: 8
+                    TextEdit {
+                        objectName: "unopenedAddress"
+                        Layout.fillWidth: true
+                        text: root.view.unopenedAddress
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        textFormat: TextEdit.PlainText
+                        font: Theme.vtMono
+                        color: Theme.text
+                        selectionColor: Theme.alpha(Theme.primary, 0.5)
+                    }
+                    VeltoButton {
+                        objectName: "copyUnopened"
+                        Layout.alignment: Qt.AlignVCenter
+                        variant: ButtonLook.Secondary
+                        size: ButtonLook.Small
+                        text: root.view.addressCopied ? "Copied" : "Copy"
+                        onClicked: root.view.copyAddress()
                     }
                 }
             }

@@ -7,6 +7,8 @@
 #include "Models/Integrations/IntegrationMeta.h"
 #include "Platform/Lifecycle/ApplicationHost.h"
 
+#include <algorithm>
+
 namespace Velto {
 
 namespace {
@@ -43,14 +45,16 @@ void IntegrationsView::setHost(QObject *host)
 
 QString IntegrationsView::countLabel() const
 {
-    if (!m_store || m_store->connections().isEmpty())
+    if (!m_store)
         return {};
-    return QStringLiteral("%1 connected").arg(m_store->connections().size());
+    const auto active = std::count_if(m_store->connections().begin(), m_store->connections().end(),
+                                      [](const Connection &c) { return c.isActive(); });
+    return active == 0 ? QString() : QStringLiteral("%1 connected").arg(active);
 }
 
 bool IntegrationsView::connectedShown() const
 {
-    return m_store && !m_store->connections().isEmpty();
+    return !countLabel().isEmpty();
 }
 
 bool IntegrationsView::googleShown() const
@@ -75,10 +79,54 @@ QString IntegrationsView::errorText() const
 
 QVariantList IntegrationsView::rows() const
 {
+    return connectionRows(true);
+}
+
+QVariantList IntegrationsView::attentionRows() const
+{
+    return connectionRows(false);
+}
+
+bool IntegrationsView::attentionShown() const
+{
+    if (!m_store)
+        return false;
+    return std::any_of(m_store->connections().begin(), m_store->connections().end(),
+                       [](const Connection &c) { return !c.isActive(); });
+}
+
+QString IntegrationsView::unopenedLine() const
+{
+    return m_store ? m_store->unopenedLine() : QString();
+}
+
+QString IntegrationsView::unopenedAddress() const
+{
+    return m_store && m_store->unopened() ? m_store->unopened()->address.toString(QUrl::FullyEncoded) : QString();
+}
+
+void IntegrationsView::copyAddress()
+{
+    if (!m_store || !m_store->copyUnopened())
+        return;
+    m_copiedAddress = unopenedAddress();
+    emit changed();
+}
+
+void IntegrationsView::dismissAddress()
+{
+    if (m_store)
+        m_store->clearUnopened();
+}
+
+QVariantList IntegrationsView::connectionRows(bool active) const
+{
     QVariantList out;
     if (!m_store)
         return out;
     for (const Connection &c : m_store->connections()) {
+        if (c.isActive() != active)
+            continue;
         const IntegrationRules::RowStatus status = IntegrationRules::rowStatus(c);
         const QString name = IntegrationMeta::name(c.provider);
         out << QVariantMap{{QStringLiteral("id"), c.id},

@@ -34,15 +34,26 @@ class IntegrationsView : public QObject {
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
     /// The connection id (detail) or provider key (connect) of the route.
     Q_PROPERTY(QString routeKey READ routeKey NOTIFY routeChanged)
-    /// "<n> connected"; empty when nothing is connected (no pill).
+    /// "<n> connected", active connections only; empty when none (no pill).
     Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)
     Q_PROPERTY(bool connectedShown READ connectedShown NOTIFY changed)
     Q_PROPERTY(bool googleShown READ googleShown NOTIFY changed)
     /// "loading", "error", "grid", "allConnected" or "empty".
     Q_PROPERTY(QString browse READ browse NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    /// The active connections, under "Connected":
     /// [{id, provider, name, line, chip (null for none), lit, reconnect, reconnecting, tooltip}]
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// Connections that are not active (expired, disconnected, failed), the
+    /// same rows, under "Needs reconnecting".
+    Q_PROPERTY(QVariantList attentionRows READ attentionRows NOTIFY changed)
+    Q_PROPERTY(bool attentionShown READ attentionShown NOTIFY changed)
+    /// Why a consent page waits to be opened by hand, and its address;
+    /// empty while a browser opened it.
+    Q_PROPERTY(QString unopenedLine READ unopenedLine NOTIFY changed)
+    Q_PROPERTY(QString unopenedAddress READ unopenedAddress NOTIFY changed)
+    /// The address went to the clipboard ("Copied" on the button).
+    Q_PROPERTY(bool addressCopied READ addressCopied NOTIFY changed)
     /// [{feature, label, hint, points, on, busy, button}]
     Q_PROPERTY(QVariantList features READ features NOTIFY changed)
     /// The browse grid: IntegrationRules::browseCard for each available entry.
@@ -71,6 +82,11 @@ public:
     QString browse() const;
     QString errorText() const;
     QVariantList rows() const;
+    QVariantList attentionRows() const;
+    bool attentionShown() const;
+    QString unopenedLine() const;
+    QString unopenedAddress() const;
+    bool addressCopied() const { return !m_copiedAddress.isEmpty() && m_copiedAddress == unopenedAddress(); }
     QVariantList features() const;
     QVariantList cards() const;
     QVariantList slackRows() const;
@@ -99,6 +115,10 @@ public:
     Q_INVOKABLE void unlink(const QString &identityId);
     /// The notice line was dismissed: clears the error, then the notice.
     Q_INVOKABLE void dismissNotice();
+    /// "Copy" beside the address no browser could open.
+    Q_INVOKABLE void copyAddress();
+    /// The address box's close button.
+    Q_INVOKABLE void dismissAddress();
 
 signals:
     void changed();
@@ -107,11 +127,13 @@ signals:
 
 private:
     void go(const QString &route, const QString &key);
+    QVariantList connectionRows(bool active) const;
 
     QPointer<IntegrationsStore> m_store;
     QPointer<QObject> m_host;
     QString m_route = QStringLiteral("list");
     QString m_routeKey;
+    QString m_copiedAddress;
 };
 
 } // namespace Velto

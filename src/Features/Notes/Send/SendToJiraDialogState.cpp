@@ -3,6 +3,7 @@
 #include "Backend/APIError.h"
 #include "Backend/Endpoints.h"
 #include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Notes/Send/SendToPanelState.h"
 
 namespace Velto {
 
@@ -75,9 +76,9 @@ QString SendToJiraDialogState::intro() const
 {
     const std::optional<Connection> connection = jira();
     const QString site = connection && connection->accountLabel ? *connection->accountLabel : QStringLiteral("your Jira site");
-    return QStringLiteral("Creates %1 issue%2, one per action item, in %3.")
+    return QStringLiteral("Creates %1 issue%2, one per action item%3, in %4.")
         .arg(m_itemCount)
-        .arg(m_itemCount == 1 ? QString() : QStringLiteral("s"), site);
+        .arg(m_itemCount == 1 ? QString() : QStringLiteral("s"), openAndDone(m_itemCount, m_doneCount), site);
 }
 
 std::optional<QString> SendToJiraDialogState::saved(const QString &key) const

@@ -57,6 +57,8 @@ public:
     std::optional<Connection> jira() const;
     QString state() const;
     int itemCount() const { return m_itemCount; }
+    /// How many of the items are done; set before the dialog shows.
+    void setDoneCount(int done) { m_doneCount = done; }
     QString intro() const;
     bool loading() const { return m_loading; }
     const QList<ResourceOption> &projects() const { return m_projects; }
@@ -99,6 +101,7 @@ private:
 
     const QString m_noteId;
     const int m_itemCount;
+    int m_doneCount = 0;
     QPointer<IntegrationsStore> m_store;
     const APIClient m_api;
     std::shared_ptr<const Callbacks> m_callbacks;

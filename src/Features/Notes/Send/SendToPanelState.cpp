@@ -35,11 +35,19 @@ SendToPanelState::SendToPanelState(QString noteId, int actionItemCount, APIClien
 
 SendToPanelState::~SendToPanelState() = default;
 
+QString openAndDone(int all, int done)
+{
+    if (done <= 0 || done > all)
+        return {};
+    return QStringLiteral(" (%1 open, %2 done)").arg(all - done).arg(done);
+}
+
 QString SendToPanelState::jiraLine() const
 {
     return QStringLiteral("Create %1 issue%2, one per action item")
-        .arg(m_actionItemCount)
-        .arg(m_actionItemCount == 1 ? QString() : QStringLiteral("s"));
+               .arg(m_actionItemCount)
+               .arg(m_actionItemCount == 1 ? QString() : QStringLiteral("s"))
+           + openAndDone(m_actionItemCount, m_doneCount);
 }
 
 bool SendToPanelState::settled(const NoteAction &action)

@@ -20,6 +20,11 @@ class Clock;
 class UrlOpener;
 } // namespace Platform
 
+/// " (<open> open, <done> done)" of `all` action items when some are
+/// done, so a count of issues adds up with the note's open count; empty
+/// otherwise.
+QString openAndDone(int all, int done);
+
 /// The "Send to apps" panel of one note: the Jira row for its action items
 /// and the receipts of its earlier sends, read again every 3 s while any of
 /// them is still under way and never after the panel has gone.
@@ -53,7 +58,10 @@ public:
     ~SendToPanelState() override;
 
     int actionItemCount() const { return m_actionItemCount; }
-    /// "Create <n> issue(s), one per action item".
+    /// How many of the action items are done; set before the panel shows.
+    void setDoneCount(int done) { m_doneCount = done; }
+    /// "Create <n> issue(s), one per action item", and, when some are done,
+    /// " (<open> open, <done> done)" so it adds up with the note's count.
     QString jiraLine() const;
     bool loaded() const { return m_loaded; }
     bool fetching() const { return m_actions.isEmpty() && !m_loaded; }
@@ -88,6 +96,7 @@ private:
 
     const QString m_noteId;
     const int m_actionItemCount;
+    int m_doneCount = 0;
     const APIClient m_api;
     Deps m_deps;
     Callbacks m_callbacks;

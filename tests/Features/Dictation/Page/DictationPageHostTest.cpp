@@ -390,4 +390,44 @@ TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers
     EXPECT_FALSE(host.weekDetail().isEmpty());
 }
 
+TEST(DictationPageStandinTest, ADictationTheServiceStoredCountsInTodaysWordsAndTheList)
+{
+    Standin::StandinServer server;
+    ASSERT_NE(server.start(), 0);
+    auto service = Standin::installDictation(server, Standin::bearerToken("tok"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    service->addSession(now.addMSecs(-10).toMSecsSinceEpoch(), QStringLiteral("inserted"), 7,
+                        QStringLiteral("Let's move the review to Thursday afternoon."), QStringLiteral("Kate"), 3000);
+    Platform::QtHttpTransport transport;
+    const APIClient api =
+        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
+    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(api));
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings(&defaults, &loginItem);
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers(monitor);
+    DictationPageHost host({.store = &store, .settings = &settings, .pickers = &pickers});
+    const auto wordsToday = [&] { return host.figures().value(0).toMap().value("value").toString(); };
+
+    host.appear();
+    ASSERT_TRUE(waitUntil([&] { return store.loaded() && !store.loading(); }));
+    EXPECT_EQ(wordsToday(), "7");
+
+    // This computer's dictation reaches the service after the page loaded;
+    // once the sync says so, the day's words and the list count it.
+    service->addSession(now.toMSecsSinceEpoch(), QStringLiteral("inserted"), 5,
+                        QStringLiteral("The constants are checked now."), QStringLiteral("Kate"), 2000);
+    host.synced();
+    ASSERT_TRUE(waitUntil([&] { return wordsToday() == "12"; })) << wordsToday().toStdString();
+    EXPECT_EQ(store.sessions().value(0).words, 5);
+
+    // Off screen nothing is asked.
+    host.disappear();
+    const auto asked = server.requests("GET", "/v1/dictation/stats").size();
+    host.synced();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requests("GET", "/v1/dictation/stats").size(), asked);
+}
+
 } // namespace

@@ -92,6 +92,9 @@ TEST_F(SendToJira, TheIntroAndTheButtonCountItems)
     connectJira({}, nullptr);
     reload();
     EXPECT_EQ(makeDialog(3)->intro(), "Creates 3 issues, one per action item, in your Jira site.");
+    auto mixed = makeDialog(3);
+    mixed->setDoneCount(3);
+    EXPECT_EQ(mixed->intro(), "Creates 3 issues, one per action item (0 open, 3 done), in your Jira site.");
 }
 
 TEST_F(SendToJira, ProjectAndIssueTypeFallbacks)

@@ -88,6 +88,10 @@ TEST_F(SendToPanel, TheJiraRowAndItsPlurals)
 {
     EXPECT_EQ(makePanel(1)->jiraLine(), "Create 1 issue, one per action item");
     EXPECT_EQ(makePanel(4)->jiraLine(), "Create 4 issues, one per action item");
+    // Some already done: the count adds up with the note's "5 open".
+    auto mixed = makePanel(6);
+    mixed->setDoneCount(1);
+    EXPECT_EQ(mixed->jiraLine(), "Create 6 issues, one per action item (5 open, 1 done)");
     auto none = makePanel(0);
     none->chooseJira();
     EXPECT_EQ(jira, 0) << "no Jira row without action items";
