@@ -52,14 +52,6 @@ struct HistoryLine {
     static HistoryLine fromJson(const QJsonObject &object);
 
     bool operator==(const HistoryLine &other) const;
-
-    /// Whether the history lists a dictation of `kind` with `words`: one
-    /// that was typed ("inserted"), or one whose words could not be typed
-    /// and were handed over instead ("failed" with words).
-    static bool listed(const QString &kind, qint64 words)
-    {
-        return kind == QLatin1String("inserted") || (kind == QLatin1String("failed") && words > 0);
-    }
 };
 
 } // namespace Velto

@@ -488,7 +488,7 @@ QList<HistoryLine> DictationHistory::recentNow(int limit)
             end = view.size();
         if (end > start) {
             std::optional<HistoryLine> line = decode(view.sliced(start, end - start));
-            if (line && HistoryLine::listed(line->kind, line->words))
+            if (line && line->kind == QLatin1String("inserted"))
                 inserted.append(std::move(*line));
         }
         start = end + 1;

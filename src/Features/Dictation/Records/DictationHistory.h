@@ -37,8 +37,7 @@ public:
     QCoro::Task<> append(HistoryLine line);
     /// Appends the "edited" marker of `clientKey` (counts 0, now as ts).
     QCoro::Task<> markEdited(QString clientKey);
-    /// Up to `limit` listed lines (HistoryLine::listed: typed, or not typed
-    /// with words) of the file's last 256 KiB, newest first.
+    /// Up to `limit` "inserted" lines of the file's last 256 KiB, newest first.
     QCoro::Task<QList<HistoryLine>> recent(int limit);
     /// Rewrites the file through `transform`; returns where `offset` moved.
     QCoro::Task<qint64> rewrite(qint64 offset, Transform transform);

@@ -315,11 +315,11 @@ QList<DictationSession> DictationStore::pick(const std::optional<QList<Dictation
         return *samples;
     if (!local.isEmpty())
         return local;
-    QList<DictationSession> listed;
+    QList<DictationSession> inserted;
     for (const DictationSession &s : sessions)
-        if (HistoryLine::listed(s.kind, s.words))
-            listed.append(s);
-    return listed;
+        if (s.kind == QLatin1String("inserted"))
+            inserted.append(s);
+    return inserted;
 }
 
 QList<DictationStore::HistoryDay> DictationStore::group(const QList<DictationSession> &sessions, const QDateTime &now,

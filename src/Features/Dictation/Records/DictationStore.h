@@ -90,8 +90,7 @@ public:
     /// The first page of the service's dictations, in its order.
     const QList<DictationSession> &serviceSessions() const { return m_sessions; }
     const QList<DictionaryTerm> &terms() const { return m_terms; }
-    /// This computer's listed dictations (typed, or not typed with words),
-    /// newest first.
+    /// This computer's typed dictations, newest first.
     const QList<DictationSession> &local() const { return m_local; }
     bool loaded() const { return m_loaded; }
     bool loading() const { return m_loading; }
@@ -109,7 +108,7 @@ public:
     /// all four at once; a second call while one runs returns at once.
     QCoro::Task<> refresh();
     Q_INVOKABLE void reload();
-    /// This computer's 200 newest listed dictations (nothing with samples).
+    /// This computer's 200 newest typed dictations (nothing with samples).
     QCoro::Task<> loadLocal(DictationHistory &history);
     QCoro::Task<> deleteSession(DictationSession session);
     QCoro::Task<> deleteAll();
@@ -117,9 +116,6 @@ public:
     QCoro::Task<bool> add(QString term, std::optional<QString> replacement = std::nullopt);
     QCoro::Task<> removeTerm(DictionaryTerm term);
 
-    /// The samples; else this computer's dictations when it has any; else
-    /// the service's listed ones (HistoryLine::listed), so a dictation whose
-    /// words were handed over untyped is listed, as the day's words count it.
     static QList<DictationSession> pick(const std::optional<QList<DictationSession>> &samples,
                                         const QList<DictationSession> &local, const QList<DictationSession> &sessions);
     /// Day sections in order of first appearance, in `zone`.

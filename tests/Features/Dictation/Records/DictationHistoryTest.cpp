@@ -222,13 +222,10 @@ TEST_F(DictationHistoryFile, AppendsInOrderAndReadsTheNewestInsertedLines)
     EXPECT_FALSE(edited.text);
     EXPECT_EQ(RecordsFolder::mode(history.path()), 0600);
 
-    // The typed lines and the failure that still has its words (not typed,
-    // handed over); never a draft or an edit marker.
     const QList<HistoryLine> recent = runTask(history.recent(200));
-    ASSERT_EQ(recent.size(), 3);
+    ASSERT_EQ(recent.size(), 2);
     EXPECT_EQ(recent[0].clientKey, QStringLiteral("k3"));
-    EXPECT_EQ(recent[1].clientKey, QStringLiteral("k2"));
-    EXPECT_EQ(recent[2].clientKey, QStringLiteral("k1"));
+    EXPECT_EQ(recent[1].clientKey, QStringLiteral("k1"));
     EXPECT_EQ(runTask(history.recent(1)).size(), 1);
     EXPECT_TRUE(runTask(history.recent(0)).isEmpty());
 }

@@ -189,7 +189,7 @@ TEST_F(DictationStoreTest, RefreshSendsAllFourAtOnceAndAppliesThemInOrder)
     EXPECT_EQ(store->serviceSessions(), service.sessions);
     EXPECT_EQ(store->terms(), service.terms);
     EXPECT_EQ(applied.last(), QStringLiteral("terms"));
-    EXPECT_EQ(store->sessions(), service.sessions) << "a dictation not typed but with words shows too";
+    EXPECT_EQ(store->sessions(), QList<DictationSession>{service.sessions[0]}) << "only inserted ones show";
     EXPECT_TRUE(store->hasAny());
 }
 
@@ -227,15 +227,10 @@ TEST_F(DictationStoreTest, PickPrefersSamplesThenThisComputerThenTheService)
 {
     const QList<DictationSession> samples{session(QStringLiteral("sample-1"), 1)};
     const QList<DictationSession> local{session(QStringLiteral("1-abc"), 2)};
-    const QList<DictationSession> remote{session(uuid(), 3), session(uuid(), 4, 1, QStringLiteral("cancelled")),
-                                         session(uuid(), 5, 4, QStringLiteral("failed")),
-                                         session(uuid(), 6, 0, QStringLiteral("failed")),
-                                         session(uuid(), 7, 2, QStringLiteral("draft"))};
+    const QList<DictationSession> remote{session(uuid(), 3), session(uuid(), 4, 1, QStringLiteral("cancelled"))};
     EXPECT_EQ(DictationStore::pick(samples, local, remote), samples);
     EXPECT_EQ(DictationStore::pick(std::nullopt, local, remote), local);
-    // Typed ones, and those whose words were handed over untyped; never a
-    // cancelled one, a failure without words or a draft.
-    EXPECT_EQ(DictationStore::pick(std::nullopt, {}, remote), (QList<DictationSession>{remote[0], remote[2]}));
+    EXPECT_EQ(DictationStore::pick(std::nullopt, {}, remote), QList<DictationSession>{remote[0]});
     EXPECT_EQ(DictationStore::pick(QList<DictationSession>{}, local, remote), QList<DictationSession>{});
 }
 
@@ -249,21 +244,12 @@ TEST_F(DictationStoreTest, LocalHistoryComesFromTheFileUnlessSamplesAreShown)
     typed.text = QStringLiteral("two words");
     runTask(history.append(typed));
     runTask(history.append(HistoryLine{2000, QStringLiteral("failed"), QStringLiteral("2000-bbbbbb")}));
-    HistoryLine untyped{3000, QStringLiteral("failed"), QStringLiteral("3000-cccccc")};
-    untyped.correction = QStringLiteral("no_field");
-    untyped.words = 3;
-    untyped.text = QStringLiteral("not typed here");
-    runTask(history.append(untyped));
 
     auto store = makeStore();
     runTask(store->loadLocal(history));
-    // The typed one and the one whose words could not be typed; not the
-    // failure without words.
-    ASSERT_EQ(store->local().size(), 2);
-    EXPECT_EQ(store->local()[0].id, QStringLiteral("3000-cccccc"));
-    EXPECT_EQ(store->local()[0].words, 3);
-    EXPECT_EQ(store->local()[1], (DictationSession{QStringLiteral("1000-aaaaaa"), 1000, QStringLiteral("inserted"),
-                                                   QStringLiteral("Kate"), 2, QStringLiteral("two words")}));
+    EXPECT_EQ(store->local(), (QList<DictationSession>{DictationSession{QStringLiteral("1000-aaaaaa"), 1000,
+                                                                        QStringLiteral("inserted"), QStringLiteral("Kate"), 2,
+                                                                        QStringLiteral("two words")}}));
     EXPECT_EQ(store->sessions(), store->local());
 
     const QList<DictationSession> samples{session(QStringLiteral("sample-1"), 1)};
