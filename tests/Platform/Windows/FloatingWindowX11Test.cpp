@@ -303,6 +303,8 @@ TEST_P(FloatingWindowX11, AnEdgePanelTakesTheKeyboardWithoutAFrame)
                },
                [&] { panel->hide(); }, window};
     checkShownThenGone(kind, QRect(420, 200, 320, 240));
+    // Unfolded again after giving the keyboard up: still bare.
+    checkShownThenGone(kind, QRect(380, 120, 320, 240));
 }
 
 // A compositor started or stopped while the app runs: a shown panel goes on
