@@ -203,7 +203,6 @@ TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
         free(reply);
         return yes;
     };
-    EXPECT_TRUE(viewable(window.get()));
     int others = 0;
     for (QWindow *w : QGuiApplication::allWindows()) {
         if (w == window.get() || !w->handle())

@@ -28,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -37,6 +38,9 @@ using namespace Velto;
 namespace {
 
 QByteArray g_display;
+// Waits end as soon as their condition holds; a loaded machine may take
+// long to start a server or draw a first frame in software.
+constexpr std::chrono::seconds patience(20);
 
 constexpr unsigned long beneathPixel = 0x3c8c28; // what lies under the panels
 const QColor beneath(0x3c, 0x8c, 0x28);
@@ -103,6 +107,39 @@ public:
         XTranslateCoordinates(m_dpy, Window(window), DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
         return {x, y};
     }
+    /// Maps a plain window of this client; framedProbe() then tells whether
+    /// a window manager has taken it into a frame of its own (and so has
+    /// finished starting).
+    void mapProbe()
+    {
+        m_probe = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 700, 500, 20, 20, 0, 0, 0);
+        XMapWindow(m_dpy, m_probe);
+        XSync(m_dpy, False);
+    }
+    bool framedProbe()
+    {
+        if (m_framed)
+            return true;
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_dpy, m_probe, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root) {
+            // A map asked for while the manager was still starting may be
+            // lost: asked again until it takes.
+            XMapWindow(m_dpy, m_probe);
+            XSync(m_dpy, False);
+            return false;
+        }
+        XDestroyWindow(m_dpy, m_probe);
+        XSync(m_dpy, False);
+        m_framed = true;
+        return true;
+    }
     /// Whether a window manager has claimed the screen.
     bool managed()
     {
@@ -122,6 +159,8 @@ public:
 private:
     Display *m_dpy;
     Window m_under = 0;
+    Window m_probe = 0;
+    bool m_framed = false;
 };
 
 // The card: 24 pixels of transparent margin round a rounded rectangle.
@@ -169,16 +208,20 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb did not start");
         desk = std::make_unique<Desk>(g_display);
         ASSERT_TRUE(desk->ok());
-        if (!s_wm || !Testing::waitUntil([&] { return desk->managed(); }))
+        if (!s_wm || !Testing::waitUntil([&] { return desk->managed(); }, patience))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+        // Up once it frames a window mapped after its start.
+        desk->mapProbe();
+        if (!Testing::waitUntil([&] { return desk->framedProbe(); }, patience))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox manages no window");
         compositing = std::make_unique<Platform::SystemCompositing>();
         if (GetParam()) {
             if (!startCompositor())
                 VELTO_SYSTEM_SERVICE_UNAVAILABLE("xcompmgr did not start");
         }
-        ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active() == GetParam(); }));
+        ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active() == GetParam(); }, patience));
         desk->spread();
-        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), beneath); }));
+        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), beneath); }, patience));
     }
     void TearDown() override
     {
@@ -220,8 +263,10 @@ protected:
         kind.show(frame);
         ASSERT_TRUE(kind.window);
         const QPoint middle = frame.center();
-        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }))
-            << text(desk->pixel(middle.x(), middle.y()));
+        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience))
+            << text(desk->pixel(middle.x(), middle.y())) << " at " << frame.x() << " viewable "
+            << desk->viewable(kind.window->winId()) << " exposed " << kind.window->isExposed() << " placed "
+            << desk->onScreen(kind.window->winId()).x() << "," << desk->onScreen(kind.window->winId()).y();
         EXPECT_TRUE(desk->viewable(kind.window->winId()));
         // No frame of the window manager round it: it sits where it was put.
         EXPECT_EQ(desk->onScreen(kind.window->winId()), frame.topLeft());
@@ -235,8 +280,8 @@ protected:
         EXPECT_TRUE(near(desk->pixel(edge.x(), edge.y()), content)) << text(desk->pixel(edge.x(), edge.y()));
 
         kind.hide();
-        EXPECT_TRUE(Testing::waitUntil([&] { return !desk->viewable(kind.window->winId()); }));
-        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }))
+        EXPECT_TRUE(Testing::waitUntil([&] { return !desk->viewable(kind.window->winId()); }, patience));
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }, patience))
             << text(desk->pixel(middle.x(), middle.y()));
     }
 
@@ -327,21 +372,21 @@ TEST_P(FloatingWindowX11, PanelsFollowACompositorStartedOrStopped)
     ASSERT_TRUE(window);
     panel->show();
     const QPoint middle = frame.center();
-    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
 
     QSignalSpy changed(compositing.get(), &Platform::Compositing::activeChanged);
     if (GetParam())
         stopCompositor();
     else
         ASSERT_TRUE(startCompositor());
-    ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active() != GetParam(); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active() != GetParam(); }, patience));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(window->opaque());
     EXPECT_EQ(window->color(), opaqueFill);
     const QPoint margin = frame.topLeft() + QPoint(6, 6);
     EXPECT_TRUE(Testing::waitUntil([&] {
         return near(desk->pixel(middle.x(), middle.y()), content) && near(desk->pixel(margin.x(), margin.y()), beneath);
-    })) << text(desk->pixel(middle.x(), middle.y())) << " " << text(desk->pixel(margin.x(), margin.y()));
+    }, patience)) << text(desk->pixel(middle.x(), middle.y())) << " " << text(desk->pixel(margin.x(), margin.y()));
 
 }
 
