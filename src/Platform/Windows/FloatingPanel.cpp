@@ -16,10 +16,18 @@ FloatingWindow::FloatingWindow(QWindow *parent) : QQuickWindow(parent)
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
              | Qt::NoDropShadowWindowHint);
     // What is drawn casts its own shadow inside a transparent margin (seen
-    // as such only where a compositing manager runs).
-    QSurfaceFormat format = this->format();
-    format.setAlphaBufferSize(8);
-    setFormat(format);
+    // as such only where a compositing manager runs). Qt Quick's basic
+    // render loop (chosen on software rasterisers) draws every window with
+    // the one context made for the first, the main window, which has no
+    // alpha: a window asking for alpha there (a translucent clear colour
+    // asks too) would draw nothing at all, so there the floating windows
+    // always draw opaque.
+    m_alphaAllowed = qgetenv("QSG_RENDER_LOOP") != QByteArrayLiteral("basic");
+    if (m_alphaAllowed) {
+        QSurfaceFormat format = this->format();
+        format.setAlphaBufferSize(8);
+        setFormat(format);
+    }
     setColor(Qt::transparent);
 }
 
@@ -81,7 +89,7 @@ void FloatingWindow::applyLook()
         m_visualOf = winId();
         m_alpha = X11Windows::hasAlpha(*this);
     }
-    m_opaque = m_compositing && (!m_compositing->active() || (handle() && !m_alpha));
+    m_opaque = m_compositing && (!m_compositing->active() || !m_alphaAllowed || (handle() && !m_alpha));
     if (!m_opaque) {
         setColor(Qt::transparent);
         setMask(QRegion());

@@ -44,8 +44,9 @@ public:
     /// radius of its corners; the rest is a margin for shadows. An empty
     /// rectangle is the whole window.
     void setSurface(const QRect &surface, int radius);
-    /// Whether the window draws opaque now: no compositing manager runs, or
-    /// none ran when its native window was made.
+    /// Whether the window draws opaque now: no compositing manager runs,
+    /// none ran when its native window was made, or Qt Quick draws every
+    /// window with one context (its basic render loop).
     bool opaque() const { return m_opaque; }
     /// The surface's rounded rectangle as whole pixels.
     static QRegion roundedRegion(const QRect &rect, int radius);
@@ -64,6 +65,7 @@ private:
     bool m_opaque = false;
     WId m_visualOf = 0; ///< the native window m_alpha was read from
     bool m_alpha = true;
+    bool m_alphaAllowed = true; ///< false where every window shares one context
 };
 
 /// One floating panel as its controller drives it. Main thread only.

@@ -294,6 +294,34 @@ protected:
 
 QProcess *FloatingWindowX11::s_wm = nullptr;
 
+// The app's main window comes first and has no alpha channel; a panel made
+// after it still draws its card, with or without a compositor, whatever
+// render loop draws them.
+TEST_P(FloatingWindowX11, APanelMadeAfterAnOpaqueMainWindowShowsItsCard)
+{
+    QQuickWindow main;
+    main.setColor(Qt::white);
+    main.setGeometry(0, 0, 100, 100);
+    main.show();
+    ASSERT_TRUE(Testing::waitUntil([&] { return main.isExposed(); }, patience));
+    Platform::WindowPanels panels({}, look());
+    auto panel = panels.make(false);
+    QQuickItem *item = card();
+    ASSERT_TRUE(item);
+    const QRect frame(200, 150, 320, 200);
+    item->setSize(frame.size());
+    panel->setContent(item);
+    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+    auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
+    ASSERT_TRUE(window);
+    Shown kind{[&](const QRect &f) {
+                   panel->setFrame(f);
+                   panel->show();
+               },
+               [&] { panel->hide(); }, window};
+    checkShownThenGone(kind, frame);
+}
+
 TEST_P(FloatingWindowX11, APanelShowsItsCardWhileShownAndWhatIsBeneathOnceHidden)
 {
     Platform::WindowPanels panels({}, look());
@@ -307,7 +335,9 @@ TEST_P(FloatingWindowX11, APanelShowsItsCardWhileShownAndWhatIsBeneathOnceHidden
     auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
     ASSERT_TRUE(window);
     EXPECT_FALSE(desk->viewable(window->winId())); // made, not mapped
-    EXPECT_EQ(window->opaque(), !GetParam());
+    // Translucent only over a compositor, and only where each window has a
+    // context of its own.
+    EXPECT_EQ(window->opaque(), !GetParam() || qgetenv("QSG_RENDER_LOOP") == QByteArrayLiteral("basic"));
     Shown kind{[&](const QRect &f) {
                    panel->setFrame(f);
                    panel->show();
