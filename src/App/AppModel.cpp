@@ -725,6 +725,8 @@ void AppModel::wireSpotter(const Platform::Services &services)
     // outlive them.
     m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, spotter, clock, opener](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
+        // Its pill's round ends are the window's corners where it is opaque.
+        window.setSurface({}, 26);
         auto *model = new SpotterPanelModel(spotter, AskViewKit::Deps{clock, m_notesClipboard.get(), opener}, &window);
         // The tour's demos wait on the app's clock and read permissions
         // through holders of their own.
