@@ -7,6 +7,7 @@
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
 #include "Design/PlatformIcons.h"
+#include "Design/Theme.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/CaptureStore.h"
@@ -16,6 +17,7 @@
 #include "Backend/APIWarmth.h"
 #include "Platform/Dialogs/FileSaveDialog.h"
 #include "Platform/Keys/QtLocalKeyMonitor.h"
+#include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/X11Windows.h"
 #include <QtQml/QQmlComponent>
@@ -281,9 +283,11 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                                    std::make_shared<LiveUploadTransport>(api(), 30.0), std::move(deps));
     }
     {
+        m_compositing = std::make_unique<Platform::SystemCompositing>();
         m_screens = std::make_unique<Platform::QtScreenSource>();
         m_cardTicker = std::make_unique<Platform::QtTicker>();
-        m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker(m_screenShare.get()));
+        m_panels = std::make_unique<Platform::WindowPanels>(CallPromptPanel::maker(m_screenShare.get()),
+                                                            floatingLook(Design::Theme::dialogFill()));
         m_panelEngine = std::make_unique<QQmlEngine>();
         m_panelEngine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         Design::PlatformIcons::lendTo(*m_panelEngine, m_icons.get());
@@ -317,7 +321,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.clock = services.clock.get();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             m_updateIslandScreens = std::make_unique<QtIslandScreens>(*m_screens);
-            m_updateIslandPanels = std::make_unique<Platform::WindowPanels>();
+            m_updateIslandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
+                                                                            floatingLook(Qt::black));
             m_updateIslandTicker = std::make_unique<Platform::QtTicker>();
             m_updateIslandViews = std::make_unique<UpdateIslandViews>(m_panelEngine.get());
             deps.screens = m_updateIslandScreens.get();
@@ -733,7 +738,7 @@ void AppModel::wireHandle(const Platform::Services &services)
         view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
                              [this] { makePermissions()->openSystemAudio(); });
         showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml"), view);
-    });
+    }, Platform::WindowEdgePanels::WindowMaker{}, floatingLook(Design::Theme::dialogFill()));
     HandleController::Deps deps;
     deps.panels = m_edgePanels.get();
     deps.screens = m_screens.get();
@@ -754,12 +759,14 @@ void AppModel::wireSpotter(const Platform::Services &services)
     // outlive them.
     m_spotterPanels = std::make_unique<Platform::WindowEdgePanels>([this, engine, spotter, clock, opener](Platform::EdgeWindow &window) {
         window.setTitle(QStringLiteral("Velto Spotter"));
+        // Its pill's round ends are the window's corners where it is opaque.
+        window.setSurface({}, 26);
         auto *model = new SpotterPanelModel(spotter, AskViewKit::Deps{clock, m_notesClipboard.get(), opener}, &window);
         // The tour's demos wait on the app's clock and read permissions
         // through holders of their own.
         model->tour()->kit()->setDeps({clock, [this] { return makePermissions(); }});
         showView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Spotter/SpotterView.qml"), model);
-    });
+    }, Platform::WindowEdgePanels::WindowMaker{}, floatingLook(Design::Theme::dialogFill()));
     SpotterController::Deps deps;
     deps.panels = m_spotterPanels.get();
     deps.screens = m_screens.get();
@@ -1082,13 +1089,19 @@ void AppModel::buildIsland()
     if (m_island || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
-    m_islandPanels = std::make_unique<Platform::WindowPanels>();
+    m_islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
+                                                              floatingLook(Qt::black));
     m_islandTicker = std::make_unique<Platform::QtTicker>();
     m_islandViews = std::make_unique<IslandViews>(m_panelEngine.get());
     m_island = std::make_unique<IslandController>(IslandController::Deps{
         m_dictationController->widget(), m_islandScreens.get(), m_islandPanels.get(), m_islandClock,
         m_islandTicker.get(), IslandLayout(),
         [views = m_islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
+}
+
+Platform::FloatingLook AppModel::floatingLook(const QColor &background) const
+{
+    return Platform::FloatingLook{m_compositing.get(), background};
 }
 
 void AppModel::setOpenMain(std::function<void()> open)

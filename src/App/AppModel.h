@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
+#include <QtGui/QColor>
 #include <QtQml/QQmlEngine>
 
 #include <functional>
@@ -104,6 +105,8 @@ struct SystemKeys;
 class QtLocalKeyMonitor;
 }
 class FloatingPanels;
+class Compositing;
+struct FloatingLook;
 class EdgePanels;
 class WindowSharingLayer;
 class LoginItem;
@@ -385,6 +388,9 @@ private:
     std::unique_ptr<Platform::WebSockets> m_liveSockets;
     std::unique_ptr<CaptureStore> m_capture;
     std::unique_ptr<UploadCenter> m_uploads;
+    // Whether a compositing manager runs, which every floating window
+    // follows (opaque without one).
+    std::unique_ptr<Platform::Compositing> m_compositing;
     // What meeting detection senses through and shows its card on.
     std::unique_ptr<Platform::ScreenSource> m_screens;
     std::unique_ptr<Platform::Ticker> m_cardTicker;
@@ -448,6 +454,9 @@ private:
     std::unique_ptr<IslandViews> m_islandViews;
     std::unique_ptr<IslandController> m_island;
     Platform::Clock *m_islandClock = nullptr;
+    /// How a floating window of the app draws, with `background` where it
+    /// has to be opaque.
+    Platform::FloatingLook floatingLook(const QColor &background) const;
     std::unique_ptr<KeyPickerTarget> m_keyTarget;
     // The notes page's copying and revealing, and what its pages share.
     std::unique_ptr<Platform::Clipboard> m_notesClipboard;

@@ -4,6 +4,9 @@
 // pointer moves on. Its own program, because the xcb platform has to be
 // chosen before Qt starts.
 
+#include "CueAccess.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Settings/Store/Settings.h"
 #include "MainWindowFixture.h"
 #include "Support/SystemTest.h"
 #include "XvfbMain.h"
@@ -216,6 +219,49 @@ TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLar
         << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y() << " not " << left.x() << ","
         << left.y();
     EXPECT_EQ(window->size(), QSize(1000, 700));
+}
+
+// From launch to quit a user sees the main window and nothing else of Velto's
+// at rest: the dictation island, the call card, the update island, the
+// recording's tab and the Spotter panel are all made yet unmapped, Spotter's
+// tour included (it waits for the user to open the panel).
+TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
+    wm.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+
+    Standin::installCueAccess(server, Standin::bearerOwner("token-ada", QStringLiteral("ada")));
+    model->settings()->setSpotterOn(true);
+    setOnboardingDone(true);
+    open();
+    model->buildIsland();
+    signIn(QStringLiteral("ada"));
+    ASSERT_TRUE(find("appShell"));
+    // Spotter is allowed: its tour is offered now.
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->spotter()->allowed(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(model->spotter()->visible());
+
+    xcb_connection_t *c = connection();
+    const auto viewable = [c](QWindow *w) {
+        xcb_get_window_attributes_reply_t *reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(w->winId())), nullptr);
+        const bool yes = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+        return yes;
+    };
+    int others = 0;
+    for (QWindow *w : QGuiApplication::allWindows()) {
+        if (w == window.get() || !w->handle())
+            continue;
+        ++others;
+        EXPECT_FALSE(viewable(w)) << w->metaObject()->className() << " \"" << w->title().toStdString() << "\"";
+    }
+    EXPECT_GT(others, 0) << "the island's panel is made at start";
 }
 
 int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }

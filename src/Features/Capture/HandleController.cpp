@@ -91,8 +91,10 @@ void HandleController::layout(bool animated)
         if (!fallback && !list.isEmpty())
             fallback = list.first();
         const auto screen = Platform::ScreenSource::screenAt(list, m_deps.screens->pointer(), fallback);
+        // Inside the work area: clear of the desktop's panels and docks.
         if (screen)
-            m_panel->setFrame(m_deps.screens->windowRect(placement(screen->frame, m_capture->unfolded())),
+            m_panel->setFrame(m_deps.screens->windowRect(placement(
+                                  screen->visible.isEmpty() ? screen->frame : screen->visible, m_capture->unfolded())),
                               animated);
     }
     armDim();

@@ -88,6 +88,9 @@ QSizeF CallPromptController::build(CallPromptModel *model, Platform::FloatingPan
     const QSizeF size(item->implicitWidth(), item->implicitHeight());
     item->setSize(size);
     panel.setContent(item);
+    // The card inside its shadow margin, with its rounded corners.
+    const qreal margin = item->property("margin").toReal();
+    panel.setSurface(QRectF(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin).toAlignedRect(), 18);
     return size;
 }
 

@@ -18,6 +18,8 @@
 
 #include <QtCore/QTimeZone>
 
+#include <utility>
+
 
 namespace Velto {
 
@@ -186,8 +188,13 @@ void SpotterController::wireProactive()
     };
     hooks.askedBefore = [self] { return self && self->m_store->phase().busy(); };
     hooks.onAnswerCard = [self] {
-        if (self && !self->m_expanded)
-            self->open(false);
+        if (!self || self->m_expanded)
+            return;
+        // Spotter speaking up is not the user opening the panel: an
+        // offered tour keeps waiting.
+        const bool offered = std::exchange(self->m_guideOffered, false);
+        self->open(false);
+        self->m_guideOffered = offered && !self->m_learn;
     };
     // The coroutine takes its own copy of the guard: the hook's lambda may
     // go while a body is being made.
@@ -240,6 +247,7 @@ void SpotterController::signedOut()
     if (!armed)
         spawn(stopListening());
     dropLearning();
+    m_guideOffered = false;
     hide();
     m_store->newChat();
 }
@@ -361,6 +369,10 @@ void SpotterController::perform(SpotterAction action)
 
 void SpotterController::show()
 {
+    // An offered tour begins when the user first opens the panel.
+    const bool guide = std::exchange(m_guideOffered, false) && !m_learn && !m_learned && m_allowed;
+    if (guide)
+        setLearn(SpotterLearnFlow{});
     if (Platform::EdgePanel *panel = ensurePanel()) {
         place(false);
         panel->showFront();
@@ -369,6 +381,10 @@ void SpotterController::show()
     if (!m_localKeys)
         installLocalKeys();
     armKeys();
+    if (guide) {
+        open(false);
+        makeKey();
+    }
 }
 
 void SpotterController::hide()
@@ -438,11 +454,13 @@ void SpotterController::offerGuide()
     const bool onboarded = m_defaults && m_defaults->boolValue(QStringLiteral("onboardingDone"));
     if (!m_allowed || !switchedOn || m_learned || m_learn || !onboarded)
         return;
-    startLearning();
+    // Never unasked: the panel stays off the screen until the user opens it.
+    m_guideOffered = true;
 }
 
 void SpotterController::startLearning()
 {
+    m_guideOffered = false;
     setLearn(SpotterLearnFlow{});
     show();
     open(false);

@@ -156,9 +156,10 @@ public:
     /// keeps it (one that can't watch until another is given).
     ProactiveEngine *proactive() const { return m_proactive.get(); }
     void setProactive(std::unique_ptr<ProactiveEngine> engine);
-    /// Opens the guided tour when Spotter is allowed and switched on, the
+    /// Offers the guided tour when Spotter is allowed and switched on, the
     /// tour was never finished and is not showing, and "onboardingDone" is
-    /// true; otherwise does nothing.
+    /// true; otherwise does nothing. The tour waits for the user to open
+    /// the panel (shortcut, tray, palette): it never shows the panel itself.
     Q_INVOKABLE void offerGuide();
 
     // The guided tour.
@@ -258,6 +259,7 @@ private:
     bool m_expanded = false;
     int m_focusToken = 0;
     bool m_learned = false;
+    bool m_guideOffered = false; ///< the tour starts at the next opening
     std::optional<SpotterLearnFlow> m_learn;
     std::unique_ptr<ProactiveEngine> m_proactive = std::make_unique<UnavailableProactiveEngine>();
     // Listening.

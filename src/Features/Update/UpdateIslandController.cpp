@@ -122,6 +122,9 @@ void UpdateIslandController::place()
     panel->setFrame(m_deps.screens->windowRect(frame));
     if (m_deps.makeView)
         panel->setContent(m_deps.makeView(m_model, frame.size()));
+    // What draws is the band across the panel, below its top gap.
+    panel->setSurface(QRectF(0, m_model->topGap(), frame.width(), m_model->bandHeight()).toAlignedRect(),
+                      g.notch ? 0 : 18);
 }
 
 QRectF UpdateIslandController::hitArea(const IslandGeometry &g)

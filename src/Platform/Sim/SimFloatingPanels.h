@@ -20,6 +20,8 @@ struct SimPanelRecord {
     int shows = 0;
     bool clickThrough = false;
     int clickThroughWrites = 0;
+    QRect surface; ///< the part that draws, in the panel's coordinates
+    int radius = 0;
     QPointer<QQuickItem> content;
 };
 
@@ -72,6 +74,11 @@ private:
             ++m_record->clickThroughWrites;
         }
         bool clickThrough() const override { return m_record->clickThrough; }
+        void setSurface(const QRect &surface, int radius) override
+        {
+            m_record->surface = surface;
+            m_record->radius = radius;
+        }
 
     private:
         std::shared_ptr<SimPanelRecord> m_record;

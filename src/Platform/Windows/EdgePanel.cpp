@@ -142,14 +142,15 @@ private:
 
 } // namespace
 
-WindowEdgePanels::WindowEdgePanels(Fill fill, WindowMaker makeWindow)
-    : m_fill(std::move(fill)), m_makeWindow(std::move(makeWindow))
+WindowEdgePanels::WindowEdgePanels(Fill fill, WindowMaker makeWindow, FloatingLook look)
+    : m_fill(std::move(fill)), m_makeWindow(std::move(makeWindow)), m_look(std::move(look))
 {
 }
 
 std::unique_ptr<EdgePanel> WindowEdgePanels::make()
 {
     auto window = m_makeWindow ? m_makeWindow() : std::make_unique<EdgeWindow>();
+    window->setLook(m_look);
     if (m_fill)
         m_fill(*window);
     return std::make_unique<WindowEdgePanel>(std::move(window));

@@ -77,12 +77,13 @@ class WindowEdgePanels final : public EdgePanels {
 public:
     using Fill = std::function<void(EdgeWindow &)>;
     using WindowMaker = std::function<std::unique_ptr<EdgeWindow>()>;
-    explicit WindowEdgePanels(Fill fill, WindowMaker makeWindow = {});
+    explicit WindowEdgePanels(Fill fill, WindowMaker makeWindow = {}, FloatingLook look = {});
     std::unique_ptr<EdgePanel> make() override;
 
 private:
     Fill m_fill;
     WindowMaker m_makeWindow;
+    FloatingLook m_look;
 };
 
 } // namespace Velto::Platform

@@ -1,8 +1,13 @@
 #include "Platform/Windows/FloatingPanel.h"
 
+#include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/X11Windows.h"
 
+#include <QtGui/QRegion>
 #include <QtQuick/QQuickItem>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Velto::Platform {
 
@@ -11,10 +16,18 @@ FloatingWindow::FloatingWindow(QWindow *parent) : QQuickWindow(parent)
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
              | Qt::NoDropShadowWindowHint);
     // What is drawn casts its own shadow inside a transparent margin (seen
-    // as such only where a compositing manager runs).
-    QSurfaceFormat format = this->format();
-    format.setAlphaBufferSize(8);
-    setFormat(format);
+    // as such only where a compositing manager runs). Qt Quick's basic
+    // render loop (chosen on software rasterisers) draws every window with
+    // the one context made for the first, the main window, which has no
+    // alpha: a window asking for alpha there (a translucent clear colour
+    // asks too) would draw nothing at all, so there the floating windows
+    // always draw opaque.
+    m_alphaAllowed = qgetenv("QSG_RENDER_LOOP") != QByteArrayLiteral("basic");
+    if (m_alphaAllowed) {
+        QSurfaceFormat format = this->format();
+        format.setAlphaBufferSize(8);
+        setFormat(format);
+    }
     setColor(Qt::transparent);
 }
 
@@ -22,7 +35,74 @@ void FloatingWindow::showAt(const QRect &frame)
 {
     setGeometry(frame);
     X11Windows::markFloating(*this, X11Windows::Focus::never);
+    applyLook(); // the native window exists now: its shape goes onto it
     show();
+}
+
+void FloatingWindow::setLook(const FloatingLook &look)
+{
+    m_look = look;
+    disconnect(m_follow);
+    m_compositing = look.compositing;
+    if (m_compositing)
+        m_follow = connect(m_compositing, &Compositing::activeChanged, this, [this] { applyLook(); });
+    applyLook();
+}
+
+void FloatingWindow::setSurface(const QRect &surface, int radius)
+{
+    if (surface == m_surface && radius == m_radius)
+        return;
+    m_surface = surface;
+    m_radius = radius;
+    applyLook();
+}
+
+QRegion FloatingWindow::roundedRegion(const QRect &rect, int radius)
+{
+    const int r = std::clamp(radius, 0, std::min(rect.width(), rect.height()) / 2);
+    QRegion region(rect.adjusted(0, r, 0, -r));
+    // Each row of the corners, as wide as the circle is at its middle.
+    for (int row = 0; row < r; ++row) {
+        const double dy = r - row - 0.5;
+        const int inset = int(std::lround(r - std::sqrt(double(r) * r - dy * dy)));
+        const int width = rect.width() - 2 * inset;
+        region += QRect(rect.x() + inset, rect.y() + row, width, 1);
+        region += QRect(rect.x() + inset, rect.y() + rect.height() - 1 - row, width, 1);
+    }
+    return region;
+}
+
+void FloatingWindow::resizeEvent(QResizeEvent *event)
+{
+    QQuickWindow::resizeEvent(event);
+    if (m_opaque && m_surface.isEmpty())
+        applyLook();
+}
+
+void FloatingWindow::applyLook()
+{
+    // A native window made while nothing composited has no alpha channel
+    // (the toolkit picks its visual then) and stays opaque for its life;
+    // windows made later take the translucent look.
+    if (handle() && m_visualOf != winId()) {
+        m_visualOf = winId();
+        m_alpha = X11Windows::hasAlpha(*this);
+    }
+    m_opaque = m_compositing && (!m_compositing->active() || !m_alphaAllowed || (handle() && !m_alpha));
+    if (!m_opaque) {
+        setColor(Qt::transparent);
+        setMask(QRegion());
+        return;
+    }
+    // Without a compositor transparent pixels would show black or stale:
+    // the window is filled and its shadow margin cut away.
+    QColor fill = m_look.background;
+    fill.setAlpha(255);
+    setColor(fill);
+    const QRect surface = m_surface.isEmpty() ? QRect(QPoint(0, 0), size()) : m_surface;
+    if (!surface.isEmpty())
+        setMask(roundedRegion(surface, m_radius));
 }
 
 namespace {
@@ -57,6 +137,7 @@ public:
         X11Windows::setClickThrough(*m_window, through);
     }
     bool clickThrough() const override { return m_through; }
+    void setSurface(const QRect &surface, int radius) override { m_window->setSurface(surface, radius); }
 
 private:
     std::unique_ptr<FloatingWindow> m_window;
@@ -66,11 +147,15 @@ private:
 
 } // namespace
 
-WindowPanels::WindowPanels(WindowMaker makeWindow) : m_makeWindow(std::move(makeWindow)) {}
+WindowPanels::WindowPanels(WindowMaker makeWindow, FloatingLook look)
+    : m_makeWindow(std::move(makeWindow)), m_look(std::move(look))
+{
+}
 
 std::unique_ptr<FloatingPanel> WindowPanels::make(bool hiddenInShares)
 {
     auto window = m_makeWindow ? m_makeWindow(hiddenInShares) : std::make_unique<FloatingWindow>();
+    window->setLook(m_look);
     return std::make_unique<WindowPanel>(std::move(window));
 }
 

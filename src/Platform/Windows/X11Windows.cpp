@@ -103,6 +103,17 @@ void setClickThrough(QWindow &window, bool through)
     xcb_flush(c);
 }
 
+bool hasAlpha(QWindow &window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window.handle())
+        return true;
+    auto *reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window.winId())), nullptr);
+    const bool alpha = !reply || reply->depth == 32;
+    std::free(reply);
+    return alpha;
+}
+
 } // namespace Velto::Platform::X11Windows
 
 namespace Velto::Platform::X11Windows {

@@ -20,6 +20,10 @@ void markFloating(QWindow &window, Focus focus);
 /// native window when it has none. Nothing off X11.
 void setClickThrough(QWindow &window, bool through);
 
+/// Whether the native window of `window` has an alpha channel (a 32-bit
+/// visual); true off X11, where every window has one.
+bool hasAlpha(QWindow &window);
+
 } // namespace Velto::Platform::X11Windows
 
 namespace Velto::Platform::X11Windows {

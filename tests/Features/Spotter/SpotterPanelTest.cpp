@@ -495,10 +495,14 @@ protected:
         defaults.set(QStringLiteral("onboardingDone"), true);
         SpotterPanelFixture::SetUp();
     }
-    // Signed in and allowed: the access check offers the tour.
+    // Signed in and allowed: the access check offers the tour, which starts
+    // once the user opens the panel (here from the tray).
     void startTour()
     {
         Testing::runTask(spotter->signedIn());
+        ASSERT_FALSE(spotter->learning());
+        ASSERT_FALSE(spotter->visible());
+        spotter->show();
         ASSERT_TRUE(spotter->learning());
     }
     void goTo(Step step)
@@ -517,6 +521,22 @@ struct OfferCase {
 };
 
 class SpotterOffer : public SpotterTourFixture, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_F(SpotterTourFixture, TheOfferedTourWaitsOffScreenForTheUserToOpenThePanel)
+{
+    Testing::runTask(spotter->signedIn());
+    // Signing in again offers it again; nothing is shown or made.
+    Testing::runTask(spotter->signedIn());
+    EXPECT_FALSE(spotter->visible());
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_TRUE(panels.made.isEmpty() || !panels.last()->shown);
+    // The shortcut opens the panel on the tour's first step.
+    spotter->perform(SpotterAction::toggle);
+    EXPECT_TRUE(spotter->visible());
+    ASSERT_TRUE(spotter->learning());
+    EXPECT_EQ(*spotter->learn(), SpotterLearnFlow{});
+    EXPECT_TRUE(spotter->expanded());
+}
 
 TEST_F(SpotterTourFixture, TheAccessCheckOffersTheTourShownOpenAndKey)
 {
@@ -538,6 +558,9 @@ TEST_P(SpotterOffer, EachConditionAloneKeepsTheTourAway)
         EXPECT_EQ(step(), Step::permissions);
     } else {
         EXPECT_FALSE(spotter->visible());
+        // Nor does opening the panel start one.
+        spotter->show();
+        EXPECT_FALSE(spotter->learning());
     }
 }
 
@@ -730,6 +753,10 @@ TEST_F(SpotterTourFixture, SwitchingOnAgainOffersTheUnfinishedTourAgain)
     goTo(Step::ask);
     spotter->setOn(false);
     spotter->setOn(true);
+    // Offered, it waits for the panel to be opened, then starts over.
+    EXPECT_FALSE(spotter->learning());
+    EXPECT_FALSE(spotter->visible());
+    spotter->show();
     ASSERT_TRUE(spotter->learning());
     EXPECT_EQ(step(), Step::welcome);
     EXPECT_TRUE(spotter->visible());

@@ -110,10 +110,12 @@ TEST(SpotterTourX11, TheUsersShortcutsAndArrowKeysDriveTheTourOnTheRealPanel)
     deps.localKeys = &localKeys;
     spotter.setDeps(deps);
 
-    // The access check offers the tour: the panel shows open and takes the
-    // keyboard.
+    // The access check offers the tour; it waits for the user, and the
+    // shortcut then opens the panel on it, taking the keyboard.
     Testing::runTask(spotter.signedIn());
-    ASSERT_TRUE(spotter.learning());
+    ASSERT_FALSE(spotter.visible());
+    chord(xkBackslash);
+    ASSERT_TRUE(Testing::waitUntil([&] { return spotter.learning() && spotter.visible(); }));
     ASSERT_TRUE(Testing::waitUntil([] { return QGuiApplication::focusWindow() != nullptr; }));
     const auto phase = [&] { return spotter.learn() ? spotter.learn()->phase : Phase::start; };
 

@@ -259,6 +259,20 @@ void IslandController::placePanel(const IslandContent &content)
             m_panel->setContent(m_deps.makeView(m_model, frame.size()));
     }
     ensurePanel();
+    // Mapped only while it shows something: open, or by a notch. At rest
+    // on a screen without one there is nothing to see, and a mapped window
+    // would stand over whatever is beneath it.
+    const bool visible = content.shape == IslandShape::open
+        || (geometry.notch.has_value() && content.shape != IslandShape::hidden);
+    if (!visible) {
+        if (m_panel->isShown())
+            m_panel->hide();
+        return;
+    }
+    const QRect panel = m_deps.screens->windowRect(geometry.panelFrame());
+    const QRect island =
+        m_deps.screens->windowRect(geometry.islandFrame(m_model->layout().size(content, geometry.notchSize())));
+    m_panel->setSurface(island.translated(-panel.topLeft()), geometry.notch ? 0 : 20);
     if (!m_panel->isShown())
         m_panel->show();
 }

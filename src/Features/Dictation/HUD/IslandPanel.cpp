@@ -85,6 +85,7 @@ void QtIslandScreens::watch()
 {
     for (QScreen *screen : QGuiApplication::screens()) {
         connect(screen, &QScreen::geometryChanged, this, &IslandScreens::changed, Qt::UniqueConnection);
+        connect(screen, &QScreen::availableGeometryChanged, this, &IslandScreens::changed, Qt::UniqueConnection);
     }
 }
 
@@ -96,7 +97,9 @@ QList<IslandScreen> QtIslandScreens::screens() const
     QList<IslandScreen> out;
     for (const auto &info : m_source.screens()) {
         IslandScreen s;
-        s.frame = info.frame;
+        // The work area: an island at the top stays below the desktop's
+        // panels and docks.
+        s.frame = info.visible.isEmpty() ? info.frame : info.visible;
         for (QScreen *q : qtScreens) {
             if (m_source.windowRect(info.frame) == q->geometry()) {
                 const QByteArray key = (q->name() + QLatin1Char('\n') + q->serialNumber()).toUtf8();

@@ -97,6 +97,51 @@ TEST_F(IslandControllerTest, IdleIslandSitsOnTheHomeScreen)
     EXPECT_EQ(panel().frame, QRect(800 - 340, 0, 680, 100));
     EXPECT_EQ(island->model()->notch(), std::nullopt);
     EXPECT_EQ(panels.made.size(), 1); // the same panel moves
+    // Without a notch an idle island shows nothing: its panel is unmapped.
+    EXPECT_FALSE(panel().shown);
+}
+
+// Mapped only while it shows something: from the key going down to the
+// island settling again, and for a notice; never at rest.
+TEST_F(IslandControllerTest, OnAPlainScreenThePanelIsMappedOnlyWhileTheIslandIsOpen)
+{
+    screens.list = {plain(1, 0)};
+    start();
+    ASSERT_EQ(panels.made.size(), 1);
+    EXPECT_FALSE(panel().shown) << "at rest";
+    EXPECT_EQ(panel().shows, 0);
+    struct Case {
+        const char *name;
+        WidgetState state;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"key down", W::Armed{}, true},
+        {"listening", W::Listening{live(QStringLiteral("hi"))}, true},
+        {"cancelled", W::Cancelled{}, false},
+        {"nothing heard", W::Empty{}, true},
+        {"idle", W::Idle{}, false},
+        {"an error notice", W::Error{QStringLiteral("No microphone"), std::nullopt}, true},
+        {"idle again", W::Idle{}, false},
+    };
+    for (const Case &c : cases) {
+        widget->set(c.state);
+        EXPECT_EQ(panel().shown, c.shown) << c.name;
+    }
+    EXPECT_EQ(panels.made.size(), 1); // one panel, mapped and unmapped
+}
+
+// Where it has to draw opaque, the panel is cut to the island: its surface
+// is the island's frame inside the 680-wide panel, with the pill's corners.
+TEST_F(IslandControllerTest, ThePanelsSurfaceIsTheIsland)
+{
+    screens.list = {plain(1, 0)};
+    start();
+    widget->set(W::Listening{live(QStringLiteral("hi"))});
+    const QSizeF size = island->model()->islandSize();
+    ASSERT_GT(size.width(), 0);
+    EXPECT_EQ(panel().surface, QRectF(340 - size.width() / 2, 10, size.width(), size.height()).toAlignedRect());
+    EXPECT_EQ(panel().radius, 20);
 }
 
 TEST_F(IslandControllerTest, OpenIslandFollowsThePointerThenStays)

@@ -1,7 +1,7 @@
-// The real island panel on a private X server (Xvfb): it sits centred at the
-// top of the screen, lets a click through to the window below while the
-// island is closed, and takes one on its cancel button while open, without
-// taking the keyboard focus from the window the user types in.
+// The real island panel on a private X server (Xvfb): unmapped at rest, so a
+// click reaches the window below; open, it sits centred at the top of the
+// work area and takes a click on its cancel button, without taking the
+// keyboard focus from the window the user types in.
 
 #include "Platform/Screen/X11OtherApp.h"
 #include "Platform/Screen/X11TestMain.h"
@@ -31,7 +31,7 @@
 
 using namespace Velto;
 
-TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelClickWithoutTheFocus)
+TEST(IslandOnX11, UnmappedAtRestCentredAtTheTopWhileOpenAndTakesTheCancelClickWithoutTheFocus)
 {
     const auto &setup = Testing::x11Setup();
     if (setup.display.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -55,7 +55,8 @@ TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelCli
     IslandController island({&widget, &screens, &panels, &clock, &ticker, IslandLayout(),
                              [&views](IslandModel *model, QSizeF stage) { return views.make(model, stage); }});
 
-    // Centred at the top: 680 wide, its top on the screen's top edge.
+    // At rest the island shows nothing: its panel is made but not mapped,
+    // and a click at the top reaches the window below.
     Platform::FloatingPanel *panel = island.panel();
     ASSERT_TRUE(panel);
     QQuickWindow *window = nullptr;
@@ -65,24 +66,26 @@ TEST(IslandOnX11, SitsCentredAtTheTopPassesClicksWhileClosedAndTakesTheCancelCli
             window = quick;
     }
     ASSERT_TRUE(window);
-    ASSERT_TRUE(Testing::waitUntil([&] { return window->isExposed(); }));
-    const QRect expected((screen.width() - 680) / 2, 0, 680, 100);
-    EXPECT_EQ(panel->frame(), expected);
-    EXPECT_TRUE(Testing::waitUntil([&] { return other.placeOf(window->winId()) == expected; }))
-        << "placed at " << other.placeOf(window->winId()).x() << "," << other.placeOf(window->winId()).y();
-    EXPECT_FALSE(panel->acceptsFocus());
-
-    // Closed: the click falls through to the window below.
-    EXPECT_TRUE(panel->clickThrough());
+    EXPECT_FALSE(panel->isShown());
+    EXPECT_FALSE(window->isVisible());
     other.click(QPoint(screen.width() / 2, 30));
     EXPECT_TRUE(Testing::waitUntil([&] { return other.clicks() == 1; }));
 
-    // Open and hovered: the cancel button takes the click.
+    // Open: mapped, centred at the top of the work area, 680 wide.
     ListeningInfo info;
     info.liveText = QStringLiteral("so the plan is");
     info.language = QStringLiteral("English");
     widget.set(WidgetState::Listening{info});
     ASSERT_EQ(island.model()->shapeName(), QStringLiteral("open"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return window->isExposed(); }));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect expected(work.x() + (work.width() - 680) / 2, work.y(), 680, 100);
+    EXPECT_EQ(panel->frame(), expected);
+    EXPECT_TRUE(Testing::waitUntil([&] { return other.placeOf(window->winId()) == expected; }))
+        << "placed at " << other.placeOf(window->winId()).x() << "," << other.placeOf(window->winId()).y();
+    EXPECT_FALSE(panel->acceptsFocus());
+
+    // Hovered: the cancel button takes the click.
     auto *cross = window->findChild<QQuickItem *>(QStringLiteral("islandCancel"));
     ASSERT_TRUE(cross);
     ASSERT_TRUE(Testing::waitUntil([&] { return cross->width() > 0 && cross->isVisible(); }));
