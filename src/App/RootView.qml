@@ -90,6 +90,23 @@ Item {
         objectName: "shellLoader"
         anchors.fill: parent
     }
+
+    // An update opened before anyone is signed in shows over the first run.
+    Rectangle {
+        objectName: "updateOverFirstRun"
+        anchors.fill: parent
+        visible: root.model.showsUpdate
+        color: Qt.rgba(14 / 255, 14 / 255, 18 / 255, 1) // the window's own
+        // Clicks stop here rather than reach the first run beneath.
+        MouseArea { anchors.fill: parent }
+        Loader {
+            id: update
+            anchors.fill: parent
+            active: root.model.showsUpdate
+            source: "qrc:/qt/qml/Velto/Update/UpdateWelcome.qml"
+        }
+    }
+    Binding { target: update.item; property: "model"; value: root.app ? root.app.updateWelcome : null; when: update.item !== null }
     Binding { target: shell.item; property: "app"; value: root.app; when: shell.item !== null }
     Binding { target: shell.item; property: "userName"; value: root.model.userName; when: shell.item !== null }
     Binding { target: shell.item; property: "userEmail"; value: root.model.userEmail; when: shell.item !== null }

@@ -1,6 +1,8 @@
 #include "App/RootViewModel.h"
 
 #include "App/AppModel.h"
+#include "App/ShellModel.h"
+#include "Features/Update/UpdateStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Platform/UserDefaults.h"
@@ -39,6 +41,7 @@ void RootViewModel::setApp(QObject *app)
         return;
     if (m_app) {
         disconnect(m_app->session(), nullptr, this, nullptr);
+        disconnect(m_app->updates(), nullptr, this, nullptr);
         if (m_app->defaults())
             disconnect(m_app->defaults(), nullptr, this, nullptr);
     }
@@ -61,10 +64,18 @@ void RootViewModel::setApp(QObject *app)
                 if (key == kOnboardingDone)
                     refresh();
             });
+        connect(model->updates(), &UpdateStore::welcomeOpenChanged, this, &RootViewModel::showsUpdateChanged);
+        connect(model->updates(), &UpdateStore::offeredChanged, this, &RootViewModel::showsUpdateChanged);
     }
     emit appChanged();
     emit sessionChanged();
     refresh();
+    emit showsUpdateChanged();
+}
+
+bool RootViewModel::showsUpdate() const
+{
+    return m_app && !showsShell() && ShellModel::showsWelcome(m_app->updates()->welcomeOpen(), m_app->updates()->hasOffer());
 }
 
 bool RootViewModel::onboardingDone() const
@@ -145,6 +156,7 @@ void RootViewModel::refresh()
         connect(m_flow.get(), &OnboardingFlow::finished, this, &RootViewModel::finish);
     }
     emit shownChanged();
+    emit showsUpdateChanged();
     emit sessionChanged(); // the progress screen's spinner and line follow what is shown
 }
 

@@ -35,6 +35,10 @@ class RootViewModel : public QObject {
     Q_PROPERTY(bool showsOnboarding READ showsOnboarding NOTIFY shownChanged)
     Q_PROPERTY(bool showsShell READ showsShell NOTIFY shownChanged)
     Q_PROPERTY(bool onboardingDone READ onboardingDone NOTIFY shownChanged)
+    /// The update page over the first run or the progress view: the shell
+    /// shows it in its page area, but an update opened from the island or
+    /// the tray before anyone is signed in has nowhere else to show.
+    Q_PROPERTY(bool showsUpdate READ showsUpdate NOTIFY showsUpdateChanged)
     /// The session: 0 signed in, 1 restoring, 2 signed out, 3 waiting for the browser.
     Q_PROPERTY(int sessionState READ sessionState NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionError READ sessionError NOTIFY sessionChanged)
@@ -68,6 +72,7 @@ public:
     bool showsProgress() const { return m_shown == Shown::progress; }
     bool showsOnboarding() const { return m_shown == Shown::onboarding; }
     bool showsShell() const { return m_shown == Shown::shell; }
+    bool showsUpdate() const;
     bool onboardingDone() const;
     int sessionState() const;
     QString sessionError() const;
@@ -97,6 +102,7 @@ signals:
     void appChanged();
     void shownChanged();
     void sessionChanged();
+    void showsUpdateChanged();
 
 private:
     void refresh();

@@ -10,6 +10,7 @@
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Onboarding/TestNoteStep.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Features/Update/UpdateStore.h"
 #include "App/RootViewModel.h"
 #include "MainWindowFixture.h"
 #include "Platform/Sim/SimServices.h"
@@ -238,4 +239,24 @@ TEST_F(OnboardingWindowTest, TheTestScreensDrawWhatTheStepDecides)
         ASSERT_TRUE(Testing::waitForAnimations(window.get())) << shot.name;
         shoot(QStringLiteral("test-note-") + QLatin1String(shot.name));
     }
+}
+
+// Before anyone is signed in, "Update" on the island or in the tray still
+// shows the update page: over the first run, until it is closed.
+TEST_F(OnboardingWindowTest, AnUpdateOpenedBeforeSignInShowsOverTheFirstRun)
+{
+    open();
+    Testing::runTask(model->session()->restore());
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("onboardingLoader") && flow(); }));
+    UpdateFeed::Release release;
+    release.version = QStringLiteral("2.0");
+    release.build = 200;
+    model->updates()->setOffered(release);
+    model->updates()->openWelcome();
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("welcomeTitle") != nullptr; }));
+    EXPECT_TRUE(find("updateOverFirstRun")->isVisible());
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    shoot(QStringLiteral("onboarding-update-over-first-run"));
+    model->updates()->setWelcomeOpen(false);
+    EXPECT_TRUE(Testing::waitUntil([&] { return !find("updateOverFirstRun")->isVisible(); }));
 }

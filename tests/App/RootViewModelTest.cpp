@@ -1,6 +1,7 @@
 #include "App/RootViewModel.h"
 
 #include "Features/Onboarding/OnboardingSync.h"
+#include "Features/Update/UpdateStore.h"
 #include "ShellFixture.h"
 
 #include <QtGui/QClipboard>
@@ -159,4 +160,32 @@ TEST_F(RootViewTest, WithoutABrowserTheFlowShowsTheAddressToCopy)
 
     view.cancelSignIn();
     EXPECT_EQ(view.waitingLine(), QString());
+}
+
+// "Update" on the island or in the tray opens the update page; before anyone
+// is signed in the shell that holds it isn't there, so the root view shows it
+// over the first run instead of nothing at all.
+TEST_F(RootViewTest, AnUpdateOpenedBeforeSignInShowsOverTheFirstRun)
+{
+    view.setApp(model.get());
+    ASSERT_TRUE(view.showsOnboarding());
+    EXPECT_FALSE(view.showsUpdate());
+
+    UpdateFeed::Release release;
+    release.version = QStringLiteral("2.0");
+    release.build = 200;
+    QSignalSpy changes(&view, &RootViewModel::showsUpdateChanged);
+    model->updates()->setOffered(release);
+    model->updates()->openWelcome();
+    EXPECT_TRUE(view.showsUpdate());
+    EXPECT_GE(changes.count(), 1);
+
+    model->updates()->setWelcomeOpen(false);
+    EXPECT_FALSE(view.showsUpdate()) << "closing the page leaves the first run";
+
+    model->updates()->openWelcome();
+    setOnboardingDone(true);
+    signIn(QStringLiteral("u1"));
+    ASSERT_TRUE(view.showsShell());
+    EXPECT_FALSE(view.showsUpdate()) << "signed in, the shell shows it in its page area";
 }
