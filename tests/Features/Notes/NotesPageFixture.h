@@ -91,6 +91,7 @@ protected:
         d.clock = &clock;
         d.recordingsRoot = root();
         d.webBase = server.baseUrl();
+        d.api = [this] { return api(); };
         d.page = [this] { return page; };
         d.setPage = [this](Page p) { page = p; };
         d.setOpenNoteID = [this](std::optional<QString> id) { openNoteID = id; };

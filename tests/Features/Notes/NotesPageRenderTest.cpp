@@ -7,6 +7,10 @@
 
 #include <VeltoQmlPlugins.h>
 
+#include "Features/Notes/NoteDetailPage.h"
+#include "Features/Notes/NotePageSheets.h"
+#include "Features/Notes/Send/EmailSummary.h"
+
 #include <QtQuick/QQuickItem>
 
 using namespace Velto;
@@ -151,4 +155,42 @@ TEST_F(NotesPageRender, TheSavedNoticeSitsOnTheReadingClearOfTheDividerAndTheAsk
         }
         shoot(QStringLiteral("saved-notice-%1").arg(size.width()));
     }
+}
+
+TEST_F(NotesPageRender, AnEmailSentFromTheOpenedNoteSaysSoOnThePageOnceItsDialogCloses)
+{
+    load(someNotes());
+    detail("a", noteJson("a", "ready"));
+    server.on("GET", "/v1/notes/a/participants",
+              Reply::json(QJsonObject{{"participants", QJsonArray{QJsonObject{
+                                                           {"name", "Grace Hopper"},
+                                                           {"suggestedEmails", QJsonArray{"grace@example.com"}}}}}}));
+    server.on("POST", "/v1/notes/a/send-summary", Reply::json(QJsonObject{{"sent", 1}}));
+    pageModel->show("a");
+    ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
+    auto *page = view->findChild<NoteDetailPage *>(QStringLiteral("noteDetailPage"));
+    ASSERT_TRUE(page);
+
+    page->sheets()->open(QStringLiteral("email"));
+    EmailSummaryDialogState *mail = page->sheets()->emailDialog();
+    ASSERT_TRUE(mail);
+    ASSERT_TRUE(waitUntil([&] { return mail->canSend(); }));
+    QQuickItem *dialog = find("emailSheet");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->opacity() == 1.0; }));
+    mail->send();
+
+    // The dialog goes and the page says what happened, on the reading, in
+    // the window and over everything else there.
+    QQuickItem *notice = find("notesErrorLine");
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && !dialog->isVisible(); }));
+    EXPECT_EQ(page->sheets()->sheet(), QString());
+    EXPECT_EQ(pageModel->lineText(), "Summary sent to 1 person");
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    const QRectF at = notice->mapRectToScene(notice->boundingRect());
+    EXPECT_FALSE(at.isEmpty());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(at));
+    EXPECT_TRUE(view->childAt(at.center().x(), at.center().y()) == notice);
+    shoot("email-sent-notice");
 }
