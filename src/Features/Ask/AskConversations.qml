@@ -92,6 +92,7 @@ Rectangle {
                         color: newChat.ink
                     }
                     Text {
+                        objectName: "newChatLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: "New chat"
@@ -100,6 +101,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "newChatKeys"
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter

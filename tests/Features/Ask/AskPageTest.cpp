@@ -554,6 +554,19 @@ TEST_F(AskPageView, AQuestionStreamsACitationOpensTheDeskAndTheSheetAndDropsShow
     ASSERT_TRUE(waitUntil([&] { return store.threads().size() > 1; }));
     EXPECT_TRUE(host->threadsOpen());
     shoot("page-sheet");
+    // New chat's keys show whole: inside its capsule, clear of its label,
+    // with the sheet inside the window.
+    QQuickItem *newChat = find("newChatButton");
+    QQuickItem *keys = find("newChatKeys");
+    QQuickItem *label = find("newChatLabel");
+    ASSERT_TRUE(newChat && keys && label);
+    const QRectF capsule = newChat->mapRectToScene(newChat->boundingRect());
+    const QRectF keysAt = keys->mapRectToScene(QRectF(0, 0, keys->implicitWidth(), keys->implicitHeight()));
+    EXPECT_EQ(keys->property("text").toString(), "Ctrl+Shift+O");
+    EXPECT_TRUE(capsule.adjusted(capsule.height() / 4, 0, -capsule.height() / 4, 0).contains(keysAt));
+    EXPECT_LT(label->mapRectToScene(label->boundingRect()).right() + 8, keysAt.left());
+    QQuickItem *sheet = find("threadsSheet");
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window.size())).contains(sheet->mapRectToScene(sheet->boundingRect())));
     host->askDelete(store.threads().first());
     shoot("page-delete-confirmation");
     QTest::keyClick(&window, Qt::Key_Escape);

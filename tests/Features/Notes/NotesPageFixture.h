@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Ask/AskStore.h"
+#include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Uploads/UploadCenter.h"
 #include "Features/Notes/AudioPlayer.h"
 #include "Features/Notes/LocalRecordings.h"
@@ -79,6 +80,7 @@ protected:
         uploads = std::make_unique<UploadCenter>(root(), std::shared_ptr<UploadTransport>());
         player = std::make_unique<AudioPlayer>(fakeMediaBackends(mediaLog));
         ask = std::make_unique<AskStore>(api());
+        integrations = std::make_unique<IntegrationsStore>(api(), &opener, &clock);
         NotesPageHost::Deps d;
         d.notes = store.get();
         d.uploads = uploads.get();
@@ -91,6 +93,8 @@ protected:
         d.clock = &clock;
         d.recordingsRoot = root();
         d.webBase = server.baseUrl();
+        d.api = [this] { return api(); };
+        d.integrations = integrations.get();
         d.page = [this] { return page; };
         d.setPage = [this](Page p) { page = p; };
         d.setOpenNoteID = [this](std::optional<QString> id) { openNoteID = id; };
@@ -133,6 +137,7 @@ protected:
     std::unique_ptr<UploadCenter> uploads;
     std::unique_ptr<AudioPlayer> player;
     std::unique_ptr<AskStore> ask;
+    std::unique_ptr<IntegrationsStore> integrations;
     std::unique_ptr<NotesPageHost> host;
     std::unique_ptr<NotesPageModel> model;
     Page page = Page::notes;

@@ -7,6 +7,14 @@
 
 #include <VeltoQmlPlugins.h>
 
+#include "Features/Notes/NoteDetailPage.h"
+#include "Features/Notes/NotePageSheets.h"
+#include "Features/Notes/Send/EmailSummary.h"
+#include "Features/Notes/Send/SendToJiraDialogState.h"
+#include "Features/Notes/Send/SendToPanelState.h"
+#include "IntegrationsService.h"
+#include "SendingService.h"
+
 #include <QtQuick/QQuickItem>
 
 using namespace Velto;
@@ -151,4 +159,94 @@ TEST_F(NotesPageRender, TheSavedNoticeSitsOnTheReadingClearOfTheDividerAndTheAsk
         }
         shoot(QStringLiteral("saved-notice-%1").arg(size.width()));
     }
+}
+
+TEST_F(NotesPageRender, AnEmailSentFromTheOpenedNoteSaysSoOnThePageOnceItsDialogCloses)
+{
+    load(someNotes());
+    detail("a", noteJson("a", "ready"));
+    server.on("GET", "/v1/notes/a/participants",
+              Reply::json(QJsonObject{{"participants", QJsonArray{QJsonObject{
+                                                           {"name", "Grace Hopper"},
+                                                           {"suggestedEmails", QJsonArray{"grace@example.com"}}}}}}));
+    server.on("POST", "/v1/notes/a/send-summary", Reply::json(QJsonObject{{"sent", 1}}));
+    pageModel->show("a");
+    ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
+    auto *page = view->findChild<NoteDetailPage *>(QStringLiteral("noteDetailPage"));
+    ASSERT_TRUE(page);
+
+    page->sheets()->open(QStringLiteral("email"));
+    EmailSummaryDialogState *mail = page->sheets()->emailDialog();
+    ASSERT_TRUE(mail);
+    ASSERT_TRUE(waitUntil([&] { return mail->canSend(); }));
+    QQuickItem *dialog = find("emailSheet");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->opacity() == 1.0; }));
+    mail->send();
+
+    // The dialog goes and the page says what happened, on the reading, in
+    // the window and over everything else there.
+    QQuickItem *notice = find("notesErrorLine");
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && !dialog->isVisible(); }));
+    EXPECT_EQ(page->sheets()->sheet(), QString());
+    EXPECT_EQ(pageModel->lineText(), "Summary sent to 1 person");
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    const QRectF at = notice->mapRectToScene(notice->boundingRect());
+    EXPECT_FALSE(at.isEmpty());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(at));
+    EXPECT_TRUE(view->childAt(at.center().x(), at.center().y()) == notice);
+    shoot("email-sent-notice");
+}
+
+TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirst)
+{
+    const auto owner = Standin::bearerOwner("t", QStringLiteral("usr_ada"));
+    auto jira = Standin::installIntegrations(server, owner);
+    auto sending = Standin::installSending(server, nullptr, jira, owner);
+    jira->putConnection(QStringLiteral("usr_ada"), QJsonObject{{"id", "conn_jira"},
+                                                               {"provider", "atlassian"},
+                                                               {"status", "active"},
+                                                               {"accountLabel", "engines.atlassian.net"},
+                                                               {"config", QJsonObject{{"jiraProjectKey", "ENG"}}}});
+    sending->seedDemo(QStringLiteral("a"), QDateTime::currentDateTimeUtc());
+    load(someNotes());
+    detail("a", noteJson("a", "ready", 1700000000000,
+                         {{"actionItems", QJsonArray{QJsonObject{{"text", "Send the deck"}, {"status", "open"}},
+                                                     QJsonObject{{"text", "Book the room"}, {"status", "open"}},
+                                                     QJsonObject{{"text", "Ask for the budget"}, {"status", "open"}}}}}));
+    pageModel->show("a");
+    ASSERT_TRUE(waitUntil([&] { return store->detail("a").has_value(); }));
+    auto *page = view->findChild<NoteDetailPage *>(QStringLiteral("noteDetailPage"));
+    ASSERT_TRUE(page);
+
+    // The send-to panel hands over to the Jira dialog, which sends.
+    page->sheets()->open(QStringLiteral("send"));
+    ASSERT_TRUE(page->sheets()->sendPanel());
+    page->sheets()->sendPanel()->chooseJira();
+    ASSERT_EQ(page->sheets()->sheet(), QStringLiteral("jira"));
+    SendToJiraDialogState *dialog = page->sheets()->jiraDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->canSend(); }));
+    dialog->send();
+
+    QQuickItem *notice = find("notesErrorLine");
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && page->sheets()->sheet().isEmpty(); }));
+    EXPECT_EQ(pageModel->lineText(), "Sending 3 action items to Jira");
+    ASSERT_TRUE(waitForAnimations(window.get()));
+    const QRectF at = notice->mapRectToScene(notice->boundingRect());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(at));
+    EXPECT_TRUE(view->childAt(at.center().x(), at.center().y()) == notice);
+    shoot("jira-sent-notice");
+
+    // Opened again, the panel lists the new send first, above the earlier ones.
+    page->sheets()->open(QStringLiteral("send"));
+    SendToPanelState *panel = page->sheets()->sendPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->receipts().size() > 1; }));
+    const QVariantMap first = panel->receipts().first().toMap();
+    EXPECT_TRUE(first.value("title").toString().startsWith(QString::fromUtf8("Jira \u00B7 ENG-"))) << first.value("title").toString().toStdString();
+    EXPECT_EQ(first.value("mark"), "busy");
+    shoot("jira-sent-receipt");
 }

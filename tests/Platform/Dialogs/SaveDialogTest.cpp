@@ -44,7 +44,9 @@ TEST(FileSaveDialog, OffersTheSuggestedNameAndAddsTheExtension)
         dialog->selectFile(QStringLiteral("chosen"));
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
     });
-    FileSaveDialog saveDialog(false);
+    // Qt's own dialog, started in a folder of the test's: the user's
+    // Documents folder is neither read nor made.
+    FileSaveDialog saveDialog(ChooserOptions{false, {}, dir.path()});
     const std::optional<QString> path = saveDialog.askSavePath(QStringLiteral("Weekly sync.md"), QStringLiteral("md"));
     ASSERT_TRUE(path);
     EXPECT_EQ(QFileInfo(*path).fileName(), u"chosen.md");
@@ -55,8 +57,10 @@ TEST(FileSaveDialog, OffersTheSuggestedNameAndAddsTheExtension)
 
 TEST(FileSaveDialog, CancelGivesNoPath)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     whenDialogOpens([](QFileDialog *dialog) { dialog->reject(); });
-    FileSaveDialog saveDialog(false);
+    FileSaveDialog saveDialog(ChooserOptions{false, {}, dir.path()});
     EXPECT_FALSE(saveDialog.askSavePath(QStringLiteral("x.md"), QStringLiteral("md")));
 }
 

@@ -73,8 +73,11 @@ Item {
                                 text: root.ready ? root.panel.jiraLine : ""
                                 font: Theme.vtCaption
                                 color: Theme.tertiary
+                                // Two lines, so the open and done counts after
+                                // the issue count are never cut off.
+                                wrapMode: Text.WordWrap
                                 elide: Text.ElideRight
-                                maximumLineCount: 1
+                                maximumLineCount: 2
                             }
                         }
                         Item { Layout.preferredWidth: 8 }

@@ -87,6 +87,20 @@ TEST_F(SendViewsRender, SendPanel)
     panel.disappear();
 }
 
+TEST_F(SendViewsRender, TheJiraRowShowsItsOpenAndDoneCountsWhole)
+{
+    SendToPanelState panel(kNote, 6, api(), {&clock, &opener}, {});
+    panel.setDoneCount(1);
+    ASSERT_TRUE(load("SendToPanel { property SendToPanelState given: null; panel: given }", &panel));
+    panel.appear();
+    QQuickItem *line = host.one("jiraLine");
+    ASSERT_TRUE(line && line->isVisible());
+    EXPECT_EQ(line->property("text").toString(), "Create 6 issues, one per action item (5 open, 1 done)");
+    EXPECT_FALSE(line->property("truncated").toBool());
+    shoot("panel-open-and-done");
+    panel.disappear();
+}
+
 TEST_F(SendViewsRender, JiraDialogStates)
 {
     auto store = makeStore();
