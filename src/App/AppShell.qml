@@ -3,20 +3,6 @@ import QtQuick.Layouts
 import Velto.Design
 import Velto.App
 import Velto.Shell
-import Velto.Command
-import Velto.NotesPage
-import Velto.Ask
-import Velto.Dictation.Page
-import Velto.Workspace
-import Velto.Integrations
-import Velto.Tasks
-import Velto.Settings
-import Velto.Update
-
-// The pages reach the shell's ids from the page Loader; Qt 6.4 refuses to
-// load bound components through a Loader, so they stay unbound and the
-// linter is told their outer ids resolve.
-// qmllint disable unqualified
 
 // The signed-in window: the sidebar, the page on its panel with the record
 // button at the panel's corner, the palette over everything, and the
@@ -66,15 +52,31 @@ Item {
                     active: root.shell.showsWelcome
                     opacity: active ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
-                    sourceComponent: UpdateWelcome { model: root.app ? root.app.updateWelcome : null }
+                    Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellApp: root.app })
                 }
+                Binding { target: welcome.item; property: "shellApp"; value: root.app; when: welcome.item !== null }
+                // Each page is its own file, named here only by its address,
+                // so its types compile when it is first shown rather than
+                // when the shell loads (so do the welcome's and the
+                // palette's); it is made with its inputs in place.
                 Loader {
                     id: pageView
                     objectName: "pageView"
                     anchors.fill: parent
                     active: !root.shell.showsWelcome
-                    sourceComponent: [notesPage, askPage, dictationPage, tasksPage, membersPage, adminPage,
-                                      integrationsPage, settingsPage][root.shell.page]
+                    readonly property url page: ["ShellNotesPage.qml", "ShellAskPage.qml", "ShellDictationPage.qml",
+                                                 "ShellTasksPage.qml", "ShellMembersPage.qml", "ShellAdminPage.qml",
+                                                 "ShellIntegrationsPage.qml", "ShellSettingsPage.qml"][root.shell.page]
+                    function follow() { setSource(page, { shellApp: root.app, fabRoom: recordFab.width + 32 }) }
+                    onPageChanged: follow()
+                    Component.onCompleted: follow()
+                }
+                Binding { target: pageView.item; property: "shellApp"; value: root.app; when: pageView.item !== null }
+                Binding {
+                    target: pageView.item
+                    property: "fabRoom"
+                    value: recordFab.width + 32
+                    when: pageView.item !== null
                 }
             }
 
@@ -122,35 +124,13 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Loader {
+            id: palette
             anchors.fill: parent
             active: paletteLayer.visible
-            sourceComponent: CommandPalette {
-                app: root.app
-                // The store's close does nothing when its own key closed it first.
-                onClose: root.app.command.close()
-            }
+            Component.onCompleted: setSource("ShellCommandPalette.qml", { app: root.app })
         }
+        Binding { target: palette.item; property: "app"; value: root.app; when: palette.item !== null }
     }
-
-    Component {
-        id: notesPage
-        NotesPage {
-            host: root.app ? root.app.notesHost : null
-            inWorkspace: !!root.app && root.app.workspace.inWorkspace
-            workspaceName: root.app ? root.app.workspace.name : ""
-            recordButtonRoom: recordFab.width + 32
-        }
-    }
-    Component { id: askPage; AskPage { host: root.app.askHost; recordButtonRoom: recordFab.width + 32 } }
-    Component { id: dictationPage; DictationPage { host: root.app.dictationPageHost } }
-    Component { id: tasksPage; TasksPage { host: root.app.tasksHost; cursors: root.app.cursors } }
-    Component { id: membersPage; MembersPage { store: root.app.workspace } }
-    Component {
-        id: adminPage
-        AdminDashboard { store: root.app.workspace; onOpenNote: id => root.app.openMemberNote(id) }
-    }
-    Component { id: integrationsPage; IntegrationsPage { store: root.app.integrations; host: root.app.applicationHost } }
-    Component { id: settingsPage; SettingsPage { app: root.app } }
 
     // The window's keys; Ctrl stands in for Command.
     Shortcut { sequence: "Ctrl+1"; onActivated: root.shell.goTo(0) }

@@ -13,7 +13,10 @@
 #include <VeltoQmlPlugins.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QMutex>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonObject>
+#include <QtQml/QQmlAbstractUrlInterceptor>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -76,6 +79,58 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
     EXPECT_TRUE(Testing::waitUntil([&] { return list->property("count").toInt() > 0; }));
     EXPECT_FALSE(model->command()->groups().isEmpty());
     shoot(QStringLiteral("palette-open"));
+}
+
+namespace {
+
+/// The QML files an engine was asked for (the type loader may ask from its
+/// own thread).
+class AskedFiles final : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile) {
+            QMutexLocker lock(&m_mutex);
+            m_names.append(url.fileName());
+        }
+        return url;
+    }
+    bool asked(const QString &name) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.contains(name);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
+};
+
+} // namespace
+
+// The shell compiles a page's views the first time the page is shown: signed
+// in on the notes page it has loaded none of the other pages' files, nor the
+// palette's or the update welcome's.
+TEST_F(ShellRenderTest, APagesViewsLoadWhenItIsFirstShown)
+{
+    AskedFiles files;
+    engine.addUrlInterceptor(&files);
+    const auto stop = qScopeGuard([&] { engine.removeUrlInterceptor(&files); });
+    openSignedInAsOwner();
+    model->setPage(Page::notes);
+    ASSERT_EQ(loadedPage(), QStringLiteral("NotesPage"));
+    EXPECT_TRUE(files.asked(QStringLiteral("NotesPage.qml")));
+    for (const char *later : {"AskPage.qml", "DictationPage.qml", "TasksPage.qml", "MembersPage.qml",
+                              "AdminDashboard.qml", "IntegrationsPage.qml", "SettingsPage.qml", "CommandPalette.qml",
+                              "UpdateWelcome.qml"})
+        EXPECT_FALSE(files.asked(QString::fromLatin1(later))) << later;
+
+    model->setPage(Page::ask);
+    EXPECT_EQ(loadedPage(), QStringLiteral("AskPage"));
+    EXPECT_TRUE(files.asked(QStringLiteral("AskPage.qml")));
+    model->command()->open();
+    EXPECT_TRUE(Testing::waitUntil([&] { return find("CommandPalette") != nullptr; }));
+    EXPECT_TRUE(files.asked(QStringLiteral("CommandPalette.qml")));
 }
 
 TEST_F(ShellRenderTest, RecordingAndPausedFormsOfTheRecordButton)

@@ -3,11 +3,6 @@ import Velto.Design
 import Velto.Shell
 import Velto.NotesPage
 
-// The opened note is built by a Loader from the page's ids; Qt 6.4 refuses
-// to load bound components through a Loader, so it stays unbound and the
-// linter is told the outer ids resolve.
-// qmllint disable unqualified
-
 // The notes page: the searchable grid, or one opened note; the keys, the
 // delete confirmation and the error line over it. The state lives in
 // NotesPageModel.
@@ -69,34 +64,31 @@ Item {
         }
     }
 
+    // The opened note is a file of its own, named here only by its address,
+    // so its views compile the first time a note opens.
     Loader {
         id: noteView
         anchors.fill: parent
         active: root.model.noteOpen
         visible: active
-        sourceComponent: NoteDetailView {
-            summary: root.model.opened
-            host: root.host
-            inWorkspace: root.inWorkspace
-            workspaceName: root.workspaceName
+        readonly property real readingWidth: item ? item.readingWidth : root.width // qmllint disable type
+        readonly property real noticeLift: item ? item.noticeLift : 0 // qmllint disable type
+        Component.onCompleted: setSource("OpenedNoteView.qml", {
+            notes: root.model,
+            notesHost: root.host,
+            inWorkspace: root.inWorkspace,
+            workspaceName: root.workspaceName,
             recordButtonRoom: root.recordButtonRoom
-            tab: root.model.tab
-            renaming: root.model.renaming
-            findOpen: root.model.findOpen
-            find: root.model.find
-            findFocus: root.model.findFocus
-            dialogOpen: root.model.dialogOpen
-            backLabel: root.model.backLabel
-            onBack: root.model.back()
-            onDeleteAsked: root.model.askDelete(root.model.openID)
-            onCopyAsked: root.model.copyOpened()
-            onRenamingEdited: value => root.model.renaming = value
-            onDialogOpenEdited: value => root.model.dialogOpen = value
-            onTabEdited: value => root.model.tab = value
-            onFindOpenEdited: value => root.model.findOpen = value
-            onFindEdited: value => root.model.find = value
-            onFindFocusEdited: value => root.model.findFocus = value
-        }
+        })
+    }
+    Binding { target: noteView.item; property: "notesHost"; value: root.host; when: noteView.item !== null }
+    Binding { target: noteView.item; property: "inWorkspace"; value: root.inWorkspace; when: noteView.item !== null }
+    Binding { target: noteView.item; property: "workspaceName"; value: root.workspaceName; when: noteView.item !== null }
+    Binding {
+        target: noteView.item
+        property: "recordButtonRoom"
+        value: root.recordButtonRoom
+        when: noteView.item !== null
     }
 
     NotesPageDeleteSheet {
@@ -108,9 +100,9 @@ Item {
         objectName: "notesErrorLine"
         // Over an open note: on its reading, clear of the docked column's
         // divider and the ask bar.
-        x: ((noteView.item ? (noteView.item as NoteDetailView).readingWidth : root.width) - width) / 2
+        x: (noteView.readingWidth - width) / 2
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: noteView.item ? (noteView.item as NoteDetailView).noticeLift : 0
+        anchors.bottomMargin: noteView.noticeLift
         line: root.model.lineText !== "" ? root.model.lineText : null
         isError: root.model.lineIsError
         onClear: root.model.dismissError()

@@ -255,8 +255,9 @@ void IslandController::placePanel(const IslandContent &content)
         ensurePanel();
         const QRectF frame = geometry.panelFrame();
         m_panel->setFrame(m_deps.screens->windowRect(frame));
-        if (m_deps.makeView)
-            m_panel->setContent(m_deps.makeView(m_model, frame.size()));
+        // The view is made for the new frame when the panel next shows: at
+        // rest on a screen without a notch it may never need one.
+        m_viewStale = true;
     }
     ensurePanel();
     // Mapped only while it shows something: open, or by a notch. At rest
@@ -272,6 +273,10 @@ void IslandController::placePanel(const IslandContent &content)
     const QRect panel = m_deps.screens->windowRect(geometry.panelFrame());
     const QRect island =
         m_deps.screens->windowRect(geometry.islandFrame(m_model->layout().size(content, geometry.notchSize())));
+    if (m_viewStale && m_deps.makeView) {
+        m_panel->setContent(m_deps.makeView(m_model, geometry.panelFrame().size()));
+        m_viewStale = false;
+    }
     m_panel->setSurface(island.translated(-panel.topLeft()), geometry.notch ? 0 : 20);
     if (!m_panel->isShown())
         m_panel->show();

@@ -83,6 +83,8 @@ private:
     std::optional<IslandGeometry> m_geometry;
     std::optional<quint32> m_screenId;
     bool m_placedOnce = false;
+    /// The panel's view is still to be made for its current frame.
+    bool m_viewStale = false;
     WidgetState m_state;
     bool m_peek = false;
     QString m_lastLiveText;

@@ -67,13 +67,13 @@ protected:
     std::unique_ptr<DictationWidget> widget;
     std::unique_ptr<IslandController> island;
 
-    void start()
+    void start(std::function<QQuickItem *(IslandModel *, QSizeF)> makeView = {})
     {
         widget = std::make_unique<DictationWidget>(DictationWidget::Deps{&clock, nullptr, {}, {}});
         widget->lingerScale = 100; // the HUD stays put while the island is checked
         island = std::make_unique<IslandController>(IslandController::Deps{
             widget.get(), &screens, &panels, &clock, &ticker,
-            IslandLayout([](const QString &t, const IslandFont &) { return 6.0 * t.size(); }), {}});
+            IslandLayout([](const QString &t, const IslandFont &) { return 6.0 * t.size(); }), std::move(makeView)});
     }
     Platform::Sim::SimPanelRecord &panel() { return *panels.made.first(); }
     void tick() { clock.advance(50ms); }
@@ -129,6 +129,27 @@ TEST_F(IslandControllerTest, OnAPlainScreenThePanelIsMappedOnlyWhileTheIslandIsO
         EXPECT_EQ(panel().shown, c.shown) << c.name;
     }
     EXPECT_EQ(panels.made.size(), 1); // one panel, mapped and unmapped
+}
+
+// The island's view is made when its panel first shows, for the frame it
+// shows in, and again only when that frame changes: at rest on a plain
+// screen the app holds no view for it.
+TEST_F(IslandControllerTest, TheViewIsMadeWhenThePanelFirstShowsAndAgainForANewFrame)
+{
+    screens.list = {plain(1, 0)};
+    QList<QSizeF> made;
+    start([&made](IslandModel *, QSizeF stage) -> QQuickItem * {
+        made.append(stage);
+        return nullptr;
+    });
+    EXPECT_TRUE(made.isEmpty()) << "at rest";
+    widget->set(W::Armed{});
+    EXPECT_EQ(made, QList<QSizeF>{QSizeF(680, 100)}) << "first shown";
+    widget->set(W::Idle{});
+    widget->set(W::Armed{});
+    EXPECT_EQ(made.size(), 1) << "shown again in the same frame";
+    screens.replace({notched(2, 0)});
+    EXPECT_EQ(made, (QList<QSizeF>{QSizeF(680, 100), QSizeF(680, 122)})) << "moved while shown";
 }
 
 // Where it has to draw opaque, the panel is cut to the island: its surface

@@ -55,19 +55,23 @@ TEST(IslandOnX11, UnmappedAtRestCentredAtTheTopWhileOpenAndTakesTheCancelClickWi
     IslandController island({&widget, &screens, &panels, &clock, &ticker, IslandLayout(),
                              [&views](IslandModel *model, QSizeF stage) { return views.make(model, stage); }});
 
+    const auto islandWindow = [] {
+        QQuickWindow *window = nullptr;
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            auto *quick = qobject_cast<QQuickWindow *>(w);
+            if (quick && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
+                window = quick;
+        }
+        return window;
+    };
+
     // At rest the island shows nothing: its panel is made but not mapped,
-    // and a click at the top reaches the window below.
+    // its view waits for its first showing, and a click at the top reaches
+    // the window below.
     Platform::FloatingPanel *panel = island.panel();
     ASSERT_TRUE(panel);
-    QQuickWindow *window = nullptr;
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        auto *quick = qobject_cast<QQuickWindow *>(w);
-        if (quick && quick->findChild<QQuickItem *>(QStringLiteral("IslandStage")))
-            window = quick;
-    }
-    ASSERT_TRUE(window);
     EXPECT_FALSE(panel->isShown());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(islandWindow());
     other.click(QPoint(screen.width() / 2, 30));
     EXPECT_TRUE(Testing::waitUntil([&] { return other.clicks() == 1; }));
 
@@ -77,6 +81,8 @@ TEST(IslandOnX11, UnmappedAtRestCentredAtTheTopWhileOpenAndTakesTheCancelClickWi
     info.language = QStringLiteral("English");
     widget.set(WidgetState::Listening{info});
     ASSERT_EQ(island.model()->shapeName(), QStringLiteral("open"));
+    QQuickWindow *window = islandWindow();
+    ASSERT_TRUE(window);
     ASSERT_TRUE(Testing::waitUntil([&] { return window->isExposed(); }));
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect expected(work.x() + (work.width() - 680) / 2, work.y(), 680, 100);
