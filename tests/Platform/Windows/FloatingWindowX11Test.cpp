@@ -12,6 +12,7 @@
 #include "Platform/Windows/FloatingPanel.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
+#include "Support/X11Desk.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,9 @@ std::string text(const QColor &c)
 
 /// Another client of the display: a plain window in one colour beneath
 /// everything, and the screen's pixels and windows as the server has them.
-class Desk {
+class Desk : public Velto::Testing::X11Desk {
 public:
-    explicit Desk(const QByteArray &name) : m_dpy(XOpenDisplay(name.constData())) {}
-    ~Desk()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
+    using X11Desk::X11Desk;
     /// Fills the screen with one colour, under every window of the test.
     void spread()
     {
@@ -81,15 +76,6 @@ public:
         XMapWindow(m_dpy, m_under);
         XLowerWindow(m_dpy, m_under);
         XSync(m_dpy, False);
-    }
-    QColor pixel(int x, int y)
-    {
-        XImage *image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        const unsigned long v = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return QColor(int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff));
     }
     bool viewable(WId window)
     {
@@ -157,7 +143,6 @@ public:
     }
 
 private:
-    Display *m_dpy;
     Window m_under = 0;
     Window m_probe = 0;
     bool m_framed = false;
