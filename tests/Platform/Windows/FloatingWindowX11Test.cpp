@@ -241,6 +241,23 @@ protected:
         return item;
     }
     Platform::FloatingLook look() { return {compositing.get(), opaqueFill}; }
+    /// A panel from `panels` holding the card at the size of `frame`, its
+    /// surface inset 24 px with 18 px corners; `window` is the panel's
+    /// floating window, null when there is none.
+    std::unique_ptr<Platform::FloatingPanel> cardPanel(Platform::WindowPanels &panels, const QRect &frame,
+                                                       Platform::FloatingWindow *&window)
+    {
+        auto panel = panels.make(false);
+        window = nullptr;
+        QQuickItem *item = card();
+        if (!item)
+            return panel;
+        item->setSize(frame.size());
+        panel->setContent(item);
+        panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+        window = qobject_cast<Platform::FloatingWindow *>(item->window());
+        return panel;
+    }
 
     /// Checks a window at `frame` while shown and after it is hidden.
     void checkShownThenGone(Shown &kind, const QRect &frame)
@@ -290,14 +307,9 @@ TEST_P(FloatingWindowX11, APanelMadeAfterAnOpaqueMainWindowShowsItsCard)
     main.show();
     ASSERT_TRUE(Testing::waitUntil([&] { return main.isExposed(); }, patience));
     Platform::WindowPanels panels({}, look());
-    auto panel = panels.make(false);
-    QQuickItem *item = card();
-    ASSERT_TRUE(item);
     const QRect frame(200, 150, 320, 200);
-    item->setSize(frame.size());
-    panel->setContent(item);
-    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
-    auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
     ASSERT_TRUE(window);
     Shown kind{[&](const QRect &f) {
                    panel->setFrame(f);
@@ -310,14 +322,9 @@ TEST_P(FloatingWindowX11, APanelMadeAfterAnOpaqueMainWindowShowsItsCard)
 TEST_P(FloatingWindowX11, APanelShowsItsCardWhileShownAndWhatIsBeneathOnceHidden)
 {
     Platform::WindowPanels panels({}, look());
-    auto panel = panels.make(false);
-    QQuickItem *item = card();
-    ASSERT_TRUE(item);
     const QRect frame(200, 150, 320, 200);
-    item->setSize(frame.size());
-    panel->setContent(item);
-    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
-    auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
     ASSERT_TRUE(window);
     EXPECT_FALSE(desk->viewable(window->winId())); // made, not mapped
     // Translucent only over a compositor, and only where each window has a
@@ -375,13 +382,10 @@ TEST_P(FloatingWindowX11, PanelsFollowACompositorStartedOrStopped)
     Platform::WindowPanels panels({}, look());
     const QRect frame(100, 100, 300, 180);
     const auto make = [&] {
-        auto panel = panels.make(false);
-        QQuickItem *item = card();
-        item->setSize(frame.size());
-        panel->setContent(item);
-        panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+        Platform::FloatingWindow *window = nullptr;
+        auto panel = cardPanel(panels, frame, window);
         panel->setFrame(frame);
-        return std::make_pair(std::move(panel), qobject_cast<Platform::FloatingWindow *>(item->window()));
+        return std::make_pair(std::move(panel), window);
     };
     auto [panel, window] = make();
     ASSERT_TRUE(window);
