@@ -13,6 +13,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -87,6 +88,17 @@ inline QString startSessionKeyring(QProcess &keyring, const QString &program, co
     if (keyring.state() != QProcess::Running || !owned)
         return QStringLiteral("gnome-keyring-daemon did not take the secret service");
     return {};
+}
+
+/// Points a process's home and its XDG config, data, state and cache
+/// folders into `home`.
+inline void placeHome(QProcessEnvironment &env, const QTemporaryDir &home)
+{
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
 }
 
 /// The samples of a WAV file espeak-ng wrote: 16-bit mono at its own rate.

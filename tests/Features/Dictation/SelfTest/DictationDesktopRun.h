@@ -183,11 +183,7 @@ protected:
     {
         QProcessEnvironment env = session->environment();
         env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
+        placeHome(env, home);
         env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));

@@ -98,11 +98,7 @@ protected:
     QProcessEnvironment appEnvironment() const
     {
         QProcessEnvironment env = session.environment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
+        Testing::placeHome(env, home);
         env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
         env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
         env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
