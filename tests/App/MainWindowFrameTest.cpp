@@ -109,6 +109,19 @@ protected:
         }
     }
 
+    /// Starts openbox and waits until it manages the screen; empty when it
+    /// does, else why not.
+    QString startOpenbox()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return QStringLiteral("openbox is not installed");
+        wm.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
+            return QStringLiteral("openbox did not start");
+        return {};
+    }
+
     QProcess wm;
 };
 
@@ -128,12 +141,8 @@ TEST_F(MainWindowFrameTest, TheWindowAsksTheWindowManagerForItsFrame)
 
 TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbox)
 {
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
-    wm.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+    if (const QString why = startOpenbox(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
 
     setOnboardingDone(true);
     open();
@@ -176,12 +185,8 @@ TEST_F(MainWindowFrameTest, ATapOnTheBarePageLeavesTheWindowWhereItIsUnderOpenbo
 
 TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLargeAsItWasLeft)
 {
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
-    wm.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+    if (const QString why = startOpenbox(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("defaults.json"));
     const QString key = QStringLiteral("mainWindowFrame");
@@ -227,12 +232,8 @@ TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLar
 // tour included (it waits for the user to open the panel).
 TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
 {
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox is not installed");
-    wm.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!wm.waitForStarted(5000) || !Testing::waitUntil([] { return managed(); }))
-        VELTO_SYSTEM_SERVICE_UNAVAILABLE("openbox did not start");
+    if (const QString why = startOpenbox(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
 
     Standin::installCueAccess(server, Standin::bearerOwner("token-ada", QStringLiteral("ada")));
     model->settings()->setSpotterOn(true);

@@ -57,6 +57,17 @@ Item {
     Rectangle { objectName: "pill"; x: 40; y: 120; width: 260; height: 32 }
 }
 )";
+
+// The menu the scene's window shows; null when none is open.
+QObject *menuOf(QuickScene &scene)
+{
+    QObject *menu = nullptr;
+    for (QObject *child : scene.window()->contentItem()->children())
+        if (child->inherits("QQuickMenu"))
+            menu = child;
+    return menu;
+}
+
 } // namespace
 
 TEST(PopUp, WithoutAClickedItemNothingShows)
@@ -76,10 +87,7 @@ TEST(PopUp, ChoosingRunsThatEntryOnceAndDismissingRunsNone)
         QMetaObject::invokeMethod(scene.root(), "open",
                                   Q_ARG(QVariant, QVariant::fromValue<QObject *>(button)));
         ASSERT_TRUE(scene.root()->property("shown").toBool());
-        QObject *menu = nullptr;
-        for (QObject *child : scene.window()->contentItem()->children())
-            if (child->inherits("QQuickMenu"))
-                menu = child;
+        QObject *menu = menuOf(scene);
         ASSERT_TRUE(menu);
         const QPointer<QObject> alive(menu);
         EXPECT_EQ(menu->property("count").toInt(), 4);
@@ -110,10 +118,7 @@ TEST(PopUp, APickersMenuDropsFromUnderItsBox)
     QQuickItem *pill = scene.find("pill");
     QMetaObject::invokeMethod(scene.root(), "openUnder", Q_ARG(QVariant, QVariant::fromValue<QObject *>(pill)));
     ASSERT_TRUE(scene.root()->property("shown").toBool());
-    QObject *menu = nullptr;
-    for (QObject *child : scene.window()->contentItem()->children())
-        if (child->inherits("QQuickMenu"))
-            menu = child;
+    QObject *menu = menuOf(scene);
     ASSERT_TRUE(menu);
     // Wherever the pointer was, the menu's left edge is the box's and its
     // top just under it, and it is no narrower than the box.

@@ -257,13 +257,17 @@ void SystemPermissionProbe::requestAccessibility()
     });
 }
 
-void SystemPermissionProbe::readBack()
+QDBusPendingCallWatcher *SystemPermissionProbe::askSwitch()
 {
     QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
                                                           QStringLiteral("Get"));
     message << statusInterface << QStringLiteral("IsEnabled");
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+    return new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+}
+
+void SystemPermissionProbe::readBack()
+{
+    connect(askSwitch(), &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *done;
         const bool on = reply.isValid() && reply.value().variant().toBool();
@@ -285,11 +289,7 @@ bool SystemPermissionProbe::openSettings(Pane pane)
 
 void SystemPermissionProbe::readSwitch()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, propertiesInterface,
-                                                          QStringLiteral("Get"));
-    message << statusInterface << QStringLiteral("IsEnabled");
-    auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
+    connect(askSwitch(), &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
         done->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *done;
         setSwitch(reply.isValid() && reply.value().variant().toBool());

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusPendingCallWatcher;
+
 namespace Velto::Platform {
 
 class ScreenGrabber;
@@ -61,6 +63,8 @@ private:
     void setSwitch(bool on);
     void setProblem(const QString &problem);
     void readBack();
+    /// Asks the accessibility bus for its switch; the answer comes to the watcher.
+    QDBusPendingCallWatcher *askSwitch();
     void sourcesChanged();
 
     struct SourceWatch;

@@ -1,4 +1,5 @@
 #include "Platform/Windows/Compositing.h"
+#include "Platform/Windows/X11Windows.h"
 
 #include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
@@ -12,14 +13,6 @@
 namespace Velto::Platform {
 
 namespace {
-
-xcb_connection_t *connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 int defaultScreen()
 {
@@ -44,7 +37,7 @@ xcb_screen_t *screenNumbered(xcb_connection_t *c, int n)
 
 SystemCompositing::SystemCompositing(QObject *parent) : Compositing(parent)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = X11Windows::appConnection();
     if (!c)
         return;
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);

@@ -15,15 +15,15 @@
 
 namespace Velto::Platform::X11Windows {
 
-namespace {
-
-xcb_connection_t *connection()
+xcb_connection_t *appConnection()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
+
+namespace {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
@@ -60,7 +60,7 @@ void clearInputHint(xcb_connection_t *c, xcb_window_t id)
 
 void markFloating(QWindow &window, Focus focus)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = appConnection();
     if (!c)
         return;
     window.create();
@@ -78,7 +78,7 @@ void markFloating(QWindow &window, Focus focus)
 
 void setClickThrough(QWindow &window, bool through)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = appConnection();
     if (!c)
         return;
     const auto id = xcb_window_t(window.winId());
@@ -105,7 +105,7 @@ void setClickThrough(QWindow &window, bool through)
 
 bool hasAlpha(QWindow &window)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = appConnection();
     if (!c || !window.handle())
         return true;
     auto *reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window.winId())), nullptr);
@@ -120,7 +120,7 @@ namespace Velto::Platform::X11Windows {
 
 bool capsLock()
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = appConnection();
     if (!c)
         return false;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

@@ -1,8 +1,12 @@
 #pragma once
 
 class QWindow;
+struct xcb_connection_t;
 
 namespace Velto::Platform::X11Windows {
+
+/// The app's own connection to the X server; null off X11.
+xcb_connection_t *appConnection();
 
 /// Whether the window manager may give the window the keyboard focus.
 enum class Focus { allowed, never };

@@ -10,6 +10,8 @@
 #include "Support/PrivateBus.h"
 #include "Support/SystemTest.h"
 
+#include "AnswerFileDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -27,6 +29,7 @@
 #include <optional>
 
 using namespace Velto::Platform;
+using Velto::Testing::whenFileDialogOpens;
 
 namespace {
 
@@ -144,22 +147,6 @@ protected:
     std::unique_ptr<FakeFileChooser> portal;
 };
 
-// Answers the platform dialog once it is up (its own event loop runs the
-// timer, so nothing waits on the clock).
-void whenPlatformDialogOpens(std::function<void(QFileDialog *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
-}
-
 } // namespace
 
 TEST_F(PortalChooser, SavingAsksThePortalInTheStartFolderAndAddsTheExtension)
@@ -211,7 +198,7 @@ TEST_F(PortalChooser, ACancelOrAFailureInThePortalChoosesNothingAndOpensNoOtherD
 {
     ASSERT_NO_FATAL_FAILURE(startPortal());
     bool otherDialog = false;
-    whenPlatformDialogOpens([&](QFileDialog *d) {
+    whenFileDialogOpens([&](QFileDialog *d) {
         otherDialog = true;
         d->reject();
     });
@@ -227,7 +214,7 @@ TEST_F(PortalChooser, ACancelOrAFailureInThePortalChoosesNothingAndOpensNoOtherD
 TEST_F(PortalChooser, WithoutAPortalThePlatformDialogOpensInTheStartFolder)
 {
     QString openedIn;
-    whenPlatformDialogOpens([&](QFileDialog *d) {
+    whenFileDialogOpens([&](QFileDialog *d) {
         openedIn = d->directory().absolutePath();
         d->reject();
     });
@@ -235,7 +222,7 @@ TEST_F(PortalChooser, WithoutAPortalThePlatformDialogOpensInTheStartFolder)
     EXPECT_EQ(openedIn, QDir(folder.path()).absolutePath());
 
     openedIn.clear();
-    whenPlatformDialogOpens([&](QFileDialog *d) {
+    whenFileDialogOpens([&](QFileDialog *d) {
         openedIn = d->directory().absolutePath();
         d->reject();
     });

@@ -1,5 +1,7 @@
 #include "Platform/Dialogs/FileSaveDialog.h"
 
+#include "AnswerFileDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -12,24 +14,7 @@
 #include <functional>
 
 using namespace Velto::Platform;
-
-namespace {
-// Answers the modal dialog once it is up: the dialog's own event loop runs
-// the timer, so no fixed wait is involved.
-void whenDialogOpens(std::function<void(QFileDialog *)> answer)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
-}
-} // namespace
+using Velto::Testing::whenFileDialogOpens;
 
 TEST(FileSaveDialog, OffersTheSuggestedNameAndAddsTheExtension)
 {
@@ -37,7 +22,7 @@ TEST(FileSaveDialog, OffersTheSuggestedNameAndAddsTheExtension)
     ASSERT_TRUE(dir.isValid());
     QString suggested;
     QStringList filters;
-    whenDialogOpens([&](QFileDialog *dialog) {
+    whenFileDialogOpens([&](QFileDialog *dialog) {
         suggested = dialog->selectedFiles().value(0);
         filters = dialog->nameFilters();
         dialog->setDirectory(dir.path());
@@ -59,7 +44,7 @@ TEST(FileSaveDialog, CancelGivesNoPath)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    whenDialogOpens([](QFileDialog *dialog) { dialog->reject(); });
+    whenFileDialogOpens([](QFileDialog *dialog) { dialog->reject(); });
     FileSaveDialog saveDialog(ChooserOptions{false, {}, dir.path()});
     EXPECT_FALSE(saveDialog.askSavePath(QStringLiteral("x.md"), QStringLiteral("md")));
 }

@@ -17,6 +17,7 @@
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
+#include "Support/X11Desk.h"
 
 #include <gtest/gtest.h>
 
@@ -59,32 +60,14 @@ protected:
 
 /// A second client of the display: moves the pointer through XTest and reads
 /// the root window, as the user's own eyes would see the screen.
-class Desk {
+class Desk : public Velto::Testing::X11Desk {
 public:
-    explicit Desk(const QByteArray &name) : m_dpy(XOpenDisplay(name.constData())) {}
-    ~Desk()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
+    using X11Desk::X11Desk;
     void move(int x, int y)
     {
         XTestFakeMotionEvent(m_dpy, -1, x, y, CurrentTime);
         XSync(m_dpy, False);
     }
-    QColor pixel(int x, int y)
-    {
-        XImage *image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        const unsigned long v = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return QColor(int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff));
-    }
-
-private:
-    Display *m_dpy;
 };
 
 bool white(QColor c)

@@ -12,6 +12,7 @@
 #include "Platform/Windows/FloatingPanel.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
+#include "Support/X11Desk.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,9 @@ std::string text(const QColor &c)
 
 /// Another client of the display: a plain window in one colour beneath
 /// everything, and the screen's pixels and windows as the server has them.
-class Desk {
+class Desk : public Velto::Testing::X11Desk {
 public:
-    explicit Desk(const QByteArray &name) : m_dpy(XOpenDisplay(name.constData())) {}
-    ~Desk()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
+    using X11Desk::X11Desk;
     /// Fills the screen with one colour, under every window of the test.
     void spread()
     {
@@ -81,15 +76,6 @@ public:
         XMapWindow(m_dpy, m_under);
         XLowerWindow(m_dpy, m_under);
         XSync(m_dpy, False);
-    }
-    QColor pixel(int x, int y)
-    {
-        XImage *image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        const unsigned long v = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return QColor(int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff));
     }
     bool viewable(WId window)
     {
@@ -157,7 +143,6 @@ public:
     }
 
 private:
-    Display *m_dpy;
     Window m_under = 0;
     Window m_probe = 0;
     bool m_framed = false;
@@ -256,6 +241,23 @@ protected:
         return item;
     }
     Platform::FloatingLook look() { return {compositing.get(), opaqueFill}; }
+    /// A panel from `panels` holding the card at the size of `frame`, its
+    /// surface inset 24 px with 18 px corners; `window` is the panel's
+    /// floating window, null when there is none.
+    std::unique_ptr<Platform::FloatingPanel> cardPanel(Platform::WindowPanels &panels, const QRect &frame,
+                                                       Platform::FloatingWindow *&window)
+    {
+        auto panel = panels.make(false);
+        window = nullptr;
+        QQuickItem *item = card();
+        if (!item)
+            return panel;
+        item->setSize(frame.size());
+        panel->setContent(item);
+        panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+        window = qobject_cast<Platform::FloatingWindow *>(item->window());
+        return panel;
+    }
 
     /// Checks a window at `frame` while shown and after it is hidden.
     void checkShownThenGone(Shown &kind, const QRect &frame)
@@ -305,14 +307,9 @@ TEST_P(FloatingWindowX11, APanelMadeAfterAnOpaqueMainWindowShowsItsCard)
     main.show();
     ASSERT_TRUE(Testing::waitUntil([&] { return main.isExposed(); }, patience));
     Platform::WindowPanels panels({}, look());
-    auto panel = panels.make(false);
-    QQuickItem *item = card();
-    ASSERT_TRUE(item);
     const QRect frame(200, 150, 320, 200);
-    item->setSize(frame.size());
-    panel->setContent(item);
-    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
-    auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
     ASSERT_TRUE(window);
     Shown kind{[&](const QRect &f) {
                    panel->setFrame(f);
@@ -325,14 +322,9 @@ TEST_P(FloatingWindowX11, APanelMadeAfterAnOpaqueMainWindowShowsItsCard)
 TEST_P(FloatingWindowX11, APanelShowsItsCardWhileShownAndWhatIsBeneathOnceHidden)
 {
     Platform::WindowPanels panels({}, look());
-    auto panel = panels.make(false);
-    QQuickItem *item = card();
-    ASSERT_TRUE(item);
     const QRect frame(200, 150, 320, 200);
-    item->setSize(frame.size());
-    panel->setContent(item);
-    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
-    auto *window = qobject_cast<Platform::FloatingWindow *>(item->window());
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
     ASSERT_TRUE(window);
     EXPECT_FALSE(desk->viewable(window->winId())); // made, not mapped
     // Translucent only over a compositor, and only where each window has a
@@ -390,13 +382,10 @@ TEST_P(FloatingWindowX11, PanelsFollowACompositorStartedOrStopped)
     Platform::WindowPanels panels({}, look());
     const QRect frame(100, 100, 300, 180);
     const auto make = [&] {
-        auto panel = panels.make(false);
-        QQuickItem *item = card();
-        item->setSize(frame.size());
-        panel->setContent(item);
-        panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+        Platform::FloatingWindow *window = nullptr;
+        auto panel = cardPanel(panels, frame, window);
         panel->setFrame(frame);
-        return std::make_pair(std::move(panel), qobject_cast<Platform::FloatingWindow *>(item->window()));
+        return std::make_pair(std::move(panel), window);
     };
     auto [panel, window] = make();
     ASSERT_TRUE(window);

@@ -351,6 +351,24 @@ TEST_F(DictationPageHostTest, AKeyPickerAskedForIsHonouredFromTheFirstShowing)
     EXPECT_EQ(settings.dictationKey(), before);
 }
 
+// The page's host on the real store, asking the stand-in at `url` signed in
+// as "tok".
+struct PageOnStandin {
+    explicit PageOnStandin(const QUrl &url)
+        : api(APIClient(Backend::BaseUrls::at(url), &transport, nullptr).withToken(QStringLiteral("tok")))
+    {
+    }
+    Platform::QtHttpTransport transport;
+    const APIClient api;
+    DictationStore store{std::nullopt, DictationStore::Operations::fromApi(api)};
+    Platform::UserDefaults defaults;
+    Platform::Sim::SimLoginItem loginItem;
+    Settings settings{&defaults, &loginItem};
+    Platform::Keys::FakeLocalKeyMonitor monitor;
+    KeyPickerActivity pickers{monitor};
+    DictationPageHost host{{.store = &store, .settings = &settings, .pickers = &pickers}};
+};
+
 TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers)
 {
     Standin::StandinServer server;
@@ -358,16 +376,9 @@ TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers
     auto service = Standin::installDictation(server, Standin::bearerToken("tok"));
     service->seedDemo(QDateTime::currentDateTimeUtc());
     service->failStats(2);
-    Platform::QtHttpTransport transport;
-    const APIClient api =
-        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
-    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(api));
-    Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
-    Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPickerActivity pickers(monitor);
-    DictationPageHost host({.store = &store, .settings = &settings, .pickers = &pickers});
+    PageOnStandin page(server.baseUrl());
+    DictationStore &store = page.store;
+    DictationPageHost &host = page.host;
 
     host.appear();
     ASSERT_TRUE(waitUntil([&] { return host.bannerShown(); }));
@@ -398,16 +409,9 @@ TEST(DictationPageStandinTest, ADictationTheServiceStoredCountsInTodaysWordsAndT
     const QDateTime now = QDateTime::currentDateTimeUtc();
     service->addSession(now.addMSecs(-10).toMSecsSinceEpoch(), QStringLiteral("inserted"), 7,
                         QStringLiteral("Let's move the review to Thursday afternoon."), QStringLiteral("Kate"), 3000);
-    Platform::QtHttpTransport transport;
-    const APIClient api =
-        APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, nullptr).withToken(QStringLiteral("tok"));
-    DictationStore store(std::nullopt, DictationStore::Operations::fromApi(api));
-    Platform::UserDefaults defaults;
-    Platform::Sim::SimLoginItem loginItem;
-    Settings settings(&defaults, &loginItem);
-    Platform::Keys::FakeLocalKeyMonitor monitor;
-    KeyPickerActivity pickers(monitor);
-    DictationPageHost host({.store = &store, .settings = &settings, .pickers = &pickers});
+    PageOnStandin page(server.baseUrl());
+    DictationStore &store = page.store;
+    DictationPageHost &host = page.host;
     const auto wordsToday = [&] { return host.figures().value(0).toMap().value("value").toString(); };
 
     host.appear();

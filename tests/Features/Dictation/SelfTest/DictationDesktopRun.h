@@ -10,6 +10,7 @@
 #include "DesktopSession.h"
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Support/DesktopProcesses.h"
 #include "Support/FileLines.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -56,18 +57,7 @@ inline std::string nameOf(Access access)
 }
 
 // A process of the test, ended with it.
-struct DesktopChild {
-    QProcess process;
-    ~DesktopChild()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-};
+using DesktopChild = EndedProcess;
 
 /// The instance and class names (WM_CLASS) of the window the window
 /// manager says is active; empty when none is.
@@ -128,18 +118,6 @@ inline bool managed(const QByteArray &display)
     free(r);
     xcb_disconnect(c);
     return owned;
-}
-
-/// How many of the words of `said` are among the words of `typed`.
-inline int wordsOf(const QString &said, QString typed)
-{
-    typed = typed.toLower();
-    typed.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
-    const QStringList heard = typed.split(u' ', Qt::SkipEmptyParts);
-    int found = 0;
-    for (const QString &w : said.split(u' '))
-        found += heard.contains(w) ? 1 : 0;
-    return found;
 }
 
 /// The desktop, the services and the app; a test or benchmark says which
@@ -205,11 +183,7 @@ protected:
     {
         QProcessEnvironment env = session->environment();
         env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
+        placeHome(env, home);
         env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
@@ -220,26 +194,8 @@ protected:
     {
         QProcessEnvironment env = session->environment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        keyring.process.setProcessEnvironment(env);
-        keyring.process.start(QStringLiteral("gnome-keyring-daemon"),
-                              {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                               QStringLiteral("--unlock")});
-        if (!keyring.process.waitForStarted(3000))
-            return QStringLiteral("gnome-keyring-daemon did not start");
-        keyring.process.write("desktops");
-        keyring.process.closeWriteChannel();
-        QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(session->busAddress()),
-                                                              QStringLiteral("desktops-probe"));
-        const bool owned = waitUntil(
-            [&] {
-                return keyring.process.state() != QProcess::Running
-                    || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-            },
-            10s);
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktops-probe"));
-        if (keyring.process.state() != QProcess::Running || !owned)
-            return QStringLiteral("gnome-keyring-daemon did not take the secret service");
-        return {};
+        return startSessionKeyring(keyring.process, QStringLiteral("gnome-keyring-daemon"), env, session->busAddress(),
+                                   "desktops", QStringLiteral("desktops-probe"));
     }
 
     void startStandin()
@@ -248,20 +204,11 @@ protected:
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
                                QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
         ASSERT_TRUE(standin.process.waitForStarted(5000));
-        QString out;
-        const QRegularExpression api(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-        const QRegularExpression speech(QStringLiteral("speech peer on (ws://127\\.0\\.0\\.1:\\d+)"));
-        QElapsedTimer waited;
-        waited.start();
-        while ((!api.match(out).hasMatch() || !speech.match(out).hasMatch()) && waited.elapsed() < 20000
-               && standin.process.state() == QProcess::Running) {
-            standin.process.waitForReadyRead(200);
-            out += QString::fromUtf8(standin.process.readAllStandardOutput());
-        }
-        apiUrl = api.match(out).captured(1);
-        speechUrl = speech.match(out).captured(1);
-        ASSERT_FALSE(apiUrl.isEmpty()) << out.toStdString();
-        ASSERT_FALSE(speechUrl.isEmpty()) << out.toStdString();
+        const StandinAddresses addresses = readStandinAddresses(standin.process);
+        apiUrl = addresses.api;
+        speechUrl = addresses.speech;
+        ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
+        ASSERT_FALSE(speechUrl.isEmpty()) << addresses.output.toStdString();
     }
 
     /// The sentence as espeak-ng says it, 16-bit mono at its own rate.
@@ -269,13 +216,10 @@ protected:
     {
         const QString wav = home.filePath(QStringLiteral("said.wav"));
         ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, kSaid}), 0);
-        QFile f(wav);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray all = f.readAll();
-        ASSERT_GT(all.size(), 44);
-        phraseRate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
-        phrase = all.mid(44);
-        phrase.truncate(phrase.size() & ~qsizetype(1));
+        const std::optional<RawSpeech> said = readEspeakWav(wav);
+        ASSERT_TRUE(said) << "espeak-ng wrote no samples to " << wav.toStdString();
+        phraseRate = said->rate;
+        phrase = said->samples;
     }
 
     /// The accessibility bus as the case wants it, read back.

@@ -9,6 +9,7 @@
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Support/DesktopProcesses.h"
 #include "Support/FileLines.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -33,19 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A process of the test, ended with it.
-struct Child {
-    QProcess process;
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-};
+using Child = Testing::EndedProcess;
 
 class DictationSelfTestRun : public ::testing::Test {
 protected:
@@ -88,25 +77,8 @@ protected:
         session.enter();
         QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        keyringProcess.process.setProcessEnvironment(env);
-        keyringProcess.process.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                                               QStringLiteral("--unlock")});
-        if (!keyringProcess.process.waitForStarted(3000))
-            return QStringLiteral("gnome-keyring-daemon did not start");
-        keyringProcess.process.write("selftest");
-        keyringProcess.process.closeWriteChannel();
-        QDBusConnection probe =
-            QDBusConnection::connectToBus(QString::fromLatin1(session.busAddress()), QStringLiteral("selftest-probe"));
-        const bool owned = Testing::waitUntil(
-            [&] {
-                return keyringProcess.process.state() != QProcess::Running
-                    || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-            },
-            10s);
-        QDBusConnection::disconnectFromBus(QStringLiteral("selftest-probe"));
-        if (keyringProcess.process.state() != QProcess::Running || !owned)
-            return QStringLiteral("gnome-keyring-daemon did not take the secret service");
-        return {};
+        return Testing::startSessionKeyring(keyringProcess.process, keyring, env, session.busAddress(), "selftest",
+                                            QStringLiteral("selftest-probe"));
     }
 
     void startStandin()
@@ -116,30 +88,17 @@ protected:
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
                                QStringLiteral("0"), QStringLiteral("--dictation-selftest"), QStringLiteral("--ephemeral")});
         ASSERT_TRUE(standin.process.waitForStarted(5000));
-        QString out;
-        const QRegularExpression api(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-        const QRegularExpression speech(QStringLiteral("speech peer on (ws://127\\.0\\.0\\.1:\\d+)"));
-        QElapsedTimer waited;
-        waited.start();
-        while ((!api.match(out).hasMatch() || !speech.match(out).hasMatch()) && waited.elapsed() < 20000
-               && standin.process.state() == QProcess::Running) {
-            standin.process.waitForReadyRead(200);
-            out += QString::fromUtf8(standin.process.readAllStandardOutput());
-        }
-        apiUrl = api.match(out).captured(1);
-        speechUrl = speech.match(out).captured(1);
-        ASSERT_FALSE(apiUrl.isEmpty()) << out.toStdString();
-        ASSERT_FALSE(speechUrl.isEmpty()) << out.toStdString();
+        const Testing::StandinAddresses addresses = Testing::readStandinAddresses(standin.process);
+        apiUrl = addresses.api;
+        speechUrl = addresses.speech;
+        ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
+        ASSERT_FALSE(speechUrl.isEmpty()) << addresses.output.toStdString();
     }
 
     QProcessEnvironment appEnvironment() const
     {
         QProcessEnvironment env = session.environment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
+        Testing::placeHome(env, home);
         env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
         env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
         env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);

@@ -13,6 +13,7 @@
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Screen/X11ScreenGrabber.h"
+#include "Support/X11Desk.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -29,23 +30,14 @@ using namespace Velto::Testing;
 namespace {
 
 /// Moves the display's real pointer, as the user's hand would.
-class Pointer {
+class Pointer : public X11Desk {
 public:
-    explicit Pointer(const QByteArray &display) : m_dpy(XOpenDisplay(display.constData())) {}
-    ~Pointer()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
-    }
-    bool ok() const { return m_dpy; }
+    using X11Desk::X11Desk;
     void move(QPoint p)
     {
         XTestFakeMotionEvent(m_dpy, -1, p.x(), p.y(), CurrentTime);
         XSync(m_dpy, False);
     }
-
-private:
-    Display *m_dpy;
 };
 
 class AroundTheDictation : public OnDesktop<SessionFixture> {

@@ -27,6 +27,7 @@
 #include "Platform/WebSocket/WebSocket.h"
 #include "SpeechPeer.h"
 #include "StandinServer.h"
+#include "Support/DesktopProcesses.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 #include "XvfbDisplay.h"
@@ -177,25 +178,10 @@ protected:
         const QString wav = dir.filePath(QStringLiteral("sentence.wav"));
         if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, said}) != 0)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
-        QFile f(wav);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray all = f.readAll();
-        // espeak-ng writes a plain 44-byte header: 16-bit mono at its own rate.
-        ASSERT_GT(all.size(), 44);
-        phraseRate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
-        phrase = all.mid(44);
-        phrase.truncate(phrase.size() & ~qsizetype(1));
-    }
-    /// How many of the words of `said` are among the words of `typed`.
-    static int wordsOf(const QString &said, QString typed)
-    {
-        typed = typed.toLower();
-        typed.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
-        const QStringList heard = typed.split(u' ', Qt::SkipEmptyParts);
-        int found = 0;
-        for (const QString &w : said.split(u' '))
-            found += heard.contains(w) ? 1 : 0;
-        return found;
+        const std::optional<Testing::RawSpeech> spoken = Testing::readEspeakWav(wav);
+        ASSERT_TRUE(spoken) << "espeak-ng wrote no samples to " << wav.toStdString();
+        phraseRate = spoken->rate;
+        phrase = spoken->samples;
     }
     QString log()
     {

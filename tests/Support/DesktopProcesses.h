@@ -1,0 +1,139 @@
+#pragma once
+
+// Processes a desktop test starts around the app: children ended with the
+// test, the stand-in's addresses read from its output, a keyring taking the
+// secret service on a session bus, and the words espeak-ng says.
+
+#include "Support/RunTask.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+
+#include <chrono>
+#include <optional>
+
+namespace Velto::Testing {
+
+// A process of the test, ended with it.
+struct EndedProcess {
+    QProcess process;
+    ~EndedProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000))
+                process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+/// The addresses the stand-in prints once it listens; empty where it gave
+/// none. `output` is everything it printed, for a failure's message.
+struct StandinAddresses {
+    QString api;
+    QString speech;
+    QString output;
+};
+
+/// Reads the API and speech peer addresses from the stand-in started in
+/// `standin`, for up to 20 s while it runs.
+inline StandinAddresses readStandinAddresses(QProcess &standin)
+{
+    StandinAddresses found;
+    const QRegularExpression api(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+    const QRegularExpression speech(QStringLiteral("speech peer on (ws://127\\.0\\.0\\.1:\\d+)"));
+    QElapsedTimer waited;
+    waited.start();
+    while ((!api.match(found.output).hasMatch() || !speech.match(found.output).hasMatch()) && waited.elapsed() < 20000
+           && standin.state() == QProcess::Running) {
+        standin.waitForReadyRead(200);
+        found.output += QString::fromUtf8(standin.readAllStandardOutput());
+    }
+    found.api = api.match(found.output).captured(1);
+    found.speech = speech.match(found.output).captured(1);
+    return found;
+}
+
+/// Starts `program` (gnome-keyring-daemon) in `keyring` with `env`, unlocked
+/// with `password`, and waits until it owns the secret service on the bus at
+/// `busAddress`. Empty when it does, else why not.
+inline QString startSessionKeyring(QProcess &keyring, const QString &program, const QProcessEnvironment &env,
+                                   const QByteArray &busAddress, const QByteArray &password, const QString &probeName)
+{
+    using namespace std::chrono_literals;
+    keyring.setProcessEnvironment(env);
+    keyring.start(program, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
+                            QStringLiteral("--unlock")});
+    if (!keyring.waitForStarted(3000))
+        return QStringLiteral("gnome-keyring-daemon did not start");
+    keyring.write(password);
+    keyring.closeWriteChannel();
+    QDBusConnection probe = QDBusConnection::connectToBus(QString::fromLatin1(busAddress), probeName);
+    const bool owned = waitUntil(
+        [&] {
+            return keyring.state() != QProcess::Running
+                || probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        },
+        10s);
+    QDBusConnection::disconnectFromBus(probeName);
+    if (keyring.state() != QProcess::Running || !owned)
+        return QStringLiteral("gnome-keyring-daemon did not take the secret service");
+    return {};
+}
+
+/// Points a process's home and its XDG config, data, state and cache
+/// folders into `home`.
+inline void placeHome(QProcessEnvironment &env, const QTemporaryDir &home)
+{
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(".local/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
+}
+
+/// The samples of a WAV file espeak-ng wrote: 16-bit mono at its own rate.
+struct RawSpeech {
+    QByteArray samples;
+    int rate = 16000;
+};
+
+/// Reads `wav` as espeak-ng writes it (a plain 44-byte header); nothing when
+/// it can't be read or holds no samples.
+inline std::optional<RawSpeech> readEspeakWav(const QString &wav)
+{
+    QFile f(wav);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray all = f.readAll();
+    if (all.size() <= 44)
+        return std::nullopt;
+    RawSpeech speech;
+    speech.rate = int(*reinterpret_cast<const quint32 *>(all.constData() + 24));
+    speech.samples = all.mid(44);
+    speech.samples.truncate(speech.samples.size() & ~qsizetype(1));
+    return speech;
+}
+
+/// How many of the words of `said` are among the words of `typed`.
+inline int wordsOf(const QString &said, QString typed)
+{
+    typed = typed.toLower();
+    typed.replace(QRegularExpression(QStringLiteral("[^a-z ]")), QStringLiteral(" "));
+    const QStringList heard = typed.split(u' ', Qt::SkipEmptyParts);
+    int found = 0;
+    for (const QString &w : said.split(u' '))
+        found += heard.contains(w) ? 1 : 0;
+    return found;
+}
+
+} // namespace Velto::Testing
