@@ -215,7 +215,11 @@ protected:
     void speak()
     {
         const QString wav = home.filePath(QStringLiteral("said.wav"));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, kSaid}), 0);
+        // At 150 words a minute rather than espeak's 175 the recogniser
+        // hears "whole team" as such far more often than as "voting".
+        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
+                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, kSaid}),
+                  0);
         const std::optional<RawSpeech> said = readEspeakWav(wav);
         ASSERT_TRUE(said) << "espeak-ng wrote no samples to " << wav.toStdString();
         phraseRate = said->rate;
