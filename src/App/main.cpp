@@ -94,9 +94,10 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
     QApplication::setQuitOnLastWindowClosed(false);
     qCInfo(launchSteps, "application object");
-    // Before the first window: on a software rasteriser windows render on
-    // the main thread. The context that answers it is made on a thread of
-    // its own while the models and the main view are built; nothing before
+    // Before the first window: where OpenGL would be a software rasteriser
+    // Qt Quick draws with its own software renderer. Where there is a
+    // graphics device the context that answers it is made on a thread of its
+    // own while the models and the main view are built; nothing before
     // renderLoop.choose() below may make a Qt Quick window.
     Platform::RenderLoopChoice renderLoop;
     qCInfo(launchSteps, "render loop asked");
@@ -129,8 +130,9 @@ int main(int argc, char **argv)
     QQmlEngine &engine = *model.engine();
     QQmlComponent mainView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     qCInfo(launchSteps, "main view compiled");
-    renderLoop.choose();
-    qCInfo(launchSteps, "render loop");
+    const Platform::GraphicsChoice graphics = renderLoop.choose();
+    qCInfo(launchSteps, "render loop (%s%s%s)", graphics.software ? "software" : "OpenGL",
+           graphics.renderer.isEmpty() ? "" : ", ", qPrintable(graphics.renderer));
     // Goes before the model, whose engine made it.
     const std::unique_ptr<QObject> root(mainView.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue<QObject *>(&model)},

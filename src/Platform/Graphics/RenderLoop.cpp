@@ -1,8 +1,12 @@
 #include "Platform/Graphics/RenderLoop.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
+#include <QtQuick/QQuickWindow>
+
+#include <unistd.h>
 
 namespace Velto::Platform {
 
@@ -14,7 +18,27 @@ bool isSoftwareRenderer(const QString &renderer)
     return false;
 }
 
+bool hasGraphicsDevice(const QString &devices)
+{
+    const auto usable = [](const QString &path) {
+        return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+    };
+    const QDir dri(devices + QStringLiteral("/dri"));
+    for (const QString &name : dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::Files | QDir::System))
+        if (usable(dri.filePath(name)))
+            return true;
+    return usable(devices + QStringLiteral("/nvidiactl"));
+}
+
 namespace {
+
+bool userChose()
+{
+    for (const char *name : {"QSG_RENDER_LOOP", "QT_QUICK_BACKEND", "QSG_RHI_BACKEND"})
+        if (qEnvironmentVariableIsSet(name))
+            return true;
+    return false;
+}
 
 // GL_RENDERER of a context made current on `surface` (any thread).
 QString rendererOn(QOffscreenSurface &surface)
@@ -28,28 +52,35 @@ QString rendererOn(QOffscreenSurface &surface)
     return renderer;
 }
 
-void chooseFor(const QString &renderer)
+GraphicsChoice chooseFor(const QString &renderer, bool deviceSeen)
 {
-    if (isSoftwareRenderer(renderer))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    // No context read (none could be made) leaves OpenGL nothing to draw
+    // with either.
+    GraphicsChoice choice{renderer, !deviceSeen || renderer.isEmpty() || isSoftwareRenderer(renderer)};
+    if (choice.software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return choice;
 }
 
 } // namespace
 
-QString chooseRenderLoop()
+GraphicsChoice chooseRenderLoop()
 {
-    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+    if (userChose())
         return {};
+    if (!hasGraphicsDevice())
+        return chooseFor({}, false);
     QOffscreenSurface surface;
     surface.create();
-    const QString renderer = rendererOn(surface);
-    chooseFor(renderer);
-    return renderer;
+    return chooseFor(rendererOn(surface), true);
 }
 
 RenderLoopChoice::RenderLoopChoice()
 {
-    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+    if (userChose())
+        return;
+    m_pending = true;
+    if (!hasGraphicsDevice())
         return;
     // The surface is made on the main thread, as Qt asks; the context that
     // reads the renderer lives and ends on the probe's thread.
@@ -64,15 +95,16 @@ RenderLoopChoice::~RenderLoopChoice()
         m_renderer.wait();
 }
 
-QString RenderLoopChoice::choose()
+GraphicsChoice RenderLoopChoice::choose()
 {
-    if (!m_renderer.valid())
+    if (!std::exchange(m_pending, false))
         return {};
-    const QString renderer = m_renderer.get();
+    const bool deviceSeen = m_renderer.valid();
+    const QString renderer = deviceSeen ? m_renderer.get() : QString();
     m_surface.reset();
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        chooseFor(renderer);
-    return renderer;
+    if (userChose())
+        return {};
+    return chooseFor(renderer, deviceSeen);
 }
 
 } // namespace Velto::Platform

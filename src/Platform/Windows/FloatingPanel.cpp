@@ -17,12 +17,13 @@ FloatingWindow::FloatingWindow(QWindow *parent) : QQuickWindow(parent)
              | Qt::NoDropShadowWindowHint);
     // What is drawn casts its own shadow inside a transparent margin (seen
     // as such only where a compositing manager runs). Qt Quick's basic
-    // render loop (chosen on software rasterisers) draws every window with
-    // the one context made for the first, the main window, which has no
-    // alpha: a window asking for alpha there (a translucent clear colour
-    // asks too) would draw nothing at all, so there the floating windows
-    // always draw opaque.
-    m_alphaAllowed = qgetenv("QSG_RENDER_LOOP") != QByteArrayLiteral("basic");
+    // render loop on OpenGL draws every window with the one context made
+    // for the first, the main window, which has no alpha: a window asking
+    // for alpha there (a translucent clear colour asks too) would draw
+    // nothing at all, so there the floating windows always draw opaque. Its
+    // software renderer gives each window a backing store of its own.
+    m_alphaAllowed = qgetenv("QSG_RENDER_LOOP") != QByteArrayLiteral("basic")
+        || QQuickWindow::sceneGraphBackend() == QLatin1String("software");
     if (m_alphaAllowed) {
         QSurfaceFormat format = this->format();
         format.setAlphaBufferSize(8);

@@ -46,7 +46,7 @@ public:
     void setSurface(const QRect &surface, int radius);
     /// Whether the window draws opaque now: no compositing manager runs,
     /// none ran when its native window was made, or Qt Quick draws every
-    /// window with one context (its basic render loop).
+    /// window with one OpenGL context (its basic render loop).
     bool opaque() const { return m_opaque; }
     /// The surface's rounded rectangle as whole pixels.
     static QRegion roundedRegion(const QRect &rect, int radius);

@@ -14,6 +14,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Platform/Clock.h"
+#include "Platform/Graphics/RenderLoop.h"
 #include "Platform/Sim/MemoryKeychain.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimNotifications.h"
@@ -196,6 +197,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VELTO_UNDER_TEST", "1");
     QApplication app(argc, argv);
+    Velto::Platform::chooseRenderLoop(); // as the app does
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

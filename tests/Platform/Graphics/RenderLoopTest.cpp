@@ -1,6 +1,6 @@
-// Which render loop Qt Quick gets: on a software rasteriser every window
-// renders on the main thread; with a graphics driver, or when the user chose
-// a loop, nothing changes.
+// How Qt Quick draws: where OpenGL would be a software rasteriser, with its
+// own software renderer; with a graphics driver, or when the user chose,
+// nothing changes.
 
 #include "DesktopSession.h"
 #include "Platform/Graphics/RenderLoop.h"
@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtQuick/QQuickWindow>
 
@@ -38,16 +41,48 @@ TEST(RenderLoop, SoftwareRasterisersAreToldFromGraphicsDrivers)
         EXPECT_EQ(Platform::isSoftwareRenderer(QString::fromLatin1(c.renderer)), c.software) << c.renderer;
 }
 
-// The private X server draws with Mesa's software rasteriser: the loop
-// becomes the basic one, and a window then renders on the main thread.
-TEST(RenderLoop, OnXvfbEveryWindowRendersOnTheMainThread)
+TEST(RenderLoop, AGraphicsDeviceIsOneThisProcessMayOpen)
+{
+    const struct {
+        const char *name;
+        QFileDevice::Permissions permissions;
+        bool device;
+    } cases[] = {
+        {nullptr, {}, false},
+        {"dri/renderD128", QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+        {"dri/card0", QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+        {"nvidiactl", QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+        {"dri/by-path", QFileDevice::ReadOwner | QFileDevice::WriteOwner, false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir devices;
+        ASSERT_TRUE(devices.isValid());
+        if (c.name) {
+            QDir(devices.path()).mkpath(QStringLiteral("dri"));
+            QFile node(devices.filePath(QString::fromLatin1(c.name)));
+            ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+            node.close();
+            node.setPermissions(c.permissions);
+        }
+        EXPECT_EQ(Platform::hasGraphicsDevice(devices.path()), c.device) << (c.name ? c.name : "none");
+    }
+}
+
+// The private X server draws OpenGL with Mesa's software rasteriser: Qt
+// Quick draws with its own software renderer there, and a window renders
+// on the main thread.
+TEST(RenderLoop, OnXvfbQtQuickDrawsInSoftware)
 {
     if (!Testing::privateDesktop)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, session bus)");
     qunsetenv("QSG_RENDER_LOOP");
-    const QString renderer = Platform::chooseRenderLoop();
-    ASSERT_TRUE(Platform::isSoftwareRenderer(renderer)) << renderer.toStdString();
-    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "basic");
+    const Platform::GraphicsChoice choice = Platform::chooseRenderLoop();
+    EXPECT_TRUE(choice.software);
+    if (Platform::hasGraphicsDevice())
+        EXPECT_TRUE(Platform::isSoftwareRenderer(choice.renderer)) << choice.renderer.toStdString();
+    else
+        EXPECT_TRUE(choice.renderer.isEmpty()) << "no device: OpenGL is not asked";
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 
     QQuickWindow window;
     window.resize(120, 80);
@@ -55,9 +90,12 @@ TEST(RenderLoop, OnXvfbEveryWindowRendersOnTheMainThread)
     QObject::connect(
         &window, &QQuickWindow::afterRendering, &window, [&] { renderedOn = QThread::currentThread(); },
         Qt::DirectConnection);
+    bool swapped = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
     window.show();
-    ASSERT_TRUE(Testing::waitUntil([&] { return renderedOn != nullptr; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Testing::waitUntil([&] { return renderedOn != nullptr && swapped; }, std::chrono::seconds(10)));
     EXPECT_EQ(renderedOn, window.thread());
+    EXPECT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 }
 
 // Asked on a thread of its own, as the app asks, the answer is the same.
@@ -67,19 +105,25 @@ TEST(RenderLoop, AskedOnAThreadOfItsOwnTheChoiceIsTheSame)
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, session bus)");
     qunsetenv("QSG_RENDER_LOOP");
     Platform::RenderLoopChoice choice;
-    const QString renderer = choice.choose();
-    ASSERT_TRUE(Platform::isSoftwareRenderer(renderer)) << renderer.toStdString();
-    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "basic");
-    EXPECT_TRUE(choice.choose().isEmpty());
+    const Platform::GraphicsChoice chosen = choice.choose();
+    EXPECT_TRUE(chosen.software);
+    EXPECT_EQ(chosen.renderer, Platform::chooseRenderLoop().renderer);
+    EXPECT_FALSE(choice.choose().software);
 
     qputenv("QSG_RENDER_LOOP", "threaded");
-    EXPECT_TRUE(Platform::RenderLoopChoice().choose().isEmpty());
+    EXPECT_FALSE(Platform::RenderLoopChoice().choose().software);
     EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "threaded");
+    qunsetenv("QSG_RENDER_LOOP");
 }
 
-TEST(RenderLoop, ALoopTheUserChoseStays)
+TEST(RenderLoop, ARendererOrLoopTheUserChoseStays)
 {
-    qputenv("QSG_RENDER_LOOP", "threaded");
-    EXPECT_TRUE(Platform::chooseRenderLoop().isEmpty());
-    EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "threaded");
+    for (const char *name : {"QSG_RENDER_LOOP", "QT_QUICK_BACKEND", "QSG_RHI_BACKEND"}) {
+        qputenv(name, "threaded");
+        const Platform::GraphicsChoice choice = Platform::chooseRenderLoop();
+        EXPECT_FALSE(choice.software) << name;
+        EXPECT_TRUE(choice.renderer.isEmpty()) << name;
+        EXPECT_EQ(qgetenv(name), "threaded");
+        qunsetenv(name);
+    }
 }
