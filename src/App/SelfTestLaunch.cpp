@@ -1,9 +1,9 @@
 #include "App/SelfTestLaunch.h"
 
 #include "Core/Async/Tasks.h"
-#include "Features/Capture/LiveWordsSelfTest.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"
+#include "Features/Dictation/SelfTest/LiveWordsSelfTest.h"
 #include "Features/Dictation/SelfTest/SelfTestEditor.h"
 #include "Features/Dictation/SelfTest/SelfTestHost.h"
 #include "Features/Dictation/SelfTest/SelfTestRig.h"

@@ -308,19 +308,7 @@ bool NotesPageModel::readOnly() const
 
 QString NotesPageModel::backLabelFor(std::optional<Page> page)
 {
-    if (!page)
-        return QStringLiteral("All notes");
-    switch (*page) {
-    case Page::notes: return QStringLiteral("Notes");
-    case Page::ask: return QStringLiteral("Ask Velto");
-    case Page::dictation: return QStringLiteral("Dictation");
-    case Page::tasks: return QStringLiteral("Tasks");
-    case Page::members: return QStringLiteral("Members");
-    case Page::admin: return QStringLiteral("Admin dashboard");
-    case Page::integrations: return QStringLiteral("Integrations");
-    case Page::settings: return QStringLiteral("Settings");
-    }
-    return QStringLiteral("All notes");
+    return page ? Pages::rawValue(*page) : QStringLiteral("All notes");
 }
 
 QString NotesPageModel::backLabel() const { return backLabelFor(m_returnTo); }

@@ -201,6 +201,8 @@ public:
     bool readOnly() const;
     std::optional<Page> returnTo() const { return m_returnTo; }
     QString backLabel() const;
+    /// The back button's words: the title of the page the note was opened
+    /// from, or "All notes".
     static QString backLabelFor(std::optional<Page> page);
 
     QString tab() const { return m_tab; }

@@ -126,8 +126,15 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
         context = m_owner.formatContext(*s, FormatPass::final, target);
         result = DictationFormatter::format(text, context);
     }
-    s->texts.cloudFormatted = result.text;
+    co_return co_await polishedForTheField(s, text, context, result);
+}
 
+QCoro::Task<std::optional<FormatResult>> DictationLanding::polishedForTheField(SessionPtr s, QString heard,
+                                                                               FormatContext context,
+                                                                               FormatResult result)
+{
+    QPointer<DictationLanding> self(this);
+    s->texts.cloudFormatted = result.text;
     auto polishing = m_deps.polish->polishIfWanted(result.text, s, result.directives);
     const std::optional<PolishResult> polished = co_await std::move(polishing);
     if (!live(self, s))
@@ -140,7 +147,7 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
         // formatter does.
         FormatContext plain = context;
         plain.keepScratch = false;
-        result = DictationFormatter::format(text, plain);
+        result = DictationFormatter::format(heard, plain);
         s->texts.cloudFormatted = result.text;
     }
     result.text = forTheField(result.text, *s, std::nullopt);

@@ -8,7 +8,6 @@
 
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/DictationPicturesStage.h"
-#include "Features/Dictation/Session/DictationPolishStage.h"
 #include "Features/Dictation/Session/DictationListening.h"
 #include "Features/Dictation/Session/DictationUsage.h"
 #include "Features/Dictation/Session/LandingRules.h"
@@ -82,23 +81,11 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
             m_deps.listening->hear(cloudText, *s);
             FormatContext context = m_owner.formatContext(*s, FormatPass::final, target);
             s->texts.cloudRaw = cloudText;
-            FormatResult result = DictationFormatter::format(cloudText, context);
-            s->texts.cloudFormatted = result.text;
-
-            auto polishing = m_deps.polish->polishIfWanted(result.text, s, result.directives);
-            const std::optional<PolishResult> polished = co_await std::move(polishing);
-            if (!live(self, s))
+            auto polishing = polishedForTheField(s, cloudText, context, DictationFormatter::format(cloudText, context));
+            const std::optional<FormatResult> result = co_await std::move(polishing);
+            if (!result || !live(self, s))
                 co_return;
-            if (polished && polished->outcome == PolishOutcome::ok) {
-                s->texts.polished = polished->text;
-                result = DictationFormatter::format(polished->text, context);
-            } else if (context.keepScratch) {
-                FormatContext plain = context;
-                plain.keepScratch = false;
-                result = DictationFormatter::format(cloudText, plain);
-                s->texts.cloudFormatted = result.text;
-            }
-            const QString fixed = forTheField(result.text, *s, std::nullopt);
+            const QString fixed = result->text;
 
             // The reconciler's inputs.
             const bool complete = s->cloud && s->cloud->lastTurnComplete();
@@ -138,7 +125,7 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
                 s->timings.socketOpen.reset();
             s->reconcile = LandingRules::logTag(decision);
             m_owner.log().append(correctLine(s->clientKey, words,
-                                            LanguageProfile::defaultProfile().countWords(cloudText), result.words,
+                                            LanguageProfile::defaultProfile().countWords(cloudText), result->words,
                                             complete, *s->reconcile));
             onDevice = false;
             if (const auto *skip = std::get_if<Reconciler::Skip>(&decision)) {
@@ -160,15 +147,15 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
                     s->insertVerified = s->insertVerified.value_or(false) && replaced->verified;
                     s->typed = fixed;
                     recorded = fixed;
-                    recordedWords = result.words;
+                    recordedWords = result->words;
                     source = correctedSource();
                     corrected = true;
                     correctedChars = Reconciler::changedChars(draftText, fixed);
                     m_deps.widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
                 }
             }
-            if (!result.usedTerms.isEmpty() && m_owner.cloudAllowed())
-                m_deps.usage->reportTerms(result.usedTerms);
+            if (!result->usedTerms.isEmpty() && m_owner.cloudAllowed())
+                m_deps.usage->reportTerms(result->usedTerms);
         }
     } else if (s->cloudUp && m_owner.currentSession() != s) {
         co_return;

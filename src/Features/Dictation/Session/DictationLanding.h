@@ -147,6 +147,13 @@ private:
     /// that landed, then the seal and the conclusion.
     void showLanded(const SessionPtr &session, const FocusTarget &target, const QString &text, qint64 words,
                     bool onDevice, bool corrected, int pasted);
+    /// The cloud's words after `result`, their formatting under `context`:
+    /// polished when wanted and formatted again (or, when the polish was to
+    /// act on "scratch that" and did not, `heard` formatted without it), then
+    /// guarded for the field; the session's texts keep each step. None once
+    /// the landing or the session is gone.
+    QCoro::Task<std::optional<FormatResult>> polishedForTheField(SessionPtr session, QString heard,
+                                                                 FormatContext context, FormatResult result);
     /// The landing is still here and `session` is still its owner's.
     static bool live(const QPointer<DictationLanding> &self, const SessionPtr &session);
 

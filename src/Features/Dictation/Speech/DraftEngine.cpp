@@ -99,6 +99,29 @@ QCoro::Task<bool> waitFor(Platform::Clock &clock, std::shared_ptr<Latch> latch, 
     co_return latch->isOpen();
 }
 
+Feeder::Feeder(Stream<QByteArray> frames, std::function<bool(const QByteArray &chunk)> feed)
+{
+    m_task = Velto::start([ended = m_ended, frames = std::move(frames), feed = std::move(feed)](
+                              CancelToken token) mutable -> QCoro::Task<> {
+        struct OpenAtEnd {
+            std::shared_ptr<Latch> latch;
+            ~OpenAtEnd() { latch->open(); }
+        } openAtEnd{ended};
+        while (auto chunk = co_await frames.next(token)) {
+            if (token.isCancelled() || !feed(*chunk))
+                co_return;
+        }
+    });
+}
+
+QCoro::Task<bool> stop(Platform::Clock &clock, Feeder feeder, std::chrono::milliseconds cap)
+{
+    const bool ended = co_await waitFor(clock, feeder.m_ended, cap);
+    if (!ended)
+        feeder.cancel();
+    co_return ended;
+}
+
 } // namespace Draft
 
 } // namespace Velto

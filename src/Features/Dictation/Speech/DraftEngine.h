@@ -3,6 +3,7 @@
 #include "Features/Dictation/Foundation/DictationTypes.h"
 #include "Core/Async/Fanout.h"
 #include "Core/Async/Stream.h"
+#include "Core/Async/Tasks.h"
 #include "Platform/Clock.h"
 
 #include <QCoro/QCoroTask>
@@ -81,6 +82,25 @@ inline Latch::Awaiter opened(std::shared_ptr<Latch> latch) { return Latch::Await
 /// first, and says whether the latch won. The slow side is abandoned, not
 /// waited for.
 QCoro::Task<bool> waitFor(Platform::Clock &clock, std::shared_ptr<Latch> latch, std::chrono::milliseconds limit);
+
+/// A draft's frame feeder: a task that hands each chunk of the draft's frames
+/// to its engine until the frames end, the feeder is cancelled or `feed`
+/// says its engine is gone (returns false). Main thread only.
+class Feeder {
+public:
+    Feeder(Stream<QByteArray> frames, std::function<bool(const QByteArray &chunk)> feed);
+    /// No chunk is fed after this.
+    void cancel() { m_task.cancel(); }
+
+private:
+    friend QCoro::Task<bool> stop(Platform::Clock &clock, Feeder feeder, std::chrono::milliseconds cap);
+    std::shared_ptr<Latch> m_ended = std::make_shared<Latch>();
+    TaskHandle m_task;
+};
+
+/// At key-up: waits up to `cap` on `clock` for the feeder to reach the end
+/// of its frames, cancels it if it did not, and says whether it did.
+QCoro::Task<bool> stop(Platform::Clock &clock, Feeder feeder, std::chrono::milliseconds cap);
 
 } // namespace Draft
 

@@ -180,26 +180,23 @@ QCoro::Task<> LegacyDraftEngine::start(Stream<QByteArray> frames)
         settle();
     }
     QPointer<LegacyDraftEngine> self(this);
-    auto ended = std::make_shared<Draft::Latch>();
-    m_feederEnded = ended;
-    m_feeder = Velto::start([self, session, ended, frames = std::move(frames)](CancelToken token) mutable
-                                -> QCoro::Task<> {
-        struct OpenAtEnd {
-            std::shared_ptr<Draft::Latch> latch;
-            ~OpenAtEnd() { latch->open(); }
-        } openAtEnd{ended};
-        while (auto chunk = co_await frames.next(token)) {
-            if (!self || token.isCancelled())
-                co_return;
-            if (!self->m_request || self->m_session != session || !self->m_decoder)
-                continue;
-            if (chunk->size() < 2)
-                continue;
-            self->m_decoder->feed(Draft::floats(*chunk));
-            self->m_samplesFed += chunk->size() / 2;
-        }
+    m_feeder.emplace(std::move(frames), [self, session](const QByteArray &chunk) {
+        if (!self)
+            return false;
+        self->feed(session, chunk);
+        return true;
     });
     co_return;
+}
+
+void LegacyDraftEngine::feed(quint64 session, const QByteArray &chunk)
+{
+    if (!m_request || m_session != session || !m_decoder)
+        return;
+    if (chunk.size() < 2)
+        return;
+    m_decoder->feed(Draft::floats(chunk));
+    m_samplesFed += chunk.size() / 2;
 }
 
 void LegacyDraftEngine::feedSilence(int ms)
@@ -216,13 +213,10 @@ QCoro::Task<DraftResult> LegacyDraftEngine::finish()
     if (!m_running)
         co_return DraftResult{Draft::tidy(m_text), m_words};
     m_running = false;
-    std::optional<TaskHandle> feeder = std::exchange(m_feeder, std::nullopt);
-    if (feeder) {
-        const bool ended = co_await Draft::waitFor(m_clock, m_feederEnded, feederCap);
+    if (std::optional<Draft::Feeder> feeder = std::exchange(m_feeder, std::nullopt)) {
+        co_await Draft::stop(m_clock, std::move(*feeder), feederCap);
         if (!self)
             co_return DraftResult{};
-        if (!ended)
-            feeder->cancel();
     }
     feedSilence(trailingSilenceMs);
     if (m_request && m_decoder)

@@ -49,6 +49,7 @@ private:
     DictationLog &m_log;
     void end();
     void settle();
+    void feed(quint64 session, const QByteArray &chunk);
     void feedSilence(int ms);
     void take(quint64 session, const Platform::SpeechResult *result, bool isFinal);
 
@@ -62,8 +63,7 @@ private:
     std::unique_ptr<Platform::SpeechDecoder> m_decoder; ///< the recogniser, kept across drafts
     QString m_askedFor;                                 ///< the locale it was made for
     bool m_request = false;                             ///< a draft's request is open
-    std::optional<TaskHandle> m_feeder;
-    std::shared_ptr<Draft::Latch> m_feederEnded;
+    std::optional<Draft::Feeder> m_feeder;
     quint64 m_session = 0;
     QString m_text;
     QList<WordTiming> m_words;

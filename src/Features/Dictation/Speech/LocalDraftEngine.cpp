@@ -262,20 +262,12 @@ QCoro::Task<> LocalDraftEngine::start(Stream<QByteArray> frames)
         m_resultsEnded->open();
         throw;
     }
-    auto ended = std::make_shared<Draft::Latch>();
-    m_feederEnded = ended;
-    m_feeder = Velto::start([self, session, ended, frames = std::move(frames)](CancelToken token) mutable
-                                -> QCoro::Task<> {
-        struct OpenAtEnd {
-            std::shared_ptr<Draft::Latch> latch;
-            ~OpenAtEnd() { latch->open(); }
-        } openAtEnd{ended};
-        while (auto chunk = co_await frames.next(token)) {
-            if (!self || token.isCancelled())
-                co_return;
-            if (self->m_session == session)
-                self->feed(*chunk);
-        }
+    m_feeder.emplace(std::move(frames), [self, session](const QByteArray &chunk) {
+        if (!self)
+            return false;
+        if (self->m_session == session)
+            self->feed(chunk);
+        return true;
     });
 }
 
@@ -329,15 +321,12 @@ QCoro::Task<DraftResult> LocalDraftEngine::finish()
     if (!m_running || !m_decoder)
         co_return DraftResult{current(), m_words};
     m_running = false;
-    std::optional<TaskHandle> feeder = std::exchange(m_feeder, std::nullopt);
-    if (feeder) {
-        const bool ended = co_await Draft::waitFor(m_clock, m_feederEnded, feederCap);
+    if (std::optional<Draft::Feeder> feeder = std::exchange(m_feeder, std::nullopt)) {
+        const bool ended = co_await Draft::stop(m_clock, std::move(*feeder), feederCap);
         if (!self)
             co_return DraftResult{};
-        if (!ended) {
+        if (!ended)
             log(QString::fromUtf8("draft: the frame feeder did not finish in 120 ms, taking what it fed"));
-            feeder->cancel();
-        }
     }
     feedSilence(trailingSilenceMs);
     if (m_inputOpen && m_decoder)

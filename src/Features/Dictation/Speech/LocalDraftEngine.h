@@ -90,8 +90,7 @@ private:
     bool m_inputOpen = false;
     bool m_reading = false; ///< results of `m_session` are taken
     std::shared_ptr<Draft::Latch> m_resultsEnded;
-    std::optional<TaskHandle> m_feeder;
-    std::shared_ptr<Draft::Latch> m_feederEnded;
+    std::optional<Draft::Feeder> m_feeder;
     qint64 m_framesFed = 0;
     quint64 m_session = 0;
     QString m_settled;

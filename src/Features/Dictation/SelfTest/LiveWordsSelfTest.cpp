@@ -1,4 +1,4 @@
-#include "Features/Capture/LiveWordsSelfTest.h"
+#include "Features/Dictation/SelfTest/LiveWordsSelfTest.h"
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/SelfTest/DictationSelfTest.h"

@@ -5,7 +5,7 @@
 #include "Backend/APIClient.h"
 #include "Backend/Backend.h"
 #include "DictationService.h"
-#include "Features/Capture/LiveWordsSelfTest.h"
+#include "Features/Dictation/SelfTest/LiveWordsSelfTest.h"
 #include "Features/Dictation/SelfTest/SelfTestLog.h"
 #include "LiveWordsSeed.h"
 #include "Platform/Clock.h"

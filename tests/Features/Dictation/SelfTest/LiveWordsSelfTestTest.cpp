@@ -3,9 +3,9 @@
 
 #include "Backend/APIError.h"
 #include "Core/Async/Tasks.h"
-#include "Features/Capture/LiveWordsSelfTest.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/SelfTest/LiveWordsSelfTest.h"
 #include "Features/Dictation/SelfTest/SelfTestLog.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedSpeechSynth.h"
