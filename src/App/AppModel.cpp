@@ -45,7 +45,7 @@
 #include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Keys/KeySensor.h"
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Session/DictationTyping.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
@@ -669,7 +669,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         DictationPane::Deps pane;
         pane.settings = m_settings.get();
         pane.store = m_dictation.get();
-        pane.fnUsage = m_dictationController->fnUsage();
         pane.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
         pane.keyPickers = m_keyPickers.get();
         m_runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();

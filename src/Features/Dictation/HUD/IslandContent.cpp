@@ -117,9 +117,9 @@ QString caseName(IslandActionKind v)
 
 std::optional<IslandDestination> IslandDestination::from(const AppInfo &app)
 {
-    if (app.name.isEmpty() && app.bundleId.isEmpty())
+    if (app.name.isEmpty() && app.appId.isEmpty())
         return std::nullopt;
-    return IslandDestination{app.name, app.bundleId};
+    return IslandDestination{app.name, app.appId};
 }
 
 QString IslandContent::count(qint64 n, const QString &noun)

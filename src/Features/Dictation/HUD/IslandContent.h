@@ -40,7 +40,7 @@ struct IslandAction {
 /// The application the words go to; absent when it has neither name nor id.
 struct IslandDestination {
     QString name;
-    QString bundleId;
+    QString appId;
     static std::optional<IslandDestination> from(const AppInfo &app);
     bool operator==(const IslandDestination &) const = default;
 };

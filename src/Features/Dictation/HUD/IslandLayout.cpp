@@ -42,7 +42,7 @@ double IslandLayout::appWidth(const std::optional<IslandDestination> &app) const
     if (!app)
         return 0;
     QList<double> parts;
-    if (!app->bundleId.isEmpty())
+    if (!app->appId.isEmpty())
         parts.append(14);
     const double name = std::min(measure(app->name, nameFont), 96.0);
     if (name > 0)

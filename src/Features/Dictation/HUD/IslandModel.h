@@ -111,7 +111,7 @@ public:
     bool hasNotch() const { return m_notch.has_value(); }
     QSizeF notchValue() const { return m_notch.value_or(QSizeF()); }
     QImage appIconImage() const { return m_appIcon.value_or(QImage()); }
-    bool hasAppId() const { return m_content.app && !m_content.app->bundleId.isEmpty(); }
+    bool hasAppId() const { return m_content.app && !m_content.app->appId.isEmpty(); }
     bool hasDetail() const { return m_content.detail.has_value(); }
 
     /// Under a notch the island shows unless hidden; without one only open.
