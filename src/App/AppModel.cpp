@@ -320,7 +320,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         UpdateIslandController::Deps deps;
         deps.clock = services.clock.get();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            m_updateIslandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+            m_updateIslandScreens = std::make_unique<Platform::QtIslandScreens>(*m_screens);
             m_updateIslandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
                                                                             floatingLook(Qt::black));
             m_updateIslandTicker = std::make_unique<Platform::QtTicker>();
@@ -1087,7 +1087,7 @@ void AppModel::buildIsland()
     // island is not shown.
     if (m_island || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+    m_islandScreens = std::make_unique<Platform::QtIslandScreens>(*m_screens);
     m_islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
                                                               floatingLook(Qt::black));
     m_islandTicker = std::make_unique<Platform::QtTicker>();

@@ -14,7 +14,7 @@
 
 namespace Velto {
 
-enum class IslandShape { hidden, sliver, peek, open };
+enum class IslandShape { hidden, sliver, open };
 enum class IslandMark { live, ring, waiting, working, landed, quiet, alert, lock };
 enum class IslandTextStyle { live, settled, dim };
 enum class IslandTrailing { none, wave, orb };
@@ -48,8 +48,6 @@ struct IslandDestination {
 /// The controller's snapshot for one render.
 struct IslandInput {
     WidgetState state{WidgetState::Idle{}};
-    QString hint;
-    bool peek = false;
     QString lastLiveText;
     bool showCommand = false;
     std::optional<QString> waitLabel;
