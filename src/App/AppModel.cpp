@@ -45,7 +45,7 @@
 #include "Features/Dictation/Cloud/StreamOpener.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Keys/KeySensor.h"
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Session/DictationTyping.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Backend/Backend.h"
@@ -320,7 +320,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         UpdateIslandController::Deps deps;
         deps.clock = services.clock.get();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            m_updateIslandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+            m_updateIslandScreens = std::make_unique<Platform::QtIslandScreens>(*m_screens);
             m_updateIslandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
                                                                             floatingLook(Qt::black));
             m_updateIslandTicker = std::make_unique<Platform::QtTicker>();
@@ -669,7 +669,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         DictationPane::Deps pane;
         pane.settings = m_settings.get();
         pane.store = m_dictation.get();
-        pane.fnUsage = m_dictationController->fnUsage();
         pane.draftNote = [controller = m_dictationController.get()] { return controller->draftUnavailable(); };
         pane.keyPickers = m_keyPickers.get();
         m_runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
@@ -1088,7 +1087,7 @@ void AppModel::buildIsland()
     // island is not shown.
     if (m_island || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    m_islandScreens = std::make_unique<QtIslandScreens>(*m_screens);
+    m_islandScreens = std::make_unique<Platform::QtIslandScreens>(*m_screens);
     m_islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
                                                               floatingLook(Qt::black));
     m_islandTicker = std::make_unique<Platform::QtTicker>();

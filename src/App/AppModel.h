@@ -68,7 +68,6 @@ class TasksPageHost;
 class UpdateIslandController;
 class WarmthSource;
 class IslandController;
-class IslandScreens;
 class IslandViews;
 class UpdateInstaller;
 class UpdateIslandViews;
@@ -80,6 +79,7 @@ class WorkspaceStore;
 
 namespace Platform {
 class ApplicationHost;
+class IslandScreens;
 class OpenDialog;
 struct Services;
 class WebSockets;
@@ -440,7 +440,7 @@ private:
     std::unique_ptr<UpdateStore> m_updates;
     // The update island's own panel, screens and poll (X11 only), made
     // before its controller.
-    std::unique_ptr<IslandScreens> m_updateIslandScreens;
+    std::unique_ptr<Platform::IslandScreens> m_updateIslandScreens;
     std::unique_ptr<Platform::FloatingPanels> m_updateIslandPanels;
     std::unique_ptr<Platform::Ticker> m_updateIslandTicker;
     std::unique_ptr<UpdateIslandViews> m_updateIslandViews;
@@ -448,7 +448,7 @@ private:
     std::unique_ptr<UpdateWelcomeModel> m_updateWelcome;
     std::optional<QString> m_justUpdatedTo;
     // The dictation island at the top of the screen (X11 only).
-    std::unique_ptr<IslandScreens> m_islandScreens;
+    std::unique_ptr<Platform::IslandScreens> m_islandScreens;
     std::unique_ptr<Platform::FloatingPanels> m_islandPanels;
     std::unique_ptr<Platform::Ticker> m_islandTicker;
     std::unique_ptr<IslandViews> m_islandViews;

@@ -103,7 +103,7 @@ std::optional<QString> MenuBarMenu::permissionFix(bool recording, int watch, boo
 
 QString MenuBarMenu::defaultSpotterShortcut()
 {
-    return SpotterShortcut{quint16(42), SpotterShortcut::command, QStringLiteral("\\")}.label();
+    return SpotterShortcut{quint16(42), SpotterShortcut::super, QStringLiteral("\\")}.label();
 }
 
 QKeySequence MenuBarMenu::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }

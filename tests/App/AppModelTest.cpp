@@ -236,8 +236,8 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     model->setPage(Page::tasks);
     EXPECT_FALSE(model->noteReady()->isOpen(QStringLiteral("n9")));
 
-    model->keyTarget()->take(DictationKey::leftCommand);
-    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftCommand) << "the key picker writes the setting";
+    model->keyTarget()->take(DictationKey::leftSuper);
+    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftSuper) << "the key picker writes the setting";
 
     const bool collapsed = model->settings()->sidebarCollapsed();
     model->toggleSidebar();

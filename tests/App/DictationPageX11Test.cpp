@@ -98,7 +98,7 @@ TEST_F(DictationPageX11Test, ChangeKeyThenLeftAltStoresItAndTheCardShowsIt)
 {
     Standin::installDictation(server, Standin::bearerToken("token-ada"));
     setOnboardingDone(true);
-    model->settings()->setDictationKey(DictationKey::rightOption);
+    model->settings()->setDictationKey(DictationKey::rightAlt);
     open();
     signIn(QStringLiteral("ada"));
     model->setPage(Page::dictation);
@@ -113,11 +113,11 @@ TEST_F(DictationPageX11Test, ChangeKeyThenLeftAltStoresItAndTheCardShowsIt)
         << "the click did not reach Change key";
     tapThroughX(XK_Alt_L);
     ASSERT_TRUE(Testing::waitUntil([&] { return !model->dictationPageHost()->recording(); }));
-    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftOption);
+    EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftAlt);
     QQuickItem *key = named("dictationPageKey");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->property("keyName").toString(), "leftOption");
-    EXPECT_EQ(DictationKeys::label(DictationKey::leftOption), "Left Alt");
+    EXPECT_EQ(DictationKeys::label(DictationKey::leftAlt), "Left Alt");
 }
 
 TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistory)

@@ -144,11 +144,11 @@ TEST(MenuBarMenu, WritesKeysTheLinuxWay)
         const char *key;
         const char *label;
     } rows[] = {
-        {SpotterShortcut::command, "\\", "Super+\\"},
-        {SpotterShortcut::command | SpotterShortcut::shift, "K", "Super+Shift+K"},
-        {SpotterShortcut::control | SpotterShortcut::option, "Space", "Ctrl+Alt+Space"},
-        {SpotterShortcut::option, "/", "Alt+/"},
-        {SpotterShortcut::command, "§", "Super+§"},
+        {SpotterShortcut::super, "\\", "Super+\\"},
+        {SpotterShortcut::super | SpotterShortcut::shift, "K", "Super+Shift+K"},
+        {SpotterShortcut::control | SpotterShortcut::alt, "Space", "Ctrl+Alt+Space"},
+        {SpotterShortcut::alt, "/", "Alt+/"},
+        {SpotterShortcut::super, "§", "Super+§"},
     };
     for (const auto &r : rows) {
         const QString label =

@@ -85,13 +85,13 @@ std::optional<Source> source(const RecordingMeta &meta)
     if (meta.platform) {
         const NotePlatform p = platformFrom(meta.platform, std::nullopt);
         if (p != NotePlatform::mic)
-            return Source{p, meta.appBundleID};
+            return Source{p, meta.appId};
     }
-    if (!meta.appBundleID)
+    if (!meta.appId)
         return fromTitle(meta.title);
-    if (const auto app = MeetingCatalog::app(*meta.appBundleID); app && app->platform != MeetingPlatform::unknown)
-        return Source{notePlatform(app->platform), meta.appBundleID};
-    return Source{NotePlatform::mic, meta.appBundleID};
+    if (const auto app = MeetingCatalog::app(*meta.appId); app && app->platform != MeetingPlatform::unknown)
+        return Source{notePlatform(app->platform), meta.appId};
+    return Source{NotePlatform::mic, meta.appId};
 }
 
 void Index::load()
@@ -171,8 +171,8 @@ TileSource tile(const QString &noteId, const std::optional<QString> &meetingPlat
     }
     if (s->platform != NotePlatform::mic)
         return TileSource::of(s->platform);
-    if (s->appBundleID)
-        return TileSource::app(*s->appBundleID);
+    if (s->appId)
+        return TileSource::app(*s->appId);
     return TileSource::of(NotePlatform::mic);
 }
 

@@ -21,10 +21,10 @@ struct TileSource {
     enum class Kind { platform, app };
     Kind kind = Kind::platform;
     NotePlatform platform = NotePlatform::mic;
-    QString bundleID; ///< for app
+    QString appId; ///< for app
 
     static TileSource of(NotePlatform p) { return {Kind::platform, p, {}}; }
-    static TileSource app(const QString &bundleID) { return {Kind::app, NotePlatform::mic, bundleID}; }
+    static TileSource app(const QString &appId) { return {Kind::app, NotePlatform::mic, appId}; }
     bool operator==(const TileSource &) const = default;
 };
 
@@ -34,7 +34,7 @@ namespace CallSource {
 
 struct Source {
     NotePlatform platform = NotePlatform::mic;
-    std::optional<QString> appBundleID;
+    std::optional<QString> appId;
     bool operator==(const Source &) const = default;
 };
 

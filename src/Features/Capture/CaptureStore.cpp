@@ -144,7 +144,7 @@ QCoro::Task<bool> CaptureStore::microphoneAllowed() { return Platform::microphon
 // Starting ----------------------------------------------------------------
 
 QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> platform,
-                                  std::optional<QString> appBundleID)
+                                  std::optional<QString> appId)
 {
     if (m_state != State::idle)
         co_return;
@@ -207,7 +207,7 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
     if (platform)
         if (const auto value = noteValue(*platform))
             meta.platform = *value;
-    meta.appBundleID = appBundleID;
+    meta.appId = appId;
     m_meta = meta;
     if (!m_typed.isEmpty()) {
         m_typed.clear();

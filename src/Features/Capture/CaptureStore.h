@@ -195,7 +195,7 @@ public:
     /// join), one folder at a time. Touches none of the store's state.
     QCoro::Task<> recoverAtLaunch();
     /// Starts a recording from idle; a failure leaves it idle with `error`.
-    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appBundleID);
+    QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appId);
     /// Stops a running or paused recording and saves it; else nothing.
     QCoro::Task<> stop(StopReason reason);
     /// Recording <-> paused; does nothing in any other state.

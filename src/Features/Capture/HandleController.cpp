@@ -46,8 +46,8 @@ HandleController::Key HandleController::match(const RawKeyEvent &event, bool cap
 {
     if (event.type != EventType::KeyDown || capsLock)
         return Key::none;
-    constexpr quint64 generic = KeyFlag::shift | KeyFlag::control | KeyFlag::option | KeyFlag::command | KeyFlag::function;
-    if ((event.flags & generic) != (KeyFlag::shift | KeyFlag::command))
+    constexpr quint64 generic = KeyFlag::shift | KeyFlag::control | KeyFlag::alt | KeyFlag::super | KeyFlag::function;
+    if ((event.flags & generic) != (KeyFlag::shift | KeyFlag::super))
         return Key::none;
     if (event.keyCode == Platform::Keys::KeyCode::otherBase + keyM)
         return Key::moment;

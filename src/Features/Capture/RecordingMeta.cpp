@@ -22,7 +22,7 @@ const QString kNotes = QStringLiteral("notes");
 const QString kMoments = QStringLiteral("moments");
 const QString kDurationMs = QStringLiteral("durationMs");
 const QString kPlatform = QStringLiteral("platform");
-const QString kAppBundleID = QStringLiteral("appBundleID");
+const QString kAppId = QStringLiteral("appBundleID");
 const QString kAudioLayout = QStringLiteral("audioLayout");
 const QString kUpload = QStringLiteral("upload");
 const QString kAtMs = QStringLiteral("atMs");
@@ -148,8 +148,8 @@ QByteArray RecordingMeta::encode() const
         o.insert(kDurationMs, double(*durationMs));
     if (platform)
         o.insert(kPlatform, *platform);
-    if (appBundleID)
-        o.insert(kAppBundleID, *appBundleID);
+    if (appId)
+        o.insert(kAppId, *appId);
     if (audioLayout)
         o.insert(kAudioLayout, *audioLayout);
     if (upload)
@@ -209,7 +209,7 @@ std::optional<RecordingMeta> RecordingMeta::decode(const QByteArray &json)
             m.durationMs = *d;
         }
         m.platform = optionalString(o, kPlatform);
-        m.appBundleID = optionalString(o, kAppBundleID);
+        m.appId = optionalString(o, kAppId);
         m.audioLayout = optionalString(o, kAudioLayout);
         if (const QJsonValue v = o.value(kUpload); !v.isUndefined() && !v.isNull()) {
             if (!v.isObject())

@@ -39,7 +39,7 @@ struct RecordingMeta {
     QList<qint64> moments;
     std::optional<qint64> durationMs;
     std::optional<QString> platform;
-    std::optional<QString> appBundleID;
+    std::optional<QString> appId;
     std::optional<QString> audioLayout;
     /// The upload queue's state, kept as the queue wrote it.
     std::optional<QJsonObject> upload;

@@ -120,7 +120,7 @@ struct CommandState {
     CaptureStore::State recording = CaptureStore::State::idle;
     std::optional<QString> role; ///< the workspace role; none outside a workspace
     bool sidebarCollapsed = false;
-    DictationKey dictationKey = DictationKey::rightOption;
+    DictationKey dictationKey = DictationKey::rightAlt;
     bool noticeCalls = true;
     bool recordWithoutAsking = false;
     bool handsFree = false;
@@ -149,9 +149,8 @@ struct CommandSources {
     CommandNote::Tile tile;
 };
 
-/// The palette's keys as the shell and the tray menu write them (Ctrl
-/// stands in for the Command key); keycaps, hints and saved notes read them
-/// here.
+/// The palette's keys as the shell and the tray menu write them, with Ctrl;
+/// keycaps, hints and saved notes read them here.
 namespace CommandKeys {
 QString palette();  ///< "Ctrl+K"
 QString copy();     ///< "Ctrl+C"

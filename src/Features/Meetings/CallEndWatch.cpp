@@ -22,7 +22,7 @@ bool CallEndWatch::sameCall(const MeetingCandidate &a, const MeetingCandidate &b
         return true;
     if (a.url && b.url && *a.url == *b.url)
         return true;
-    return a.sourceBundleID && b.sourceBundleID && *a.sourceBundleID == *b.sourceBundleID;
+    return a.sourceAppId && b.sourceAppId && *a.sourceAppId == *b.sourceAppId;
 }
 
 bool CallEndWatch::observe(const std::optional<MeetingCandidate> &candidate, bool live, bool stops, double now)
@@ -66,9 +66,9 @@ namespace CallLiveness {
 
 bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
 {
-    if (!call.sourceBundleID)
+    if (!call.sourceAppId)
         return true;
-    const QString &bundle = *call.sourceBundleID;
+    const QString &bundle = *call.sourceAppId;
     const QList<AppAudio> audio = AudioFolding::byApp(snapshot.processes, snapshot.apps);
 
     // A busy microphone the process list can't place may well be the call.
@@ -76,7 +76,7 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
     if (snapshot.micActive && !anyInput)
         return true;
 
-    const auto entry = std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.bundleID == bundle; });
+    const auto entry = std::find_if(audio.begin(), audio.end(), [&](const AppAudio &a) { return a.appId == bundle; });
     if (entry == audio.end())
         return false;
     if (entry->input)
@@ -87,7 +87,7 @@ bool isLive(const MeetingCandidate &call, const MeetingSnapshot &snapshot)
         if (!call.url || !entry->output)
             return false;
         return std::any_of(snapshot.rooms.begin(), snapshot.rooms.end(), [&](const SensedRoom &r) {
-            return r.bundleID == bundle && r.room.identity == *call.url;
+            return r.appId == bundle && r.room.identity == *call.url;
         });
     }
     return entry->output;

@@ -8,17 +8,17 @@ namespace Velto::CallSourceBadge {
 BadgeSource source(const MeetingCandidate &candidate, const IconLookup &icon)
 {
     const bool ownApp = !candidate.isBrowser() || candidate.platform == MeetingPlatform::unknown;
-    if (ownApp && candidate.sourceBundleID && icon) {
-        if (auto id = icon(*candidate.sourceBundleID))
+    if (ownApp && candidate.sourceAppId && icon) {
+        if (auto id = icon(*candidate.sourceAppId))
             return {BadgeSource::Kind::app, *id};
     }
     return {BadgeSource::Kind::platform, tilePlatform(candidate.platform)};
 }
 
-std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &bundleID)
+std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &appId)
 {
-    QStringList ids{bundleID};
-    ids += Platform::Apps::linuxIdsFor(bundleID);
+    QStringList ids{appId};
+    ids += Platform::Apps::linuxIdsFor(appId);
     for (const QString &id : ids) {
         if (Platform::Apps::isSafeAppId(id) && icons.appIcon(id))
             return id;
@@ -28,7 +28,7 @@ std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString
 
 IconLookup installedIcons(Design::PlatformIcons &icons)
 {
-    return [&icons](const QString &bundleID) { return installedIcon(icons, bundleID); };
+    return [&icons](const QString &appId) { return installedIcon(icons, appId); };
 }
 
 } // namespace Velto::CallSourceBadge

@@ -26,8 +26,8 @@ struct BadgeSource {
 namespace CallSourceBadge {
 
 /// Finds the desktop-file id of an installed application whose icon can
-/// be shown, for a bundle identifier; none when it is not installed.
-using IconLookup = std::function<std::optional<QString>(const QString &bundleID)>;
+/// be shown, for a application id; none when it is not installed.
+using IconLookup = std::function<std::optional<QString>(const QString &appId)>;
 
 /// A call held by an application (or in a browser, on a service outside
 /// the catalog) shows that application's icon when it has one; a meeting
@@ -35,10 +35,10 @@ using IconLookup = std::function<std::optional<QString>(const QString &bundleID)
 /// tile.
 BadgeSource source(const MeetingCandidate &candidate, const IconLookup &icon);
 
-/// The installed application for `bundleID` through the alias table: the
+/// The installed application for `appId` through the alias table: the
 /// identifier itself, then each Linux identity the table knows for it, as a
 /// desktop-file id whose entry names an icon that loads in `icons`.
-std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &bundleID);
+std::optional<QString> installedIcon(Design::PlatformIcons &icons, const QString &appId);
 /// installedIcon() over `icons`, as a lookup.
 IconLookup installedIcons(Design::PlatformIcons &icons);
 

@@ -35,7 +35,7 @@ std::optional<MeetingEvidence> meetingEvidenceFromRaw(const QString &raw)
 
 bool MeetingCandidate::isBrowser() const
 {
-    return sourceBundleID && MeetingCatalog::isBrowser(*sourceBundleID);
+    return sourceAppId && MeetingCatalog::isBrowser(*sourceAppId);
 }
 
 QString MeetingCandidate::recordLabel() const

@@ -37,7 +37,7 @@ struct MeetingCandidate {
     std::optional<QString> url; ///< the room identity of a call in a browser
     MeetingEvidenceSet evidence;
     double startedAt = 0; ///< seconds of uptime: first sight, or after stabilizing the session's start
-    std::optional<QString> sourceBundleID; ///< the application that holds the call
+    std::optional<QString> sourceAppId; ///< the application that holds the call
     /// The key under which dismissals, recordings and time-outs of the call
     /// are remembered.
     QString suppressionID;

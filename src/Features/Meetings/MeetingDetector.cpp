@@ -31,11 +31,11 @@ public:
             m_store->setCallEnded(notice);
     }
     QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
-                        std::optional<QString> appBundleID) override
+                        std::optional<QString> appId) override
     {
         QPointer<CaptureStore> store(m_store);
         if (store)
-            co_await store->start(std::move(title), platform, std::move(appBundleID));
+            co_await store->start(std::move(title), platform, std::move(appId));
     }
     QCoro::Task<> stop(CaptureStore::StopReason reason) override
     {
@@ -58,7 +58,7 @@ QCoro::Task<> recordTask(QPointer<MeetingDetector> self, MeetingCapture *capture
 {
     const QString title =
         candidate.id.startsWith(QLatin1String("test:")) ? QString::fromLatin1("Test call") : candidate.recordingTitle();
-    co_await capture->start(title, candidate.platform, candidate.sourceBundleID);
+    co_await capture->start(title, candidate.platform, candidate.sourceAppId);
     if (!self)
         co_return;
     done(capture->active(), candidate, asked);
@@ -276,7 +276,7 @@ std::optional<MeetingDetector::SenseRequest> MeetingDetector::beginTick()
         request.running = m_deps.senses->runningApps();
     const auto &apps = request.running.apps;
     const bool browserRunning = std::any_of(apps.cbegin(), apps.cend(), [](const SensedApp &a) {
-        return MeetingCatalog::browserName(a.bundleID).has_value();
+        return MeetingCatalog::browserName(a.appId).has_value();
     });
     const auto &front = request.running.front;
     const bool frontBrowser = front && MeetingCatalog::browserName(*front).has_value();
@@ -465,7 +465,7 @@ void MeetingDetector::showTestPrompt()
     c.appName = QStringLiteral("WhatsApp");
     c.evidence = {MeetingEvidence::twoWayAudio};
     c.startedAt = t;
-    c.sourceBundleID = QStringLiteral("net.whatsapp.WhatsApp");
+    c.sourceAppId = QStringLiteral("net.whatsapp.WhatsApp");
     c.suppressionID = c.id;
     m_prompt->present(c, CallPromptModel::Kind::ask, true);
     write(QStringLiteral("card: test card shown"));

@@ -44,7 +44,7 @@ public:
     virtual std::optional<CaptureStore::CallEnded> callEnded() const = 0;
     virtual void setCallEnded(std::optional<CaptureStore::CallEnded> notice) = 0;
     virtual QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
-                                std::optional<QString> appBundleID) = 0;
+                                std::optional<QString> appId) = 0;
     virtual QCoro::Task<> stop(CaptureStore::StopReason reason) = 0;
     /// The user keeps a recording whose call ended.
     virtual void setOnKeepRecording(std::function<void()> callback) = 0;

@@ -10,14 +10,14 @@ QList<AppAudio> byApp(const QList<SensedProcess> &processes, const QList<SensedA
 {
     QSet<QString> running;
     for (const SensedApp &app : apps)
-        running.insert(app.bundleID);
+        running.insert(app.appId);
 
     QList<AppAudio> folded;
     for (const SensedProcess &process : processes) {
-        const QString owner = MeetingCatalog::owner(process.bundleID, running);
+        const QString owner = MeetingCatalog::owner(process.appId, running);
         if (MeetingCatalog::isSelf(owner))
             continue;
-        auto it = std::find_if(folded.begin(), folded.end(), [&](const AppAudio &a) { return a.bundleID == owner; });
+        auto it = std::find_if(folded.begin(), folded.end(), [&](const AppAudio &a) { return a.appId == owner; });
         if (it != folded.end()) {
             it->input = it->input || process.input;
             it->output = it->output || process.output;
@@ -29,7 +29,7 @@ QList<AppAudio> byApp(const QList<SensedProcess> &processes, const QList<SensedA
         } else if (auto browser = MeetingCatalog::browserName(owner)) {
             name = *browser;
         } else {
-            auto sensed = std::find_if(apps.begin(), apps.end(), [&](const SensedApp &a) { return a.bundleID == owner; });
+            auto sensed = std::find_if(apps.begin(), apps.end(), [&](const SensedApp &a) { return a.appId == owner; });
             if (sensed != apps.end())
                 name = sensed->name;
         }
@@ -57,7 +57,7 @@ void MeetingResolver::trackDwell(const QList<AppAudio> &audio, double now)
     QSet<QString> held;
     for (const AppAudio &a : audio) {
         if (a.input)
-            held.insert(a.bundleID);
+            held.insert(a.appId);
     }
     for (const QString &id : held) {
         if (!micHeldSince.contains(id))
@@ -110,7 +110,7 @@ MeetingCandidate MeetingResolver::candidate(const SensedRoom &room, const Meetin
     c.appName = room.appName;
     c.url = room.room.identity;
     c.startedAt = snapshot.now;
-    c.sourceBundleID = room.bundleID;
+    c.sourceAppId = room.appId;
     c.suppressionID = c.id;
     return c;
 }
@@ -125,7 +125,7 @@ std::optional<std::pair<AppAudio, MeetingEvidence>> MeetingResolver::bestCallApp
     };
     QList<Choice> choices;
     for (const AppAudio &entry : audio) {
-        const auto app = MeetingCatalog::app(entry.bundleID);
+        const auto app = MeetingCatalog::app(entry.appId);
         if (!app)
             continue;
         if (entry.input && !app->weak) {
@@ -133,10 +133,10 @@ std::optional<std::pair<AppAudio, MeetingEvidence>> MeetingResolver::bestCallApp
         } else if (entry.input && entry.output) {
             choices.append({entry, MeetingEvidence::twoWayAudio, true});
         } else if (entry.input) {
-            if (now - micHeldSince.value(entry.bundleID, now) >= dwellSeconds)
+            if (now - micHeldSince.value(entry.appId, now) >= dwellSeconds)
                 choices.append({entry, MeetingEvidence::micDwell, true});
         } else if (entry.output) {
-            if (auto it = lastMicInCall.constFind(entry.bundleID);
+            if (auto it = lastMicInCall.constFind(entry.appId);
                 it != lastMicInCall.constEnd() && now - *it <= stillPlayingSeconds)
                 choices.append({entry, MeetingEvidence::stillPlaying, app->weak});
         }
@@ -162,7 +162,7 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
     // A room in a browser: focused, or in a browser that holds the microphone.
     if (const auto room = bestRoom(snapshot.rooms)) {
         const bool hasInput = std::any_of(audio.begin(), audio.end(), [&](const AppAudio &a) {
-            return a.bundleID == room->bundleID && a.input;
+            return a.appId == room->appId && a.input;
         });
         if (hasInput || room->isFocused)
             return candidate(*room, snapshot, hasInput);
@@ -171,7 +171,7 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
     // A browser holding the microphone without a readable room.
     QList<AppAudio> browsersWithInput;
     for (const AppAudio &a : audio) {
-        if (a.input && MeetingCatalog::isBrowser(a.bundleID))
+        if (a.input && MeetingCatalog::isBrowser(a.appId))
             browsersWithInput.append(a);
     }
     std::stable_sort(browsersWithInput.begin(), browsersWithInput.end(),
@@ -179,15 +179,15 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
     if (!browsersWithInput.isEmpty()) {
         const AppAudio &entry = browsersWithInput.first();
         MeetingCandidate c;
-        c.id = sessionID(entry.bundleID, QStringLiteral("browser"), now);
+        c.id = sessionID(entry.appId, QStringLiteral("browser"), now);
         c.platform = MeetingPlatform::unknown;
         c.appName = entry.appName;
         addSensedDevices(c.evidence, snapshot);
         c.evidence.insert(MeetingEvidence::audioProcess);
-        if (snapshot.foregroundBundleID == entry.bundleID)
+        if (snapshot.foregroundAppId == entry.appId)
             c.evidence.insert(MeetingEvidence::foregroundApp);
         c.startedAt = now;
-        c.sourceBundleID = entry.bundleID;
+        c.sourceAppId = entry.appId;
         c.suppressionID = c.id;
         return c;
     }
@@ -195,31 +195,31 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
     // A call application, by its audio.
     if (const auto best = bestCallApp(audio, now)) {
         const auto &[entry, why] = *best;
-        const MeetingCatalog::App app = *MeetingCatalog::app(entry.bundleID);
+        const MeetingCatalog::App app = *MeetingCatalog::app(entry.appId);
         if (entry.input)
-            lastMicInCall.insert(entry.bundleID, now);
+            lastMicInCall.insert(entry.appId, now);
         MeetingCandidate c;
-        c.id = sessionID(entry.bundleID, QStringLiteral("app"), now);
+        c.id = sessionID(entry.appId, QStringLiteral("app"), now);
         c.platform = app.platform;
         c.appName = app.name;
         addSensedDevices(c.evidence, snapshot);
         c.evidence.insert(MeetingEvidence::audioProcess);
         c.evidence.insert(MeetingEvidence::dedicatedApp);
         c.evidence.insert(why);
-        if (snapshot.foregroundBundleID == entry.bundleID)
+        if (snapshot.foregroundAppId == entry.appId)
             c.evidence.insert(MeetingEvidence::foregroundApp);
         c.startedAt = now;
-        c.sourceBundleID = entry.bundleID;
+        c.sourceAppId = entry.appId;
         c.suppressionID = c.id;
         return c;
     }
 
     // A call application in front with camera and microphone on, whose audio
     // the process list doesn't show.
-    if (snapshot.micActive && snapshot.cameraActive && snapshot.foregroundBundleID) {
-        const QString &front = *snapshot.foregroundBundleID;
+    if (snapshot.micActive && snapshot.cameraActive && snapshot.foregroundAppId) {
+        const QString &front = *snapshot.foregroundAppId;
         const bool activeInApps = std::any_of(snapshot.apps.begin(), snapshot.apps.end(), [&](const SensedApp &a) {
-            return a.bundleID == front && a.isActive;
+            return a.appId == front && a.isActive;
         });
         if (activeInApps) {
             if (const auto app = MeetingCatalog::app(front)) {
@@ -230,7 +230,7 @@ std::optional<MeetingCandidate> MeetingResolver::resolve(const MeetingSnapshot &
                 c.evidence = {MeetingEvidence::micActive, MeetingEvidence::cameraActive, MeetingEvidence::dedicatedApp,
                               MeetingEvidence::foregroundApp};
                 c.startedAt = now;
-                c.sourceBundleID = front;
+                c.sourceAppId = front;
                 c.suppressionID = c.id;
                 return c;
             }

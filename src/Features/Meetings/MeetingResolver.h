@@ -14,7 +14,7 @@ namespace Velto {
 
 /// The audio of all processes of one application, folded.
 struct AppAudio {
-    QString bundleID; ///< the owner's
+    QString appId; ///< the owner's
     QString appName;
     bool input = false;
     bool output = false;

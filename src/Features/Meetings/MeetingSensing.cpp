@@ -38,14 +38,14 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
         std::any_of(all.begin(), all.end(), [&](const SensedProcess &p) { return p.input && own.contains(p.pid); });
     QSet<QString> running;
     for (const SensedApp &app : apps)
-        running.insert(app.bundleID);
+        running.insert(app.appId);
 
     MeetingSnapshot s;
     for (const SensedProcess &p : all) {
-        if (own.contains(p.pid) || MeetingCatalog::isSelf(MeetingCatalog::owner(p.bundleID, {})))
+        if (own.contains(p.pid) || MeetingCatalog::isSelf(MeetingCatalog::owner(p.appId, {})))
             continue;
         // Output alone says little: only a known application's sound counts.
-        if (!p.input && !MeetingCatalog::known().contains(MeetingCatalog::owner(p.bundleID, running)))
+        if (!p.input && !MeetingCatalog::known().contains(MeetingCatalog::owner(p.appId, running)))
             continue;
         s.processes.push_back(p);
     }
@@ -55,7 +55,7 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
 
     if (probeBrowsers) {
         for (const SensedApp &app : apps) {
-            const auto browserName = MeetingCatalog::browserName(app.bundleID);
+            const auto browserName = MeetingCatalog::browserName(app.appId);
             if (!browserName || own.contains(app.pid))
                 continue;
             std::optional<MeetingRoom> room;
@@ -64,11 +64,11 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
                 return room.has_value();
             });
             if (room)
-                s.rooms.push_back(SensedRoom{app.bundleID, *browserName, app.pid, *room, app.isActive});
+                s.rooms.push_back(SensedRoom{app.appId, *browserName, app.pid, *room, app.isActive});
         }
     }
     s.cameraActive = m_processes.cameraInUse();
-    s.foregroundBundleID = foreground;
+    s.foregroundAppId = foreground;
     s.apps = apps;
     s.now = now;
     return s;
@@ -76,9 +76,9 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
 
 std::optional<QString> MeetingSensing::frontIdentifier(const std::optional<Platform::Accessibility::Frontmost> &front)
 {
-    if (!front || front->bundleId.isEmpty())
+    if (!front || front->appId.isEmpty())
         return std::nullopt;
-    return Platform::Apps::meetingIdFor(front->bundleId).value_or(front->bundleId);
+    return Platform::Apps::meetingIdFor(front->appId).value_or(front->appId);
 }
 
 QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::RunningApp> &running,
@@ -95,12 +95,12 @@ QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::Ru
     QList<SensedApp> out;
     bool frontListed = false;
     for (const auto &app : running) {
-        if (!MeetingCatalog::known().contains(app.bundleID) || MeetingCatalog::isSelf(app.bundleID))
+        if (!MeetingCatalog::known().contains(app.appId) || MeetingCatalog::isSelf(app.appId))
             continue;
-        const bool active = !frontId.isEmpty() && app.bundleID == frontId;
+        const bool active = !frontId.isEmpty() && app.appId == frontId;
         frontListed = frontListed || active;
         const qint32 pid = active && front->pid > 0 ? front->pid : app.pid;
-        out.push_back(SensedApp{app.bundleID, displayName(app.bundleID, app.name), pid, active});
+        out.push_back(SensedApp{app.appId, displayName(app.appId, app.name), pid, active});
     }
     if (!frontListed && !frontId.isEmpty() && !MeetingCatalog::isSelf(frontId) && front->pid > 0)
         out.push_back(SensedApp{frontId, displayName(frontId, front->name), front->pid, true});

@@ -16,18 +16,18 @@ bool hasLiveEvidence(const MeetingEvidenceSet &evidence)
     return false;
 }
 
-QString mediaKey(const QString &bundleID)
+QString mediaKey(const QString &appId)
 {
-    return QStringLiteral("browser:") + bundleID + QStringLiteral(":media");
+    return QStringLiteral("browser:") + appId + QStringLiteral(":media");
 }
 
 } // namespace
 
 std::optional<QString> MeetingSessionTracker::key(const MeetingCandidate &candidate, double now) const
 {
-    if (!candidate.sourceBundleID)
+    if (!candidate.sourceAppId)
         return std::nullopt;
-    const QString &bundle = *candidate.sourceBundleID;
+    const QString &bundle = *candidate.sourceAppId;
     if (!MeetingCatalog::isBrowser(bundle))
         return QStringLiteral("app:") + bundle;
     if (candidate.url)
@@ -57,8 +57,8 @@ std::optional<MeetingCandidate> MeetingSessionTracker::stabilize(const std::opti
     if (!k || !hasLiveEvidence(candidate->evidence))
         return candidate;
 
-    if (candidate->url && candidate->sourceBundleID && !sessions.contains(*k)) {
-        const QString media = mediaKey(*candidate->sourceBundleID);
+    if (candidate->url && candidate->sourceAppId && !sessions.contains(*k)) {
+        const QString media = mediaKey(*candidate->sourceAppId);
         if (sessions.contains(media)) {
             Session promoted = sessions.take(media);
             promoted.key = *k;
@@ -96,7 +96,7 @@ std::optional<MeetingCandidate> MeetingSessionTracker::stabilize(const std::opti
     stable.url = session.url;
     stable.evidence = session.evidence;
     stable.startedAt = session.startedAt;
-    stable.sourceBundleID = candidate->sourceBundleID;
+    stable.sourceAppId = candidate->sourceAppId;
     stable.suppressionID = session.id;
     return stable;
 }

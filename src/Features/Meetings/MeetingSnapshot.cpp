@@ -6,14 +6,14 @@ QString describe(const MeetingSnapshot &snapshot)
 {
     QSet<QString> running;
     for (const SensedApp &app : snapshot.apps)
-        running.insert(app.bundleID);
+        running.insert(app.appId);
 
     QStringList audio;
     for (const SensedProcess &process : snapshot.processes) {
-        const QString owner = MeetingCatalog::owner(process.bundleID, running);
+        const QString owner = MeetingCatalog::owner(process.appId, running);
         QString text = owner;
-        if (owner != process.bundleID)
-            text += u'(' + process.bundleID + u')';
+        if (owner != process.appId)
+            text += u'(' + process.appId + u')';
         if (process.input)
             text += QStringLiteral("+in");
         if (process.output)
@@ -29,7 +29,7 @@ QString describe(const MeetingSnapshot &snapshot)
 
     const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     return QStringLiteral("mic=") + onOff(snapshot.micActive) + QStringLiteral(" cam=") + onOff(snapshot.cameraActive)
-        + QStringLiteral(" front=") + snapshot.foregroundBundleID.value_or(QStringLiteral("-"))
+        + QStringLiteral(" front=") + snapshot.foregroundAppId.value_or(QStringLiteral("-"))
         + QStringLiteral(" audio=[") + audio.join(u' ') + QStringLiteral("] rooms=[") + rooms.join(u' ')
         + QStringLiteral("]");
 }

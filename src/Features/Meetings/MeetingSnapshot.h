@@ -12,8 +12,8 @@ namespace Velto {
 
 /// A running application the detector watches.
 struct SensedApp {
-    QString bundleID;
-    QString name; ///< its display name, or its bundle identifier without one
+    QString appId;
+    QString name; ///< its display name, or its application id without one
     qint32 pid = 0;
     bool isActive = false; ///< the front application
 
@@ -21,13 +21,13 @@ struct SensedApp {
 };
 
 /// A process running audio input or output, as the sound server reports it.
-/// Its `bundleID` falls back to "proc:<name>" and then "pid:<n>" when the
+/// Its `appId` falls back to "proc:<name>" and then "pid:<n>" when the
 /// process has no identifier.
 using SensedProcess = Platform::SensedProcess;
 
 /// A meeting room open in a browser window.
 struct SensedRoom {
-    QString bundleID; ///< the browser's
+    QString appId; ///< the browser's
     QString appName;  ///< the browser's short name from the catalog
     qint32 pid = 0;
     MeetingRoom room;
@@ -42,7 +42,7 @@ struct SensedRoom {
 struct MeetingSnapshot {
     bool micActive = false; ///< the default input runs, and not only for this app
     bool cameraActive = false;
-    std::optional<QString> foregroundBundleID;
+    std::optional<QString> foregroundAppId;
     QList<SensedApp> apps;
     QList<SensedProcess> processes;
     QList<SensedRoom> rooms;

@@ -51,7 +51,7 @@ QVariantMap row(const UploadItem &item, const UploadCenter &uploads, bool last, 
         {QStringLiteral("tileKind"),
          item.tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform")},
         {QStringLiteral("tilePlatform"), rawValue(item.tile.platform)},
-        {QStringLiteral("tileApp"), item.tile.bundleID},
+        {QStringLiteral("tileApp"), item.tile.appId},
         {QStringLiteral("last"), last},
     };
 }

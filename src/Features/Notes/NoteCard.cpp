@@ -114,7 +114,7 @@ QVariantMap card(const NoteSummary &note, const std::optional<QString> &hit, con
         {QStringLiteral("bright"), inFlight(status)},
         {QStringLiteral("tileKind"), tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform")},
         {QStringLiteral("tilePlatform"), rawValue(tile.platform)},
-        {QStringLiteral("tileApp"), tile.bundleID},
+        {QStringLiteral("tileApp"), tile.appId},
     };
 }
 

@@ -26,7 +26,7 @@ void LocalHold::install(DictationKey key, std::function<void(bool)> onChange)
                 if (onChange)
                     onChange(*held);
             }
-            return key != DictationKey::optionSpace;
+            return key != DictationKey::altSpace;
         });
 }
 

@@ -67,12 +67,12 @@ QString name(OnboardingStep step)
 QString keyLabel(DictationKey key)
 {
     switch (key) {
-    case DictationKey::fn: return QStringLiteral("fn");
-    case DictationKey::rightOption: return QStringLiteral("right Alt");
-    case DictationKey::rightCommand: return QStringLiteral("right Super");
-    case DictationKey::leftOption: return QStringLiteral("left Alt");
-    case DictationKey::leftCommand: return QStringLiteral("left Super");
-    case DictationKey::optionSpace: return QStringLiteral("Alt Space");
+    case DictationKey::function: return QStringLiteral("fn");
+    case DictationKey::rightAlt: return QStringLiteral("right Alt");
+    case DictationKey::rightSuper: return QStringLiteral("right Super");
+    case DictationKey::leftAlt: return QStringLiteral("left Alt");
+    case DictationKey::leftSuper: return QStringLiteral("left Super");
+    case DictationKey::altSpace: return QStringLiteral("Alt Space");
     case DictationKey::rightControl: return QStringLiteral("right Ctrl");
     }
     return {};

@@ -536,8 +536,8 @@ bool SpotterController::handleLocal(int keyCode, quint32 modifiers)
         newChat();
         return true;
     }
-    const quint32 command = SpotterShortcut::command;
-    const quint32 shiftCommand = SpotterShortcut::command | SpotterShortcut::shift;
+    const quint32 command = SpotterShortcut::super;
+    const quint32 shiftCommand = SpotterShortcut::super | SpotterShortcut::shift;
     if (modifiers == command) {
         switch (keyCode) {
         case leftCode: move(-SpotterPlacement::moveStep, 0); return true;
@@ -637,7 +637,7 @@ void SpotterController::installLocalKeys()
             return true;
         if (self->m_deps.recordingKeys && self->m_deps.recordingKeys())
             return true;
-        return !self->handleLocal(event.shortcutCode, SpotterShortcut::carbon(event.flags));
+        return !self->handleLocal(event.shortcutCode, SpotterShortcut::modifierMask(event.flags));
     });
 }
 

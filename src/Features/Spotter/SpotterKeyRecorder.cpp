@@ -57,7 +57,7 @@ bool SpotterKeyRecorder::onKey(const RawKeyEvent &event)
         stop();
         return false;
     }
-    const quint32 mask = SpotterShortcut::carbon(event.flags);
+    const quint32 mask = SpotterShortcut::modifierMask(event.flags);
     // A key alone or with Shift only, or a key no shortcut can name, is used
     // up and the recording goes on.
     if (!(mask & SpotterShortcut::holding) || event.shortcutCode < 0)

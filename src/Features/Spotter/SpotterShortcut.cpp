@@ -57,34 +57,34 @@ QString SpotterShortcut::label() const
     Qt::KeyboardModifiers qtModifiers;
     if (modifiers & control)
         qtModifiers |= Qt::ControlModifier;
-    if (modifiers & option)
+    if (modifiers & alt)
         qtModifiers |= Qt::AltModifier;
     if (modifiers & shift)
         qtModifiers |= Qt::ShiftModifier;
-    // Qt names the command key Meta and writes it first; desktops call it
+    // Qt names the Super key Meta and writes it first; desktops call it
     // Super, the modifier of system-wide shortcuts.
-    const QString super = (modifiers & command) ? QStringLiteral("Super+") : QString();
+    const QString superText = (modifiers & super) ? QStringLiteral("Super+") : QString();
     const Qt::Key k = qtKey(key);
     if (k == Qt::Key_unknown) {
         const QString held = qtModifiers ? QKeySequence(QKeyCombination(qtModifiers, Qt::Key_A))
                                                .toString(QKeySequence::NativeText)
                                                .chopped(1)
                                          : QString();
-        return super + held + key;
+        return superText + held + key;
     }
-    return super + QKeySequence(QKeyCombination(qtModifiers, k)).toString(QKeySequence::NativeText);
+    return superText + QKeySequence(QKeyCombination(qtModifiers, k)).toString(QKeySequence::NativeText);
 }
 
-quint32 SpotterShortcut::carbon(quint64 flags)
+quint32 SpotterShortcut::modifierMask(quint64 flags)
 {
     using namespace Platform::Keys;
     quint32 mask = 0;
-    if (flags & Flag::command)
-        mask |= command;
+    if (flags & Flag::super)
+        mask |= super;
     if (flags & Flag::shift)
         mask |= shift;
-    if (flags & Flag::option)
-        mask |= option;
+    if (flags & Flag::alt)
+        mask |= alt;
     if (flags & Flag::control)
         mask |= control;
     return mask;
@@ -149,13 +149,13 @@ SpotterShortcut SpotterKeyMap::defaultShortcut(SpotterAction action)
 {
     switch (action) {
     case SpotterAction::toggle:
-        return {42, SpotterShortcut::command, QStringLiteral("\\")};
+        return {42, SpotterShortcut::super, QStringLiteral("\\")};
     case SpotterAction::listen:
-        return {42, SpotterShortcut::command | SpotterShortcut::shift, QStringLiteral("\\")};
+        return {42, SpotterShortcut::super | SpotterShortcut::shift, QStringLiteral("\\")};
     case SpotterAction::ask:
-        return {36, SpotterShortcut::command, QStringLiteral("\u21A9")};
+        return {36, SpotterShortcut::super, QStringLiteral("\u21A9")};
     case SpotterAction::newChat:
-        return {15, SpotterShortcut::command, QStringLiteral("R")};
+        return {15, SpotterShortcut::super, QStringLiteral("R")};
     }
     return {};
 }

@@ -15,16 +15,16 @@ namespace Platform {
 class UserDefaults;
 }
 
-/// A global shortcut of Spotter: a key and a modifier mask (command 0x100,
-/// shift 0x200, option 0x800, control 0x1000).
+/// A global shortcut of Spotter: a key and a modifier mask (Super 0x100,
+/// Shift 0x200, Alt 0x800, Ctrl 0x1000).
 struct SpotterShortcut {
-    static constexpr quint32 command = 0x100;
+    static constexpr quint32 super = 0x100;
     static constexpr quint32 shift = 0x200;
-    static constexpr quint32 option = 0x800;
+    static constexpr quint32 alt = 0x800;
     static constexpr quint32 control = 0x1000;
     /// The modifiers a recorded shortcut needs one of: a key alone or with
     /// Shift only would take a typed character.
-    static constexpr quint32 holding = command | option | control;
+    static constexpr quint32 holding = super | alt | control;
 
     /// The key's portable code (0 the A key, 42 backslash, 36 Return...).
     std::optional<quint32> keyCode;
@@ -32,7 +32,7 @@ struct SpotterShortcut {
     /// The key's symbol, shown in labels.
     QString key;
 
-    /// The shortcut in the desktop's key names, command written Super:
+    /// The shortcut in the desktop's key names, Super first:
     /// "Super+Shift+\\", "Super+Ctrl+Alt+Shift+R", "Ctrl+Alt+Return".
     QString label() const;
     /// The same key and modifiers, whatever the symbol says.
@@ -43,8 +43,8 @@ struct SpotterShortcut {
     bool operator==(const SpotterShortcut &) const = default;
 
     /// The mask of a key event's modifier flags (Platform::Keys::Flag):
-    /// Caps Lock, fn and the sides do not count.
-    static quint32 carbon(quint64 flags);
+    /// Caps Lock, the function key and the sides do not count.
+    static quint32 modifierMask(quint64 flags);
     /// The symbol of the key with portable code `keyCode`: arrows and
     /// symbols for Return, Tab and Backspace, "Space", a character upper
     /// case, else the key's name ("F5", "Home"); "?" for a key without one.

@@ -3,8 +3,7 @@ import Velto.Design
 import Velto.Update
 
 // The update island's panel: a black band that slides down from the top
-// edge (from under the notch, square-topped, where there is one) with the
-// mark, "Velto <version> is ready", "Later" and "Update". The panel around
+// edge with the mark, "Velto <version> is ready", "Later" and "Update". The panel around
 // the band is clear and lets clicks through.
 Item {
     id: root
@@ -12,8 +11,8 @@ Item {
 
     property UpdateIslandModel model: null
     readonly property bool shown: model !== null && model.shown
-    readonly property real band: model !== null ? model.bandHeight : 54
-    readonly property real topGap: model !== null ? model.topGap : 10
+    readonly property real band: 54
+    readonly property real topGap: 10
 
     Shadow {
         caster: island
@@ -41,17 +40,9 @@ Item {
             radius: 18
             color: "black"
         }
-        // Square top corners, flush with the screen's edge, under a notch.
-        Rectangle {
-            width: parent.width
-            height: 18
-            color: "black"
-            visible: root.model !== null && root.model.topRadius === 0
-        }
 
         Row {
             objectName: "updateIslandRow"
-            y: root.model !== null ? root.model.contentTop : 0
             height: 44
             anchors.horizontalCenter: parent.horizontalCenter
             leftPadding: 16

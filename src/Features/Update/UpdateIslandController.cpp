@@ -13,20 +13,16 @@ namespace Velto {
 UpdateIslandController::UpdateIslandController(QObject *parent) : UpdateIslandController(Deps{}, parent) {}
 
 UpdateIslandController::UpdateIslandController(Deps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_model(new UpdateIslandModel(this))
+    : QObject(parent), m_deps(std::move(deps)), m_model(new UpdateIslandModel(this)),
+      m_panel(m_deps.screens, m_deps.panels, m_deps.ticker)
 {
     connect(m_model, &UpdateIslandModel::releaseChanged, this, &UpdateIslandController::visibleChanged);
     // A screen change moves the panel while hidden too (and may make it).
     if (m_deps.screens)
-        connect(m_deps.screens, &IslandScreens::changed, this, &UpdateIslandController::place);
+        connect(m_deps.screens, &Platform::IslandScreens::changed, this, &UpdateIslandController::place);
 }
 
-UpdateIslandController::~UpdateIslandController()
-{
-    m_linger.cancel();
-    if (m_deps.ticker)
-        m_deps.ticker->stop();
-}
+UpdateIslandController::~UpdateIslandController() { m_linger.cancel(); }
 
 void UpdateIslandController::set(const std::optional<UpdateFeed::Release> &release, bool quiet)
 {
@@ -87,62 +83,51 @@ void UpdateIslandController::hide()
 
 void UpdateIslandController::orderOut()
 {
-    if (m_panel)
-        m_panel->hide();
+    if (Platform::FloatingPanel *panel = m_panel.panel())
+        panel->hide();
     stopPointer();
 }
 
 Platform::FloatingPanel *UpdateIslandController::ensurePanel()
 {
-    if (m_panel || !m_deps.panels)
-        return m_panel.get();
-    m_panel = m_deps.panels->make(false);
-    m_panel->setClickThrough(true);
-    if (m_deps.makeView)
-        m_panel->setContent(m_deps.makeView(m_model, QSizeF(680, 120)));
-    return m_panel.get();
+    const bool made = m_panel.panel();
+    Platform::FloatingPanel *panel = m_panel.ensure();
+    if (panel && !made && m_deps.makeView)
+        panel->setContent(m_deps.makeView(m_model, QSizeF(680, 120)));
+    return panel;
 }
 
 void UpdateIslandController::place()
 {
-    if (!m_deps.screens || !m_deps.panels)
+    if (!m_panel.placeable())
         return;
-    const std::optional<IslandScreen> screen = m_deps.screens->homeScreen();
+    const std::optional<Platform::IslandScreen> screen = m_deps.screens->homeScreen();
     if (!screen)
         return;
-    const quint32 id = screen->displayId.value_or(0);
-    const IslandGeometry g = IslandGeometry::of(*screen);
-    if (m_screenId == id && m_geometry == g && m_panel)
+    ensurePanel();
+    if (!m_panel.place(screen->displayId.value_or(0), *screen))
         return;
-    m_screenId = id;
-    m_geometry = g;
-    m_model->setNotch(g.notchSize());
-    Platform::FloatingPanel *panel = ensurePanel();
-    const QRectF frame = g.panelFrame();
-    panel->setFrame(m_deps.screens->windowRect(frame));
+    Platform::FloatingPanel *panel = m_panel.panel();
+    const QRectF frame = m_panel.geometry()->panelFrame();
     if (m_deps.makeView)
         panel->setContent(m_deps.makeView(m_model, frame.size()));
     // What draws is the band across the panel, below its top gap.
-    panel->setSurface(QRectF(0, m_model->topGap(), frame.width(), m_model->bandHeight()).toAlignedRect(),
-                      g.notch ? 0 : 18);
+    panel->setSurface(
+        QRectF(0, UpdateIslandModel::topGap, frame.width(), UpdateIslandModel::bandHeight).toAlignedRect(),
+        int(UpdateIslandModel::cornerRadius));
 }
 
-QRectF UpdateIslandController::hitArea(const IslandGeometry &g)
+QRectF UpdateIslandController::hitArea(const Platform::IslandGeometry &g)
 {
-    const QRectF &around = g.notch ? *g.notch : g.screen;
-    const double mid = around.x() + around.width() / 2;
+    const double mid = g.screen.x() + g.screen.width() / 2;
     const double top = g.screen.y() + g.screen.height();
-    const double band = g.notch ? g.notch->height() + UpdateIslandModel::rowHeight : UpdateIslandModel::plainBand;
+    const double band = UpdateIslandModel::bandHeight;
     return QRectF(mid - 230, top - band, 460, band).adjusted(-6, -6, 6, 6);
 }
 
-bool UpdateIslandController::polling() const { return m_deps.ticker && m_deps.ticker->running(); }
-
 void UpdateIslandController::startPointer()
 {
-    if (!m_deps.ticker || m_deps.ticker->running())
-        return;
-    m_deps.ticker->start(pollEvery, [self = QPointer<UpdateIslandController>(this)] {
+    m_panel.startPolling(pollEvery, [self = QPointer<UpdateIslandController>(this)] {
         if (self)
             self->pointerTick();
     });
@@ -150,23 +135,20 @@ void UpdateIslandController::startPointer()
 
 void UpdateIslandController::pointerTick()
 {
-    if (!m_panel || !m_model->shown() || !m_geometry || !m_deps.screens) {
+    if (!m_panel.panel() || !m_model->shown() || !m_panel.geometry() || !m_deps.screens) {
         m_model->setPointerInside(false);
         return;
     }
-    const bool inside = Platform::ScreenSource::contains(hitArea(*m_geometry), m_deps.screens->pointer());
+    const bool inside = Platform::ScreenSource::contains(hitArea(*m_panel.geometry()), m_deps.screens->pointer());
     // Outside the band every click reaches what lies below.
-    if (m_panel->clickThrough() == inside)
-        m_panel->setClickThrough(!inside);
+    m_panel.setPointerOver(inside);
     m_model->setPointerInside(inside);
 }
 
 void UpdateIslandController::stopPointer()
 {
-    if (m_deps.ticker)
-        m_deps.ticker->stop();
-    if (m_panel && !m_panel->clickThrough())
-        m_panel->setClickThrough(true);
+    m_panel.stopPolling();
+    m_panel.setPointerOver(false);
     m_model->setPointerInside(false);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
-#include "Features/Dictation/HUD/IslandPanel.h"
+#include "Platform/Screen/IslandPanel.h"
 #include "Features/Update/UpdateFeed.h"
 #include "Features/Update/UpdateIslandModel.h"
 
@@ -19,9 +19,6 @@ namespace Velto {
 
 namespace Platform {
 class Clock;
-class FloatingPanel;
-class FloatingPanels;
-class Ticker;
 } // namespace Platform
 
 /// Announces a pending build once on a band at the top of the home screen:
@@ -36,7 +33,7 @@ class UpdateIslandController : public QObject {
     Q_PROPERTY(UpdateIslandModel *model READ model CONSTANT)
 public:
     struct Deps {
-        IslandScreens *screens = nullptr;
+        Platform::IslandScreens *screens = nullptr;
         Platform::FloatingPanels *panels = nullptr;
         /// The linger and the order-out delay; none: both end at once.
         Platform::Clock *clock = nullptr;
@@ -72,11 +69,11 @@ public:
     /// One pointer poll (the ticker calls it).
     void pointerTick();
     /// The band's clickable area on `geometry`, y up.
-    static QRectF hitArea(const IslandGeometry &geometry);
+    static QRectF hitArea(const Platform::IslandGeometry &geometry);
 
-    Platform::FloatingPanel *panel() const { return m_panel.get(); }
-    std::optional<IslandGeometry> geometry() const { return m_geometry; }
-    bool polling() const;
+    Platform::FloatingPanel *panel() const { return m_panel.panel(); }
+    std::optional<Platform::IslandGeometry> geometry() const { return m_panel.geometry(); }
+    bool polling() const { return m_panel.polling(); }
 
 signals:
     void visibleChanged();
@@ -90,9 +87,7 @@ private:
 
     Deps m_deps;
     UpdateIslandModel *m_model;
-    std::unique_ptr<Platform::FloatingPanel> m_panel;
-    std::optional<IslandGeometry> m_geometry;
-    std::optional<quint32> m_screenId;
+    Platform::IslandPanel m_panel;
     std::optional<qint64> m_shownBuild;
     TaskHandle m_linger;
 };

@@ -21,14 +21,6 @@ void UpdateIslandModel::setRelease(std::optional<UpdateFeed::Release> release)
     emit releaseChanged();
 }
 
-void UpdateIslandModel::setNotch(std::optional<QSizeF> notch)
-{
-    if (m_notch == notch)
-        return;
-    m_notch = notch;
-    emit notchChanged();
-}
-
 void UpdateIslandModel::setPointerInside(bool inside)
 {
     if (m_pointerInside == inside)

@@ -4,7 +4,6 @@
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
-#include <QtCore/QSizeF>
 #include <QtCore/QString>
 
 #include <functional>
@@ -25,18 +24,12 @@ class UpdateIslandModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     /// "Update", or "Details" for a copy that can't install itself.
     Q_PROPERTY(QString goLabel READ goLabel NOTIFY textChanged)
-    /// The band: 54 points high, or the notch's height + 44 under a notch.
-    Q_PROPERTY(double bandHeight READ bandHeight NOTIFY notchChanged)
-    /// Space above the band: 10 points, or none when it hangs from a notch.
-    Q_PROPERTY(double topGap READ topGap NOTIFY notchChanged)
-    /// The band's top corners: 18, or square under a notch.
-    Q_PROPERTY(double topRadius READ topRadius NOTIFY notchChanged)
-    /// The content row sits below the notch.
-    Q_PROPERTY(double contentTop READ contentTop NOTIFY notchChanged)
     Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
 public:
-    static constexpr double plainBand = 54;
-    static constexpr double rowHeight = 44;
+    /// The band: 54 points high, 10 below the top edge, corners of 18.
+    static constexpr double bandHeight = 54;
+    static constexpr double topGap = 10;
+    static constexpr double cornerRadius = 18;
 
     explicit UpdateIslandModel(QObject *parent = nullptr);
 
@@ -48,13 +41,6 @@ public:
     /// Whether this copy can install the release itself; read when a
     /// release is set.
     void setInstalls(bool installs) { m_installs = installs; }
-
-    std::optional<QSizeF> notch() const { return m_notch; }
-    void setNotch(std::optional<QSizeF> notch);
-    double bandHeight() const { return m_notch ? m_notch->height() + rowHeight : plainBand; }
-    double topGap() const { return m_notch ? 0 : 10; }
-    double topRadius() const { return m_notch ? 0 : 18; }
-    double contentTop() const { return m_notch ? m_notch->height() : 0; }
 
     bool pointerInside() const { return m_pointerInside; }
     void setPointerInside(bool inside);
@@ -69,14 +55,12 @@ public:
 signals:
     void releaseChanged();
     void textChanged();
-    void notchChanged();
     void pointerInsideChanged();
 
 private:
     std::optional<UpdateFeed::Release> m_release;
     QString m_text;
     bool m_installs = true;
-    std::optional<QSizeF> m_notch;
     bool m_pointerInside = false;
 };
 

@@ -146,7 +146,7 @@ UploadItem UploadQueue::item(const RecordingMeta &meta)
     if (!source)
         item.tile = TileSource::of(NotePlatform::mic);
     else if (source->platform == NotePlatform::mic)
-        item.tile = source->appBundleID ? TileSource::app(*source->appBundleID) : TileSource::of(NotePlatform::mic);
+        item.tile = source->appId ? TileSource::app(*source->appId) : TileSource::of(NotePlatform::mic);
     else
         item.tile = TileSource::of(source->platform);
     return item;

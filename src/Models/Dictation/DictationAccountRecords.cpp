@@ -69,7 +69,7 @@ Json::OrderedObject SessionItem::toJson() const
     o.insert(QStringLiteral("startedAt"), l.ts);
     o.insert(QStringLiteral("kind"), l.kind);
     o.insertIfPresent(QStringLiteral("app"), l.app);
-    o.insertIfPresent(QStringLiteral("bundleId"), l.bundleId);
+    o.insertIfPresent(QStringLiteral("bundleId"), l.appId);
     o.insertIfPresent(QStringLiteral("windowTitle"), l.windowTitle);
     o.insertIfPresent(QStringLiteral("source"), l.source);
     o.insertIfPresent(QStringLiteral("correction"), l.correction);

@@ -10,12 +10,12 @@ struct Named {
 };
 
 const Named names[] = {
-    {DictationKey::fn, "fn"},
-    {DictationKey::rightOption, "rightOption"},
-    {DictationKey::rightCommand, "rightCommand"},
-    {DictationKey::leftOption, "leftOption"},
-    {DictationKey::leftCommand, "leftCommand"},
-    {DictationKey::optionSpace, "optionSpace"},
+    {DictationKey::function, "fn"},
+    {DictationKey::rightAlt, "rightOption"},
+    {DictationKey::rightSuper, "rightCommand"},
+    {DictationKey::leftAlt, "leftOption"},
+    {DictationKey::leftSuper, "leftCommand"},
+    {DictationKey::altSpace, "optionSpace"},
     {DictationKey::rightControl, "rightControl"},
 };
 
@@ -44,7 +44,7 @@ std::optional<DictationKey> fromRawValue(const QString &raw)
 
 DictationKey platformDefault(bool rightAltTypes)
 {
-    return rightAltTypes ? DictationKey::rightControl : DictationKey::rightOption;
+    return rightAltTypes ? DictationKey::rightControl : DictationKey::rightAlt;
 }
 
 } // namespace Velto::DictationKeys

@@ -172,15 +172,15 @@ QList<DictationMode> merged(const QList<DictationMode> &token)
     return result;
 }
 
-DictationMode select(const std::optional<QString> &bundleId, const QList<DictationMode> &modes)
+DictationMode select(const std::optional<QString> &appId, const QList<DictationMode> &modes)
 {
-    if (bundleId && !bundleId->isEmpty() && !modes.isEmpty()) {
+    if (appId && !appId->isEmpty() && !modes.isEmpty()) {
         for (const DictationMode &mode : modes)
-            if (mode.bindings.contains(*bundleId))
+            if (mode.bindings.contains(*appId))
                 return mode;
         for (const DictationMode &mode : modes)
             for (const QString &binding : mode.bindings)
-                if (binding.endsWith(u'.') && bundleId->startsWith(binding))
+                if (binding.endsWith(u'.') && appId->startsWith(binding))
                     return mode;
     }
     for (const DictationMode &mode : modes)

@@ -69,7 +69,7 @@ QList<DictationMode> merged(const QList<DictationMode> &token);
 
 /// An exact binding anywhere beats a prefix binding anywhere; then the first
 /// fallback mode; then the built-in "default".
-DictationMode select(const std::optional<QString> &bundleId, const QList<DictationMode> &modes);
+DictationMode select(const std::optional<QString> &appId, const QList<DictationMode> &modes);
 
 } // namespace DictationModes
 

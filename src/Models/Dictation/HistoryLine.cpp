@@ -39,7 +39,7 @@ Json::OrderedObject HistoryLine::toJson() const
     o.insertIfPresent(QStringLiteral("source"), source);
     o.insertIfPresent(QStringLiteral("correction"), correction);
     o.insertIfPresent(QStringLiteral("app"), app);
-    o.insertIfPresent(QStringLiteral("bundleId"), bundleId);
+    o.insertIfPresent(QStringLiteral("bundleId"), appId);
     o.insertIfPresent(QStringLiteral("windowTitle"), windowTitle);
     o.insertIfPresent(QStringLiteral("modeKey"), modeKey);
     o.insertIfPresent(QStringLiteral("language"), language);
@@ -62,7 +62,7 @@ HistoryLine HistoryLine::fromJson(const QJsonObject &object)
     line.source = optional<QString>(object, QStringLiteral("source"));
     line.correction = optional<QString>(object, QStringLiteral("correction"));
     line.app = optional<QString>(object, QStringLiteral("app"));
-    line.bundleId = optional<QString>(object, QStringLiteral("bundleId"));
+    line.appId = optional<QString>(object, QStringLiteral("bundleId"));
     line.windowTitle = optional<QString>(object, QStringLiteral("windowTitle"));
     line.modeKey = optional<QString>(object, QStringLiteral("modeKey"));
     line.language = optional<QString>(object, QStringLiteral("language"));
@@ -79,7 +79,7 @@ bool HistoryLine::operator==(const HistoryLine &o) const
 {
     return ts == o.ts && sameText(kind, o.kind) && sameText(clientKey, o.clientKey) && sameText(method, o.method)
         && sameText(source, o.source) && sameText(correction, o.correction) && sameText(app, o.app)
-        && sameText(bundleId, o.bundleId) && sameText(windowTitle, o.windowTitle) && sameText(modeKey, o.modeKey)
+        && sameText(appId, o.appId) && sameText(windowTitle, o.windowTitle) && sameText(modeKey, o.modeKey)
         && sameText(language, o.language) && chars == o.chars && words == o.words && durationMs == o.durationMs
         && captures == o.captures && correctedChars == o.correctedChars && sameText(text, o.text);
 }

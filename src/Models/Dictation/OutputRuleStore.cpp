@@ -147,15 +147,15 @@ void OutputRuleStore::setStyle(std::optional<OutputRule::Style> style, const QSt
     save();
 }
 
-void OutputRuleStore::addApp(const QString &bundleId, const QString &name, std::optional<Writing> letters,
+void OutputRuleStore::addApp(const QString &appId, const QString &name, std::optional<Writing> letters,
                              std::optional<OutputRule::Style> style)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     for (const OutputRule &r : m_rules)
-        if (r.place == QLatin1String("app") && r.key == bundleId)
+        if (r.place == QLatin1String("app") && r.key == appId)
             return;
     QList<OutputRule> rules = m_rules;
-    rules.append(OutputRule{QStringLiteral("app"), bundleId, name, letters, style});
+    rules.append(OutputRule{QStringLiteral("app"), appId, name, letters, style});
     assign(rules);
     save();
 }

@@ -43,7 +43,7 @@ public:
     void setLetters(std::optional<Writing> letters, const QString &id);
     void setStyle(std::optional<OutputRule::Style> style, const QString &id);
     /// Adds an application rule unless that application has one.
-    void addApp(const QString &bundleId, const QString &name, std::optional<Writing> letters,
+    void addApp(const QString &appId, const QString &name, std::optional<Writing> letters,
                 std::optional<OutputRule::Style> style);
     void remove(const QString &id);
 

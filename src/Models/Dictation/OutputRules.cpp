@@ -12,7 +12,7 @@ Destination::Place Destination::place() const
 {
     if (host)
         return {QStringLiteral("site"), *host, *host};
-    return {QStringLiteral("app"), bundleId, appName.isEmpty() ? bundleId : appName};
+    return {QStringLiteral("app"), appId, appName.isEmpty() ? appId : appName};
 }
 
 QString Destination::ruleKey() const
@@ -100,7 +100,7 @@ OutputChoice choice(const Destination &destination, const QList<OutputRule> &rul
         return nullptr;
     };
     const OutputRule *site = destination.host ? find(QStringLiteral("site"), *destination.host) : nullptr;
-    const OutputRule *app = find(QStringLiteral("app"), destination.bundleId);
+    const OutputRule *app = find(QStringLiteral("app"), destination.appId);
 
     std::optional<Writing> letters;
     std::optional<OutputRule::Style> style;

@@ -14,7 +14,7 @@ namespace Velto {
 /// Where dictated text goes: the focused application, and the page's host
 /// when it is a browser page.
 struct Destination {
-    QString bundleId;
+    QString appId;
     QString appName;
     std::optional<QString> host;
 
@@ -24,7 +24,7 @@ struct Destination {
         QString name;
     };
     Place place() const;
-    /// "app:<bundle id>" or "site:<host>": the key of votes and of the asked set.
+    /// "app:<application id>" or "site:<host>": the key of votes and of the asked set.
     QString ruleKey() const;
     bool operator==(const Destination &) const = default;
 };

@@ -66,9 +66,9 @@ const QSet<QString> &known()
     return set;
 }
 
-const QSet<QString> &selfBundleIDs()
+const QSet<QString> &selfAppIds()
 {
-    static const QSet<QString> set = {Platform::Apps::ownBundleId()};
+    static const QSet<QString> set = {Platform::Apps::ownAppId()};
     return set;
 }
 
@@ -99,16 +99,16 @@ const QList<Watched> &watched()
     return list;
 }
 
-std::optional<App> app(const QString &bundleID)
+std::optional<App> app(const QString &appId)
 {
-    if (auto it = apps().constFind(bundleID); it != apps().constEnd())
+    if (auto it = apps().constFind(appId); it != apps().constEnd())
         return *it;
     return std::nullopt;
 }
 
-std::optional<QString> browserName(const QString &bundleID)
+std::optional<QString> browserName(const QString &appId)
 {
-    if (auto it = browsers().constFind(bundleID); it != browsers().constEnd())
+    if (auto it = browsers().constFind(appId); it != browsers().constEnd())
         return *it;
     return std::nullopt;
 }
@@ -132,7 +132,7 @@ QString owner(const QString &id, const QSet<QString> &running)
     };
     for (const QString &k : known())
         consider(k);
-    for (const QString &k : selfBundleIDs())
+    for (const QString &k : selfAppIds())
         consider(k);
     return best.isEmpty() ? id : best;
 }

@@ -22,7 +22,7 @@ struct MeetingRoom {
 };
 
 /// The call applications and browsers meeting detection knows, keyed by the
-/// bundle identifiers the rest of the app uses for applications (Linux
+/// application ids the rest of the app uses for applications (Linux
 /// identities reach these keys through the platform's alias table). The
 /// tables are constant; the WebKit and FaceTime daemon rules only ever match
 /// on systems that have those processes.
@@ -39,30 +39,30 @@ struct App {
 /// A service the Meetings settings list, in the order they are shown.
 struct Watched {
     MeetingPlatform platform = MeetingPlatform::unknown;
-    std::optional<QString> bundleID;
+    std::optional<QString> appId;
     bool inBrowser = false; ///< also recognised in browser windows
 
     QString id() const { return rawValue(platform); }
 };
 
 const QHash<QString, App> &apps();
-/// Browser bundle identifier to its short name ("Chrome", "Safari" ...).
+/// Browser application id to its short name ("Chrome", "Safari" ...).
 const QHash<QString, QString> &browsers();
 /// Every identifier of apps() and browsers().
 const QSet<QString> &known();
 /// This application's own identifiers: never a call, whatever it runs.
-const QSet<QString> &selfBundleIDs();
+const QSet<QString> &selfAppIds();
 /// Helper processes that count as Safari's while Safari runs.
 const QSet<QString> &webKitProcesses();
 /// System processes that count as FaceTime's while FaceTime runs.
 const QSet<QString> &faceTimeDaemons();
 const QList<Watched> &watched();
 
-std::optional<App> app(const QString &bundleID);
-std::optional<QString> browserName(const QString &bundleID);
-inline bool isCallApp(const QString &bundleID) { return apps().contains(bundleID); }
-inline bool isBrowser(const QString &bundleID) { return browsers().contains(bundleID); }
-inline bool isSelf(const QString &bundleID) { return selfBundleIDs().contains(bundleID); }
+std::optional<App> app(const QString &appId);
+std::optional<QString> browserName(const QString &appId);
+inline bool isCallApp(const QString &appId) { return apps().contains(appId); }
+inline bool isBrowser(const QString &appId) { return browsers().contains(appId); }
+inline bool isSelf(const QString &appId) { return selfAppIds().contains(appId); }
 
 /// The application a process with identifier `id` belongs to, given the
 /// identifiers of the running applications: a helper named under a known

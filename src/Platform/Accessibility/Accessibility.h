@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading other applications' focused fields. The interface speaks in the
-// terms the dictation code uses (role names such as "AXTextArea", offsets in
+// terms the dictation code uses (the role names of Roles below, offsets in
 // UTF-16 code units); the Linux implementation maps AT-SPI onto them.
 
 #include <QtCore/QString>
@@ -10,6 +10,27 @@
 #include <optional>
 
 namespace Velto::Platform::Accessibility {
+
+/// The roles the dictation code tells apart, named by their AT-SPI roles.
+/// Each value is the name traces, self-check lines and the application
+/// tables record for it, so they stay exactly as they are.
+namespace Roles {
+inline constexpr QLatin1String text("AXTextArea"); ///< TEXT (multi-line), TERMINAL, DOCUMENT_TEXT
+inline constexpr QLatin1String entry("AXTextField"); ///< ENTRY, and TEXT on one line
+inline constexpr QLatin1String passwordText("AXSecureTextField");
+inline constexpr QLatin1String searchEntry("AXSearchField");
+inline constexpr QLatin1String comboBox("AXComboBox"); ///< COMBO_BOX, AUTOCOMPLETE
+inline constexpr QLatin1String documentWeb("AXWebArea");
+inline constexpr QLatin1String frame("AXWindow"); ///< FRAME, DIALOG, WINDOW
+inline constexpr QLatin1String panel("AXGroup"); ///< PANEL, FILLER, SECTION, GROUPING
+inline constexpr QLatin1String label("AXStaticText"); ///< LABEL, STATIC
+inline constexpr QLatin1String pushButton("AXButton");
+inline constexpr QLatin1String application("AXApplication");
+inline constexpr QLatin1String menu("AXMenu");
+inline constexpr QLatin1String menuBar("AXMenuBar");
+inline constexpr QLatin1String menuItem("AXMenuItem");
+inline constexpr QLatin1String link("AXLink");
+} // namespace Roles
 
 /// One accessibility element: on Linux an AT-SPI object (its bus name and
 /// object path); this process's own elements have an empty bus name.
@@ -29,14 +50,13 @@ struct TextRange {
 /// The front application.
 struct Frontmost {
     qint32 pid = 0;
-    QString bundleId; ///< the alias table's identifier, else the desktop-file id, else WM_CLASS; "" when none
+    QString appId; ///< the alias table's identifier, else the desktop-file id, else WM_CLASS; "" when none
     QString name;     ///< "" when absent
-    std::optional<QString> bundlePath;
+    std::optional<QString> appPath;
     bool operator==(const Frontmost &) const = default;
 };
 
-/// Text attributes of an element. Roles come as the dictation tables name
-/// them: "AXTextArea", "AXTextField", "AXSecureTextField", "AXWebArea", ...
+/// Text attributes of an element. Roles come as Roles names them.
 enum class Attribute {
     role,
     subrole,

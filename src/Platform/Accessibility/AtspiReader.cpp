@@ -265,7 +265,7 @@ std::optional<QString> AtspiReader::text(const ElementRef &element, Attribute at
         // multi-line ones say so (Qt sets no single-line state).
         if (role == 61 /* TEXT */)
             if (auto s = state(element); s && !has(*s, stateMultiLine))
-                name = QStringLiteral("AXTextField");
+                name = QString(Roles::entry);
         return name;
     }
     case Attribute::subrole:

@@ -165,9 +165,9 @@ std::optional<QList<TextPiece>> AtspiReader::windowTexts(const DesktopWindow &wi
                 const QString kind = role ? roleName(role->toUInt()) : QString();
                 // Password fields show only bullets, and what they hold
                 // must never leave this computer anyway.
-                if (kind == QLatin1String("AXSecureTextField"))
+                if (kind == Roles::passwordText)
                     continue;
-                visible << Seen{part[i], has(*state, stateShowing), kind == QLatin1String("AXStaticText"), {}};
+                visible << Seen{part[i], has(*state, stateShowing), kind == Roles::label, {}};
             }
             if (kinds.stalled())
                 return pieces; // the application stopped answering: what came so far

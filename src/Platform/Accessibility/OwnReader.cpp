@@ -39,19 +39,19 @@ QString roleOf(QAccessibleInterface *iface)
     switch (iface->role()) {
     case QAccessible::EditableText:
         if (state.passwordEdit)
-            return QStringLiteral("AXSecureTextField");
-        return state.multiLine ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
-    case QAccessible::ComboBox: return QStringLiteral("AXComboBox");
+            return QString(Roles::passwordText);
+        return state.multiLine ? QString(Roles::text) : QString(Roles::entry);
+    case QAccessible::ComboBox: return QString(Roles::comboBox);
     case QAccessible::Document:
-    case QAccessible::WebDocument: return QStringLiteral("AXWebArea");
+    case QAccessible::WebDocument: return QString(Roles::documentWeb);
     case QAccessible::Window:
-    case QAccessible::Dialog: return QStringLiteral("AXWindow");
+    case QAccessible::Dialog: return QString(Roles::frame);
     case QAccessible::Grouping:
     case QAccessible::Pane:
-    case QAccessible::Section: return QStringLiteral("AXGroup");
-    case QAccessible::StaticText: return QStringLiteral("AXStaticText");
-    case QAccessible::Button: return QStringLiteral("AXButton");
-    case QAccessible::Application: return QStringLiteral("AXApplication");
+    case QAccessible::Section: return QString(Roles::panel);
+    case QAccessible::StaticText: return QString(Roles::label);
+    case QAccessible::Button: return QString(Roles::pushButton);
+    case QAccessible::Application: return QString(Roles::application);
     default: return QString();
     }
 }

@@ -9,41 +9,41 @@ QString roleName(quint32 atspiRole)
     switch (atspiRole) {
     case 11: // COMBO_BOX
     case 76: // AUTOCOMPLETE
-        return QStringLiteral("AXComboBox");
+        return QString(Roles::comboBox);
     case 16: // DIALOG
     case 23: // FRAME
     case 69: // WINDOW
-        return QStringLiteral("AXWindow");
+        return QString(Roles::frame);
     case 20: // FILLER
     case 39: // PANEL
     case 85: // SECTION
     case 99: // GROUPING
-        return QStringLiteral("AXGroup");
+        return QString(Roles::panel);
     case 29: // LABEL
     case 116: // STATIC
-        return QStringLiteral("AXStaticText");
+        return QString(Roles::label);
     case 40: // PASSWORD_TEXT
-        return QStringLiteral("AXSecureTextField");
+        return QString(Roles::passwordText);
     case 43: // PUSH_BUTTON
-        return QStringLiteral("AXButton");
+        return QString(Roles::pushButton);
     case 60: // TERMINAL
     case 61: // TEXT
     case 94: // DOCUMENT_TEXT
-        return QStringLiteral("AXTextArea");
+        return QString(Roles::text);
     case 75: // APPLICATION
-        return QStringLiteral("AXApplication");
+        return QString(Roles::application);
     case 79: // ENTRY
-        return QStringLiteral("AXTextField");
+        return QString(Roles::entry);
     case 95: // DOCUMENT_WEB
-        return QStringLiteral("AXWebArea");
+        return QString(Roles::documentWeb);
     case 33: // MENU
-        return QStringLiteral("AXMenu");
+        return QString(Roles::menu);
     case 34: // MENU_BAR
-        return QStringLiteral("AXMenuBar");
+        return QString(Roles::menuBar);
     case 35: // MENU_ITEM
-        return QStringLiteral("AXMenuItem");
+        return QString(Roles::menuItem);
     case 88: // LINK
-        return QStringLiteral("AXLink");
+        return QString(Roles::link);
     default:
         return QString();
     }

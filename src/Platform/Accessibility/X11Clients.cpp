@@ -190,7 +190,7 @@ QList<Apps::RunningApp> X11RunningApps::running()
         const bool normal = types.size() < 4 || *reinterpret_cast<const xcb_atom_t *>(types.constData()) == normalType;
         const auto entry = entries.forWindow(id.desktopId, id.instance, id.wmClass, id.executable);
         Apps::RunningApp app;
-        app.bundleId = key;
+        app.appId = key;
         if (entry && !entry->name.isEmpty())
             app.name = entry->name;
         app.regular = normal && entry && !entry->hidden;

@@ -93,7 +93,7 @@ struct X11Front::Private {
         const QString &cls = identity.wmClass;
         Frontmost front;
         front.pid = identity.pid;
-        front.bundleId = identity.key();
+        front.appId = identity.key();
         front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, ids.utf8));
         if (hasClass)
             *hasClass = !cls.isEmpty();

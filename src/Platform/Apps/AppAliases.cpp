@@ -9,7 +9,7 @@ namespace Velto::Platform::Apps {
 namespace {
 
 struct Alias {
-    const char *bundleId;
+    const char *appId;
     std::initializer_list<const char *> linuxIds; // lower case
 };
 
@@ -92,7 +92,7 @@ const QHash<QString, QString> &meetingMap()
         QHash<QString, QString> m;
         for (const Alias &row : meetingRows)
             for (const char *id : row.linuxIds)
-                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.bundleId));
+                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.appId));
         return m;
     }();
     return map;
@@ -104,10 +104,10 @@ const QHash<QString, QString> &aliasMap()
         QHash<QString, QString> m;
         for (const Alias &row : aliasRows)
             for (const char *id : row.linuxIds)
-                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.bundleId));
-        m.insert(ownBundleId().toLower(), ownBundleId());
-        m.insert(QStringLiteral("velto"), ownBundleId());
-        m.insert(QStringLiteral("app.velto.velto"), ownBundleId()); // our desktop entry
+                m.insert(QString::fromUtf8(id), QString::fromUtf8(row.appId));
+        m.insert(ownAppId().toLower(), ownAppId());
+        m.insert(QStringLiteral("velto"), ownAppId());
+        m.insert(QStringLiteral("app.velto.velto"), ownAppId()); // our desktop entry
         return m;
     }();
     return map;
@@ -126,9 +126,9 @@ QString normalised(QString id)
 
 } // namespace
 
-QString ownBundleId() { return QStringLiteral("com.velto.Velto"); }
+QString ownAppId() { return QStringLiteral("com.velto.Velto"); }
 
-std::optional<QString> bundleIdFor(const QString &linuxId)
+std::optional<QString> appIdFor(const QString &linuxId)
 {
     const QString id = normalised(linuxId);
     if (id.isEmpty())
@@ -149,21 +149,21 @@ std::optional<QString> bundleIdFor(const QString &linuxId)
     return std::nullopt;
 }
 
-std::optional<QString> bundleIdFor(const QStringList &identities)
+std::optional<QString> appIdFor(const QStringList &identities)
 {
     for (const QString &id : identities)
-        if (auto bundleId = bundleIdFor(id))
-            return bundleId;
+        if (auto appId = appIdFor(id))
+            return appId;
     return std::nullopt;
 }
 
-QStringList linuxIdsFor(const QString &bundleId)
+QStringList linuxIdsFor(const QString &appId)
 {
     QStringList out;
-    const QByteArray wanted = bundleId.toUtf8();
+    const QByteArray wanted = appId.toUtf8();
     for (const auto &rows : {std::span<const Alias>(aliasRows), std::span<const Alias>(meetingRows)})
         for (const Alias &row : rows)
-            if (wanted == row.bundleId)
+            if (wanted == row.appId)
                 for (const char *id : row.linuxIds)
                     if (!out.contains(QLatin1String(id)))
                         out << QString::fromUtf8(id);
@@ -172,7 +172,7 @@ QStringList linuxIdsFor(const QString &bundleId)
 
 std::optional<QString> meetingIdFor(const QString &linuxId)
 {
-    if (auto known = bundleIdFor(linuxId))
+    if (auto known = appIdFor(linuxId))
         return known;
     if (auto it = meetingMap().constFind(normalised(linuxId)); it != meetingMap().constEnd())
         return *it;
@@ -190,7 +190,7 @@ std::optional<QString> meetingIdFor(const QStringList &identities)
 QString identityFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
                     const QString &executable)
 {
-    if (auto known = bundleIdFor(QStringList{desktopId, wmInstance, wmClass, executable}))
+    if (auto known = appIdFor(QStringList{desktopId, wmInstance, wmClass, executable}))
         return *known;
     QString id = desktopId.trimmed();
     if (id.endsWith(QLatin1String(".desktop")))

@@ -11,7 +11,7 @@ namespace Velto::Platform::Apps {
 struct RunningApp {
     /// The key the dictation tables and the focus reader know it by; none
     /// when nothing names it.
-    std::optional<QString> bundleId;
+    std::optional<QString> appId;
     /// Its name in the user's language; none when it has none.
     std::optional<QString> name;
     /// An ordinary application the user switches to: a normal, mapped

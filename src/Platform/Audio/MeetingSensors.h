@@ -13,7 +13,7 @@ struct SensedProcess {
     qint32 pid = 0;
     /// The identifier the alias table gives the client's first identity it
     /// knows (see clientIdentity()); else "proc:<name>", else "pid:<n>".
-    QString bundleID;
+    QString appId;
     /// It records from an input that is not paused and not a monitor.
     bool input = false;
     /// It plays into an output without being paused (corked).

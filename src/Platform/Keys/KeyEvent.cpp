@@ -9,10 +9,10 @@ quint64 flagsOfModifier(int keyCode)
     case KeyCode::rightShift: return Flag::shift | Flag::rightShift;
     case KeyCode::leftControl: return Flag::control | Flag::leftControl;
     case KeyCode::rightControl: return Flag::control | Flag::rightControl;
-    case KeyCode::leftOption: return Flag::option | Flag::leftOption;
-    case KeyCode::rightOption: return Flag::option | Flag::rightOption;
-    case KeyCode::leftCommand: return Flag::command | Flag::leftCommand;
-    case KeyCode::rightCommand: return Flag::command | Flag::rightCommand;
+    case KeyCode::leftAlt: return Flag::alt | Flag::leftAlt;
+    case KeyCode::rightAlt: return Flag::alt | Flag::rightAlt;
+    case KeyCode::leftSuper: return Flag::super | Flag::leftSuper;
+    case KeyCode::rightSuper: return Flag::super | Flag::rightSuper;
     case KeyCode::function: return Flag::function;
     default: return 0;
     }
@@ -23,13 +23,13 @@ int keyCodeOfKeysym(quint32 sym)
     switch (sym) {
     case 0x0020: return KeyCode::space;
     case 0xff1b: return KeyCode::escape;
-    case 0xffe9: return KeyCode::leftOption;
+    case 0xffe9: return KeyCode::leftAlt;
     case 0xffea:
-    case 0xfe03: return KeyCode::rightOption;
+    case 0xfe03: return KeyCode::rightAlt;
     case 0xffeb:
-    case 0xffe7: return KeyCode::leftCommand;
+    case 0xffe7: return KeyCode::leftSuper;
     case 0xffec:
-    case 0xffe8: return KeyCode::rightCommand;
+    case 0xffe8: return KeyCode::rightSuper;
     case 0xffe1: return KeyCode::leftShift;
     case 0xffe2: return KeyCode::rightShift;
     case 0xffe3: return KeyCode::leftControl;

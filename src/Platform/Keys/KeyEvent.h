@@ -21,33 +21,33 @@ enum class EventType : quint32 {
 namespace KeyCode {
 constexpr int space = 49;
 constexpr int escape = 53;
-constexpr int rightCommand = 54;
-constexpr int leftCommand = 55;
+constexpr int rightSuper = 54;
+constexpr int leftSuper = 55;
 constexpr int leftShift = 56;
-constexpr int leftOption = 58;
+constexpr int leftAlt = 58;
 constexpr int leftControl = 59;
 constexpr int rightShift = 60;
-constexpr int rightOption = 61;
+constexpr int rightAlt = 61;
 constexpr int rightControl = 62;
 constexpr int function = 63;
 constexpr int otherBase = 0x1000;
 } // namespace KeyCode
 
 /// Modifier flags: the generic bit of each kind plus one device bit per side.
-/// Option is Alt (AltGr counts as right option), command is Super.
+/// AltGr counts as right Alt.
 namespace Flag {
 constexpr quint64 leftControl = 0x01;
 constexpr quint64 leftShift = 0x02;
 constexpr quint64 rightShift = 0x04;
-constexpr quint64 leftCommand = 0x08;
-constexpr quint64 rightCommand = 0x10;
-constexpr quint64 leftOption = 0x20;
-constexpr quint64 rightOption = 0x40;
+constexpr quint64 leftSuper = 0x08;
+constexpr quint64 rightSuper = 0x10;
+constexpr quint64 leftAlt = 0x20;
+constexpr quint64 rightAlt = 0x40;
 constexpr quint64 rightControl = 0x2000;
 constexpr quint64 shift = 0x20000;
 constexpr quint64 control = 0x40000;
-constexpr quint64 option = 0x80000;
-constexpr quint64 command = 0x100000;
+constexpr quint64 alt = 0x80000;
+constexpr quint64 super = 0x100000;
 constexpr quint64 function = 0x800000;
 } // namespace Flag
 
@@ -78,12 +78,12 @@ struct RawKeyEvent {
     friend bool operator==(const RawKeyEvent &, const RawKeyEvent &) = default;
 };
 
-/// The key code an X keysym stands for (Alt_R and AltGr are right option,
-/// Super and Meta are command), or -1 for keys the key logic does not tell
+/// The key code an X keysym stands for (Alt_R and AltGr are right Alt,
+/// Super and Meta are Super), or -1 for keys the key logic does not tell
 /// apart.
 int keyCodeOfKeysym(quint32 keysym);
 
-/// True for the codes of shift, control, option and command of either side.
+/// True for the codes of Shift, Ctrl, Alt and Super of either side.
 bool isModifierCode(int keyCode);
 /// The generic and device bits a modifier key sets (0 for other keys).
 quint64 flagsOfModifier(int keyCode);

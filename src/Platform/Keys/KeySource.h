@@ -12,7 +12,7 @@ namespace Velto::Platform::Keys {
 /// declared ahead of time and kept up to date by the tap's owner.
 struct Swallow {
     bool escape = false;      ///< Escape, with any modifiers
-    bool optionSpace = false; ///< Alt+Space
+    bool altSpace = false; ///< Alt+Space
     friend bool operator==(const Swallow &, const Swallow &) = default;
 };
 

@@ -14,11 +14,11 @@ int keyCodeOfQtKey(int key)
     switch (key) {
     case Qt::Key_Space: return KeyCode::space;
     case Qt::Key_Escape: return KeyCode::escape;
-    case Qt::Key_Alt: return KeyCode::leftOption;
-    case Qt::Key_AltGr: return KeyCode::rightOption;
+    case Qt::Key_Alt: return KeyCode::leftAlt;
+    case Qt::Key_AltGr: return KeyCode::rightAlt;
     case Qt::Key_Meta:
-    case Qt::Key_Super_L: return KeyCode::leftCommand;
-    case Qt::Key_Super_R: return KeyCode::rightCommand;
+    case Qt::Key_Super_L: return KeyCode::leftSuper;
+    case Qt::Key_Super_R: return KeyCode::rightSuper;
     case Qt::Key_Shift: return KeyCode::leftShift;
     case Qt::Key_Control: return KeyCode::leftControl;
     default: return -1;
@@ -33,9 +33,9 @@ quint64 genericFlags(Qt::KeyboardModifiers mods)
     if (mods & Qt::ControlModifier)
         flags |= Flag::control;
     if (mods & Qt::AltModifier)
-        flags |= Flag::option;
+        flags |= Flag::alt;
     if (mods & Qt::MetaModifier)
-        flags |= Flag::command;
+        flags |= Flag::super;
     return flags;
 }
 
@@ -123,7 +123,7 @@ RawKeyEvent fromQtKeyEvent(const QKeyEvent &event)
         // Whether a modifier's own bit is in modifiers() differs by platform
         // and by press or release, so the key itself decides it.
         const quint64 own = flagsOfModifier(code);
-        const quint64 generic = own & (Flag::shift | Flag::control | Flag::option | Flag::command);
+        const quint64 generic = own & (Flag::shift | Flag::control | Flag::alt | Flag::super);
         flags = press ? (flags | own) : (flags & ~generic);
         out.type = EventType::FlagsChanged;
     } else {

@@ -75,9 +75,4 @@ bool openDesktopSettings(SettingsPanel panel)
     return false;
 }
 
-bool openKeyboardSettings()
-{
-    return openDesktopSettings(SettingsPanel::keyboard);
-}
-
 } // namespace Velto::Platform::Keys

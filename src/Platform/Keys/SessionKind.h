@@ -42,7 +42,5 @@ enum class SettingsPanel { keyboard, microphone, accessibility };
 /// Opens `panel` in the desktop's settings (GNOME, KDE or Xfce, whichever
 /// is installed); false when none could be started.
 bool openDesktopSettings(SettingsPanel panel);
-/// Opens the desktop's keyboard settings; false when none could be started.
-bool openKeyboardSettings();
 
 } // namespace Velto::Platform::Keys

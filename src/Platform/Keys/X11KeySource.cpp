@@ -168,19 +168,19 @@ private:
 
 // Alt+Space with and without Caps Lock and Num Lock, which X11 treats as
 // distinct modifier states.
-const uint16_t optionSpaceMasks[] = {
+const uint16_t altSpaceMasks[] = {
     XCB_MOD_MASK_1,
     XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK,
     XCB_MOD_MASK_1 | XCB_MOD_MASK_2,
     XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2,
 };
 
-bool grabKeys(Connection &conn, const QList<int> &keycodes, bool grab, bool optionSpace)
+bool grabKeys(Connection &conn, const QList<int> &keycodes, bool grab, bool altSpace)
 {
     bool ok = !keycodes.isEmpty();
     for (int keycode : keycodes) {
-        const auto masks = optionSpace ? std::vector<uint16_t>(std::begin(optionSpaceMasks), std::end(optionSpaceMasks))
-                                       : std::vector<uint16_t>{XCB_MOD_MASK_ANY};
+        const auto masks = altSpace ? std::vector<uint16_t>(std::begin(altSpaceMasks), std::end(altSpaceMasks))
+                                    : std::vector<uint16_t>{XCB_MOD_MASK_ANY};
         for (uint16_t mask : masks) {
             const auto cookie = grab ? xcb_grab_key_checked(conn.c(), 1, conn.root(), mask, xcb_keycode_t(keycode),
                                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
@@ -268,9 +268,9 @@ private:
         if (target.escape != m_grabbed.escape
             && !(target.escape ? grabEveryState(*m_conn, escapes) : grabKeys(*m_conn, escapes, false, false)))
             qCWarning(lcX11Keys) << "could not" << (target.escape ? "grab" : "release") << "Escape";
-        if (target.optionSpace != m_grabbed.optionSpace
-            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), target.optionSpace, true))
-            qCWarning(lcX11Keys) << "could not" << (target.optionSpace ? "grab" : "release") << "Alt+Space";
+        if (target.altSpace != m_grabbed.altSpace
+            && !grabKeys(*m_conn, m_conn->keycodesOf(KeyCode::space), target.altSpace, true))
+            qCWarning(lcX11Keys) << "could not" << (target.altSpace ? "grab" : "release") << "Alt+Space";
         m_grabbed = target;
     }
 
@@ -441,7 +441,7 @@ public:
         if (modifiers & 0x200)
             mask |= XCB_MOD_MASK_SHIFT;
         if (modifiers & 0x800)
-            mask |= XCB_MOD_MASK_1; // option: Alt
+            mask |= XCB_MOD_MASK_1; // Alt
         if (modifiers & 0x1000)
             mask |= XCB_MOD_MASK_CONTROL;
         Held held;

@@ -365,7 +365,7 @@ TEST_F(AskViewsQml, ComposerControlsPerState)
     shoot(QStringLiteral("composer-empty"));
 
     composer.focusChanged(true);
-    composer.setKey(DictationKey::rightCommand);
+    composer.setKey(DictationKey::rightSuper);
     ASSERT_TRUE(waitForAnimations(window.get()));
     EXPECT_TRUE(visibleItem("hint"));
     EXPECT_TRUE(find(box, "hint")->property("text").toString().contains(QStringLiteral("right Super")));

@@ -234,15 +234,15 @@ TEST(AskComposerLogicTest, CanSend)
 TEST(AskComposerLogicTest, HintNamesTheDictationKey)
 {
     EXPECT_EQ(AskViews::keyName(std::nullopt), QStringLiteral("fn"));
-    EXPECT_EQ(AskViews::keyName(DictationKey::fn), QStringLiteral("fn"));
+    EXPECT_EQ(AskViews::keyName(DictationKey::function), QStringLiteral("fn"));
     for (DictationKey key : DictationKeys::allCases()) {
         const QString name = AskViews::keyName(key);
         EXPECT_FALSE(name.isEmpty());
-        EXPECT_TRUE(name.startsWith(u"right") || name.startsWith(u"left") || key == DictationKey::fn
-                    || key == DictationKey::optionSpace)
+        EXPECT_TRUE(name.startsWith(u"right") || name.startsWith(u"left") || key == DictationKey::function
+                    || key == DictationKey::altSpace)
             << name.toStdString();
     }
-    EXPECT_EQ(AskViews::keyName(DictationKey::rightCommand), QStringLiteral("right Super"));
+    EXPECT_EQ(AskViews::keyName(DictationKey::rightSuper), QStringLiteral("right Super"));
 }
 
 TEST(AskComposerLogicTest, ChipsPerUploadState)

@@ -36,7 +36,7 @@ RecordingMeta meta(const QString &title, std::optional<QString> platform, std::o
     m.startedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
     m.sampleRate = 48000;
     m.platform = platform;
-    m.appBundleID = app;
+    m.appId = app;
     if (note)
         m.upload = QJsonObject{{"noteId", *note}};
     return m;

@@ -27,7 +27,7 @@ TEST_F(StoreFixture, StartRecordsStopJoinsAndSavesOnce)
     ASSERT_TRUE(first) << "meta.json is written at start";
     EXPECT_EQ(first->title, QStringLiteral("Zoom call"));
     EXPECT_EQ(first->platform, QStringLiteral("zoom"));
-    EXPECT_EQ(first->appBundleID, QStringLiteral("us.zoom.xos"));
+    EXPECT_EQ(first->appId, QStringLiteral("us.zoom.xos"));
     EXPECT_EQ(first->sampleRate, 48000);
     EXPECT_FALSE(first->endedAt);
 

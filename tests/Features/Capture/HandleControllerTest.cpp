@@ -9,10 +9,10 @@
 
 using namespace Velto;
 using namespace Velto::Testing;
-using Platform::Keys::Flag::command;
+using Platform::Keys::Flag::super;
 using Platform::Keys::Flag::control;
 using Platform::Keys::Flag::function;
-using Platform::Keys::Flag::option;
+using Platform::Keys::Flag::alt;
 using Platform::Keys::Flag::shift;
 
 namespace {
@@ -172,19 +172,19 @@ TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
         EventType type;
         Key want;
     };
-    const quint64 leftSides = Platform::Keys::Flag::leftCommand | Platform::Keys::Flag::leftShift;
+    const quint64 leftSides = Platform::Keys::Flag::leftSuper | Platform::Keys::Flag::leftShift;
     const Case cases[] = {
-        {"Super+Shift+M", M, command | shift, false, EventType::KeyDown, Key::moment},
-        {"Super+Shift+L", L, command | shift, false, EventType::KeyDown, Key::fold},
-        {"device bits are ignored", M, command | shift | leftSides, false, EventType::KeyDown, Key::moment},
-        {"and Alt", M, command | shift | option, false, EventType::KeyDown, Key::none},
-        {"and Ctrl", M, command | shift | control, false, EventType::KeyDown, Key::none},
-        {"and fn", M, command | shift | function, false, EventType::KeyDown, Key::none},
-        {"Caps Lock on", M, command | shift, true, EventType::KeyDown, Key::none},
-        {"no Shift", M, command, false, EventType::KeyDown, Key::none},
+        {"Super+Shift+M", M, super | shift, false, EventType::KeyDown, Key::moment},
+        {"Super+Shift+L", L, super | shift, false, EventType::KeyDown, Key::fold},
+        {"device bits are ignored", M, super | shift | leftSides, false, EventType::KeyDown, Key::moment},
+        {"and Alt", M, super | shift | alt, false, EventType::KeyDown, Key::none},
+        {"and Ctrl", M, super | shift | control, false, EventType::KeyDown, Key::none},
+        {"and the function key", M, super | shift | function, false, EventType::KeyDown, Key::none},
+        {"Caps Lock on", M, super | shift, true, EventType::KeyDown, Key::none},
+        {"no Shift", M, super, false, EventType::KeyDown, Key::none},
         {"no Super", M, shift, false, EventType::KeyDown, Key::none},
-        {"another key", 57, command | shift, false, EventType::KeyDown, Key::none},
-        {"key up", M, command | shift, false, EventType::KeyUp, Key::none},
+        {"another key", 57, super | shift, false, EventType::KeyDown, Key::none},
+        {"key up", M, super | shift, false, EventType::KeyUp, Key::none},
     };
     for (const Case &c : cases) {
         Platform::Keys::RawKeyEvent e{c.type, Platform::Keys::KeyCode::otherBase + c.xKey, c.flags};
@@ -198,18 +198,18 @@ TEST_F(HandleFixture, LocalKeysAreSwallowedGlobalOnesOnlyWatched)
     ASSERT_EQ(store->state(), CaptureStore::State::recording);
     const qsizetype before = store->typed().size();
     // This application's own window: acted on and kept from it.
-    EXPECT_FALSE(local.send(key(M, command | shift)));
+    EXPECT_FALSE(local.send(key(M, super | shift)));
     EXPECT_EQ(store->typed().size(), before + 1);
-    EXPECT_TRUE(local.send(key(M, command | shift | option)));
+    EXPECT_TRUE(local.send(key(M, super | shift | alt)));
     // Another application's: it still gets the key; the moment comes next.
-    EXPECT_EQ(global.send(key(M, command | shift)), std::optional<bool>(true));
+    EXPECT_EQ(global.send(key(M, super | shift)), std::optional<bool>(true));
     EXPECT_TRUE(waitUntil([&] { return store->typed().size() == before + 2; }));
     EXPECT_EQ(store->typed().last().text, QStringLiteral("Moment marked"));
     const bool unfolded = store->unfolded();
-    EXPECT_FALSE(local.send(key(L, command | shift)));
+    EXPECT_FALSE(local.send(key(L, super | shift)));
     EXPECT_EQ(store->unfolded(), !unfolded);
     caps = true;
-    EXPECT_TRUE(local.send(key(L, command | shift)));
+    EXPECT_TRUE(local.send(key(L, super | shift)));
     EXPECT_EQ(store->unfolded(), !unfolded);
     stop();
 }

@@ -61,7 +61,7 @@ TEST(RecordingMeta, WritesSortedKeysWholeSecondUtcDatesAndNoNulls)
     full.moments = {3000};
     full.durationMs = 90'000;
     full.platform = QStringLiteral("zoom");
-    full.appBundleID = QStringLiteral("us.zoom.xos");
+    full.appId = QStringLiteral("us.zoom.xos");
     full.audioLayout = QStringLiteral("dual");
     full.upload = QJsonObject{{"state", "waiting"}, {"noteId", "n1"}};
     const QByteArray text = full.encode();

@@ -43,7 +43,7 @@ MeetingCandidate candidate(MeetingPlatform platform, QString app, std::optional<
     c.id = QStringLiteral("render");
     c.platform = platform;
     c.appName = std::move(app);
-    c.sourceBundleID = std::move(bundle);
+    c.sourceAppId = std::move(bundle);
     c.url = std::move(url);
     c.suppressionID = c.id;
     return c;

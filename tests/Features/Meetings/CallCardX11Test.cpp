@@ -180,7 +180,7 @@ TEST(CallCardX11, TheCardFloatsUnfocusedAndItsFirstClickRecords)
     call.id = QStringLiteral("zoom-x11");
     call.platform = MeetingPlatform::zoom;
     call.appName = QStringLiteral("zoom.us");
-    call.sourceBundleID = zoom;
+    call.sourceAppId = zoom;
     call.suppressionID = call.id;
     detector.prompt().present(call, CallPromptModel::Kind::ask, false);
     ASSERT_TRUE(window);

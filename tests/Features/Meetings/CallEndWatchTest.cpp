@@ -17,7 +17,7 @@ MeetingCandidate zoomCall()
     c.suppressionID = c.id;
     c.platform = MeetingPlatform::zoom;
     c.appName = QStringLiteral("Zoom");
-    c.sourceBundleID = zoom;
+    c.sourceAppId = zoom;
     return c;
 }
 
@@ -131,9 +131,9 @@ TEST(CallEndWatch, SameCallBySuppressionIdRoomOrApplication)
     MeetingCandidate b;
     b.suppressionID = QStringLiteral("x");
     EXPECT_FALSE(CallEndWatch::sameCall(a, b));
-    b.sourceBundleID = zoom;
+    b.sourceAppId = zoom;
     EXPECT_TRUE(CallEndWatch::sameCall(a, b));
-    b.sourceBundleID.reset();
+    b.sourceAppId.reset();
     b.suppressionID = a.suppressionID;
     EXPECT_TRUE(CallEndWatch::sameCall(a, b));
     b.suppressionID = QStringLiteral("x");
@@ -162,7 +162,7 @@ MeetingCandidate browserCall(std::optional<QString> url)
     c.id = c.suppressionID = QStringLiteral("meeting-session:browser:com.google.Chrome:media:0");
     c.appName = QStringLiteral("Chrome");
     c.url = std::move(url);
-    c.sourceBundleID = chrome;
+    c.sourceAppId = chrome;
     return c;
 }
 MeetingCandidate noSource()

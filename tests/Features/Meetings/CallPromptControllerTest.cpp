@@ -23,7 +23,7 @@ MeetingCandidate zoomMeeting(QString id = QStringLiteral("zoom-1"))
     c.id = id;
     c.platform = MeetingPlatform::zoom;
     c.appName = QStringLiteral("zoom.us");
-    c.sourceBundleID = zoom;
+    c.sourceAppId = zoom;
     c.suppressionID = id;
     return c;
 }
@@ -210,7 +210,7 @@ TEST_F(CardFixture, ANewCandidateChangesTheWordsNotTheCountdownOrPlace)
     const QRectF frame = *controller->frame();
     MeetingCandidate teams = zoomMeeting();
     teams.platform = MeetingPlatform::teams;
-    teams.sourceBundleID = Testing::teams;
+    teams.sourceAppId = Testing::teams;
     controller->model()->setCandidate(teams);
     EXPECT_EQ(controller->model()->title(), QStringLiteral("Teams call detected"));
     EXPECT_EQ(controller->model()->badgeKey(), QStringLiteral("teams"));
@@ -266,7 +266,7 @@ TEST_P(CallSourceBadges, ShowTheAppsIconOrTheServicesTile)
     c.platform = b.platform;
     c.appName = QStringLiteral("App");
     if (b.bundle[0])
-        c.sourceBundleID = QString::fromLatin1(b.bundle);
+        c.sourceAppId = QString::fromLatin1(b.bundle);
     if (b.url)
         c.url = QStringLiteral("room");
     // Installed with an icon: Zoom and Chrome.

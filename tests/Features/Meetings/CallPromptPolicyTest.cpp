@@ -18,7 +18,7 @@ MeetingCandidate call(const QString &id, std::optional<QString> url = std::nullo
     c.platform = MeetingPlatform::googleMeet;
     c.appName = QStringLiteral("Chrome");
     c.url = std::move(url);
-    c.sourceBundleID = QStringLiteral("com.google.Chrome");
+    c.sourceAppId = QStringLiteral("com.google.Chrome");
     return c;
 }
 

@@ -34,7 +34,7 @@ public:
     Running runningApps() override
     {
         std::lock_guard lock(m_lock);
-        return {m_snapshot.apps, m_snapshot.foregroundBundleID};
+        return {m_snapshot.apps, m_snapshot.foregroundAppId};
     }
     MeetingSnapshot snapshot(const QList<SensedApp> &, const std::optional<QString> &, bool probe, double now) override
     {
@@ -63,7 +63,7 @@ public:
     struct Start {
         QString title;
         std::optional<MeetingPlatform> platform;
-        std::optional<QString> appBundleID;
+        std::optional<QString> appId;
     };
     bool active() const override { return isActive; }
     QString error() const override { return lastError; }
@@ -75,9 +75,9 @@ public:
         notice = value;
     }
     QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform,
-                        std::optional<QString> appBundleID) override
+                        std::optional<QString> appId) override
     {
-        starts.push_back({title, platform, appBundleID});
+        starts.push_back({title, platform, appId});
         if (refuse) {
             lastError = refuse.value();
         } else {

@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MeetingCatalog, HoldsTheAppsOwnIdentifierFromThePlatformTable)
 {
-    EXPECT_TRUE(MeetingCatalog::selfBundleIDs().contains(Platform::Apps::ownBundleId()));
-    EXPECT_FALSE(MeetingCatalog::known().contains(Platform::Apps::ownBundleId()));
+    EXPECT_TRUE(MeetingCatalog::selfAppIds().contains(Platform::Apps::ownAppId()));
+    EXPECT_FALSE(MeetingCatalog::known().contains(Platform::Apps::ownAppId()));
 }
 
 TEST(MeetingCatalog, KnowsCallAppsAndBrowsersApart)

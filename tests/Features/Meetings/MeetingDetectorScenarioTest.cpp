@@ -30,7 +30,7 @@ TEST_F(DetectorFixture, AnAskedCallIsRecordedFromTheCardAndTheOfferGoes)
     ASSERT_EQ(capture.starts.size(), 1u);
     EXPECT_EQ(capture.starts[0].title, QStringLiteral("Zoom call"));
     EXPECT_EQ(capture.starts[0].platform, MeetingPlatform::zoom);
-    EXPECT_EQ(capture.starts[0].appBundleID, zoom);
+    EXPECT_EQ(capture.starts[0].appId, zoom);
     EXPECT_FALSE(detector->offer());
     EXPECT_FALSE(askCardUp(*detector));
     EXPECT_TRUE(detector->recordingCall());
@@ -221,7 +221,7 @@ TEST_F(DetectorFixture, TestCardsAreNewCallsEachSecondAndRecordAsATestCall)
     EXPECT_FALSE(detector->prompt().model()) << "a test card hides before recording";
     ASSERT_EQ(capture.starts.size(), 1u);
     EXPECT_EQ(capture.starts[0].title, QStringLiteral("Test call"));
-    EXPECT_EQ(capture.starts[0].appBundleID, whatsApp);
+    EXPECT_EQ(capture.starts[0].appId, whatsApp);
 }
 
 TEST_F(DetectorFixture, StartingTwiceRunsOneLoop)

@@ -77,7 +77,7 @@ TEST(MeetingResolver, ZoomHoldingInputIsOneSessionWhileItLasts)
         EXPECT_EQ(stable->id, QStringLiteral("meeting-session:app:us.zoom.xos:100"));
         EXPECT_EQ(stable->suppressionID, stable->id);
         EXPECT_EQ(stable->startedAt, 100.4);
-        EXPECT_EQ(stable->sourceBundleID, zoom);
+        EXPECT_EQ(stable->sourceAppId, zoom);
         EXPECT_FALSE(stable->url);
     }
 }
@@ -192,7 +192,7 @@ TEST(MeetingResolver, ARoomCandidateCarriesWhatWasSensed)
     expected.url = meetRoom;
     expected.evidence = {E::micActive, E::cameraActive, E::browserURL, E::foregroundApp, E::audioProcess};
     expected.startedAt = 7.5;
-    expected.sourceBundleID = chrome;
+    expected.sourceAppId = chrome;
     expected.suppressionID = expected.id;
     EXPECT_EQ(*c, expected);
     EXPECT_TRUE(c->isBrowser());

@@ -138,12 +138,12 @@ TEST_F(MeetingSensingTable, RoomsAreReadOnlyWhenProbingInTheOrderOfTheAppsWithTh
 
     const MeetingSnapshot s = snap(apps, true);
     ASSERT_EQ(s.rooms.size(), 2);
-    EXPECT_EQ(s.rooms[0].bundleID, firefox);
+    EXPECT_EQ(s.rooms[0].appId, firefox);
     EXPECT_EQ(s.rooms[0].appName, QStringLiteral("Firefox"));
     EXPECT_EQ(s.rooms[0].pid, 400);
     EXPECT_EQ(s.rooms[0].room, *MeetingURL::room(zoomRoom));
     EXPECT_TRUE(s.rooms[0].isFocused);
-    EXPECT_EQ(s.rooms[1].bundleID, chrome);
+    EXPECT_EQ(s.rooms[1].appId, chrome);
     EXPECT_EQ(s.rooms[1].room.host, QStringLiteral("meet.google.com"));
     EXPECT_FALSE(s.rooms[1].isFocused);
     EXPECT_EQ(browsers.probed(), (QList<qint32>{400, 300})) << "only browsers, never our own";

@@ -21,7 +21,7 @@ struct Snap {
     explicit Snap(double now) { s.now = now; }
     Snap &mic(bool on = true) { s.micActive = on; return *this; }
     Snap &cam(bool on = true) { s.cameraActive = on; return *this; }
-    Snap &front(const QString &id) { s.foregroundBundleID = id; return *this; }
+    Snap &front(const QString &id) { s.foregroundAppId = id; return *this; }
     Snap &app(const QString &id, bool active = false, QString name = {})
     {
         s.apps.append(SensedApp{id, name.isEmpty() ? id : name, qint32(s.apps.size() + 100), active});

@@ -265,7 +265,7 @@ TEST_F(OnboardingFlowTest, TheStepsOutliveAChangeOfAccount)
 
 TEST_F(OnboardingFlowTest, ATestWithoutANoteLeavesItPendingAndTheReadyScreenNamesTheKey)
 {
-    settings->setDictationKey(DictationKey::optionSpace);
+    settings->setDictationKey(DictationKey::altSpace);
     signIn(account("u1", {{"onboarded", true}}));
     OnboardingFlow flow(deps());
     ASSERT_TRUE(waitUntil([&] { return store->loaded(); }));

@@ -85,12 +85,12 @@ TEST(OnboardingSteps, KeyLabelsUseTheDesktopsKeyNames)
         DictationKey key;
         const char *label;
     } rows[] = {
-        {DictationKey::fn, "fn"},
-        {DictationKey::rightOption, "right Alt"},
-        {DictationKey::rightCommand, "right Super"},
-        {DictationKey::leftOption, "left Alt"},
-        {DictationKey::leftCommand, "left Super"},
-        {DictationKey::optionSpace, "Alt Space"},
+        {DictationKey::function, "fn"},
+        {DictationKey::rightAlt, "right Alt"},
+        {DictationKey::rightSuper, "right Super"},
+        {DictationKey::leftAlt, "left Alt"},
+        {DictationKey::leftSuper, "left Super"},
+        {DictationKey::altSpace, "Alt Space"},
         {DictationKey::rightControl, "right Ctrl"},
     };
     for (const auto &row : rows)

@@ -125,11 +125,11 @@ TEST_F(SetupStepsRenderTest, TheVoiceScreenIdleHoldingRecordingAndWithWordsNotTy
 {
     Platform::Sim::SimLoginItem loginItem;
     Settings settings(services.defaults.get(), &loginItem);
-    settings.setDictationKey(DictationKey::rightOption);
+    settings.setDictationKey(DictationKey::rightAlt);
     Platform::Sim::FakeKeySource source;
     source.allowed = false;
     KeySensor sensor(source, *clock);
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     DictationWidget widget(DictationWidget::Deps{clock});
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers(monitor);

@@ -32,12 +32,12 @@ protected:
         services = Platform::Sim::makeServices(dir.path());
         clock = Platform::Sim::fakeClock(services);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-        settings->setDictationKey(DictationKey::rightOption);
+        settings->setDictationKey(DictationKey::rightAlt);
         sensor = std::make_unique<KeySensor>(source, *clock);
         widget = std::make_unique<DictationWidget>(DictationWidget::Deps{clock});
         pickers = std::make_unique<KeyPickerActivity>(monitor);
         source.allowed = false; // no global keys: the key is watched in the window
-        sensor->arm(DictationKey::rightOption);
+        sensor->arm(DictationKey::rightAlt);
     }
     std::unique_ptr<VoiceStepModel> make()
     {
@@ -123,7 +123,7 @@ TEST_F(VoiceStepTest, TheFootNoteTakesTheFirstRuleThatApplies)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         source.allowed = row.sensorGranted;
-        sensor->arm(DictationKey::rightOption);
+        sensor->arm(DictationKey::rightAlt);
         widget->set(row.state);
         auto step = make();
         step->setTyped(row.typed);
@@ -176,15 +176,15 @@ TEST_F(VoiceStepTest, TheInWindowKeyReportsEdgesOnceAndSwallowsOnlyAltSpace)
     auto step = make();
     step->show();
     ASSERT_TRUE(step->localHold().installed());
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, true)));
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, true))) << "a repeated down";
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, true)));
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, true))) << "a repeated down";
     EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38))) << "other keys pass";
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightOption, false)));
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::rightAlt, false)));
     EXPECT_EQ(edges, (QList<bool>{true, false}));
 
     edges.clear();
-    settings->setDictationKey(DictationKey::optionSpace);
-    const quint64 alt = Flag::option | Flag::leftOption;
+    settings->setDictationKey(DictationKey::altSpace);
+    const quint64 alt = Flag::alt | Flag::leftAlt;
     EXPECT_FALSE(monitor.send(key(EventType::KeyDown, KeyCode::space, alt))) << "no space is typed";
     EXPECT_FALSE(monitor.send(key(EventType::KeyUp, KeyCode::space, alt)));
     EXPECT_TRUE(monitor.send(key(EventType::KeyDown, KeyCode::otherBase + 38)));
@@ -197,8 +197,8 @@ TEST_F(VoiceStepTest, TheWatcherIsRebuiltOnKeyHoldModeAndPickerChanges)
     step->show();
     ASSERT_EQ(monitor.installed(), 1);
 
-    settings->setDictationKey(DictationKey::leftCommand);
-    EXPECT_TRUE(monitor.send(modifier(KeyCode::leftCommand, true)));
+    settings->setDictationKey(DictationKey::leftSuper);
+    EXPECT_TRUE(monitor.send(modifier(KeyCode::leftSuper, true)));
     EXPECT_EQ(edges, QList<bool>{true}) << "the new key is watched";
 
     step->changeKey();
@@ -208,11 +208,11 @@ TEST_F(VoiceStepTest, TheWatcherIsRebuiltOnKeyHoldModeAndPickerChanges)
     EXPECT_FALSE(step->localHold().down()) << "a rebuilt watcher starts released";
 
     source.allowed = true; // Accessibility arrives: the key is sensed everywhere
-    sensor->arm(DictationKey::leftCommand);
+    sensor->arm(DictationKey::leftSuper);
     ASSERT_TRUE(sensor->holdMode());
     EXPECT_EQ(monitor.installed(), 0);
     source.allowed = false;
-    sensor->arm(DictationKey::leftCommand);
+    sensor->arm(DictationKey::leftSuper);
     EXPECT_EQ(monitor.installed(), 1);
 }
 

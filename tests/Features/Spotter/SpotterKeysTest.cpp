@@ -23,7 +23,7 @@ using Platform::Keys::RawKeyEvent;
 namespace {
 
 const QString cueKeys = QStringLiteral("cueKeys");
-constexpr quint32 super = SpotterShortcut::command;
+constexpr quint32 super = SpotterShortcut::super;
 constexpr quint32 shift = SpotterShortcut::shift;
 
 QStringList labels(const SpotterKeyMap &map)
@@ -209,20 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"key_alone", keyDown(40, 0), false, true, "Super+\\"},
         RecordCase{"shift_only", keyDown(40, Flag::shift | Flag::leftShift), false, true, "Super+\\"},
         RecordCase{"caps_lock_and_fn_do_not_count", keyDown(40, Flag::function), false, true, "Super+\\"},
-        RecordCase{"a_key_no_shortcut_names", keyDown(-1, Flag::command), false, true, "Super+\\"},
-        RecordCase{"modifier_change_passes", RawKeyEvent{EventType::FlagsChanged, 55, Flag::command}, true, true,
+        RecordCase{"a_key_no_shortcut_names", keyDown(-1, Flag::super), false, true, "Super+\\"},
+        RecordCase{"modifier_change_passes", RawKeyEvent{EventType::FlagsChanged, 55, Flag::super}, true, true,
                    "Super+\\"},
         RecordCase{"escape_cancels", keyDown(53, 0), false, false, "Super+\\"},
-        RecordCase{"escape_with_super_cancels", keyDown(53, Flag::command), false, false, "Super+\\"},
-        RecordCase{"super_letter_upper_case", keyDown(40, Flag::command | Flag::rightCommand), false, false,
+        RecordCase{"escape_with_super_cancels", keyDown(53, Flag::super), false, false, "Super+\\"},
+        RecordCase{"super_letter_upper_case", keyDown(40, Flag::super | Flag::rightSuper), false, false,
                    "Super+K"},
         RecordCase{"ctrl_shift_in_fixed_order", keyDown(40, Flag::shift | Flag::control), false, false,
                    "Ctrl+Shift+K"},
-        RecordCase{"alt_space", keyDown(49, Flag::option), false, false, "Alt+Space"},
-        RecordCase{"super_arrow", keyDown(123, Flag::command), false, false, "Super+Left"},
+        RecordCase{"alt_space", keyDown(49, Flag::alt), false, false, "Alt+Space"},
+        RecordCase{"super_arrow", keyDown(123, Flag::super), false, false, "Super+Left"},
         RecordCase{"ctrl_tab", keyDown(48, Flag::control), false, false, "Ctrl+Tab"},
-        RecordCase{"alt_backspace", keyDown(51, Flag::option), false, false, "Alt+Backspace"},
-        RecordCase{"super_f5", keyDown(96, Flag::command), false, false, "Super+F5"}),
+        RecordCase{"alt_backspace", keyDown(51, Flag::alt), false, false, "Alt+Backspace"},
+        RecordCase{"super_f5", keyDown(96, Flag::super), false, false, "Super+F5"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SpotterKeyRecorder, EachRecordingEndsOnceHoweverItEnds)

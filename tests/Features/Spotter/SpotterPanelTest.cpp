@@ -326,7 +326,7 @@ TEST_F(SpotterPanelFixture, PanelKeysMoveScrollCollapseAndHide)
 {
     spotter->show();
     Platform::Sim::SimEdgeRecord *panel = panels.last();
-    const quint32 cmd = SpotterShortcut::command;
+    const quint32 cmd = SpotterShortcut::super;
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(spotter->handleLocal(123, cmd)); // left, to the margin
     EXPECT_EQ(panel->frame(), window({8, 813, 440, 52}));
@@ -450,7 +450,7 @@ TEST_F(SpotterPanelFixture, SwitchingOffDisarmsAndOnArmsWithoutAsking)
 
 TEST_F(SpotterPanelFixture, ACombinationAnotherClientHoldsIsLeftOutSilently)
 {
-    hotKeys.taken = {{42, SpotterShortcut::command}};
+    hotKeys.taken = {{42, SpotterShortcut::super}};
     Testing::runTask(spotter->signedIn());
     EXPECT_TRUE(spotter->armed());
     EXPECT_EQ(held(), QSet<int>{SpotterController::hotKeyId(SpotterAction::listen)});
@@ -620,7 +620,7 @@ TEST_F(SpotterTourFixture, ToggleMoveAskAndListenReportToTheTourOnly)
     // Moves count through the tour's own rule: a third is ignored, and
     // the panel still moves and keeps its place.
     goTo(Step::move);
-    const quint32 cmd = SpotterShortcut::command;
+    const quint32 cmd = SpotterShortcut::super;
     EXPECT_TRUE(spotter->handleLocal(123, cmd));
     EXPECT_EQ(phase(), Phase::middle);
     EXPECT_TRUE(spotter->handleLocal(123, cmd));
@@ -779,7 +779,7 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
     spotter->open(true);
     panels.last()->key = true;
 
-    const auto superKey = [](int code, quint64 flags = Platform::Keys::Flag::command) {
+    const auto superKey = [](int code, quint64 flags = Platform::Keys::Flag::super) {
         Platform::Keys::RawKeyEvent e;
         e.keyCode = code == 53 ? Platform::Keys::KeyCode::escape : Platform::Keys::KeyCode::otherBase + code;
         e.shortcutCode = code;
@@ -798,15 +798,15 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
     EXPECT_FALSE(monitor.send(superKey(123)));
     EXPECT_EQ(panels.last()->frame(), before);
     EXPECT_FALSE(recorder.recording());
-    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::super}));
     EXPECT_EQ(hotKeys.held.size(), 3);
     EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
 
     // Listen's combination for ask: the two swap and both stay held.
     record(SpotterAction::ask);
-    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Flag::command | Platform::Keys::Flag::shift)));
+    EXPECT_FALSE(monitor.send(superKey(42, Platform::Keys::Flag::super | Platform::Keys::Flag::shift)));
     EXPECT_EQ(hotKeys.held.value(ask), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
-    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{36, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{36, SpotterShortcut::super}));
 
     // Escape ends a recording without a change, and the keys are held again.
     record(SpotterAction::listen);
@@ -819,8 +819,8 @@ TEST_F(SpotterPanelFixture, ARecordedShortcutIsHeldWhenTheRecordingEndsAndKeptFo
     EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+Left"));
     EXPECT_EQ(spotter->label(SpotterAction::listen), QStringLiteral("Super+Return"));
     Testing::runTask(spotter->signedIn());
-    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{123, SpotterShortcut::super}));
     spotter->resetKeys();
-    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::command}));
+    EXPECT_EQ(hotKeys.held.value(toggle), (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::super}));
     EXPECT_EQ(hotKeys.held.value(listen), (Platform::Sim::SimHotKeys::Combo{42, 0x300}));
 }

@@ -203,7 +203,7 @@ TEST_F(SpotterPanelX11Test, AStoredCombinationIsTheOneHeldAtTheNextStart)
 {
     {
         SpotterKeyMap map(&defaults);
-        map.set(SpotterAction::toggle, {40, SpotterShortcut::command, QStringLiteral("K")});
+        map.set(SpotterAction::toggle, {40, SpotterShortcut::super, QStringLiteral("K")});
     }
     start();
     EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+K"));

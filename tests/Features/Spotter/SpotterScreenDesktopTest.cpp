@@ -4,7 +4,7 @@
 
 #include "DesktopSession.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Spotter/SpotterScreen.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Sim/FakeClock.h"
@@ -34,7 +34,7 @@ TEST(SpotterScreenDesktop, ReadsTheWindowBelowOursRowByRowWithItsApplicationsNam
     StatusSwitches switches;
     switches.setEnabled(false);
     Platform::Sim::FakeClock clock;
-    AXWake wake(switches, clock, desktop.ownPid());
+    AccessibilityWake wake(switches, clock, desktop.ownPid());
 
     // This application's own window lies over the fixture's.
     QLabel own(QStringLiteral("Velto panel"));

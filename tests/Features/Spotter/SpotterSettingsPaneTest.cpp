@@ -286,17 +286,17 @@ TEST_F(SpotterSettingsPaneTest, ChangeLetsGoOfTheShortcutsUntilTheNextHeldKeyIsT
 
     EXPECT_FALSE(monitor.send(pressed(40, 0))) << "a key alone is passed over";
     EXPECT_EQ(pane->recording(), SpotterAction::listen);
-    EXPECT_FALSE(monitor.send(pressed(40, Flag::command)));
+    EXPECT_FALSE(monitor.send(pressed(40, Flag::super)));
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(recorders, 0);
     EXPECT_EQ(rows().at(1), "Start or stop listening||Super+K|Change");
     EXPECT_EQ(hotKeys.held.value(id(SpotterAction::listen)),
-              (Platform::Sim::SimHotKeys::Combo{40, SpotterShortcut::command}));
+              (Platform::Sim::SimHotKeys::Combo{40, SpotterShortcut::super}));
 
     pane->resetKeys();
     EXPECT_EQ(rows(), restingRows);
     EXPECT_EQ(hotKeys.held.value(id(SpotterAction::listen)),
-              (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::command | SpotterShortcut::shift}));
+              (Platform::Sim::SimHotKeys::Combo{42, SpotterShortcut::super | SpotterShortcut::shift}));
 }
 
 struct EndCase {

@@ -338,7 +338,7 @@ TEST_F(TourDemoController, CheatSheetShowsTheUsersShortcutsElseTheDefaultsAndFol
     // A shortcut changed in Settings shows at once; the others keep theirs.
     QSignalSpy changed(&sheet, &SpotterCheatSheetModel::changed);
     spotter->keys()->set(SpotterAction::listen,
-                         {quint32(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+                         {quint32(40), SpotterShortcut::control | SpotterShortcut::alt, QStringLiteral("K")});
     EXPECT_GE(changed.count(), 1);
     expected[2].keys = QStringLiteral("Ctrl+Alt+K");
     EXPECT_EQ(sheet.rows(), expected);

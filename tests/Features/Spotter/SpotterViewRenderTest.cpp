@@ -438,7 +438,7 @@ TEST_F(SpotterViewRenderTest, TheTourSpeaksTheUsersShortcutsElseTheDefaults)
     // A changed shortcut shows at once in the title and the key cap.
     QSignalSpy changed(tour, &SpotterTourModel::changed);
     spotter->keys()->set(SpotterAction::toggle,
-                         {quint16(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+                         {quint16(40), SpotterShortcut::control | SpotterShortcut::alt, QStringLiteral("K")});
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(tour->title(), QStringLiteral("Hide Spotter using Ctrl+Alt+K"));
     EXPECT_EQ(tour->press(), QStringLiteral("Ctrl+Alt+K"));
@@ -763,7 +763,7 @@ TEST_F(SpotterViewRenderTest, TheTourDemosFromAskToTheCheatSheet)
 
         // The cheat sheet, with a shortcut the user changed.
         spotter->keys()->set(SpotterAction::newChat,
-                             {quint32(40), SpotterShortcut::control | SpotterShortcut::option, QStringLiteral("K")});
+                             {quint32(40), SpotterShortcut::control | SpotterShortcut::alt, QStringLiteral("K")});
         goTo(SpotterLearnFlow::Step::done);
         clock.advance(std::chrono::seconds(2));
         snap("cheatsheet");

@@ -163,43 +163,25 @@ TEST_F(UpdateIslandControllerTest, TheHitAreaSwitchesClickThroughOnlyOnAChange)
     EXPECT_EQ(panel().clickThroughWrites - writes, changes);
 }
 
-TEST_F(UpdateIslandControllerTest, PanelFrameBandAndHitAreaWithAndWithoutANotch)
+TEST_F(UpdateIslandControllerTest, PanelFrameBandAndHitArea)
 {
-    struct Row {
-        const char *name;
-        IslandScreen screen;
-        QRect frame;          // window coordinates, top-left
-        double band;
-        QSizeF hit;
-        double contentTop;
-    } rows[] = {
-        {"no notch", Screens::plain(1, 0), {460, 0, 680, 100}, 54, {472, 66}, 0},
-        {"notch 32", Screens::notched(1, 0), {460, 0, 680, 122}, 76, {472, 88}, 32},
-        // 201 wide: the centre is 800.0; 32.4 high: the panel rounds up.
-        {"odd notch", Screens::notched(1, 0, 199, 32.4), {460, 0, 680, 123}, 76.4, {472, 88.4}, 32.4},
-        {"half point", Screens::notched(1, 1.0, 200, 32), {461, 0, 680, 122}, 76, {472, 88}, 32},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        screens.list = {row.screen};
-        panels.made.clear();
-        start();
-        island->set(feedRelease(5), false);
-        EXPECT_EQ(panel().frame, row.frame);
-        EXPECT_DOUBLE_EQ(island->model()->bandHeight(), row.band);
-        EXPECT_DOUBLE_EQ(island->model()->contentTop(), row.contentTop);
-        EXPECT_EQ(island->model()->topRadius(), row.screen.topInset > 0 ? 0 : 18);
-        const QRectF hit = UpdateIslandController::hitArea(*island->geometry());
-        EXPECT_NEAR(hit.width(), row.hit.width(), 1e-9);
-        EXPECT_NEAR(hit.height(), row.hit.height(), 1e-9);
-        EXPECT_DOUBLE_EQ(hit.top() + hit.height(), 1006) << "6 above the screen's top";
-    }
+    screens.list = {Screens::plain(1, 0)};
+    start();
+    island->set(feedRelease(5), false);
+    EXPECT_EQ(panel().frame, QRect(460, 0, 680, 100));
+    // The band: 54 high, 10 below the panel's top, with the pill's corners.
+    EXPECT_EQ(panel().surface, QRect(0, 10, 680, 54));
+    EXPECT_EQ(panel().radius, 18);
+    const QRectF hit = UpdateIslandController::hitArea(*island->geometry());
+    EXPECT_NEAR(hit.width(), 472, 1e-9);
+    EXPECT_NEAR(hit.height(), 66, 1e-9);
+    EXPECT_DOUBLE_EQ(hit.top() + hit.height(), 1006) << "6 above the screen's top";
 }
 
 TEST_F(UpdateIslandControllerTest, HalvesRoundAwayFromZero)
 {
-    // The notch's centre at 800.5 puts the panel at 460.5: it goes to 461.
-    screens.list = {IslandScreen{QRectF(0, 0, 1600, 1000), 32, QRectF(0, 968, 700.5, 32), QRectF(900.5, 968, 699.5, 32), 1}};
+    // The screen's centre at 800.5 puts the panel at 460.5: it goes to 461.
+    screens.list = {Platform::IslandScreen{QRectF(0.5, 0, 1600, 1000), 1}};
     start();
     island->set(feedRelease(5), false);
     EXPECT_EQ(panel().frame.x(), 461);
@@ -207,17 +189,17 @@ TEST_F(UpdateIslandControllerTest, HalvesRoundAwayFromZero)
 
 TEST_F(UpdateIslandControllerTest, PlacesOnTheHomeScreenAndDoesNoWindowWorkWhenNothingChanged)
 {
-    screens.list = {Screens::plain(1, 0), Screens::notched(2, 1600)};
+    screens.list = {Screens::plain(1, 0), Screens::plain(2, 1600)};
+    screens.main = 1;
     start();
     island->set(feedRelease(5), false);
-    EXPECT_EQ(panel().frame, QRect(2400 - 340, 0, 680, 122)) << "the screen with a housing is home";
+    EXPECT_EQ(panel().frame, QRect(2400 - 340, 0, 680, 100)) << "the main screen is home";
     const int made = views;
     screens.replace(screens.list);
     EXPECT_EQ(views, made) << "the same screens: nothing redone";
 
     screens.replace({Screens::plain(1, 0)});
     EXPECT_EQ(panel().frame, QRect(460, 0, 680, 100));
-    EXPECT_EQ(island->model()->notch(), std::nullopt);
     EXPECT_EQ(views, made + 1) << "a fresh view over the same model";
     EXPECT_EQ(panels.made.size(), 1);
 

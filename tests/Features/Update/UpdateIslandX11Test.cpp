@@ -58,7 +58,7 @@ TEST(UpdateIslandOnX11, SitsAtTheTopCentrePassesClicksOutsideItsBandTakesUpdateA
     Testing::prepareEngine(engine);
     Platform::Sim::FakeClock clock;
     Platform::QtScreenSource source;
-    QtIslandScreens screens(source);
+    Platform::QtIslandScreens screens(source);
     Platform::WindowPanels panels;
     Platform::QtTicker ticker;
     UpdateIslandViews views(&engine);

@@ -1,6 +1,6 @@
 // The update welcome and the settings' Updates group in the real main
 // window, offscreen, over the stand-in's seeded release; and the update
-// island's band on its own panel, with and without a notch. Pictures land in
+// island's band on its own panel. Pictures land in
 // shell-shots/update-*.png.
 
 #include "App/MainWindowFixture.h"
@@ -206,23 +206,19 @@ TEST_F(UpdateViewsWindowTest, TheUpdatesGroupInEachNoteState)
     ASSERT_TRUE(waitUntil([&] { return find("UpdateWelcome") != nullptr; })) << "Open replaces the settings page";
 }
 
-TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
+TEST_F(UpdateViewsWindowTest, TheIslandBand)
 {
     UpdateFeed::Release r;
     r.version = QStringLiteral("0.2.0");
     r.build = 2;
     const struct {
         const char *name;
-        std::optional<QSizeF> notch;
         QSize panel;
         bool installs;
-    } rows[] = {{"plain", std::nullopt, {680, 100}, true},
-                {"notch", QSizeF(200, 32), {680, 122}, true},
-                {"cant-install", std::nullopt, {680, 100}, false}};
+    } rows[] = {{"plain", {680, 100}, true}, {"cant-install", {680, 100}, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         UpdateIslandModel island;
-        island.setNotch(row.notch);
         island.setInstalls(row.installs);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/Update/UpdateIsland.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
@@ -234,8 +230,8 @@ TEST_F(UpdateViewsWindowTest, TheIslandBandWithAndWithoutANotch)
         ASSERT_TRUE(Testing::waitForAnimations(panel.get()));
         QQuickItem *band = drawn(root.get(), QStringLiteral("updateIslandBand"));
         ASSERT_TRUE(band);
-        EXPECT_EQ(band->height(), island.bandHeight());
-        EXPECT_EQ(band->y(), row.notch ? 0 : 10);
+        EXPECT_EQ(band->height(), UpdateIslandModel::bandHeight);
+        EXPECT_EQ(band->y(), UpdateIslandModel::topGap);
         EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandText"))->property("text").toString(),
                   row.installs ? QStringLiteral("Velto 0.2.0 is ready") : QStringLiteral("Velto 0.2.0 is available"));
         EXPECT_EQ(drawn(root.get(), QStringLiteral("updateIslandUpdate"))->property("text").toString(),

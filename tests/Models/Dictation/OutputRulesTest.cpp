@@ -37,7 +37,7 @@ TEST(OutputRules, ChoiceTakesSiteThenAppFieldByField)
         {kSite, {siteBoth, appLetters}, {Writing::latin, true, QStringLiteral("site:mail.example.com > app:org.mozilla.firefox"), true}},
         {kMail, {siteStyle, empty}, {Writing::latin, true, std::nullopt, false}},
         {kMail, {}, {Writing::latin, true, std::nullopt, false}},
-        {Destination{kMail.bundleId, {}, QStringLiteral("other.org")}, {siteStyle}, {Writing::latin, true, std::nullopt, false}},
+        {Destination{kMail.appId, {}, QStringLiteral("other.org")}, {siteStyle}, {Writing::latin, true, std::nullopt, false}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OutputRules::choice(c.at, c.rules, Writing::latin, true), c.choice) << c.at.ruleKey().toStdString();
@@ -77,7 +77,7 @@ TEST(OutputRuleStore, VotesOfferOnceAndEverythingReadsBack)
         EXPECT_EQ(store.offer(kMail), std::nullopt);
 
         // Accepting on a site makes a site rule named by its host, even beside an app rule.
-        store.addApp(kSite.bundleId, QStringLiteral("Firefox"), Writing::latin, Style::polished);
+        store.addApp(kSite.appId, QStringLiteral("Firefox"), Writing::latin, Style::polished);
         store.vote(Writing::native, kSite);
         store.vote(Writing::native, kSite);
         store.setLetters(Writing::native, kSite);
@@ -87,7 +87,7 @@ TEST(OutputRuleStore, VotesOfferOnceAndEverythingReadsBack)
     }
     OutputRuleStore fresh(&defaults);
     const QList<OutputRule> rules{
-        {QStringLiteral("app"), kSite.bundleId, QStringLiteral("Firefox"), Writing::latin, Style::polished},
+        {QStringLiteral("app"), kSite.appId, QStringLiteral("Firefox"), Writing::latin, Style::polished},
         {QStringLiteral("site"), QStringLiteral("mail.example.com"), QStringLiteral("mail.example.com"), Writing::native, std::nullopt},
         {QStringLiteral("app"), QStringLiteral("com.example.chat"), QStringLiteral("Chat"), Writing::latin, std::nullopt},
     };
@@ -109,7 +109,7 @@ TEST(OutputRuleStore, OffersDependOnTheRuleAlreadyThere)
     for (const auto &[letters, offered] : cases) {
         Platform::UserDefaults defaults;
         OutputRuleStore store(&defaults);
-        store.addApp(kMail.bundleId, kMail.appName, letters, std::nullopt);
+        store.addApp(kMail.appId, kMail.appName, letters, std::nullopt);
         store.vote(Writing::native, kMail);
         EXPECT_EQ(store.vote(Writing::native, kMail), offered);
         EXPECT_EQ(store.offer(kMail).has_value(), offered);

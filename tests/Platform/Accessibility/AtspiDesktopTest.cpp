@@ -3,7 +3,7 @@
 
 #include "DesktopSession.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Sim/FakeClock.h"
@@ -36,7 +36,7 @@ protected:
         desktop = std::make_unique<AtspiDesktop>();
         if (!desktop->trusted())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer");
-        wake = std::make_unique<AXWake>(switches, clock, desktop->ownPid());
+        wake = std::make_unique<AccessibilityWake>(switches, clock, desktop->ownPid());
         probe = std::make_unique<FocusProbe>(*desktop, wake.get());
     }
 
@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<AtspiDesktop> desktop;
     StatusSwitches switches;
     Platform::Sim::FakeClock clock;
-    std::unique_ptr<AXWake> wake;
+    std::unique_ptr<AccessibilityWake> wake;
     std::unique_ptr<FocusProbe> probe;
 };
 
@@ -78,7 +78,7 @@ TEST_F(AtspiDesktopTest, ReadsQtAndGtkFields)
         return t.app.pid == qtPid && t.role == QLatin1String("AXTextArea") && t.before == QStringLiteral("ab\U0001F600");
     });
     EXPECT_EQ(t.app.pid, qtPid);
-    EXPECT_EQ(t.app.bundleId, QStringLiteral("com.apple.TextEdit")) << t.app.bundleId.toStdString(); // "gedit"
+    EXPECT_EQ(t.app.appId, QStringLiteral("com.apple.TextEdit")) << t.app.appId.toStdString(); // "gedit"
     EXPECT_FALSE(t.app.name.isEmpty());
     EXPECT_EQ(t.role, QStringLiteral("AXTextArea"));
     EXPECT_EQ(t.before, QStringLiteral("ab\U0001F600"));
@@ -124,7 +124,7 @@ TEST_F(AtspiDesktopTest, ReadsQtAndGtkFields)
     EXPECT_TRUE(Testing::waitUntil([&] { return !Testing::runTask(probe->sameTarget(qtTarget)); }, 15s));
     t = readUntil([&](const FocusTarget &t) { return t.app.pid == gtkPid && t.before == QLatin1String("gtk text"); });
     EXPECT_EQ(t.app.pid, gtkPid);
-    EXPECT_EQ(t.app.bundleId, QStringLiteral("Gtk-entry-fixture")) << t.app.bundleId.toStdString();
+    EXPECT_EQ(t.app.appId, QStringLiteral("Gtk-entry-fixture")) << t.app.appId.toStdString();
     EXPECT_EQ(t.role, QStringLiteral("AXTextField"));
     EXPECT_EQ(t.before, QStringLiteral("gtk text"));
     EXPECT_TRUE(t.hasField);
@@ -145,7 +145,7 @@ TEST_F(AtspiDesktopTest, WakeSwitchesThePrivateBusAndRestPutsItBack)
     wake->wake(qint32(gtk->pid()), /*electron=*/false);
     EXPECT_TRUE(shows(true));
     wake->restLater();
-    clock.advance(AXWake::restDelay);
+    clock.advance(AccessibilityWake::restDelay);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shows(false));
 }

@@ -69,7 +69,7 @@ TEST(X11Front, AWindowNamedAfterTheReaderConnectedIsKnownByItsProcess)
     const auto found = front.read();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, qint32(pid));
-    EXPECT_EQ(found->bundleId, QStringLiteral("com.apple.TextEdit")) << found->bundleId.toStdString();
+    EXPECT_EQ(found->appId, QStringLiteral("com.apple.TextEdit")) << found->appId.toStdString();
 
     xcb_disconnect(c);
     qputenv("DISPLAY", before);

@@ -229,7 +229,7 @@ TEST_F(PulseBackend, AudioProcessesAreTheServersPlayingClientsByPid)
     EXPECT_GT(playing->pid, 0);
     EXPECT_NE(playing->pid, qint32(getpid()));
     EXPECT_FALSE(playing->input);
-    EXPECT_FALSE(playing->bundleID.isEmpty());
+    EXPECT_FALSE(playing->appId.isEmpty());
 
     tone.reset();
     EXPECT_TRUE(waitUntil([&] {

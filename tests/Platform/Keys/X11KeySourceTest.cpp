@@ -94,8 +94,8 @@ TEST_F(X11KeySourceTest, SeesRightAltPressedAndReleased)
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
     // Another program's XTest keys are the user's.
     const QList<RawKeyEvent> expected{
-        {EventType::FlagsChanged, KeyCode::rightOption, Flag::option | Flag::rightOption, false},
-        {EventType::FlagsChanged, KeyCode::rightOption, 0, false},
+        {EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt, false},
+        {EventType::FlagsChanged, KeyCode::rightAlt, 0, false},
     };
     EXPECT_EQ(events, expected);
 }
@@ -111,10 +111,10 @@ TEST_F(X11KeySourceTest, KeysCarryTheModifiersHeldAroundThem)
     client->key(xkAltL, false);
     ASSERT_TRUE(typeSentinel());
     ASSERT_GE(events.size(), 4);
-    EXPECT_EQ(events[0].keyCode, KeyCode::leftOption);
-    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, Flag::option | Flag::leftOption}));
-    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, Flag::option | Flag::leftOption}));
-    EXPECT_EQ(events[3], (RawKeyEvent{EventType::FlagsChanged, KeyCode::leftOption, 0}));
+    EXPECT_EQ(events[0].keyCode, KeyCode::leftAlt);
+    EXPECT_EQ(events[1], (RawKeyEvent{EventType::KeyDown, KeyCode::escape, Flag::alt | Flag::leftAlt}));
+    EXPECT_EQ(events[2], (RawKeyEvent{EventType::KeyUp, KeyCode::escape, Flag::alt | Flag::leftAlt}));
+    EXPECT_EQ(events[3], (RawKeyEvent{EventType::FlagsChanged, KeyCode::leftAlt, 0}));
 }
 
 TEST_F(X11KeySourceTest, LeavesOutThePostersKeysAndKeepsEveryoneElses)

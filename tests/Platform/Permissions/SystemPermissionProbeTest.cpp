@@ -129,11 +129,11 @@ TEST(SystemPermissionProbe, TheInWindowKeyReachesDictationFromRealKeyEvents)
     Platform::UserDefaults defaults;
     Platform::Sim::SimLoginItem loginItem;
     Settings settings(&defaults, &loginItem);
-    settings.setDictationKey(DictationKey::rightOption);
+    settings.setDictationKey(DictationKey::rightAlt);
     Platform::Sim::FakeKeySource source;
     source.allowed = false; // hold mode off: only the window sees the key
     KeySensor sensor(source, clock);
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     ASSERT_FALSE(sensor.holdMode());
     DictationWidget widget(DictationWidget::Deps{&clock});
     Platform::Keys::QtLocalKeyMonitor monitor;

@@ -42,7 +42,7 @@ void putTile(QVariantMap &map, const CommandItem &item)
         map[QStringLiteral("tileKind")] =
             n->tile.kind == TileSource::Kind::app ? QStringLiteral("app") : QStringLiteral("platform");
         map[QStringLiteral("tilePlatform")] = rawValue(n->tile.platform);
-        map[QStringLiteral("tileApp")] = n->tile.bundleID;
+        map[QStringLiteral("tileApp")] = n->tile.appId;
     } else {
         map[QStringLiteral("tileKind")] = QStringLiteral("command");
         map[QStringLiteral("symbol")] = symbolOf(item);

@@ -1,8 +1,12 @@
 #include "Features/Dictation/Focus/EditorPanes.h"
 
+#include "Platform/Accessibility/Accessibility.h"
+
 #include <utility>
 
 namespace Velto {
+
+namespace Roles = Platform::Accessibility::Roles;
 
 namespace {
 
@@ -82,7 +86,7 @@ const QSet<QString> &EditorPanes::editorWords()
 
 const QSet<QString> &EditorPanes::textRoles()
 {
-    static const QSet<QString> roles{QStringLiteral("AXTextArea"), QStringLiteral("AXTextField")};
+    static const QSet<QString> roles{QString(Roles::text), QString(Roles::entry)};
     return roles;
 }
 

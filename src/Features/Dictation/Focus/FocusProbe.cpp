@@ -1,6 +1,6 @@
 #include "Features/Dictation/Focus/FocusProbe.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPointer>
@@ -10,7 +10,7 @@ namespace Velto {
 
 using Platform::Accessibility::Reader;
 
-FocusProbe::FocusProbe(Platform::Accessibility::Desktop &desktop, AXWake *wake, QObject *parent)
+FocusProbe::FocusProbe(Platform::Accessibility::Desktop &desktop, AccessibilityWake *wake, QObject *parent)
     : QObject(parent), m_desktop(desktop), m_wake(wake)
 {
     // One thread: reads never overlap, as with one conversation at a time.
@@ -58,8 +58,8 @@ QCoro::Task<FocusTarget> FocusProbe::read()
     target.secure = m_desktop.secureInput();
     if (!front)
         co_return target;
-    target.app = AppInfo{front->name, front->bundleId, front->pid};
-    const auto known = AppClass::known(front->bundleId, front->bundlePath);
+    target.app = AppInfo{front->name, front->appId, front->pid};
+    const auto known = AppClass::known(front->appId, front->appPath);
     target.appClass = known.value_or(AppClass::unknown);
     if (!m_desktop.trusted())
         co_return target;

@@ -12,7 +12,7 @@
 
 namespace Velto {
 
-class AXWake;
+class AccessibilityWake;
 
 /// Where typed text would go now. `read()` takes one snapshot of the front
 /// application and its focused element; the smaller reads re-check a field
@@ -29,7 +29,7 @@ public:
     using Frontmost = Platform::Accessibility::Frontmost;
 
     /// `wake` may be null (nothing is switched on then).
-    FocusProbe(Platform::Accessibility::Desktop &desktop, AXWake *wake, QObject *parent = nullptr);
+    FocusProbe(Platform::Accessibility::Desktop &desktop, AccessibilityWake *wake, QObject *parent = nullptr);
     ~FocusProbe() override;
 
     /// The snapshot; never fails: what can't be read stays absent or false.
@@ -54,7 +54,7 @@ private:
     QCoro::Task<T> converse(qint32 pid, F work);
 
     Platform::Accessibility::Desktop &m_desktop;
-    AXWake *m_wake;
+    AccessibilityWake *m_wake;
     QThreadPool m_worker;
 };
 

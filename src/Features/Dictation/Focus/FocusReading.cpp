@@ -2,10 +2,13 @@
 
 #include "Features/Dictation/Focus/EditorPanes.h"
 #include "Models/Dictation/DictationText.h"
+#include "Platform/Accessibility/Accessibility.h"
 
 #include <QtCore/QSet>
 
 namespace Velto {
+
+namespace Roles = Platform::Accessibility::Roles;
 
 using Platform::Accessibility::Attribute;
 using Platform::Accessibility::Settable;
@@ -55,17 +58,20 @@ PaneNode paneNode(FocusReading::Reader &reader, const FocusReading::ElementRef &
 
 const QSet<QString> &FocusReading::textRoles()
 {
-    static const QSet<QString> roles{QStringLiteral("AXTextArea"), QStringLiteral("AXTextField"),
-                                     QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
+    static const QSet<QString> roles{QString(Roles::text), QString(Roles::entry),
+                                     QString(Roles::comboBox), QString(Roles::searchEntry)};
     return roles;
 }
 
-FocusReading::ElementRef FocusReading::refOf(const AXElement &element)
+FocusReading::ElementRef FocusReading::refOf(const AccessibleElement &element)
 {
     return ElementRef{element.ref().busName, element.ref().objectPath};
 }
 
-AXElement FocusReading::elementOf(const ElementRef &ref) { return AXElement(AXElement::Ref{ref.busName, ref.objectPath}); }
+AccessibleElement FocusReading::elementOf(const ElementRef &ref)
+{
+    return AccessibleElement(AccessibleElement::Ref{ref.busName, ref.objectPath});
+}
 
 std::optional<QString> FocusReading::textBefore(Reader &reader, const ElementRef &element, qint64 caret, qint64 limit,
                                                 std::optional<qint64> count)
@@ -118,7 +124,7 @@ FocusReading::textAround(Reader &reader, const ElementRef &element, qint64 locat
 
 std::optional<FocusReading::ElementRef> FocusReading::webArea(Reader &reader, const ElementRef &element)
 {
-    const QString webRole = QStringLiteral("AXWebArea");
+    const QString webRole = QString(Roles::documentWeb);
     if (reader.text(element, Attribute::role) == webRole)
         return element;
     ElementRef current = element;
@@ -197,7 +203,7 @@ FocusTarget FocusReading::inspect(Reader &reader, const Platform::Accessibility:
     const QString role = reader.text(*element, Attribute::role).value_or(QString());
     const QString subrole = reader.text(*element, Attribute::subrole).value_or(QString());
     target.role = role;
-    const QString secureRole = QStringLiteral("AXSecureTextField");
+    const QString secureRole = QString(Roles::passwordText);
     if (role == secureRole || subrole == secureRole)
         target.secure = true;
 
@@ -241,14 +247,14 @@ FocusTarget FocusReading::inspect(Reader &reader, const Platform::Accessibility:
             target.appClass = AppClass::webkit;
     }
 
-    if (AppClass::codeEditors().contains(frontmost.bundleId)) {
+    if (AppClass::codeEditors().contains(frontmost.appId)) {
         target.paneSignals = paneSignals(reader, *element, target.windowTitle);
         target.pane = EditorPanes::classify(*target.paneSignals).pane;
     }
 
-    if (role == QLatin1String("AXWebArea") || role == QLatin1String("AXWindow"))
+    if (role == Roles::documentWeb || role == Roles::frame)
         target.hasField = false;
-    else if (role == QLatin1String("AXGroup"))
+    else if (role == Roles::panel)
         target.hasField = selectedTextSettable;
     else if (textRole || selectedTextSettable)
         target.hasField = true;

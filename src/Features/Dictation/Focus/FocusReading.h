@@ -45,8 +45,8 @@ const QSet<QString> &textRoles();
 /// Chromium-like: (pid, electron).
 using Wake = std::function<void(qint32, bool)>;
 
-ElementRef refOf(const AXElement &element);
-AXElement elementOf(const ElementRef &ref);
+ElementRef refOf(const AccessibleElement &element);
+AccessibleElement elementOf(const ElementRef &ref);
 
 /// Up to `limit` units before `caret`; the whole value stands in when the
 /// range read fails and the field is small enough.

@@ -14,9 +14,9 @@ DictationSurface Surfaces::surfaceOf(const FocusTarget &target)
     if (target.url && !target.url->host().isEmpty())
         if (auto surface = byHost(target.url->host(), target.url->path()))
             return *surface;
-    if (auto it = byBundle().constFind(target.app.bundleId); it != byBundle().constEnd())
+    if (auto it = byAppId().constFind(target.app.appId); it != byAppId().constEnd())
         return *it;
-    if (AppClass::codeEditors().contains(target.app.bundleId)) {
+    if (AppClass::codeEditors().contains(target.app.appId)) {
         switch (target.pane) {
         case EditorPane::editor: return S::editorCode;
         case EditorPane::terminal: return S::terminal;

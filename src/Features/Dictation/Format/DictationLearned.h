@@ -21,7 +21,7 @@ struct LearnedCache {
     QHash<QString, QString> spellings;
     bool operator==(const LearnedCache &) const = default;
 
-    /// The file's form: {"spellings": {...}, "style": {"apps": {bundle id:
+    /// The file's form: {"spellings": {...}, "style": {"apps": {application id:
     /// [{"at": seconds since 2001-01-01 UTC, "observation": name}]}}}.
     QByteArray toJson() const;
     /// Each member decoded on its own; a bad one falls back to empty.
@@ -40,9 +40,9 @@ public:
 
     const LearnedCache &cache() const { return m_cache; }
     QHash<QString, QString> spellings() const override { return m_cache.spellings; }
-    StyleMemory::Preference style(const QString &bundleId, const QDateTime &now) const override
+    StyleMemory::Preference style(const QString &appId, const QDateTime &now) const override
     {
-        return m_cache.style.preference(bundleId, now);
+        return m_cache.style.preference(appId, now);
     }
     /// Notifies only on a change; does not write the file.
     void setCache(LearnedCache cache);

@@ -16,8 +16,8 @@ public:
     virtual ~LearnedWriting() = default;
     /// Devanagari word to the Latin spelling the user wants.
     virtual QHash<QString, QString> spellings() const = 0;
-    /// The style learned for `bundleId`, as it stands at `now`.
-    virtual StyleMemory::Preference style(const QString &bundleId, const QDateTime &now) const = 0;
+    /// The style learned for `appId`, as it stands at `now`.
+    virtual StyleMemory::Preference style(const QString &appId, const QDateTime &now) const = 0;
 };
 
 } // namespace Velto

@@ -208,9 +208,9 @@ QString replaceWords(const QString &word, const QString &replacement, const QStr
     return out + text.mid(from);
 }
 
-Reading observe(const QString &bundleId, const QString &inserted, const QString &kept)
+Reading observe(const QString &appId, const QString &inserted, const QString &kept)
 {
-    Reading reading{bundleId, {}, false};
+    Reading reading{appId, {}, false};
     QString i = normalise(inserted);
     QString k = normalise(kept);
     if (i.isEmpty() || k.isEmpty()) {
@@ -277,7 +277,7 @@ std::optional<Refusal> Memory::record(const Reading &reading, bool verified, con
 {
     if (!verified)
         return Refusal::unverified;
-    if (reading.bundleId.isEmpty())
+    if (reading.appId.isEmpty())
         return Refusal::noApp;
     if (reading.rewritten)
         return Refusal::rewritten;
@@ -285,7 +285,7 @@ std::optional<Refusal> Memory::record(const Reading &reading, bool verified, con
         return Refusal::nothingChanged;
     if (reading.observations.size() > 1)
         return Refusal::tooManyChanges;
-    QList<Entry> &list = apps[reading.bundleId];
+    QList<Entry> &list = apps[reading.appId];
     list.append(Entry{reading.observations.first(), now});
     if (list.size() > maxEntries)
         list.remove(0, list.size() - maxEntries);
@@ -300,10 +300,10 @@ void Memory::prune(const QDateTime &now)
     }
 }
 
-Preference Memory::preference(const QString &bundleId, const QDateTime &now) const
+Preference Memory::preference(const QString &appId, const QDateTime &now) const
 {
     Preference p;
-    const QList<Entry> entries = recent(apps.value(bundleId), now);
+    const QList<Entry> entries = recent(apps.value(appId), now);
     if (entries.isEmpty())
         return p;
     if (const auto w = winner(Kind::period, entries))

@@ -42,7 +42,7 @@ struct Entry {
 /// What one edit shows: the style changes found, in order, and whether the
 /// texts still differ once they are taken out.
 struct Reading {
-    QString bundleId;
+    QString appId;
     QList<Observation> observations;
     bool rewritten = false;
     bool operator==(const Reading &) const = default;
@@ -56,7 +56,7 @@ QString name(Refusal refusal);
 constexpr qint64 maxAgeSeconds = 5'184'000; // 60 days
 constexpr int maxEntries = 240;             // per application
 
-/// The style learned from the user's edits, per application (bundle id),
+/// The style learned from the user's edits, per application (application id),
 /// oldest entry first. Saved as the learned file's "style" member.
 struct Memory {
     QMap<QString, QList<Entry>> apps;
@@ -64,9 +64,9 @@ struct Memory {
     /// nullopt when recorded.
     std::optional<Refusal> record(const Reading &reading, bool verified, const QDateTime &now);
     void prune(const QDateTime &now);
-    Preference preference(const QString &bundleId, const QDateTime &now) const;
+    Preference preference(const QString &appId, const QDateTime &now) const;
 
-    /// {"apps": {bundle id: [{"observation": raw, "at": ISO 8601 date}]}}.
+    /// {"apps": {application id: [{"observation": raw, "at": ISO 8601 date}]}}.
     QJsonObject toJson() const;
     /// nullopt without "apps", or with an observation or date it does not know.
     static std::optional<Memory> fromJson(const QJsonObject &object);
@@ -75,7 +75,7 @@ struct Memory {
 };
 
 /// Reads which style changes the user made to `inserted` to leave `kept`.
-Reading observe(const QString &bundleId, const QString &inserted, const QString &kept);
+Reading observe(const QString &appId, const QString &inserted, const QString &kept);
 /// The observation of `kind` that clearly wins among `entries`, if any.
 std::optional<Observation> winner(Kind kind, const QList<Entry> &entries);
 

@@ -48,7 +48,7 @@ const QHash<QString, AppClass> &AppClass::table()
         {QStringLiteral("com.lukilabs.lukiapp"), native},
         {QStringLiteral("com.apple.reminders"), native},
         {QStringLiteral("com.apple.Stickies"), native},
-        {Platform::Apps::ownBundleId(), velto},
+        {Platform::Apps::ownAppId(), velto},
         {QStringLiteral("com.apple.mail"), mail},
         {QStringLiteral("com.apple.MobileSMS"), messages},
         {QStringLiteral("com.apple.dt.Xcode"), xcode},
@@ -100,24 +100,24 @@ const QSet<QString> &AppClass::codeEditors()
     return editors;
 }
 
-std::optional<AppClass> AppClass::known(const QString &bundleId, const std::optional<QString> &bundlePath)
+std::optional<AppClass> AppClass::known(const QString &appId, const std::optional<QString> &appPath)
 {
     const auto &t = table();
-    if (auto it = t.constFind(bundleId); it != t.constEnd())
+    if (auto it = t.constFind(appId); it != t.constEnd())
         return *it;
-    if (bundleId.startsWith(QLatin1String("com.jetbrains.")))
+    if (appId.startsWith(QLatin1String("com.jetbrains.")))
         return AppClass(jetbrains);
-    if (!bundlePath)
+    if (!appPath)
         return std::nullopt;
-    if (bundlePath->contains(QLatin1String("/Wrapper/")))
+    if (appPath->contains(QLatin1String("/Wrapper/")))
         return AppClass(catalyst);
     return std::nullopt;
 }
 
-bool AppClass::blocksActions(AppClass appClass, const QString &bundleId)
+bool AppClass::blocksActions(AppClass appClass, const QString &appId)
 {
     return appClass.value == xcode || appClass.value == terminal || appClass.value == jetbrains
-        || codeEditors().contains(bundleId);
+        || codeEditors().contains(appId);
 }
 
 } // namespace Velto

@@ -12,9 +12,9 @@
 namespace Velto {
 
 /// How text can be put into a target application and what it should look
-/// like there, decided from the application's bundle identifier. On Linux the
-/// focus reader first maps the window's identity to a bundle identifier
-/// (Platform::Apps::bundleIdFor).
+/// like there, decided from the application's application id. On Linux the
+/// focus reader first maps the window's identity to a application id
+/// (Platform::Apps::appIdFor).
 struct AppClass {
     enum Value { native, mail, messages, xcode, webkit, chromium, electron, terminal, jetbrains, office, catalyst, velto, unknown };
     Value value = unknown;
@@ -34,14 +34,14 @@ struct AppClass {
 
     /// The fixed table of known applications (exact, case-sensitive keys).
     static const QHash<QString, AppClass> &table();
-    /// Bundle identifiers of code editors; not used for classification.
+    /// Application ids of code editors; not used for classification.
     static const QSet<QString> &codeEditors();
 
     /// The class from the table, then the "com.jetbrains." prefix, then a
     /// bundle path holding "/Wrapper/" (an iPhone or iPad app); else none.
-    static std::optional<AppClass> known(const QString &bundleId, const std::optional<QString> &bundlePath = {});
+    static std::optional<AppClass> known(const QString &appId, const std::optional<QString> &appPath = {});
     /// True when spoken actions must not be carried out in this application.
-    static bool blocksActions(AppClass appClass, const QString &bundleId);
+    static bool blocksActions(AppClass appClass, const QString &appId);
 
     bool operator==(const AppClass &) const = default;
 };

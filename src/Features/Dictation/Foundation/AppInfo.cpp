@@ -11,7 +11,7 @@ Json::OrderedObject AppInfo::toJson() const
 {
     Json::OrderedObject o;
     o.insert(QStringLiteral("name"), name);
-    o.insert(QStringLiteral("bundleId"), bundleId);
+    o.insert(QStringLiteral("bundleId"), appId);
     o.insert(QStringLiteral("pid"), pid);
     return o;
 }
@@ -25,13 +25,13 @@ AppInfo AppInfo::fromJson(const QJsonObject &object)
 
 bool AppInfo::operator==(const AppInfo &other) const
 {
-    return sameText(name, other.name) && sameText(bundleId, other.bundleId) && pid == other.pid;
+    return sameText(name, other.name) && sameText(appId, other.appId) && pid == other.pid;
 }
 
 size_t qHash(const AppInfo &app, size_t seed)
 {
     // Canonical forms, so equal values hash alike.
-    return qHashMulti(seed, canonicalText(app.name), canonicalText(app.bundleId), app.pid);
+    return qHashMulti(seed, canonicalText(app.name), canonicalText(app.appId), app.pid);
 }
 
 } // namespace Velto

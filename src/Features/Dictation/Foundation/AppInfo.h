@@ -8,13 +8,13 @@
 namespace Velto {
 
 /// The application a dictation is aimed at. The empty value (no name, no
-/// bundle identifier, pid 0) stands for no target.
+/// application id, pid 0) stands for no target.
 struct AppInfo {
     QString name;
-    QString bundleId; ///< empty when unknown
+    QString appId; ///< empty when unknown
     qint32 pid = 0;
 
-    bool isEmpty() const { return name.isEmpty() && bundleId.isEmpty() && pid == 0; }
+    bool isEmpty() const { return name.isEmpty() && appId.isEmpty() && pid == 0; }
 
     /// {"name","bundleId","pid"} in that order; pid is a JSON integer.
     Json::OrderedObject toJson() const;

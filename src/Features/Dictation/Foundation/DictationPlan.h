@@ -27,17 +27,17 @@ namespace Velto {
 /// A shared handle on one accessibility element of another application: on
 /// Linux the AT-SPI object (its bus name and object path). Copies share the
 /// reference; two handles are equal when they denote the same element.
-class AXElement {
+class AccessibleElement {
 public:
     struct Ref {
         QString busName;
         QString objectPath;
     };
 
-    explicit AXElement(Ref ref) : m_ref(std::make_shared<const Ref>(std::move(ref))) {}
+    explicit AccessibleElement(Ref ref) : m_ref(std::make_shared<const Ref>(std::move(ref))) {}
     const Ref &ref() const { return *m_ref; }
 
-    bool operator==(const AXElement &other) const
+    bool operator==(const AccessibleElement &other) const
     {
         return m_ref == other.m_ref
             || (m_ref->busName == other.m_ref->busName && m_ref->objectPath == other.m_ref->objectPath);
@@ -54,7 +54,7 @@ struct FocusTarget {
     AppInfo app;
     AppClass appClass = AppClass::unknown;
     bool secure = false;
-    std::optional<AXElement> element;
+    std::optional<AccessibleElement> element;
     std::optional<QString> role;
     bool hasField = false;
     bool readable = false;

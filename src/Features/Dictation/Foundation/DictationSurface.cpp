@@ -118,7 +118,7 @@ QString lastCharacters(const QString &text, qsizetype n)
 
 } // namespace
 
-const QHash<QString, DictationSurface> &Surfaces::byBundle()
+const QHash<QString, DictationSurface> &Surfaces::byAppId()
 {
     using S = DictationSurface;
     static const QHash<QString, DictationSurface> table{
@@ -152,7 +152,7 @@ const QHash<QString, DictationSurface> &Surfaces::byBundle()
     return table;
 }
 
-const QHash<QString, MarkupSyntax> &Surfaces::syntaxByBundle()
+const QHash<QString, MarkupSyntax> &Surfaces::syntaxByAppId()
 {
     static const QHash<QString, MarkupSyntax> table{
         {QStringLiteral("com.hnc.Discord"), MarkupSyntax::markdown},
@@ -204,14 +204,14 @@ bool Surfaces::isCommitPrompt(const std::optional<QString> &text)
     return quoted && (rest.contains(QLatin1String("-m")) || rest.contains(QLatin1String("-am")));
 }
 
-MarkupSyntax Surfaces::markup(DictationSurface surface, const QString &bundleId, const std::optional<QUrl> &url)
+MarkupSyntax Surfaces::markup(DictationSurface surface, const QString &appId, const std::optional<QUrl> &url)
 {
     if (isOneLine(surface))
         return MarkupSyntax::none;
     if (url && !url->host().isEmpty())
         if (auto syntax = syntaxByHost(url->host()))
             return *syntax;
-    if (auto it = syntaxByBundle().constFind(bundleId); it != syntaxByBundle().constEnd())
+    if (auto it = syntaxByAppId().constFind(appId); it != syntaxByAppId().constEnd())
         return *it;
     return defaultMarkup(surface);
 }

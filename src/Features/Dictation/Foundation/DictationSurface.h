@@ -46,10 +46,10 @@ MarkupSyntax defaultMarkup(DictationSurface surface);
 /// The tables are fixed; hosts match exactly or as any sub-domain, without
 /// regard to case.
 namespace Surfaces {
-/// Application bundle identifier to surface (26 rows).
-const QHash<QString, DictationSurface> &byBundle();
-/// Bundle identifiers whose fields read markdown (4 rows).
-const QHash<QString, MarkupSyntax> &syntaxByBundle();
+/// Application application id to surface (26 rows).
+const QHash<QString, DictationSurface> &byAppId();
+/// Application ids whose fields read markdown (4 rows).
+const QHash<QString, MarkupSyntax> &syntaxByAppId();
 /// The surface of a web page, from its host (and, for code hosts, its path).
 std::optional<DictationSurface> byHost(const QString &host, const QString &path);
 /// The markup of a web page's host, when it differs from its surface's.
@@ -58,7 +58,7 @@ std::optional<MarkupSyntax> syntaxByHost(const QString &host);
 /// it ends with COMMIT_EDITMSG, or with `git commit ... -m "`.
 bool isCommitPrompt(const std::optional<QString> &text);
 /// The markup to render for a surface in an application or on a page.
-MarkupSyntax markup(DictationSurface surface, const QString &bundleId, const std::optional<QUrl> &url);
+MarkupSyntax markup(DictationSurface surface, const QString &appId, const std::optional<QUrl> &url);
 } // namespace Surfaces
 
 namespace SurfaceRenderer {

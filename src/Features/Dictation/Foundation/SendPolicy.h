@@ -10,7 +10,7 @@ namespace SendPolicy {
 /// Where and when the previous dictation landed.
 struct Landing {
     qint32 pid = 0;
-    QString bundleId;
+    QString appId;
     double at = 0; ///< wall clock, seconds since 2001-01-01 00:00 UTC
 
     /// The current wall-clock time on the same scale as `at`.

@@ -52,13 +52,13 @@ std::optional<double> DictationWidget::linger(const WidgetState &state)
 
 std::optional<QImage> DictationWidget::icon(Platform::Apps::AppIcons *icons, const AppInfo &app)
 {
-    if (!icons || app.bundleId.isEmpty())
+    if (!icons || app.appId.isEmpty())
         return std::nullopt;
-    // The focus reader names known applications by their bundle identifier
+    // The focus reader names known applications by their application id
     // and others by their desktop-file id; the alias table gives the desktop
-    // entries that stand for a bundle identifier.
-    QStringList ids{app.bundleId};
-    for (const QString &id : Platform::Apps::linuxIdsFor(app.bundleId))
+    // entries that stand for a application id.
+    QStringList ids{app.appId};
+    for (const QString &id : Platform::Apps::linuxIdsFor(app.appId))
         if (!ids.contains(id))
             ids << id;
     for (const QString &id : ids) {
@@ -141,7 +141,7 @@ void DictationWidget::remember(const AppInfo &app)
         return;
     // An application with neither a name nor an identifier says nothing:
     // the previous one and its icon stay.
-    if (app.name.isEmpty() && app.bundleId.isEmpty())
+    if (app.name.isEmpty() && app.appId.isEmpty())
         return;
     m_lastApp = app;
     emit lastAppChanged();

@@ -121,7 +121,7 @@ public:
         onCopy, onCancel, onIdle;
 
     /// The icon of the application `app` names, 32 by 32; none without a
-    /// bundle identifier or when the application is not installed.
+    /// application id or when the application is not installed.
     static std::optional<QImage> icon(Platform::Apps::AppIcons *icons, const AppInfo &app);
     /// Seconds `state` stays before idle; none for states that stay.
     static std::optional<double> linger(const WidgetState &state);

@@ -86,7 +86,7 @@ std::optional<QString> islandSymbol(IslandActionKind kind)
 
 QString caseName(IslandShape v)
 {
-    static const char *names[] = {"hidden", "sliver", "peek", "open"};
+    static const char *names[] = {"hidden", "sliver", "open"};
     return QString::fromLatin1(names[int(v)]);
 }
 QString caseName(IslandMark v)
@@ -117,9 +117,9 @@ QString caseName(IslandActionKind v)
 
 std::optional<IslandDestination> IslandDestination::from(const AppInfo &app)
 {
-    if (app.name.isEmpty() && app.bundleId.isEmpty())
+    if (app.name.isEmpty() && app.appId.isEmpty())
         return std::nullopt;
-    return IslandDestination{app.name, app.bundleId};
+    return IslandDestination{app.name, app.appId};
 }
 
 QString IslandContent::count(qint64 n, const QString &noun)
@@ -152,16 +152,8 @@ QString IslandContent::clockText(qint64 ms)
 IslandContent IslandContent::make(const IslandInput &in)
 {
     const auto &s = in.state;
-    if (s.is<WidgetState::Idle>()) {
-        if (!in.peek)
-            return sliver(IslandGlow::breathe);
-        IslandContent c;
-        c.shape = IslandShape::peek;
-        c.text = in.hint;
-        c.style = IslandTextStyle::dim;
-        c.glow = IslandGlow::breathe;
-        return c;
-    }
+    if (s.is<WidgetState::Idle>())
+        return sliver(IslandGlow::breathe);
     if (const auto *armed = s.as<WidgetState::Armed>()) {
         auto c = opened(IslandMark::waiting, QStringLiteral("Listening"), IslandTextStyle::dim, IslandGlow::level, true);
         c.app = IslandDestination::from(armed->app);

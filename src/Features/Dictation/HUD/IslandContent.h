@@ -14,7 +14,7 @@
 
 namespace Velto {
 
-enum class IslandShape { hidden, sliver, peek, open };
+enum class IslandShape { hidden, sliver, open };
 enum class IslandMark { live, ring, waiting, working, landed, quiet, alert, lock };
 enum class IslandTextStyle { live, settled, dim };
 enum class IslandTrailing { none, wave, orb };
@@ -40,7 +40,7 @@ struct IslandAction {
 /// The application the words go to; absent when it has neither name nor id.
 struct IslandDestination {
     QString name;
-    QString bundleId;
+    QString appId;
     static std::optional<IslandDestination> from(const AppInfo &app);
     bool operator==(const IslandDestination &) const = default;
 };
@@ -48,8 +48,6 @@ struct IslandDestination {
 /// The controller's snapshot for one render.
 struct IslandInput {
     WidgetState state{WidgetState::Idle{}};
-    QString hint;
-    bool peek = false;
     QString lastLiveText;
     bool showCommand = false;
     std::optional<QString> waitLabel;

@@ -30,6 +30,7 @@ bool resting(const WidgetState &s)
 
 IslandController::IslandController(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_model(new IslandModel(m_deps.layout, this)),
+      m_panel(m_deps.screens, m_deps.panels, m_deps.ticker),
       m_state(WidgetState::Idle{QStringLiteral("Hold fn to dictate")})
 {
     QPointer<DictationWidget> widget = m_deps.widget;
@@ -49,7 +50,6 @@ IslandController::IslandController(Deps deps, QObject *parent)
     if (widget) {
         m_state = widget->state();
         connect(widget, &DictationWidget::stateChanged, this, [this] { apply(m_deps.widget->state()); });
-        connect(widget, &DictationWidget::hintChanged, this, [this] { render(); });
         connect(widget, &DictationWidget::renderRequested, this, [this] { render(); });
         connect(widget, &DictationWidget::appIconChanged, this, [this] { render(); });
         connect(widget, &DictationWidget::lettersOfferChanged, this, [this] {
@@ -60,20 +60,15 @@ IslandController::IslandController(Deps deps, QObject *parent)
         });
     }
     if (m_deps.screens) {
-        connect(m_deps.screens, &IslandScreens::changed, this, [this] {
-            m_geometry.reset();
-            m_screenId.reset();
+        connect(m_deps.screens, &Platform::IslandScreens::changed, this, [this] {
+            m_panel.forgetScreen();
             render();
         });
     }
     render();
 }
 
-IslandController::~IslandController()
-{
-    if (m_deps.ticker)
-        m_deps.ticker->stop();
-}
+IslandController::~IslandController() = default;
 
 void IslandController::apply(const WidgetState &state)
 {
@@ -89,8 +84,6 @@ void IslandController::apply(const WidgetState &state)
     } else if (!state.is<WidgetState::Armed>()) {
         m_model->levels.live = 0;
     }
-    if (!state.is<WidgetState::Idle>())
-        m_peek = false;
     trackCommand(state);
     trackReceipt(state, previous);
     render();
@@ -167,13 +160,11 @@ void IslandController::render()
 {
     IslandInput input;
     input.state = m_state;
-    input.peek = m_peek;
     input.lastLiveText = m_lastLiveText;
     input.showCommand = m_showCommand;
     input.receiptUntil = m_receiptUntil;
     input.now = m_deps.clock->now();
     if (auto *w = m_deps.widget) {
-        input.hint = w->hint();
         input.waitLabel = w->waitLabel();
         input.useMyWords = w->asSaid().has_value();
         input.letters = w->lettersOffer();
@@ -194,14 +185,13 @@ void IslandController::updatePoll()
 {
     if (!m_deps.ticker)
         return;
-    const bool idle = m_state.is<WidgetState::Idle>();
-    const bool needed = m_panel && m_geometry && m_deps.screens
-        && ((idle && m_geometry->notch) || m_model->content().shape == IslandShape::open || m_peek
-            || m_clickThrough == false || m_model->pointerInside());
-    if (needed == m_deps.ticker->running())
+    const Platform::FloatingPanel *panel = m_panel.panel();
+    const bool needed = panel && m_panel.geometry() && m_deps.screens
+        && (m_model->content().shape == IslandShape::open || !panel->clickThrough() || m_model->pointerInside());
+    if (needed == m_panel.polling())
         return;
     if (needed) {
-        m_deps.ticker->start(pollInterval, [self = QPointer<IslandController>(this)] {
+        m_panel.startPolling(pollInterval, [self = QPointer<IslandController>(this)] {
             if (self)
                 self->pointerTick();
         });
@@ -209,116 +199,67 @@ void IslandController::updatePoll()
         // Not from inside its own tick: once the tick has returned.
         QMetaObject::invokeMethod(this, &IslandController::updatePoll, Qt::QueuedConnection);
     } else {
-        m_deps.ticker->stop();
+        m_panel.stopPolling();
     }
-}
-
-std::optional<IslandScreen> IslandController::currentScreen() const
-{
-    if (!m_screenId || !m_deps.screens)
-        return std::nullopt;
-    for (const auto &s : m_deps.screens->screens()) {
-        if (s.displayId == m_screenId)
-            return s;
-    }
-    return std::nullopt;
 }
 
 void IslandController::placePanel(const IslandContent &content)
 {
-    if (!m_deps.screens || !m_deps.panels)
+    if (!m_panel.placeable())
         return;
     // The model still holds the previous render's content here.
     const bool wasOpen = m_placedOnce && m_model->content().shape == IslandShape::open;
     m_placedOnce = true;
-    std::optional<IslandScreen> screen;
+    std::optional<Platform::IslandScreen> screen;
     if (content.shape == IslandShape::open) {
         if (wasOpen)
-            screen = currentScreen();
+            screen = m_panel.currentScreen();
         if (!screen)
             screen = m_deps.screens->screenUnder(m_deps.screens->pointer());
         if (!screen)
             screen = m_deps.screens->homeScreen();
     } else {
-        if (m_peek)
-            screen = m_deps.screens->screenUnder(m_deps.screens->pointer());
-        if (!screen)
-            screen = m_deps.screens->homeScreen();
+        screen = m_deps.screens->homeScreen();
     }
     if (!screen)
         return;
-    const IslandGeometry geometry = IslandGeometry::of(*screen);
-    if (screen->displayId != m_screenId || !m_screenId || !m_geometry || geometry != *m_geometry) {
-        m_screenId = screen->displayId;
-        m_geometry = geometry;
-        m_model->setNotch(geometry.notchSize());
-        ensurePanel();
-        const QRectF frame = geometry.panelFrame();
-        m_panel->setFrame(m_deps.screens->windowRect(frame));
-        // The view is made for the new frame when the panel next shows: at
-        // rest on a screen without a notch it may never need one.
+    // The view is made for the new frame when the panel next shows: at
+    // rest it may never need one.
+    if (m_panel.place(screen->displayId, *screen))
         m_viewStale = true;
-    }
-    ensurePanel();
-    // Mapped only while it shows something: open, or by a notch. At rest
-    // on a screen without one there is nothing to see, and a mapped window
-    // would stand over whatever is beneath it.
-    const bool visible = content.shape == IslandShape::open
-        || (geometry.notch.has_value() && content.shape != IslandShape::hidden);
-    if (!visible) {
-        if (m_panel->isShown())
-            m_panel->hide();
+    Platform::FloatingPanel *floating = m_panel.ensure();
+    const Platform::IslandGeometry geometry = *m_panel.geometry();
+    // Mapped only while it shows something: open. At rest there is nothing
+    // to see, and a mapped window would stand over whatever is beneath it.
+    if (content.shape != IslandShape::open) {
+        if (floating->isShown())
+            floating->hide();
         return;
     }
     const QRect panel = m_deps.screens->windowRect(geometry.panelFrame());
-    const QRect island =
-        m_deps.screens->windowRect(geometry.islandFrame(m_model->layout().size(content, geometry.notchSize())));
+    const QRect island = m_deps.screens->windowRect(geometry.islandFrame(m_model->layout().size(content)));
     if (m_viewStale && m_deps.makeView) {
-        m_panel->setContent(m_deps.makeView(m_model, geometry.panelFrame().size()));
+        floating->setContent(m_deps.makeView(m_model, geometry.panelFrame().size()));
         m_viewStale = false;
     }
-    m_panel->setSurface(island.translated(-panel.topLeft()), geometry.notch ? 0 : 20);
-    if (!m_panel->isShown())
-        m_panel->show();
-}
-
-void IslandController::ensurePanel()
-{
-    if (m_panel)
-        return;
-    m_panel = m_deps.panels->make(false);
-    m_panel->setClickThrough(true);
-    m_clickThrough = true;
+    floating->setSurface(island.translated(-panel.topLeft()), 20);
+    if (!floating->isShown())
+        floating->show();
 }
 
 void IslandController::pointerTick()
 {
-    if (!m_panel || !m_geometry || !m_deps.screens)
+    if (!m_panel.panel() || !m_panel.geometry() || !m_deps.screens)
         return;
     m_inTick = true;
     const QPointF p = m_deps.screens->pointer();
     const IslandContent &content = m_model->content();
-    if (m_state.is<WidgetState::Idle>()) {
-        bool near = false;
-        if (m_geometry->notch) {
-            // y up: "2 points down" grows the band below the notch's bottom.
-            const QRectF band = m_geometry->notch->adjusted(-6, -2, 6, -2);
-            near = Platform::ScreenSource::contains(band, p);
-        }
-        if (near != m_peek) {
-            m_peek = near;
-            render();
-        }
-    }
     bool inside = false;
     if (content.shape == IslandShape::open) {
-        const QRectF frame = m_geometry->islandFrame(m_model->layout().size(content, m_geometry->notchSize()));
+        const QRectF frame = m_panel.geometry()->islandFrame(m_model->layout().size(content));
         inside = Platform::ScreenSource::contains(frame.adjusted(-6, -6, 6, 6), p);
     }
-    if (m_clickThrough != !inside) {
-        m_clickThrough = !inside;
-        m_panel->setClickThrough(!inside);
-    }
+    m_panel.setPointerOver(inside);
     m_model->setPointerInside(inside);
     updatePoll();
     m_inTick = false;

@@ -4,7 +4,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/HUD/IslandModel.h"
-#include "Features/Dictation/HUD/IslandPanel.h"
+#include "Platform/Screen/IslandPanel.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
@@ -22,23 +22,19 @@ class DictationWidget;
 
 namespace Platform {
 class Clock;
-class FloatingPanel;
-class FloatingPanels;
-class Ticker;
 } // namespace Platform
 
 /// Shows the HUD model's states on the island: keeps the island's own
-/// little state (hover peek, last live words, command chip, receipt hold),
-/// makes the content, picks the screen, places the panel and polls the
-/// pointer every 50 ms for the peek and the clickable band, only while one of
-/// them can change (an idle island under a notch, an open island, or a peek
-/// or band still to clear). Main thread.
+/// little state (last live words, command chip, receipt hold), makes the
+/// content, picks the screen, places the panel and polls the pointer every
+/// 50 ms for the clickable band, only while it can change (an open island,
+/// or a band still to clear). Main thread.
 class IslandController : public QObject {
     Q_OBJECT
 public:
     struct Deps {
         DictationWidget *widget = nullptr;
-        IslandScreens *screens = nullptr;
+        Platform::IslandScreens *screens = nullptr;
         Platform::FloatingPanels *panels = nullptr;
         Platform::Clock *clock = nullptr;
         Platform::Ticker *ticker = nullptr; ///< the pointer poll
@@ -58,19 +54,16 @@ public:
     /// One pointer poll (the timer calls it every 50 ms).
     void pointerTick();
     /// Whether the pointer is being polled.
-    bool polling() const { return m_deps.ticker && m_deps.ticker->running(); }
+    bool polling() const { return m_panel.polling(); }
 
-    bool peek() const { return m_peek; }
-    std::optional<quint32> screenId() const { return m_screenId; }
-    std::optional<IslandGeometry> geometry() const { return m_geometry; }
+    std::optional<quint32> screenId() const { return m_panel.screenKey(); }
+    std::optional<Platform::IslandGeometry> geometry() const { return m_panel.geometry(); }
     std::optional<QDateTime> receiptUntil() const { return m_receiptUntil; }
     bool showCommand() const { return m_showCommand; }
-    Platform::FloatingPanel *panel() const { return m_panel.get(); }
+    Platform::FloatingPanel *panel() const { return m_panel.panel(); }
 
 private:
-    std::optional<IslandScreen> currentScreen() const;
     void placePanel(const IslandContent &content);
-    void ensurePanel();
     void trackCommand(const WidgetState &state);
     void trackReceipt(const WidgetState &state, const WidgetState &previous);
     void scheduleReceipt();
@@ -79,21 +72,17 @@ private:
 
     Deps m_deps;
     IslandModel *m_model;
-    std::unique_ptr<Platform::FloatingPanel> m_panel;
-    std::optional<IslandGeometry> m_geometry;
-    std::optional<quint32> m_screenId;
+    Platform::IslandPanel m_panel;
     bool m_placedOnce = false;
     /// The panel's view is still to be made for its current frame.
     bool m_viewStale = false;
     WidgetState m_state;
-    bool m_peek = false;
     QString m_lastLiveText;
     std::optional<QDateTime> m_receiptUntil;
     bool m_showCommand = false;
     std::optional<QString> m_lastCommand;
     TaskHandle m_commandTask;
     TaskHandle m_receiptTask;
-    std::optional<bool> m_clickThrough;
     bool m_inTick = false;
 };
 

@@ -42,7 +42,7 @@ double IslandLayout::appWidth(const std::optional<IslandDestination> &app) const
     if (!app)
         return 0;
     QList<double> parts;
-    if (!app->bundleId.isEmpty())
+    if (!app->appId.isEmpty())
         parts.append(14);
     const double name = std::min(measure(app->name, nameFont), 96.0);
     if (name > 0)
@@ -111,24 +111,13 @@ int IslandLayout::textLines(const IslandContent &c) const
     return std::min(lines, maxTextLines);
 }
 
-QSizeF IslandLayout::size(const IslandContent &c, std::optional<QSizeF> notch) const
+QSizeF IslandLayout::size(const IslandContent &c) const
 {
+    if (c.shape != IslandShape::open)
+        return {240, 40};
     const double detail = (c.detail ? 16 : 0) + (textLines(c) - 1) * textLineStep;
-    if (!notch) {
-        if (c.shape != IslandShape::open)
-            return {240, 40};
-        const double width = std::min(std::ceil(chrome(c) + textWidth(c)), 560.0);
-        return {std::max(width, 240.0), 40 + detail};
-    }
-    const double w = notch->width();
-    const double h = notch->height();
-    switch (c.shape) {
-    case IslandShape::hidden: return {0, 0};
-    case IslandShape::sliver: return {std::max(w - 2, 0.0), h + 3};
-    case IslandShape::peek: return {w + 140, h + 22};
-    case IslandShape::open: break;
-    }
-    return {std::ceil(std::min(std::max(w + 120, chrome(c) + textWidth(c)), 560.0)), h + 40 + detail};
+    const double width = std::min(std::ceil(chrome(c) + textWidth(c)), 560.0);
+    return {std::max(width, 240.0), 40 + detail};
 }
 
 const QList<double> &IslandLevels::advance(qint64 nowMs)

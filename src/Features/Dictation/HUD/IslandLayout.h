@@ -1,7 +1,7 @@
 #pragma once
 
 // The island's sizes: how wide its line is around the words, how much room
-// the words get, and the island's size on a screen with or without a notch.
+// the words get, and the island's size.
 // Widths come from a text measurer, so tests can pin them.
 
 #include "Features/Dictation/HUD/IslandContent.h"
@@ -43,7 +43,9 @@ public:
     /// Lines the words take: 1 for live words; settled and dim sentences
     /// wrap at spaces within textWidth, at most maxTextLines.
     int textLines(const IslandContent &content) const;
-    QSizeF size(const IslandContent &content, std::optional<QSizeF> notch) const;
+    /// 240 by 40 unless open; open, as wide as its line (240 to 560) and
+    /// taller by the detail line and the wrapped lines.
+    QSizeF size(const IslandContent &content) const;
     /// Tracking of a chip label: 0.9 for a short upper-case tag, else 0.1.
     static double chipTracking(const QString &label);
 

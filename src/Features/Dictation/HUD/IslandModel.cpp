@@ -31,15 +31,6 @@ void IslandModel::setAppIcon(std::optional<QImage> icon)
     emit appIconChanged();
 }
 
-void IslandModel::setNotch(std::optional<QSizeF> notch)
-{
-    if (m_notch == notch)
-        return;
-    m_notch = notch;
-    emit notchChanged();
-    emit contentChanged(); // the size follows the notch
-}
-
 void IslandModel::setLevel(double level)
 {
     if (m_level == level)
@@ -56,7 +47,7 @@ void IslandModel::setPointerInside(bool inside)
     emit pointerInsideChanged();
 }
 
-IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWidth, double notchWidth, double t)
+IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWidth, double t)
 {
     const QColor white(255, 255, 255);
     QColor soft = white;
@@ -68,7 +59,7 @@ IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWi
     IslandGlowLook look;
     switch (glow) {
     case IslandGlow::breathe:
-        look = {soft, std::min(notchWidth - 60, 90.0), 1, breathing(7), 3, 0.1};
+        look = {soft, std::min(islandWidth - 60, 90.0), 1, breathing(7), 3, 0.1};
         break;
     case IslandGlow::level:
         look = {Design::Theme::primary(), islandWidth - 100, 1.5, 0.5 + 0.5 * l, 4 + 8 * l, 0};
@@ -85,24 +76,6 @@ IslandGlowLook IslandGlowLook::of(IslandGlow glow, double level, double islandWi
     }
     look.width = std::max(look.width, 0.0);
     return look;
-}
-
-bool IslandModel::shown() const
-{
-    return m_notch ? m_content.shape != IslandShape::hidden : m_content.shape == IslandShape::open;
-}
-
-double IslandModel::cornerRadius() const
-{
-    if (!m_notch)
-        return 20;
-    switch (m_content.shape) {
-    case IslandShape::hidden:
-    case IslandShape::sliver: return 8;
-    case IslandShape::peek: return 14;
-    case IslandShape::open: return 18;
-    }
-    return 8;
 }
 
 double IslandModel::textOpacity() const
@@ -124,8 +97,7 @@ bool IslandModel::textOverflows() const
 QVariantMap IslandModel::glowLook(double t) const
 {
     const QSizeF size = islandSize();
-    const IslandGlowLook look = IslandGlowLook::of(m_content.glow, m_level, size.width(),
-                                                   m_notch ? m_notch->width() : size.width(), t);
+    const IslandGlowLook look = IslandGlowLook::of(m_content.glow, m_level, size.width(), t);
     return {{QStringLiteral("colour"), look.colour},     {QStringLiteral("width"), look.width},
             {QStringLiteral("height"), look.height},     {QStringLiteral("opacity"), look.opacity},
             {QStringLiteral("radius"), look.radius},     {QStringLiteral("frame"), look.frame}};

@@ -27,7 +27,7 @@ struct IslandGlowLook {
     double frame = 0;
     bool operator==(const IslandGlowLook &) const = default;
 
-    static IslandGlowLook of(IslandGlow glow, double level, double islandWidth, double notchWidth, double t);
+    static IslandGlowLook of(IslandGlow glow, double level, double islandWidth, double t);
 };
 
 /// What the island's views draw; written by the island controller, each
@@ -52,8 +52,6 @@ class IslandModel : public QObject {
     Q_PROPERTY(bool cancellable READ cancellable NOTIFY contentChanged)
     Q_PROPERTY(QSizeF islandSize READ islandSize NOTIFY contentChanged)
     Q_PROPERTY(double textWidth READ textWidth NOTIFY contentChanged)
-    Q_PROPERTY(bool hasNotch READ hasNotch NOTIFY notchChanged)
-    Q_PROPERTY(QSizeF notch READ notchValue NOTIFY notchChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
     Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
     Q_PROPERTY(QImage appIcon READ appIconImage NOTIFY appIconChanged)
@@ -75,8 +73,6 @@ public:
     void setContent(const IslandContent &content);
     std::optional<QImage> appIcon() const { return m_appIcon; }
     void setAppIcon(std::optional<QImage> icon);
-    std::optional<QSizeF> notch() const { return m_notch; }
-    void setNotch(std::optional<QSizeF> notch);
     double level() const { return m_level; }
     void setLevel(double level);
     bool pointerInside() const { return m_pointerInside; }
@@ -106,18 +102,16 @@ public:
     QVariantList actions() const;
     QString glowName() const { return caseName(m_content.glow); }
     bool cancellable() const { return m_content.cancellable; }
-    QSizeF islandSize() const { return m_layout.size(m_content, m_notch); }
+    QSizeF islandSize() const { return m_layout.size(m_content); }
     double textWidth() const { return m_layout.textWidth(m_content); }
-    bool hasNotch() const { return m_notch.has_value(); }
-    QSizeF notchValue() const { return m_notch.value_or(QSizeF()); }
     QImage appIconImage() const { return m_appIcon.value_or(QImage()); }
-    bool hasAppId() const { return m_content.app && !m_content.app->bundleId.isEmpty(); }
+    bool hasAppId() const { return m_content.app && !m_content.app->appId.isEmpty(); }
     bool hasDetail() const { return m_content.detail.has_value(); }
 
-    /// Under a notch the island shows unless hidden; without one only open.
-    bool shown() const;
-    /// 20 without a notch; under one 8 (hidden, sliver), 14 (peek), 18 (open).
-    double cornerRadius() const;
+    /// The island shows only while open.
+    bool shown() const { return m_content.shape == IslandShape::open; }
+    /// The island's corners.
+    double cornerRadius() const { return 20; }
     /// The main line's white: live 0.8, settled 0.94, dim 0.45.
     double textOpacity() const;
     /// The words are wider than their room: newest words right, faded left.
@@ -132,7 +126,6 @@ public:
 signals:
     void contentChanged();
     void appIconChanged();
-    void notchChanged();
     void levelChanged();
     void pointerInsideChanged();
 
@@ -140,7 +133,6 @@ private:
     IslandLayout m_layout;
     IslandContent m_content;
     std::optional<QImage> m_appIcon;
-    std::optional<QSizeF> m_notch;
     double m_level = 0;
     bool m_pointerInside = false;
 };

@@ -1,8 +1,8 @@
 import QtQuick
 import Velto.Dictation.HUD
 
-// The island's root in its panel: the body hangs from the top edge, or
-// floats 10 points below it on a screen without a notch.
+// The island's root in its panel: the body floats 10 points below the top
+// edge.
 Item {
     id: root
     objectName: "IslandStage"
@@ -13,6 +13,6 @@ Item {
         id: body
         model: root.model
         anchors.horizontalCenter: parent.horizontalCenter
-        y: root.model && !root.model.hasNotch ? 10 : 0
+        y: 10
     }
 }

@@ -59,7 +59,7 @@ QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule)
             case LineBreakKey::shiftReturn:
                 strokes.append(KeyStroke::key(Keysym::returnKey, true));
                 break;
-            case LineBreakKey::optionReturn:
+            case LineBreakKey::altReturn:
                 strokes.append(KeyStroke::key(Keysym::returnKey, false, true));
                 break;
             case LineBreakKey::space:

@@ -20,7 +20,7 @@ class KeyPoster;
 namespace InsertStrategies {
 
 /// One synthetic keystroke: a piece of text, or a key by keysym with
-/// Shift and Alt (the option key) held around it.
+/// Shift and Alt held around it.
 struct KeyStroke {
     enum class Kind { unicode, key };
     Kind kind = Kind::unicode;

@@ -39,8 +39,8 @@ bool isPaste(InsertStrategy s)
 
 QString followsLine(const FocusTarget &from, const FocusTarget &to)
 {
-    return QStringLiteral("insert follows the cursor: ") + from.app.bundleId + QStringLiteral(" to ")
-        + to.app.bundleId;
+    return QStringLiteral("insert follows the cursor: ") + from.app.appId + QStringLiteral(" to ")
+        + to.app.appId;
 }
 
 } // namespace
@@ -97,7 +97,7 @@ void Inserter::writeLog(const QString &line)
 QString Inserter::outcomeLine(const FocusTarget &target, const QString &word, bool verified, qint64 startMs) const
 {
     return QStringLiteral("insert bundle=%1 class=%2 strategy=%3 verified=%4 ms=%5")
-        .arg(target.app.bundleId, target.appClass.rawValue(), word,
+        .arg(target.app.appId, target.appClass.rawValue(), word,
              verified ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(m_s.clock.continuousMs() - startMs);
 }
@@ -260,7 +260,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         if (!self)
             co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
     }
-    const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.bundleId, target.pane);
+    const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.appId, target.pane);
 
     for (InsertStrategy s : std::as_const(ladder)) {
         if (s == InsertStrategy::axVerified && !reading)

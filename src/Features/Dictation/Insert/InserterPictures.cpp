@@ -17,7 +17,7 @@ namespace {
 QString picturesLine(const FocusTarget &target, int pasted, qsizetype left)
 {
     return QStringLiteral("pictures bundle=%1 class=%2 pasted=%3 left=%4")
-        .arg(target.app.bundleId, target.appClass.rawValue())
+        .arg(target.app.appId, target.appClass.rawValue())
         .arg(pasted)
         .arg(left);
 }
@@ -85,8 +85,8 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
             break;
         }
         if (now.app.pid != anchor.app.pid) {
-            writeLog(QStringLiteral("pictures follow the cursor: ") + anchor.app.bundleId + QStringLiteral(" to ")
-                     + now.app.bundleId);
+            writeLog(QStringLiteral("pictures follow the cursor: ") + anchor.app.appId + QStringLiteral(" to ")
+                     + now.app.appId);
             anchor = now;
         }
         QFile f(file);
@@ -132,7 +132,7 @@ void Inserter::copyOnly(const QString &text)
 
 QCoro::Task<bool> Inserter::pressReturn(FocusTarget target)
 {
-    if (AppClass::blocksActions(target.appClass, target.app.bundleId))
+    if (AppClass::blocksActions(target.appClass, target.app.appId))
         co_return false;
     if (!m_s.keys.canPost())
         co_return false;

@@ -35,7 +35,7 @@ QCoro::Task<bool> Inserter::postSelectAll(CancelToken cancel)
 
 QCoro::Task<bool> Inserter::selectAll(FocusTarget target, CancelToken cancel)
 {
-    if (AppClass::blocksActions(target.appClass, target.app.bundleId))
+    if (AppClass::blocksActions(target.appClass, target.app.appId))
         co_return false;
     if (!m_s.keys.canPost())
         co_return false;

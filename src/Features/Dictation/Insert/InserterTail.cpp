@@ -284,7 +284,7 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceViaKeys(TailReplacement r, FocusTar
             co_return skipped("keys");
     }
 
-    const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.bundleId, target.pane);
+    const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.appId, target.pane);
     const InsertStrategy way = landedBy == InsertMethod::keys ? InsertStrategy::keys : InsertStrategy::pasteHID;
     const QString send = LineBreakPolicy::text(r.text, way, rule);
     bool verified = false;

@@ -14,7 +14,7 @@ QString rawValue(LineBreakKey key)
         return QStringLiteral("returnKey");
     case LineBreakKey::shiftReturn:
         return QStringLiteral("shiftReturn");
-    case LineBreakKey::optionReturn:
+    case LineBreakKey::altReturn:
         return QStringLiteral("optionReturn");
     case LineBreakKey::space:
         return QStringLiteral("space");
@@ -24,7 +24,7 @@ QString rawValue(LineBreakKey key)
 
 std::optional<LineBreakKey> lineBreakKeyFromRaw(const QString &raw)
 {
-    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::optionReturn,
+    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn,
                            LineBreakKey::space})
         if (rawValue(k) == raw)
             return k;
@@ -35,7 +35,7 @@ namespace LineBreakPolicy {
 
 namespace {
 
-const QHash<QString, LineBreakKey> &byBundle()
+const QHash<QString, LineBreakKey> &byAppId()
 {
     static const QHash<QString, LineBreakKey> table = {
         {QStringLiteral("com.tinyspeck.slackmacgap"), LineBreakKey::shiftReturn},
@@ -69,7 +69,7 @@ LineBreakKey classDefault(AppClass appClass)
     case AppClass::office:
         return LineBreakKey::returnKey;
     case AppClass::messages:
-        return LineBreakKey::optionReturn;
+        return LineBreakKey::altReturn;
     case AppClass::jetbrains:
         return LineBreakKey::space;
     default:
@@ -84,17 +84,17 @@ bool isLineBreak(char32_t s)
     return (s >= 0x0a && s <= 0x0d) || s == 0x85 || s == 0x2028 || s == 0x2029;
 }
 
-LineBreakRule rule(AppClass appClass, const QString &bundleId, EditorPane pane)
+LineBreakRule rule(AppClass appClass, const QString &appId, EditorPane pane)
 {
     if (appClass == AppClass::terminal)
         return {LineBreakKey::space, true};
-    if (AppClass::codeEditors().contains(bundleId)) {
+    if (AppClass::codeEditors().contains(appId)) {
         if (pane == EditorPane::editor)
             return {LineBreakKey::returnKey, false};
         if (pane == EditorPane::terminal)
             return {LineBreakKey::space, true};
     }
-    if (auto it = byBundle().constFind(bundleId); it != byBundle().cend())
+    if (auto it = byAppId().constFind(appId); it != byAppId().cend())
         return {*it, false};
     return {classDefault(appClass), false};
 }

@@ -11,7 +11,7 @@
 namespace Velto {
 
 /// What makes a line break in the focused application.
-enum class LineBreakKey { returnKey, shiftReturn, optionReturn, space };
+enum class LineBreakKey { returnKey, shiftReturn, altReturn, space };
 QString rawValue(LineBreakKey key);
 std::optional<LineBreakKey> lineBreakKeyFromRaw(const QString &raw);
 
@@ -29,7 +29,7 @@ namespace LineBreakPolicy {
 
 /// Terminals first, then a code editor's editor or terminal pane, then
 /// the application table, then the class default.
-LineBreakRule rule(AppClass appClass, const QString &bundleId, EditorPane pane);
+LineBreakRule rule(AppClass appClass, const QString &appId, EditorPane pane);
 /// The text to send with `strategy`: flattened on a one-line field, line
 /// breaks (not tabs) flattened when typing keys where the key is a space.
 QString text(const QString &text, InsertStrategy strategy, const LineBreakRule &rule);

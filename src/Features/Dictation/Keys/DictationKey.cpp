@@ -1,7 +1,5 @@
 #include "Features/Dictation/Keys/DictationKey.h"
 
-#include "Platform/Keys/SessionKind.h"
-
 #include <QtGui/QKeySequence>
 
 namespace Velto::DictationKeys {
@@ -20,16 +18,16 @@ struct KeyInfo {
     const char *symbol;
 };
 
-// Right option and right command test their own device bits, like the left
-// keys: with the generic bit, releasing right option while left option is
+// Right Alt and right Super test their own device bits, like the left
+// keys: with the generic bit, releasing right Alt while left Alt is
 // held would read as still down.
 const KeyInfo infos[] = {
-    {DictationKey::fn, KeyCode::function, Flag::function, Side::none, "globe"},
-    {DictationKey::rightOption, KeyCode::rightOption, Flag::rightOption, Side::right, "option"},
-    {DictationKey::rightCommand, KeyCode::rightCommand, Flag::rightCommand, Side::right, "command"},
-    {DictationKey::leftOption, KeyCode::leftOption, Flag::leftOption, Side::left, "option"},
-    {DictationKey::leftCommand, KeyCode::leftCommand, Flag::leftCommand, Side::left, "command"},
-    {DictationKey::optionSpace, KeyCode::space, Flag::option, Side::none, ""},
+    {DictationKey::function, KeyCode::function, Flag::function, Side::none, "globe"},
+    {DictationKey::rightAlt, KeyCode::rightAlt, Flag::rightAlt, Side::right, "option"},
+    {DictationKey::rightSuper, KeyCode::rightSuper, Flag::rightSuper, Side::right, "command"},
+    {DictationKey::leftAlt, KeyCode::leftAlt, Flag::leftAlt, Side::left, "option"},
+    {DictationKey::leftSuper, KeyCode::leftSuper, Flag::leftSuper, Side::left, "command"},
+    {DictationKey::altSpace, KeyCode::space, Flag::alt, Side::none, ""},
     {DictationKey::rightControl, KeyCode::rightControl, Flag::rightControl, Side::right, "control"},
 };
 
@@ -50,13 +48,13 @@ QString label(DictationKey key)
     const KeyInfo &i = info(key);
     QString name;
     switch (key) {
-    case DictationKey::fn: return QStringLiteral("fn");
-    case DictationKey::optionSpace: return nativeText(Qt::AltModifier | Qt::Key_Space);
-    case DictationKey::rightOption:
-    case DictationKey::leftOption: name = nativeText(Qt::Key_Alt); break;
+    case DictationKey::function: return QStringLiteral("fn");
+    case DictationKey::altSpace: return nativeText(Qt::AltModifier | Qt::Key_Space);
+    case DictationKey::rightAlt:
+    case DictationKey::leftAlt: name = nativeText(Qt::Key_Alt); break;
     // Qt calls this key Meta; keyboards and desktops call it Super.
-    case DictationKey::rightCommand:
-    case DictationKey::leftCommand: name = QStringLiteral("Super"); break;
+    case DictationKey::rightSuper:
+    case DictationKey::leftSuper: name = QStringLiteral("Super"); break;
     // Qt calls the lone key Control; its own shortcut text says Ctrl.
     case DictationKey::rightControl: name = QStringLiteral("Ctrl"); break;
     }
@@ -78,12 +76,12 @@ QString symbol(DictationKey key)
 
 std::optional<bool> holdState(DictationKey key, const RawKeyEvent &event)
 {
-    if (key == DictationKey::optionSpace) {
+    if (key == DictationKey::altSpace) {
         if (event.keyCode != KeyCode::space)
             return std::nullopt;
         if (event.type == EventType::KeyUp)
             return false;
-        if (event.type == EventType::KeyDown && (event.flags & Flag::option))
+        if (event.type == EventType::KeyDown && (event.flags & Flag::alt))
             return true;
         return std::nullopt;
     }
@@ -95,12 +93,12 @@ std::optional<bool> holdState(DictationKey key, const RawKeyEvent &event)
 
 std::optional<DictationKey> pressed(const RawKeyEvent &event)
 {
-    if (event.type == EventType::KeyDown && event.keyCode == KeyCode::space && (event.flags & Flag::option))
-        return DictationKey::optionSpace;
+    if (event.type == EventType::KeyDown && event.keyCode == KeyCode::space && (event.flags & Flag::alt))
+        return DictationKey::altSpace;
     if (event.type != EventType::FlagsChanged)
         return std::nullopt;
     for (const auto &i : infos)
-        if (i.key != DictationKey::optionSpace && event.keyCode == i.code && (event.flags & i.flag))
+        if (i.key != DictationKey::altSpace && event.keyCode == i.code && (event.flags & i.flag))
             return i.key;
     return std::nullopt;
 }
@@ -116,11 +114,6 @@ bool isTypingModifier(const RawKeyEvent &event)
     case KeyCode::rightControl: return true;
     default: return false;
     }
-}
-
-void openKeyboardSettings()
-{
-    Platform::Keys::openKeyboardSettings();
 }
 
 } // namespace Velto::DictationKeys

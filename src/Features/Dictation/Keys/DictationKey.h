@@ -33,8 +33,6 @@ std::optional<DictationKey> pressed(const Platform::Keys::RawKeyEvent &event);
 /// A shift or control change: keys kept free for typing (the picker takes
 /// a right Ctrl press as the key before asking this).
 bool isTypingModifier(const Platform::Keys::RawKeyEvent &event);
-/// Opens the desktop's keyboard settings; nothing happens when it cannot.
-void openKeyboardSettings();
 
 } // namespace DictationKeys
 } // namespace Velto

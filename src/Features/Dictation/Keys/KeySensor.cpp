@@ -122,7 +122,7 @@ void KeySensor::refreshSwallow()
         return;
     Swallow swallow;
     swallow.escape = m_sessionLive || m_escSwallowed;
-    swallow.optionSpace = m_holdMode && m_key == DictationKey::optionSpace && !(yieldToAsk && yieldToAsk());
+    swallow.altSpace = m_holdMode && m_key == DictationKey::altSpace && !(yieldToAsk && yieldToAsk());
     m_tap->setSwallow(swallow);
 }
 
@@ -232,7 +232,7 @@ bool KeySensor::handle(const RawKeyEvent &event)
         return true; // our own posted keys pass unread
     switch (event.type) {
     case EventType::LeftMouseDown:
-        if (m_held && (m_key == DictationKey::leftOption || m_key == DictationKey::leftCommand))
+        if (m_held && (m_key == DictationKey::leftAlt || m_key == DictationKey::leftSuper))
             send(SensorSignal::interrupt());
         if (m_watchingTyping)
             send(SensorSignal::userTouched());
@@ -253,7 +253,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
             send(SensorSignal::escape());
             return false;
         }
-    } else if (m_key == DictationKey::optionSpace && event.keyCode == KeyCode::space && (event.flags & Flag::option)) {
+    } else if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space && (event.flags & Flag::alt)) {
         if (m_held)
             return false; // auto-repeat of the chord
         if (yieldToAsk && yieldToAsk())
@@ -271,7 +271,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
 
 bool KeySensor::keyUp(const RawKeyEvent &event)
 {
-    if (m_key == DictationKey::optionSpace && event.keyCode == KeyCode::space) {
+    if (m_key == DictationKey::altSpace && event.keyCode == KeyCode::space) {
         // Releasing Space ends the chord even when option went first.
         if (!m_held)
             return true;
@@ -289,7 +289,7 @@ bool KeySensor::keyUp(const RawKeyEvent &event)
 
 bool KeySensor::modifierChanged(const RawKeyEvent &event)
 {
-    if (!m_key || *m_key == DictationKey::optionSpace)
+    if (!m_key || *m_key == DictationKey::altSpace)
         return true;
     const std::optional<bool> state = DictationKeys::holdState(*m_key, event);
     if (!state)

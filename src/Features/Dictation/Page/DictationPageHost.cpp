@@ -103,7 +103,7 @@ QString DictationPageHost::keyName() const
     // The card names the key that is armed: Alt+Space stands in for the
     // chosen key where keys can't be watched.
     if (!recording() && armed() == Armed::chord)
-        return DictationKeys::rawValue(DictationKey::optionSpace);
+        return DictationKeys::rawValue(DictationKey::altSpace);
     return m_deps.settings->dictationKeyName();
 }
 
@@ -153,7 +153,7 @@ QString DictationPageHost::readyLabel() const
     }
     switch (armed()) {
     case Armed::hold: return QStringLiteral("Ready");
-    case Armed::chord: return QStringLiteral("Press ") + DictationKeys::label(DictationKey::optionSpace);
+    case Armed::chord: return QStringLiteral("Press ") + DictationKeys::label(DictationKey::altSpace);
     case Armed::none: break;
     }
     return QStringLiteral("No key");

@@ -158,7 +158,7 @@ std::optional<QByteArray> DictationHistory::encode(const HistoryLine &line)
     appendText(out, "source", line.source);
     appendText(out, "correction", line.correction);
     appendText(out, "app", line.app);
-    appendText(out, "bundleId", line.bundleId);
+    appendText(out, "bundleId", line.appId);
     appendText(out, "windowTitle", line.windowTitle);
     appendText(out, "modeKey", line.modeKey);
     appendText(out, "language", line.language);
@@ -264,7 +264,7 @@ private:
         case 4: l.source = std::move(value); break;
         case 5: l.correction = std::move(value); break;
         case 6: l.app = std::move(value); break;
-        case 7: l.bundleId = std::move(value); break;
+        case 7: l.appId = std::move(value); break;
         case 8: l.windowTitle = std::move(value); break;
         case 9: l.modeKey = std::move(value); break;
         case 10: l.language = std::move(value); break;

@@ -114,7 +114,7 @@ QJsonObject TraceLine::toJson() const
     QJsonObject o;
     put(o, QStringLiteral("app"), app);
     put(o, QStringLiteral("appClass"), appClass);
-    put(o, QStringLiteral("bundleId"), bundleId);
+    put(o, QStringLiteral("bundleId"), appId);
     o.insert(QStringLiteral("clientKey"), clientKey);
     o.insert(QStringLiteral("cloudComplete"), cloudComplete);
     put(o, QStringLiteral("cloudOff"), cloudOff);
@@ -146,7 +146,7 @@ TraceLine TraceLine::fromJson(const QJsonObject &o)
     TraceLine l;
     l.app = optional<QString>(o, QStringLiteral("app"));
     l.appClass = optional<QString>(o, QStringLiteral("appClass"));
-    l.bundleId = optional<QString>(o, QStringLiteral("bundleId"));
+    l.appId = optional<QString>(o, QStringLiteral("bundleId"));
     l.clientKey = required<QString>(o, QStringLiteral("clientKey"));
     l.cloudComplete = required<bool>(o, QStringLiteral("cloudComplete"));
     l.cloudOff = optional<QString>(o, QStringLiteral("cloudOff"));

@@ -22,7 +22,7 @@ QString trueOrFalse(bool on) { return on ? QStringLiteral("true") : QStringLiter
 QString fields(const FocusTarget &target, const QString &how, const QString &verified, const QString &takeBack,
                qint64 elapsedMs)
 {
-    return QStringList{orUnknown(target.app.bundleId), target.appClass.rawValue(), rawValue(target.pane), how,
+    return QStringList{orUnknown(target.app.appId), target.appClass.rawValue(), rawValue(target.pane), how,
                        verified, takeBack, QString::number(elapsedMs)}
         .join(QStringLiteral(", "));
 }
@@ -102,7 +102,7 @@ QCoro::Task<QString> run(Seams seams, Platform::Clock &clock, DictationLog &log)
         auto signalsTask = seams.paneSignals(focused);
         signals_ = co_await std::move(signalsTask);
     }
-    log.append(signalsLine(focused.app.bundleId, signals_));
+    log.append(signalsLine(focused.app.appId, signals_));
 
     auto typing = seams.insert(sentence(), focused);
     const InsertResult result = co_await std::move(typing);

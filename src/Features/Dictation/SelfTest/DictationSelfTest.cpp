@@ -130,13 +130,13 @@ bool DictationSelfTest::postDictationKey(DictationKey key, bool down)
         return false;
     Platform::Keys::KeyPoster &keys = *m_deps.keys;
     switch (key) {
-    case DictationKey::fn: return false; // no key of the keyboard sends it
-    case DictationKey::rightOption: return postFirst(keys, {Keysym::altR, Keysym::isoLevel3Shift}, down);
-    case DictationKey::rightCommand: return postFirst(keys, {Keysym::superR}, down);
-    case DictationKey::leftOption: return postFirst(keys, {Keysym::altL}, down);
-    case DictationKey::leftCommand: return postFirst(keys, {Keysym::superL}, down);
+    case DictationKey::function: return false; // no key of the keyboard sends it
+    case DictationKey::rightAlt: return postFirst(keys, {Keysym::altR, Keysym::isoLevel3Shift}, down);
+    case DictationKey::rightSuper: return postFirst(keys, {Keysym::superR}, down);
+    case DictationKey::leftAlt: return postFirst(keys, {Keysym::altL}, down);
+    case DictationKey::leftSuper: return postFirst(keys, {Keysym::superL}, down);
     case DictationKey::rightControl: return postFirst(keys, {Keysym::controlR}, down);
-    case DictationKey::optionSpace:
+    case DictationKey::altSpace:
         // Alt held around Space, so both edges of Space carry it.
         if (down)
             return postFirst(keys, {Keysym::altL}, true) && postFirst(keys, {Keysym::space}, true);

@@ -357,9 +357,9 @@ QCoro::Task<bool> SelfTestScript::richDocument()
     co_await sleep(1500);
     m_probe = host.makeProbe();
     target = co_await m_probe->read();
-    check(QStringLiteral("TextEdit is the target"), target.app.bundleId == editorId,
+    check(QStringLiteral("TextEdit is the target"), target.app.appId == editorId,
           QStringLiteral("front=%1 class=%2 field=%3 readable=%4 settable=%5")
-              .arg(target.app.bundleId, describe(target.appClass), flag(target.hasField), flag(target.readable),
+              .arg(target.app.appId, describe(target.appClass), flag(target.hasField), flag(target.readable),
                    flag(target.rangeSettable)));
     co_return true;
 }

@@ -18,7 +18,7 @@ DictationAfterInsert::~DictationAfterInsert() = default;
 
 QCoro::Task<> DictationAfterInsert::run(SessionPtr s, FocusTarget target, QList<VoiceCommandAction> actions)
 {
-    if (!s->mode.rules.commands || AppClass::blocksActions(target.appClass, target.app.bundleId))
+    if (!s->mode.rules.commands || AppClass::blocksActions(target.appClass, target.app.appId))
         co_return;
     QPointer<DictationAfterInsert> self(this);
     for (const VoiceCommandAction action : actions) {

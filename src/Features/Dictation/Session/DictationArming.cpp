@@ -80,7 +80,7 @@ Hooks DictationArming::Deps::hooks() const
 DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionContext &context, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_machine(machine), m_context(context)
 {
-    Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.defaults && m_deps.settings && m_deps.dictionary
+    Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.settings && m_deps.dictionary
              && m_deps.widget);
     if (!m_deps.warmth) {
         m_ownWarmth = std::make_unique<ProcessWarmth>();
@@ -88,8 +88,6 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionCont
     }
     m_grantedKeys = std::make_unique<GrantedKeys>(*m_deps.keys, *m_deps.grants);
     m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock, nullptr, &m_context.log());
-    m_fnUsage = std::make_unique<FnKeyUsage>(m_deps.fnSystem, *m_deps.defaults, nullptr, &m_context.log());
-    m_fnUsage->refresh();
 }
 
 DictationArming::~DictationArming()
@@ -121,7 +119,6 @@ void DictationArming::arm()
     };
     const DictationKey key = m_deps.settings->dictationKey();
     armSensor(key);
-    holdOrReleaseFn(key);
     refreshHint();
 
     // The key watch: a new key re-arms the sensor; the owner re-prepares
@@ -137,7 +134,6 @@ void DictationArming::arm()
 void DictationArming::disarm()
 {
     disarmSensor();
-    m_fnUsage->release();
     for (const auto &c : m_keyWatch)
         QObject::disconnect(c);
     m_keyWatch.clear();
@@ -165,14 +161,6 @@ void DictationArming::disarmSensor()
     m_sensorArmed = false;
 }
 
-void DictationArming::holdOrReleaseFn(DictationKey key)
-{
-    if (key == DictationKey::fn)
-        m_fnUsage->hold(false);
-    else
-        m_fnUsage->release();
-}
-
 void DictationArming::refreshHint()
 {
     m_deps.widget->setHint(hint(m_deps.settings->dictationKey(), m_sensor->holdMode(), m_sensor->chordRegistered()));
@@ -186,10 +174,8 @@ void DictationArming::followSettings()
     if (key != m_watchedKey) {
         m_watchedKey = key;
         // A key the service switched off stays off until it says otherwise.
-        if (m_deps.dictionary->cache().enabled) {
+        if (m_deps.dictionary->cache().enabled)
             armSensor(key);
-            holdOrReleaseFn(key);
-        }
     }
     refreshHint();
     emit keySettingChanged();
@@ -199,8 +185,8 @@ QString DictationArming::hint(DictationKey key, bool holdMode, bool chordOk)
 {
     if (!holdMode && !chordOk)
         return noKeysText();
-    if (key == DictationKey::optionSpace || !holdMode)
-        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(DictationKey::optionSpace));
+    if (key == DictationKey::altSpace || !holdMode)
+        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(DictationKey::altSpace));
     return QStringLiteral("Hold %1 to dictate").arg(DictationKeys::label(key));
 }
 
@@ -254,14 +240,12 @@ void DictationArming::applyEnabled(bool enabled)
     const DictationKey key = m_deps.settings->dictationKey();
     if (!enabled) {
         disarmSensor();
-        m_fnUsage->release();
         return;
     }
     if (!m_armed)
         return; // signed out meanwhile: arm() arms the key
     if (!m_sensorArmed)
         armSensor(key);
-    holdOrReleaseFn(key);
 }
 
 // MARK: key signals and the hold timer
@@ -309,7 +293,7 @@ void DictationArming::keyDown()
     const GestureMachine::Phase before = m_machine.phase;
     m_machine.handsFreeEnabled = m_deps.settings->handsFree();
     const DictationKey key = m_deps.settings->dictationKey();
-    m_machine.holdGuardMs = key == DictationKey::leftOption || key == DictationKey::leftCommand ? 200 : 0;
+    m_machine.holdGuardMs = key == DictationKey::leftAlt || key == DictationKey::leftSuper ? 200 : 0;
     run(m_machine.down(m_deps.clock->uptimeMs()));
     // A key without a hold guard answers at once. A guarded key (Alt, Ctrl
     // on the left: half of many combinations) shows nothing until its

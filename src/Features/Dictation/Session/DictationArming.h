@@ -4,7 +4,6 @@
 #include "Core/Async/Tasks.h"
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Keys/DictationKey.h"
-#include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
 
 #include <QCoro/QCoroTask>
@@ -36,8 +35,7 @@ class KeySource;
 
 /// Gesture and arming. While armed it keeps the key sensor listening for
 /// the chosen key, follows the key and language settings and the
-/// global-keys grant, holds fn's own action while fn dictates and obeys the
-/// service's dictation switch. It turns the sensor's signals into gesture
+/// global-keys grant and obeys the service's dictation switch. It turns the sensor's signals into gesture
 /// outputs through the session's gesture machine and its hold timer, and
 /// tells the controller which stage to run through `output`. Main thread
 /// only; built by the controller, which outlives it.
@@ -53,9 +51,6 @@ public:
         Permissions *grants = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;
-        /// Where fn's own action is remembered while held.
-        Platform::UserDefaults *defaults = nullptr;
-        FnKeyUsage::System fnSystem = FnKeyUsage::System::live();
         /// When the last request to the API host went out; none: this
         /// process's own record.
         WarmthSource *warmth = nullptr;
@@ -80,12 +75,11 @@ public:
 
     bool armed() const { return m_armed; }
     KeySensor *sensor() const { return m_sensor.get(); }
-    FnKeyUsage *fnUsage() const { return m_fnUsage.get(); }
 
     /// Arms the sensor for the chosen key and follows the settings and the
     /// grant until disarm(); does nothing when already armed.
     void arm();
-    /// Disarms the sensor, gives fn's action back and stops following.
+    /// Disarms the sensor and stops following.
     void disarm();
 
     /// A key sensor signal (the sensor calls it while armed).
@@ -95,8 +89,8 @@ public:
     void rest();
     /// Re-arms the sensor with the grant read again, and the hint with it.
     void rearm();
-    /// The service's dictation switch: off disarms the key and gives the fn
-    /// action back, on arms the key again (only while armed).
+    /// The service's dictation switch: off disarms the key, on arms it
+    /// again (only while armed).
     void applyEnabled(bool enabled);
 
     /// A press that took a held token and so sent nothing warms the
@@ -130,7 +124,6 @@ private:
     void armDeadline();
     void armSensor(DictationKey key);
     void disarmSensor();
-    void holdOrReleaseFn(DictationKey key);
     void refreshHint();
     void followSettings();
     void watchGrant();
@@ -145,7 +138,6 @@ private:
     SessionContext &m_context;
     std::unique_ptr<WarmthSource> m_ownWarmth;
     std::unique_ptr<KeySensor> m_sensor;
-    std::unique_ptr<FnKeyUsage> m_fnUsage;
     bool m_armed = false;
     // KeySensor keeps its key after disarm(), so whether it listens is kept
     // here: the service's switch must be able to tell "off" from "armed".

@@ -86,8 +86,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         arming.keys = m_deps.keys;
         arming.grants = m_permissions;
         arming.keyPickers = m_deps.keyPickers;
-        arming.defaults = m_deps.defaults;
-        arming.fnSystem = m_deps.fnSystem;
         arming.warmth = m_deps.warmth;
         arming.api = m_deps.api;
         arming.settings = m_settings;
@@ -390,10 +388,7 @@ void DictationController::onActivated()
     // Queued as its own main-thread step, as the notification's task is.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            m_preparing->refillToken();
-            m_arming->fnUsage()->refresh();
-        },
+        [this] { m_preparing->refillToken(); },
         Qt::QueuedConnection);
 }
 

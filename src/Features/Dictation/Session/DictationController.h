@@ -11,7 +11,6 @@
 #include "Features/Dictation/Insert/RichPaste.h"
 #include "Features/Dictation/Foundation/Romanizer.h"
 #include "Features/Dictation/Keys/DictationKey.h"
-#include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
 #include "Features/Dictation/Circle/CircleDetector.h"
 #include "Core/Async/Stream.h"
@@ -61,7 +60,7 @@
 namespace Velto {
 
 class AskStore;
-class AXWake;
+class AccessibilityWake;
 class DictationDictionary;
 class DictationLearned;
 class DictationMic;
@@ -146,7 +145,6 @@ public:
         Platform::MicPermission *mic = nullptr;
         /// Opens the desktop's settings panels; empty for the real ones.
         Permissions::Opener opener;
-        FnKeyUsage::System fnSystem = FnKeyUsage::System::live();
         /// When the last request to the API host went out, on the same clock
         /// as `clock->uptimeMs()`; none: this process's own record.
         WarmthSource *warmth = nullptr;
@@ -165,7 +163,7 @@ public:
         FocusProbe *probe = nullptr;
         FocusReader *focus = nullptr;
         /// Put to rest three minutes after each session.
-        AXWake *wake = nullptr;
+        AccessibilityWake *wake = nullptr;
         /// Its preflight is the screen-recording permission.
         Platform::ScreenGrabber *grabber = nullptr;
         /// Tells the language of the words.
@@ -244,7 +242,6 @@ public:
     bool armed() const { return m_arming && m_arming->armed(); }
     DictationWidget *widget() const { return m_widget; }
     KeySensor *sensor() const { return m_sensor; }
-    FnKeyUsage *fnUsage() const { return m_arming->fnUsage(); }
     DictationDictionary *dictionary() const { return m_dictionary.get(); }
     DictationHistory *history() const { return m_history.get(); }
     DictationTrace *trace() const { return m_trace.get(); }
@@ -273,8 +270,8 @@ public:
     /// Tells the service about this computer, its grants and settings, and
     /// applies its answer. Nothing is sent while signed out.
     QCoro::Task<> registerDevice();
-    /// The service's dictation switch: off disarms the key and gives the fn
-    /// action back, on arms the key again.
+    /// The service's dictation switch: off disarms the key, on arms it
+    /// again.
     void applyEnabled(bool enabled) { m_arming->applyEnabled(enabled); }
 
     /// The HUD's island buttons: the error action re-reads the grant; the

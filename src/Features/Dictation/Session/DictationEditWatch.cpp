@@ -182,19 +182,19 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
         return;
     }
     const QDateTime now = m_deps.clock->now();
-    const QString bundleId = target.app.bundleId;
+    const QString appId = target.app.appId;
 
     // Style.
     {
         LearnedCache copy = m_deps.learned->cache();
-        const auto reading = StyleMemory::observe(bundleId, typed, kept);
+        const auto reading = StyleMemory::observe(appId, typed, kept);
         if (const auto refusal = copy.style.record(reading, true, now)) {
             say(m_owner.log(), key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
         } else {
             copy.style.prune(now);
             m_deps.learned->setCache(std::move(copy));
             m_deps.learned->save();
-            say(m_owner.log(), key, QStringLiteral("learn register: kept for ") + bundleId);
+            say(m_owner.log(), key, QStringLiteral("learn register: kept for ") + appId);
         }
     }
 
@@ -202,7 +202,7 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
     const QString typedForm = comparable(typed);
     if (!typedForm.isEmpty() && !Inserter::normalise(kept).contains(typedForm)) {
         if (const auto letters = OutputRules::lettersChanged(typed, kept, target.before)) {
-            const Destination destination{bundleId, target.app.name, OutputRules::host(target.url)};
+            const Destination destination{appId, target.app.name, OutputRules::host(target.url)};
             if (m_deps.settings && m_deps.settings->rules())
                 m_deps.settings->rules()->vote(*letters, destination);
             const bool native = *letters == DictationLanguages::Writing::native;

@@ -15,8 +15,11 @@
 #include "Features/Dictation/Session/LandingRules.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Platform/Accessibility/Accessibility.h"
 
 namespace Velto {
+
+namespace Roles = Platform::Accessibility::Roles;
 
 namespace {
 
@@ -76,9 +79,9 @@ QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std
     if (markupOn) {
         doc = FormatDoc::parse(text);
         if (needsRendering(doc)) {
-            const QString bundleId = s.target ? s.target->app.bundleId : QString();
+            const QString appId = s.target ? s.target->app.appId : QString();
             const std::optional<QUrl> url = s.target ? s.target->url : std::nullopt;
-            const MarkupSyntax syntax = Surfaces::markup(s.surface, bundleId, url);
+            const MarkupSyntax syntax = Surfaces::markup(s.surface, appId, url);
             const SurfaceRenderer::Rendered rendered = SurfaceRenderer::rendered(doc, s.surface, syntax);
             out = rendered.text;
             wantsRich = rendered.plan.wantsRich;
@@ -117,7 +120,7 @@ std::optional<PolishContext> DictationLanding::context(const SessionRecord &s, c
     if (!s.target)
         return std::nullopt;
     const FocusTarget &t = *s.target;
-    if (t.secure || t.role == QLatin1String("AXSecureTextField"))
+    if (t.secure || t.role == Roles::passwordText)
         return std::nullopt;
     PolishContext c;
     const QString app = leftChars(t.app.name, 80);

@@ -61,7 +61,7 @@ FormatContext DictationFormatting::formatContext(const SessionRecord &s, FormatP
     c.surface = s.surface;
     c.screenTerms = s.screenTerms;
     c.spellings = m_deps.learned->spellings();
-    c.register_ = m_deps.learned->style(target.app.bundleId, m_deps.clock->now());
+    c.register_ = m_deps.learned->style(target.app.appId, m_deps.clock->now());
     c.selection = languageChoice(s);
     c.preferences = DictationLanguages::preferences(*c.selection);
     c.keepScratch = pass == FormatPass::final && m_owner.cloudPass() && m_owner.polished(s);
@@ -71,13 +71,13 @@ FormatContext DictationFormatting::formatContext(const SessionRecord &s, FormatP
 bool DictationFormatting::sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last,
                                         double now)
 {
-    if (target.secure || AppClass::blocksActions(target.appClass, target.app.bundleId))
+    if (target.secure || AppClass::blocksActions(target.appClass, target.app.appId))
         return true;
     if (target.hasField && !target.fieldEmpty)
         return false;
     if (!last)
         return true;
-    const bool sameApp = last->pid == target.app.pid && last->bundleId == target.app.bundleId;
+    const bool sameApp = last->pid == target.app.pid && last->appId == target.app.appId;
     const double age = now - last->at;
     return !(sameApp && age >= 0 && age <= recentLandingS);
 }

@@ -76,7 +76,7 @@ FocusTarget DictationLanding::adopt(const FocusTarget &reported, SessionRecord &
 {
     if (s.target && s.target->app.pid != reported.app.pid)
         m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
-                                                          .arg(reported.app.bundleId, s.target->app.bundleId)));
+                                                          .arg(reported.app.appId, s.target->app.appId)));
     s.target = reported;
     return reported;
 }
@@ -91,7 +91,7 @@ void DictationLanding::noteLanded(SessionRecord &s, const QString &typed, const 
     s.insertVerified = landed.verified;
     s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
     s.landedAt = now;
-    m_owner.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.bundleId, SendPolicy::Landing::now()});
+    m_owner.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.appId, SendPolicy::Landing::now()});
     const SessionPtr current = m_owner.currentSession();
     if (current.get() && current.get() == &s)
         m_deps.editWatch->schedule(current, adopted);
@@ -113,7 +113,7 @@ void DictationLanding::appendHistory(const SessionRecord &s, const QString &kind
     line.correction = std::move(correction);
     if (s.target) {
         line.app = s.target->app.name;
-        line.bundleId = s.target->app.bundleId;
+        line.appId = s.target->app.appId;
         line.windowTitle = s.target->windowTitle;
     }
     line.modeKey = s.mode.key;
@@ -157,7 +157,7 @@ void DictationLanding::writeTrace(SessionRecord &s)
     line.cloudPass = m_owner.cloudPass();
     if (s.target) {
         line.app = s.target->app.name;
-        line.bundleId = s.target->app.bundleId;
+        line.appId = s.target->app.appId;
         line.appClass = s.target->appClass.rawValue();
         if (s.target->url)
             line.url = s.target->url->toString();
@@ -224,9 +224,9 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
         if (!live(self, s))
             co_return;
         s->target = read;
-        const std::optional<QString> bundleId =
-            read.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.bundleId);
-        s->mode = DictationModes::select(bundleId, DictationModes::merged(m_deps.dictionary->cache().modes));
+        const std::optional<QString> appId =
+            read.app.appId.isEmpty() ? std::nullopt : std::optional<QString>(read.app.appId);
+        s->mode = DictationModes::select(appId, DictationModes::merged(m_deps.dictionary->cache().modes));
         s->surface = LandingRules::surface(read);
         if (read.secure) {
             s->screenTerms.clear();

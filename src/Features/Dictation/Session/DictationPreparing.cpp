@@ -115,9 +115,9 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
         if (s->output && s->output->rule)
             self->m_owner.log().append(outputRuleLine(s->clientKey, *s->output->rule));
     }
-    const std::optional<QString> bundleId =
-        target.app.bundleId.isEmpty() ? std::nullopt : std::optional<QString>(target.app.bundleId);
-    s->mode = DictationModes::select(bundleId, DictationModes::merged(self->m_deps.dictionary->cache().modes));
+    const std::optional<QString> appId =
+        target.app.appId.isEmpty() ? std::nullopt : std::optional<QString>(target.app.appId);
+    s->mode = DictationModes::select(appId, DictationModes::merged(self->m_deps.dictionary->cache().modes));
     s->surface = Surfaces::surfaceOf(target);
     if (target.secure) {
         s->screenTerms.clear();

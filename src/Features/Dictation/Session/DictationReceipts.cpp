@@ -157,10 +157,10 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     m_pendingLetters.reset();
     if (m_deps.widget->asSaid() || target.secure)
         return;
-    Destination destination{target.app.bundleId, target.app.name, OutputRules::host(target.url)};
+    Destination destination{target.app.appId, target.app.name, OutputRules::host(target.url)};
     const QString name = destination.host              ? *destination.host
                          : !destination.appName.isEmpty() ? destination.appName
-                                                           : destination.bundleId;
+                                                           : destination.appId;
     Settings *settings = m_deps.settings;
     OutputRuleStore *rules = settings ? settings->rules() : nullptr;
     const std::optional<DictationLanguages::Writing> due = rules ? rules->offer(destination) : std::nullopt;

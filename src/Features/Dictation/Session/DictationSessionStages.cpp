@@ -4,7 +4,7 @@
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Dictation/Session/StageText.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"

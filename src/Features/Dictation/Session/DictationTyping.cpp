@@ -1,6 +1,6 @@
 #include "Features/Dictation/Session/DictationTyping.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Insert/Inserter.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
@@ -14,7 +14,7 @@ DictationTyping::DictationTyping(Platform::Keys::KeyPoster &keys, Platform::Cloc
                                  Platform::Clock *restClock)
     : m_keys(keys), m_desktop(std::make_unique<Platform::Accessibility::AtspiDesktop>()),
       m_switches(std::make_unique<Platform::Accessibility::StatusSwitches>()),
-      m_wake(std::make_unique<AXWake>(*m_switches, restClock ? *restClock : clock, m_desktop->ownPid())),
+      m_wake(std::make_unique<AccessibilityWake>(*m_switches, restClock ? *restClock : clock, m_desktop->ownPid())),
       m_probe(std::make_unique<FocusProbe>(*m_desktop, m_wake.get())),
       m_writer(std::make_unique<Platform::Accessibility::AtspiWriter>()),
       m_own(std::make_unique<Platform::Accessibility::OwnWriter>()),

@@ -8,7 +8,7 @@
 
 namespace Velto {
 
-class AXWake;
+class AccessibilityWake;
 class DictationLog;
 class FocusProbe;
 class Inserter;
@@ -55,7 +55,7 @@ public:
 
     FocusProbe *probe() const { return m_probe.get(); }
     Inserter *inserter() const { return m_inserter.get(); }
-    AXWake *wake() const { return m_wake.get(); }
+    AccessibilityWake *wake() const { return m_wake.get(); }
     Platform::Clipboard &clipboard() const { return *m_clipboard; }
     /// Another probe on the same desktop and wake (the self-test's own).
     std::unique_ptr<FocusProbe> makeProbe() const;
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<Platform::Accessibility::AtspiDesktop> m_desktop;
     // The switches outlive the wake, which puts them back as it goes.
     std::unique_ptr<Platform::Accessibility::A11ySwitches> m_switches;
-    std::unique_ptr<AXWake> m_wake;
+    std::unique_ptr<AccessibilityWake> m_wake;
     std::unique_ptr<FocusProbe> m_probe;
     std::unique_ptr<Platform::Accessibility::AtspiWriter> m_writer;
     std::unique_ptr<Platform::Accessibility::OwnWriter> m_own;

@@ -17,7 +17,7 @@ public:
     {
         if (!m_settings)
             return std::nullopt;
-        const Destination destination{target.app.bundleId, target.app.name, OutputRules::host(target.url)};
+        const Destination destination{target.app.appId, target.app.name, OutputRules::host(target.url)};
         const QList<OutputRule> rules = m_settings->rules() ? m_settings->rules()->rules() : QList<OutputRule>();
         const OutputChoice choice =
             OutputRules::choice(destination, rules, m_settings->dictationWriting(),

@@ -5,6 +5,7 @@
 // because QStringLiteral inside coroutine bodies does not mix with GCC 12.
 
 #include "Features/Dictation/Foundation/DictationTypes.h"
+#include "Platform/Accessibility/Accessibility.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace Velto::StageText {
+
+namespace Roles = Platform::Accessibility::Roles;
 
 /// One line of the dictation log about a session.
 inline QString sessionLine(const QString &clientKey, const QString &rest)
@@ -36,7 +39,7 @@ inline QString correctionFor(NotTypedReason reason)
 }
 
 /// The role of a password field, where nothing is read or compared.
-inline QString secureRole() { return QStringLiteral("AXSecureTextField"); }
+inline QString secureRole() { return QString(Roles::passwordText); }
 
 /// The value of a future that may end without one (its producer was
 /// dropped or cancelled): reading a missing result is undefined.

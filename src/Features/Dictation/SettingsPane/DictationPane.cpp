@@ -68,10 +68,6 @@ DictationPane::DictationPane(Deps deps, QObject *parent)
                             &DictationStore::addErrorChanged})
             connect(st, signal, this, &DictationPane::wordsChanged);
     }
-    if (FnKeyUsage *fn = fnUsage()) {
-        connect(fn, &FnKeyUsage::currentChanged, this, &DictationPane::changed);
-        connect(fn, &FnKeyUsage::heldFromChanged, this, &DictationPane::changed);
-    }
 }
 
 DictationPane::~DictationPane()
@@ -144,11 +140,6 @@ QString DictationPane::wordsNote(bool loaded, qsizetype count)
     return count == 1 ? QStringLiteral("1 word") : QString::number(count) + QStringLiteral(" words");
 }
 
-bool DictationPane::fnNoteShows(FnKeyUsage::Usage current, std::optional<FnKeyUsage::Usage> heldFrom, DictationKey key)
-{
-    return key == DictationKey::fn && (heldFrom.has_value() || current != FnKeyUsage::Usage::nothing);
-}
-
 QString DictationPane::lettersText(std::optional<Writing> letters, Writing writing)
 {
     return letters.value_or(writing) == Writing::native ? QStringLiteral("Hindi") : QStringLiteral("English");
@@ -182,10 +173,10 @@ QList<DictationPane::AppChoice> DictationPane::addable(const QList<Platform::App
 {
     QList<AppChoice> out;
     for (const Platform::Apps::RunningApp &app : running) {
-        if (!app.regular || !app.bundleId || app.bundleId->isEmpty() || *app.bundleId == own
-            || existing.contains(*app.bundleId))
+        if (!app.regular || !app.appId || app.appId->isEmpty() || *app.appId == own
+            || existing.contains(*app.appId))
             continue;
-        out << AppChoice{*app.bundleId, app.name && !app.name->isEmpty() ? *app.name : *app.bundleId};
+        out << AppChoice{*app.appId, app.name && !app.name->isEmpty() ? *app.name : *app.appId};
     }
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -270,8 +261,6 @@ Settings *DictationPane::settings() const { return m_deps.settings; }
 
 DictationStore *DictationPane::store() const { return m_deps.store; }
 
-FnKeyUsage *DictationPane::fnUsage() const { return m_deps.fnUsage; }
-
 namespace {
 // Which key is armed: the chosen one (hold), Alt+Space in its place, or none.
 enum class Armed { hold, chord, none };
@@ -289,7 +278,7 @@ QString DictationPane::keyName() const
     // The row names the key that is armed: Alt+Space stands in for the
     // chosen key where keys can't be watched.
     if (!recording() && paneArmed(m_deps) == Armed::chord)
-        return DictationKeys::rawValue(DictationKey::optionSpace);
+        return DictationKeys::rawValue(DictationKey::altSpace);
     return settings() ? settings()->dictationKeyName() : QString();
 }
 
@@ -317,34 +306,6 @@ QString DictationPane::keyNote() const
 QString DictationPane::keyButton() const
 {
     return recording() ? QStringLiteral("Cancel") : QStringLiteral("Change");
-}
-
-bool DictationPane::fnNoteShows() const
-{
-    const FnKeyUsage *fn = fnUsage();
-    return fn && settings() && fnNoteShows(fn->current(), fn->heldFrom(), settings()->dictationKey());
-}
-
-QString DictationPane::fnNoteText() const
-{
-    const FnKeyUsage *fn = fnUsage();
-    if (!fn)
-        return {};
-    if (fn->heldFrom())
-        return QStringLiteral("The system's own use of fn is off while fn dictates.");
-    switch (fn->current()) {
-    case FnKeyUsage::Usage::inputSource: return QStringLiteral("The system uses fn to switch the input source.");
-    case FnKeyUsage::Usage::emoji: return QStringLiteral("The system uses fn for emoji.");
-    case FnKeyUsage::Usage::appleDictation: return QStringLiteral("The system uses fn for its own dictation.");
-    case FnKeyUsage::Usage::nothing: break;
-    }
-    return {};
-}
-
-bool DictationPane::fnCanTurnOff() const
-{
-    const FnKeyUsage *fn = fnUsage();
-    return fn && fn->canWrite() && !fn->heldFrom() && fn->current() != FnKeyUsage::Usage::nothing;
 }
 
 QStringList DictationPane::languageOptions()
@@ -523,20 +484,6 @@ void DictationPane::leave()
     }
 }
 
-void DictationPane::fnTurnOff()
-{
-    if (FnKeyUsage *fn = fnUsage())
-        fn->hold(true);
-}
-
-void DictationPane::fnUseRightAlt()
-{
-    if (Settings *s = settings())
-        s->setDictationKey(DictationKey::rightOption);
-}
-
-void DictationPane::fnKeyboardSettings() { DictationKeys::openKeyboardSettings(); }
-
 void DictationPane::pickLanguage(const QString &text)
 {
     if (Settings *s = settings())
@@ -583,7 +530,7 @@ QVariantList DictationPane::appChoices() const
     for (const OutputRule &rule : s->rules()->rules())
         existing.insert(rule.key);
     QVariantList out;
-    for (const AppChoice &choice : addable(running->running(), Platform::Apps::ownBundleId(), existing))
+    for (const AppChoice &choice : addable(running->running(), Platform::Apps::ownAppId(), existing))
         out << QVariantMap{{QStringLiteral("key"), choice.key}, {QStringLiteral("name"), choice.name}};
     return out;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
-#include "Features/Dictation/Keys/FnKeyUsage.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/DictationAccountRecords.h"
@@ -49,9 +48,6 @@ class DictationPane : public QObject {
     Q_PROPERTY(QString keyNote READ keyNote NOTIFY changed)
     /// "Cancel" while the picker listens, else "Change".
     Q_PROPERTY(QString keyButton READ keyButton NOTIFY changed)
-    Q_PROPERTY(bool fnNoteShows READ fnNoteShows NOTIFY changed)
-    Q_PROPERTY(QString fnNoteText READ fnNoteText NOTIFY changed)
-    Q_PROPERTY(bool fnCanTurnOff READ fnCanTurnOff NOTIFY changed)
     Q_PROPERTY(QStringList languageOptions READ languageOptions CONSTANT)
     Q_PROPERTY(QString languageText READ languageText NOTIFY changed)
     Q_PROPERTY(QString languageNote READ languageNote NOTIFY changed)
@@ -99,7 +95,6 @@ public:
         Settings *settings = nullptr;
         /// The words the service knows.
         DictationStore *store = nullptr;
-        FnKeyUsage *fnUsage = nullptr;
         /// Why the draft engine is unavailable (none while it is); its
         /// changes come through `changed`, which the app connects.
         std::function<std::optional<QString>()> draftNote;
@@ -142,8 +137,6 @@ public:
     static DictationLanguages::Letters arabicFrom(const QString &text);
     /// "Names it gets wrong" until the first load brings a word, then "1 word", "<n> words".
     static QString wordsNote(bool loaded, qsizetype count);
-    /// True only for the fn key while the system uses fn or dictation holds that use.
-    static bool fnNoteShows(FnKeyUsage::Usage current, std::optional<FnKeyUsage::Usage> heldFrom, DictationKey key);
     /// A rule's letters: its own, else the default writing.
     static QString lettersText(std::optional<Writing> letters, Writing writing);
     /// Native for "Hindi", Latin for anything else.
@@ -184,9 +177,6 @@ public:
     QString keyTitle() const;
     QString keyNote() const;
     QString keyButton() const;
-    bool fnNoteShows() const;
-    QString fnNoteText() const;
-    bool fnCanTurnOff() const;
     static QStringList languageOptions();
     QString languageText() const;
     QString languageNote() const;
@@ -223,9 +213,6 @@ public:
     /// The pane leaves the screen: a listening picker stops and the words'
     /// editing closes with what was typed, so it shows afresh next time.
     Q_INVOKABLE void leave();
-    Q_INVOKABLE void fnTurnOff();
-    Q_INVOKABLE void fnUseRightAlt();
-    Q_INVOKABLE void fnKeyboardSettings();
     Q_INVOKABLE void pickLanguage(const QString &text);
     Q_INVOKABLE void pickArabic(const QString &text);
     Q_INVOKABLE void pickOutput(const QString &text);
@@ -253,7 +240,6 @@ signals:
 private:
     Settings *settings() const;
     DictationStore *store() const;
-    FnKeyUsage *fnUsage() const;
     void setAdding(bool adding);
 
     Deps m_deps;

@@ -24,12 +24,6 @@ Column {
 
     SettingsGroup {
         KeyRow { objectName: "keyRow"; pane: root.pane }
-        FnNote {
-            objectName: "fnNote"
-            visible: root.pane ? root.pane.fnNoteShows : false
-            height: visible ? implicitHeight : 0
-            pane: root.pane
-        }
         RowDivider {}
         SettingsToggle {
             objectName: "handsFreeRow"

@@ -111,7 +111,7 @@ QVariantList MeetingsPane::watched() const
     for (const MeetingCatalog::Watched &entry : MeetingCatalog::watched()) {
         // A call application with no Linux client can't be watched here;
         // a service met only in the browser always can.
-        if (entry.bundleID && Platform::Apps::linuxIdsFor(*entry.bundleID).isEmpty())
+        if (entry.appId && Platform::Apps::linuxIdsFor(*entry.appId).isEmpty())
             continue;
         out << QVariantMap{{QStringLiteral("id"), entry.id()},
                            {QStringLiteral("name"), watchedName(entry.platform)},

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Focus/FakeDesktopPids.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Platform/Sim/FakeClock.h"
@@ -57,7 +57,7 @@ protected:
     FakeDesktop desktop;
     Platform::Sim::FakeA11ySwitches switches;
     Platform::Sim::FakeClock clock;
-    AXWake wake{switches, clock, ownPid};
+    AccessibilityWake wake{switches, clock, ownPid};
     FocusProbe probe{desktop, &wake};
 };
 

@@ -40,8 +40,8 @@ TEST(Surfaces, PropertiesAndDefaultMarkupOfEverySurface)
     }
     EXPECT_EQ(markupSyntaxFromRaw(QStringLiteral("markdown")), MarkupSyntax::markdown);
     EXPECT_EQ(markupSyntaxFromRaw(QStringLiteral("Markdown")), std::nullopt);
-    EXPECT_EQ(Surfaces::byBundle().size(), 26);
-    EXPECT_EQ(Surfaces::syntaxByBundle().size(), 4);
+    EXPECT_EQ(Surfaces::byAppId().size(), 26);
+    EXPECT_EQ(Surfaces::syntaxByAppId().size(), 4);
 }
 
 TEST(Surfaces, HostsMatchExactlyOrAsSubDomains)

@@ -33,7 +33,7 @@ struct Rig : Testing::DesktopRig {
     {
         FormatContext context;
         context.pass = FormatPass::final;
-        context.mode = DictationModes::select(target.app.bundleId, DictationMode::seeded());
+        context.mode = DictationModes::select(target.app.appId, DictationMode::seeded());
         context.language = QStringLiteral("en");
         context.commands = DictationCommands::inForce({});
         DictationFormatter::fitToTarget(context, target);

@@ -7,8 +7,8 @@ using namespace Velto;
 
 namespace {
 struct KnownRow {
-    const char *bundleId;
-    std::optional<QString> bundlePath;
+    const char *appId;
+    std::optional<QString> appPath;
     std::optional<AppClass> expected;
 };
 } // namespace
@@ -37,8 +37,8 @@ TEST(AppClass, KnownFollowsTableThenPrefixThenWrapper)
         {"org.tabby", std::nullopt, AppClass::terminal},
     };
     for (const KnownRow &row : rows)
-        EXPECT_EQ(AppClass::known(QString::fromLatin1(row.bundleId), row.bundlePath), row.expected) << row.bundleId;
-    EXPECT_EQ(AppClass::known(Platform::Apps::ownBundleId()), AppClass::velto);
+        EXPECT_EQ(AppClass::known(QString::fromLatin1(row.appId), row.appPath), row.expected) << row.appId;
+    EXPECT_EQ(AppClass::known(Platform::Apps::ownAppId()), AppClass::velto);
 }
 
 TEST(AppClass, QuestionsOfAClass)
@@ -63,7 +63,7 @@ TEST(AppClass, QuestionsOfAClass)
     EXPECT_EQ(AppClass::fromRawValue(QStringLiteral("Unknown")), std::nullopt);
 }
 
-TEST(AppAliases, LinuxIdentitiesMapToBundleIdentifiers)
+TEST(AppAliases, LinuxIdentitiesMapToApplicationIds)
 {
     const std::pair<const char *, const char *> rows[] = {
         // Desktop-file ids, with and without the suffix.
@@ -104,15 +104,15 @@ TEST(AppAliases, LinuxIdentitiesMapToBundleIdentifiers)
         {"  warp-terminal ", "dev.warp.Warp-Stable"},
         {"velto", "com.velto.Velto"},
     };
-    for (const auto &[linuxId, bundleId] : rows)
-        EXPECT_EQ(Platform::Apps::bundleIdFor(QString::fromLatin1(linuxId)), QString::fromLatin1(bundleId)) << linuxId;
+    for (const auto &[linuxId, appId] : rows)
+        EXPECT_EQ(Platform::Apps::appIdFor(QString::fromLatin1(linuxId)), QString::fromLatin1(appId)) << linuxId;
 
     for (const char *unknown : {"firefox", "", "jetbrains-", "org.example.Thing", "/usr/bin/"})
-        EXPECT_EQ(Platform::Apps::bundleIdFor(QString::fromLatin1(unknown)), std::nullopt) << unknown;
+        EXPECT_EQ(Platform::Apps::appIdFor(QString::fromLatin1(unknown)), std::nullopt) << unknown;
 
-    EXPECT_EQ(Platform::Apps::bundleIdFor(Platform::Apps::ownBundleId() + QStringLiteral(".desktop")),
-              Platform::Apps::ownBundleId());
-    EXPECT_EQ(Platform::Apps::bundleIdFor(QStringList{QStringLiteral("firefox"), QStringLiteral("Navigator"),
+    EXPECT_EQ(Platform::Apps::appIdFor(Platform::Apps::ownAppId() + QStringLiteral(".desktop")),
+              Platform::Apps::ownAppId());
+    EXPECT_EQ(Platform::Apps::appIdFor(QStringList{QStringLiteral("firefox"), QStringLiteral("Navigator"),
                                                       QStringLiteral("kitty")}),
               QStringLiteral("net.kovidgoyal.kitty"));
 }
@@ -125,8 +125,8 @@ TEST(AppAliases, EveryAliasLandsOnAClassifiedOrBoundApplication)
                              "tabby", "wezterm", "warp", "libreoffice-calc", "libreoffice-impress", "obsidian",
                              "github-desktop", "jetbrains-studio"};
     for (const char *id : samples) {
-        const auto bundleId = Platform::Apps::bundleIdFor(QString::fromLatin1(id));
-        ASSERT_TRUE(bundleId) << id;
-        EXPECT_TRUE(AppClass::known(*bundleId).has_value()) << id;
+        const auto appId = Platform::Apps::appIdFor(QString::fromLatin1(id));
+        ASSERT_TRUE(appId) << id;
+        EXPECT_TRUE(AppClass::known(*appId).has_value()) << id;
     }
 }

@@ -159,8 +159,8 @@ TEST(DictationModes, SelectPrefersExactThenPrefixThenFallback)
         {QString(), "default"},
         {std::nullopt, "default"},
     };
-    for (const auto &[bundleId, key] : rows)
-        EXPECT_EQ(DictationModes::select(bundleId, seeded).key, QLatin1String(key)) << bundleId.value_or("(none)").toStdString();
+    for (const auto &[appId, key] : rows)
+        EXPECT_EQ(DictationModes::select(appId, seeded).key, QLatin1String(key)) << appId.value_or("(none)").toStdString();
 
     // An exact binding later in the list beats a prefix binding earlier.
     const QList<DictationMode> modes{sent(R"({"key":"wide","bindings":["com.acme."]})"),

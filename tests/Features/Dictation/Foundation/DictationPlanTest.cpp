@@ -7,7 +7,7 @@
 using namespace Velto;
 
 namespace {
-FocusTarget readFrom(const AXElement &element)
+FocusTarget readFrom(const AccessibleElement &element)
 {
     FocusTarget t;
     t.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("com.apple.TextEdit"), 900};
@@ -26,16 +26,16 @@ FocusTarget readFrom(const AXElement &element)
 TEST(FocusTarget, EqualityFollowsTheElementNotTheHolder)
 {
     // Two reads of one unchanged field each hold their own handle.
-    const AXElement::Ref ref{QStringLiteral(":1.42"), QStringLiteral("/org/a11y/atspi/accessible/17")};
-    const FocusTarget first = readFrom(AXElement(ref));
-    const FocusTarget second = readFrom(AXElement(ref));
+    const AccessibleElement::Ref ref{QStringLiteral(":1.42"), QStringLiteral("/org/a11y/atspi/accessible/17")};
+    const FocusTarget first = readFrom(AccessibleElement(ref));
+    const FocusTarget second = readFrom(AccessibleElement(ref));
     EXPECT_EQ(first, second);
 
     FocusTarget moved = second;
     moved.setSurroundings(QStringLiteral("Dear Ana"), QStringLiteral(", thanks"));
     EXPECT_NE(first, moved);
 
-    FocusTarget otherElement = readFrom(AXElement({ref.busName, QStringLiteral("/org/a11y/atspi/accessible/18")}));
+    FocusTarget otherElement = readFrom(AccessibleElement({ref.busName, QStringLiteral("/org/a11y/atspi/accessible/18")}));
     EXPECT_NE(first, otherElement);
 
     FocusTarget noElement = first;

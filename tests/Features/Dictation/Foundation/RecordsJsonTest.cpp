@@ -23,7 +23,7 @@ HistoryLine inserted()
     line.source = QStringLiteral("cloud");
     line.correction = QStringLiteral("none");
     line.app = QStringLiteral("Slack");
-    line.bundleId = QStringLiteral("com.tinyspeck.slackmacgap");
+    line.appId = QStringLiteral("com.tinyspeck.slackmacgap");
     line.windowTitle = QStringLiteral("general");
     line.modeKey = QStringLiteral("chat");
     line.language = QStringLiteral("en");

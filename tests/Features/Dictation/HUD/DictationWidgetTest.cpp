@@ -32,7 +32,7 @@ TEST(DictationWidget, LingersAreFixedPerState)
 
 namespace {
 
-AppInfo app(const QString &name, const QString &bundleId, qint32 pid) { return AppInfo{name, bundleId, pid}; }
+AppInfo app(const QString &name, const QString &appId, qint32 pid) { return AppInfo{name, appId, pid}; }
 
 W done(const AppInfo &a = {}) { return W::Done{DoneInfo{a, 2, true, false, 0, false, QStringLiteral("hi there")}}; }
 

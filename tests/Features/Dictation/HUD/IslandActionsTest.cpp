@@ -169,7 +169,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
              ASSERT_EQ(rules.size(), rulesBefore + 1);
              EXPECT_EQ(rules.last().letters, DictationLanguages::Writing::native);
          }},
-        {"letters for an app without a name name its bundle id",
+        {"letters for an app without a name name its application id",
          [this, landed] {
              landed();
              controller->widget()->offerLetters({QStringLiteral("English letters"), std::nullopt});

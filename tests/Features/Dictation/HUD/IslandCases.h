@@ -23,7 +23,6 @@ inline IslandInput input(WidgetState state)
 {
     IslandInput in;
     in.state = std::move(state);
-    in.hint = QStringLiteral("Hold Alt to dictate");
     in.now = now;
     return in;
 }

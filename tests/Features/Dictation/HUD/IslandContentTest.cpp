@@ -60,8 +60,6 @@ TEST(IslandContent, EveryStateRow)
     using T = IslandTextStyle;
     using R = IslandTrailing;
     using G = IslandGlow;
-    auto peek = input(W::Idle{});
-    peek.peek = true;
     auto finishing = input(W::Finishing{notes, 2});
     finishing.lastLiveText = QStringLiteral("last words");
     finishing.waitLabel = QStringLiteral("Polishing");
@@ -91,7 +89,6 @@ TEST(IslandContent, EveryStateRow)
     }()});
     const IslandAction stop{QStringLiteral("Stop"), IslandActionKind::stop};
     const std::vector<Row> rows = {
-        {"idle peek", peek, S::peek, {}, QStringLiteral("Hold Alt to dictate"), T::dim, R::none, G::breathe, false},
         {"idle", input(W::Idle{}), S::sliver, {}, {}, T::live, R::none, G::breathe, false},
         {"armed", input(W::Armed{notes}), S::open, M::waiting, QStringLiteral("Listening"), T::dim, R::wave, G::level,
          true, {}, {}, {}, notesDest},
@@ -264,34 +261,26 @@ TEST(IslandLayout, MeasureAndChrome)
     EXPECT_EQ(layout.chrome(error), 12 + (30 + 28) + 2 * 9 + 32);
 }
 
-TEST(IslandLayout, SizesWithAndWithoutNotch)
+TEST(IslandLayout, Sizes)
 {
     const auto layout = fixedLayout();
-    const QSizeF notch(200, 32);
     auto shaped = [](IslandShape s) {
         IslandContent c;
         c.shape = s;
         c.text = QString(50, QLatin1Char('w'));
         return c;
     };
-    for (auto s : {IslandShape::hidden, IslandShape::sliver, IslandShape::peek})
-        EXPECT_EQ(layout.size(shaped(s), std::nullopt), QSizeF(240, 40));
-    EXPECT_EQ(layout.size(shaped(IslandShape::hidden), notch), QSizeF(0, 0));
-    EXPECT_EQ(layout.size(shaped(IslandShape::sliver), notch), QSizeF(198, 35));
-    EXPECT_EQ(layout.size(shaped(IslandShape::sliver), QSizeF(1, 32)), QSizeF(0, 35));
-    EXPECT_EQ(layout.size(shaped(IslandShape::peek), notch), QSizeF(340, 54));
+    for (auto s : {IslandShape::hidden, IslandShape::sliver})
+        EXPECT_EQ(layout.size(shaped(s)), QSizeF(240, 40));
 
     auto empty = IslandContent::make(input(W::Empty{}));
     // chrome 12 + 9 + 32 + 27 = 80, text 13 chars = 78: below the floor.
-    EXPECT_EQ(layout.size(empty, std::nullopt), QSizeF(240, 40));
-    EXPECT_EQ(layout.size(empty, notch), QSizeF(320, 72));
+    EXPECT_EQ(layout.size(empty), QSizeF(240, 40));
     auto wide = IslandContent::make(input(W::Listening{listening(QString(200, QLatin1Char('w')))}));
     EXPECT_EQ(layout.textWidth(wide), std::min(400.0, 560 - layout.chrome(wide)));
-    EXPECT_EQ(layout.size(wide, std::nullopt), QSizeF(560, 40));
-    EXPECT_EQ(layout.size(wide, notch), QSizeF(560, 72));
+    EXPECT_EQ(layout.size(wide), QSizeF(560, 40));
     auto detail = IslandContent::make(input(W::NotTyped{NotTypedReason::refused, 0}));
-    EXPECT_EQ(layout.size(detail, std::nullopt).height(), 56);
-    EXPECT_EQ(layout.size(detail, notch).height(), 88);
+    EXPECT_EQ(layout.size(detail).height(), 56);
 }
 
 TEST(IslandLevels, RollAtTheirPace)

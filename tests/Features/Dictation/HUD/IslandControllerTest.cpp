@@ -14,12 +14,12 @@ using W = WidgetState;
 namespace {
 
 /// Screens as a test scripts them; y up, the first screen's top at 1000.
-class ScriptedScreens final : public IslandScreens {
+class ScriptedScreens final : public Platform::IslandScreens {
 public:
-    QList<IslandScreen> list;
+    QList<Platform::IslandScreen> list;
     std::optional<int> main = 0;
     QPointF at{-5000, -5000};
-    QList<IslandScreen> screens() const override { return list; }
+    QList<Platform::IslandScreen> screens() const override { return list; }
     std::optional<int> mainIndex() const override
     {
         return list.isEmpty() ? std::nullopt : main;
@@ -29,23 +29,16 @@ public:
     {
         return QRectF(p.x(), 1000 - (p.y() + p.height()), p.width(), p.height()).toAlignedRect();
     }
-    void replace(QList<IslandScreen> screens)
+    void replace(QList<Platform::IslandScreen> screens)
     {
         list = std::move(screens);
         emit changed();
     }
 };
 
-IslandScreen plain(quint32 id, double x)
+Platform::IslandScreen plain(quint32 id, double x)
 {
-    return IslandScreen{QRectF(x, 0, 1600, 1000), 0, std::nullopt, std::nullopt, id};
-}
-
-/// A laptop screen with a 200 by 32 camera housing in the middle of its top.
-IslandScreen notched(quint32 id, double x)
-{
-    IslandScreen s{QRectF(x, 0, 1600, 1000), 32, QRectF(x, 968, 700, 32), QRectF(x + 900, 968, 700, 32), id};
-    return s;
+    return Platform::IslandScreen{QRectF(x, 0, 1600, 1000), id};
 }
 
 ListeningInfo live(QString text, std::optional<QString> command = std::nullopt)
@@ -83,21 +76,20 @@ protected:
 
 TEST_F(IslandControllerTest, IdleIslandSitsOnTheHomeScreen)
 {
-    screens.list = {plain(1, 0), notched(2, 1600)};
+    screens.list = {plain(1, 0), plain(2, 1600)};
+    screens.main = 1;
     start();
     ASSERT_EQ(panels.made.size(), 1);
-    EXPECT_TRUE(panel().shown);
     EXPECT_TRUE(panel().clickThrough);
-    // The notched screen is home: 32 + 90 high, centred on the housing (x 2400), top at the top.
-    EXPECT_EQ(panel().frame, QRect(2400 - 340, 0, 680, 122));
-    EXPECT_EQ(island->model()->notch(), QSizeF(200, 32));
+    // The main screen is home: 100 high, centred (x 2400), top at the top.
+    EXPECT_EQ(panel().frame, QRect(2400 - 340, 0, 680, 100));
     EXPECT_EQ(island->model()->content().shape, IslandShape::sliver);
+    // An idle island shows nothing: its panel is unmapped.
+    EXPECT_FALSE(panel().shown);
 
     screens.replace({plain(1, 0)});
     EXPECT_EQ(panel().frame, QRect(800 - 340, 0, 680, 100));
-    EXPECT_EQ(island->model()->notch(), std::nullopt);
     EXPECT_EQ(panels.made.size(), 1); // the same panel moves
-    // Without a notch an idle island shows nothing: its panel is unmapped.
     EXPECT_FALSE(panel().shown);
 }
 
@@ -148,8 +140,8 @@ TEST_F(IslandControllerTest, TheViewIsMadeWhenThePanelFirstShowsAndAgainForANewF
     widget->set(W::Idle{});
     widget->set(W::Armed{});
     EXPECT_EQ(made.size(), 1) << "shown again in the same frame";
-    screens.replace({notched(2, 0)});
-    EXPECT_EQ(made, (QList<QSizeF>{QSizeF(680, 100), QSizeF(680, 122)})) << "moved while shown";
+    screens.replace({plain(2, 400)});
+    EXPECT_EQ(made, (QList<QSizeF>{QSizeF(680, 100), QSizeF(680, 100)})) << "moved while shown";
 }
 
 // Where it has to draw opaque, the panel is cut to the island: its surface
@@ -185,47 +177,26 @@ TEST_F(IslandControllerTest, OpenIslandFollowsThePointerThenStays)
 }
 
 // The pointer costs an X round trip a poll: polled only while the island can
-// answer it (open, or idle under a notch), never for the life of the app.
+// answer it (open, or a band still to clear), never for the life of the app.
 TEST_F(IslandControllerTest, ThePointerIsPolledOnlyWhileTheIslandCanAnswerIt)
 {
     screens.list = {plain(1, 0)};
     start();
-    EXPECT_FALSE(island->polling()) << "an idle island without a notch";
+    EXPECT_FALSE(island->polling()) << "an idle island";
     widget->set(W::Listening{live(QStringLiteral("hi"))});
     EXPECT_TRUE(island->polling()) << "open";
     widget->set(W::Idle{});
     tick();
     EXPECT_TRUE(Testing::waitUntil([&] { return !island->polling(); })) << "closed again";
-    screens.replace({notched(1, 0)});
-    EXPECT_TRUE(island->polling()) << "idle under a notch: the peek";
 }
 
-TEST_F(IslandControllerTest, PeekAndClickableBands)
+TEST_F(IslandControllerTest, TheOpenIslandIsClickableAndTheRestLetsClicksThrough)
 {
-    screens.list = {notched(1, 0)};
+    screens.list = {plain(1, 0)};
     start();
-    // The housing spans x 700..900, y 968..1000 (y up).
-    struct Case {
-        QPointF at;
-        bool peek;
-    };
-    for (const auto &c : std::vector<Case>{{{695, 980}, true},
-                                           {{693, 980}, false},
-                                           {{800, 967}, true},
-                                           {{800, 965}, false},
-                                           {{800, 999.5}, false}}) {
-        screens.at = c.at;
-        tick();
-        EXPECT_EQ(island->peek(), c.peek) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(island->model()->content().shape, c.peek ? IslandShape::peek : IslandShape::sliver);
-    }
+    widget->set(W::Armed{});
     screens.at = {800, 980};
     tick();
-    ASSERT_TRUE(island->peek());
-    widget->set(W::Armed{});
-    EXPECT_FALSE(island->peek());
-    tick();
-    EXPECT_FALSE(island->peek()); // never peeks while a session runs
     // The open island is clickable within 6 points; outside, clicks go through.
     EXPECT_TRUE(island->model()->pointerInside());
     EXPECT_FALSE(panel().clickThrough);

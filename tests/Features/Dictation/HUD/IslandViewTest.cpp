@@ -1,6 +1,6 @@
 // The island's views over a real model: what the model decides for them
 // (visibility, corners, the glow line, the words' overflow), and pictures
-// of each state offscreen, with and without a notch, written to
+// of each state offscreen, written to
 // island-shots/ in the build folder. Each picture must build without a
 // warning and show what its state is for.
 
@@ -31,8 +31,6 @@ using W = WidgetState;
 
 namespace {
 
-const QSizeF notch(200, 32);
-
 // Listening with a level for the meter to draw.
 ListeningInfo listeningWithLevel(QString text, bool locked)
 {
@@ -48,28 +46,25 @@ ListeningInfo listeningWithLevel(QString text, bool locked)
 
 } // namespace
 
-TEST(IslandModelLooks, VisibilityAndCornersFollowTheShapeAndTheNotch)
+TEST(IslandModelLooks, VisibilityAndCornersFollowTheShape)
 {
     struct Row {
         IslandShape shape;
-        bool notched;
         bool shown;
         double radius;
     };
     const Row rows[] = {
-        {IslandShape::hidden, true, false, 8}, {IslandShape::sliver, true, true, 8},
-        {IslandShape::peek, true, true, 14},   {IslandShape::open, true, true, 18},
-        {IslandShape::hidden, false, false, 20}, {IslandShape::sliver, false, false, 20},
-        {IslandShape::peek, false, false, 20}, {IslandShape::open, false, true, 20},
+        {IslandShape::hidden, false, 20},
+        {IslandShape::sliver, false, 20},
+        {IslandShape::open, true, 20},
     };
     for (const Row &r : rows) {
         IslandModel model(fixedLayout());
-        model.setNotch(r.notched ? std::optional<QSizeF>(notch) : std::nullopt);
         IslandContent c;
         c.shape = r.shape;
         model.setContent(c);
-        EXPECT_EQ(model.shown(), r.shown) << caseName(r.shape).toStdString() << r.notched;
-        EXPECT_EQ(model.cornerRadius(), r.radius) << caseName(r.shape).toStdString() << r.notched;
+        EXPECT_EQ(model.shown(), r.shown) << caseName(r.shape).toStdString();
+        EXPECT_EQ(model.cornerRadius(), r.radius) << caseName(r.shape).toStdString();
     }
 }
 
@@ -82,7 +77,7 @@ TEST(IslandModelLooks, TheGlowLineByModeLevelAndTime)
         double t;
         double width, height, opacity, radius, frame;
     };
-    // Island 400 wide; notch 200 wide (a notch-less island passes its own width).
+    // Island 400 wide.
     const Row rows[] = {
         {"breathe at rest", IslandGlow::breathe, 0, 0, 90, 1, 0.22, 3, 0.1},
         {"breathe half way", IslandGlow::breathe, 0, 3.5, 90, 1, 0.5, 3, 0.1},
@@ -94,17 +89,17 @@ TEST(IslandModelLooks, TheGlowLineByModeLevelAndTime)
         {"still", IslandGlow::still, 0, 0, 260, 1, 0.4, 3, 0},
     };
     for (const Row &r : rows) {
-        const IslandGlowLook look = IslandGlowLook::of(r.glow, r.level, 400, 200, r.t);
+        const IslandGlowLook look = IslandGlowLook::of(r.glow, r.level, 400, r.t);
         EXPECT_DOUBLE_EQ(look.width, r.width) << r.name;
         EXPECT_DOUBLE_EQ(look.height, r.height) << r.name;
         EXPECT_NEAR(look.opacity, r.opacity, 1e-9) << r.name;
         EXPECT_DOUBLE_EQ(look.radius, r.radius) << r.name;
         EXPECT_DOUBLE_EQ(look.frame, r.frame) << r.name;
     }
-    EXPECT_EQ(IslandGlowLook::of(IslandGlow::level, 0, 400, 200, 0).colour, QColor(112, 99, 190));
-    // A narrow notch or island never gives a negative width.
-    EXPECT_EQ(IslandGlowLook::of(IslandGlow::breathe, 0, 400, 40, 0).width, 0);
-    EXPECT_EQ(IslandGlowLook::of(IslandGlow::working, 0, 100, 100, 0).width, 0);
+    EXPECT_EQ(IslandGlowLook::of(IslandGlow::level, 0, 400, 0).colour, QColor(112, 99, 190));
+    // A narrow island never gives a negative width.
+    EXPECT_EQ(IslandGlowLook::of(IslandGlow::breathe, 0, 40, 0).width, 0);
+    EXPECT_EQ(IslandGlowLook::of(IslandGlow::working, 0, 100, 0).width, 0);
 }
 
 TEST(IslandModelLooks, LongWordsOverflowShortOnesDoNotAndTheArmedWaveIsFlat)
@@ -142,14 +137,12 @@ struct Shot {
     /// Object names of items that must be visible in the picture.
     QList<const char *> shows;
     bool pointerInside = false;
-    /// The island is open (the notch-less island shows only then).
+    /// The island is open (it shows only then).
     bool open = true;
 };
 
 QList<Shot> shots()
 {
-    IslandInput peek = input(W::Idle{QStringLiteral("Hold Alt to dictate")});
-    peek.peek = true;
     IslandInput live = input(W::Listening{listeningWithLevel(QStringLiteral("so the plan for thursday is"), false)});
     IslandInput locked = input(W::Listening{listeningWithLevel(
         QStringLiteral("and then we ship the island to everyone who asked for it last week"), true)});
@@ -161,7 +154,7 @@ QList<Shot> shots()
     done.receiptUntil = now.addSecs(5);
     done.useMyWords = true;
     return {
-        {"idle-peek", peek, {"islandPeek"}, false, false},
+        {"idle", input(W::Idle{QStringLiteral("Hold Alt to dictate")}), {}, false, false},
         {"armed", input(W::Armed{notes}), {"islandWave"}},
         {"listening", live, {"islandText", "islandWave", "islandCancel"}, true},
         {"locked", locked, {"islandText", "islandClock", "islandAction-stop"}},
@@ -205,18 +198,15 @@ bool visibleInScene(QQuickItem *item)
     return true;
 }
 
-class IslandShots : public ::testing::TestWithParam<bool> {};
-
 } // namespace
 
-TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
+TEST(IslandShots, EveryStateRendersWhatItIsFor)
 {
     static const bool software = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return true;
     }();
     Q_UNUSED(software);
-    const bool notched = GetParam();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/island-shots");
     QDir().mkpath(folder);
 
@@ -228,14 +218,13 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         messages.watch(engine);
 
         IslandModel model; // the system font's widths, as the app draws them
-        model.setNotch(notched ? std::optional<QSizeF>(notch) : std::nullopt);
         model.setContent(IslandContent::make(shot.in));
         model.setLevel(0.7);
         model.levels.bars = {0.1, 0.3, 0.5, 0.2, 0.6, 0.9, 0.4, 0.7, 0.3, 0.8, 0.5, 0.6, 0.9, 0.7};
         model.levels.live = 0.7;
         model.setPointerInside(shot.pointerInside);
 
-        const QSizeF stage(680, notched ? notch.height() + 90 : 100);
+        const QSizeF stage(680, 100);
         QQuickWindow window;
         window.setColor(backdrop);
         window.resize(stage.toSize());
@@ -248,24 +237,21 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         ASSERT_TRUE(Testing::waitForAnimations(&window, std::chrono::seconds(20)));
         const QImage picture = window.grabWindow();
         ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + QStringLiteral("/%1-%2.png")
-                                              .arg(QString::fromLatin1(shot.name),
-                                                   notched ? QStringLiteral("notch") : QStringLiteral("plain"))));
+        EXPECT_TRUE(picture.save(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(shot.name))));
         EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 
         const double scale = picture.width() / stage.width();
         const QSizeF size = model.islandSize();
-        const double top = notched ? 0 : 10;
+        const double top = 10;
         const auto at = [&](double x, double y) { return picture.pixelColor(int(x * scale), int(y * scale)); };
         // Beside the island: the desktop.
         EXPECT_EQ(at(2, 2), backdrop);
-        const bool drawn = notched || shot.open;
+        const bool drawn = shot.open;
         // Inside, just right of the left edge, half way down: black.
         const double left = (stage.width() - size.width()) / 2;
         EXPECT_EQ(dark(at(left + 8, top + size.height() / 2)), drawn);
-        // Under a notch the island touches the top edge; without one it
-        // floats below it.
-        EXPECT_EQ(dark(at(stage.width() / 2, 1)), notched);
+        // The island floats below the top edge.
+        EXPECT_FALSE(dark(at(stage.width() / 2, 1)));
         if (!drawn)
             continue;
         for (const char *name : shot.shows) {
@@ -329,11 +315,6 @@ TEST_P(IslandShots, EveryStateRendersWhatItIsFor)
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(NotchAndPlain, IslandShots, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("WithNotch") : std::string("WithoutNotch");
-                         });
 
 TEST(IslandViews, TheButtonsAndTheCrossCallTheModel)
 {

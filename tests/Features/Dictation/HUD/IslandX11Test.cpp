@@ -45,7 +45,7 @@ TEST(IslandOnX11, UnmappedAtRestCentredAtTheTopWhileOpenAndTakesTheCancelClickWi
     Testing::prepareEngine(engine);
     Platform::SystemClock clock;
     Platform::QtScreenSource source;
-    QtIslandScreens screens(source);
+    Platform::QtIslandScreens screens(source);
     Platform::WindowPanels panels;
     Platform::QtTicker ticker;
     DictationWidget widget;

@@ -29,7 +29,7 @@ TEST(LineBreakPolicy, ChoosesTheRuleTerminalsFirstThenPanesThenBundlesThenClasse
         {AppClass::electron, "net.whatsapp.WhatsApp", EditorPane::unknown, {LineBreakKey::space, false}},
         {AppClass::native, "dev.zed.Zed", EditorPane::editor, {LineBreakKey::returnKey, false}},
         {AppClass::mail, "org.example.Mail", EditorPane::unknown, {LineBreakKey::returnKey, false}},
-        {AppClass::messages, "org.example.Chat", EditorPane::unknown, {LineBreakKey::optionReturn, false}},
+        {AppClass::messages, "org.example.Chat", EditorPane::unknown, {LineBreakKey::altReturn, false}},
         {AppClass::jetbrains, "com.jetbrains.pycharm", EditorPane::unknown, {LineBreakKey::space, false}},
         {AppClass::unknown, "x", EditorPane::unknown, {LineBreakKey::shiftReturn, false}},
         {AppClass::native, "x", EditorPane::unknown, {LineBreakKey::returnKey, false}},
@@ -81,7 +81,7 @@ TEST(LineBreakPolicy, RewritesTheTextForEachStrategy)
 
 TEST(LineBreakKey, RoundTripsItsRawValues)
 {
-    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::optionReturn,
+    for (LineBreakKey k : {LineBreakKey::returnKey, LineBreakKey::shiftReturn, LineBreakKey::altReturn,
                            LineBreakKey::space})
         EXPECT_EQ(lineBreakKeyFromRaw(rawValue(k)), k);
     EXPECT_FALSE(lineBreakKeyFromRaw(QStringLiteral("enter")));
@@ -103,7 +103,7 @@ TEST(KeyStrokes, BuildsOneStrokePerCharacterByTheRule)
          {KeyStroke::unicode(QStringLiteral("a")), ret, KeyStroke::unicode(QStringLiteral("b"))}},
         {QStringLiteral("\n"), {LineBreakKey::space, false}, {space}},
         {QStringLiteral("\n"), {LineBreakKey::shiftReturn, false}, {KeyStroke::key(Keysym::returnKey, true)}},
-        {QStringLiteral("\n"), {LineBreakKey::optionReturn, false}, {KeyStroke::key(Keysym::returnKey, false, true)}},
+        {QStringLiteral("\n"), {LineBreakKey::altReturn, false}, {KeyStroke::key(Keysym::returnKey, false, true)}},
         {QStringLiteral("\t"), {LineBreakKey::returnKey, false}, {KeyStroke::key(Keysym::tab)}},
         {QStringLiteral("\t"), {LineBreakKey::space, true}, {space}},
         {QStringLiteral("\U0001F1EB\U0001F1F7"), {}, {KeyStroke::unicode(QStringLiteral("\U0001F1EB\U0001F1F7"))}},

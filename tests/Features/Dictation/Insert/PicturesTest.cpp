@@ -227,7 +227,7 @@ TEST_F(PicturesTest, ReturnIsPressedOnlyWhereActionsAreTakenAndInFront)
         EXPECT_FALSE(run(inserter.pressReturn(t))) << blocked.rawValue().toStdString();
     }
     FocusTarget editor = target;
-    editor.app.bundleId = *AppClass::codeEditors().cbegin();
+    editor.app.appId = *AppClass::codeEditors().cbegin();
     EXPECT_FALSE(run(inserter.pressReturn(editor)));
     addApp(otherPid, "org.example.Chat");
     desktop.setFrontmost(otherPid);

@@ -36,11 +36,11 @@ TEST(TailReplacement, PureSteps)
 
     FocusTarget a;
     a.app.pid = 1;
-    a.element = AXElement({u8(":x"), u8("/1")});
+    a.element = AccessibleElement({u8(":x"), u8("/1")});
     FocusTarget b = a;
     EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);
     EXPECT_EQ(Inserter::replaceGuard(a, b, true), u8("secure"));
-    b.element = AXElement({u8(":x"), u8("/2")});
+    b.element = AccessibleElement({u8(":x"), u8("/2")});
     EXPECT_EQ(Inserter::replaceGuard(a, b, false), u8("moved"));
     b.element.reset();
     EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);

@@ -27,7 +27,7 @@ TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
     EXPECT_EQ(raw, expected);
     EXPECT_EQ(DictationKeys::fromRawValue("RightOption"), std::nullopt);
     EXPECT_EQ(DictationKeys::fromRawValue(""), std::nullopt);
-    EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightOption);
+    EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightAlt);
     EXPECT_EQ(DictationKeys::platformDefault(true), DictationKey::rightControl) << "where right Alt is AltGr";
 }
 
@@ -39,12 +39,12 @@ TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)
         const char *symbol;
         const char16_t *glyph;
     } rows[] = {
-        {DictationKey::fn, "fn", "globe", u"\U0001F310"},
-        {DictationKey::rightOption, "Right Alt", "option", u""},
-        {DictationKey::rightCommand, "Right Super", "command", u""},
-        {DictationKey::leftOption, "Left Alt", "option", u""},
-        {DictationKey::leftCommand, "Left Super", "command", u""},
-        {DictationKey::optionSpace, "Alt+Space", "", u""},
+        {DictationKey::function, "fn", "globe", u"\U0001F310"},
+        {DictationKey::rightAlt, "Right Alt", "option", u""},
+        {DictationKey::rightSuper, "Right Super", "command", u""},
+        {DictationKey::leftAlt, "Left Alt", "option", u""},
+        {DictationKey::leftSuper, "Left Super", "command", u""},
+        {DictationKey::altSpace, "Alt+Space", "", u""},
         {DictationKey::rightControl, "Right Ctrl", "control", u""},
     };
     KeyCaps caps;
@@ -78,25 +78,25 @@ TEST_P(HoldState, TellsPressReleaseOrOtherKey)
     EXPECT_EQ(DictationKeys::holdState(GetParam().key, GetParam().event), GetParam().expected);
 }
 
-const quint64 bothOptions = Flag::option | Flag::leftOption | Flag::rightOption;
+const quint64 bothOptions = Flag::alt | Flag::leftAlt | Flag::rightAlt;
 
 INSTANTIATE_TEST_SUITE_P(Table, HoldState, ::testing::Values(
-    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, Flag::option | Flag::rightOption), true},
-    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, 0), false},
-    // Released while left option stays down: the generic bit is still set.
-    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::rightOption, Flag::option | Flag::leftOption), false},
-    HoldCase{DictationKey::rightOption, flagsEvent(KeyCode::leftOption, bothOptions), std::nullopt},
-    HoldCase{DictationKey::rightOption, RawKeyEvent{EventType::KeyDown, KeyCode::rightOption, bothOptions}, std::nullopt},
-    HoldCase{DictationKey::rightCommand, flagsEvent(KeyCode::rightCommand, Flag::command | Flag::leftCommand), false},
-    HoldCase{DictationKey::leftCommand, flagsEvent(KeyCode::leftCommand, Flag::command | Flag::leftCommand), true},
-    HoldCase{DictationKey::leftOption, flagsEvent(KeyCode::leftOption, Flag::option | Flag::rightOption), false},
-    HoldCase{DictationKey::fn, flagsEvent(KeyCode::function, Flag::function), true},
+    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::rightAlt), true},
+    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, 0), false},
+    // Released while left Alt stays down: the generic bit is still set.
+    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::leftAlt), false},
+    HoldCase{DictationKey::rightAlt, flagsEvent(KeyCode::leftAlt, bothOptions), std::nullopt},
+    HoldCase{DictationKey::rightAlt, RawKeyEvent{EventType::KeyDown, KeyCode::rightAlt, bothOptions}, std::nullopt},
+    HoldCase{DictationKey::rightSuper, flagsEvent(KeyCode::rightSuper, Flag::super | Flag::leftSuper), false},
+    HoldCase{DictationKey::leftSuper, flagsEvent(KeyCode::leftSuper, Flag::super | Flag::leftSuper), true},
+    HoldCase{DictationKey::leftAlt, flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::rightAlt), false},
+    HoldCase{DictationKey::function, flagsEvent(KeyCode::function, Flag::function), true},
     // Right Ctrl let go while left Ctrl stays down.
     HoldCase{DictationKey::rightControl, flagsEvent(KeyCode::rightControl, Flag::control | Flag::leftControl), false},
-    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option}, true},
-    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
-    HoldCase{DictationKey::optionSpace, RawKeyEvent{EventType::KeyUp, KeyCode::space, 0}, false},
-    HoldCase{DictationKey::optionSpace, flagsEvent(KeyCode::leftOption, Flag::option), std::nullopt}));
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt}, true},
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
+    HoldCase{DictationKey::altSpace, RawKeyEvent{EventType::KeyUp, KeyCode::space, 0}, false},
+    HoldCase{DictationKey::altSpace, flagsEvent(KeyCode::leftAlt, Flag::alt), std::nullopt}));
 
 TEST(DictationKey, PressedRecognisesOnlyPresses)
 {
@@ -104,18 +104,18 @@ TEST(DictationKey, PressedRecognisesOnlyPresses)
         RawKeyEvent event;
         std::optional<DictationKey> expected;
     } rows[] = {
-        {RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option | Flag::leftOption}, DictationKey::optionSpace},
+        {RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt | Flag::leftAlt}, DictationKey::altSpace},
         {RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, std::nullopt},
-        {flagsEvent(KeyCode::rightCommand, Flag::command | Flag::rightCommand), DictationKey::rightCommand},
-        {flagsEvent(KeyCode::leftCommand, Flag::command | Flag::leftCommand), DictationKey::leftCommand},
-        {flagsEvent(KeyCode::leftOption, Flag::option | Flag::leftOption), DictationKey::leftOption},
-        {flagsEvent(KeyCode::leftOption, 0), std::nullopt},
-        {flagsEvent(KeyCode::rightOption, Flag::option | Flag::rightOption), DictationKey::rightOption},
-        {flagsEvent(KeyCode::function, Flag::function), DictationKey::fn},
+        {flagsEvent(KeyCode::rightSuper, Flag::super | Flag::rightSuper), DictationKey::rightSuper},
+        {flagsEvent(KeyCode::leftSuper, Flag::super | Flag::leftSuper), DictationKey::leftSuper},
+        {flagsEvent(KeyCode::leftAlt, Flag::alt | Flag::leftAlt), DictationKey::leftAlt},
+        {flagsEvent(KeyCode::leftAlt, 0), std::nullopt},
+        {flagsEvent(KeyCode::rightAlt, Flag::alt | Flag::rightAlt), DictationKey::rightAlt},
+        {flagsEvent(KeyCode::function, Flag::function), DictationKey::function},
         {flagsEvent(KeyCode::rightShift, Flag::shift | Flag::rightShift), std::nullopt},
         {flagsEvent(KeyCode::rightControl, Flag::control | Flag::rightControl), DictationKey::rightControl},
         {flagsEvent(KeyCode::leftControl, Flag::control | Flag::leftControl), std::nullopt},
-        {RawKeyEvent{EventType::KeyUp, KeyCode::space, Flag::option}, std::nullopt},
+        {RawKeyEvent{EventType::KeyUp, KeyCode::space, Flag::alt}, std::nullopt},
     };
     for (const auto &row : rows)
         EXPECT_EQ(DictationKeys::pressed(row.event), row.expected) << row.event.keyCode;
@@ -125,7 +125,7 @@ TEST(DictationKey, TypingModifiersAreShiftAndControlChanges)
 {
     for (int code : {KeyCode::leftShift, KeyCode::leftControl, KeyCode::rightShift, KeyCode::rightControl})
         EXPECT_TRUE(DictationKeys::isTypingModifier(flagsEvent(code, 0))) << code;
-    EXPECT_FALSE(DictationKeys::isTypingModifier(flagsEvent(KeyCode::leftOption, Flag::option)));
+    EXPECT_FALSE(DictationKeys::isTypingModifier(flagsEvent(KeyCode::leftAlt, Flag::alt)));
     EXPECT_FALSE(DictationKeys::isTypingModifier(RawKeyEvent{EventType::KeyDown, KeyCode::rightShift, 0}));
 }
 

@@ -68,15 +68,15 @@ TEST_P(KeyPickerCases, AnswerTheNextKey)
 const int keyA = KeyCode::otherBase + 38;
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyPickerCases, ::testing::Values(
-    PickCase{"LeftOption", modifierEvent(KeyCode::leftOption, true), false, DictationKey::leftOption, false, {}},
-    PickCase{"RightCommand", modifierEvent(KeyCode::rightCommand, true), false, DictationKey::rightCommand, false, {}},
+    PickCase{"LeftOption", modifierEvent(KeyCode::leftAlt, true), false, DictationKey::leftAlt, false, {}},
+    PickCase{"RightCommand", modifierEvent(KeyCode::rightSuper, true), false, DictationKey::rightSuper, false, {}},
     PickCase{"RightShift", modifierEvent(KeyCode::rightShift, true), true, std::nullopt, true, KeyPicker::typingHint},
     PickCase{"LetterA", RawKeyEvent{EventType::KeyDown, keyA, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
     PickCase{"Escape", RawKeyEvent{EventType::KeyDown, KeyCode::escape, 0}, false, std::nullopt, false, {}},
     PickCase{"SpaceAlone", RawKeyEvent{EventType::KeyDown, KeyCode::space, 0}, false, std::nullopt, true, KeyPicker::oneKeyHint},
-    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::option | Flag::leftOption}, false,
-             DictationKey::optionSpace, false, {}},
-    PickCase{"ReleasingAModifier", modifierEvent(KeyCode::leftOption, false), true, std::nullopt, true, {}}),
+    PickCase{"OptionSpace", RawKeyEvent{EventType::KeyDown, KeyCode::space, Flag::alt | Flag::leftAlt}, false,
+             DictationKey::altSpace, false, {}},
+    PickCase{"ReleasingAModifier", modifierEvent(KeyCode::leftAlt, false), true, std::nullopt, true, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyPickerTest, ActiveCountsRecordingPickersAndNeverGoesBelowZero)
@@ -134,7 +134,7 @@ TEST_F(KeyPickerTest, QtKeyEventsReachThePickerAndAreSwallowed)
     QKeyEvent altR(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, 108, 0xffea, 0);
     QCoreApplication::sendEvent(&target, &altR);
     EXPECT_EQ(target.keys, 0);
-    EXPECT_EQ(chosen, DictationKey::rightOption);
+    EXPECT_EQ(chosen, DictationKey::rightAlt);
     ASSERT_EQ(chosenSpy.size(), 1);
     EXPECT_EQ(chosenSpy.at(0).at(0).toString(), "rightOption");
     EXPECT_FALSE(picker.recording());
@@ -150,7 +150,7 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
     KeyPicker picker(pickers);
     QSignalSpy announced(&picker, &KeyPicker::chosen);
     picker.start(); // no target: recorded and announced, written nowhere
-    monitor.send(modifierEvent(KeyCode::leftOption, true));
+    monitor.send(modifierEvent(KeyCode::leftAlt, true));
     EXPECT_EQ(announced.count(), 1);
     EXPECT_FALSE(chosen);
 
@@ -158,13 +158,13 @@ TEST_F(KeyPickerTest, StartedFromAViewTheKeyGoesToTheTargetAndWithoutOneNowhere)
         KeyPickerTarget target([this](DictationKey k) { chosen = k; });
         picker.setTarget(&target);
         picker.start();
-        monitor.send(modifierEvent(KeyCode::rightCommand, true));
-        EXPECT_EQ(chosen, DictationKey::rightCommand);
+        monitor.send(modifierEvent(KeyCode::rightSuper, true));
+        EXPECT_EQ(chosen, DictationKey::rightSuper);
         picker.start(); // the target goes away while the picker records
     }
     chosen.reset();
     EXPECT_EQ(picker.target(), nullptr);
-    monitor.send(modifierEvent(KeyCode::leftOption, true));
+    monitor.send(modifierEvent(KeyCode::leftAlt, true));
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.recording());
 }
@@ -180,8 +180,8 @@ TEST_F(KeyPickerTest, AViewsPickerRecordsAmongItsTargetsPickersAndWithoutAnyReco
     picker.setTarget(&target);
     picker.start();
     EXPECT_EQ(pickers.active(), 1);
-    monitor.send(modifierEvent(KeyCode::rightCommand, true));
-    EXPECT_EQ(chosen, DictationKey::rightCommand);
+    monitor.send(modifierEvent(KeyCode::rightSuper, true));
+    EXPECT_EQ(chosen, DictationKey::rightSuper);
     EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);
 }

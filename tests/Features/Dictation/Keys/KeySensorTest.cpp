@@ -36,7 +36,7 @@ RawKeyEvent click()
 }
 
 const int letterA = KeyCode::otherBase + 38;
-const quint64 leftOptionHeld = Flag::option | Flag::leftOption;
+const quint64 leftOptionHeld = Flag::alt | Flag::leftAlt;
 
 class KeySensorTest : public ::testing::Test {
 protected:
@@ -98,7 +98,7 @@ TEST_P(KeySensorArming, ChoosesTheModeAndLogsIt)
     source.allowed = c.allowed;
     source.tapFails = c.tapFails;
     source.chordFails = c.chordFails;
-    sensor.arm(DictationKey::leftCommand);
+    sensor.arm(DictationKey::leftSuper);
     EXPECT_EQ(sensor.holdMode(), c.holdMode);
     EXPECT_EQ(sensor.accessibilityGranted(), c.allowed);
     EXPECT_EQ(source.hasTap(), c.holdMode);
@@ -117,16 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeySensorArming, ::testing::ValuesIn(armCases),
 
 TEST_F(KeySensorTest, OptionSpaceSwallowsTheChordAndItsRepeats)
 {
-    sensor.arm(DictationKey::optionSpace);
-    EXPECT_TRUE(source.swallow().optionSpace);
-    EXPECT_EQ(send(modifier(KeyCode::leftOption, true)), "pass");
+    sensor.arm(DictationKey::altSpace);
+    EXPECT_TRUE(source.swallow().altSpace);
+    EXPECT_EQ(send(modifier(KeyCode::leftAlt, true)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
     EXPECT_EQ(signals_, QStringList{"key(down)"});
     EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "swallow");
     EXPECT_TRUE(signals_.isEmpty());
     // Option let go first: Space keeps repeating without it, which is another key.
-    EXPECT_EQ(send(modifier(KeyCode::leftOption, false)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::leftAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_EQ(send(key(KeyCode::space, true)), "pass");
     EXPECT_EQ(signals_, QStringList{"interrupt"});
@@ -140,24 +140,24 @@ TEST_F(KeySensorTest, OptionSpaceSwallowsTheChordAndItsRepeats)
 
 TEST_F(KeySensorTest, ModifierKeyReportsEdgesAndInterruptions)
 {
-    sensor.arm(DictationKey::rightOption);
-    EXPECT_EQ(send(modifier(KeyCode::rightOption, true)), "pass");
+    sensor.arm(DictationKey::rightAlt);
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, true)), "pass");
     EXPECT_EQ(signals_, QStringList{"key(down)"});
-    EXPECT_EQ(send(key(letterA, true, Flag::option | Flag::rightOption)), "pass");
+    EXPECT_EQ(send(key(letterA, true, Flag::alt | Flag::rightAlt)), "pass");
     EXPECT_EQ(signals_, QStringList{"interrupt"});
     EXPECT_EQ(send(click()), "pass");
     EXPECT_TRUE(signals_.isEmpty()) << "a click interrupts only the left keys";
-    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
     EXPECT_EQ(signals_, QStringList{"key(up)"});
-    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
 }
 
 TEST_F(KeySensorTest, LeftKeysAreInterruptedByAClick)
 {
-    for (DictationKey k : {DictationKey::leftOption, DictationKey::leftCommand}) {
+    for (DictationKey k : {DictationKey::leftAlt, DictationKey::leftSuper}) {
         sensor.arm(k);
-        const int code = k == DictationKey::leftOption ? KeyCode::leftOption : KeyCode::leftCommand;
+        const int code = k == DictationKey::leftAlt ? KeyCode::leftAlt : KeyCode::leftSuper;
         send(modifier(code, true));
         EXPECT_EQ(signals_, QStringList{"key(down)"});
         EXPECT_EQ(send(click()), "pass");
@@ -167,8 +167,8 @@ TEST_F(KeySensorTest, LeftKeysAreInterruptedByAClick)
 
 TEST_F(KeySensorTest, RightKeyIsReleasedWhileTheLeftTwinIsHeld)
 {
-    for (auto [k, right, left] : {std::tuple{DictationKey::rightOption, KeyCode::rightOption, KeyCode::leftOption},
-                                  std::tuple{DictationKey::rightCommand, KeyCode::rightCommand, KeyCode::leftCommand}}) {
+    for (auto [k, right, left] : {std::tuple{DictationKey::rightAlt, KeyCode::rightAlt, KeyCode::leftAlt},
+                                  std::tuple{DictationKey::rightSuper, KeyCode::rightSuper, KeyCode::leftSuper}}) {
         sensor.arm(k);
         send(modifier(right, true));
         EXPECT_EQ(signals_, QStringList{"key(down)"});
@@ -184,7 +184,7 @@ TEST_F(KeySensorTest, RightKeyIsReleasedWhileTheLeftTwinIsHeld)
 
 TEST_F(KeySensorTest, EscapeIsSwallowedOnlyWhileASessionIsLive)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     EXPECT_FALSE(source.swallow().escape);
     EXPECT_EQ(send(key(KeyCode::escape, true)), "pass");
     EXPECT_EQ(send(key(KeyCode::escape, false)), "pass");
@@ -207,17 +207,17 @@ TEST_F(KeySensorTest, YieldingReportsNoPressAndLetsTheKeyThrough)
 {
     bool yielding = true;
     sensor.yieldToAsk = [&] { return yielding; };
-    sensor.arm(DictationKey::optionSpace);
-    EXPECT_FALSE(source.swallow().optionSpace);
+    sensor.arm(DictationKey::altSpace);
+    EXPECT_FALSE(source.swallow().altSpace);
     EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_EQ(send(key(KeyCode::space, false, leftOptionHeld)), "pass");
     yielding = false;
     sensor.refreshSwallow();
-    EXPECT_TRUE(source.swallow().optionSpace);
+    EXPECT_TRUE(source.swallow().altSpace);
 
     sensor.yieldToAsk = [] { return true; };
-    sensor.arm(DictationKey::fn);
+    sensor.arm(DictationKey::function);
     EXPECT_EQ(send(modifier(KeyCode::function, true)), "pass");
     EXPECT_EQ(send(modifier(KeyCode::function, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
@@ -229,24 +229,24 @@ TEST_F(KeySensorTest, RecordingKeyPickersMakeTheSensorYield)
     KeyPickerActivity pickers(monitor);
     KeyPicker picker(pickers);
     sensor.yieldToKeyPickers(pickers);
-    sensor.arm(DictationKey::optionSpace);
-    EXPECT_TRUE(source.swallow().optionSpace);
+    sensor.arm(DictationKey::altSpace);
+    EXPECT_TRUE(source.swallow().altSpace);
     picker.start([](DictationKey) {});
-    EXPECT_FALSE(source.swallow().optionSpace) << "the picker must see Alt+Space";
+    EXPECT_FALSE(source.swallow().altSpace) << "the picker must see Alt+Space";
     EXPECT_EQ(send(key(KeyCode::space, true, leftOptionHeld)), "pass");
     EXPECT_TRUE(signals_.isEmpty());
     EXPECT_FALSE(monitor.send(key(KeyCode::space, true, leftOptionHeld)));
     EXPECT_FALSE(picker.recording());
-    EXPECT_TRUE(source.swallow().optionSpace);
+    EXPECT_TRUE(source.swallow().altSpace);
 }
 
 TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
     sensor.setWatchingTyping(true);
-    for (RawKeyEvent e : {modifier(KeyCode::rightOption, true), key(KeyCode::escape, true), key(letterA, true), click(),
-                          modifier(KeyCode::rightOption, false)}) {
+    for (RawKeyEvent e : {modifier(KeyCode::rightAlt, true), key(KeyCode::escape, true), key(letterA, true), click(),
+                          modifier(KeyCode::rightAlt, false)}) {
         e.synthetic = true;
         EXPECT_EQ(send(e), "pass");
         EXPECT_TRUE(signals_.isEmpty()) << int(e.type) << " " << e.keyCode;
@@ -255,7 +255,7 @@ TEST_F(KeySensorTest, OwnSyntheticEventsNeverSignal)
 
 TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
 {
-    sensor.arm(DictationKey::optionSpace);
+    sensor.arm(DictationKey::altSpace);
     sensor.setSessionLive(true);
     sensor.setWatchingTyping(true);
     send(key(letterA, true));
@@ -273,28 +273,28 @@ TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
 
 TEST_F(KeySensorTest, SecureInputIsReportedOnChange)
 {
-    sensor.arm(DictationKey::rightCommand);
+    sensor.arm(DictationKey::rightSuper);
     source.secure = true;
     send(key(letterA, true));
     EXPECT_EQ(signals_, QStringList{"secureInput(true)"});
     send(key(letterA, true));
     EXPECT_TRUE(signals_.isEmpty());
     source.secure = false;
-    send(modifier(KeyCode::rightCommand, true));
+    send(modifier(KeyCode::rightSuper, true));
     EXPECT_EQ(signals_, (QStringList{"secureInput(false)", "key(down)"}));
 }
 
 TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
 {
-    sensor.arm(DictationKey::rightOption);
-    send(modifier(KeyCode::rightOption, true));
+    sensor.arm(DictationKey::rightAlt);
+    send(modifier(KeyCode::rightAlt, true));
     EXPECT_EQ(signals_, QStringList{"key(down)"});
     sensor.disarm();
     EXPECT_FALSE(sensor.holdMode());
-    EXPECT_EQ(sensor.key(), DictationKey::rightOption);
-    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "no tap");
-    sensor.arm(DictationKey::rightOption);
-    send(modifier(KeyCode::rightOption, false));
+    EXPECT_EQ(sensor.key(), DictationKey::rightAlt);
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "no tap");
+    sensor.arm(DictationKey::rightAlt);
+    send(modifier(KeyCode::rightAlt, false));
     EXPECT_TRUE(signals_.isEmpty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
     source.allowed = false;
     bool yielding = false;
     sensor.yieldToAsk = [&] { return yielding; };
-    sensor.arm(DictationKey::rightCommand);
+    sensor.arm(DictationKey::rightSuper);
     ASSERT_FALSE(sensor.holdMode());
     auto chord = [&](bool pressed) {
         signals_.clear();
@@ -320,7 +320,7 @@ TEST_F(KeySensorTest, ChordModeWorksWhateverTheKey)
 
 TEST_F(KeySensorTest, ATapReEnabledAtOnceIsKept)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     source.disableTap(EventType::TapDisabledByUserInput, false);
     EXPECT_TRUE(source.tapEnabled());
     clock.advance(std::chrono::milliseconds(100));
@@ -331,9 +331,9 @@ TEST_F(KeySensorTest, ATapReEnabledAtOnceIsKept)
 
 TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
-    send(modifier(KeyCode::rightOption, true));
+    send(modifier(KeyCode::rightAlt, true));
     source.disableTap(EventType::TapDisabledByTimeout);
     EXPECT_FALSE(source.tapEnabled());
     signals_.clear();
@@ -344,7 +344,7 @@ TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
     EXPECT_EQ(source.tapsCreated(), 2);
     EXPECT_TRUE(sensor.holdMode());
     EXPECT_TRUE(source.swallow().escape) << "the new tap withholds what the old one did";
-    EXPECT_EQ(send(modifier(KeyCode::rightOption, false)), "pass");
+    EXPECT_EQ(send(modifier(KeyCode::rightAlt, false)), "pass");
     EXPECT_TRUE(signals_.isEmpty()) << "the press ended with the lost tap";
     EXPECT_EQ(logLines(), (QStringList{"sensor: tap created for rightOption",
                                        "sensor: tap still disabled after 100 ms, recreating", "sensor: tap recreated"}));
@@ -352,7 +352,7 @@ TEST_F(KeySensorTest, ALostTapIsRecreatedAndEndsTheHeldPress)
 
 TEST_F(KeySensorTest, ATapThatCannotBeRecreatedFallsBackToTheChord)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     source.disableTap();
     source.tapFails = true;
     signals_.clear();
@@ -368,7 +368,7 @@ TEST_F(KeySensorTest, ATapThatCannotBeRecreatedFallsBackToTheChord)
 
 TEST_F(KeySensorTest, DisarmCancelsAPendingHealthCheck)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     source.disableTap();
     sensor.disarm();
     clock.advance(std::chrono::milliseconds(200));
@@ -379,7 +379,7 @@ TEST_F(KeySensorTest, DisarmCancelsAPendingHealthCheck)
 
 TEST_F(KeySensorTest, OwnerMayDisarmFromInsideASignal)
 {
-    sensor.arm(DictationKey::rightOption);
+    sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
     sensor.onSignal = [&](const SensorSignal &s) {
         if (s == SensorSignal::escape())

@@ -81,7 +81,7 @@ protected:
 TEST_F(KeySensorX11Test, RightAltIsTheDictationKey)
 {
     auto s = sensor();
-    s->arm(DictationKey::rightOption);
+    s->arm(DictationKey::rightAlt);
     ASSERT_TRUE(s->holdMode());
     client->key(xkAltR, true);
     ASSERT_TRUE(waitUntil([&] { return signals_.size() >= 1; }));
@@ -93,7 +93,7 @@ TEST_F(KeySensorX11Test, RightAltIsTheDictationKey)
 TEST_F(KeySensorX11Test, KeysThePosterPostsAreNotTheUsersButAnotherClientsAre)
 {
     auto s = sensor();
-    s->arm(DictationKey::rightOption);
+    s->arm(DictationKey::rightAlt);
     s->setWatchingTyping(true);
     X11KeyPoster poster(posted, {xvfb.name()});
     ASSERT_TRUE(poster.canPost());
@@ -113,7 +113,7 @@ TEST_F(KeySensorX11Test, KeysThePosterPostsAreNotTheUsersButAnotherClientsAre)
 TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLive)
 {
     auto s = sensor();
-    s->arm(DictationKey::rightOption);
+    s->arm(DictationKey::rightAlt);
     ASSERT_TRUE(client->focusWindow());
     s->setWatchingTyping(true); // the letter's userTouched shows the sensor saw all before it
     s->setSessionLive(true);
@@ -143,7 +143,7 @@ TEST_F(KeySensorX11Test, TheLayoutsDefaultKeyLeavesTypedCombinationsToTheApplica
         const char *layout;
         DictationKey key;
         quint32 keysym;
-    } rows[] = {{"de", DictationKey::rightControl, xkControlR}, {"us", DictationKey::rightOption, xkAltR}};
+    } rows[] = {{"de", DictationKey::rightControl, xkControlR}, {"us", DictationKey::rightAlt, xkAltR}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.layout);
         ASSERT_TRUE(xvfb.setLayout(QString::fromLatin1(row.layout)));
@@ -184,7 +184,7 @@ TEST_F(KeySensorX11Test, EscapeIsGrabbedWhileTheSessionIsLiveBesideAWindowManage
     Testing::XClient windowManager(xvfb.name());
     ASSERT_TRUE(windowManager.grabOnRoot(xkEscape, altMask));
     auto s = sensor();
-    s->arm(DictationKey::rightOption);
+    s->arm(DictationKey::rightAlt);
     ASSERT_TRUE(client->focusWindow());
     s->setWatchingTyping(true);
     s->setSessionLive(true);

@@ -274,12 +274,12 @@ TEST_F(DictationHistorySectionTest, FetchingThenEmptyWithTheKeyThenTheList)
     EXPECT_EQ(section->content(), "empty");
     EXPECT_EQ(section->emptyTitle(), "Nothing dictated yet.");
     const std::pair<DictationKey, const char *> keys[] = {
-        {DictationKey::fn, "fn"},
-        {DictationKey::rightOption, "right Alt"},
-        {DictationKey::rightCommand, "right Super"},
-        {DictationKey::leftOption, "left Alt"},
-        {DictationKey::leftCommand, "left Super"},
-        {DictationKey::optionSpace, "Alt+Space"},
+        {DictationKey::function, "fn"},
+        {DictationKey::rightAlt, "right Alt"},
+        {DictationKey::rightSuper, "right Super"},
+        {DictationKey::leftAlt, "left Alt"},
+        {DictationKey::leftSuper, "left Super"},
+        {DictationKey::altSpace, "Alt+Space"},
         {DictationKey::rightControl, "right Ctrl"},
     };
     for (const auto &[key, name] : keys) {

@@ -154,7 +154,7 @@ TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndHoldMode)
 
 TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
 {
-    settings.setDictationKey(DictationKey::rightOption);
+    settings.setDictationKey(DictationKey::rightAlt);
     struct Case {
         const char *name;
         bool hold;
@@ -199,16 +199,16 @@ TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
     EXPECT_EQ(host->keySubtitle(), KeyPicker::typingHint);
 
     // The picker writes the key and stops by itself.
-    monitor.send({EventType::FlagsChanged, KeyCode::leftOption, flagsOfModifier(KeyCode::leftOption)});
+    monitor.send({EventType::FlagsChanged, KeyCode::leftAlt, flagsOfModifier(KeyCode::leftAlt)});
     EXPECT_FALSE(host->recording());
-    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
     EXPECT_EQ(host->keyName(), "leftOption");
 
     host->keyButtonClicked();
     host->keyButtonClicked(); // Cancel
     EXPECT_FALSE(host->recording());
     EXPECT_EQ(pickers.active(), 0);
-    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
 }
 
 TEST_F(DictationPageHostTest, StatusSlotAndGridByLoadState)

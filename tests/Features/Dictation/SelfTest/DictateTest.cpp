@@ -51,7 +51,7 @@ public:
 
     QString phaseNow = QStringLiteral("idle");
     bool hold = true;
-    std::optional<DictationKey> watched = DictationKey::rightOption;
+    std::optional<DictationKey> watched = DictationKey::rightAlt;
     WidgetState state = WidgetState::Idle{};
     /// Time from the end of listening to done; none: it never settles.
     std::optional<qint64> doneAfterMs = 600;

@@ -147,7 +147,7 @@ TEST_F(DictationCheckTest, ElapsedTimeRunsFromTheStartToTheLineAndCountsThePause
 {
     // Seams that answer at once: only the pause moves the clock.
     FocusTarget target;
-    target.app.bundleId = QStringLiteral("org.example.Code");
+    target.app.appId = QStringLiteral("org.example.Code");
     target.appClass = AppClass::jetbrains;
     target.pane = EditorPane::terminal;
     QString undone;

@@ -61,8 +61,8 @@ TEST_F(SelfTestDesktopTest, DictationKeysAndEscapeReachTheKeySourceAsTheUsersAnd
         return false;
     });
     ASSERT_TRUE(tap);
-    for (const DictationKey key : {DictationKey::rightOption, DictationKey::rightCommand, DictationKey::leftOption,
-                                   DictationKey::leftCommand, DictationKey::optionSpace, DictationKey::rightControl}) {
+    for (const DictationKey key : {DictationKey::rightAlt, DictationKey::rightSuper, DictationKey::leftAlt,
+                                   DictationKey::leftSuper, DictationKey::altSpace, DictationKey::rightControl}) {
         const QString name = DictationKeys::rawValue(key);
         events.clear();
         // The program types a letter first: the source leaves it out.
@@ -82,7 +82,7 @@ TEST_F(SelfTestDesktopTest, DictationKeysAndEscapeReachTheKeySourceAsTheUsersAnd
             EXPECT_LT(e.keyCode, KeyCode::otherBase) << name.toStdString();
     }
     // fn has no key: nothing is posted, so the controller is driven directly.
-    EXPECT_FALSE(test->postDictationKey(DictationKey::fn, true));
+    EXPECT_FALSE(test->postDictationKey(DictationKey::function, true));
 
     events.clear();
     ASSERT_TRUE(test->postEscape());

@@ -4,7 +4,7 @@
 // window without a field too.
 
 #include "DesktopSession.h"
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/SelfTest/SelfTestEditor.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
@@ -61,7 +61,7 @@ protected:
         desktop = std::make_unique<AtspiDesktop>();
         if (!desktop->trusted())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("the accessibility bus did not answer");
-        wake = std::make_unique<AXWake>(switches, clock, desktop->ownPid());
+        wake = std::make_unique<AccessibilityWake>(switches, clock, desktop->ownPid());
         probe = std::make_unique<FocusProbe>(*desktop, wake.get());
         SelfTestEditor::Options options;
         options.program = QStringLiteral(VELTO_SELFTEST_EDITOR);
@@ -95,12 +95,12 @@ protected:
     // Reads until an editor other than `previous` is in front with its field
     // focused and readable, and checks what it reads there: the empty
     // document, the caret at its start.
-    FocusTarget expectFocusedField(const QString &bundleId, qint32 previous = 0)
+    FocusTarget expectFocusedField(const QString &appId, qint32 previous = 0)
     {
         const FocusTarget t = readUntil([&](const FocusTarget &t) {
-            return t.app.bundleId == bundleId && t.app.pid != previous && t.hasField && t.readable;
+            return t.app.appId == appId && t.app.pid != previous && t.hasField && t.readable;
         });
-        EXPECT_EQ(t.app.bundleId, bundleId) << t.app.bundleId.toStdString();
+        EXPECT_EQ(t.app.appId, appId) << t.app.appId.toStdString();
         EXPECT_NE(t.app.pid, previous);
         EXPECT_TRUE(t.hasField && t.readable) << "role " << t.role.value_or(QString()).toStdString();
         EXPECT_EQ(t.role, QStringLiteral("AXTextArea"));
@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<AtspiDesktop> desktop;
     StatusSwitches switches;
     Platform::Sim::FakeClock clock;
-    std::unique_ptr<AXWake> wake;
+    std::unique_ptr<AccessibilityWake> wake;
     std::unique_ptr<FocusProbe> probe;
     QTemporaryDir parent;
     std::unique_ptr<SelfTestEditor> editor;
@@ -161,8 +161,8 @@ TEST_F(SelfTestEditorTest, OpensInFrontOnTheDocumentsOfAPrivateFolder)
 TEST_F(SelfTestEditorTest, TheWindowWithoutAFieldStandsForTheFileManager)
 {
     ASSERT_TRUE(editor->openWithoutField());
-    const FocusTarget t = readUntil([](const FocusTarget &t) { return t.app.bundleId == QLatin1String("com.apple.finder"); });
-    EXPECT_EQ(t.app.bundleId, "com.apple.finder") << t.app.bundleId.toStdString();
+    const FocusTarget t = readUntil([](const FocusTarget &t) { return t.app.appId == QLatin1String("com.apple.finder"); });
+    EXPECT_EQ(t.app.appId, "com.apple.finder") << t.app.appId.toStdString();
     EXPECT_FALSE(t.hasField);
 }
 

@@ -8,7 +8,7 @@
 #include "SessionTestSupport.h"
 
 #include "Features/Dictation/Circle/CircleTrail.h"
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Session/DictationCircles.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Screen/QtScreens.h"
@@ -146,7 +146,7 @@ TEST_F(AroundTheDictation, TheSessionsAccessibilityIsOnForADictationAndRestsThre
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi Hello desktop")));
 
-    clock->advance(AXWake::restDelay - std::chrono::seconds(1));
+    clock->advance(AccessibilityWake::restDelay - std::chrono::seconds(1));
     settle();
     EXPECT_EQ(bus.isEnabled(), true);
     clock->advance(std::chrono::seconds(1));

@@ -299,7 +299,7 @@ TEST(CloudPassRules, TheSendRule)
         std::optional<SendPolicy::Landing> last;
         bool word;
     };
-    const auto landed = [&](double ago) { return SendPolicy::Landing{42, here.bundleId, now - ago}; };
+    const auto landed = [&](double ago) { return SendPolicy::Landing{42, here.appId, now - ago}; };
     const Case cases[] = {
         {"terminal", [](FocusTarget &t) { t.appClass = AppClass::terminal; }, here, true},
         {"jetbrains", [](FocusTarget &t) { t.appClass = AppClass::jetbrains; }, here, true},
@@ -312,7 +312,7 @@ TEST(CloudPassRules, TheSendRule)
         {"same app 121 s ago", {}, landed(121), true},
         {"same app in the future", {}, landed(-1), true},
         {"another app", {}, SendPolicy::Landing{7, QStringLiteral("org.example.chat"), now - 10}, true},
-        {"same app, another process", {}, SendPolicy::Landing{43, here.bundleId, now - 10}, true},
+        {"same app, another process", {}, SendPolicy::Landing{43, here.appId, now - 10}, true},
     };
     for (const auto &k : cases) {
         FocusTarget t = editor;
@@ -331,10 +331,10 @@ TEST_F(CloudPassTest, TheFormatContextFieldByField)
         {
             return {{QStringLiteral("velto"), QStringLiteral("Velto")}};
         }
-        StyleMemory::Preference style(const QString &bundleId, const QDateTime &) const override
+        StyleMemory::Preference style(const QString &appId, const QDateTime &) const override
         {
             StyleMemory::Preference p;
-            p.startsLowerCase = bundleId == QLatin1String("org.example.chat");
+            p.startsLowerCase = appId == QLatin1String("org.example.chat");
             return p;
         }
     } learned;

@@ -57,7 +57,7 @@ protected:
         logFile = dir.filePath("dictation.log");
         dictationLog = std::make_unique<DictationLog>(logFile);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-        settings->setDictationKey(DictationKey::rightOption);
+        settings->setDictationKey(DictationKey::rightAlt);
         session = std::make_unique<SessionStore>(api(), *services.keychain, *services.urlOpener, *services.random,
                                                  *services.clock, services.linkScheme.get());
     }
@@ -80,7 +80,6 @@ protected:
         deps.keys = &keys;
         deps.defaults = services.defaults.get();
         deps.api = api();
-        deps.fnSystem = {[this] { return fnSystem; }, [this](int v) { fnSystem = v; }};
         deps.warmth = &warmth;
         deps.startupSync = &startup;
         if (adjust)
@@ -144,7 +143,6 @@ protected:
         }
     };
     RecordingStartup startup{steps};
-    int fnSystem = 1;
     Testing::FixedWarmth warmth;
 };
 
@@ -161,7 +159,7 @@ TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures
     EXPECT_TRUE(c.armed());
     EXPECT_EQ(armed.count(), 1);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
     EXPECT_TRUE(log().contains("armed key=rightOption hold=true ax=true"));
     // One order: dictionary, settings, registration, first drain, backfill.
     EXPECT_EQ(syncPaths(), (QStringList{"GET /v1/dictation/dictionary", "GET /v1/dictation/settings",
@@ -208,21 +206,18 @@ TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
 TEST_F(DictationControllerTest, StopThenStartStartsOver)
 {
     signIn();
-    settings->setDictationKey(DictationKey::fn);
+    settings->setDictationKey(DictationKey::function);
     auto &c = make();
     startAndSync(c);
     ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
-    EXPECT_EQ(fnSystem, 0) << "fn's own action is held while fn dictates";
 
     c.stop();
     EXPECT_FALSE(c.armed());
     EXPECT_FALSE(c.preparing()->tokenCache().held);
     EXPECT_FALSE(c.sensor()->holdMode());
-    EXPECT_EQ(fnSystem, 1);
     EXPECT_TRUE(waitUntil([&] { return clock->pendingSleeps() == 0; })) << "no poll or forget tick left waiting";
 
     startAndSync(c);
-    EXPECT_EQ(fnSystem, 0);
     EXPECT_EQ(count("POST", "/v1/dictation/devices"), 2);
     ASSERT_TRUE(waitUntil([&] { return c.preparing()->tokenCache().held.has_value(); }));
 }
@@ -410,14 +405,14 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     auto &c = make();
     startAndSync(c);
     EXPECT_FALSE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, false));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, false));
     EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate") << "the hint names the chord that is armed";
 
     keys.allowed = true;
     clock->advance(2s);
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
     EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
 
     // Nothing changed: no line, no request.
@@ -445,7 +440,7 @@ TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilit
     startAndSync(c);
     EXPECT_FALSE(rows.accessibility());
     EXPECT_TRUE(c.sensor()->holdMode()) << "the key arms with the accessibility switch off";
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightOption, true));
+    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
     const auto reported = [&] {
         const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
         return body.value("permissions").toObject().value("accessibility").toBool();
@@ -472,25 +467,23 @@ TEST_F(DictationControllerTest, WhereNeitherKeysNorTheChordCanBeWatchedTheHintSa
     EXPECT_FALSE(c.widget()->hint().contains("Hold"));
 }
 
-TEST_F(DictationControllerTest, ChangingTheKeyReArmsMovesTheFnActionAndRefreshesTheHint)
+TEST_F(DictationControllerTest, ChangingTheKeyReArmsAndRefreshesTheHint)
 {
     auto &c = make();
     c.start();
-    EXPECT_EQ(c.sensor()->key(), DictationKey::rightOption);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::rightAlt);
 
-    settings->setDictationKey(DictationKey::fn);
-    EXPECT_EQ(c.sensor()->key(), DictationKey::fn);
+    settings->setDictationKey(DictationKey::function);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::function);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(fnSystem, 0);
     EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
 
-    settings->setDictationKey(DictationKey::optionSpace);
-    EXPECT_EQ(fnSystem, 1);
+    settings->setDictationKey(DictationKey::altSpace);
     EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate");
 
     c.stop();
-    settings->setDictationKey(DictationKey::leftOption);
-    EXPECT_EQ(c.sensor()->key(), DictationKey::optionSpace) << "a stopped controller does not follow the setting";
+    settings->setDictationKey(DictationKey::leftAlt);
+    EXPECT_EQ(c.sensor()->key(), DictationKey::altSpace) << "a stopped controller does not follow the setting";
 }
 
 TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndOpensTheSettings)
@@ -511,7 +504,7 @@ TEST_F(DictationControllerTest, TheIslandsAccessibilityButtonRereadsTheGrantAndO
 TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
 {
     signIn();
-    settings->setDictationKey(DictationKey::fn);
+    settings->setDictationKey(DictationKey::function);
     server.once("POST", "/v1/dictation/devices",
                 Reply::json(QJsonObject{{"device", QJsonObject{{"id", "d"}, {"installId", "i"}}},
                                         {"keepText", false},
@@ -523,12 +516,10 @@ TEST_F(DictationControllerTest, TheServiceSwitchDisarmsAndArmsAgain)
     EXPECT_FALSE(c.dictionary()->cache().keepText);
     EXPECT_FALSE(c.sensor()->holdMode());
     EXPECT_FALSE(keys.hasTap());
-    EXPECT_EQ(fnSystem, 1) << "fn's own action is given back";
 
     c.grantsChanged(); // answered by the standing "enabled": true
     ASSERT_TRUE(waitUntil([&] { return c.sensor()->holdMode(); }));
     EXPECT_TRUE(c.dictionary()->cache().enabled);
-    EXPECT_EQ(fnSystem, 0);
 }
 
 TEST(SpeechEndpoints, EncodeAsTheServiceExpects)

@@ -131,7 +131,7 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
             EXPECT_EQ(lines[i].source, "local");
             EXPECT_EQ(lines[i].words, 2);
             EXPECT_EQ(lines[i].text, "Hello world");
-            EXPECT_EQ(lines[i].bundleId, "com.apple.TextEdit");
+            EXPECT_EQ(lines[i].appId, "com.apple.TextEdit");
         }
         EXPECT_EQ(ctl.lastResult().has_value(), c.landed.has_value());
         if (c.landed) {
@@ -245,7 +245,7 @@ TEST_F(LandingTest, WordsThatLandElsewhereAreAdoptedWithALogLine)
     dictate(QStringLiteral("hello world"));
     EXPECT_TRUE(lines().contains("session <ck> words landed in org.example.Terminal, not com.apple.TextEdit"));
     EXPECT_EQ(ctl.session()->target->app.pid, 77);
-    EXPECT_EQ(ctl.lastLanding()->bundleId, "org.example.Terminal");
+    EXPECT_EQ(ctl.lastLanding()->appId, "org.example.Terminal");
 }
 
 TEST_F(LandingTest, ALandedDraftLeavesOneTraceLineAfterItsDraftAndInsertedLines)
@@ -273,7 +273,7 @@ TEST_F(LandingTest, ALandedDraftLeavesOneTraceLineAfterItsDraftAndInsertedLines)
     EXPECT_EQ(line.insertMethod, "keys");
     EXPECT_EQ(line.insertVerified, false);
     EXPECT_EQ(line.output, "Instant");
-    EXPECT_EQ(line.bundleId, "com.apple.TextEdit");
+    EXPECT_EQ(line.appId, "com.apple.TextEdit");
     EXPECT_EQ(line.text.typed, "Hello world");
     EXPECT_TRUE(line.timings.keyUpToInserted.has_value());
 }

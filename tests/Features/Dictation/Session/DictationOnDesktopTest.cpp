@@ -84,7 +84,7 @@ protected:
         services = Platform::Sim::makeServices(dir.path());
         logFile = dir.filePath("dictation.log");
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-        settings->setDictationKey(DictationKey::rightOption);
+        settings->setDictationKey(DictationKey::rightAlt);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         settings->setSounds(false);
         api = APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get());

@@ -20,7 +20,7 @@ FocusTarget fieldOf(qint32 pid, std::optional<QString> path)
     FocusTarget t;
     t.app = AppInfo{QStringLiteral("Text Editor"), QStringLiteral("org.example.editor"), pid};
     if (path)
-        t.element = AXElement(AXElement::Ref{QStringLiteral(":1.7"), *path});
+        t.element = AccessibleElement(AccessibleElement::Ref{QStringLiteral(":1.7"), *path});
     return t;
 }
 
@@ -31,7 +31,7 @@ protected:
         SessionFixture::SetUp();
         focus.hasField = true;
         focus.readable = true;
-        focus.element = AXElement(AXElement::Ref{QStringLiteral(":1.7"), QStringLiteral("/org/a11y/atspi/accessible/9")});
+        focus.element = AccessibleElement(AccessibleElement::Ref{QStringLiteral(":1.7"), QStringLiteral("/org/a11y/atspi/accessible/9")});
     }
 
     DictationController &build()
@@ -246,7 +246,7 @@ TEST_F(EditWatchTest, StyleLettersRefusedLessonsAndRomanisedSpellings)
     build();
     const auto s = sessionWith(QStringLiteral("k0a"), true);
     FocusTarget t = focus;
-    t.app.bundleId = QStringLiteral("org.example.editor");
+    t.app.appId = QStringLiteral("org.example.editor");
     t.before.reset();
     // Latin typed, Devanagari kept: a vote for native letters.
     controller->editWatch()->learn(s, QStringLiteral("namaste dost"), QString::fromUtf8("नमस्ते दोस्त"), t);

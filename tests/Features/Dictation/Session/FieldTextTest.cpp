@@ -15,10 +15,10 @@ using S = DictationSurface;
 
 namespace {
 
-FocusTarget target(const QString &bundleId, AppClass appClass)
+FocusTarget target(const QString &appId, AppClass appClass)
 {
     FocusTarget t;
-    t.app = AppInfo{QStringLiteral("App"), bundleId, 7};
+    t.app = AppInfo{QStringLiteral("App"), appId, 7};
     t.appClass = appClass;
     return t;
 }

@@ -74,62 +74,62 @@ TEST_P(GestureTimeline, ShowsAndLogs)
 INSTANTIATE_TEST_SUITE_P(
     Keys, GestureTimeline,
     ::testing::Values(
-        Timeline{"hold", DictationKey::rightOption, false, {{0, Ev::down}, {400, Ev::up}},
+        Timeline{"hold", DictationKey::rightAlt, false, {{0, Ev::down}, {400, Ev::up}},
                  {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
-        Timeline{"holdGuard", DictationKey::leftOption, false, {{0, Ev::down}, {340, Ev::jump}, {600, Ev::up}},
+        Timeline{"holdGuard", DictationKey::leftAlt, false, {{0, Ev::down}, {340, Ev::jump}, {600, Ev::up}},
                  {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
         // Alt on the left joined by another key within its guard: the
         // combination is the application's and nothing shows.
-        Timeline{"guardedCombination", DictationKey::leftOption, false,
+        Timeline{"guardedCombination", DictationKey::leftAlt, false,
                  {{0, Ev::down}, {150, Ev::interrupt}, {250, Ev::up}}, {}, {}, P::idle},
-        Timeline{"guardedReleaseAfterPrepare", DictationKey::leftCommand, false, {{0, Ev::down}, {400, Ev::up}},
+        Timeline{"guardedReleaseAfterPrepare", DictationKey::leftSuper, false, {{0, Ev::down}, {400, Ev::up}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},
-        Timeline{"shortTap", DictationKey::fn, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
+        Timeline{"shortTap", DictationKey::function, false, {{0, Ev::down}, {100, Ev::up}}, {"armed", "cancelled"}, {},
                  P::idle},
-        Timeline{"releaseAfterPrepare", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::up}},
+        Timeline{"releaseAfterPrepare", DictationKey::rightAlt, false, {{0, Ev::down}, {200, Ev::up}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},
-        Timeline{"doubleTapHandsFree", DictationKey::rightOption, true,
+        Timeline{"doubleTapHandsFree", DictationKey::rightAlt, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {900, Ev::escape}},
                  {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
                  P::finishing},
-        Timeline{"doubleTapPressAndReleaseEndsHandsFree", DictationKey::rightOption, true,
+        Timeline{"doubleTapPressAndReleaseEndsHandsFree", DictationKey::rightAlt, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {499, Ev::up}, {900, Ev::down}, {950, Ev::up}},
                  {"armed", "cancelled", "idle", "armed", "listening", "finishing"}, {prepare, listenLocked, finish},
                  P::finishing},
-        Timeline{"doubleTapWithoutHandsFree", DictationKey::rightOption, false,
+        Timeline{"doubleTapWithoutHandsFree", DictationKey::rightAlt, false,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}},
                  {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
-        Timeline{"tapsTooFarApart", DictationKey::rightOption, true,
+        Timeline{"tapsTooFarApart", DictationKey::rightAlt, true,
                  {{0, Ev::down}, {100, Ev::up}, {500, Ev::down}, {600, Ev::up}},
                  {"armed", "cancelled", "idle", "armed", "cancelled"}, {}, P::idle},
-        Timeline{"lateTimer", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::jump}, {500, Ev::up}},
+        Timeline{"lateTimer", DictationKey::rightAlt, false, {{0, Ev::down}, {300, Ev::jump}, {500, Ev::up}},
                  {"armed", "listening", "finishing"}, {prepare, listen, finish}, P::finishing},
-        Timeline{"escapeWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::escape}},
+        Timeline{"escapeWhilePrepared", DictationKey::rightAlt, false, {{0, Ev::down}, {200, Ev::escape}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},
-        Timeline{"escapeWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::escape}},
+        Timeline{"escapeWhileListening", DictationKey::rightAlt, false, {{0, Ev::down}, {300, Ev::escape}},
                  {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
-        Timeline{"escapeWhileFinishing", DictationKey::rightOption, false,
+        Timeline{"escapeWhileFinishing", DictationKey::rightAlt, false,
                  {{0, Ev::down}, {400, Ev::up}, {420, Ev::escape}}, {"armed", "listening", "finishing"},
                  {prepare, listen, finish}, P::finishing},
         // A tap while the last session finishes (its microphone tail runs to
         // 560 ms) leaves its island as it is.
-        Timeline{"tapWhileFinishing", DictationKey::rightOption, false,
+        Timeline{"tapWhileFinishing", DictationKey::rightAlt, false,
                  {{0, Ev::down}, {400, Ev::up}, {405, Ev::down}, {415, Ev::up}}, {"armed", "listening", "finishing"},
                  {prepare, listen, finish}, P::finishing},
-        Timeline{"interruptWhilePrepared", DictationKey::rightOption, false, {{0, Ev::down}, {200, Ev::interrupt}},
+        Timeline{"interruptWhilePrepared", DictationKey::rightAlt, false, {{0, Ev::down}, {200, Ev::interrupt}},
                  {"armed", "cancelled"}, {prepare, abort_}, P::idle},
-        Timeline{"interruptWhileListening", DictationKey::rightOption, false, {{0, Ev::down}, {300, Ev::interrupt}},
+        Timeline{"interruptWhileListening", DictationKey::rightAlt, false, {{0, Ev::down}, {300, Ev::interrupt}},
                  {"armed", "listening", "cancelled"}, {prepare, listen, cancelled}, P::idle},
-        Timeline{"interruptWhileLocked", DictationKey::rightOption, true,
+        Timeline{"interruptWhileLocked", DictationKey::rightAlt, true,
                  {{0, Ev::down}, {100, Ev::up}, {400, Ev::down}, {500, Ev::up}, {800, Ev::interrupt}},
                  {"armed", "cancelled", "idle", "armed", "listening", "cancelled"},
                  {prepare, listenLocked, cancelled}, P::idle},
-        Timeline{"interruptWhileIdle", DictationKey::rightOption, false, {{0, Ev::interrupt}}, {}, {}, P::idle}),
+        Timeline{"interruptWhileIdle", DictationKey::rightAlt, false, {{0, Ev::interrupt}}, {}, {}, P::idle}),
     [](const ::testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
 
 TEST_F(SessionFixture, TheGuardedKeyShowsNothingBeforeItsPreparationAndTimesPrepareAndListen)
 {
-    settings->setDictationKey(DictationKey::leftCommand);
+    settings->setDictationKey(DictationKey::leftSuper);
     auto &c = make();
     press();
     at(349);
@@ -150,7 +150,7 @@ TEST_F(SessionFixture, TheGuardedKeyShowsNothingBeforeItsPreparationAndTimesPrep
 // shows nothing either.
 TEST_F(SessionFixture, AGuardedPressAbortedBeforeItsTargetIsReadShowsNothing)
 {
-    settings->setDictationKey(DictationKey::leftOption);
+    settings->setDictationKey(DictationKey::leftAlt);
     auto &c = make();
     holdFocus = true;
     press();

@@ -426,7 +426,7 @@ TEST_F(PolishStageTest, LettersOfferNamesTheOtherLettersUnlessLearned)
 
     // A web page: the host names it; the user's votes agree on Latin letters.
     target.url = QUrl(QStringLiteral("https://www.example.org/chat"));
-    const Destination site{target.app.bundleId, target.app.name, QStringLiteral("example.org")};
+    const Destination site{target.app.appId, target.app.name, QStringLiteral("example.org")};
     settings->rules()->vote(DictationLanguages::Writing::latin, site);
     settings->rules()->vote(DictationLanguages::Writing::latin, site);
     ASSERT_TRUE(settings->rules()->offer(site));

@@ -618,7 +618,7 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
     });
     for (const bool saved : {false, true}) {
         if (saved)
-            settings->rules()->addApp(focus.app.bundleId, focus.app.name, std::nullopt, OutputRule::Style::polished);
+            settings->rules()->addApp(focus.app.appId, focus.app.name, std::nullopt, OutputRule::Style::polished);
         make([this, &cleanUp](DictationController::Deps &deps) {
             deps.outputRule = savedOutputRules(settings.get());
             deps.cleanUp = &cleanUp;
@@ -634,7 +634,7 @@ TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
         ASSERT_TRUE(result);
         EXPECT_EQ(result->text.startsWith(QStringLiteral("The words, cleaned up")), saved)
             << result->text.toStdString();
-        EXPECT_EQ(lines().contains(QStringLiteral("session <ck> output rule app:") + focus.app.bundleId), saved);
+        EXPECT_EQ(lines().contains(QStringLiteral("session <ck> output rule app:") + focus.app.appId), saved);
         signal(SensorSignal::escape());
         controller.reset();
         settle();

@@ -21,7 +21,7 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeA
     focus.app = AppInfo{QStringLiteral("Slack"), QStringLiteral("com.tinyspeck.slackmacgap"), 7};
     auto &c = make([](auto &deps) {
         deps.outputRule = std::make_shared<ScriptedOutputRule>([](const FocusTarget &t) -> std::optional<OutputPick> {
-            if (t.app.bundleId == QLatin1String("com.tinyspeck.slackmacgap"))
+            if (t.app.appId == QLatin1String("com.tinyspeck.slackmacgap"))
                 return OutputPick{QStringLiteral("app:slack"), true};
             return std::nullopt;
         });
@@ -57,7 +57,7 @@ TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeA
 // still without a tone or Escape taken from the application.
 TEST_F(SessionFixture, AKeyJoiningTheGuardedKeyWithinItsGuardLeavesNoTrace)
 {
-    settings->setDictationKey(DictationKey::leftOption);
+    settings->setDictationKey(DictationKey::leftAlt);
     auto &c = make();
     int tones = 0;
     QObject::connect(c.widget(), &DictationWidget::eventEmitted, c.widget(), [&](const WidgetEvent &e) {
@@ -306,7 +306,7 @@ TEST_F(SessionFixture, VoiceCommandsAreNotedOnceAndOnlyWhereTheModeAllowsThem)
 {
     struct Case {
         const char *name;
-        QString bundleId;
+        QString appId;
         QStringList live;
         std::optional<QString> command;
     };
@@ -319,7 +319,7 @@ TEST_F(SessionFixture, VoiceCommandsAreNotedOnceAndOnlyWhereTheModeAllowsThem)
         {"commands off in code", "com.microsoft.VSCode", {"new line"}, std::nullopt},
     };
     for (const auto &k : cases) {
-        focus.app.bundleId = k.bundleId;
+        focus.app.appId = k.appId;
         auto &c = make();
         press();
         at(250);

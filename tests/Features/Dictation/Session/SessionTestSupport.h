@@ -115,7 +115,7 @@ protected:
         logFile = dir.filePath("dictation.log");
         log = std::make_unique<DictationLog>(logFile);
         settings = std::make_unique<Settings>(services.defaults.get(), &loginItem);
-        settings->setDictationKey(DictationKey::rightOption);
+        settings->setDictationKey(DictationKey::rightAlt);
         settings->setDictationOutput(Settings::DictationOutput::instant);
         session = std::make_unique<SessionStore>(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()),
                                                  *services.keychain, *services.urlOpener, *services.random,

@@ -100,7 +100,7 @@ static void BM_SnapshotProbingABrowser(benchmark::State &state)
     const QList<SensedApp> apps{{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
                                  qint32(::getpid()), true}};
     for (auto _ : state) {
-        const MeetingSnapshot s = sensing.snapshot(apps, apps[0].bundleID, true, 1);
+        const MeetingSnapshot s = sensing.snapshot(apps, apps[0].appId, true, 1);
         if (s.rooms.size() != 1)
             state.SkipWithError("no room read");
     }

@@ -112,7 +112,7 @@ TEST(DictationPaneDesktop, AddAppListsNamedWindowsInNameOrderAndStoresTheFocusRe
     desk.pane.addApp(choices.first().value(QStringLiteral("key")).toString(),
                      choices.first().value(QStringLiteral("name")).toString());
     ASSERT_EQ(desk.settings.rules()->rules().size(), 1);
-    EXPECT_EQ(desk.settings.rules()->rules().first().key, front->bundleId);
+    EXPECT_EQ(desk.settings.rules()->rules().first().key, front->appId);
     EXPECT_EQ(desk.settings.rules()->rules().first().name, QStringLiteral("Apple Board"));
     EXPECT_EQ(desk.pane.appChoices().size(), 1) << "an app with a rule is not offered again";
 
@@ -135,7 +135,7 @@ TEST(DictationPaneDesktop, ChangeThenRightAltThroughXTestStoresRightAlt)
     DictationPane::Deps deps;
     deps.keyPickers = &pickers;
     PaneOnDesktop desk(std::move(deps));
-    desk.settings.setDictationKey(DictationKey::leftCommand);
+    desk.settings.setDictationKey(DictationKey::leftSuper);
 
     QRasterWindow window;
     window.resize(400, 300);
@@ -148,6 +148,6 @@ TEST(DictationPaneDesktop, ChangeThenRightAltThroughXTestStoresRightAlt)
     typist.key(XK_Alt_R, true);
     typist.key(XK_Alt_R, false);
     ASSERT_TRUE(waitUntil([&] { return !desk.pane.recording(); }));
-    EXPECT_EQ(desk.settings.dictationKey(), DictationKey::rightOption);
+    EXPECT_EQ(desk.settings.dictationKey(), DictationKey::rightAlt);
     EXPECT_EQ(pickers.active(), 0);
 }

@@ -32,7 +32,6 @@ using Letters = DictationLanguages::Letters;
 using Writing = DictationLanguages::Writing;
 using Style = OutputRule::Style;
 using Output = Settings::DictationOutput;
-using Usage = FnKeyUsage::Usage;
 using Platform::Apps::RunningApp;
 
 // ---- the texts, decided from values alone
@@ -93,18 +92,6 @@ TEST(DictationPaneTexts, WordsNoteCountsOnlyAfterTheFirstLoad)
     };
     for (const auto &[loaded, count, note] : cases)
         EXPECT_EQ(DictationPane::wordsNote(loaded, count), QLatin1String(note)) << loaded << count;
-}
-
-TEST(DictationPaneTexts, TheFnNoteShowsOnlyForFnWhileTheSystemUsesItOrDictationHoldsIt)
-{
-    const std::tuple<DictationKey, Usage, std::optional<Usage>, bool> cases[] = {
-        {DictationKey::fn, Usage::nothing, std::nullopt, false},
-        {DictationKey::fn, Usage::emoji, std::nullopt, true},
-        {DictationKey::fn, Usage::nothing, Usage::inputSource, true},
-        {DictationKey::rightOption, Usage::emoji, Usage::emoji, false},
-    };
-    for (const auto &[key, current, held, shows] : cases)
-        EXPECT_EQ(DictationPane::fnNoteShows(current, held, key), shows) << int(key) << int(current);
 }
 
 TEST(DictationPaneTexts, ARuleShowsItsOwnLettersAndStyleElseTheDefaults)
@@ -252,7 +239,6 @@ protected:
         DictationPane::Deps deps;
         deps.settings = &settings;
         deps.store = &store;
-        deps.fnUsage = &fn;
         deps.keyPickers = &pickers;
         deps.runningApps = &running;
         deps.appIcons = &icons;
@@ -290,9 +276,6 @@ protected:
     Settings settings{&defaults, &loginItem};
     Platform::Keys::FakeLocalKeyMonitor monitor;
     KeyPickerActivity pickers{monitor};
-    int fnCurrent = 0;
-    Platform::UserDefaults fnDefaults;
-    FnKeyUsage fn{FnKeyUsage::System{[this] { return fnCurrent; }, {}}, fnDefaults};
     Platform::Sim::SimRunningApps running;
     Platform::Sim::SimAppIcons icons;
     Platform::Sim::RecordingUrlOpener opener;
@@ -308,7 +291,7 @@ protected:
 
 TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
 {
-    settings.setDictationKey(DictationKey::rightOption);
+    settings.setDictationKey(DictationKey::rightAlt);
     struct Case {
         const char *name;
         bool hold;
@@ -333,7 +316,7 @@ TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
 
 TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePickerStops)
 {
-    settings.setDictationKey(DictationKey::leftCommand);
+    settings.setDictationKey(DictationKey::leftSuper);
     draft = QStringLiteral("The draft engine is not installed");
     emit pane->changed(); // as the app passes on the controller's change
     EXPECT_EQ(pane->keyNote(), *draft);
@@ -349,8 +332,8 @@ TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePicke
     EXPECT_TRUE(pane->recording());
     EXPECT_EQ(pane->keyNote(), KeyPicker::typingHint);
 
-    monitor.send(press(Platform::Keys::KeyCode::rightOption));
-    EXPECT_EQ(settings.dictationKey(), DictationKey::rightOption);
+    monitor.send(press(Platform::Keys::KeyCode::rightAlt));
+    EXPECT_EQ(settings.dictationKey(), DictationKey::rightAlt);
     EXPECT_EQ(pane->keyName(), QStringLiteral("rightOption"));
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(pane->keyTitle(), QStringLiteral("Hold to talk"));
@@ -359,11 +342,11 @@ TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePicke
 
 TEST_F(DictationPaneFixture, EscapeAndCancelKeepTheKeyAndLeavingStopsThePicker)
 {
-    settings.setDictationKey(DictationKey::leftOption);
+    settings.setDictationKey(DictationKey::leftAlt);
     pane->keyButtonClicked();
     monitor.send({Platform::Keys::EventType::KeyDown, Platform::Keys::KeyCode::escape, 0});
     EXPECT_FALSE(pane->recording());
-    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
 
     pane->keyButtonClicked();
     pane->keyButtonClicked(); // "Cancel"
@@ -375,21 +358,8 @@ TEST_F(DictationPaneFixture, EscapeAndCancelKeepTheKeyAndLeavingStopsThePicker)
     pane->leave();
     EXPECT_EQ(pickers.active(), 0);
     EXPECT_EQ(monitor.installed(), 0);
-    monitor.send(press(Platform::Keys::KeyCode::rightOption));
-    EXPECT_EQ(settings.dictationKey(), DictationKey::leftOption);
-}
-
-TEST_F(DictationPaneFixture, TheFnNoteFollowsTheUsageAndTheKey)
-{
-    settings.setDictationKey(DictationKey::fn);
-    EXPECT_FALSE(pane->fnNoteShows());
-    fnCurrent = int(Usage::emoji);
-    fn.refresh();
-    EXPECT_TRUE(pane->fnNoteShows());
-    EXPECT_FALSE(pane->fnCanTurnOff()) << "this system's fn use cannot be written";
-    pane->fnUseRightAlt();
-    EXPECT_EQ(settings.dictationKey(), DictationKey::rightOption);
-    EXPECT_FALSE(pane->fnNoteShows());
+    monitor.send(press(Platform::Keys::KeyCode::rightAlt));
+    EXPECT_EQ(settings.dictationKey(), DictationKey::leftAlt);
 }
 
 TEST_F(DictationPaneFixture, ChoicesWriteTheirSettingsAtOnce)
@@ -414,7 +384,7 @@ TEST_F(DictationPaneFixture, ChoicesWriteTheirSettingsAtOnce)
 TEST_F(DictationPaneFixture, ANewRuleTakesTheCurrentChoicesAndItsEditsAreSavedAtOnce)
 {
     running.apps = {RunningApp{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), true},
-                    RunningApp{Platform::Apps::ownBundleId(), QStringLiteral("Velto"), true}};
+                    RunningApp{Platform::Apps::ownAppId(), QStringLiteral("Velto"), true}};
     icons.icons.insert(QStringLiteral("org.gnome.TextEditor"), QImage(64, 64, QImage::Format_ARGB32));
     EXPECT_EQ(pane->addRowTitle(), QStringLiteral("Write one app differently"));
     const QVariantList offered = pane->appChoices();

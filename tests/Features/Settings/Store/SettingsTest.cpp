@@ -130,7 +130,7 @@ TEST_F(SettingsTest, EverySetWritesButOnlyChangesNotify)
     EXPECT_EQ(defaults.object(QStringLiteral("dictationSounds")), DefaultsValue(false));
     s->setDictationOutput(Settings::DictationOutput::instant);
     EXPECT_EQ(defaults.stringValue(QStringLiteral("dictationOutput")), QStringLiteral("Instant"));
-    s->setDictationKey(DictationKey::leftCommand);
+    s->setDictationKey(DictationKey::leftSuper);
     EXPECT_EQ(defaults.stringValue(QStringLiteral("dictationKey")), QStringLiteral("leftCommand"));
 }
 
@@ -194,14 +194,14 @@ TEST_F(SettingsTest, TheDefaultDictationKeyFollowsTheLayoutUntilTheUserChoosesOn
     EXPECT_EQ(s->dictationKey(), DictationKey::rightControl);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(defaults.writes(QStringLiteral("dictationKey")), 0) << "a default is not a choice";
-    s->setDefaultDictationKey(DictationKey::rightOption);
-    EXPECT_EQ(s->dictationKey(), DictationKey::rightOption);
+    s->setDefaultDictationKey(DictationKey::rightAlt);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightAlt);
 
-    s->setDictationKey(DictationKey::rightOption); // chosen, even if it is the default
+    s->setDictationKey(DictationKey::rightAlt); // chosen, even if it is the default
     s->setDefaultDictationKey(DictationKey::rightControl);
-    EXPECT_EQ(s->dictationKey(), DictationKey::rightOption);
+    EXPECT_EQ(s->dictationKey(), DictationKey::rightAlt);
     // A later launch keeps the choice too.
     auto later = make();
     later->setDefaultDictationKey(DictationKey::rightControl);
-    EXPECT_EQ(later->dictationKey(), DictationKey::rightOption);
+    EXPECT_EQ(later->dictationKey(), DictationKey::rightAlt);
 }

@@ -3,7 +3,7 @@
 
 #include "DesktopSession.h"
 
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Platform/Accessibility/AtspiDesktop.h"
 #include "Platform/Sim/FakeClock.h"
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     Velto::Platform::Accessibility::AtspiDesktop desktop;
     Velto::Platform::Accessibility::StatusSwitches switches;
     Velto::Platform::Sim::FakeClock clock;
-    Velto::AXWake wake(switches, clock, desktop.ownPid());
+    Velto::AccessibilityWake wake(switches, clock, desktop.ownPid());
     Velto::FocusProbe focusProbe(desktop, &wake);
     probe = &focusProbe;
     Velto::Testing::waitUntil([&] { return Velto::Testing::runTask(focusProbe.read()).before.has_value(); },

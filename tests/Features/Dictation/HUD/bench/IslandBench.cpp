@@ -15,11 +15,11 @@ using namespace Velto;
 
 namespace {
 
-class OneScreen final : public IslandScreens {
+class OneScreen final : public Platform::IslandScreens {
 public:
-    QList<IslandScreen> screens() const override
+    QList<Platform::IslandScreen> screens() const override
     {
-        return {IslandScreen{QRectF(0, 0, 1920, 1080), 0, std::nullopt, std::nullopt, 1u}};
+        return {Platform::IslandScreen{QRectF(0, 0, 1920, 1080), 1u}};
     }
     std::optional<int> mainIndex() const override { return 0; }
     QPointF pointer() const override { return {960, 1050}; }

@@ -30,7 +30,7 @@ const QByteArray &yearOfHistory()
                 l.method = QStringLiteral("ax");
                 l.source = QStringLiteral("cloud");
                 l.app = QStringLiteral("Firefox");
-                l.bundleId = QStringLiteral("firefox.desktop");
+                l.appId = QStringLiteral("firefox.desktop");
                 l.modeKey = QStringLiteral("default");
                 l.language = QStringLiteral("English");
                 l.chars = text.size();

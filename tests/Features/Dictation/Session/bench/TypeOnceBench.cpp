@@ -92,7 +92,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     Platform::SystemClock clock;
     Platform::Sim::SimLoginItem loginItem;
     Settings settings(services.defaults.get(), &loginItem);
-    settings.setDictationKey(DictationKey::rightOption);
+    settings.setDictationKey(DictationKey::rightAlt);
     settings.setDictationOutput(Settings::DictationOutput::accurate);
     settings.setSounds(false);
     SessionStore session(APIClient(Backend::BaseUrls::at(server.baseUrl()), services.http.get(), services.keychain.get()), *services.keychain,

@@ -1,4 +1,4 @@
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeDesktop.h"
 #include "Support/Utf8.h"
@@ -13,7 +13,7 @@ using Velto::Testing::u8List;
 
 namespace {
 
-class AXWakeTest : public ::testing::Test {
+class AccessibilityWakeTest : public ::testing::Test {
 protected:
     void advance(std::chrono::milliseconds by)
     {
@@ -23,12 +23,12 @@ protected:
 
     Platform::Sim::FakeA11ySwitches switches;
     Platform::Sim::FakeClock clock;
-    std::unique_ptr<AXWake> wake = std::make_unique<AXWake>(switches, clock, 1);
+    std::unique_ptr<AccessibilityWake> wake = std::make_unique<AccessibilityWake>(switches, clock, 1);
 };
 
 } // namespace
 
-TEST_F(AXWakeTest, RestsThreeMinutesAfterTheLastDictation)
+TEST_F(AccessibilityWakeTest, RestsThreeMinutesAfterTheLastDictation)
 {
     wake->wake(200, false);
     wake->restLater();
@@ -45,7 +45,7 @@ TEST_F(AXWakeTest, RestsThreeMinutesAfterTheLastDictation)
     EXPECT_EQ(switches.writes.size(), 3);
 }
 
-TEST_F(AXWakeTest, AWakeCancelsAScheduledRest)
+TEST_F(AccessibilityWakeTest, AWakeCancelsAScheduledRest)
 {
     wake->wake(200, false);
     wake->restLater();
@@ -55,7 +55,7 @@ TEST_F(AXWakeTest, AWakeCancelsAScheduledRest)
     EXPECT_EQ(switches.isEnabled(), true);
 }
 
-TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
+TEST_F(AccessibilityWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
 {
     wake->wake(300, true);
     EXPECT_EQ(wake->record(300), true);
@@ -79,7 +79,7 @@ TEST_F(AXWakeTest, ElectronSwitchesTheScreenReaderFlagOnlyWhenItWasOff)
     EXPECT_EQ(switches.writes, u8List({"enabled=on", "enabled=on", "reader=on"}));
 }
 
-TEST_F(AXWakeTest, LeavesAlone)
+TEST_F(AccessibilityWakeTest, LeavesAlone)
 {
     wake->wake(1, true); // this process
     EXPECT_TRUE(switches.writes.isEmpty());
@@ -91,7 +91,7 @@ TEST_F(AXWakeTest, LeavesAlone)
     EXPECT_EQ(switches.isEnabled(), true);
 }
 
-TEST_F(AXWakeTest, QuittingRestsAtOnce)
+TEST_F(AccessibilityWakeTest, QuittingRestsAtOnce)
 {
     wake->wake(200, false);
     wake->restLater();

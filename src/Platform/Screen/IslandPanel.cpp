@@ -1,6 +1,8 @@
-#include "Features/Dictation/HUD/IslandPanel.h"
+#include "Platform/Screen/IslandPanel.h"
 
 #include "Platform/Screen/Screens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Windows/FloatingPanel.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtGui/QGuiApplication>
@@ -8,40 +10,21 @@
 
 #include <cmath>
 
-namespace Velto {
+namespace Velto::Platform {
 
-IslandGeometry IslandGeometry::of(const IslandScreen &s)
-{
-    IslandGeometry g{s.frame, std::nullopt};
-    if (s.topInset > 0 && s.auxLeft && s.auxRight && s.auxRight->left() > s.auxLeft->right()) {
-        const double top = s.frame.top() + s.frame.height(); // y up: the top edge
-        g.notch = QRectF(s.auxLeft->right(), top - s.topInset, s.auxRight->left() - s.auxLeft->right(), s.topInset);
-    }
-    return g;
-}
-
-std::optional<QSizeF> IslandGeometry::notchSize() const
-{
-    if (!notch)
-        return std::nullopt;
-    return notch->size();
-}
+IslandGeometry IslandGeometry::of(const IslandScreen &s) { return IslandGeometry{s.frame}; }
 
 QRectF IslandGeometry::islandFrame(QSizeF size) const
 {
     const double top = screen.y() + screen.height();
-    if (notch) {
-        const double mid = notch->x() + notch->width() / 2;
-        return {mid - size.width() / 2, top - size.height(), size.width(), size.height()};
-    }
     const double mid = screen.x() + screen.width() / 2;
     return {mid - size.width() / 2, top - 10 - size.height(), size.width(), size.height()};
 }
 
 QRectF IslandGeometry::panelFrame() const
 {
-    const double height = notch ? std::ceil(notch->height() + 90) : 100;
-    const double mid = notch ? notch->x() + notch->width() / 2 : screen.x() + screen.width() / 2;
+    const double height = 100;
+    const double mid = screen.x() + screen.width() / 2;
     const double top = screen.y() + screen.height();
     return {std::round(mid - 340), top - height, 680, height};
 }
@@ -49,7 +32,7 @@ QRectF IslandGeometry::panelFrame() const
 std::optional<IslandScreen> IslandScreens::screenUnder(QPointF p) const
 {
     for (const auto &s : screens()) {
-        if (Platform::ScreenSource::contains(s.frame, p))
+        if (ScreenSource::contains(s.frame, p))
             return s;
     }
     return std::nullopt;
@@ -58,10 +41,6 @@ std::optional<IslandScreen> IslandScreens::screenUnder(QPointF p) const
 std::optional<IslandScreen> IslandScreens::homeScreen() const
 {
     const auto list = screens();
-    for (const auto &s : list) {
-        if (s.topInset > 0)
-            return s;
-    }
     if (const auto main = mainIndex(); main && *main >= 0 && *main < list.size())
         return list[*main];
     if (!list.isEmpty())
@@ -69,7 +48,7 @@ std::optional<IslandScreen> IslandScreens::homeScreen() const
     return std::nullopt;
 }
 
-QtIslandScreens::QtIslandScreens(Platform::ScreenSource &source, QObject *parent)
+QtIslandScreens::QtIslandScreens(ScreenSource &source, QObject *parent)
     : IslandScreens(parent), m_source(source)
 {
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] {
@@ -125,6 +104,73 @@ QPointF QtIslandScreens::pointer() const { return m_source.pointer(); }
 
 QRect QtIslandScreens::windowRect(const QRectF &points) const { return m_source.windowRect(points); }
 
-} // namespace Velto
+IslandPanel::IslandPanel(IslandScreens *screens, FloatingPanels *panels, Ticker *ticker)
+    : m_screens(screens), m_panels(panels), m_ticker(ticker)
+{
+}
+
+IslandPanel::~IslandPanel() { stopPolling(); }
+
+FloatingPanel *IslandPanel::ensure()
+{
+    if (m_panel || !m_panels)
+        return m_panel.get();
+    m_panel = m_panels->make(false);
+    m_panel->setClickThrough(true);
+    return m_panel.get();
+}
+
+bool IslandPanel::place(std::optional<quint32> key, const IslandScreen &screen)
+{
+    if (!placeable())
+        return false;
+    const IslandGeometry geometry = IslandGeometry::of(screen);
+    if (key && m_key == key && m_geometry == geometry && m_panel)
+        return false;
+    m_key = key;
+    m_geometry = geometry;
+    ensure()->setFrame(m_screens->windowRect(geometry.panelFrame()));
+    return true;
+}
+
+void IslandPanel::forgetScreen()
+{
+    m_geometry.reset();
+    m_key.reset();
+}
+
+std::optional<IslandScreen> IslandPanel::currentScreen() const
+{
+    if (!m_key || !m_screens)
+        return std::nullopt;
+    for (const auto &s : m_screens->screens()) {
+        if (s.displayId == m_key)
+            return s;
+    }
+    return std::nullopt;
+}
+
+void IslandPanel::setPointerOver(bool over)
+{
+    if (m_panel && m_panel->clickThrough() == over)
+        m_panel->setClickThrough(!over);
+}
+
+bool IslandPanel::polling() const { return m_ticker && m_ticker->running(); }
+
+void IslandPanel::startPolling(std::chrono::milliseconds interval, std::function<void()> tick)
+{
+    if (!m_ticker || m_ticker->running())
+        return;
+    m_ticker->start(interval, std::move(tick));
+}
+
+void IslandPanel::stopPolling()
+{
+    if (m_ticker)
+        m_ticker->stop();
+}
+
+} // namespace Velto::Platform
 
 #include "moc_IslandPanel.cpp"

@@ -1,18 +1,18 @@
-#include "Features/Dictation/Focus/AXWake.h"
+#include "Features/Dictation/Focus/AccessibilityWake.h"
 
 #include <QtCore/QPointer>
 
 namespace Velto {
 
-AXWake::AXWake(Platform::Accessibility::A11ySwitches &switches, Platform::Clock &clock, qint32 ownPid,
-               QObject *parent)
+AccessibilityWake::AccessibilityWake(Platform::Accessibility::A11ySwitches &switches, Platform::Clock &clock,
+                                     qint32 ownPid, QObject *parent)
     : QObject(parent), m_switches(switches), m_clock(clock), m_ownPid(ownPid)
 {
 }
 
-AXWake::~AXWake() { rest(); }
+AccessibilityWake::~AccessibilityWake() { rest(); }
 
-std::optional<bool> AXWake::record(qint32 pid) const
+std::optional<bool> AccessibilityWake::record(qint32 pid) const
 {
     QMutexLocker lock(&m_lock);
     if (auto it = m_woken.constFind(pid); it != m_woken.constEnd())
@@ -20,7 +20,7 @@ std::optional<bool> AXWake::record(qint32 pid) const
     return std::nullopt;
 }
 
-void AXWake::cancelRest()
+void AccessibilityWake::cancelRest()
 {
     {
         QMutexLocker lock(&m_lock);
@@ -31,7 +31,7 @@ void AXWake::cancelRest()
     QMetaObject::invokeMethod(this, [this] { m_pending.cancel(); }, Qt::AutoConnection);
 }
 
-void AXWake::wake(qint32 pid, bool electron)
+void AccessibilityWake::wake(qint32 pid, bool electron)
 {
     if (pid == m_ownPid)
         return;
@@ -65,7 +65,7 @@ void AXWake::wake(qint32 pid, bool electron)
     m_readerByUs = m_readerByUs || readerByUs;
 }
 
-void AXWake::rest()
+void AccessibilityWake::rest()
 {
     QHash<qint32, bool> woken;
     bool enabledByUs = false, readerByUs = false;
@@ -86,14 +86,14 @@ void AXWake::rest()
         m_switches.setScreenReaderEnabled(false);
 }
 
-void AXWake::restLater()
+void AccessibilityWake::restLater()
 {
     quint64 generation = 0;
     {
         QMutexLocker lock(&m_lock);
         generation = ++m_generation;
     }
-    QPointer<AXWake> self(this);
+    QPointer<AccessibilityWake> self(this);
     m_pending = Velto::start([self, generation, &clock = m_clock](CancelToken token) -> QCoro::Task<> {
         co_await clock.sleep(restDelay, token);
         if (!self)
@@ -109,4 +109,4 @@ void AXWake::restLater()
 
 } // namespace Velto
 
-#include "moc_AXWake.cpp"
+#include "moc_AccessibilityWake.cpp"

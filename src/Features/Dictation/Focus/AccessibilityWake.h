@@ -22,15 +22,15 @@ namespace Velto {
 /// record per process is kept as the applications woken; a flag is put
 /// back only when this object switched it on. Applications that read the
 /// flags only at start-up stay dark until restarted.
-class AXWake final : public QObject, public Platform::Accessibility::Waker {
+class AccessibilityWake final : public QObject, public Platform::Accessibility::Waker {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds restDelay{180};
 
-    AXWake(Platform::Accessibility::A11ySwitches &switches, Platform::Clock &clock, qint32 ownPid,
+    AccessibilityWake(Platform::Accessibility::A11ySwitches &switches, Platform::Clock &clock, qint32 ownPid,
            QObject *parent = nullptr);
     /// Puts everything back, as at termination.
-    ~AXWake() override;
+    ~AccessibilityWake() override;
 
     /// Switches the tree of `pid` on; any thread (the focus probe's worker).
     void wake(qint32 pid, bool electron) override;
