@@ -59,6 +59,7 @@ Hooks CaptureStore::Deps::hooks() const
         VELTO_HOOK(*this, words.sockets),
         VELTO_HOOK(*this, words.clock),
         VELTO_HOOK(*this, words.log),
+        VELTO_HOOK(*this, saved),
     };
 }
 
@@ -322,8 +323,8 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
             setError(QString::fromUtf8("Saved the pieces, but they could not be joined: ") + failure);
         } else {
             setLastSaved(SavedRecording{m_meta->id, m_meta->title, m_elapsedMs, *joined, reason});
-            if (onSaved)
-                onSaved(m_meta->id);
+            if (m_deps.saved)
+                m_deps.saved->recordingSaved(m_meta->id);
             if (!self)
                 co_return;
         }
@@ -670,8 +671,8 @@ QCoro::Task<> CaptureStore::saveOnceThereIsSpace(RecordingMeta meta, QStringList
         if (RecordingFiles::saveMeta(meta, folder))
             continue;
         log(QStringLiteral("recording: %1 saved once the disk had room").arg(meta.id));
-        if (onSaved)
-            onSaved(meta.id);
+        if (m_deps.saved)
+            m_deps.saved->recordingSaved(meta.id);
         co_return;
     }
 }

@@ -6,6 +6,7 @@
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/RecordingMeta.h"
+#include "Features/Capture/RecordingSaved.h"
 #include "Features/Capture/Turn.h"
 
 #include <QCoro/QCoroTask>
@@ -103,6 +104,8 @@ public:
         Platform::UserDefaults *defaults = nullptr;
         /// What both sides' live words run on (token, sockets, log).
         LiveWords::Deps words;
+        /// Told of every recording saved; none: nobody is.
+        RecordingSaved *saved = nullptr;
 
         /// Every pointer and callback above, by name.
         Hooks hooks() const;
@@ -186,8 +189,6 @@ public:
     /// Folds or unfolds the column; it is never dimmed afterwards.
     void toggleUnfolded();
 
-    /// Called on the main thread with the id of a recording just saved.
-    std::function<void(const QString &)> onSaved;
     /// Called when the user keeps a recording whose call ended.
     std::function<void()> onKeepRecording;
 

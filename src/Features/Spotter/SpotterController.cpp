@@ -64,8 +64,9 @@ SpotterShortcut SpotterController::defaultShortcut(SpotterAction action)
 }
 
 SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
-                                     Platform::UserDefaults *defaults, QObject *parent)
+                                     Platform::UserDefaults *defaults, SpotterHandovers *handovers, QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
+      m_handovers(handovers),
       m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
       m_store(new SpotterStore(m_api, m_modes, this))
 {

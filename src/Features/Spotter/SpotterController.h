@@ -3,6 +3,7 @@
 #include "Backend/APIClient.h"
 #include "Features/Spotter/ProactiveEngine.h"
 #include "Features/Spotter/SpotterEars.h"
+#include "Features/Spotter/SpotterHandovers.h"
 #include "Features/Spotter/SpotterLearnFlow.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
@@ -66,17 +67,24 @@ public:
         std::function<bool()> recordingKeys;
     };
 
-    /// `settings` says whether Spotter is switched on.
+    /// `settings` says whether Spotter is switched on; `handovers` (none:
+    /// nothing happens) opens its settings.
     SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
-                      QObject *parent = nullptr);
+                      SpotterHandovers *handovers = nullptr, QObject *parent = nullptr);
     ~SpotterController() override;
     void setDeps(Deps deps);
     /// While signed in, each activation of the application runs an access
     /// check.
     void setHost(Platform::ApplicationHost *host);
 
-    /// Called when the user asks for Spotter's settings; set by the root object.
-    std::function<void()> showSettings = [] {};
+    /// What opens Spotter's settings; none: nothing does.
+    SpotterHandovers *handovers() const { return m_handovers; }
+    /// The user asks for Spotter's settings.
+    void showSettings()
+    {
+        if (m_handovers)
+            m_handovers->openSpotterSettings();
+    }
 
     bool allowed() const { return m_allowed; }
     bool armed() const { return m_armed; }
@@ -243,6 +251,7 @@ private:
     QPointer<CaptureStore> m_capture;
     APIClient m_api;
     Platform::UserDefaults *m_defaults = nullptr;
+    SpotterHandovers *m_handovers = nullptr;
     SpotterKeyMap *m_keys;
     SpotterModeStore *m_modes;
     SpotterStore *m_store;

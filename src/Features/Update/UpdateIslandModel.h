@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Update/UpdateFeed.h"
+#include "Features/Update/UpdateIslandChoice.h"
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
@@ -38,7 +39,8 @@ public:
     static constexpr double plainBand = 54;
     static constexpr double rowHeight = 44;
 
-    explicit UpdateIslandModel(QObject *parent = nullptr);
+    /// `choice` (none: the buttons do nothing) hears the buttons.
+    explicit UpdateIslandModel(UpdateIslandChoice *choice = nullptr, QObject *parent = nullptr);
 
     std::optional<UpdateFeed::Release> release() const { return m_release; }
     void setRelease(std::optional<UpdateFeed::Release> release);
@@ -59,9 +61,8 @@ public:
     bool pointerInside() const { return m_pointerInside; }
     void setPointerInside(bool inside);
 
-    /// Set by the root object: the Update and Later buttons.
-    std::function<void()> onUpdate;
-    std::function<void()> onLater;
+    /// Who hears the buttons; none: nobody.
+    UpdateIslandChoice *choice() const { return m_choice; }
 
     Q_INVOKABLE void update();
     Q_INVOKABLE void later();
@@ -75,6 +76,7 @@ signals:
 private:
     std::optional<UpdateFeed::Release> m_release;
     QString m_text;
+    UpdateIslandChoice *m_choice = nullptr;
     bool m_installs = true;
     std::optional<QSizeF> m_notch;
     bool m_pointerInside = false;
