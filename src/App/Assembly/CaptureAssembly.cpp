@@ -126,7 +126,6 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.globalKeys = shared.systemKeys->source.get();
         deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
         capture->handle()->setDeps(std::move(deps));
-        capture->handle()->setCapture(capture.get());
     }
     meetings->bind(shared.settings.get(), shared.session.get(), capture.get());
     // Without the computer's senses (the root object in tests) there is

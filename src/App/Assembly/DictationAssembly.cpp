@@ -55,11 +55,6 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
 {
     Platform::Services &services = shared.services;
     const DictationFiles dictationFiles(services.paths);
-    store = std::make_unique<DictationStore>(
-        shared.capabilities.sampleHistory()
-            ? std::optional(DictationSamples::sessions(services.clock->now(), QTimeZone::systemTimeZone()))
-            : std::nullopt,
-        DictationStore::Operations::fromApi(shared.api()));
     if (Platform::Keys::KeyboardLayout *layout = shared.systemKeys->layout.get()) {
         DictationKeys::followLayout(*layout, shared.settings.get(), [settings = shared.settings.get()](DictationKey key) {
             settings->setDefaultDictationKey(key);
@@ -129,7 +124,11 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
     controller = std::make_unique<DictationController>(std::move(deps), shared.settings.get(), shared.ask.get(),
                                                        shared.session.get());
     // Deletes on the dictation page erase this computer's copies too.
-    store->setForgetting(controller->forgetStage()->forgetting());
+    store = std::make_unique<DictationStore>(
+        shared.capabilities.sampleHistory()
+            ? std::optional(DictationSamples::sessions(services.clock->now(), QTimeZone::systemTimeZone()))
+            : std::nullopt,
+        DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
     {

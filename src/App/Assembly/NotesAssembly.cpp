@@ -43,8 +43,7 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
         notes = std::make_unique<NotesStore>(shared.api(), shared.clock, std::move(origins));
     }
     player = std::make_unique<AudioPlayer>();
-    shapes = std::make_unique<ShapesStore>(shared.api(), shared.clock);
-    shapes->setNotes(notes.get());
+    shapes = std::make_unique<ShapesStore>(shared.api(), shared.clock, notes.get());
     noteReady = std::make_unique<NoteReadyNotifier>(&shared.notifications, &screen);
     noteReady->start();
 

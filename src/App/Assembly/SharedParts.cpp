@@ -58,10 +58,9 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
     screenShareSettings = std::make_unique<ScreenShareSettings>(*settings, *screenShare);
     ask = std::make_unique<AskStore>(api());
     workspace = std::make_unique<WorkspaceStore>(api());
-    integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get(), clock);
     cursors = std::make_unique<Platform::OverrideCursorStack>();
     clipboard = std::make_unique<Platform::SystemClipboard>();
-    integrations->setClipboard(clipboard.get());
+    integrations = std::make_unique<IntegrationsStore>(api(), services.urlOpener.get(), clock, clipboard.get());
     if (recording) {
         // Live words of both sides, each on its own speech socket.
         liveSockets = std::make_unique<Platform::SystemWebSockets>();

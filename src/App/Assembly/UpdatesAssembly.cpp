@@ -76,13 +76,15 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
         deps.recordingRuns = [store = capture.capture.get()] { return store->active(); };
         store = std::make_unique<UpdateStore>(std::move(deps));
     }
-    welcome = std::make_unique<UpdateWelcomeModel>(store.get(), AppVersion::current().label());
+    // A copy that can't install itself sends the user to the download page.
+    UpdateWelcomeModel::Links links;
+    links.openPage = [opener = services.urlOpener.get()](const QUrl &page) { return opener->open(page); };
+    links.copyText = [clipboard = shared.clipboard.get()](const QString &text) { clipboard->setPlainText(text); };
+    welcome = std::make_unique<UpdateWelcomeModel>(store.get(), AppVersion::current().label(), std::move(links));
+    // Updating waits while a recording runs.
     welcome->setRecording(capture.capture->active());
     QObject::connect(capture.capture.get(), &CaptureStore::stateChanged, welcome.get(),
                      [welcome = welcome.get(), store = capture.capture.get()] { welcome->setRecording(store->active()); });
-    // A copy that can't install itself sends the user to the download page.
-    welcome->openPage = [opener = services.urlOpener.get()](const QUrl &page) { return opener->open(page); };
-    welcome->copyText = [clipboard = shared.clipboard.get()](const QString &text) { clipboard->setPlainText(text); };
     // The update feature's own view model for the settings page.
     group = std::make_unique<UpdatesGroupModel>(store.get(), shared.settings.get(), shared.clock,
                                                 AppVersion::current().label());

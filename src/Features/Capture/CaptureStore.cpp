@@ -69,6 +69,8 @@ CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
       m_othersWords(new LiveWords(LiveWords::Who::other, QStringLiteral("Others"), this)),
       m_engine(std::make_unique<RecordingEngine>(m_deps.hardware))
 {
+    // The edge tab and column show this store's recording.
+    m_handle->setCapture(this);
     m_words->setDeps(m_deps.words);
     m_othersWords->setDeps(m_deps.words);
     for (LiveWords *words : {m_words, m_othersWords})
