@@ -69,8 +69,8 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
                                               *m_handovers);
     m_tasksUnit = std::make_unique<TasksAssembly>(*m_shared, *m_notesUnit, *m_handovers);
     m_updatesUnit = std::make_unique<UpdatesAssembly>(*m_shared, *m_captureUnit, *m_handovers);
-    m_settingsUnit = std::make_unique<SettingsAssembly>(*m_shared, *m_dictationUnit, *m_askUnit, *m_updatesUnit,
-                                                        *m_handovers);
+    m_settingsUnit = std::make_unique<SettingsAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
+                                                        *m_askUnit, *m_updatesUnit, *m_handovers);
     // Pages that read the root object: the palette and Ask's answers.
     m_shared->ask->setModel(this);
     {
@@ -215,87 +215,17 @@ std::unique_ptr<Permissions> AppModel::makePermissions() const
 
 OnboardingFlowDeps AppModel::onboardingFlowDeps() const
 {
-    OnboardingFlowDeps deps;
-    deps.session = session();
-    deps.notes = notes();
-    deps.settings = settings();
-    deps.sync = onboarding();
-    deps.clock = m_shared->clock;
-    deps.makePermissions = [this] { return makePermissions(); };
-    // A coroutine of its own, so nothing it holds lives in the caller's lambda.
-    deps.askNotifications = [notifier = QPointer<NoteReadyNotifier>(noteReady())] {
-        return [](QPointer<NoteReadyNotifier> n) -> QCoro::Task<> {
-            if (n)
-                co_await n->askIfNeeded();
-        }(notifier);
-    };
-    deps.test = testNoteStepDeps();
-    setupStepsDeps(deps);
-    // The welcome names the version just installed; the account and ready
-    // screens name the web app's host.
-    deps.justUpdatedTo = justUpdatedTo();
-    deps.webHost = NoteText::webHost(m_shared->baseUrls.web);
-    return deps;
+    return m_settingsUnit->flowDeps();
 }
 
 TestNoteStepDeps AppModel::testNoteStepDeps() const
 {
-    // The test recording is an ordinary one: the app's own capture store,
-    // upload queue and notes store, and the notifier told which note the
-    // step's ready screen shows.
-    TestNoteStepDeps deps;
-    deps.capture = capture();
-    deps.uploads = uploads();
-    deps.notes = notes();
-    deps.clock = m_shared->clock;
-    deps.showing = [notifier = QPointer<NoteReadyNotifier>(noteReady())](std::optional<QString> id) {
-        if (notifier)
-            notifier->setShowing(std::move(id));
-    };
-    deps.refreshUser = [session = QPointer<SessionStore>(session())] {
-        return [](QPointer<SessionStore> s) -> QCoro::Task<> {
-            if (s)
-                co_await s->refreshUser();
-        }(session);
-    };
-    deps.webHost = NoteText::webHost(m_shared->baseUrls.web);
-    return deps;
+    return m_settingsUnit->testNoteDeps();
 }
 
 void AppModel::setupStepsDeps(OnboardingFlowDeps &deps) const
 {
-    deps.makeStepPermissions = [this] { return makePermissions(); };
-    const QPointer<DictationController> controller(dictationController());
-    deps.grantsChanged = [controller] {
-        if (controller)
-            controller->grantsChanged();
-    };
-    VoiceStepDeps &voice = deps.voice;
-    voice.settings = settings();
-    voice.sensor = controller->sensor();
-    voice.widget = controller->widget();
-    voice.pickers = m_shared->keyPickers.get();
-    voice.start = [controller] {
-        if (controller)
-            controller->start();
-    };
-    voice.handle = [controller](bool down) {
-        if (controller)
-            controller->handle(SensorSignal::key(down ? KeyEdge::down : KeyEdge::up));
-    };
-    voice.lastResult = [controller]() -> std::optional<VoiceResult> {
-        const auto result = controller ? controller->lastResult() : std::nullopt;
-        if (!result)
-            return std::nullopt;
-        return VoiceResult{result->clientKey, result->text, result->words, result->landed};
-    };
-    // A result is set as a session concludes, which moves the phase and the HUD.
-    voice.watchResults = [controller](QObject *context, std::function<void()> then) {
-        if (!controller)
-            return;
-        connect(controller.data(), &DictationController::phaseChanged, context, then);
-        connect(controller->widget(), &DictationWidget::stateChanged, context, then);
-    };
+    m_settingsUnit->fillStepsDeps(deps);
 }
 
 void AppModel::signedOutSteps()
