@@ -18,7 +18,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
-#include <QtGui/QColor>
 #include <QtQml/QQmlEngine>
 
 #include <functional>
@@ -35,26 +34,15 @@ struct RecordingHardware;
 class CommandStore;
 class DictationFixtureStore;
 class PaletteHost;
-class DictationCircles;
 class DictationController;
-class DictationMic;
-class DictationPane;
-class SpotterSettingsPane;
 class DictationTyping;
 class DictationStore;
-class LocalDraft;
 class IntegrationsStore;
-class KeyPickerActivity;
 class KeyPickerTarget;
-namespace CallSource {
-class Index;
-}
 namespace Design {
 class PlatformIcons;
-class ScreenShareVisibility;
 }
 class MeetingDetector;
-class MeetingSenses;
 class MeetingLog;
 class DictationLog;
 class NoteReadyNotifier;
@@ -69,68 +57,24 @@ struct TestNoteStepDeps;
 class SessionStore;
 class Settings;
 class SettingsPageHost;
-class ScreenShareSettings;
 class ShapesStore;
 class SpotterController;
 class TasksStore;
 class TasksPageHost;
 class UpdateIslandController;
-class WarmthSource;
-class IslandController;
-class IslandScreens;
-class IslandViews;
-class UpdateInstaller;
-class UpdateIslandViews;
 class UpdateStore;
-class UpdatesGroupModel;
 class UpdateWelcomeModel;
 class UploadCenter;
 class WorkspaceStore;
 
 namespace Platform {
 class ApplicationHost;
-class OpenDialog;
 struct Services;
-class WebSockets;
 class CursorStack;
-class DesktopMicPermission;
-class MicPermission;
 class PermissionProbe;
-class CaptureBackend;
-class InputDeviceReader;
-class SleepWatch;
-class ScreenGrabber;
-class SpeechRecognizer;
-namespace Apps {
-class AppIcons;
-class RunningApps;
-}
-namespace Language {
-class LanguageRecognizer;
-}
-namespace Keys {
-class HotKeys;
-struct SystemKeys;
-class QtLocalKeyMonitor;
-}
-class FloatingPanels;
-class Compositing;
-struct FloatingLook;
-class EdgePanels;
-class WindowSharingLayer;
 class LoginItem;
 class Notifications;
-class Clipboard;
-class FileReveal;
-class SaveDialog;
-class ScreenSource;
-class Ticker;
-class Clock;
 class UserDefaults;
-namespace Accessibility {
-class AtspiBrowserWindows;
-class AtspiDesktop;
-} // namespace Accessibility
 } // namespace Platform
 
 /// A request to open a note, at a moment and with a way back. Every request
