@@ -90,31 +90,33 @@ AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAss
         host = std::make_unique<AskPageHost>(std::move(deps));
     }
 
-    spotter = std::make_unique<SpotterController>(shared.settings.get(), capture.capture.get(), shared.api(),
-                                                  shared.defaults, &handovers);
-    if (capture.desktop && dictation.typing) {
-        // Spotter reads the front window over the same accessibility bus the
-        // dictation's probe wakes.
-        spotter->setScreen(
-            std::make_unique<SpotterScreen>(*capture.desktop, capture.desktop->ownPid(), dictation.typing->wake()));
+    {
+        SpotterController::Parts parts;
+        if (capture.desktop && dictation.typing) {
+            // Spotter reads the front window over the same accessibility bus
+            // the dictation's probe wakes.
+            parts.screen = std::make_unique<SpotterScreen>(*capture.desktop, capture.desktop->ownPid(),
+                                                           dictation.typing->wake());
+        }
+        if (RecordingHardware *recording = shared.recording) {
+            // Spotter's own ears: the dictation's kind of microphone engine,
+            // the computer's audio as recordings tap it, and the live words'
+            // service.
+            parts.ears.mic = dictation.capture.get();
+            parts.ears.system = &recording->system;
+            parts.ears.permission = shared.flowMic;
+            parts.ears.clock = shared.clock;
+            parts.ears.words = shared.liveWords();
+            // With ears to hear the meeting, Spotter can speak up on its own.
+            parts.proactive = std::make_unique<ServiceProactiveEngine>(shared.api(), shared.clock);
+        }
+        spotter = std::make_unique<SpotterController>(shared.settings.get(), capture.capture.get(), shared.api(),
+                                                      shared.defaults, &handovers, std::move(parts));
     }
     if (auto *x11 = dynamic_cast<Platform::Keys::X11KeySource *>(shared.systemKeys->source.get()))
         spotterKeys = x11->createHotKeys();
     else if (auto *wayland = dynamic_cast<Platform::Keys::WaylandKeySource *>(shared.systemKeys->source.get()))
         spotterKeys = spotterPortalKeys(*wayland, spotter->keys());
-    if (RecordingHardware *recording = shared.recording) {
-        // Spotter's own ears: the dictation's kind of microphone engine, the
-        // computer's audio as recordings tap it, and the live words' service.
-        SpotterEars::Deps ears;
-        ears.mic = dictation.capture.get();
-        ears.system = &recording->system;
-        ears.permission = shared.flowMic;
-        ears.clock = shared.clock;
-        ears.words = shared.liveWords();
-        spotter->setEars(std::move(ears));
-        // With ears to hear the meeting, Spotter can speak up on its own.
-        spotter->setProactive(std::make_unique<ServiceProactiveEngine>(shared.api(), shared.clock));
-    }
     {
         QQmlEngine *engine = shared.engine.get();
         QPointer<SpotterController> controller(spotter.get());

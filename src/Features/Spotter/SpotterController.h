@@ -67,10 +67,25 @@ public:
         std::function<bool()> recordingKeys;
     };
 
+    /// What Spotter works with where this computer allows it; each part may
+    /// be left out.
+    struct Parts {
+        Parts();
+        Parts(Parts &&) noexcept;
+        Parts &operator=(Parts &&) noexcept;
+        ~Parts();
+        /// The front window's reader the questions use (none: no window is read).
+        std::unique_ptr<SpotterScreen> screen;
+        /// What its ears' own audio runs on (none: it hears only recordings).
+        SpotterEars::Deps ears;
+        /// What speaks up on its own (none: the unavailable engine).
+        std::unique_ptr<ProactiveEngine> proactive;
+    };
+
     /// `settings` says whether Spotter is switched on; `handovers` (none:
     /// nothing happens) opens its settings.
     SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
-                      SpotterHandovers *handovers = nullptr, QObject *parent = nullptr);
+                      SpotterHandovers *handovers = nullptr, Parts parts = {}, QObject *parent = nullptr);
     ~SpotterController() override;
     void setDeps(Deps deps);
     /// While signed in, each activation of the application runs an access
