@@ -71,13 +71,13 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     m_updatesUnit = std::make_unique<UpdatesAssembly>(*m_shared, *m_captureUnit, *m_handovers);
     m_settingsUnit = std::make_unique<SettingsAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
                                                         *m_askUnit, *m_updatesUnit, *m_handovers);
-    // Pages that read the root object: the palette and Ask's answers.
+    // The Ask store is shared, so it is made before the root object is
+    // whole; its answers read the root object from here on.
     m_shared->ask->setModel(this);
     {
         // What the palette lists and reads; its keys go through the same
         // application-local filter as the key pickers.
         const DictationFiles dictationFiles(services.paths);
-        m_command = std::make_unique<CommandStore>(m_shared->api());
         m_paletteHost = std::make_unique<PaletteHost>(*this);
         m_paletteFixtures =
             std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, m_shared->dictationLog.get());
@@ -101,8 +101,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.webBase = m_shared->baseUrls.web;
         deps.trace = [controller = dictationController()] { return controller ? controller->trace() : nullptr; };
         deps.fixtures = m_paletteFixtures.get();
-        m_command->setDeps(std::move(deps));
-        m_command->setModel(this);
+        m_command = std::make_unique<CommandStore>(m_shared->api(), std::move(deps), this);
     }
     // The key picker writes the chosen key here.
     m_keyTarget = std::make_unique<KeyPickerTarget>(
