@@ -101,7 +101,8 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
             return currentSystemAudioGrant(*defaults) == SystemAudioGrant::denied;
         };
         deps.prompt.hiddenInShares = [sharing = shared.screenShare.get()] { return sharing->meetingPanelsHidden(); };
-        meetings = std::make_unique<MeetingDetector>(std::move(deps));
+        meetings = std::make_unique<MeetingDetector>(std::move(deps), shared.settings.get(), shared.session.get(),
+                                                     capture.get());
     }
     {
         // The edge tab's view asks for the system audio through a holder of
@@ -127,7 +128,6 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
         capture->handle()->setDeps(std::move(deps));
     }
-    meetings->bind(shared.settings.get(), shared.session.get(), capture.get());
     // Without the computer's senses (the root object in tests) there is
     // nothing to watch, so no loop runs; the card and the offer still work.
     if (meetingSenses)
