@@ -43,6 +43,21 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
     RecordingHardware *recording = shared.recording;
     const RecordingFiles recordingFiles(services.paths);
     {
+        // The edge tab's view asks for the system audio through a holder of
+        // its own; the parts outlive the panels, which are this unit's, and
+        // the store the view shows is this unit's too.
+        QQmlEngine *engine = shared.engine.get();
+        Platform::UserDefaults *defaults = shared.defaults;
+        const SharedParts *parts = &shared;
+        edgePanels = std::make_unique<Platform::WindowEdgePanels>(
+            [parts, engine, store = &capture, defaults](Platform::EdgeWindow &window) {
+                auto *view = new HandleView(QPointer<CaptureStore>(store->get()), &window);
+                view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
+                                     [parts] { parts->makePermissions()->openSystemAudio(); });
+                showPanelView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml"), view);
+            },
+            Platform::WindowEdgePanels::WindowMaker{}, shared.floatingLook(Design::Theme::dialogFill()));
+
         CaptureStore::Deps deps;
         deps.root = recordingFiles.root();
         deps.clock = shared.clock;
@@ -50,6 +65,12 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.hardware.clock = shared.clock;
         deps.hardware.log = shared.meetingLog.get();
         deps.saved = &saved;
+        deps.handle.panels = edgePanels.get();
+        deps.handle.screens = shared.screens.get();
+        deps.handle.clock = shared.clock;
+        deps.handle.localKeys = shared.localKeys.get();
+        deps.handle.globalKeys = shared.systemKeys->source.get();
+        deps.handle.capsLock = [] { return Platform::X11Windows::capsLock(); };
         if (recording) {
             deps.hardware.mic = &recording->mic;
             deps.hardware.system = &recording->system;
@@ -103,30 +124,6 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.prompt.hiddenInShares = [sharing = shared.screenShare.get()] { return sharing->meetingPanelsHidden(); };
         meetings = std::make_unique<MeetingDetector>(std::move(deps), shared.settings.get(), shared.session.get(),
                                                      capture.get());
-    }
-    {
-        // The edge tab's view asks for the system audio through a holder of
-        // its own; the parts outlive the panels, which are this unit's.
-        QQmlEngine *engine = shared.engine.get();
-        QPointer<CaptureStore> store(capture.get());
-        Platform::UserDefaults *defaults = shared.defaults;
-        const SharedParts *parts = &shared;
-        edgePanels = std::make_unique<Platform::WindowEdgePanels>(
-            [parts, engine, store, defaults](Platform::EdgeWindow &window) {
-                auto *view = new HandleView(store, &window);
-                view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
-                                     [parts] { parts->makePermissions()->openSystemAudio(); });
-                showPanelView(window, engine, QStringLiteral("qrc:/qt/qml/Velto/Capture/HandleView.qml"), view);
-            },
-            Platform::WindowEdgePanels::WindowMaker{}, shared.floatingLook(Design::Theme::dialogFill()));
-        HandleController::Deps deps;
-        deps.panels = edgePanels.get();
-        deps.screens = shared.screens.get();
-        deps.clock = shared.clock;
-        deps.localKeys = shared.localKeys.get();
-        deps.globalKeys = shared.systemKeys->source.get();
-        deps.capsLock = [] { return Platform::X11Windows::capsLock(); };
-        capture->handle()->setDeps(std::move(deps));
     }
     // Without the computer's senses (the root object in tests) there is
     // nothing to watch, so no loop runs; the card and the offer still work.

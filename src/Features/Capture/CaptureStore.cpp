@@ -60,6 +60,12 @@ Hooks CaptureStore::Deps::hooks() const
         VELTO_HOOK(*this, words.clock),
         VELTO_HOOK(*this, words.log),
         VELTO_HOOK(*this, saved),
+        VELTO_HOOK(*this, handle.panels),
+        VELTO_HOOK(*this, handle.screens),
+        VELTO_HOOK(*this, handle.clock),
+        VELTO_HOOK(*this, handle.localKeys),
+        VELTO_HOOK(*this, handle.globalKeys),
+        VELTO_HOOK(*this, handle.capsLock),
     };
 }
 
@@ -71,6 +77,7 @@ CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
 {
     // The edge tab and column show this store's recording.
     m_handle->setCapture(this);
+    m_handle->setDeps(m_deps.handle);
     m_words->setDeps(m_deps.words);
     m_othersWords->setDeps(m_deps.words);
     for (LiveWords *words : {m_words, m_othersWords})

@@ -2,6 +2,7 @@
 
 #include "Models/Meetings/MeetingPlatform.h"
 #include "Core/Wiring/Hooks.h"
+#include "Features/Capture/HandleController.h"
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/LiveWords.h"
@@ -106,6 +107,9 @@ public:
         LiveWords::Deps words;
         /// Told of every recording saved; none: nobody is.
         RecordingSaved *saved = nullptr;
+        /// What the edge tab and column show on and listen to; no panels:
+        /// they are not shown.
+        HandleController::Deps handle;
 
         /// Every pointer and callback above, by name.
         Hooks hooks() const;
