@@ -111,8 +111,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
     // Circles drawn while dictating are pictured and pasted after the words;
     // the rules saved per application or site steer each dictation.
     circles = std::make_unique<DictationCircles>(*shared.screens, *shared.screenGrabber, *services.clock,
-                                                 *shared.dictationLog);
-    circles->trail()->setScreenShare(shared.screenShare.get());
+                                                 *shared.dictationLog, shared.screenShare.get());
     circles->wire(deps);
     deps.outputRule = savedOutputRules(shared.settings.get());
     // Each session streams on a real socket to the speech host, and its
