@@ -103,14 +103,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.fixtures = m_paletteFixtures.get();
         m_command = std::make_unique<CommandStore>(m_shared->api(), std::move(deps), this);
     }
-    // The key picker writes the chosen key here.
-    m_keyTarget = std::make_unique<KeyPickerTarget>(
-        [settings = QPointer<Settings>(settings())](DictationKey key) {
-            if (settings)
-                settings->setDictationKey(key);
-        },
-        m_shared->keyPickers.get());
-
     // The pages follow the main window's navigation.
     connect(this, &AppModel::noteRequestChanged, notesHost(), &NotesPageHost::requestChanged);
     connect(this, &AppModel::pageChosenAgain, notesHost(), [host = notesHost()](Page page) {

@@ -203,7 +203,7 @@ public:
     UpdateWelcomeModel *updateWelcome() const { return m_updatesUnit->welcome.get(); }
     const std::optional<QString> &justUpdatedTo() const { return m_updatesUnit->justUpdatedTo; }
     QString justUpdatedToText() const { return m_updatesUnit->justUpdatedTo.value_or(QString()); }
-    KeyPickerTarget *keyTarget() const { return m_keyTarget.get(); }
+    KeyPickerTarget *keyTarget() const { return m_dictationUnit->keyTarget.get(); }
     NotesPageHost *notesHost() const { return m_notesUnit->host.get(); }
     /// What a first-run flow is made with; the root view makes a new flow
     /// each time it shows one.
@@ -311,8 +311,6 @@ private:
     std::unique_ptr<CommandStore> m_command;
     std::unique_ptr<PaletteHost> m_paletteHost;
     std::unique_ptr<DictationFixtureStore> m_paletteFixtures;
-    // Where key pickers write the chosen dictation key.
-    std::unique_ptr<KeyPickerTarget> m_keyTarget;
     QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 

@@ -187,6 +187,12 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         if (KeySensor *sensor = c->sensor())
             QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
     }
+    keyTarget = std::make_unique<KeyPickerTarget>(
+        [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {
+            if (settings)
+                settings->setDictationKey(key);
+        },
+        shared.keyPickers.get());
 }
 
 DictationAssembly::~DictationAssembly() = default;

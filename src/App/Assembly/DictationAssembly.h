@@ -15,6 +15,7 @@ class DictationTyping;
 class IslandController;
 class IslandScreens;
 class IslandViews;
+class KeyPickerTarget;
 class LocalDraft;
 class Permissions;
 class SharedParts;
@@ -75,6 +76,8 @@ public:
     std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;
+    // Where key pickers write the chosen dictation key.
+    std::unique_ptr<KeyPickerTarget> keyTarget;
     // The island at the top of the screen (X11 only).
     std::unique_ptr<IslandScreens> islandScreens;
     std::unique_ptr<Platform::FloatingPanels> islandPanels;
