@@ -8,8 +8,8 @@ namespace {
 const QString noteIdKey = QStringLiteral("noteId");
 }
 
-NoteReadyNotifier::NoteReadyNotifier(Platform::Notifications *center, QObject *parent)
-    : QObject(parent), m_center(center)
+NoteReadyNotifier::NoteReadyNotifier(Platform::Notifications *center, NoteScreen *screen, QObject *parent)
+    : QObject(parent), m_center(center), m_screen(screen)
 {
 }
 
@@ -32,8 +32,8 @@ void NoteReadyNotifier::start()
     };
     connect(m_center, &Platform::Notifications::received, this, [this](const QVariantMap &userInfo) {
         const QVariant id = userInfo.value(noteIdKey);
-        if (id.typeId() == QMetaType::QString && open)
-            open(id.toString());
+        if (id.typeId() == QMetaType::QString && m_screen)
+            m_screen->openNote(id.toString());
     });
 }
 
@@ -82,9 +82,9 @@ bool NoteReadyNotifier::shouldBanner(const QString &id) const
 {
     if (m_showing == id)
         return false;
-    if (!isOpen)
+    if (!m_screen)
         return true;
-    return !isOpen(id);
+    return !m_screen->noteOpen(id);
 }
 
 void NoteReadyNotifier::post(const NoteSummary &note)

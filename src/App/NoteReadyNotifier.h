@@ -16,6 +16,16 @@ namespace Platform {
 class Notifications;
 }
 
+/// Where a note-ready notice's note opens: the main window's notes page.
+class NoteScreen {
+public:
+    virtual ~NoteScreen() = default;
+    /// Shows note `id` (a click on its notice).
+    virtual void openNote(const QString &id) = 0;
+    /// Whether note `id` is on screen now.
+    virtual bool noteOpen(const QString &id) const = 0;
+};
+
 /// Tells the user once when a note whose recording this process uploaded
 /// becomes ready: "Your note is ready". Clicking the notification opens the
 /// note; one that arrives while that very note is on screen is not shown.
@@ -24,9 +34,13 @@ class NoteReadyNotifier : public QObject {
     /// The note an in-app screen is presenting as ready (first-run flow).
     Q_PROPERTY(QString showing READ showingText NOTIFY showingChanged)
 public:
-    explicit NoteReadyNotifier(Platform::Notifications *center, QObject *parent = nullptr);
+    /// A click on a notice opens its note on `screen`; none: nothing opens.
+    explicit NoteReadyNotifier(Platform::Notifications *center, NoteScreen *screen = nullptr,
+                               QObject *parent = nullptr);
 
     bool available() const;
+    /// Where a clicked notice's note opens; none: nowhere.
+    NoteScreen *screen() const { return m_screen; }
     /// Starts listening to clicks; a second call changes nothing.
     void start();
     /// Asks for permission to notify, once: only while never asked.
@@ -40,8 +54,6 @@ public:
 
     QSet<QString> watching;
     QSet<QString> told;
-    std::function<void(const QString &)> open;
-    std::function<bool(const QString &)> isOpen;
 
     /// Whether a notification for `id` is shown while the app is active.
     bool shouldBanner(const QString &id) const;
@@ -53,6 +65,7 @@ private:
     void post(const NoteSummary &note);
 
     QPointer<Platform::Notifications> m_center;
+    NoteScreen *m_screen = nullptr;
     std::optional<QString> m_showing;
     bool m_started = false;
 };

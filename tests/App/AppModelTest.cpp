@@ -195,7 +195,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     int opened = 0;
     model->setOpenMain([&] { ++opened; });
     server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u3"))));
-    model->uploads()->onUploaded(QStringLiteral("n1"));
+    model->uploads()->done()->uploaded(QStringLiteral("n1"));
     EXPECT_TRUE(model->noteReady()->watching.contains(QStringLiteral("n1")));
 
     server.on("GET", QStringLiteral("/v1/notes"),
@@ -214,7 +214,7 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     EXPECT_EQ(opened, 2);
 
     // Once told, an upload of the same note is not watched again.
-    model->uploads()->onUploaded(QStringLiteral("n1"));
+    model->uploads()->done()->uploaded(QStringLiteral("n1"));
     EXPECT_FALSE(model->noteReady()->watching.contains(QStringLiteral("n1")));
 }
 
@@ -232,9 +232,9 @@ TEST_F(AppModelTest, NavigationStateAndActions)
     model->focusAsk();
     EXPECT_EQ(model->page(), Page::notes);
     EXPECT_FALSE(model->ask()->focusRequest().isNull());
-    EXPECT_TRUE(model->noteReady()->isOpen(QStringLiteral("n9")));
+    EXPECT_TRUE(model->noteReady()->screen()->noteOpen(QStringLiteral("n9")));
     model->setPage(Page::tasks);
-    EXPECT_FALSE(model->noteReady()->isOpen(QStringLiteral("n9")));
+    EXPECT_FALSE(model->noteReady()->screen()->noteOpen(QStringLiteral("n9")));
 
     model->keyTarget()->take(DictationKey::leftSuper);
     EXPECT_EQ(model->settings()->dictationKey(), DictationKey::leftSuper) << "the key picker writes the setting";

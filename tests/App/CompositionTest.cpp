@@ -1,19 +1,23 @@
 // The application's real composition: the root object built as main builds
 // it, on the real platform (a private X display, session and accessibility
 // buses, a private sound server), with every seam of the dictation
-// controller, the capture store, the meeting detector and the notes page
-// host filled. A seam left empty fails the test by name, unless it is in
+// controller, the capture store, the upload center, the meeting detector and
+// the notes page host filled, and every hand-over between features given. A seam left empty fails the test by name, unless it is in
 // the list below of seams empty by design, each with its reason.
 
 #include "AppOnDesktop.h"
 
 #include "Backend/Backend.h"
 #include "DesktopSession.h"
+#include "App/NoteReadyNotifier.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Meetings/MeetingDetector.h"
 #include "Features/Notes/NotesPage.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Update/UpdateIslandController.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Notifications/FreedesktopNotifications.h"
@@ -67,13 +71,20 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
 
-    /// Every seam of the four, named by owner and struct.
+    /// Every seam of the owners, named by owner and struct, and the
+    /// hand-overs from one feature to another.
     Hooks all() const
     {
         Hooks hooks = prefixed(QStringLiteral("Dictation"), app->dictationController()->hooks());
         hooks += prefixed(QStringLiteral("Capture"), app->capture()->hooks());
+        hooks += prefixed(QStringLiteral("Uploads"), app->uploads()->hooks());
         hooks += prefixed(QStringLiteral("Meetings"), app->meetings()->hooks());
         hooks += prefixed(QStringLiteral("NotesHost"), app->notesHost()->deps().hooks());
+        hooks += Hooks{
+            {QStringLiteral("NoteReady.screen"), app->noteReady()->screen() != nullptr},
+            {QStringLiteral("Spotter.handovers"), app->spotter()->handovers() != nullptr},
+            {QStringLiteral("UpdateIsland.choice"), app->updateIsland()->model()->choice() != nullptr},
+        };
         return hooks;
     }
 
@@ -112,7 +123,9 @@ TEST_F(Composition, EverySeamOfTheRunningAppIsFilled)
     for (const char *wired : {"Deps.circles", "Listening.Deps.circles", "Deps.outputRule",
                               "Deps.wake", "Deps.probe", "Deps.typing", "EditWatch.Deps.probe",
                               "EditWatch.Deps.sync", "TakeBack.Deps.tail", "AfterInsert.Deps.keys", "Meetings.Deps.senses",
-                              "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic"})
+                              "Meetings.Inputs.capture", "NotesHost.reveal", "Capture.hardware.mic",
+                              "Capture.saved", "Uploads.done", "NoteReady.screen", "Spotter.handovers",
+                              "UpdateIsland.choice"})
         EXPECT_TRUE(names.contains(QLatin1String(wired))) << wired;
 }
 

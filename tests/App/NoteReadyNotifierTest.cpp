@@ -25,7 +25,12 @@ class NoteReadyNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override { notifier.start(); }
     SimNotifications center;
-    NoteReadyNotifier notifier{&center};
+    struct Screen final : NoteScreen {
+        void openNote(const QString &id) override { opened = id; }
+        bool noteOpen(const QString &id) const override { return id == onScreen; }
+        QString opened, onScreen;
+    } screen;
+    NoteReadyNotifier notifier{&center, &screen};
 };
 
 TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
@@ -56,10 +61,8 @@ TEST_F(NoteReadyNotifierTest, AnnouncesWatchedNotesOnceWhenReadyInListOrder)
 
 TEST_F(NoteReadyNotifierTest, StaysQuietForTheNoteOnScreenAndOpensOnClick)
 {
-    QString opened;
-    QString onScreen = QStringLiteral("a");
-    notifier.open = [&](const QString &id) { opened = id; };
-    notifier.isOpen = [&](const QString &id) { return id == onScreen; };
+    screen.onScreen = QStringLiteral("a");
+    const QString &opened = screen.opened;
     center.appActive = true;
 
     notifier.watching = {QStringLiteral("a"), QStringLiteral("b")};

@@ -59,6 +59,13 @@ Hooks CaptureStore::Deps::hooks() const
         VELTO_HOOK(*this, words.sockets),
         VELTO_HOOK(*this, words.clock),
         VELTO_HOOK(*this, words.log),
+        VELTO_HOOK(*this, saved),
+        VELTO_HOOK(*this, handle.panels),
+        VELTO_HOOK(*this, handle.screens),
+        VELTO_HOOK(*this, handle.clock),
+        VELTO_HOOK(*this, handle.localKeys),
+        VELTO_HOOK(*this, handle.globalKeys),
+        VELTO_HOOK(*this, handle.capsLock),
     };
 }
 
@@ -68,6 +75,9 @@ CaptureStore::CaptureStore(Deps deps, Settings *settings, QObject *parent)
       m_othersWords(new LiveWords(LiveWords::Who::other, QStringLiteral("Others"), this)),
       m_engine(std::make_unique<RecordingEngine>(m_deps.hardware))
 {
+    // The edge tab and column show this store's recording.
+    m_handle->setCapture(this);
+    m_handle->setDeps(m_deps.handle);
     m_words->setDeps(m_deps.words);
     m_othersWords->setDeps(m_deps.words);
     for (LiveWords *words : {m_words, m_othersWords})
@@ -322,8 +332,8 @@ QCoro::Task<> CaptureStore::finish(QStringList pieces, StopReason reason)
             setError(QString::fromUtf8("Saved the pieces, but they could not be joined: ") + failure);
         } else {
             setLastSaved(SavedRecording{m_meta->id, m_meta->title, m_elapsedMs, *joined, reason});
-            if (onSaved)
-                onSaved(m_meta->id);
+            if (m_deps.saved)
+                m_deps.saved->recordingSaved(m_meta->id);
             if (!self)
                 co_return;
         }
@@ -670,8 +680,8 @@ QCoro::Task<> CaptureStore::saveOnceThereIsSpace(RecordingMeta meta, QStringList
         if (RecordingFiles::saveMeta(meta, folder))
             continue;
         log(QStringLiteral("recording: %1 saved once the disk had room").arg(meta.id));
-        if (onSaved)
-            onSaved(meta.id);
+        if (m_deps.saved)
+            m_deps.saved->recordingSaved(meta.id);
         co_return;
     }
 }

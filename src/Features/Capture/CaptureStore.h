@@ -2,10 +2,12 @@
 
 #include "Models/Meetings/MeetingPlatform.h"
 #include "Core/Wiring/Hooks.h"
+#include "Features/Capture/HandleController.h"
 #include "Features/Capture/RecordingEngine.h"
 #include "Features/Capture/RecordingFiles.h"
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/RecordingMeta.h"
+#include "Features/Capture/RecordingSaved.h"
 #include "Features/Capture/Turn.h"
 
 #include <QCoro/QCoroTask>
@@ -103,6 +105,11 @@ public:
         Platform::UserDefaults *defaults = nullptr;
         /// What both sides' live words run on (token, sockets, log).
         LiveWords::Deps words;
+        /// Told of every recording saved; none: nobody is.
+        RecordingSaved *saved = nullptr;
+        /// What the edge tab and column show on and listen to; no panels:
+        /// they are not shown.
+        HandleController::Deps handle;
 
         /// Every pointer and callback above, by name.
         Hooks hooks() const;
@@ -186,8 +193,6 @@ public:
     /// Folds or unfolds the column; it is never dimmed afterwards.
     void toggleUnfolded();
 
-    /// Called on the main thread with the id of a recording just saved.
-    std::function<void(const QString &)> onSaved;
     /// Called when the user keeps a recording whose call ended.
     std::function<void()> onKeepRecording;
 

@@ -86,6 +86,13 @@ CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_
         connect(this, signal, this, &CommandStore::itemsChanged);
 }
 
+CommandStore::CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent)
+    : CommandStore(std::move(api), parent)
+{
+    m_model = model;
+    setDeps(std::move(deps));
+}
+
 CommandStore::~CommandStore() { removeKeys(); }
 
 void CommandStore::setModel(QObject *model)

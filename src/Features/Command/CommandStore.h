@@ -86,6 +86,8 @@ public:
     };
 
     explicit CommandStore(APIClient api, QObject *parent = nullptr);
+    /// Built whole: what it lists and acts through, and the root object.
+    CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent = nullptr);
     ~CommandStore() override;
 
     /// The root object, a weak link set once; without it there are no groups.

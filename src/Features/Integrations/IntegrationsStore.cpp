@@ -63,8 +63,9 @@ bool loopbackHost(const QString &host)
 
 } // namespace
 
-IntegrationsStore::IntegrationsStore(APIClient api, Platform::UrlOpener *openPage, Platform::Clock *clock, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_openPage(openPage), m_clock(clock)
+IntegrationsStore::IntegrationsStore(APIClient api, Platform::UrlOpener *openPage, Platform::Clock *clock,
+                                     Platform::Clipboard *clipboard, QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_openPage(openPage), m_clock(clock), m_clipboard(clipboard)
 {
 }
 

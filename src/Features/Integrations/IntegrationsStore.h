@@ -45,9 +45,11 @@ public:
         bool operator==(const UnopenedPage &) const = default;
     };
 
-    /// `clock` tells the age of cached options (the system time when none).
+    /// `clock` tells the age of cached options (the system time when none);
+    /// `clipboard` takes the texts copied from the pages (none: nothing is
+    /// copied).
     IntegrationsStore(APIClient api, Platform::UrlOpener *openPage, Platform::Clock *clock = nullptr,
-                      QObject *parent = nullptr);
+                      Platform::Clipboard *clipboard = nullptr, QObject *parent = nullptr);
 
     const QList<CatalogEntry> &catalog() const { return m_catalog; }
     const QList<Connection> &connections() const { return m_connections; }

@@ -111,6 +111,13 @@ MeetingDetector::MeetingDetector(Deps deps, QObject *parent) : QObject(parent), 
     m_worker->setExpiryTimeout(-1);
 }
 
+MeetingDetector::MeetingDetector(Deps deps, Settings *settings, SessionStore *session, CaptureStore *capture,
+                                 QObject *parent)
+    : MeetingDetector(std::move(deps), parent)
+{
+    bind(settings, session, capture);
+}
+
 MeetingDetector::~MeetingDetector() = default;
 
 QString MeetingDetector::name(Watch watch)

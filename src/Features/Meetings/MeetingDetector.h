@@ -90,6 +90,10 @@ public:
     };
 
     explicit MeetingDetector(Deps deps, QObject *parent = nullptr);
+    /// Built whole: bound to the app's settings, session and capture store
+    /// (see bind()).
+    MeetingDetector(Deps deps, Settings *settings, SessionStore *session, CaptureStore *capture,
+                    QObject *parent = nullptr);
     ~MeetingDetector() override;
 
     void bind(Settings *settings, SessionStore *session, CaptureStore *capture);

@@ -23,8 +23,8 @@ std::optional<QJsonObject> objectIn(const QString &data)
 
 } // namespace
 
-ShapesStore::ShapesStore(APIClient api, Platform::Clock *clock, QObject *parent)
-    : QObject(parent), m_api(std::move(api)), m_clock(clock)
+ShapesStore::ShapesStore(APIClient api, Platform::Clock *clock, NotesStore *notes, QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_clock(clock), m_notes(notes)
 {
 }
 

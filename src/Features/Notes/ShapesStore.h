@@ -37,7 +37,10 @@ class ShapesStore : public QObject {
     Q_PROPERTY(bool hasLibrary READ hasLibrary NOTIFY changed)
 public:
     /// `clock` tells the catalogue's age (the system time when none).
-    explicit ShapesStore(APIClient api, Platform::Clock *clock = nullptr, QObject *parent = nullptr);
+    /// `notes` (none: no note is told of its shapes) is the notes store the
+    /// shapes belong to.
+    explicit ShapesStore(APIClient api, Platform::Clock *clock = nullptr, NotesStore *notes = nullptr,
+                         QObject *parent = nullptr);
     ~ShapesStore() override;
 
     /// The notes store, a weak link set once by the root object.

@@ -63,13 +63,22 @@ SpotterShortcut SpotterController::defaultShortcut(SpotterAction action)
     return SpotterKeyMap::defaultShortcut(action);
 }
 
+SpotterController::Parts::Parts() = default;
+SpotterController::Parts::Parts(Parts &&) noexcept = default;
+SpotterController::Parts &SpotterController::Parts::operator=(Parts &&) noexcept = default;
+SpotterController::Parts::~Parts() = default;
+
 SpotterController::SpotterController(Settings *settings, CaptureStore *capture, APIClient api,
-                                     Platform::UserDefaults *defaults, QObject *parent)
+                                     Platform::UserDefaults *defaults, SpotterHandovers *handovers, Parts parts,
+                                     QObject *parent)
     : QObject(parent), m_settings(settings), m_capture(capture), m_api(std::move(api)), m_defaults(defaults),
+      m_handovers(handovers),
       m_keys(new SpotterKeyMap(defaults, this)), m_modes(new SpotterModeStore(defaults, this)),
-      m_store(new SpotterStore(m_api, m_modes, this))
+      m_store(new SpotterStore(m_api, m_modes, this)), m_screen(std::move(parts.screen))
 {
-    m_ears = new SpotterEars(capture, {}, this);
+    if (parts.proactive)
+        m_proactive = std::move(parts.proactive);
+    m_ears = new SpotterEars(capture, std::move(parts.ears), this);
     m_store->setSources(std::make_shared<ControllerSources>(this, settings));
     m_learned = defaults && defaults->boolValue(QStringLiteral("cueLearned"));
     wireProactive();

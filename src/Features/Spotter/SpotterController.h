@@ -3,6 +3,7 @@
 #include "Backend/APIClient.h"
 #include "Features/Spotter/ProactiveEngine.h"
 #include "Features/Spotter/SpotterEars.h"
+#include "Features/Spotter/SpotterHandovers.h"
 #include "Features/Spotter/SpotterLearnFlow.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
@@ -66,17 +67,39 @@ public:
         std::function<bool()> recordingKeys;
     };
 
-    /// `settings` says whether Spotter is switched on.
+    /// What Spotter works with where this computer allows it; each part may
+    /// be left out.
+    struct Parts {
+        Parts();
+        Parts(Parts &&) noexcept;
+        Parts &operator=(Parts &&) noexcept;
+        ~Parts();
+        /// The front window's reader the questions use (none: no window is read).
+        std::unique_ptr<SpotterScreen> screen;
+        /// What its ears' own audio runs on (none: it hears only recordings).
+        SpotterEars::Deps ears;
+        /// What speaks up on its own (none: the unavailable engine).
+        std::unique_ptr<ProactiveEngine> proactive;
+    };
+
+    /// `settings` says whether Spotter is switched on; `handovers` (none:
+    /// nothing happens) opens its settings.
     SpotterController(Settings *settings, CaptureStore *capture, APIClient api, Platform::UserDefaults *defaults,
-                      QObject *parent = nullptr);
+                      SpotterHandovers *handovers = nullptr, Parts parts = {}, QObject *parent = nullptr);
     ~SpotterController() override;
     void setDeps(Deps deps);
     /// While signed in, each activation of the application runs an access
     /// check.
     void setHost(Platform::ApplicationHost *host);
 
-    /// Called when the user asks for Spotter's settings; set by the root object.
-    std::function<void()> showSettings = [] {};
+    /// What opens Spotter's settings; none: nothing does.
+    SpotterHandovers *handovers() const { return m_handovers; }
+    /// The user asks for Spotter's settings.
+    void showSettings()
+    {
+        if (m_handovers)
+            m_handovers->openSpotterSettings();
+    }
 
     bool allowed() const { return m_allowed; }
     bool armed() const { return m_armed; }
@@ -243,6 +266,7 @@ private:
     QPointer<CaptureStore> m_capture;
     APIClient m_api;
     Platform::UserDefaults *m_defaults = nullptr;
+    SpotterHandovers *m_handovers = nullptr;
     SpotterKeyMap *m_keys;
     SpotterModeStore *m_modes;
     SpotterStore *m_store;

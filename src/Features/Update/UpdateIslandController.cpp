@@ -13,7 +13,7 @@ namespace Velto {
 UpdateIslandController::UpdateIslandController(QObject *parent) : UpdateIslandController(Deps{}, parent) {}
 
 UpdateIslandController::UpdateIslandController(Deps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_model(new UpdateIslandModel(this)),
+    : QObject(parent), m_deps(std::move(deps)), m_model(new UpdateIslandModel(m_deps.choice, this)),
       m_panel(m_deps.screens, m_deps.panels, m_deps.ticker)
 {
     connect(m_model, &UpdateIslandModel::releaseChanged, this, &UpdateIslandController::visibleChanged);

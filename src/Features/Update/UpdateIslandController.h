@@ -40,6 +40,8 @@ public:
         Platform::Ticker *ticker = nullptr; ///< the pointer poll
         /// The band's view over the model at the panel's size.
         std::function<QQuickItem *(UpdateIslandModel *model, QSizeF size)> makeView;
+        /// Hears the Update and Later buttons; none: they do nothing.
+        UpdateIslandChoice *choice = nullptr;
     };
 
     static constexpr std::chrono::milliseconds linger{8000};

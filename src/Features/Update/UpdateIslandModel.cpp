@@ -2,7 +2,9 @@
 
 namespace Velto {
 
-UpdateIslandModel::UpdateIslandModel(QObject *parent) : QObject(parent) {}
+UpdateIslandModel::UpdateIslandModel(UpdateIslandChoice *choice, QObject *parent) : QObject(parent), m_choice(choice)
+{
+}
 
 void UpdateIslandModel::setRelease(std::optional<UpdateFeed::Release> release)
 {
@@ -31,14 +33,14 @@ void UpdateIslandModel::setPointerInside(bool inside)
 
 void UpdateIslandModel::update()
 {
-    if (onUpdate)
-        onUpdate();
+    if (m_choice)
+        m_choice->updateChosen();
 }
 
 void UpdateIslandModel::later()
 {
-    if (onLater)
-        onLater();
+    if (m_choice)
+        m_choice->laterChosen();
 }
 
 } // namespace Velto

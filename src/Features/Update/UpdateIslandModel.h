@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Update/UpdateFeed.h"
+#include "Features/Update/UpdateIslandChoice.h"
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
@@ -31,7 +32,8 @@ public:
     static constexpr double topGap = 10;
     static constexpr double cornerRadius = 18;
 
-    explicit UpdateIslandModel(QObject *parent = nullptr);
+    /// `choice` (none: the buttons do nothing) hears the buttons.
+    explicit UpdateIslandModel(UpdateIslandChoice *choice = nullptr, QObject *parent = nullptr);
 
     std::optional<UpdateFeed::Release> release() const { return m_release; }
     void setRelease(std::optional<UpdateFeed::Release> release);
@@ -45,9 +47,8 @@ public:
     bool pointerInside() const { return m_pointerInside; }
     void setPointerInside(bool inside);
 
-    /// Set by the root object: the Update and Later buttons.
-    std::function<void()> onUpdate;
-    std::function<void()> onLater;
+    /// Who hears the buttons; none: nobody.
+    UpdateIslandChoice *choice() const { return m_choice; }
 
     Q_INVOKABLE void update();
     Q_INVOKABLE void later();
@@ -60,6 +61,7 @@ signals:
 private:
     std::optional<UpdateFeed::Release> m_release;
     QString m_text;
+    UpdateIslandChoice *m_choice = nullptr;
     bool m_installs = true;
     bool m_pointerInside = false;
 };

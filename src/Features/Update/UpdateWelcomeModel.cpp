@@ -7,8 +7,8 @@ namespace Velto {
 
 using Kind = UpdateStore::Phase::Kind;
 
-UpdateWelcomeModel::UpdateWelcomeModel(UpdateStore *store, QString running, QObject *parent)
-    : QObject(parent), m_store(store), m_running(std::move(running))
+UpdateWelcomeModel::UpdateWelcomeModel(UpdateStore *store, QString running, Links links, QObject *parent)
+    : QObject(parent), m_store(store), m_running(std::move(running)), m_links(std::move(links))
 {
     if (store) {
         connect(store, &UpdateStore::phaseChanged, this, &UpdateWelcomeModel::changed);
@@ -186,9 +186,9 @@ void UpdateWelcomeModel::leaveProblem() { close(); }
 
 void UpdateWelcomeModel::openDownloadPage()
 {
-    if (!m_store || !openPage)
+    if (!m_store || !m_links.openPage)
         return;
-    const QString note = openPage(m_store->downloadPage())
+    const QString note = m_links.openPage(m_store->downloadPage())
                              ? QString()
                              : QStringLiteral("No browser opened the page. Copy the link and open it yourself.");
     if (note != m_pageNote) {
@@ -199,9 +199,9 @@ void UpdateWelcomeModel::openDownloadPage()
 
 void UpdateWelcomeModel::copyLink()
 {
-    if (!m_store || !copyText)
+    if (!m_store || !m_links.copyText)
         return;
-    copyText(m_store->downloadPage().toString());
+    m_links.copyText(m_store->downloadPage().toString());
     if (!m_linkCopied) {
         m_linkCopied = true;
         emit changed();

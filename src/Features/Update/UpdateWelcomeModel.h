@@ -53,8 +53,15 @@ public:
     enum class StepState { pending, current, done };
 
 
+    /// How the download page is opened (false: nothing opened it) and its
+    /// address copied; unset: neither happens.
+    struct Links {
+        std::function<bool(const QUrl &)> openPage;
+        std::function<void(const QString &)> copyText;
+    };
+
     /// `running`: the version this copy is ("2.4.0 (812)").
-    UpdateWelcomeModel(UpdateStore *store, QString running, QObject *parent = nullptr);
+    UpdateWelcomeModel(UpdateStore *store, QString running, Links links = {}, QObject *parent = nullptr);
 
     void setRecording(bool recording);
     bool recording() const { return m_recording; }
@@ -82,11 +89,6 @@ public:
     bool linkCopied() const { return m_linkCopied; }
     QString pageNote() const { return m_pageNote; }
 
-    /// How the download page is opened (false: nothing opened it) and its
-    /// address copied; set by the root object.
-    std::function<bool(const QUrl &)> openPage;
-    std::function<void(const QString &)> copyText;
-
     /// The lede for a number of notes.
     static QString ledeFor(qsizetype notes);
 
@@ -113,6 +115,7 @@ private:
 
     QPointer<UpdateStore> m_store;
     QString m_running;
+    Links m_links;
     bool m_recording = false;
     bool m_linkCopied = false;
     QString m_pageNote;

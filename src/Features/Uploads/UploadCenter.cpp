@@ -26,8 +26,19 @@ QString noun(const UploadItem &item)
 
 } // namespace
 
+Hooks UploadCenter::Deps::hooks() const
+{
+    return {
+        VELTO_HOOK(*this, networkPath),
+        VELTO_HOOK(*this, queue.clock),
+        VELTO_HOOK(*this, queue.callSources),
+        VELTO_HOOK(*this, done),
+    };
+}
+
 UploadCenter::UploadCenter(QString root, std::shared_ptr<UploadTransport> transport, Deps deps, QObject *parent)
-    : QObject(parent), m_root(std::move(root)), m_path(deps.networkPath), m_gate(std::make_shared<UploadGate>())
+    : QObject(parent), m_root(std::move(root)), m_path(deps.networkPath), m_done(deps.done), m_hooks(deps.hooks()),
+      m_gate(std::make_shared<UploadGate>())
 {
     if (deps.clock) {
         m_clock = deps.clock;
@@ -123,8 +134,8 @@ void UploadCenter::apply(const QList<UploadItem> &list, quint64 seq)
             if (item.upload.state != UploadInfo::State::uploaded || m_knownUploaded->contains(item.id)
                 || !item.upload.noteId)
                 continue;
-            if (onUploaded)
-                onUploaded(*item.upload.noteId);
+            if (m_done)
+                m_done->uploaded(*item.upload.noteId);
             if (!self)
                 return;
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Wiring/Hooks.h"
+#include "Features/Uploads/UploadDone.h"
 #include "Features/Uploads/UploadItem.h"
 #include "Features/Uploads/UploadQueue.h"
 
@@ -48,6 +50,11 @@ public:
         QString logsDir;
         /// Retry delays, duration reader, call-source index of the queue.
         UploadQueue::Options queue;
+        /// Told of each recording that becomes uploaded; none: nobody is.
+        UploadDone *done = nullptr;
+
+        /// The pointers above the owner fills, by name.
+        Hooks hooks() const;
     };
 
     /// The gate starts online and signed out.
@@ -88,9 +95,10 @@ public:
     /// order, so one older than the last applied (`seq`) is dropped.
     void apply(const QList<UploadItem> &list, quint64 seq);
 
-    /// Called on the main thread with the note id of each recording that
-    /// becomes uploaded while the process runs (never for the first list).
-    std::function<void(const QString &)> onUploaded;
+    /// Who is told of each recording that becomes uploaded (none: nobody).
+    UploadDone *done() const { return m_done; }
+    /// The seams the center was built with, by name.
+    Hooks hooks() const { return m_hooks; }
 
     bool watchingNetwork() const { return m_monitoring; }
     bool ticking() const { return m_ticker.isSet(); }
@@ -109,6 +117,8 @@ private:
     std::unique_ptr<Platform::Clock> m_ownClock;
     Platform::Clock *m_clock = nullptr;
     Platform::NetworkPath *m_path = nullptr;
+    UploadDone *m_done = nullptr;
+    Hooks m_hooks;
     std::shared_ptr<UploadLog> m_log;
     std::shared_ptr<UploadGate> m_gate;
     std::unique_ptr<UploadQueue> m_queue;

@@ -21,6 +21,13 @@
 
 namespace Velto::Testing {
 
+/// Keeps the ids of the recordings a store reports saved.
+struct SavedInto final : RecordingSaved {
+    explicit SavedInto(QStringList &ids) : ids(ids) {}
+    void recordingSaved(const QString &id) override { ids << id; }
+    QStringList &ids;
+};
+
 class StoreFixture : public ::testing::Test {
 protected:
     StoreFixture()
@@ -37,8 +44,8 @@ protected:
         deps.sleep = &sleep;
         deps.sensors = &sensors;
         deps.defaults = &defaults;
+        deps.saved = &savedTo;
         store = std::make_unique<CaptureStore>(std::move(deps));
-        store->onSaved = [this](const QString &id) { saved << id; };
     }
 
     QString root() const { return dir.filePath(QStringLiteral("Recordings")); }
@@ -94,8 +101,9 @@ protected:
     Platform::Sim::SimMeetingSensors sensors;
     MeetingLog log;
     Platform::UserDefaults defaults;
-    std::unique_ptr<CaptureStore> store;
     QStringList saved;
+    SavedInto savedTo{saved};
+    std::unique_ptr<CaptureStore> store;
     QString id;
 };
 

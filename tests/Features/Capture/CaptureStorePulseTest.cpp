@@ -59,9 +59,10 @@ protected:
         if (const QString why = server.start(); !why.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
     }
-    std::unique_ptr<CaptureStore> makeStore(Platform::SleepWatch *sleep = nullptr)
+    std::unique_ptr<CaptureStore> makeStore(Platform::SleepWatch *sleep = nullptr, RecordingSaved *saved = nullptr)
     {
         CaptureStore::Deps deps;
+        deps.saved = saved;
         deps.hardware = {&mic, &system, &files, &clock, &log};
         deps.root = root();
         deps.clock = &clock;
@@ -86,9 +87,13 @@ TEST_F(PulseStore, ARecordingStartsRunsAndStopsIntoOneJoinedFileAndItsFinalMeta)
     auto mine = server.playTone(440, 10);
     auto theirs = server.playTone(1000, 10, PulseTestServer::othersSinkName);
     ASSERT_TRUE(mine && theirs);
-    auto store = makeStore();
     QStringList saved;
-    store->onSaved = [&](const QString &id) { saved << id; };
+    struct : RecordingSaved {
+        QStringList *ids = nullptr;
+        void recordingSaved(const QString &id) override { *ids << id; }
+    } savedTo;
+    savedTo.ids = &saved;
+    auto store = makeStore(nullptr, &savedTo);
     runTask(store->start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
     ASSERT_EQ(store->state(), CaptureStore::State::recording) << store->error().toStdString();
     const QString id = store->meta()->id;

@@ -69,13 +69,13 @@ protected:
         deps.hardware = {&mic, &system, &files, &clock, &log};
         deps.root = dir.filePath(QStringLiteral("Recordings"));
         deps.clock = &clock;
+        deps.saved = &kickUploads;
         capture = std::make_unique<CaptureStore>(std::move(deps));
         uploads = std::make_unique<UploadCenter>(dir.filePath(QStringLiteral("Recordings")),
                                                  std::make_shared<LiveUploadTransport>(api, 60.0),
                                                  UploadCenter::Deps{nullptr, &clock, dir.path(), {}});
         uploads->gate().setSignedIn(true);
         runTask(uploads->launch(7));
-        capture->onSaved = [this](const QString &) { uploads->kick(); };
         notes = std::make_unique<NotesStore>(api, &clock);
     }
 
@@ -141,6 +141,12 @@ protected:
     Platform::FfmpegAudioFiles files;
     Platform::SystemClock clock;
     MeetingLog log{dir.filePath(QStringLiteral("meetings.log"))};
+    // A saved recording goes to the upload queue, as in the app.
+    struct KickUploads final : RecordingSaved {
+        explicit KickUploads(std::unique_ptr<UploadCenter> &uploads) : uploads(uploads) {}
+        void recordingSaved(const QString &) override { uploads->kick(); }
+        std::unique_ptr<UploadCenter> &uploads;
+    } kickUploads{uploads};
     std::unique_ptr<CaptureStore> capture;
     std::unique_ptr<UploadCenter> uploads;
     std::unique_ptr<NotesStore> notes;

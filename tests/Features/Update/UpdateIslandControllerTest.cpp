@@ -34,15 +34,22 @@ protected:
     Platform::Sim::SimFloatingPanels panels;
     Screens screens;
     int views = 0;
+    struct Buttons final : UpdateIslandChoice {
+        void updateChosen() override { ++update; }
+        void laterChosen() override { ++later; }
+        int update = 0, later = 0;
+    } buttons;
     std::unique_ptr<UpdateIslandController> island;
 
     void start()
     {
         island = std::make_unique<UpdateIslandController>(UpdateIslandController::Deps{
-            &screens, &panels, &clock, &ticker, [this](UpdateIslandModel *, QSizeF) {
+            &screens, &panels, &clock, &ticker,
+            [this](UpdateIslandModel *, QSizeF) {
                 ++views;
                 return new QQuickItem;
-            }});
+            },
+            &buttons});
     }
     Platform::Sim::SimPanelRecord &panel() { return *panels.made.first(); }
     bool showing() { return island->visible(); }
@@ -264,13 +271,10 @@ TEST_F(UpdateIslandControllerTest, TheButtonsRunTheOwnersCallbacksAndTheControll
 {
     screens.list = {Screens::plain(1, 0)};
     start();
-    int later = 0, update = 0;
-    island->model()->onLater = [&] { ++later; };
-    island->model()->onUpdate = [&] { ++update; };
     island->model()->later();
     island->model()->update();
-    EXPECT_EQ(later, 1);
-    EXPECT_EQ(update, 1);
+    EXPECT_EQ(buttons.later, 1);
+    EXPECT_EQ(buttons.update, 1);
 
     island->set(feedRelease(5), false);
     island->hide();

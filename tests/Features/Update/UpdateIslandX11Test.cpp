@@ -62,10 +62,15 @@ TEST(UpdateIslandOnX11, SitsAtTheTopCentrePassesClicksOutsideItsBandTakesUpdateA
     Platform::WindowPanels panels;
     Platform::QtTicker ticker;
     UpdateIslandViews views(&engine);
+    struct Buttons final : UpdateIslandChoice {
+        void updateChosen() override { ++updates; }
+        void laterChosen() override {}
+        int updates = 0;
+    } buttons;
+    const int &updates = buttons.updates;
     UpdateIslandController island({&screens, &panels, &clock, &ticker,
-                                   [&views](UpdateIslandModel *model, QSizeF size) { return views.make(model, size); }});
-    int updates = 0;
-    island.model()->onUpdate = [&] { ++updates; };
+                                   [&views](UpdateIslandModel *model, QSizeF size) { return views.make(model, size); },
+                                   &buttons});
 
     UpdateFeed::Release release;
     release.version = QStringLiteral("0.3.0");

@@ -98,7 +98,12 @@ TEST(UpdateStore, DismissAndOpenWelcomeRecordTheOfferedBuild)
 
 TEST(UpdateIslandController, ShowsEachBuildOnceAndNeverWhileQuiet)
 {
-    UpdateIslandController island;
+    struct Later final : UpdateIslandChoice {
+        void updateChosen() override {}
+        void laterChosen() override { ++times; }
+        int times = 0;
+    } later;
+    UpdateIslandController island(UpdateIslandController::Deps{.choice = &later});
     struct Step {
         std::optional<qint64> build;
         bool quiet;
@@ -121,9 +126,7 @@ TEST(UpdateIslandController, ShowsEachBuildOnceAndNeverWhileQuiet)
     }
     EXPECT_EQ(island.model()->text(), QStringLiteral("Velto 2.5 is ready"));
 
-    int later = 0;
-    island.model()->onLater = [&] { ++later; };
     island.model()->later();
-    island.model()->update(); // no callback set: nothing happens
-    EXPECT_EQ(later, 1);
+    island.model()->update(); // Update is not Later
+    EXPECT_EQ(later.times, 1);
 }

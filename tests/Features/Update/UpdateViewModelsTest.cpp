@@ -312,15 +312,15 @@ TEST(UpdateWelcomeBlocked, NamesTheVersionGivesTheDownloadPageAndNeverUpdates)
     deps.client = APIClient(Backend::BaseUrls::at(QUrl(QStringLiteral("https://velto.example"))), nullptr, nullptr);
     deps.installer = &installer;
     UpdateStore store(std::move(deps));
-    UpdateWelcomeModel model(&store, QStringLiteral("2.3.1 (790)"));
     QList<QUrl> opened;
     QStringList copied;
     bool browser = true;
-    model.openPage = [&](const QUrl &url) {
-        opened << url;
-        return browser;
-    };
-    model.copyText = [&](const QString &text) { copied << text; };
+    UpdateWelcomeModel model(&store, QStringLiteral("2.3.1 (790)"),
+                             {[&](const QUrl &url) {
+                                  opened << url;
+                                  return browser;
+                              },
+                              [&](const QString &text) { copied << text; }});
     const UpdateFeed::Release r = notedRelease({QStringLiteral("Faster.")});
     store.setOffered(r);
     store.setPhase(Phase::available(r));

@@ -41,8 +41,8 @@ protected:
         deps.clock = &clock;
         deps.logsDir = dir.path() + QStringLiteral("/logs");
         deps.queue.callSources = &index;
+        deps.done = &done;
         center = std::make_unique<UploadCenter>(root, std::make_shared<ScriptedTransport>(clock), std::move(deps));
-        center->onUploaded = [this](const QString &id) { announced << id; };
     }
 
     void launch()
@@ -56,8 +56,13 @@ protected:
     Platform::Sim::FakeClock clock;
     Platform::Sim::ScriptedNetworkPath path;
     CallSource::Index index;
-    std::unique_ptr<UploadCenter> center;
     QStringList announced;
+    struct Announced final : UploadDone {
+        explicit Announced(QStringList &ids) : ids(ids) {}
+        void uploaded(const QString &id) override { ids << id; }
+        QStringList &ids;
+    } done{announced};
+    std::unique_ptr<UploadCenter> center;
 };
 
 struct TextCase {

@@ -206,9 +206,14 @@ TEST_F(UploadTransportTest, ASavedRecordingBecomesAReadyNoteDespiteA5xxALostNote
     CallSource::Index index;
     deps.queue.callSources = &index;
     deps.queue.retryDelays = {50ms, 100ms};
-    UploadCenter center(root, std::make_shared<LiveUploadTransport>(api, shortLimits()), std::move(deps));
     QStringList announced;
-    center.onUploaded = [&](const QString &id) { announced << id; };
+    struct : UploadDone {
+        QStringList *ids = nullptr;
+        void uploaded(const QString &id) override { *ids << id; }
+    } done;
+    done.ids = &announced;
+    deps.done = &done;
+    UploadCenter center(root, std::make_shared<LiveUploadTransport>(api, shortLimits()), std::move(deps));
 
     seeded.uploads->queuePut(UploadService::PutScript::answer(503));
     seeded.uploads->loseNoteAtNextPresign();

@@ -165,8 +165,9 @@ DictationStore::Operations DictationStore::Operations::fromApi(const APIClient &
     return ops;
 }
 
-DictationStore::DictationStore(std::optional<QList<DictationSession>> samples, Operations operations, QObject *parent)
-    : QObject(parent), m_samples(std::move(samples)), m_ops(std::move(operations))
+DictationStore::DictationStore(std::optional<QList<DictationSession>> samples, Operations operations,
+                               DictationForgetting forgetting, QObject *parent)
+    : QObject(parent), m_samples(std::move(samples)), m_ops(std::move(operations)), m_forgetting(std::move(forgetting))
 {
 }
 

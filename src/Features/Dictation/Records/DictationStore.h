@@ -72,11 +72,13 @@ public:
     static inline const QString listFull = QStringLiteral("The list is full (200 words). Remove one first.");
     static inline const QString alreadyKnown = QStringLiteral("Velto already knows that word.");
 
+    /// `forgetting`: where deletes erase this computer's copies (none:
+    /// deletes reach the service only).
     explicit DictationStore(std::optional<QList<DictationSession>> samples = std::nullopt, Operations operations = {},
-                            QObject *parent = nullptr);
+                            DictationForgetting forgetting = {}, QObject *parent = nullptr);
 
-    /// Where deletes erase this computer's copies (none until set: deletes
-    /// then reach the service only).
+    /// Where deletes erase this computer's copies, for a store made before
+    /// them (none until set: deletes then reach the service only).
     void setForgetting(DictationForgetting forgetting) { m_forgetting = std::move(forgetting); }
 
     const std::optional<QList<DictationSession>> &samples() const { return m_samples; }

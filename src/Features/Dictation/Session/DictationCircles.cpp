@@ -7,11 +7,12 @@
 namespace Velto {
 
 DictationCircles::DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber,
-                                   Platform::Clock &clock, DictationLog &log)
+                                   Platform::Clock &clock, DictationLog &log, Design::ScreenShareVisibility *sharing)
     : m_ticker(std::make_unique<Platform::QtTicker>()),
       m_trail(std::make_unique<Circle::CircleTrail>(screens, *m_ticker, clock)),
       m_shot(std::make_unique<Circle::CircleShot>(screens, grabber, clock, log))
 {
+    m_trail->setScreenShare(sharing);
 }
 
 DictationCircles::~DictationCircles() = default;

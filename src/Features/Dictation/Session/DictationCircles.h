@@ -10,6 +10,9 @@ namespace Velto {
 
 class DictationLog;
 
+namespace Design {
+class ScreenShareVisibility;
+}
 namespace Circle {
 class CircleShot;
 class CircleTrail;
@@ -28,9 +31,10 @@ class Ticker;
 class DictationCircles final : public CircleCapture {
 public:
     /// Everything passed must outlive this object; `log` is the dictation
-    /// log the shot writes its failures to.
+    /// log the shot writes its failures to; the overlay follows `sharing`'s
+    /// switches in screen shares (none: it stays hidden in them).
     DictationCircles(Platform::ScreenSource &screens, Platform::ScreenGrabber &grabber, Platform::Clock &clock,
-                     DictationLog &log);
+                     DictationLog &log, Design::ScreenShareVisibility *sharing = nullptr);
     ~DictationCircles() override;
 
     /// Fills the controller's circles seam with this.

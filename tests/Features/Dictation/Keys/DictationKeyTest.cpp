@@ -1,7 +1,9 @@
 // Recognising the dictation key in key events, and its keycap texts.
 
+#include "Features/Dictation/Keys/DefaultKey.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Keys/KeyCaps.h"
+#include "Platform/Keys/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,25 @@ TEST(DictationKey, RawValuesRoundTripInDeclarationOrder)
     EXPECT_EQ(DictationKeys::fromRawValue(""), std::nullopt);
     EXPECT_EQ(DictationKeys::platformDefault(), DictationKey::rightAlt);
     EXPECT_EQ(DictationKeys::platformDefault(true), DictationKey::rightControl) << "where right Alt is AltGr";
+}
+
+TEST(DictationKey, TheDefaultKeyFollowsWhetherRightAltIsAltGr)
+{
+    struct Layout : Platform::Keys::KeyboardLayout {
+        bool altGr = true;
+        bool rightAltTypes() const override { return altGr; }
+    } layout;
+    QList<DictationKey> told;
+    {
+        QObject context;
+        DictationKeys::followLayout(layout, &context, [&](DictationKey key) { told << key; });
+        EXPECT_EQ(told, QList{DictationKey::rightControl}) << "told at once";
+        layout.altGr = false;
+        emit layout.changed();
+        EXPECT_EQ(told, (QList{DictationKey::rightControl, DictationKey::rightAlt}));
+    }
+    emit layout.changed();
+    EXPECT_EQ(told, (QList{DictationKey::rightControl, DictationKey::rightAlt})) << "nothing once the context is gone";
 }
 
 TEST(DictationKey, KeycapTextsUseTheDesktopsKeyNames)

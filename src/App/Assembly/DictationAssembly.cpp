@@ -1,0 +1,216 @@
+#include "App/Assembly/DictationAssembly.h"
+
+#include "App/Assembly/Handovers.h"
+#include "App/Assembly/SharedParts.h"
+#include "Auth/SessionStore.h"
+#include "Backend/APIWarmth.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Dictation/Circle/CircleTrail.h"
+#include "Features/Dictation/Cloud/CloudStream.h"
+#include "Features/Dictation/Cloud/StreamOpener.h"
+#include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Format/Polish.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/HUD/IslandController.h"
+#include "Features/Dictation/HUD/IslandViews.h"
+#include "Features/Dictation/Keys/DefaultKey.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Mic/DictationMic.h"
+#include "Features/Dictation/Page/DictationPageHost.h"
+#include "Features/Dictation/Page/DictationSamples.h"
+#include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Records/DictationSync.h"
+#include "Features/Dictation/Session/DictationCircles.h"
+#include "Features/Dictation/Session/DictationController.h"
+#include "Features/Dictation/Session/DictationTyping.h"
+#include "Features/Dictation/SettingsPane/DictationPane.h"
+#include "Features/Dictation/Speech/LocalDraft.h"
+#include "Features/Permissions/Permissions.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Platform/Accessibility/X11RunningApps.h"
+#include "Platform/Apps/AppIcons.h"
+#include "Platform/Audio/MicPermission.h"
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/SleepWatch.h"
+#include "Platform/Keys/KeyboardLayout.h"
+#include "Platform/Keys/SessionKind.h"
+#include "Platform/Language/Cld2LanguageRecognizer.h"
+#include "Platform/Permissions/PermissionProbe.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Screen/X11ScreenGrabber.h"
+#include "Platform/Services.h"
+#include "Platform/Speech/MoonshineRecognizer.h"
+#include "Platform/Tones/PulseToneOutput.h"
+#include "Platform/WebSocket/WebSocket.h"
+#include "Platform/Windows/FloatingPanel.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+
+namespace Velto {
+
+DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigation) : m_shared(shared)
+{
+    Platform::Services &services = shared.services;
+    const DictationFiles dictationFiles(services.paths);
+    if (Platform::Keys::KeyboardLayout *layout = shared.systemKeys->layout.get()) {
+        DictationKeys::followLayout(*layout, shared.settings.get(), [settings = shared.settings.get()](DictationKey key) {
+            settings->setDefaultDictationKey(key);
+        });
+    }
+    recognizer = std::make_unique<Platform::MoonshineRecognizer>();
+    localDraft = std::make_unique<LocalDraft>(recognizer.get(), *services.clock, *shared.dictationLog,
+                                              LocalDraft::Options{shared.capabilities.forceLegacy()});
+
+    DictationController::Deps deps{dictationFiles};
+    deps.log = shared.dictationLog.get();
+    deps.clock = shared.clock;
+    deps.keys = shared.systemKeys->source.get();
+    deps.keyPickers = shared.keyPickers.get();
+    deps.defaults = shared.defaults;
+    deps.api = shared.api();
+    apiWarmth = std::make_unique<ProcessWarmth>();
+    deps.warmth = apiWarmth.get();
+    deps.draft = localDraft.get();
+    deps.legacyDraft = shared.capabilities.forceLegacy();
+    deps.mic = shared.micPermission.get();
+    appIcons = std::make_unique<Platform::Apps::DesktopEntryIcons>();
+    if (shared.permissionProbe) {
+        // The controller reads its microphone and opens settings through
+        // the app's probe, and the key arms on the Accessibility the menu
+        // and the onboarding show.
+        deps.mic = shared.probeMic.get();
+        deps.opener = [probe = shared.permissionProbe.get()](Permissions::Panel panel) {
+            using Pane = Platform::PermissionProbe::Pane;
+            return probe->openSettings(panel == Permissions::Panel::microphone ? Pane::microphone
+                                                                             : Pane::accessibility);
+        };
+        permissions = shared.makePermissions();
+        deps.permissions = permissions.get();
+    }
+    languageRecognizer = std::make_unique<Platform::Language::Cld2LanguageRecognizer>();
+    capture = std::make_unique<Platform::PulseCaptureBackend>();
+    input = std::make_unique<Platform::PulseInputReader>();
+    sleep = std::make_unique<Platform::LogindSleepWatch>();
+    mic = std::make_unique<DictationMic>(
+        DictationMic::Hardware{capture.get(), input.get(), shared.micPermission.get(), sleep.get(), shared.clock},
+        *shared.dictationLog);
+    deps.microphone = mic.get();
+    deps.grabber = shared.screenGrabber.get();
+    deps.languages = languageRecognizer.get();
+    deps.capabilitiesLine = shared.capabilities.line();
+    deps.widget.icons = appIcons.get();
+    deps.widget.makeTones = [] { return std::make_unique<Platform::PulseToneOutput>(); };
+    if (shared.recording) {
+        // The running app types dictations into the focused field.
+        typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
+        typing->wire(deps);
+    }
+    // Circles drawn while dictating are pictured and pasted after the words;
+    // the rules saved per application or site steer each dictation.
+    circles = std::make_unique<DictationCircles>(*shared.screens, *shared.screenGrabber, *services.clock,
+                                                 *shared.dictationLog, shared.screenShare.get());
+    circles->wire(deps);
+    deps.outputRule = savedOutputRules(shared.settings.get());
+    // Each session streams on a real socket to the speech host, and its
+    // polish while speaking goes to the service's clean-up.
+    deps.streams = std::make_shared<Cloud::SocketStreams>(
+        std::make_shared<Platform::SystemWebSockets>(), *services.clock, shared.baseUrls.speech,
+        [log = shared.dictationLog.get()](const QString &line) { log->append(line); });
+    deps.earlyPolish = std::make_shared<const Polish>(shared.api(), shared.clock, shared.dictationLog.get());
+    controller = std::make_unique<DictationController>(std::move(deps), shared.settings.get(), shared.ask.get(),
+                                                       shared.session.get());
+    // Deletes on the dictation page erase this computer's copies too.
+    store = std::make_unique<DictationStore>(
+        shared.capabilities.sampleHistory()
+            ? std::optional(DictationSamples::sessions(services.clock->now(), QTimeZone::systemTimeZone()))
+            : std::nullopt,
+        DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
+
+    DictationController *c = controller.get();
+    {
+        DictationPageHost::Deps page;
+        page.store = store.get();
+        page.settings = shared.settings.get();
+        page.pickers = shared.keyPickers.get();
+        page.phase = [c] { return c->phase(); };
+        page.draftUnavailable = [c] { return c->draftUnavailableText(); };
+        // Nothing armed yet (signed out, or the service's switch off) reads
+        // as the chosen key: only an armed sensor that watches nothing says so.
+        page.holdMode = [c] {
+            const KeySensor *sensor = c->sensor();
+            return !sensor || !sensor->armed() || sensor->holdMode();
+        };
+        page.chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+        page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
+        page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
+        page.openDictationSettings = [&navigation] {
+            navigation.setSettingsTab(SettingsTab::dictation);
+            navigation.setPage(Page::settings);
+        };
+        page.now = [clock = shared.clock] { return clock->now().toLocalTime(); };
+        page.clipboard = shared.clipboard.get();
+        pageHost = std::make_unique<DictationPageHost>(std::move(page));
+        DictationPageHost *host = pageHost.get();
+        QObject::connect(c, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
+        if (c->sync())
+            QObject::connect(c->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
+        QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
+        if (c->sensor())
+            QObject::connect(c->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
+    }
+    {
+        // Dictation's own view model for the settings page's Dictation pane.
+        DictationPane::Deps paneDeps;
+        paneDeps.settings = shared.settings.get();
+        paneDeps.store = store.get();
+        paneDeps.draftNote = [c] { return c->draftUnavailable(); };
+        paneDeps.keyPickers = shared.keyPickers.get();
+        runningApps = std::make_unique<Platform::Accessibility::X11RunningApps>();
+        paneDeps.runningApps = runningApps.get();
+        paneDeps.appIcons = appIcons.get();
+        paneDeps.files = dictationFiles;
+        paneDeps.urlOpener = services.urlOpener.get();
+        paneDeps.web = shared.baseUrls.web;
+        paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
+        paneDeps.holdMode = [c] {
+            const KeySensor *sensor = c->sensor();
+            return !sensor || !sensor->armed() || sensor->holdMode();
+        };
+        paneDeps.chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+        pane = std::make_unique<DictationPane>(std::move(paneDeps));
+        pane->setObjectName(QStringLiteral("dictationPane"));
+        QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
+        if (KeySensor *sensor = c->sensor())
+            QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
+    }
+    keyTarget = std::make_unique<KeyPickerTarget>(
+        [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {
+            if (settings)
+                settings->setDictationKey(key);
+        },
+        shared.keyPickers.get());
+}
+
+DictationAssembly::~DictationAssembly() = default;
+
+void DictationAssembly::buildIsland()
+{
+    // Wayland gives a client no place at the screen's top edge: there the
+    // island is not shown.
+    if (island || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    islandScreens = std::make_unique<Platform::QtIslandScreens>(*m_shared.screens);
+    islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
+                                                            m_shared.floatingLook(Qt::black));
+    islandTicker = std::make_unique<Platform::QtTicker>();
+    islandViews = std::make_unique<IslandViews>(m_shared.engine.get());
+    island = std::make_unique<IslandController>(IslandController::Deps{
+        controller->widget(), islandScreens.get(), islandPanels.get(), m_shared.clock, islandTicker.get(),
+        IslandLayout(),
+        [views = islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
+}
+
+} // namespace Velto

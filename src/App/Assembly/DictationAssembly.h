@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+
+namespace Velto {
+
+class AppNavigation;
+class DictationCircles;
+class DictationController;
+class DictationMic;
+class DictationPageHost;
+class DictationPane;
+class DictationStore;
+class DictationTyping;
+class IslandController;
+class IslandViews;
+class KeyPickerTarget;
+class LocalDraft;
+class Permissions;
+class SharedParts;
+class WarmthSource;
+
+namespace Platform {
+class IslandScreens;
+class CaptureBackend;
+class Clock;
+class FloatingPanels;
+class InputDeviceReader;
+class SleepWatch;
+class SpeechRecognizer;
+class Ticker;
+namespace Apps {
+class AppIcons;
+class RunningApps;
+} // namespace Apps
+namespace Language {
+class LanguageRecognizer;
+}
+} // namespace Platform
+
+/// Dictation: the controller with its microphone, recogniser, typing and
+/// circles, the dictations' store, the dictation page and its settings
+/// pane, and the island at the top of the screen (built after the main
+/// window's first frame, by buildIsland()).
+class DictationAssembly {
+public:
+    DictationAssembly(SharedParts &shared, AppNavigation &navigation);
+    ~DictationAssembly();
+    DictationAssembly(const DictationAssembly &) = delete;
+    DictationAssembly &operator=(const DictationAssembly &) = delete;
+
+    /// Builds the island (X11 only; once): its window and GL set-up are
+    /// left for after the main window's first frame.
+    void buildIsland();
+
+    std::unique_ptr<DictationStore> store;
+    // The on-device recogniser and its draft facade.
+    std::unique_ptr<Platform::SpeechRecognizer> recognizer;
+    std::unique_ptr<LocalDraft> localDraft;
+    // When the last request to the API host went out (the warm-up).
+    std::unique_ptr<WarmthSource> apiWarmth;
+    std::unique_ptr<Platform::Apps::AppIcons> appIcons;
+    std::unique_ptr<Platform::Apps::RunningApps> runningApps;
+    std::unique_ptr<Platform::Language::LanguageRecognizer> languageRecognizer;
+    // The microphone, made with the sound server and logind it runs on (its
+    // own sleep hold, apart from a recording's).
+    std::unique_ptr<Platform::CaptureBackend> capture;
+    std::unique_ptr<Platform::InputDeviceReader> input;
+    std::unique_ptr<Platform::SleepWatch> sleep;
+    std::unique_ptr<DictationMic> mic;
+    // The typing stack (this computer only) and the circles.
+    std::unique_ptr<DictationTyping> typing;
+    std::unique_ptr<DictationCircles> circles;
+    // The controller's permissions holder, over the app's probe.
+    std::unique_ptr<Permissions> permissions;
+    std::unique_ptr<DictationController> controller;
+    std::unique_ptr<DictationPageHost> pageHost;
+    std::unique_ptr<DictationPane> pane;
+    // Where key pickers write the chosen dictation key.
+    std::unique_ptr<KeyPickerTarget> keyTarget;
+    // The island at the top of the screen (X11 only).
+    std::unique_ptr<Platform::IslandScreens> islandScreens;
+    std::unique_ptr<Platform::FloatingPanels> islandPanels;
+    std::unique_ptr<Platform::Ticker> islandTicker;
+    std::unique_ptr<IslandViews> islandViews;
+    std::unique_ptr<IslandController> island;
+
+private:
+    SharedParts &m_shared;
+};
+
+} // namespace Velto

@@ -1,0 +1,90 @@
+#include "App/Assembly/NotesAssembly.h"
+
+#include "App/AppModel.h"
+#include "App/Assembly/CaptureAssembly.h"
+#include "App/Assembly/Handovers.h"
+#include "App/Assembly/SharedParts.h"
+#include "App/NoteReadyNotifier.h"
+#include "Auth/SessionStore.h"
+#include "Features/Ask/AskStore.h"
+#include "Features/Capture/CallSource.h"
+#include "Features/Capture/RecordingFiles.h"
+#include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Notes/AudioPlayer.h"
+#include "Features/Notes/NotesPage.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Notes/ShapesStore.h"
+#include "Features/Uploads/UploadCenter.h"
+#include "Platform/Clipboard/SystemClipboard.h"
+#include "Platform/Dialogs/FileSaveDialog.h"
+#include "Platform/FileReveal/FileReveal.h"
+#include "Platform/Services.h"
+
+namespace Velto {
+
+NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, NoteScreen &screen,
+                             AppNavigation &navigation)
+{
+    Platform::Services &services = shared.services;
+    {
+        // Where a note came from when the service names no platform: the
+        // local recording's source, else what its title names.
+        LocalOrigins origins;
+        origins.recording = [index = shared.callSources.get()](const QString &id) -> std::optional<NotePlatform> {
+            if (const auto source = index->known(id))
+                return source->platform;
+            return std::nullopt;
+        };
+        origins.title = [](const QString &title) -> std::optional<NotePlatform> {
+            if (const auto source = CallSource::fromTitle(title))
+                return source->platform;
+            return std::nullopt;
+        };
+        notes = std::make_unique<NotesStore>(shared.api(), shared.clock, std::move(origins));
+    }
+    player = std::make_unique<AudioPlayer>();
+    shapes = std::make_unique<ShapesStore>(shared.api(), shared.clock, notes.get());
+    noteReady = std::make_unique<NoteReadyNotifier>(&shared.notifications, &screen);
+    noteReady->start();
+
+    fileReveal = std::make_unique<Platform::DbusFileReveal>(*services.urlOpener);
+    saveDialog = std::make_unique<Platform::FileSaveDialog>();
+    NotesPageHost::Deps deps;
+    deps.notes = notes.get();
+    deps.uploads = capture.uploads.get();
+    deps.player = player.get();
+    deps.ask = shared.ask.get();
+    deps.settings = shared.settings.get();
+    deps.shapes = shapes.get();
+    deps.clipboard = shared.clipboard.get();
+    deps.opener = services.urlOpener.get();
+    deps.reveal = fileReveal.get();
+    deps.saveDialog = saveDialog.get();
+    deps.clock = shared.clock;
+    deps.recordingsRoot = RecordingFiles(services.paths).root();
+    deps.callSources = shared.callSources.get();
+    deps.page = [&navigation] { return navigation.page(); };
+    deps.setPage = [&navigation](Page page) { navigation.setPage(page); };
+    deps.setOpenNoteID = [&navigation](std::optional<QString> id) { navigation.setOpenNoteID(std::move(id)); };
+    deps.request = [&navigation]() -> std::optional<NoteOpenRequest> {
+        const auto request = navigation.noteRequest();
+        if (!request)
+            return std::nullopt;
+        return NoteOpenRequest{request->id, request->startMs, request->returnTo, request->token};
+    };
+    deps.setRequest = [&navigation](std::optional<NoteOpenRequest> r) {
+        navigation.setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token})
+                                    : std::nullopt);
+    };
+    deps.api = [urls = shared.baseUrls, http = services.http.get(), keychain = services.keychain.get()] {
+        return APIClient(urls, http, keychain);
+    };
+    deps.webBase = shared.baseUrls.web;
+    deps.me = [session = shared.session.get()] { return session->user(); };
+    deps.integrations = shared.integrations.get();
+    host = std::make_unique<NotesPageHost>(std::move(deps));
+}
+
+NotesAssembly::~NotesAssembly() = default;
+
+} // namespace Velto

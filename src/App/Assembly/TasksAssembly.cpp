@@ -1,0 +1,28 @@
+#include "App/Assembly/TasksAssembly.h"
+
+#include "App/Assembly/Handovers.h"
+#include "App/Assembly/NotesAssembly.h"
+#include "App/Assembly/SharedParts.h"
+#include "Auth/SessionStore.h"
+#include "Features/Notes/NotesStore.h"
+#include "Features/Tasks/TasksPage.h"
+#include "Features/Tasks/TasksStore.h"
+#include "Platform/Services.h"
+
+namespace Velto {
+
+TasksAssembly::TasksAssembly(SharedParts &shared, NotesAssembly &notes, AppNavigation &navigation)
+{
+    store = std::make_unique<TasksStore>(shared.api(), shared.clock);
+    SessionStore *session = shared.session.get();
+    host = std::make_unique<TasksPageHost>(TasksPageDeps{
+        store.get(), notes.notes.get(), shared.services.urlOpener.get(), shared.clock,
+        [session] { return session->user(); },
+        [&navigation](const QString &id) { navigation.openTaskNote(id); },
+        [&navigation] { navigation.startRecording(); }, shared.baseUrls.web});
+    QObject::connect(session, &SessionStore::stateChanged, host.get(), &TasksPageHost::userChanged);
+}
+
+TasksAssembly::~TasksAssembly() = default;
+
+} // namespace Velto

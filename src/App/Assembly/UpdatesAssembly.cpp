@@ -1,0 +1,95 @@
+#include "App/Assembly/UpdatesAssembly.h"
+
+#include "App/Assembly/CaptureAssembly.h"
+#include "App/Assembly/SharedParts.h"
+#include "Features/Capture/CaptureStore.h"
+#include "Platform/Screen/IslandPanel.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Update/LinuxUpdateInstaller.h"
+#include "Features/Update/UpdateIslandController.h"
+#include "Features/Update/UpdateIslandModel.h"
+#include "Features/Update/UpdateIslandViews.h"
+#include "Features/Update/UpdateReceipt.h"
+#include "Features/Update/UpdateStore.h"
+#include "Features/Update/UpdateWelcomeModel.h"
+#include "Features/Update/UpdatesGroupModel.h"
+#include "Platform/Clipboard/SystemClipboard.h"
+#include "Platform/Screen/QtScreens.h"
+#include "Platform/Screen/Ticker.h"
+#include "Platform/Services.h"
+#include "Platform/UrlOpener.h"
+#include "Platform/Windows/FloatingPanel.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+
+namespace Velto {
+
+UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, UpdateIslandChoice &choice)
+{
+    Platform::Services &services = shared.services;
+    {
+        // The island sits at the screen's top edge, which only X11 lets a
+        // client reach; elsewhere its rules run without a window.
+        UpdateIslandController::Deps deps;
+        deps.clock = shared.clock;
+        deps.choice = &choice;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            islandScreens = std::make_unique<Platform::QtIslandScreens>(*shared.screens);
+            islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
+                                                                    shared.floatingLook(Qt::black));
+            islandTicker = std::make_unique<Platform::QtTicker>();
+            islandViews = std::make_unique<UpdateIslandViews>(shared.engine.get());
+            deps.screens = islandScreens.get();
+            deps.panels = islandPanels.get();
+            deps.ticker = islandTicker.get();
+            deps.makeView = [views = islandViews.get()](UpdateIslandModel *model, QSizeF size) {
+                return views->make(model, size);
+            };
+        }
+        island = std::make_unique<UpdateIslandController>(std::move(deps));
+    }
+    justUpdatedTo = UpdateReceipt::take(services.paths);
+    {
+        LinuxUpdateInstaller::Config config;
+        config.installRoot = LinuxUpdateInstaller::runningInstallRoot();
+        if (!config.installRoot.isEmpty())
+            config.appId = LinuxUpdateInstaller::installedAppId(config.installRoot);
+        for (const QString &key : QStringLiteral(VELTO_UPDATE_KEYS).split(u',', Qt::SkipEmptyParts))
+            config.publicKeys << QByteArray::fromBase64(key.trimmed().toLatin1());
+        config.webHost = shared.baseUrls.web.host();
+        config.dataDir = services.paths.dataDir;
+        config.pid = QCoreApplication::applicationPid();
+        installer = std::make_unique<LinuxUpdateInstaller>(std::move(config), services.http.get(),
+                                                           &LinuxUpdateInstaller::startDetachedProcess);
+    }
+    {
+        UpdateStore::Deps deps;
+        deps.settings = shared.settings.get();
+        deps.defaults = shared.defaults;
+        deps.clock = shared.clock;
+        // Its own client, without a token: the feed lives on the web host.
+        deps.client = APIClient(shared.baseUrls, services.http.get(), []() -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        });
+        deps.installer = installer.get();
+        deps.recordingRuns = [store = capture.capture.get()] { return store->active(); };
+        store = std::make_unique<UpdateStore>(std::move(deps));
+    }
+    // A copy that can't install itself sends the user to the download page.
+    UpdateWelcomeModel::Links links;
+    links.openPage = [opener = services.urlOpener.get()](const QUrl &page) { return opener->open(page); };
+    links.copyText = [clipboard = shared.clipboard.get()](const QString &text) { clipboard->setPlainText(text); };
+    welcome = std::make_unique<UpdateWelcomeModel>(store.get(), AppVersion::current().label(), std::move(links));
+    // Updating waits while a recording runs.
+    welcome->setRecording(capture.capture->active());
+    QObject::connect(capture.capture.get(), &CaptureStore::stateChanged, welcome.get(),
+                     [welcome = welcome.get(), store = capture.capture.get()] { welcome->setRecording(store->active()); });
+    // The update feature's own view model for the settings page.
+    group = std::make_unique<UpdatesGroupModel>(store.get(), shared.settings.get(), shared.clock,
+                                                AppVersion::current().label());
+}
+
+UpdatesAssembly::~UpdatesAssembly() = default;
+
+} // namespace Velto

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+namespace Velto {
+
+class CaptureAssembly;
+class SharedParts;
+class UpdateInstaller;
+class UpdateIslandChoice;
+class UpdateIslandController;
+class UpdateIslandViews;
+class UpdateStore;
+class UpdateWelcomeModel;
+class UpdatesGroupModel;
+
+namespace Platform {
+class IslandScreens;
+class FloatingPanels;
+class Ticker;
+} // namespace Platform
+
+/// Updates: the installer and the update store, the island that offers a
+/// new build (whose buttons go to `choice`), the update welcome in the
+/// page area and the Updates group of the settings page.
+class UpdatesAssembly {
+public:
+    UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, UpdateIslandChoice &choice);
+    ~UpdatesAssembly();
+    UpdatesAssembly(const UpdatesAssembly &) = delete;
+    UpdatesAssembly &operator=(const UpdatesAssembly &) = delete;
+
+    // The island's own panel, screens and poll (X11 only), made before its
+    // controller.
+    std::unique_ptr<Platform::IslandScreens> islandScreens;
+    std::unique_ptr<Platform::FloatingPanels> islandPanels;
+    std::unique_ptr<Platform::Ticker> islandTicker;
+    std::unique_ptr<UpdateIslandViews> islandViews;
+    std::unique_ptr<UpdateIslandController> island;
+    /// The version an update just installed (the receipt taken at launch).
+    std::optional<QString> justUpdatedTo;
+    std::unique_ptr<UpdateInstaller> installer;
+    std::unique_ptr<UpdateStore> store;
+    std::unique_ptr<UpdateWelcomeModel> welcome;
+    // Shown by the settings page, so made before it and gone after it.
+    std::unique_ptr<UpdatesGroupModel> group;
+};
+
+} // namespace Velto
