@@ -118,13 +118,11 @@ Item {
                     Repeater {
                         model: root.members.tiles
                         StatTile {
-                            id: tile
-                            required property var modelData
+                            required symbol
+                            required label
+                            required value
+                            required hint
                             width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
-                            symbol: tile.modelData.symbol
-                            label: tile.modelData.label
-                            value: tile.modelData.value
-                            hint: tile.modelData.hint
                         }
                     }
                 }

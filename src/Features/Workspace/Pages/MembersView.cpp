@@ -25,7 +25,10 @@ QCoro::Task<> sendInvite(QPointer<MembersView> view, QPointer<WorkspaceStore> st
 
 } // namespace
 
-MembersView::MembersView(QObject *parent) : QObject(parent) {}
+MembersView::MembersView(QObject *parent) : QObject(parent)
+{
+    connect(this, &MembersView::changed, this, [this] { m_tiles.setRows(tiles()); });
+}
 
 MembersView::~MembersView() = default;
 
@@ -93,7 +96,7 @@ QString MembersView::fullSentence() const
         + QStringLiteral("-member limit. Remove a member or revoke a pending invitation to free a seat.");
 }
 
-QVariantList MembersView::tiles() const
+QList<PageTile> MembersView::tiles() const
 {
     if (!m_store)
         return {};
@@ -102,9 +105,10 @@ QVariantList MembersView::tiles() const
     const auto number = [](qint64 n) { return QString::number(n); };
 
     const QString used = seats ? number(seats->used) + QStringLiteral(" / ") + number(seats->limit) : dash;
-    const QVariant usedHint = seats ? QVariant(seats->available < 1 ? QStringLiteral("Workspace is full")
-                                                                    : number(seats->available) + QStringLiteral(" available"))
-                                    : QVariant();
+    const std::optional<QString> usedHint =
+        seats ? std::optional(seats->available < 1 ? QStringLiteral("Workspace is full")
+                                                   : number(seats->available) + QStringLiteral(" available"))
+              : std::nullopt;
     qint64 admins = 0;
     for (const WorkspaceMember &m : m_store->members())
         admins += WorkspaceRoles::isAdmin(m.role) ? 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Workspace/Pages/PageTiles.h"
 #include "Features/Workspace/WorkspaceStore.h"
 
 #include <QtCore/QObject>
@@ -43,8 +44,8 @@ class MembersView : public QObject {
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     Q_PROPERTY(bool inviting READ inviting NOTIFY changed)
     Q_PROPERTY(QString fullSentence READ fullSentence NOTIFY changed)
-    /// [{symbol, label, value, hint}], hint null when there is none.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    /// The seat tiles (roles symbol, label, value, hint).
+    Q_PROPERTY(QAbstractListModel *tiles READ tilesModel CONSTANT)
     /// Member rows then invitation rows: {kind, id, initials, title,
     /// subtitle, pending, role, roleText, pill, pillEnabled, menu,
     /// menuEnabled, menuItem, help, status, lit}.
@@ -78,7 +79,8 @@ public:
     bool canSend() const;
     bool inviting() const { return m_store && m_store->inviting(); }
     QString fullSentence() const;
-    QVariantList tiles() const;
+    QList<PageTile> tiles() const;
+    QAbstractListModel *tilesModel() { return &m_tiles; }
     QVariantList rows() const;
     bool rosterLoadingRow() const;
     bool rosterEmpty() const;
@@ -138,6 +140,7 @@ private:
     std::optional<Question> m_answered;
     int m_questions = 0;
     TaskHandle m_showing;
+    PageTileRows m_tiles;
 };
 
 } // namespace Velto
