@@ -468,8 +468,8 @@ TEST(MeetingsPane, TheWatchedAppsHaveTheirNamesAndTilesAndDimWhileCallsAreOff)
     MeetingsPane pane;
     pane.setSettings(&settings);
     QStringList names;
-    for (const QVariant &chip : pane.watched())
-        names << chip.toMap().value(QStringLiteral("name")).toString();
+    for (int chip = 0; chip < pane.watchedModel()->rowCount(); ++chip)
+        names << Testing::role(*pane.watchedModel(), chip, "name").toString();
     // The calls a Linux user takes: FaceTime has no client here.
     EXPECT_EQ(names, (QStringList{"Zoom", "Google Meet", "Teams", "Slack", "WhatsApp", "Webex"}));
 
