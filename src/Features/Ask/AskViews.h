@@ -29,6 +29,7 @@ struct AskRecipe {
     QString label;
     QString prompt;
     static const QList<AskRecipe> &all();
+    bool operator==(const AskRecipe &) const = default;
 };
 
 namespace AskViews {
