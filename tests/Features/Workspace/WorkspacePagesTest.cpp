@@ -12,9 +12,12 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-QVariantMap rowOf(const MembersView &view, const QString &email)
+QVariantMap rowOf(MembersView &view, const QString &email)
 {
-    for (const QVariant &row : view.rows()) {
+    const QVariantList rows =
+        rowMaps(*view.rowsModel(), {"kind", "rowId", "initials", "title", "subtitle", "pending", "role", "roleText", "pill",
+                                    "pillEnabled", "menu", "menuEnabled", "menuItem", "help", "status", "lit"});
+    for (const QVariant &row : rows) {
         const QVariantMap map = row.toMap();
         if (map.value("subtitle") == email || map.value("title") == email)
             return map;
@@ -142,7 +145,7 @@ TEST_F(MembersPageDecisions, WhatEachViewerMayTouch)
             EXPECT_EQ(row.value("menu").toBool(), e.menu) << e.email;
         }
         if (!c.manage) {
-            EXPECT_EQ(view.rows().size(), store->members().size()) << "a member sees no invitations";
+            EXPECT_EQ(view.rowsModel()->rowCount(), store->members().size()) << "a member sees no invitations";
         }
     }
 }
@@ -221,7 +224,7 @@ TEST_F(MembersPageDecisions, RemovalAsksFirstAndRevokingDoesNot)
     auto store = loaded(charles);
     MembersView view;
     view.setStore(store.get());
-    const QString herschel = rowOf(view, "john.herschel@example.org").value("id").toString();
+    const QString herschel = rowOf(view, "john.herschel@example.org").value("rowId").toString();
     view.askRemove(herschel);
     const QVariantMap question = view.confirm();
     EXPECT_EQ(question.value("title"), QStringLiteral("Remove John Herschel?"));
