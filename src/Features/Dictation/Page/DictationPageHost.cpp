@@ -271,13 +271,7 @@ void DictationPageHost::rebuild()
 
     const DictationFigures::WeekCard week = DictationFigures::week(store.stats(), now, locale);
     m_weekDetail = week.detail;
-    m_weekBars.clear();
-    for (const DictationFigures::WeekBar &bar : week.bars)
-        m_weekBars.append(QVariantMap{{QStringLiteral("height"), bar.height},
-                                      {QStringLiteral("color"), bar.color},
-                                      {QStringLiteral("tip"), bar.tip},
-                                      {QStringLiteral("letter"), bar.letter},
-                                      {QStringLiteral("today"), bar.today}});
+    m_weekBars.setRows(week.bars);
 
     m_apps.setRows(DictationFigures::appRows(DictationFigures::topApps(store.sessions(), now), locale));
 

@@ -69,8 +69,9 @@ class DictationPageHost : public QObject {
 
     // ---- last seven days ----
     Q_PROPERTY(QString weekDetail READ weekDetail NOTIFY changed)
-    /// [{height, color, tip, letter, today}]
-    Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
+    /// The last seven days, today last (roles barHeight, barColor, tip,
+    /// letter, today).
+    Q_PROPERTY(QAbstractListModel *weekBars READ weekBarsModel CONSTANT)
 
     // ---- apps ----
     Q_PROPERTY(QString appsDetail READ appsDetail NOTIFY changed)
@@ -147,7 +148,7 @@ public:
     bool listening() const;
 
     QString weekDetail() const { return m_weekDetail; }
-    QVariantList weekBars() const { return m_weekBars; }
+    QAbstractListModel *weekBarsModel() { return &m_weekBars; }
     QString appsDetail() const { return m_apps.rows().isEmpty() ? QString() : QStringLiteral("last 30 days"); }
     const QList<DictationFigures::AppRow> &apps() const { return m_apps.rows(); }
     QAbstractListModel *appsModel() { return &m_apps; }
@@ -214,7 +215,13 @@ private:
     YearGrid::Fit m_fit;
     QVariantList m_gridFoot;
     QString m_weekDetail;
-    QVariantList m_weekBars;
+    RowsModel<DictationFigures::WeekBar> m_weekBars{{
+        {"barHeight", [](const DictationFigures::WeekBar &b) { return QVariant(b.height); }},
+        {"barColor", [](const DictationFigures::WeekBar &b) { return QVariant(b.color); }},
+        {"tip", [](const DictationFigures::WeekBar &b) { return QVariant(b.tip); }},
+        {"letter", [](const DictationFigures::WeekBar &b) { return QVariant(b.letter); }},
+        {"today", [](const DictationFigures::WeekBar &b) { return QVariant(b.today); }},
+    }};
     RowsModel<DictationFigures::AppRow> m_apps{{
         {"name", [](const DictationFigures::AppRow &a) { return QVariant(a.name); }},
         {"words", [](const DictationFigures::AppRow &a) { return QVariant(a.words); }},

@@ -266,9 +266,10 @@ TEST_F(DictationPageHostTest, SideCardsFromTheStore)
     load();
 
     EXPECT_EQ(host->weekDetail(), "650 words");
-    ASSERT_EQ(host->weekBars().size(), 7);
-    EXPECT_EQ(host->weekBars().first().toMap().value("height").toDouble(), 6);
-    EXPECT_EQ(host->weekBars().last().toMap().value("height").toDouble(), 64);
+    const QAbstractItemModel &bars = *host->weekBarsModel();
+    ASSERT_EQ(bars.rowCount(), 7);
+    EXPECT_EQ(Testing::role(bars, 0, "barHeight").toDouble(), 6);
+    EXPECT_EQ(Testing::role(bars, 6, "barHeight").toDouble(), 64);
 
     EXPECT_EQ(host->appsDetail(), "last 30 days");
     const QAbstractItemModel &apps = *host->appsModel();
