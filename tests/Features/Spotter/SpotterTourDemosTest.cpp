@@ -13,6 +13,7 @@
 #include "Features/Spotter/SpotterListenDemoModel.h"
 #include "Features/Spotter/SpotterModesDemoModel.h"
 #include "Features/Spotter/SpotterTourSamples.h"
+#include "Support/ModelRoles.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimLoginItem.h"
@@ -342,5 +343,5 @@ TEST_F(TourDemoController, CheatSheetShowsTheUsersShortcutsElseTheDefaultsAndFol
     EXPECT_GE(changed.count(), 1);
     expected[2].keys = QStringLiteral("Ctrl+Alt+K");
     EXPECT_EQ(sheet.rows(), expected);
-    EXPECT_EQ(sheet.rowValues()[2].toMap().value("keys").toString(), QStringLiteral("Ctrl+Alt+K"));
+    EXPECT_EQ(Testing::role(*sheet.rowsModel(), 2, "keys").toString(), QStringLiteral("Ctrl+Alt+K"));
 }
