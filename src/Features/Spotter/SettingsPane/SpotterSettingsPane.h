@@ -21,14 +21,6 @@ namespace Platform::Keys {
 class LocalKeyMonitor;
 }
 
-/// One mode of the Spotter pane's chips.
-struct SpotterModeChipRow {
-    QString modeId;
-    QString name;
-    bool selected = false;
-    bool operator==(const SpotterModeChipRow &) const = default;
-};
-
 /// The Spotter tab of the settings page: the main switch with the panel's
 /// Show/Hide and the guide, the three switches of what Spotter may do, the
 /// modes with the selected one's editor, and the shortcut rows with their
