@@ -23,6 +23,7 @@ struct AskStarter {
     QString symbol;
     QString label;
     QString prompt;
+    bool operator==(const AskStarter &) const = default;
 };
 
 struct AskRecipe {
