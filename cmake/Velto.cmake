@@ -151,8 +151,13 @@ function(velto_library name)
     velto_use_pch(${name} core)
     # What moc knows of its classes, for the QML modules that name them:
     # a store registered in a view module (QML_FOREIGN) is checked by its
-    # real properties, not as an opaque value.
+    # real properties, not as an opaque value. In a build folder made before
+    # moc wrote these files its step counts as done: it runs once more, so
+    # they exist when they are collected.
     qt_extract_metatypes(${name})
+    if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/meta_types/${name}_json_file_list.txt)
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
 endfunction()
 
 # The targets Qt adds beside a QML module: its plugin, the plugin's import,
