@@ -149,6 +149,15 @@ function(velto_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     velto_unity(${name} 0)
     velto_use_pch(${name} core)
+    # What moc knows of its classes, for the QML modules that name them:
+    # a store registered in a view module (QML_FOREIGN) is checked by its
+    # real properties, not as an opaque value. In a build folder made before
+    # moc wrote these files its step counts as done: it runs once more, so
+    # they exist when they are collected.
+    qt_extract_metatypes(${name})
+    if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/meta_types/${name}_json_file_list.txt)
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
 endfunction()
 
 # The targets Qt adds beside a QML module: its plugin, the plugin's import,
@@ -169,19 +178,23 @@ function(_velto_qml_helpers target)
     endforeach()
 endfunction()
 
-# velto_qml_module(<library> URI <uri> [LINT] QML_FILES ... [RESOURCES ...])
+# velto_qml_module(<library> URI <uri> [LINT] QML_FILES ... [RESOURCES ...]
+#                  [DEPENDS <uri>...])
 # Turns a velto_library into a static QML module whose plugin the app and the
 # QML tests import. LINT gives it a <library>_qmllint target, part of
 # all_qmllint, which the build of scripts/test runs and which fails on any
 # qmllint warning: a view that calls a renamed method of its C++ type, reads
 # an unknown property or leaves a required one unset fails the build.
 function(velto_qml_module target)
-    cmake_parse_arguments(ARG "LINT" "URI" "QML_FILES;RESOURCES;IMPORTS" ${ARGN})
+    cmake_parse_arguments(ARG "LINT" "URI" "QML_FILES;RESOURCES;IMPORTS;DEPENDS" ${ARGN})
     string(REPLACE "." "/" uri_path "${ARG_URI}")
     set(no_lint NO_LINT)
     if(ARG_LINT)
         set(no_lint)
     endif()
+    # DEPENDS: the modules that register the types this module's C++ types
+    # hand out (a property of a type another module registers), so the
+    # linter knows them wherever a view reads them.
     # A module that others import whole with it (a controls style's fallback).
     set(imports)
     if(ARG_IMPORTS)
@@ -196,7 +209,7 @@ function(velto_qml_module target)
         RESOURCES ${ARG_RESOURCES}
         # Every module's views are Qt Quick items: the linter then knows the
         # types of Theme's colours and fonts and the C++ items' bases.
-        DEPENDENCIES QtQuick
+        DEPENDENCIES QtQuick ${ARG_DEPENDS}
         ${imports}
         ${no_lint})
     # The views' caches hold their bytecode only, as the engine runs it

@@ -93,6 +93,8 @@ struct NoteRequest {
 /// main window's navigation state.
 class AppModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once by main")
     Q_MOC_INCLUDE("Auth/SessionStore.h")
     Q_MOC_INCLUDE("Features/Settings/Store/Settings.h")
     Q_MOC_INCLUDE("Features/Notes/NotesStore.h")
@@ -137,7 +139,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
     Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
     /// What every settings page works with.
-    Q_PROPERTY(QObject *settingsHost READ settingsHostObject CONSTANT)
+    Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")
+    Q_PROPERTY(Velto::SettingsPageHost *settingsHost READ settingsHost CONSTANT)
     /// The version an update just installed (the receipt taken at launch),
     /// empty otherwise; only the onboarding's welcome shows it.
     Q_PROPERTY(QString justUpdatedTo READ justUpdatedToText CONSTANT)

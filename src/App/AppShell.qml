@@ -9,7 +9,7 @@ import Velto.Shell
 // window's keys.
 Item {
     id: root
-    property var app: null
+    required property AppModel app
     property string userName: ""
     property string userEmail: ""
     property string userInitials: ""
@@ -85,7 +85,9 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
-                app: root.app
+                capture: root.app ? root.app.capture : null
+                onStart: if (root.app) root.app.startRecording()
+                onStop: if (root.app) root.app.stopRecording()
             }
 
             // A refused recording says why, at the bottom of the page.
@@ -127,9 +129,9 @@ Item {
             id: palette
             anchors.fill: parent
             active: paletteLayer.visible
-            Component.onCompleted: setSource("ShellCommandPalette.qml", { app: root.app })
+            Component.onCompleted: setSource("ShellCommandPalette.qml", { shellApp: root.app })
         }
-        Binding { target: palette.item; property: "app"; value: root.app; when: palette.item !== null }
+        Binding { target: palette.item; property: "shellApp"; value: root.app; when: palette.item !== null }
     }
 
     // The window's keys; Ctrl stands in for Command.

@@ -9,7 +9,7 @@ import Velto.App
 Window {
     id: window
     /// The root object (AppModel), given by the app.
-    property var app: null
+    required property AppModel app
     /// The legacy variant: no default size; a small window is enlarged once.
     property bool legacy: false
     /// The keys that quit, as the tray menu shows them; set by the app.

@@ -7,7 +7,7 @@ import Velto.App
 // flow, or the shell for the signed-in user.
 Item {
     id: root
-    property var app: null
+    required property AppModel app
 
     readonly property RootViewModel model: RootViewModel {
         objectName: "rootViewModel"

@@ -32,11 +32,11 @@ RootViewModel::Shown RootViewModel::choose(SessionStore::State state, bool onboa
     return Shown::onboarding;
 }
 
-QObject *RootViewModel::app() const { return m_app; }
+AppModel *RootViewModel::app() const { return m_app; }
 
-void RootViewModel::setApp(QObject *app)
+void RootViewModel::setApp(AppModel *app)
 {
-    auto *model = qobject_cast<AppModel *>(app);
+    AppModel *model = app;
     if (model == m_app)
         return;
     if (m_app) {

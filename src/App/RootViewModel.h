@@ -21,6 +21,13 @@ struct OnboardingFlowForeign {
     QML_UNCREATABLE("made by the root view")
 };
 
+/// The session as the app's views read it.
+struct SessionStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::SessionStore)
+    QML_ANONYMOUS
+};
+
 /// What the main window shows: a spinner while a computer that finished the
 /// first run restores its session (the check's failure in its place while
 /// it is retried), the first-run flow while nobody is signed in or the flow
@@ -29,7 +36,8 @@ struct OnboardingFlowForeign {
 class RootViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("App/AppModel.h")
+    Q_PROPERTY(Velto::AppModel *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(Shown shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY shownChanged)
     Q_PROPERTY(bool showsOnboarding READ showsOnboarding NOTIFY shownChanged)
@@ -66,8 +74,8 @@ public:
     /// The table of the root view.
     static Shown choose(SessionStore::State state, bool onboardingDone);
 
-    QObject *app() const;
-    void setApp(QObject *app);
+    AppModel *app() const;
+    void setApp(AppModel *app);
     Shown shown() const { return m_shown; }
     bool showsProgress() const { return m_shown == Shown::progress; }
     bool showsOnboarding() const { return m_shown == Shown::onboarding; }

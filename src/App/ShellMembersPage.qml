@@ -1,11 +1,12 @@
 import QtQuick
+import Velto.App
 import Velto.Workspace
 
 // The workspace members page in the shell, made by the page Loader the first
 // time it is shown (its types compile then) with the root object (shellApp)
 // and the record button's room (fabRoom) in place.
 MembersPage {
-    property var shellApp: null
+    required property AppModel shellApp
     property real fabRoom: 0
     store: shellApp ? shellApp.workspace : null
 }

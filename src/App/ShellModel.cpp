@@ -13,11 +13,11 @@ ShellModel::ShellModel(QObject *parent) : QObject(parent) {}
 
 bool ShellModel::showsWelcome(bool welcomeOpen, bool offered) { return welcomeOpen && offered; }
 
-QObject *ShellModel::app() const { return m_app; }
+AppModel *ShellModel::app() const { return m_app; }
 
-void ShellModel::setApp(QObject *app)
+void ShellModel::setApp(AppModel *app)
 {
-    auto *model = qobject_cast<AppModel *>(app);
+    AppModel *model = app;
     if (model == m_app)
         return;
     if (m_app) {

@@ -17,7 +17,8 @@ class AppModel;
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *app READ app WRITE setApp NOTIFY appChanged)
+    Q_MOC_INCLUDE("App/AppModel.h")
+    Q_PROPERTY(Velto::AppModel *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(int page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY sidebarCollapsedChanged)
     Q_PROPERTY(bool inWorkspace READ inWorkspace NOTIFY workspaceChanged)
@@ -32,8 +33,8 @@ public:
     /// release is offered.
     static bool showsWelcome(bool welcomeOpen, bool offered);
 
-    QObject *app() const;
-    void setApp(QObject *app);
+    AppModel *app() const;
+    void setApp(AppModel *app);
     int page() const;
     bool sidebarCollapsed() const;
     bool inWorkspace() const;

@@ -1,4 +1,5 @@
 import QtQuick
+import Velto.App
 import Velto.Shell
 
 // The sidebar on its glass: the rail fed from the shell's state; its
@@ -6,7 +7,7 @@ import Velto.Shell
 Item {
     id: root
     /// The shell's model (ShellModel).
-    property var shell: null
+    required property ShellModel shell
     property string userName: ""
     property string userEmail: ""
     property string userInitials: ""

@@ -134,7 +134,7 @@ TEST_F(DictationPageWindow, AFirstRunShowsTheGridDimmed)
     openAsAda(false);
     openFromSidebar();
     ASSERT_TRUE(Testing::waitUntil([&] { return host()->gridShown(); }));
-    EXPECT_EQ(host()->figures().size(), 2);
+    EXPECT_EQ(host()->figuresModel()->rowCount(), 2);
     EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("The apps you dictate into show here.")));
     shoot(QStringLiteral("first-run"));
 }

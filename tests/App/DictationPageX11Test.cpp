@@ -10,6 +10,7 @@
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Settings/Store/Settings.h"
 #include "MainWindowFixture.h"
+#include "Support/ModelRoles.h"
 #include "Support/SystemTest.h"
 #include "XvfbMain.h"
 
@@ -140,8 +141,9 @@ TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistor
         QVariantMap{{"name", "Kate"}, {"words", "12 words"}, {"fraction", 1.0}},
         QVariantMap{{"name", "Slack"}, {"words", "3 words"}, {"fraction", 0.25}},
     };
-    EXPECT_TRUE(Testing::waitUntil([&] { return model->dictationPageHost()->apps() == expected; }))
-        << QJsonDocument::fromVariant(model->dictationPageHost()->apps()).toJson().toStdString();
+    const auto apps = [&] { return Testing::rowMaps(*model->dictationPageHost()->appsModel(), {"name", "words", "fraction"}); };
+    EXPECT_TRUE(Testing::waitUntil([&] { return apps() == expected; }))
+        << QJsonDocument::fromVariant(apps()).toJson().toStdString();
 }
 
 int main(int argc, char **argv) { return Testing::runOnXvfb(argc, argv, g_display); }

@@ -55,12 +55,13 @@ TEST(QmlFiles, FilesThatTakeTheRootObjectLoadWithOne)
             messages.watch(engine);
             QQmlComponent component(&engine, QUrl(file.url()));
             std::unique_ptr<QObject> object(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+            QVariantMap initial = requiredAsNull(file.url());
             if (object && object->metaObject()->indexOfProperty("app") >= 0) {
-                object->setProperty("app", QVariant::fromValue<QObject *>(&model));
+                initial.insert(QStringLiteral("app"), QVariant::fromValue<QObject *>(&model));
                 ++given;
             }
             if (object) {
-                component.setInitialProperties(object.get(), requiredAsNull(file.url()));
+                component.setInitialProperties(object.get(), initial);
                 component.completeCreate();
             }
             QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 #include "Features/Workspace/Pages/MembersView.h"
 #include "MainWindowFixture.h"
 #include "Support/Animations.h"
+#include "Support/ModelRoles.h"
 
 #include "NotesBook.h"
 #include "NotesService.h"
@@ -100,7 +101,7 @@ TEST_F(WorkspacePagesWindow, TheOwnerInvitesFromTheMembersPage)
     typeInvite(QStringLiteral("ada.byron@example.org"));
     ASSERT_TRUE(Testing::waitUntil([&] { return !membersView()->inviteOpen(); }));
     EXPECT_EQ(model->workspace()->invitations().last().email, QStringLiteral("ada.byron@example.org"));
-    EXPECT_EQ(membersView()->tiles().at(0).toMap().value("value"), QStringLiteral("8 / 8"));
+    EXPECT_EQ(Testing::role(*membersView()->tilesModel(), 0, "value"), QStringLiteral("8 / 8"));
     EXPECT_TRUE(membersView()->isFull());
     EXPECT_FALSE(find("inviteMembersButton")->isEnabled());
     membersView()->toggleInvite();

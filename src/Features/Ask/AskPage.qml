@@ -391,14 +391,15 @@ Item {
                 width: parent.width
                 spacing: 6
                 Repeater {
-                    model: root.host ? root.host.recipes : []
+                    model: root.host ? root.host.recipes : null
                     VeltoButton {
                         id: recipe
-                        required property var modelData
-                        text: recipe.modelData.label
+                        required property string label
+                        required property string prompt
+                        text: recipe.label
                         variant: ButtonLook.Secondary
                         size: ButtonLook.Small
-                        onClicked: root.host.pick(recipe.modelData.prompt)
+                        onClicked: root.host.pick(recipe.prompt)
                     }
                 }
                 VeltoButton {

@@ -76,6 +76,8 @@ AskPageHost::AskPageHost(Deps deps, QObject *parent)
       m_desk(deskDeps()), m_conversations(conversationsDeps())
 {
     connect(&m_desk, &AskDeskModel::focusChanged, this, &AskPageHost::focusChanged);
+    m_recipes.setRows(AskPageRules::recipes(m_recipesOpen));
+    connect(this, &AskPageHost::stateChanged, this, [this] { m_recipes.setRows(AskPageRules::recipes(m_recipesOpen)); });
     connect(&m_desk, &AskDeskModel::collapseAsked, this, &AskPageHost::toggleDesk);
     AskStore *store = m_deps.store;
     connect(store, &AskStore::conversationsChanged, this, &AskPageHost::refresh);
@@ -154,7 +156,6 @@ bool AskPageHost::recipesShown() const
     return AskPageRules::recipesShown(m_deps.store->page(), m_deps.store->pageAsking());
 }
 
-QVariantList AskPageHost::recipes() const { return AskPageRules::recipes(m_recipesOpen); }
 QString AskPageHost::recipesToggle() const { return AskPageRules::recipesToggle(m_recipesOpen); }
 
 QString AskPageHost::placeholder() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Ask/AskComposer.h"
 #include "Features/Ask/AskConversationsModel.h"
 #include "Features/Ask/AskDeskModel.h"
@@ -102,7 +103,8 @@ class AskPageHost : public QObject {
     Q_PROPERTY(QString fileTip READ fileTip NOTIFY conversationChanged)
     Q_PROPERTY(QString footer READ footer NOTIFY conversationChanged)
     Q_PROPERTY(bool recipesShown READ recipesShown NOTIFY conversationChanged)
-    Q_PROPERTY(QVariantList recipes READ recipes NOTIFY stateChanged)
+    /// The recipes shown (roles label, prompt).
+    Q_PROPERTY(QAbstractListModel *recipes READ recipesModel CONSTANT)
     Q_PROPERTY(QString recipesToggle READ recipesToggle NOTIFY stateChanged)
 
     // ---- the page's own state ----
@@ -169,7 +171,7 @@ public:
     QString fileTip() const;
     QString footer() const;
     bool recipesShown() const;
-    QVariantList recipes() const;
+    QAbstractListModel *recipesModel() { return &m_recipes; }
     QString recipesToggle() const;
     /// The composer's placeholder for the conversation and its uploads.
     QString placeholder() const;
@@ -265,6 +267,10 @@ private:
     bool m_dropping = false;
     bool m_pinned = true;
     bool m_recipesOpen = false;
+    RowsModel<AskRecipe> m_recipes{{
+        {"label", [](const AskRecipe &r) { return QVariant(r.label); }},
+        {"prompt", [](const AskRecipe &r) { return QVariant(r.prompt); }},
+    }};
     bool m_onScreen = false;
 
     // What the reactions compare with; unset before the first look.

@@ -109,13 +109,10 @@ QVariantList starters(const QList<AskStarter> &starters)
     return out;
 }
 
-QVariantList recipes(bool open)
+QList<AskRecipe> recipes(bool open)
 {
-    QVariantList out;
     const QList<AskRecipe> &all = AskRecipe::all();
-    for (qsizetype i = 0; i < all.size() && (open || i < recipesCollapsed); ++i)
-        out << QVariantMap{{QStringLiteral("label"), all[i].label}, {QStringLiteral("prompt"), all[i].prompt}};
-    return out;
+    return open ? all : all.first(std::min<qsizetype>(all.size(), recipesCollapsed));
 }
 
 QString recipesToggle(bool open)

@@ -52,8 +52,8 @@ QString fileTip(const QList<AskFile> &files);
 QString footer(const AskConversation &conversation);
 /// Starters as the views read them: {symbol, label, prompt} each.
 QVariantList starters(const QList<AskStarter> &starters);
-/// The recipes shown: the first four, or all when open. Each {label, prompt}.
-QVariantList recipes(bool open);
+/// The recipes shown: the first four, or all when open.
+QList<AskRecipe> recipes(bool open);
 /// "More (5)" or "Show less".
 QString recipesToggle(bool open);
 /// Recipes belong to a note conversation, and hide while it answers or loads.

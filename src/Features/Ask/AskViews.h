@@ -23,12 +23,14 @@ struct AskStarter {
     QString symbol;
     QString label;
     QString prompt;
+    bool operator==(const AskStarter &) const = default;
 };
 
 struct AskRecipe {
     QString label;
     QString prompt;
     static const QList<AskRecipe> &all();
+    bool operator==(const AskRecipe &) const = default;
 };
 
 namespace AskViews {

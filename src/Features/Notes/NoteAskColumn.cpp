@@ -14,6 +14,7 @@ NoteAskColumnModel::NoteAskColumnModel(QObject *parent)
     : QObject(parent), m_kit(std::make_unique<AskViewKit>(AskViewKit::Deps{})),
       m_composer(AskComposer::Deps{nullptr, nullptr, false, QStringLiteral("Ask about this note")})
 {
+    m_starters.setRows(AskViews::noteStarters());
     m_composer.setRoom(0);
     connect(&m_composer, &AskComposer::send, this, &NoteAskColumnModel::send);
     connect(&m_composer, &AskComposer::stop, this, &NoteAskColumnModel::stop);
@@ -106,7 +107,6 @@ bool NoteAskColumnModel::openShown() const
     return newShown() && store()->conversation(noteKey()).threadID.has_value();
 }
 
-QVariantList NoteAskColumnModel::starters() const { return AskPageRules::starters(AskViews::noteStarters()); }
 
 std::optional<AskTurn> NoteAskColumnModel::turn(const QString &id) const
 {

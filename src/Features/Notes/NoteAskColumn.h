@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Ask/AskComposer.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Ask/AskViewKit.h"
@@ -39,7 +40,8 @@ class NoteAskColumnModel : public QObject {
     Q_PROPERTY(bool asking READ asking NOTIFY changed)
     Q_PROPERTY(bool openShown READ openShown NOTIFY changed)
     Q_PROPERTY(bool newShown READ newShown NOTIFY changed)
-    Q_PROPERTY(QVariantList starters READ starters CONSTANT)
+    /// The note's starters (roles symbol, label, prompt).
+    Q_PROPERTY(QAbstractListModel *starters READ startersModel CONSTANT)
     /// Changes whenever the shared player does: capsules read it to redraw.
     Q_PROPERTY(int playerTick READ playerTick NOTIFY playerChanged)
 public:
@@ -60,7 +62,7 @@ public:
     bool asking() const;
     bool openShown() const;
     bool newShown() const;
-    QVariantList starters() const;
+    QAbstractListModel *startersModel() { return &m_starters; }
     int playerTick() const { return m_playerTick; }
 
     /// The composer's send: the trimmed draft, unless blank or answering.
@@ -110,6 +112,11 @@ private:
     AskViews::ClockLabels m_clocks;
     int m_playerTick = 0;
     QList<QMetaObject::Connection> m_links;
+    RowsModel<AskStarter> m_starters{{
+        {"symbol", [](const AskStarter &s) { return QVariant(s.symbol); }},
+        {"label", [](const AskStarter &s) { return QVariant(s.label); }},
+        {"prompt", [](const AskStarter &s) { return QVariant(s.prompt); }},
+    }};
 };
 
 } // namespace Velto

@@ -237,7 +237,9 @@ Item {
                         model: root.chat.starters
                         Rectangle {
                             id: starter
-                            required property var modelData
+                            required property string symbol
+                            required property string label
+                            required property string prompt
                             objectName: "noteStarter"
                             width: parent.width
                             height: 38
@@ -252,11 +254,11 @@ Item {
                                 Item {
                                     width: 16
                                     height: 16
-                                    SymbolImage { anchors.centerIn: parent; symbol: starter.modelData.symbol; size: 12; color: Theme.secondary }
+                                    SymbolImage { anchors.centerIn: parent; symbol: starter.symbol; size: 12; color: Theme.secondary }
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: starter.modelData.label
+                                    text: starter.label
                                     textFormat: Text.PlainText
                                     font: Theme.font(12.5, Font.Medium)
                                     color: Theme.text
@@ -276,7 +278,7 @@ Item {
                                 anchors.fill: parent
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: root.chat.pick(starter.modelData.prompt)
+                                onClicked: root.chat.pick(starter.prompt)
                             }
                         }
                     }

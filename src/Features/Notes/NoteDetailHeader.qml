@@ -165,18 +165,20 @@ Item {
                 color: Theme.secondary
             }
             Repeater {
-                model: root.page.header.toolbarShown ? root.page.header.tools : []
+                model: root.page.header.toolbarShown ? root.page.header.tools : null
                 VeltoButton {
                     id: tool
-                    required property var modelData
-                    objectName: "tool_" + tool.modelData.key
-                    text: root.page.header.namedActions ? tool.modelData.title : ""
-                    symbol: tool.modelData.symbol
+                    required property string key
+                    required property string title
+                    required symbol
+                    required property string help
+                    objectName: "tool_" + tool.key
+                    text: root.page.header.namedActions ? tool.title : ""
                     iconOnly: !root.page.header.namedActions
                     variant: ButtonLook.Secondary
                     size: ButtonLook.Small
-                    onClicked: root.page.sheets.open(tool.modelData.key)
-                    ToolTip.text: tool.modelData.help
+                    onClicked: root.page.sheets.open(tool.key)
+                    ToolTip.text: tool.help
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                 }

@@ -131,13 +131,15 @@ Item {
                     model: root.page.progress.failedButtons
                     VeltoButton {
                         id: failedButton
-                        required property var modelData
-                        objectName: "failed_" + failedButton.modelData.key
-                        text: failedButton.modelData.title
-                        variant: failedButton.modelData.ghost ? ButtonLook.Ghost : ButtonLook.Secondary
+                        required property string key
+                        required property string title
+                        required property bool ghost
+                        objectName: "failed_" + failedButton.key
+                        text: failedButton.title
+                        variant: failedButton.ghost ? ButtonLook.Ghost : ButtonLook.Secondary
                         size: ButtonLook.Small
-                        loading: failedButton.modelData.key === "retry" && root.page.progress.retrying
-                        onClicked: root.page.progress.failedAction(failedButton.modelData.key)
+                        loading: failedButton.key === "retry" && root.page.progress.retrying
+                        onClicked: root.page.progress.failedAction(failedButton.key)
                     }
                 }
             }

@@ -20,6 +20,21 @@ using namespace NotePage;
 NotePageHeader::NotePageHeader(NoteDetailPage *page) : QObject(page), m_page(page)
 {
     connect(page, &NoteDetailPage::changed, this, &NotePageHeader::changed);
+    // The tools follow the page from the first read on: the page is still
+    // being made while this is.
+    connect(this, &NotePageHeader::changed, this, [this] {
+        if (m_toolsRead)
+            m_tools.setRows(toolList());
+    });
+}
+
+QAbstractListModel *NotePageHeader::toolsModel()
+{
+    if (!m_toolsRead) {
+        m_toolsRead = true;
+        m_tools.setRows(toolList());
+    }
+    return &m_tools;
 }
 
 void NotePageHeader::setRenaming(bool on)
@@ -155,14 +170,6 @@ QList<Item> NotePageHeader::menuList() const
     in.webHost = m_page->webHost();
     in.askKey = m_page->askKey();
     return moreMenu(in);
-}
-
-QVariantList NotePageHeader::tools() const
-{
-    QVariantList out;
-    for (const Item &item : toolList())
-        out << item.toMap();
-    return out;
 }
 
 QVariantList NotePageHeader::menu() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Notes/NotePageRules.h"
 
 #include <QtCore/QObject>
@@ -28,7 +29,8 @@ class NotePageHeader : public QObject {
     Q_PROPERTY(bool namedActions READ namedActions NOTIFY changed)
     Q_PROPERTY(QString activeShapeRef READ activeShapeRef NOTIFY changed)
     Q_PROPERTY(QString activeShapeName READ activeShapeName NOTIFY changed)
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
+    /// The toolbar's tools (roles key, title, symbol, help).
+    Q_PROPERTY(QAbstractListModel *tools READ toolsModel CONSTANT)
     Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
     Q_PROPERTY(QString moreTip READ moreTip NOTIFY changed)
     Q_PROPERTY(QString backTip READ backTip CONSTANT)
@@ -56,7 +58,7 @@ public:
     QString activeShapeName() const;
     QList<NotePage::Item> toolList() const;
     QList<NotePage::Item> menuList() const;
-    QVariantList tools() const;
+    QAbstractListModel *toolsModel();
     QVariantList menu() const;
     QString moreTip() const;
     /// Tooltips with the keys in this desktop's form.
@@ -81,6 +83,13 @@ private:
     NoteDetailPage *m_page;
     bool m_renaming = false;
     QString m_draftTitle;
+    bool m_toolsRead = false;
+    RowsModel<NotePage::Item> m_tools{{
+        {"key", [](const NotePage::Item &i) { return QVariant(i.key); }},
+        {"title", [](const NotePage::Item &i) { return QVariant(i.title); }},
+        {"symbol", [](const NotePage::Item &i) { return QVariant(i.symbol); }},
+        {"help", [](const NotePage::Item &i) { return QVariant(i.help); }},
+    }};
 };
 
 } // namespace Velto

@@ -12,6 +12,21 @@ using namespace NotePage;
 NotePageProgress::NotePageProgress(NoteDetailPage *page) : QObject(page), m_page(page)
 {
     connect(page, &NoteDetailPage::changed, this, &NotePageProgress::changed);
+    // The buttons follow the page from the first read on: the page is still
+    // being made while this is.
+    connect(this, &NotePageProgress::changed, this, [this] {
+        if (m_buttonsRead)
+            m_failedButtons.setRows(failed().buttons);
+    });
+}
+
+QAbstractListModel *NotePageProgress::failedButtonsModel()
+{
+    if (!m_buttonsRead) {
+        m_buttonsRead = true;
+        m_failedButtons.setRows(failed().buttons);
+    }
+    return &m_failedButtons;
 }
 
 QString NotePageProgress::processingTitle() const { return NotePage::processingTitle(m_page->status()); }
@@ -25,15 +40,6 @@ FailedState NotePageProgress::failed() const
     if (!d)
         return {};
     return failedState(d->failureReason, d->audioKey && !d->audioKey->isEmpty(), m_page->webHost());
-}
-
-QVariantList NotePageProgress::failedButtons() const
-{
-    QVariantList out;
-    for (const FailedButton &b : failed().buttons)
-        out << QVariantMap{{QStringLiteral("key"), b.key}, {QStringLiteral("title"), b.title},
-                           {QStringLiteral("ghost"), b.ghost}};
-    return out;
 }
 
 bool NotePageProgress::retrying() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Notes/NotePageRules.h"
 
 #include <QtCore/QObject>
@@ -22,7 +23,8 @@ class NotePageProgress : public QObject {
     Q_PROPERTY(QStringList ladderLabels READ ladderLabels NOTIFY changed)
     Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY changed)
     Q_PROPERTY(QString failedLine READ failedLine NOTIFY changed)
-    Q_PROPERTY(QVariantList failedButtons READ failedButtons NOTIFY changed)
+    /// The failed note's buttons (roles key, title, ghost).
+    Q_PROPERTY(QAbstractListModel *failedButtons READ failedButtonsModel CONSTANT)
     Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
 public:
@@ -35,7 +37,7 @@ public:
     NotePage::FailedState failed() const;
     QString failedTitle() const { return failed().title; }
     QString failedLine() const { return failed().line; }
-    QVariantList failedButtons() const;
+    QAbstractListModel *failedButtonsModel();
     /// The notes are being written again.
     bool retrying() const;
     /// Why the note could not be loaded; empty when it could.
@@ -51,6 +53,12 @@ signals:
 
 private:
     NoteDetailPage *m_page;
+    bool m_buttonsRead = false;
+    RowsModel<NotePage::FailedButton> m_failedButtons{{
+        {"key", [](const NotePage::FailedButton &b) { return QVariant(b.key); }},
+        {"title", [](const NotePage::FailedButton &b) { return QVariant(b.title); }},
+        {"ghost", [](const NotePage::FailedButton &b) { return QVariant(b.ghost); }},
+    }};
 };
 
 } // namespace Velto

@@ -93,6 +93,7 @@ struct Item {
     bool enabled = true;
     bool dividerAfter = false;
     QVariantMap toMap() const;
+    bool operator==(const Item &) const = default;
 };
 
 /// The toolbar's tools: shape (when named), send, share. `named` picks the

@@ -33,10 +33,13 @@ Item {
             width: parent.width
             spacing: 20
             Repeater {
-                model: root.step ? root.step.rows : []
+                model: root.step ? root.step.rows : null
                 delegate: Item {
                     id: row
-                    required property var modelData
+                    required property string symbol
+                    required property string title
+                    required property string detail
+                    required property bool allowed
                     required property int index
                     objectName: "permissionRow" + row.index
                     width: parent.width
@@ -48,7 +51,7 @@ Item {
                         height: parent.height
                         SymbolImage {
                             anchors.centerIn: parent
-                            symbol: row.modelData.symbol
+                            symbol: row.symbol
                             size: 15
                             color: Theme.secondary
                         }
@@ -64,7 +67,7 @@ Item {
                         Text {
                             width: parent.width
                             textFormat: Text.PlainText
-                            text: row.modelData.title
+                            text: row.title
                             font: Theme.vtLabel
                             color: Theme.text
                         }
@@ -72,7 +75,7 @@ Item {
                             width: parent.width
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
-                            text: row.modelData.detail
+                            text: row.detail
                             font: Theme.vtCaption
                             color: Theme.tertiary
                         }
@@ -88,7 +91,7 @@ Item {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Allowed"
-                            opacity: row.modelData.allowed ? 1 : 0
+                            opacity: row.allowed ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                         }
@@ -101,7 +104,7 @@ Item {
                             size: ButtonLook.Small
                             minWidth: 76
                             text: "Allow"
-                            opacity: row.modelData.allowed ? 0 : 1
+                            opacity: row.allowed ? 0 : 1
                             visible: opacity > 0
                             Behavior on opacity { enabled: !Theme.reduceMotion; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                             onClicked: if (root.step) root.step.allow(row.index)

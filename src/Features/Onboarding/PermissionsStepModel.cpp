@@ -10,6 +10,8 @@ PermissionsStepModel::PermissionsStepModel(Deps deps, std::function<void()> next
     connect(m_deps.permissions.get(), &Permissions::grantsChanged, this, &PermissionsStepModel::grantsRead);
     connect(m_deps.permissions.get(), &Permissions::helpChanged, this, &PermissionsStepModel::helpChanged);
     m_accessibility = m_deps.permissions->accessibility();
+    connect(this, &PermissionsStepModel::rowsChanged, this, [this] { m_rows.setRows(rows()); });
+    m_rows.setRows(rows());
 }
 
 PermissionsStepModel::~PermissionsStepModel() { leave(); }
@@ -55,7 +57,7 @@ bool PermissionsStepModel::allowed(Row row) const
     return false;
 }
 
-QVariantList PermissionsStepModel::rows() const
+QList<PermissionStepRow> PermissionsStepModel::rows() const
 {
     struct Text {
         Row row;
@@ -68,12 +70,10 @@ QVariantList PermissionsStepModel::rows() const
         {systemAudio, "speaker.wave.2", "System audio", "Everyone else on the call."},
         {accessibility, "character.cursor.ibeam", "Accessibility", "Types your words where your cursor is."},
     };
-    QVariantList out;
+    QList<PermissionStepRow> out;
     for (const Text &t : texts)
-        out << QVariantMap{{QStringLiteral("symbol"), QString::fromLatin1(t.symbol)},
-                           {QStringLiteral("title"), QString::fromLatin1(t.title)},
-                           {QStringLiteral("detail"), QString::fromLatin1(t.detail)},
-                           {QStringLiteral("allowed"), allowed(t.row)}};
+        out << PermissionStepRow{QString::fromLatin1(t.symbol), QString::fromLatin1(t.title),
+                                 QString::fromLatin1(t.detail), allowed(t.row)};
     return out;
 }
 

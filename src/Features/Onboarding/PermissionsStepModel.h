@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Permissions/Permissions.h"
 
 #include <QtCore/QObject>
@@ -15,6 +16,17 @@ namespace Platform {
 class Clock;
 }
 
+/// One permission of the first run's permissions screen.
+struct PermissionStepRow {
+    QString symbol;
+    QString title;
+    /// The job the permission does.
+    QString detail;
+    /// Shows "Allowed" in place of its button.
+    bool allowed = false;
+    bool operator==(const PermissionStepRow &) const = default;
+};
+
 /// The permissions screen while it is on screen: one row per permission
 /// (microphone, system audio, Accessibility) with its state and its
 /// request, and "Continue" held back until the microphone and Accessibility
@@ -26,9 +38,9 @@ class PermissionsStepModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PermissionsStepModel)
     QML_UNCREATABLE("made by the first-run flow")
-    /// Each row: symbol, title, detail, allowed (shows "Allowed" in place
-    /// of its button).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    /// The permissions in the order of Row (roles symbol, title, detail,
+    /// allowed).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY rowsChanged)
     /// What to do by hand when no settings program could be opened.
     Q_PROPERTY(QString help READ help NOTIFY helpChanged)
@@ -53,7 +65,8 @@ public:
     PermissionsStepModel(Deps deps, std::function<void()> next, QObject *parent = nullptr);
     ~PermissionsStepModel() override;
 
-    QVariantList rows() const;
+    QList<PermissionStepRow> rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     /// Whether row `row` shows "Allowed" in place of its button.
     bool allowed(Row row) const;
     bool canContinue() const { return m_deps.permissions->allDone(); }
@@ -76,6 +89,13 @@ signals:
     void helpChanged();
 
 private:
+    RowsModel<PermissionStepRow> m_rows{{
+        {"symbol", [](const PermissionStepRow &r) { return QVariant(r.symbol); }},
+        {"title", [](const PermissionStepRow &r) { return QVariant(r.title); }},
+        {"detail", [](const PermissionStepRow &r) { return QVariant(r.detail); }},
+        {"allowed", [](const PermissionStepRow &r) { return QVariant(r.allowed); }},
+    }};
+
     void grantsRead();
 
     Deps m_deps;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Capture/CaptureStore.h"
 #include "Features/Shell/RecordButtonForm.h"
 
 #include <QtCore/QObject>
@@ -7,6 +8,14 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto {
+
+/// The capture store as the record button knows it (the app makes it).
+struct CaptureStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::CaptureStore)
+    QML_NAMED_ELEMENT(CaptureStore)
+    QML_UNCREATABLE("The app makes the capture store.")
+};
 
 /// The record button's values, following a capture store's state and
 /// elapsed time. Without a store it shows the idle form. A start the store

@@ -2,14 +2,14 @@ import QtQuick
 import Velto.Shell
 
 // The record button over the page panel, following the recording state of
-// the app's capture store; its presses go to the app.
+// the app's capture store; its presses (start, stop) go to whoever places it.
 RecordButton {
     id: root
-    /// The root object (AppModel); without it the idle form shows.
-    property var app: null
+    /// The app's capture store; without it the idle form shows.
+    required property CaptureStore capture
     readonly property RecordButtonModel model: RecordButtonModel {
         objectName: "recordButtonModel"
-        capture: root.app ? root.app.capture : null
+        capture: root.capture
     }
 
     recording: model.recording
@@ -18,6 +18,4 @@ RecordButton {
     stopping: model.stopping
     text: model.text
     tooltip: model.tooltip
-    onStart: if (app) app.startRecording()
-    onStop: if (app) app.stopRecording()
 }

@@ -68,19 +68,25 @@ Item {
         }
     }
 
+    // A row of the rail's models: its page, words and picture.
     component PageRow: AbstractButton {
         id: row
-        property var info: ({})
-        readonly property bool current: info.selected === true
+        required property int page
+        required property string title
+        required property string symbol
+        required property bool selected
+        /// The title when collapsed, else empty.
+        required property string tooltip
+        readonly property bool current: selected
         implicitHeight: 34
         hoverEnabled: true
-        onClicked: root.go(info.page)
+        onClicked: root.go(row.page)
         Keys.onReturnPressed: row.clicked()
         Keys.onEnterPressed: row.clicked()
-        ToolTip.text: info.tooltip || ""
-        ToolTip.visible: hovered && (info.tooltip || "") !== ""
+        ToolTip.text: row.tooltip
+        ToolTip.visible: hovered && row.tooltip !== ""
         ToolTip.delay: 500
-        Accessible.name: info.title || ""
+        Accessible.name: row.title
         background: Rectangle {
             radius: 9
             color: row.current ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
@@ -99,7 +105,7 @@ Item {
                 implicitHeight: 18
                 SymbolImage {
                     anchors.centerIn: parent
-                    symbol: row.info.symbol || ""
+                    symbol: row.symbol
                     size: 15
                     color: row.current ? Theme.text : Theme.secondary
                 }
@@ -108,7 +114,7 @@ Item {
                 textFormat: Text.PlainText
                 visible: !root.collapsed
                 Layout.fillWidth: true
-                text: row.info.title || ""
+                text: row.title
                 font: Theme.vtLabel
                 color: row.current ? Theme.text : Theme.secondary
                 elide: Text.ElideRight
@@ -151,19 +157,17 @@ Item {
             Chevron { Layout.alignment: Qt.AlignHCenter }
         }
 
-        // Rows sit in plain columns and are kept by index, so a change of
-        // selection or form updates them in place: Qt Quick's layouts of
-        // this version can touch a row the repeater has just destroyed.
+        // Rows sit in plain columns and their models change in place, so a
+        // change of selection or form updates them rather than making them
+        // anew: Qt Quick's layouts of this version can touch a row the
+        // repeater has just destroyed.
         Column {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
-                model: root.rail.mainRows.length
+                model: root.rail.mainRows
                 PageRow {
-                    id: mainRow
-                    required property int index
                     width: parent ? parent.width : 0
-                    info: root.rail.mainRows[mainRow.index] || ({})
                 }
             }
         }
@@ -193,12 +197,9 @@ Item {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
-                model: root.rail.workspaceRows.length
+                model: root.rail.workspaceRows
                 PageRow {
-                    id: workspaceRow
-                    required property int index
                     width: parent ? parent.width : 0
-                    info: root.rail.workspaceRows[workspaceRow.index] || ({})
                 }
             }
         }

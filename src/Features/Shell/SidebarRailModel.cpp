@@ -2,18 +2,16 @@
 
 namespace Velto {
 
-namespace {
-QVariantList rowsOf(const QList<SidebarRow> &rows)
+SidebarRailModel::Rows::Rows()
+    : RowsModel<SidebarRow>({{"page", [](const SidebarRow &r) { return QVariant(int(r.page)); }},
+                             {"title", [](const SidebarRow &r) { return QVariant(r.title); }},
+                             {"symbol", [](const SidebarRow &r) { return QVariant(r.symbol); }},
+                             {"selected", [](const SidebarRow &r) { return QVariant(r.selected); }},
+                             {"tooltip", [](const SidebarRow &r) { return QVariant(r.tooltip); }}})
 {
-    QVariantList out;
-    for (const SidebarRow &r : rows)
-        out.append(QVariantMap{{QStringLiteral("page"), int(r.page)},
-                               {QStringLiteral("title"), r.title},
-                               {QStringLiteral("symbol"), r.symbol},
-                               {QStringLiteral("selected"), r.selected},
-                               {QStringLiteral("tooltip"), r.tooltip}});
-    return out;
 }
+
+namespace {
 
 template <typename T>
 bool assign(T &field, const T &value)
@@ -43,9 +41,6 @@ void SidebarRailModel::setPageIndex(int v)
         rebuild();
 }
 
-QVariantList SidebarRailModel::mainRows() const { return rowsOf(m_layout.mainRows); }
-QVariantList SidebarRailModel::workspaceRows() const { return rowsOf(m_layout.workspaceRows); }
-
 QVariantMap SidebarRailModel::account() const
 {
     const SidebarAccount &a = m_layout.account;
@@ -58,6 +53,8 @@ void SidebarRailModel::rebuild()
 {
     m_layout = SidebarRail::layout(m_name, m_email, m_initials, m_collapsed, m_page,
                                    m_inWorkspace ? std::optional<QString>(m_role) : std::nullopt);
+    m_mainRows.setRows(m_layout.mainRows);
+    m_workspaceRows.setRows(m_layout.workspaceRows);
     emit inputsChanged();
     emit layoutChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Shell/SidebarRail.h"
 
 #include <QtCore/QObject>
@@ -23,9 +24,9 @@ class SidebarRailModel : public QObject {
     Q_PROPERTY(bool inWorkspace READ inWorkspace WRITE setInWorkspace NOTIFY inputsChanged)
     Q_PROPERTY(QString role READ role WRITE setRole NOTIFY inputsChanged)
 
-    /// Rows as {page, title, symbol, selected, tooltip}.
-    Q_PROPERTY(QVariantList mainRows READ mainRows NOTIFY layoutChanged)
-    Q_PROPERTY(QVariantList workspaceRows READ workspaceRows NOTIFY layoutChanged)
+    /// The page rows (roles page, title, symbol, selected, tooltip).
+    Q_PROPERTY(QAbstractListModel *mainRows READ mainRows CONSTANT)
+    Q_PROPERTY(QAbstractListModel *workspaceRows READ workspaceRows CONSTANT)
     Q_PROPERTY(QString groupHeading READ groupHeading NOTIFY layoutChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY layoutChanged)
     Q_PROPERTY(QString chevronSymbol READ chevronSymbol NOTIFY layoutChanged)
@@ -51,8 +52,8 @@ public:
     void setRole(const QString &v);
 
     const SidebarLayout &layout() const { return m_layout; }
-    QVariantList mainRows() const;
-    QVariantList workspaceRows() const;
+    QAbstractListModel *mainRows() { return &m_mainRows; }
+    QAbstractListModel *workspaceRows() { return &m_workspaceRows; }
     QString groupHeading() const { return m_layout.groupHeading; }
     QString hint() const { return m_layout.hint; }
     QString chevronSymbol() const { return m_layout.chevronSymbol; }
@@ -72,6 +73,11 @@ private:
     bool m_inWorkspace = false;
     QString m_role;
     SidebarLayout m_layout;
+    struct Rows : RowsModel<SidebarRow> {
+        Rows();
+    };
+    Rows m_mainRows;
+    Rows m_workspaceRows;
 };
 
 } // namespace Velto

@@ -26,11 +26,12 @@ GridLayout {
 
     Repeater {
         // Six cells kept while a shortcut changes: only their text does.
-        model: sheet.rows.length
+        model: sheet.rows
         delegate: Staggered {
             id: cell
-            required property int index
-            readonly property var modelData: sheet.rows[index]
+            required index
+            required property string keys
+            required property string text
             kit: root.kit
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -42,13 +43,13 @@ GridLayout {
                 spacing: 8
                 Keycap {
                     objectName: "spotterCheatKeys"
-                    text: cell.modelData.keys
+                    text: cell.keys
                 }
                 Text {
                     objectName: "spotterCheatText"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
-                    text: cell.modelData.text
+                    text: cell.text
                     font: Theme.vtCaption
                     color: Theme.secondary
                     elide: Text.ElideRight

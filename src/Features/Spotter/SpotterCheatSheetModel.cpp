@@ -10,7 +10,11 @@
 
 namespace Velto {
 
-SpotterCheatSheetModel::SpotterCheatSheetModel(QObject *parent) : QObject(parent) {}
+SpotterCheatSheetModel::SpotterCheatSheetModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SpotterCheatSheetModel::changed, this, [this] { m_rows.setRows(rows()); });
+    m_rows.setRows(rows());
+}
 
 void SpotterCheatSheetModel::setTour(SpotterTourModel *tour)
 {
@@ -48,14 +52,6 @@ QList<SpotterCheatSheetModel::Row> SpotterCheatSheetModel::rows() const
         {moveKeys, QStringLiteral("Move Spotter, while it has focus")},
         {QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText), QStringLiteral("Close the card, then hide Spotter")},
     };
-}
-
-QVariantList SpotterCheatSheetModel::rowValues() const
-{
-    QVariantList out;
-    for (const Row &row : rows())
-        out << QVariantMap{{QStringLiteral("keys"), row.keys}, {QStringLiteral("text"), row.text}};
-    return out;
 }
 
 } // namespace Velto

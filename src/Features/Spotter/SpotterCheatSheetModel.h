@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterTourModel.h"
 
 #include <QtCore/QList>
@@ -19,8 +20,8 @@ class SpotterCheatSheetModel : public QObject {
     QML_ELEMENT
     /// The card's model, whose controller holds the shortcuts.
     Q_PROPERTY(Velto::SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
-    /// Six cells, each {keys, text}, filled two to a row.
-    Q_PROPERTY(QVariantList rows READ rowValues NOTIFY changed)
+    /// Six cells (roles keys, text), filled two to a row.
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
 public:
     struct Row {
         QString keys;
@@ -39,7 +40,7 @@ public:
     /// action's default where none is set), then the fixed keys that move
     /// the panel and close it.
     QList<Row> rows() const;
-    QVariantList rowValues() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
 
 signals:
     void tourChanged();
@@ -49,6 +50,10 @@ private:
     QPointer<SpotterTourModel> m_tour;
     QPointer<SpotterKeyMap> m_keys;
     QMetaObject::Connection m_watching;
+    RowsModel<Row> m_rows{{
+        {"keys", [](const Row &r) { return QVariant(r.keys); }},
+        {"text", [](const Row &r) { return QVariant(r.text); }},
+    }};
 };
 
 } // namespace Velto

@@ -53,6 +53,7 @@ struct SpotterLearnLook {
         QString symbol;
         QString title;
         QString subtitle;
+        bool operator==(const Tile &) const = default;
     };
     static QList<Tile> welcomeTiles();
 

@@ -29,6 +29,14 @@ struct SpotterMode {
     bool operator==(const SpotterMode &) const = default;
 };
 
+/// A mode as a chip shows it: its name, lit while it is the selected one.
+struct SpotterModeChipRow {
+    QString modeId;
+    QString name;
+    bool selected = false;
+    bool operator==(const SpotterModeChipRow &) const = default;
+};
+
 /// The modes and the selected one, kept in the user defaults: the list
 /// under "cueModes" (JSON, written only once it changes), the selection
 /// under "cueModeID". The list is never empty: deleting its last mode is

@@ -28,18 +28,20 @@ ColumnLayout {
         Repeater {
             // One chip per mode, kept while only the selection changes: a
             // pick animates the chips rather than making them anew.
-            model: modes.chips.length
+            model: modes.chips
             delegate: Staggered {
                 id: entry
-                required property int index
-                readonly property var modelData: modes.chips[index]
+                required index
+                required property string modeId
+                required property string name
+                required property bool selected
                 kit: root.kit
 
                 ModeChip {
                     objectName: "spotterModeChip"
-                    name: entry.modelData.name
-                    selected: entry.modelData.selected
-                    onPicked: modes.pick(entry.modelData.id)
+                    name: entry.name
+                    selected: entry.selected
+                    onPicked: modes.pick(entry.modeId)
                 }
             }
         }

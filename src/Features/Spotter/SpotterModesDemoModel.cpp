@@ -10,7 +10,10 @@
 
 namespace Velto {
 
-SpotterModesDemoModel::SpotterModesDemoModel(QObject *parent) : QObject(parent) {}
+SpotterModesDemoModel::SpotterModesDemoModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SpotterModesDemoModel::changed, this, [this] { m_chips.setRows(chips()); });
+}
 
 void SpotterModesDemoModel::setTour(SpotterTourModel *tour)
 {
@@ -48,16 +51,14 @@ void SpotterModesDemoModel::refresh()
     emit changed();
 }
 
-QVariantList SpotterModesDemoModel::chips() const
+QList<SpotterModeChipRow> SpotterModesDemoModel::chips() const
 {
-    QVariantList out;
+    QList<SpotterModeChipRow> out;
     if (!m_controller)
         return out;
     const SpotterModeStore *store = m_controller->modes();
     for (const SpotterMode &mode : store->modes())
-        out << QVariantMap{{QStringLiteral("id"), mode.id},
-                           {QStringLiteral("name"), mode.name},
-                           {QStringLiteral("selected"), mode.id == store->selectedID()}};
+        out << SpotterModeChipRow{mode.id, mode.name, mode.id == store->selectedID()};
     return out;
 }
 

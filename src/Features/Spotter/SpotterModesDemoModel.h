@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
+#include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterTourModel.h"
 
 #include <QtCore/QObject>
@@ -19,8 +21,8 @@ class SpotterModesDemoModel : public QObject {
     QML_ELEMENT
     /// The card's model, whose controller holds the modes.
     Q_PROPERTY(Velto::SpotterTourModel *tour READ tour WRITE setTour NOTIFY tourChanged)
-    /// Each chip: {id, name, selected}, in the store's order.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    /// The chips in the store's order (roles modeId, name, selected).
+    Q_PROPERTY(QAbstractListModel *chips READ chipsModel CONSTANT)
     /// The prompt of the selected mode (the first mode when the selected id
     /// names none); empty without modes.
     Q_PROPERTY(QString prompt READ prompt NOTIFY changed)
@@ -35,7 +37,8 @@ public:
     void setTour(SpotterTourModel *tour);
     void setController(SpotterController *controller);
 
-    QVariantList chips() const;
+    QList<SpotterModeChipRow> chips() const;
+    QAbstractListModel *chipsModel() { return &m_chips; }
     QString prompt() const;
     QString selectedID() const;
     QString leavingPrompt() const { return m_leavingPrompt; }
@@ -58,6 +61,11 @@ private:
     QString m_shownID;
     QString m_shownPrompt;
     QString m_leavingPrompt;
+    RowsModel<SpotterModeChipRow> m_chips{{
+        {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
+        {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
+        {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
+    }};
 };
 
 } // namespace Velto

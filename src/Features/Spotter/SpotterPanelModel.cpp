@@ -111,16 +111,8 @@ void SpotterPanelModel::refresh()
     m_look = std::move(look);
     m_modeName = f.modeName;
     m_answer = f.answer;
+    m_rows.setRows(m_look.rows);
     emit changed();
-}
-
-QVariantList SpotterPanelModel::rows() const
-{
-    QVariantList out;
-    for (const SpotterStripRow &row : m_look.rows)
-        out << QVariantMap{{QStringLiteral("id"), row.id}, {QStringLiteral("label"), row.label},
-                           {QStringLiteral("text"), row.text}};
-    return out;
 }
 
 QString SpotterPanelModel::input() const { return m_controller ? m_controller->store()->input() : QString(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/ProactiveCardsModel.h"
 #include "Features/Spotter/SpotterLook.h"
 #include "Features/Spotter/SpotterTourModel.h"
@@ -47,8 +48,8 @@ class SpotterPanelModel : public QObject {
     Q_PROPERTY(bool answerShown READ answerShown NOTIFY changed)
     Q_PROPERTY(QString answer READ answer NOTIFY changed)
     Q_PROPERTY(bool strip READ strip NOTIFY changed)
-    /// Each {id, label, text}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// The strip's lines (roles label, text).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     // The proactive mode's switch (in the card) and mark (in the pill).
     Q_PROPERTY(bool proactiveSwitch READ proactiveSwitch NOTIFY changed)
     Q_PROPERTY(bool proactiveOn READ proactiveOn NOTIFY changed)
@@ -103,7 +104,8 @@ public:
     bool answerShown() const { return m_look.answerText; }
     QString answer() const { return m_answer; }
     bool strip() const { return m_look.strip; }
-    QVariantList rows() const;
+    const QList<SpotterStripRow> &rows() const { return m_look.rows; }
+    QAbstractListModel *rowsModel() { return &m_rows; }
     bool proactiveSwitch() const { return m_look.proactiveSwitch; }
     bool proactiveOn() const { return m_look.proactiveOn; }
     QString proactiveState() const { return m_look.proactiveState; }
@@ -151,6 +153,10 @@ private:
     QString m_modeName;
     QString m_answer;
     QMetaObject::Connection m_proactiveOn, m_proactiveCards, m_proactiveProblem;
+    RowsModel<SpotterStripRow> m_rows{{
+        {"label", [](const SpotterStripRow &r) { return QVariant(r.label); }},
+        {"text", [](const SpotterStripRow &r) { return QVariant(r.text); }},
+    }};
     SpotterTourModel *m_tour;
     ProactiveCardsModel *m_cards;
 };

@@ -28,12 +28,14 @@ ColumnLayout {
     // Three rows for good: a state that changes springs in its row rather
     // than making the rows anew.
     Repeater {
-        model: 3
+        model: permissions.rows
         delegate: Staggered {
             id: row
-            required property int index
-            readonly property var modelData: permissions.rows[index]
-            readonly property bool granted: modelData.granted
+            required index
+            required property string symbol
+            required property string title
+            required property string detail
+            required property bool granted
             kit: root.kit
             Layout.fillWidth: true
 
@@ -55,11 +57,11 @@ ColumnLayout {
 
                     Item {
                         implicitWidth: 20
-                        implicitHeight: symbol.implicitHeight
+                        implicitHeight: symbolImage.implicitHeight
                         SymbolImage {
-                            id: symbol
+                            id: symbolImage
                             anchors.centerIn: parent
-                            symbol: row.modelData.symbol
+                            symbol: row.symbol
                             size: 14
                             color: Theme.secondary
                         }
@@ -68,13 +70,13 @@ ColumnLayout {
                         spacing: 1
                         Text {
                             textFormat: Text.PlainText
-                            text: row.modelData.title
+                            text: row.title
                             font: Theme.vtLabel
                             color: Theme.text
                         }
                         Text {
                             textFormat: Text.PlainText
-                            text: row.modelData.detail
+                            text: row.detail
                             font: Theme.vtCaption
                             color: Theme.tertiary
                         }

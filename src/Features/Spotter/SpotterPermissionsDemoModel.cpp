@@ -6,7 +6,11 @@
 
 namespace Velto {
 
-SpotterPermissionsDemoModel::SpotterPermissionsDemoModel(QObject *parent) : QObject(parent) {}
+SpotterPermissionsDemoModel::SpotterPermissionsDemoModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SpotterPermissionsDemoModel::rowsChanged, this, [this] { m_rows.setRows(rows()); });
+    m_rows.setRows(rows());
+}
 
 SpotterPermissionsDemoModel::~SpotterPermissionsDemoModel() = default;
 
@@ -49,6 +53,7 @@ void SpotterPermissionsDemoModel::follow()
         m_permissions = m_kit->makePermissions();
         connect(m_permissions.get(), &Permissions::grantsChanged, this, &SpotterPermissionsDemoModel::rowsChanged);
         connect(m_permissions.get(), &Permissions::helpChanged, this, &SpotterPermissionsDemoModel::helpChanged);
+        m_rows.setRows(rows());
     }
     if (!m_permissions->watching())
         m_permissions->startWatching(m_kit->clock());
@@ -66,7 +71,7 @@ bool SpotterPermissionsDemoModel::granted(Row row) const
     return false;
 }
 
-QVariantList SpotterPermissionsDemoModel::rows() const
+QList<SpotterPermissionsDemoModel::DemoRow> SpotterPermissionsDemoModel::rows() const
 {
     struct Text {
         const char *symbol;
@@ -78,12 +83,10 @@ QVariantList SpotterPermissionsDemoModel::rows() const
         {"mic", "Allow Spotter to hear you", "Your microphone, while a session runs."},
         {"speaker.wave.2", "Allow Spotter to hear the call", "This computer's sound, for the other side."},
     };
-    QVariantList out;
+    QList<DemoRow> out;
     for (int i = 0; i < 3; ++i)
-        out << QVariantMap{{QStringLiteral("symbol"), QString::fromUtf8(texts[i].symbol)},
-                           {QStringLiteral("title"), QString::fromUtf8(texts[i].title)},
-                           {QStringLiteral("detail"), QString::fromUtf8(texts[i].detail)},
-                           {QStringLiteral("granted"), granted(Row(i))}};
+        out << DemoRow{QString::fromUtf8(texts[i].symbol), QString::fromUtf8(texts[i].title),
+                       QString::fromUtf8(texts[i].detail), granted(Row(i))};
     return out;
 }
 

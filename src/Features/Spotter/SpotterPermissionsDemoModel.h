@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterDemoKit.h"
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -26,8 +27,8 @@ class SpotterPermissionsDemoModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit WRITE setKit NOTIFY kitChanged)
     /// The demo is on screen.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    /// {symbol, title, detail, granted} per row, in order.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    /// The rows in the order of Row (roles symbol, title, detail, granted).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     /// What to do by hand after a request nothing here could answer.
     Q_PROPERTY(QString help READ help NOTIFY helpChanged)
 public:
@@ -41,7 +42,15 @@ public:
     void setKit(SpotterDemoKit *kit);
     bool active() const { return m_active; }
     void setActive(bool active);
-    QVariantList rows() const;
+    struct DemoRow {
+        QString symbol;
+        QString title;
+        QString detail;
+        bool granted = false;
+        bool operator==(const DemoRow &) const = default;
+    };
+    QList<DemoRow> rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     bool granted(Row row) const;
     QString help() const;
     /// The holder, once the demo came on screen.
@@ -67,6 +76,12 @@ private:
     std::unique_ptr<Permissions> m_permissions;
     bool m_active = false;
     bool m_complete = true;
+    RowsModel<DemoRow> m_rows{{
+        {"symbol", [](const DemoRow &r) { return QVariant(r.symbol); }},
+        {"title", [](const DemoRow &r) { return QVariant(r.title); }},
+        {"detail", [](const DemoRow &r) { return QVariant(r.detail); }},
+        {"granted", [](const DemoRow &r) { return QVariant(r.granted); }},
+    }};
 };
 
 } // namespace Velto

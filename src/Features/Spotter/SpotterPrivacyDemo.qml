@@ -12,8 +12,8 @@ import Velto.Spotter
 RowLayout {
     id: root
     required property SpotterDemoKit kit
-    /// {symbol, text} per statement, in order.
-    required property var badges
+    /// The statements (SpotterTourSamples.badges).
+    required property QtObject badges
 
     objectName: "spotterPrivacyDemo"
     spacing: 12
@@ -75,8 +75,9 @@ RowLayout {
             model: root.badges
             delegate: Staggered {
                 id: entry
-                required property var modelData
-                required property int index
+                required property string symbol
+                required property string text
+                required index
                 kit: root.kit
                 Layout.fillWidth: true
 
@@ -88,7 +89,7 @@ RowLayout {
                         implicitHeight: 14
                         SymbolImage {
                             anchors.centerIn: parent
-                            symbol: entry.modelData.symbol
+                            symbol: entry.symbol
                             size: 11
                             color: Theme.primary
                         }
@@ -96,7 +97,7 @@ RowLayout {
                     Text {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
-                        text: entry.modelData.text
+                        text: entry.text
                         font: Theme.vtCaption
                         color: Theme.secondary
                         wrapMode: Text.Wrap

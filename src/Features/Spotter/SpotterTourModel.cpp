@@ -8,6 +8,7 @@ namespace Velto {
 SpotterTourModel::SpotterTourModel(SpotterController *controller, QObject *parent)
     : QObject(parent), m_controller(controller), m_kit(new SpotterDemoKit(this))
 {
+    m_welcomeTiles.setRows(SpotterLearnLook::welcomeTiles());
     if (!controller)
         return;
     connect(controller, &SpotterController::learnChanged, this, &SpotterTourModel::refresh);
@@ -35,21 +36,11 @@ void SpotterTourModel::refresh()
     emit changed();
 }
 
-QVariantList SpotterTourModel::marks() const
+QList<int> SpotterTourModel::marks() const
 {
-    QVariantList out;
+    QList<int> out;
     for (SpotterLearnLook::Mark mark : m_look.marks)
         out << int(mark);
-    return out;
-}
-
-QVariantList SpotterTourModel::welcomeTiles()
-{
-    QVariantList out;
-    for (const SpotterLearnLook::Tile &tile : SpotterLearnLook::welcomeTiles())
-        out << QVariantMap{{QStringLiteral("symbol"), tile.symbol},
-                           {QStringLiteral("title"), tile.title},
-                           {QStringLiteral("subtitle"), tile.subtitle}};
     return out;
 }
 

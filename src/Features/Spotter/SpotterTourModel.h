@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterDemoKit.h"
 #include "Features/Spotter/SpotterLearnLook.h"
 
@@ -21,7 +22,7 @@ class SpotterTourModel : public QObject {
     QML_UNCREATABLE("made with the Spotter panel")
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     /// Per step in tour order: 0 passed, 1 current, 2 to come.
-    Q_PROPERTY(QVariantList marks READ marks NOTIFY changed)
+    Q_PROPERTY(QList<int> marks READ marks NOTIFY changed)
     Q_PROPERTY(int step READ step NOTIFY changed)
     Q_PROPERTY(int phase READ phase NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -38,8 +39,8 @@ class SpotterTourModel : public QObject {
     Q_PROPERTY(int mainMinWidth READ mainMinWidth NOTIFY changed)
     /// What the step's demo needs from outside the card.
     Q_PROPERTY(Velto::SpotterDemoKit *kit READ kit CONSTANT)
-    /// The welcome step's tiles: {symbol, title, subtitle} maps.
-    Q_PROPERTY(QVariantList welcomeTiles READ welcomeTiles CONSTANT)
+    /// The welcome step's tiles (roles symbol, title, subtitle).
+    Q_PROPERTY(QAbstractListModel *welcomeTiles READ welcomeTilesModel CONSTANT)
     /// The step boxes of the hide-and-show and move steps and how many are done.
     Q_PROPERTY(QStringList boxes READ boxes NOTIFY changed)
     Q_PROPERTY(int boxesDone READ boxesDone NOTIFY changed)
@@ -48,7 +49,7 @@ public:
 
     const SpotterLearnLook &look() const { return m_look; }
     bool shown() const { return m_look.shown; }
-    QVariantList marks() const;
+    QList<int> marks() const;
     int step() const { return m_step; }
     int phase() const { return m_phase; }
     QString title() const { return m_look.title; }
@@ -66,7 +67,7 @@ public:
     /// The controller the card reads; the modes and done demos read its
     /// modes and shortcuts.
     SpotterController *controller() const;
-    static QVariantList welcomeTiles();
+    QAbstractListModel *welcomeTilesModel() { return &m_welcomeTiles; }
     QStringList boxes() const { return m_look.boxes; }
     int boxesDone() const { return m_look.boxesDone; }
 
@@ -86,6 +87,11 @@ private:
     SpotterLearnLook m_look;
     int m_step = -1;
     int m_phase = -1;
+    RowsModel<SpotterLearnLook::Tile> m_welcomeTiles{{
+        {"symbol", [](const SpotterLearnLook::Tile &t) { return QVariant(t.symbol); }},
+        {"title", [](const SpotterLearnLook::Tile &t) { return QVariant(t.title); }},
+        {"subtitle", [](const SpotterLearnLook::Tile &t) { return QVariant(t.subtitle); }},
+    }};
 };
 
 } // namespace Velto

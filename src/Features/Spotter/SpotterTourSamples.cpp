@@ -37,13 +37,7 @@ QList<SpotterTourSamples::Badge> SpotterTourSamples::badges()
             {QStringLiteral("tray"), QStringLiteral("Nothing saved unless you choose")}};
 }
 
-QVariantList SpotterTourSamples::badgeValues() const
-{
-    QVariantList out;
-    for (const Badge &badge : badges())
-        out << QVariantMap{{QStringLiteral("symbol"), badge.symbol}, {QStringLiteral("text"), badge.text}};
-    return out;
-}
+SpotterTourSamples::SpotterTourSamples(QObject *parent) : QObject(parent) { m_badges.setRows(badges()); }
 
 } // namespace Velto
 

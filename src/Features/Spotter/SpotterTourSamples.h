@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterListenDemoModel.h"
 
 #include <QtCore/QList>
@@ -21,15 +22,16 @@ class SpotterTourSamples : public QObject {
     /// Each {speaker, text}.
     Q_PROPERTY(QVariantList lines READ lineValues CONSTANT)
     Q_PROPERTY(QString suggestion READ suggestion CONSTANT)
-    /// Each {symbol, text}, in the order shown.
-    Q_PROPERTY(QVariantList badges READ badgeValues CONSTANT)
+    /// The privacy statements in the order shown (roles symbol, text).
+    Q_PROPERTY(QAbstractListModel *badges READ badgesModel CONSTANT)
 public:
     struct Badge {
         QString symbol;
         QString text;
+        bool operator==(const Badge &) const = default;
     };
 
-    using QObject::QObject;
+    explicit SpotterTourSamples(QObject *parent = nullptr);
 
     /// The ask demo's answer.
     static QString answer();
@@ -41,7 +43,13 @@ public:
     static QString suggestion();
     /// The privacy demo's statements.
     static QList<Badge> badges();
-    QVariantList badgeValues() const;
+    QAbstractListModel *badgesModel() { return &m_badges; }
+
+private:
+    RowsModel<Badge> m_badges{{
+        {"symbol", [](const Badge &b) { return QVariant(b.symbol); }},
+        {"text", [](const Badge &b) { return QVariant(b.text); }},
+    }};
 };
 
 } // namespace Velto

@@ -356,22 +356,24 @@ Item {
                             spacing: 3
                             Hairline { Layout.bottomMargin: 5 }
                             Text {
-                                visible: root.model.rows.length === 0
+                                visible: stripRows.count === 0
                                 textFormat: Text.PlainText
                                 text: "Listening\u2026"
                                 font: Theme.vtCaption
                                 color: Theme.tertiary
                             }
                             Repeater {
+                                id: stripRows
                                 model: root.model.rows
                                 delegate: RowLayout {
                                     id: stripRow
-                                    required property var modelData
+                                    required property string label
+                                    required property string text
                                     Layout.fillWidth: true
                                     spacing: 6
                                     Text {
                                         textFormat: Text.PlainText
-                                        text: stripRow.modelData.label
+                                        text: stripRow.label
                                         font: Theme.vtCaption
                                         color: Theme.tertiary
                                         Layout.preferredWidth: 38
@@ -382,7 +384,7 @@ Item {
                                     TextMetrics {
                                         id: tail
                                         font: Theme.vtCaption
-                                        text: stripRow.modelData.text
+                                        text: stripRow.text
                                         elide: Text.ElideLeft
                                         elideWidth: Math.max(2 * stripText.width - 36, 0)
                                     }

@@ -11,8 +11,8 @@ import Velto.Spotter
 RowLayout {
     id: root
     required property SpotterDemoKit kit
-    /// {symbol, title, subtitle} per tile.
-    required property var tiles
+    /// The tiles (SpotterTourModel.welcomeTiles).
+    required property QtObject tiles
 
     objectName: "spotterWelcomeDemo"
     spacing: 10
@@ -21,8 +21,10 @@ RowLayout {
         model: root.tiles
         delegate: Staggered {
             id: tile
-            required property var modelData
-            required property int index
+            required property string symbol
+            required property string title
+            required property string subtitle
+            required index
             kit: root.kit
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -45,21 +47,21 @@ RowLayout {
                     anchors.margins: 12
                     spacing: 6
                     SymbolImage {
-                        symbol: tile.modelData.symbol
+                        symbol: tile.symbol
                         size: 18
                         color: Theme.primary
                     }
                     Text {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
-                        text: tile.modelData.title
+                        text: tile.title
                         font: Theme.vtLabel
                         color: Theme.text
                     }
                     Text {
                         Layout.fillWidth: true
                         textFormat: Text.PlainText
-                        text: tile.modelData.subtitle
+                        text: tile.subtitle
                         font: Theme.vtCaption
                         color: Theme.tertiary
                         wrapMode: Text.Wrap

@@ -10,7 +10,7 @@ import Velto.Tasks
 DialogCard {
     id: root
     /// The tasks store.
-    property var store: null
+    required property TasksStore store
     readonly property AddTaskDialogModel model: AddTaskDialogModel {
         store: root.store
         onAdded: root.close()

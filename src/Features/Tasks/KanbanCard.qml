@@ -11,7 +11,7 @@ import Velto.Tasks
 Item {
     id: root
     /// The tasks store.
-    property var store: null
+    required property TasksStore store
     /// The task as a map (TaskViews).
     property var task: ({})
     /// The floating copy under a carried card: no hover, no clicks.

@@ -10,7 +10,7 @@ import Velto.Tasks
 Item {
     id: root
     /// The tasks store.
-    property var store: null
+    required property TasksStore store
     /// The task as a map (TaskViews).
     property var task: ({})
     /// Leave out the meeting chip (the section is that meeting).

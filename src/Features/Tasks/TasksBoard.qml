@@ -15,7 +15,7 @@ import Velto.Tasks
 // only the floating card follows the pointer.
 Item {
     id: root
-    property var store: null
+    required property TasksStore store
     /// The app's cursor stack (Platform::CursorStack).
     property var cursors: null
     readonly property TaskBoardModel model: TaskBoardModel {

@@ -16,7 +16,7 @@ Item {
     property var lane: null
     /// The item whose coordinates the frames are in.
     property Item space: null
-    property var store: null
+    required property TasksStore store
     signal openNote(string noteId)
 
     readonly property string laneId: root.lane ? root.lane.laneId : ""

@@ -27,10 +27,6 @@ TasksPageHost::TasksPageHost(TasksPageDeps deps, QObject *parent)
 {
 }
 
-QObject *TasksPageHost::storeObject() const
-{
-    return m_deps.store;
-}
 
 std::optional<User> TasksPageHost::user() const
 {
@@ -212,11 +208,6 @@ void TasksPageModel::setHost(TasksPageHost *host)
 TasksStore *TasksPageModel::store() const
 {
     return m_host ? m_host->store() : nullptr;
-}
-
-QObject *TasksPageModel::storeObject() const
-{
-    return store();
 }
 
 QStringList TasksPageModel::modes()

@@ -42,17 +42,24 @@ struct TasksPageDeps {
     QUrl webBase;
 };
 
+/// The tasks store as the task views know it (the app makes it).
+struct TasksStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::TasksStore)
+    QML_NAMED_ELEMENT(TasksStore)
+    QML_UNCREATABLE("The app makes the tasks store.")
+};
+
 /// The services of the Tasks page: the store, the signed-in user, the
 /// clock that makes "now", opening a task's note and recording.
 class TasksPageHost : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QObject *store READ storeObject CONSTANT)
+    Q_PROPERTY(Velto::TasksStore *store READ store CONSTANT)
 public:
     explicit TasksPageHost(TasksPageDeps deps, QObject *parent = nullptr);
 
     TasksStore *store() const { return m_deps.store; }
-    QObject *storeObject() const;
     std::optional<User> user() const;
     TaskLogic::Context context() const;
 
@@ -111,7 +118,7 @@ class TasksPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *host READ hostObject WRITE setHostObject NOTIFY hostChanged)
-    Q_PROPERTY(QObject *store READ storeObject NOTIFY hostChanged)
+    Q_PROPERTY(Velto::TasksStore *store READ store NOTIFY hostChanged)
     Q_PROPERTY(QStringList modes READ modes CONSTANT)
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool listMode READ listMode NOTIFY modeChanged)
@@ -143,7 +150,6 @@ public:
     QObject *hostObject() const;
     void setHostObject(QObject *host);
     void setHost(TasksPageHost *host);
-    QObject *storeObject() const;
 
     static QStringList modes();
     QString mode() const { return m_mode; }

@@ -216,11 +216,10 @@ Item {
             Column {
                 spacing: 7
                 Repeater {
-                    model: root.ready ? root.model.steps : []
+                    model: root.ready ? root.model.steps : null
                     delegate: UpdateStepLine {
-                        required property var modelData
-                        label: modelData.label
-                        stepState: modelData.state
+                        required label
+                        required stepState
                     }
                 }
             }

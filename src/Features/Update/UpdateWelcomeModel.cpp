@@ -14,6 +14,8 @@ UpdateWelcomeModel::UpdateWelcomeModel(UpdateStore *store, QString running, Link
         connect(store, &UpdateStore::phaseChanged, this, &UpdateWelcomeModel::changed);
         connect(store, &UpdateStore::offeredChanged, this, &UpdateWelcomeModel::changed);
     }
+    connect(this, &UpdateWelcomeModel::changed, this, [this] { m_steps.setRows(steps()); });
+    m_steps.setRows(steps());
 }
 
 void UpdateWelcomeModel::setRecording(bool recording)
@@ -141,15 +143,15 @@ UpdateWelcomeModel::StepState UpdateWelcomeModel::stepState(int step) const
     return step < current ? StepState::done : step == current ? StepState::current : StepState::pending;
 }
 
-QVariantList UpdateWelcomeModel::steps() const
+QList<UpdateStepRow> UpdateWelcomeModel::steps() const
 {
     const auto r = release();
     const QString labels[] = {QStringLiteral("Downloaded, ") + size(), QStringLiteral("Checked the download"),
                               QStringLiteral("Replacing Velto"),
                               QStringLiteral("Starting ") + (r ? r->version : QString())};
-    QVariantList out;
+    QList<UpdateStepRow> out;
     for (int i = 0; i < 4; ++i)
-        out.append(QVariantMap{{QStringLiteral("label"), labels[i]}, {QStringLiteral("state"), int(stepState(i + 1))}});
+        out.append(UpdateStepRow{labels[i], int(stepState(i + 1))});
     return out;
 }
 

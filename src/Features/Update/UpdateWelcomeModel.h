@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Update/UpdateFeed.h"
 
 #include <QtCore/QObject>
@@ -16,6 +17,14 @@
 namespace Velto {
 
 class UpdateStore;
+
+/// One step of an install as the welcome lists it.
+struct UpdateStepRow {
+    QString label;
+    /// 0 pending, 1 current, 2 done.
+    int stepState = 0;
+    bool operator==(const UpdateStepRow &) const = default;
+};
 
 /// What the update welcome shows for the release on offer and the store's
 /// phase, and what its buttons do. Keeps nothing of its own beyond whether
@@ -35,8 +44,8 @@ class UpdateWelcomeModel : public QObject {
     Q_PROPERTY(bool canUpdate READ canUpdate NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
-    /// Four steps, each {label, state} with state 0 pending, 1 current, 2 done.
-    Q_PROPERTY(QVariantList steps READ steps NOTIFY changed)
+    /// The four steps (roles label, stepState: 0 pending, 1 current, 2 done).
+    Q_PROPERTY(QAbstractListModel *steps READ stepsModel CONSTANT)
     Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
     Q_PROPERTY(QString untouched READ untouched NOTIFY changed)
     Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
@@ -80,7 +89,8 @@ public:
     double progress() const;
     int currentStep() const;
     StepState stepState(int step) const;
-    QVariantList steps() const;
+    QList<UpdateStepRow> steps() const;
+    QAbstractListModel *stepsModel() { return &m_steps; }
     QString sentence() const;
     QString untouched() const;
 
@@ -117,6 +127,10 @@ private:
     QString m_running;
     Links m_links;
     bool m_recording = false;
+    RowsModel<UpdateStepRow> m_steps{{
+        {"label", [](const UpdateStepRow &r) { return QVariant(r.label); }},
+        {"stepState", [](const UpdateStepRow &r) { return QVariant(r.stepState); }},
+    }};
     bool m_linkCopied = false;
     QString m_pageNote;
 };

@@ -140,7 +140,7 @@ TEST(AskPageRules, LeadBlockPlaceholderFilesFooterAndRecipes)
     EXPECT_EQ(recipesToggle(false), "More (5)");
     EXPECT_EQ(recipes(true).size(), 9);
     EXPECT_EQ(recipesToggle(true), "Show less");
-    EXPECT_EQ(recipes(false)[0].toMap()["prompt"].toString(), AskRecipe::all()[0].prompt);
+    EXPECT_EQ(recipes(false)[0].prompt, AskRecipe::all()[0].prompt);
     EXPECT_FALSE(recipesShown(general, false));
     EXPECT_TRUE(recipesShown(note, false));
     EXPECT_FALSE(recipesShown(note, true));

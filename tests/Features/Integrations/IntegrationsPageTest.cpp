@@ -6,6 +6,7 @@
 #include "Features/Integrations/Page/IntegrationRules.h"
 #include "Features/Integrations/Page/IntegrationsView.h"
 #include "Platform/Sim/SimApplicationHost.h"
+#include "Support/ModelRoles.h"
 #include "StoreFixture.h"
 
 #include <QtTest/QSignalSpy>
@@ -33,6 +34,13 @@ QVariantMap byKey(const QVariantList &list, const QString &key, const QString &v
         if (item.toMap().value(key).toString() == value)
             return item.toMap();
     return {};
+}
+
+/// A list of connections as its rows read them.
+QVariantList connectionLines(const QAbstractItemModel &model)
+{
+    return rowMaps(model, {"connectionId", "provider", "name", "line", "chip", "lit", "needsReconnect", "reconnecting",
+                           "tooltip"});
 }
 
 QJsonObject lastBody(const Standin::StandinServer &server, const QByteArray &method, const QString &path)
@@ -240,16 +248,18 @@ TEST_F(IntegrationsPage, TheSeededAccountShowsEveryStatusTheGoogleCardsAndSlack)
     EXPECT_TRUE(view.connectedShown());
     EXPECT_TRUE(view.attentionShown());
     EXPECT_TRUE(view.googleShown());
-    ASSERT_EQ(view.rows().size(), 1);
-    const QVariantMap google = byKey(view.rows(), "id", "conn_google");
+    const QVariantList rows = connectionLines(*view.rowsModel());
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap google = byKey(rows, "connectionId", "conn_google");
     EXPECT_EQ(google.value("line"), QString("Auto-join on"));
     EXPECT_EQ(google.value("tooltip"), QString("Manage Google Calendar"));
-    EXPECT_FALSE(google.value("reconnect").toBool());
-    ASSERT_EQ(view.attentionRows().size(), 2);
-    const QVariantMap jira = byKey(view.attentionRows(), "id", "conn_jira");
-    EXPECT_FALSE(jira.value("chip").isValid());
-    EXPECT_TRUE(jira.value("reconnect").toBool());
-    const QVariantMap teams = byKey(view.attentionRows(), "provider", "microsoft");
+    EXPECT_FALSE(google.value("needsReconnect").toBool());
+    const QVariantList attention = connectionLines(*view.attentionRowsModel());
+    ASSERT_EQ(attention.size(), 2);
+    const QVariantMap jira = byKey(attention, "connectionId", "conn_jira");
+    EXPECT_TRUE(jira.value("chip").toString().isEmpty()) << "no chip";
+    EXPECT_TRUE(jira.value("needsReconnect").toBool());
+    const QVariantMap teams = byKey(attention, "provider", "microsoft");
     EXPECT_EQ(teams.value("chip"), QString("Disconnected"));
     EXPECT_NE(teams.value("line"), QString("Auto-join on"));
 

@@ -6,6 +6,7 @@
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimServices.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ModelRoles.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +76,10 @@ TEST_F(PermissionsStepTest, ContinueAndEachRowFollowTheGrants)
         auto step = make();
         step->show();
         EXPECT_EQ(step->canContinue(), row.canContinue);
-        const QVariantList shown = step->rows();
-        ASSERT_EQ(shown.size(), 3);
+        const QAbstractItemModel &shown = *step->rowsModel();
+        ASSERT_EQ(shown.rowCount(), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(shown[i].toMap().value(QStringLiteral("allowed")).toBool(), row.allowed[i]) << i;
+            EXPECT_EQ(Testing::role(shown, i, "allowed").toBool(), row.allowed[i]) << i;
         // Return and "Continue" go only when allowed to; "Skip for now" always does.
         EXPECT_EQ(step->proceed(), row.canContinue);
         EXPECT_EQ(nexts, row.canContinue ? 1 : 0);

@@ -1,4 +1,5 @@
 #include "Features/Shell/SidebarRailModel.h"
+#include "Support/ModelRoles.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,7 @@ TEST(SidebarRailModel, RebuildsOnlyWhenAnInputChanges)
     model.setPageIndex(99);
     EXPECT_EQ(layout.count(), 4);
 
-    EXPECT_EQ(model.workspaceRows().size(), 3);
+    EXPECT_EQ(model.workspaceRows()->rowCount(), 3);
     EXPECT_TRUE(model.account().value(QStringLiteral("selected")).toBool());
-    const QVariantMap dictation = model.mainRows().at(2).toMap();
-    EXPECT_EQ(dictation.value(QStringLiteral("symbol")).toString(), QStringLiteral("mic"));
+    EXPECT_EQ(Testing::role(*model.mainRows(), 2, "symbol").toString(), QStringLiteral("mic"));
 }

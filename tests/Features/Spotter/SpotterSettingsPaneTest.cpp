@@ -17,6 +17,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ModelRoles.h"
 #include "Support/QStringPrint.h"
 #include "Support/RunTask.h"
 
@@ -94,9 +95,10 @@ public:
     QStringList chipNames() const
     {
         QStringList out;
-        for (const QVariant &chip : pane->chips())
-            out << chip.toMap()[QStringLiteral("name")].toString()
-                       + (chip.toMap()[QStringLiteral("selected")].toBool() ? QStringLiteral("*") : QString());
+        const QAbstractItemModel &chips = *pane->chipsModel();
+        for (int chip = 0; chip < chips.rowCount(); ++chip)
+            out << Testing::role(chips, chip, "name").toString()
+                       + (Testing::role(chips, chip, "selected").toBool() ? QStringLiteral("*") : QString());
         return out;
     }
     QSet<int> held() const

@@ -13,6 +13,7 @@
 #include "Features/Spotter/SpotterListenDemoModel.h"
 #include "Features/Spotter/SpotterModesDemoModel.h"
 #include "Features/Spotter/SpotterTourSamples.h"
+#include "Support/ModelRoles.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimLoginItem.h"
@@ -239,11 +240,11 @@ protected:
         spotter->setLearn(flow);
     }
     SpotterModeStore *store() const { return spotter->modes(); }
-    static QList<bool> lit(const SpotterModesDemoModel &demo)
+    static QList<bool> lit(SpotterModesDemoModel &demo)
     {
         QList<bool> out;
-        for (const QVariant &chip : demo.chips())
-            out << chip.toMap().value("selected").toBool();
+        for (int chip = 0; chip < demo.chipsModel()->rowCount(); ++chip)
+            out << Testing::role(*demo.chipsModel(), chip, "selected").toBool();
         return out;
     }
 
@@ -264,10 +265,11 @@ TEST_F(TourDemoController, ModeChipsFollowTheStoreAndAPickSelectsTheModeForReal)
     demo.setController(spotter.get());
     const QList<SpotterMode> modes = store()->modes();
     ASSERT_GE(modes.size(), 2);
-    ASSERT_EQ(demo.chips().size(), modes.size());
+    const QAbstractItemModel &chips = *demo.chipsModel();
+    ASSERT_EQ(chips.rowCount(), modes.size());
     for (int i = 0; i < modes.size(); ++i) {
-        EXPECT_EQ(demo.chips()[i].toMap().value("id").toString(), modes[i].id);
-        EXPECT_EQ(demo.chips()[i].toMap().value("name").toString(), modes[i].name);
+        EXPECT_EQ(Testing::role(chips, i, "modeId").toString(), modes[i].id);
+        EXPECT_EQ(Testing::role(chips, i, "name").toString(), modes[i].name);
     }
     QList<bool> expected(modes.size(), false);
     expected[0] = true;
@@ -342,5 +344,5 @@ TEST_F(TourDemoController, CheatSheetShowsTheUsersShortcutsElseTheDefaultsAndFol
     EXPECT_GE(changed.count(), 1);
     expected[2].keys = QStringLiteral("Ctrl+Alt+K");
     EXPECT_EQ(sheet.rows(), expected);
-    EXPECT_EQ(sheet.rowValues()[2].toMap().value("keys").toString(), QStringLiteral("Ctrl+Alt+K"));
+    EXPECT_EQ(Testing::role(*sheet.rowsModel(), 2, "keys").toString(), QStringLiteral("Ctrl+Alt+K"));
 }

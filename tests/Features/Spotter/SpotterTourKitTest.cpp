@@ -11,6 +11,7 @@
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ModelRoles.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -155,11 +156,11 @@ struct PermissionsDemoTest : KitFixture {
                          return std::make_unique<Permissions>(&probe, Permissions::SystemAudio{&defaults, {}});
                      }});
     }
-    QList<bool> granted(const SpotterPermissionsDemoModel &demo) const
+    QList<bool> granted(SpotterPermissionsDemoModel &demo) const
     {
         QList<bool> out;
-        for (const QVariant &row : demo.rows())
-            out << row.toMap().value(QStringLiteral("granted")).toBool();
+        for (int row = 0; row < demo.rowsModel()->rowCount(); ++row)
+            out << Testing::role(*demo.rowsModel(), row, "granted").toBool();
         return out;
     }
     ScriptedPermissionProbe probe;

@@ -19,6 +19,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
+#include "Support/ModelRoles.h"
 #include "Support/OffscreenWindow.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
@@ -342,9 +343,10 @@ TEST_F(SpotterViewRenderTest, DeafEarsAndTheListeningStrip)
     ears.sockets.sockets()[1]->receiveText(Testing::turnJson(1, QStringLiteral("And who signs it off"), false));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->rows().size() == 2; }));
     shoot(QStringLiteral("listening"), QSize(640, 540));
-    const QVariantMap them = model->rows().last().toMap();
-    EXPECT_EQ(them.value("label").toString(), QStringLiteral("Them"));
-    EXPECT_TRUE(them.value("text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
+    const QAbstractItemModel &rows = *model->rowsModel();
+    EXPECT_EQ(Testing::role(rows, 1, "label").toString(), QStringLiteral("Them"));
+    EXPECT_TRUE(
+        Testing::role(rows, 1, "text").toString().endsWith(QStringLiteral("every language we sell in? And who signs it off")));
 }
 
 // The guided tour's card on each step, with motion and with reduced motion:

@@ -8,6 +8,7 @@
 #include "Features/Update/UpdatesGroupModel.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ModelRoles.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +129,11 @@ TEST_F(UpdateWelcomeModelTest, HeadingStepsAndProgressPerPhase)
     EXPECT_EQ(model.title(), QStringLiteral("Velto 2.4.0"));
     EXPECT_EQ(model.sentence(), QStringLiteral("It broke."));
     EXPECT_EQ(model.untouched(), QStringLiteral("Velto is untouched. You are still on 2.3.1 (790)."));
-    const QVariantList steps = model.steps();
-    ASSERT_EQ(steps.size(), 4);
+    const QAbstractItemModel &steps = *model.stepsModel();
+    ASSERT_EQ(steps.rowCount(), 4);
     QStringList labels;
-    for (const QVariant &s : steps)
-        labels << s.toMap().value(QStringLiteral("label")).toString();
+    for (int i = 0; i < steps.rowCount(); ++i)
+        labels << Testing::role(steps, i, "label").toString();
     EXPECT_EQ(labels, (QStringList{"Downloaded, 48.3 MB", "Checked the download", "Replacing Velto", "Starting 2.4.0"}));
 }
 

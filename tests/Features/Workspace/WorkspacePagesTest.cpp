@@ -3,6 +3,7 @@
 
 #include "Features/Workspace/Pages/AdminView.h"
 #include "Features/Workspace/Pages/MembersView.h"
+#include "Support/ModelRoles.h"
 #include "WorkspaceStandin.h"
 
 #include <QtCore/QJsonObject>
@@ -11,9 +12,12 @@ using namespace Velto;
 using namespace Velto::Testing;
 
 namespace {
-QVariantMap rowOf(const MembersView &view, const QString &email)
+QVariantMap rowOf(MembersView &view, const QString &email)
 {
-    for (const QVariant &row : view.rows()) {
+    const QVariantList rows =
+        rowMaps(*view.rowsModel(), {"kind", "rowId", "initials", "title", "subtitle", "pending", "role", "roleText", "pill",
+                                    "pillEnabled", "menu", "menuEnabled", "menuItem", "help", "status", "lit"});
+    for (const QVariant &row : rows) {
         const QVariantMap map = row.toMap();
         if (map.value("subtitle") == email || map.value("title") == email)
             return map;
@@ -21,17 +25,17 @@ QVariantMap rowOf(const MembersView &view, const QString &email)
     return {};
 }
 
-QStringList values(const QVariantList &tiles)
+QStringList values(const QAbstractItemModel *tiles)
 {
     QStringList out;
-    for (const QVariant &t : tiles)
-        out << t.toMap().value("value").toString();
+    for (int i = 0; i < tiles->rowCount(); ++i)
+        out << role(*tiles, i, "value").toString();
     return out;
 }
 
-QVariant hint(const QVariantList &tiles, int index)
+QVariant hint(const QAbstractItemModel *tiles, int index)
 {
-    return tiles.at(index).toMap().value("hint");
+    return role(*tiles, index, "hint");
 }
 } // namespace
 
@@ -82,24 +86,24 @@ TEST_F(MembersPageDecisions, TilesFallBackUntilTheirNumbersArrive)
     MembersView view;
     view.setStore(store.get());
     runTask(store->load());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"-", "-", "-", "-"}));
-    EXPECT_FALSE(hint(view.tiles(), 0).isValid());
-    EXPECT_EQ(hint(view.tiles(), 3), QStringLiteral("None outstanding"));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"-", "-", "-", "-"}));
+    EXPECT_FALSE(hint(view.tilesModel(), 0).isValid());
+    EXPECT_EQ(hint(view.tilesModel(), 3), QStringLiteral("None outstanding"));
     EXPECT_FALSE(view.isFull());
 
     // Seats without a roster: the admins still wait for the roster.
     runTask(store->loadMemberNotes());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"7 / 8", "-", "6", "1"}));
-    EXPECT_EQ(hint(view.tiles(), 0), QStringLiteral("1 available"));
-    EXPECT_EQ(hint(view.tiles(), 3), QStringLiteral("Awaiting acceptance"));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"7 / 8", "-", "6", "1"}));
+    EXPECT_EQ(hint(view.tilesModel(), 0), QStringLiteral("1 available"));
+    EXPECT_EQ(hint(view.tilesModel(), 3), QStringLiteral("Awaiting acceptance"));
 
     runTask(store->loadRoster());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"7 / 8", "2", "6", "1"}));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"7 / 8", "2", "6", "1"}));
     EXPECT_TRUE(view.inviteButtonEnabled());
 
     ASSERT_TRUE(runTask(store->invite("last.seat@example.org", "member")));
-    EXPECT_EQ(values(view.tiles()), (QStringList{"8 / 8", "2", "6", "2"}));
-    EXPECT_EQ(hint(view.tiles(), 0), QStringLiteral("Workspace is full"));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"8 / 8", "2", "6", "2"}));
+    EXPECT_EQ(hint(view.tilesModel(), 0), QStringLiteral("Workspace is full"));
     EXPECT_TRUE(view.isFull());
     EXPECT_FALSE(view.inviteButtonEnabled()) << "a full workspace's row does not open";
     view.toggleInvite();
@@ -141,7 +145,7 @@ TEST_F(MembersPageDecisions, WhatEachViewerMayTouch)
             EXPECT_EQ(row.value("menu").toBool(), e.menu) << e.email;
         }
         if (!c.manage) {
-            EXPECT_EQ(view.rows().size(), store->members().size()) << "a member sees no invitations";
+            EXPECT_EQ(view.rowsModel()->rowCount(), store->members().size()) << "a member sees no invitations";
         }
     }
 }
@@ -220,7 +224,7 @@ TEST_F(MembersPageDecisions, RemovalAsksFirstAndRevokingDoesNot)
     auto store = loaded(charles);
     MembersView view;
     view.setStore(store.get());
-    const QString herschel = rowOf(view, "john.herschel@example.org").value("id").toString();
+    const QString herschel = rowOf(view, "john.herschel@example.org").value("rowId").toString();
     view.askRemove(herschel);
     const QVariantMap question = view.confirm();
     EXPECT_EQ(question.value("title"), QStringLiteral("Remove John Herschel?"));
@@ -319,28 +323,28 @@ TEST_F(AdminPageDecisions, TilesAndTheirFallbacks)
     server.once("GET", "/v1/workspaces/current",
                 Standin::Reply::json(QJsonObject{{"orgId", "o"}, {"name", "N"}, {"role", "admin"}, {"memberCount", 7}}));
     runTask(store->load());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"7", "-", "0"}));
-    EXPECT_FALSE(hint(view.tiles(), 0).isValid());
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"7", "-", "0"}));
+    EXPECT_FALSE(hint(view.tilesModel(), 0).isValid());
     EXPECT_EQ(view.notesState(), QStringLiteral("loading"));
 
     server.once("GET", "/v1/workspaces/current",
                 Standin::Reply::json(QJsonObject{{"orgId", "o"}, {"name", "N"}, {"role", "admin"}}));
     runTask(store->load());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"0", "-", "0"}));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"0", "-", "0"}));
 
     runTask(store->loadMemberNotes());
-    EXPECT_EQ(values(view.tiles()), (QStringList{"4", "60", "1"}));
-    EXPECT_EQ(hint(view.tiles(), 0), QStringLiteral("5 / 6 seats used"));
-    EXPECT_EQ(hint(view.tiles(), 1), QStringLiteral("Workspace-context notes"));
-    EXPECT_EQ(hint(view.tiles(), 2), QStringLiteral("Awaiting acceptance"));
+    EXPECT_EQ(values(view.tilesModel()), (QStringList{"4", "60", "1"}));
+    EXPECT_EQ(hint(view.tilesModel(), 0), QStringLiteral("5 / 6 seats used"));
+    EXPECT_EQ(hint(view.tilesModel(), 1), QStringLiteral("Workspace-context notes"));
+    EXPECT_EQ(hint(view.tilesModel(), 2), QStringLiteral("Awaiting acceptance"));
     EXPECT_EQ(view.notesState(), QStringLiteral("list"));
-    const QVariantList rows = view.rows();
-    ASSERT_EQ(rows.size(), 50);
+    const QAbstractItemModel &rows = *view.rowsModel();
+    ASSERT_EQ(rows.rowCount(), 50);
     int lasts = 0;
-    for (const QVariant &r : rows)
-        lasts += r.toMap().value("last").toBool() ? 1 : 0;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        lasts += role(rows, i, "last").toBool() ? 1 : 0;
     EXPECT_EQ(lasts, 1);
-    EXPECT_TRUE(rows.last().toMap().value("last").toBool());
+    EXPECT_TRUE(role(rows, rows.rowCount() - 1, "last").toBool());
 }
 
 TEST_F(AdminPageDecisions, AnEmptyListAndATotallessOne)
@@ -352,14 +356,14 @@ TEST_F(AdminPageDecisions, AnEmptyListAndATotallessOne)
     server.once("GET", "/v1/workspaces/notes/member-notes", Standin::Reply::json(QJsonObject{{"items", QJsonArray{}}}));
     runTask(store->loadMemberNotes());
     EXPECT_EQ(view.notesState(), QStringLiteral("empty"));
-    EXPECT_EQ(values(view.tiles()).at(1), QStringLiteral("0"));
+    EXPECT_EQ(values(view.tilesModel()).at(1), QStringLiteral("0"));
     const QJsonObject note{{"id", "n"}, {"createdAt", 1}, {"ownerEmail", "e@x.org"}};
     QJsonObject other = note;
     other.insert("id", "m");
     server.once("GET", "/v1/workspaces/notes/member-notes",
                 Standin::Reply::json(QJsonObject{{"items", QJsonArray{note, other, note}}}));
     runTask(store->loadMemberNotes());
-    EXPECT_EQ(values(view.tiles()).at(1), QStringLiteral("3"));
+    EXPECT_EQ(values(view.tilesModel()).at(1), QStringLiteral("3"));
 }
 
 TEST(AdminRows, DetailJoinsTheOwnerAndTheLength)
@@ -396,11 +400,11 @@ TEST_F(AdminPageDecisions, RowsShowTitleDetailAndDay)
                            {"ownerEmail", "grace@example.com"}};
     server.once("GET", "/v1/workspaces/notes/member-notes", Standin::Reply::json(QJsonObject{{"items", QJsonArray{note}}}));
     runTask(store->loadMemberNotes());
-    const QVariantMap row = view.rows().at(0).toMap();
-    EXPECT_EQ(row.value("title"), QStringLiteral("Pricing"));
-    EXPECT_EQ(row.value("detail"), QStringLiteral("Grace Hopper \u00b7 45:30"));
-    EXPECT_EQ(row.value("initials"), QStringLiteral("GH"));
-    EXPECT_EQ(row.value("date"), QStringLiteral("12 Dec"));
+    const QAbstractItemModel &rows = *view.rowsModel();
+    EXPECT_EQ(role(rows, 0, "title"), QStringLiteral("Pricing"));
+    EXPECT_EQ(role(rows, 0, "detail"), QStringLiteral("Grace Hopper \u00b7 45:30"));
+    EXPECT_EQ(role(rows, 0, "initials"), QStringLiteral("GH"));
+    EXPECT_EQ(role(rows, 0, "date"), QStringLiteral("12 Dec"));
 }
 
 TEST_F(AdminPageDecisions, TheErrorLineShowsErrorsOnly)

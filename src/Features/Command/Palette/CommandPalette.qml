@@ -16,10 +16,9 @@ import Velto.ThinkingOrbs
 // keys. A click on the backdrop closes it.
 Item {
     id: root
-    property var app: null
     signal close()
 
-    readonly property var store: root.app ? root.app.command : null
+    required property CommandStore store
 
     objectName: "CommandPalette"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Command/CommandStore.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -10,6 +12,14 @@ namespace Velto {
 
 class CommandStore;
 struct CommandItem;
+
+/// The command store as the palette knows it (the app makes it).
+struct CommandStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Velto::CommandStore)
+    QML_NAMED_ELEMENT(CommandStore)
+    QML_UNCREATABLE("The app makes the command store.")
+};
 
 /// What the palette window shows, decided from its store: the list's rows
 /// (headers, the search's failure, the nothing-found message, items with

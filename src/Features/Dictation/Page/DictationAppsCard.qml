@@ -7,12 +7,11 @@ import Velto.Dictation.Page
 DictationRailCard {
     id: root
     property DictationPageHost host: null
-    readonly property var rows: host ? host.apps : []
     title: "Where you talk"
     detail: host ? host.appsDetail : ""
 
     Text {
-        visible: root.rows.length === 0
+        visible: appRows.count === 0
         width: parent ? parent.width : 0
         wrapMode: Text.WordWrap
         textFormat: Text.PlainText
@@ -21,34 +20,37 @@ DictationRailCard {
         color: Theme.tertiary
     }
     Column {
-        visible: root.rows.length > 0
+        visible: appRows.count > 0
         width: parent ? parent.width : 0
         spacing: 10
         Repeater {
-            model: root.rows
+            id: appRows
+            model: root.host ? root.host.apps : null
             delegate: Column {
                 id: app
-                required property var modelData
+                required property string name
+                required property string words
+                required property real fraction
                 width: parent ? parent.width : 0
                 spacing: 5
                 Item {
                     width: parent.width
-                    height: name.implicitHeight
+                    height: nameText.implicitHeight
                     Text {
-                        id: name
-                        width: parent.width - count.implicitWidth - 8
+                        id: nameText
+                        width: parent.width - countText.implicitWidth - 8
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         textFormat: Text.PlainText
-                        text: app.modelData.name
+                        text: app.name
                         font: Theme.font(13, Font.Medium)
                         color: Theme.text
                     }
                     Text {
-                        id: count
+                        id: countText
                         anchors.right: parent.right
                         textFormat: Text.PlainText
-                        text: app.modelData.words
+                        text: app.words
                         font: Theme.vtCaption
                         color: Theme.tertiary
                     }
@@ -61,7 +63,7 @@ DictationRailCard {
                     Rectangle {
                         height: parent.height
                         radius: 2
-                        width: Math.max(parent.width * app.modelData.fraction, 4)
+                        width: Math.max(parent.width * app.fraction, 4)
                         color: Theme.alpha(Theme.primary, 0.75)
                     }
                 }

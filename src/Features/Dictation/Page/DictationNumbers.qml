@@ -6,8 +6,8 @@ import Velto.Design
 // they fit the width, else 32.
 Row {
     id: root
-    /// [{value, label, dim}]
-    property var figures: []
+    /// The figures (DictationPageHost.figures).
+    property QtObject figures: null
     property real available: 0
 
     spacing: {
@@ -22,21 +22,23 @@ Row {
         model: root.figures
         delegate: Column {
             id: figure
-            required property var modelData
+            required property string value
+            required property string label
+            required property bool dim
             anchors.bottom: parent ? parent.bottom : undefined
             spacing: 10
             Text {
                 textFormat: Text.PlainText
-                text: figure.modelData.value
+                text: figure.value
                 font.family: Theme.vtBody.family
                 font.pixelSize: 46
                 font.bold: true
                 font.letterSpacing: -1.2
-                color: figure.modelData.dim ? Theme.secondary : Theme.text
+                color: figure.dim ? Theme.secondary : Theme.text
             }
             Text {
                 textFormat: Text.PlainText
-                text: figure.modelData.label
+                text: figure.label
                 font: Theme.vtCaption
                 color: Theme.tertiary
             }

@@ -83,7 +83,7 @@ Item {
             DictationNumbers {
                 objectName: "dictationNumbers"
                 visible: root.host ? !root.host.bannerShown : false
-                figures: root.host ? root.host.figures : []
+                figures: root.host ? root.host.figures : null
                 available: column.width
                 opacity: root.host && root.host.loaded ? 1 : 0.85
                 Behavior on opacity { SpringAnimation { spring: 4; damping: 1 } }

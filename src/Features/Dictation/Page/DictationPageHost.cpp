@@ -10,15 +10,6 @@
 
 namespace Velto {
 
-namespace {
-
-QVariantMap figureMap(const DictationFigures::Figure &f)
-{
-    return {{QStringLiteral("value"), f.value}, {QStringLiteral("label"), f.label}, {QStringLiteral("dim"), f.dim}};
-}
-
-} // namespace
-
 DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_picker(*m_deps.pickers),
       m_history({m_deps.store, m_deps.settings, m_deps.clipboard, m_deps.now, m_deps.locale, m_deps.zone})
@@ -275,27 +266,14 @@ void DictationPageHost::rebuild()
     const QDateTime now = m_deps.now().toTimeZone(m_deps.zone);
     const QLocale &locale = m_deps.locale;
 
-    m_figures.clear();
-    for (const DictationFigures::Figure &f :
-         DictationFigures::figures(store.stats(), store.streak(), store.loaded() && !store.hasAny(), now, locale))
-        m_figures.append(figureMap(f));
+    m_figures.setRows(
+        DictationFigures::figures(store.stats(), store.streak(), store.loaded() && !store.hasAny(), now, locale));
 
     const DictationFigures::WeekCard week = DictationFigures::week(store.stats(), now, locale);
     m_weekDetail = week.detail;
-    m_weekBars.clear();
-    for (const DictationFigures::WeekBar &bar : week.bars)
-        m_weekBars.append(QVariantMap{{QStringLiteral("height"), bar.height},
-                                      {QStringLiteral("color"), bar.color},
-                                      {QStringLiteral("tip"), bar.tip},
-                                      {QStringLiteral("letter"), bar.letter},
-                                      {QStringLiteral("today"), bar.today}});
+    m_weekBars.setRows(week.bars);
 
-    m_apps.clear();
-    for (const DictationFigures::AppRow &row :
-         DictationFigures::appRows(DictationFigures::topApps(store.sessions(), now), locale))
-        m_apps.append(QVariantMap{{QStringLiteral("name"), row.name},
-                                  {QStringLiteral("words"), row.words},
-                                  {QStringLiteral("fraction"), row.fraction}});
+    m_apps.setRows(DictationFigures::appRows(DictationFigures::topApps(store.sessions(), now), locale));
 
     const DictationFigures::WordsCard words = DictationFigures::words(store.terms());
     m_words = {words.detail, words.chips, words.more, words.button};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Page/DictationFigures.h"
 #include "Features/Dictation/Page/DictationHistorySection.h"
 #include "Features/Dictation/Page/YearGrid.h"
 #include "Features/Dictation/Session/DictationController.h"
@@ -38,8 +40,8 @@ class DictationPageHost : public QObject {
     // ---- status slot ----
     Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
     Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY changed)
-    /// [{value, label, dim}]
-    Q_PROPERTY(QVariantList figures READ figures NOTIFY changed)
+    /// The large figures (roles value, label, dim).
+    Q_PROPERTY(QAbstractListModel *figures READ figuresModel CONSTANT)
     /// Whether the numbers row has loaded once (its entrance animates).
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 
@@ -67,13 +69,14 @@ class DictationPageHost : public QObject {
 
     // ---- last seven days ----
     Q_PROPERTY(QString weekDetail READ weekDetail NOTIFY changed)
-    /// [{height, color, tip, letter, today}]
-    Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
+    /// The last seven days, today last (roles barHeight, barColor, tip,
+    /// letter, today).
+    Q_PROPERTY(QAbstractListModel *weekBars READ weekBarsModel CONSTANT)
 
     // ---- apps ----
     Q_PROPERTY(QString appsDetail READ appsDetail NOTIFY changed)
-    /// [{name, words, fraction}]
-    Q_PROPERTY(QVariantList apps READ apps NOTIFY changed)
+    /// The applications dictated into most (roles name, words, fraction).
+    Q_PROPERTY(QAbstractListModel *apps READ appsModel CONSTANT)
 
     // ---- words ----
     Q_PROPERTY(bool wordsCardShown READ wide NOTIFY changed)
@@ -124,7 +127,8 @@ public:
 
     bool bannerShown() const;
     QString bannerTitle() const;
-    QVariantList figures() const { return m_figures; }
+    const QList<DictationFigures::Figure> &figures() const { return m_figures.rows(); }
+    QAbstractListModel *figuresModel() { return &m_figures; }
     bool loaded() const;
 
     bool gridShown() const;
@@ -144,9 +148,10 @@ public:
     bool listening() const;
 
     QString weekDetail() const { return m_weekDetail; }
-    QVariantList weekBars() const { return m_weekBars; }
-    QString appsDetail() const { return m_apps.isEmpty() ? QString() : QStringLiteral("last 30 days"); }
-    QVariantList apps() const { return m_apps; }
+    QAbstractListModel *weekBarsModel() { return &m_weekBars; }
+    QString appsDetail() const { return m_apps.rows().isEmpty() ? QString() : QStringLiteral("last 30 days"); }
+    const QList<DictationFigures::AppRow> &apps() const { return m_apps.rows(); }
+    QAbstractListModel *appsModel() { return &m_apps; }
     QString wordsDetail() const { return m_words.detail; }
     QStringList chips() const { return m_words.chips; }
     QString moreChips() const { return m_words.more; }
@@ -199,15 +204,29 @@ private:
     bool m_onScreen = false;
     Phase m_lastPhase = Phase::idle;
 
-    QVariantList m_figures;
+    RowsModel<DictationFigures::Figure> m_figures{{
+        {"value", [](const DictationFigures::Figure &f) { return QVariant(f.value); }},
+        {"label", [](const DictationFigures::Figure &f) { return QVariant(f.label); }},
+        {"dim", [](const DictationFigures::Figure &f) { return QVariant(f.dim); }},
+    }};
     bool m_gridShown = false;
     bool m_gridDim = false;
     QVariantList m_gridColumns;
     YearGrid::Fit m_fit;
     QVariantList m_gridFoot;
     QString m_weekDetail;
-    QVariantList m_weekBars;
-    QVariantList m_apps;
+    RowsModel<DictationFigures::WeekBar> m_weekBars{{
+        {"barHeight", [](const DictationFigures::WeekBar &b) { return QVariant(b.height); }},
+        {"barColor", [](const DictationFigures::WeekBar &b) { return QVariant(b.color); }},
+        {"tip", [](const DictationFigures::WeekBar &b) { return QVariant(b.tip); }},
+        {"letter", [](const DictationFigures::WeekBar &b) { return QVariant(b.letter); }},
+        {"today", [](const DictationFigures::WeekBar &b) { return QVariant(b.today); }},
+    }};
+    RowsModel<DictationFigures::AppRow> m_apps{{
+        {"name", [](const DictationFigures::AppRow &a) { return QVariant(a.name); }},
+        {"words", [](const DictationFigures::AppRow &a) { return QVariant(a.words); }},
+        {"fraction", [](const DictationFigures::AppRow &a) { return QVariant(a.fraction); }},
+    }};
     struct {
         QString detail;
         QStringList chips;

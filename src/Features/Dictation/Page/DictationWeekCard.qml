@@ -16,31 +16,35 @@ DictationRailCard {
         width: parent ? parent.width : 0
         height: 84
         spacing: 8
-        readonly property var bars: root.host ? root.host.weekBars : []
-        readonly property real columnWidth: bars.length > 0 ? (width - spacing * (bars.length - 1)) / bars.length : 0
+        readonly property real columnWidth: bars.count > 0 ? (width - spacing * (bars.count - 1)) / bars.count : 0
         Repeater {
-            model: chart.bars
+            id: bars
+            model: root.host ? root.host.weekBars : null
             delegate: Item {
                 id: day
-                required property var modelData
+                required property real barHeight
+                required property color barColor
+                required property string tip
+                required property string letter
+                required property bool today
                 width: chart.columnWidth
                 height: chart.height
                 Text {
-                    id: letter
+                    id: letterText
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
                     textFormat: Text.PlainText
-                    text: day.modelData.letter
-                    font: Theme.font(10, day.modelData.today ? Font.DemiBold : Font.Medium)
-                    color: day.modelData.today ? Theme.text : Theme.tertiary
+                    text: day.letter
+                    font: Theme.font(10, day.today ? Font.DemiBold : Font.Medium)
+                    color: day.today ? Theme.text : Theme.tertiary
                 }
                 Rectangle {
-                    anchors.bottom: letter.top
+                    anchors.bottom: letterText.top
                     anchors.bottomMargin: 6
                     width: parent.width
-                    height: day.modelData.height
+                    height: day.barHeight
                     radius: 3
-                    color: day.modelData.color
+                    color: day.barColor
                     Behavior on height { SpringAnimation { spring: 4; damping: 1 } }
                 }
                 MouseArea {
@@ -50,7 +54,7 @@ DictationRailCard {
                     acceptedButtons: Qt.NoButton
                     ToolTip.visible: containsMouse
                     ToolTip.delay: 300
-                    ToolTip.text: day.modelData.tip
+                    ToolTip.text: day.tip
                 }
             }
         }

@@ -7,8 +7,16 @@ import Velto.Design
 // connection), the status chip, and the chevron or "Reconnect".
 Rectangle {
     id: root
-    /// {id, provider, name, line, chip, lit, reconnect, reconnecting, tooltip}
-    property var row: ({})
+    property string provider: ""
+    property string name: ""
+    property string line: ""
+    /// The status chip; empty for none.
+    property string chip: ""
+    property bool lit: false
+    /// "Reconnect" in place of the chevron.
+    property bool needsReconnect: false
+    property bool reconnecting: false
+    property string tooltip: ""
     signal open()
     signal reconnect()
 
@@ -32,7 +40,7 @@ Rectangle {
     BrandTile {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        provider: root.row.provider || ""
+        provider: root.provider
         size: 36
     }
     Column {
@@ -43,7 +51,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            text: root.row.name || ""
+            text: root.name
             font: Theme.font(13.5, Font.DemiBold)
             color: Theme.text
             elide: Text.ElideRight
@@ -51,7 +59,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            text: root.row.line || ""
+            text: root.line
             font: Theme.font(11.5)
             color: Theme.tertiary
             elide: Text.ElideMiddle
@@ -66,16 +74,16 @@ Rectangle {
         Chip {
             objectName: "statusChip"
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.row.chip !== undefined && root.row.chip !== null
-            text: visible ? root.row.chip : ""
-            lit: root.row.lit === true
+            visible: root.chip !== ""
+            text: root.chip
+            lit: root.lit
         }
         T.AbstractButton {
             objectName: "chevron"
             implicitWidth: 26
             implicitHeight: 26
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.row.reconnect === false
+            visible: !root.needsReconnect
             hoverEnabled: true
             contentItem: Item {
                 SymbolImage {
@@ -85,7 +93,7 @@ Rectangle {
                     color: root.hovering ? Theme.text : Theme.tertiary
                 }
             }
-            ToolTip.text: root.row.tooltip || ""
+            ToolTip.text: root.tooltip
             ToolTip.visible: hovered
             ToolTip.delay: 500
             onClicked: root.open()
@@ -93,11 +101,11 @@ Rectangle {
         VeltoButton {
             objectName: "reconnectButton"
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.row.reconnect === true
+            visible: root.needsReconnect
             text: "Reconnect"
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
-            loading: root.row.reconnecting === true
+            loading: root.reconnecting
             onClicked: root.reconnect()
         }
     }

@@ -143,11 +143,19 @@ Item {
                         Repeater {
                             model: root.view.rows
                             ConnectionRow {
-                                required property var modelData
+                                id: connection
+                                required property string connectionId
+                                required provider
+                                required name
+                                required line
+                                required chip
+                                required lit
+                                required needsReconnect
+                                required reconnecting
+                                required tooltip
                                 width: column.width
-                                row: modelData
-                                onOpen: root.view.openDetail(modelData.id)
-                                onReconnect: root.view.reconnect(modelData.provider)
+                                onOpen: root.view.openDetail(connection.connectionId)
+                                onReconnect: root.view.reconnect(connection.provider)
                             }
                         }
                     }
@@ -164,11 +172,19 @@ Item {
                         Repeater {
                             model: root.view.attentionRows
                             ConnectionRow {
-                                required property var modelData
+                                id: attention
+                                required property string connectionId
+                                required provider
+                                required name
+                                required line
+                                required chip
+                                required lit
+                                required needsReconnect
+                                required reconnecting
+                                required tooltip
                                 width: column.width
-                                row: modelData
-                                onOpen: root.view.openDetail(modelData.id)
-                                onReconnect: root.view.reconnect(modelData.provider)
+                                onOpen: root.view.openDetail(attention.connectionId)
+                                onReconnect: root.view.reconnect(attention.provider)
                             }
                         }
                     }

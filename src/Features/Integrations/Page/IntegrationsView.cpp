@@ -20,7 +20,28 @@ bool same(const std::optional<QString> &held, const QString &value)
 
 } // namespace
 
-IntegrationsView::IntegrationsView(QObject *parent) : QObject(parent) {}
+IntegrationsView::Lines::Lines()
+    : RowsModel<ConnectionLine>({
+          {"connectionId", [](const ConnectionLine &l) { return QVariant(l.connectionId); }},
+          {"provider", [](const ConnectionLine &l) { return QVariant(l.provider); }},
+          {"name", [](const ConnectionLine &l) { return QVariant(l.name); }},
+          {"line", [](const ConnectionLine &l) { return QVariant(l.line); }},
+          {"chip", [](const ConnectionLine &l) { return QVariant(l.chip); }},
+          {"lit", [](const ConnectionLine &l) { return QVariant(l.lit); }},
+          {"needsReconnect", [](const ConnectionLine &l) { return QVariant(l.needsReconnect); }},
+          {"reconnecting", [](const ConnectionLine &l) { return QVariant(l.reconnecting); }},
+          {"tooltip", [](const ConnectionLine &l) { return QVariant(l.tooltip); }},
+      })
+{
+}
+
+IntegrationsView::IntegrationsView(QObject *parent) : QObject(parent)
+{
+    connect(this, &IntegrationsView::changed, this, [this] {
+        m_rows.setRows(connectionRows(true));
+        m_attentionRows.setRows(connectionRows(false));
+    });
+}
 
 void IntegrationsView::setStore(IntegrationsStore *store)
 {
@@ -77,16 +98,6 @@ QString IntegrationsView::errorText() const
     return m_store ? m_store->error().value_or(QString()) : QString();
 }
 
-QVariantList IntegrationsView::rows() const
-{
-    return connectionRows(true);
-}
-
-QVariantList IntegrationsView::attentionRows() const
-{
-    return connectionRows(false);
-}
-
 bool IntegrationsView::attentionShown() const
 {
     if (!m_store)
@@ -119,9 +130,9 @@ void IntegrationsView::dismissAddress()
         m_store->clearUnopened();
 }
 
-QVariantList IntegrationsView::connectionRows(bool active) const
+QList<ConnectionLine> IntegrationsView::connectionRows(bool active) const
 {
-    QVariantList out;
+    QList<ConnectionLine> out;
     if (!m_store)
         return out;
     for (const Connection &c : m_store->connections()) {
@@ -129,15 +140,15 @@ QVariantList IntegrationsView::connectionRows(bool active) const
             continue;
         const IntegrationRules::RowStatus status = IntegrationRules::rowStatus(c);
         const QString name = IntegrationMeta::name(c.provider);
-        out << QVariantMap{{QStringLiteral("id"), c.id},
-                           {QStringLiteral("provider"), c.provider},
-                           {QStringLiteral("name"), name},
-                           {QStringLiteral("line"), IntegrationRules::rowLine(c, m_store->autoJoin())},
-                           {QStringLiteral("chip"), status.chip ? QVariant(*status.chip) : QVariant()},
-                           {QStringLiteral("lit"), status.lit},
-                           {QStringLiteral("reconnect"), status.reconnect},
-                           {QStringLiteral("reconnecting"), same(m_store->connecting(), c.provider)},
-                           {QStringLiteral("tooltip"), QStringLiteral("Manage ") + name}};
+        out << ConnectionLine{c.id,
+                              c.provider,
+                              name,
+                              IntegrationRules::rowLine(c, m_store->autoJoin()),
+                              status.chip.value_or(QString()),
+                              status.lit,
+                              status.reconnect,
+                              same(m_store->connecting(), c.provider),
+                              QStringLiteral("Manage ") + name};
     }
     return out;
 }

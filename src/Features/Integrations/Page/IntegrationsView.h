@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Integrations/IntegrationsStore.h"
 
 #include <QtCore/QObject>
@@ -9,6 +10,22 @@
 #include <QtQml/qqml.h>
 
 namespace Velto {
+
+/// One connection row of the integrations page.
+struct ConnectionLine {
+    QString connectionId;
+    QString provider;
+    QString name;
+    QString line;
+    /// The status chip; empty for none.
+    QString chip;
+    bool lit = false;
+    /// "Reconnect" in place of the chevron.
+    bool needsReconnect = false;
+    bool reconnecting = false;
+    QString tooltip;
+    bool operator==(const ConnectionLine &) const = default;
+};
 
 /// What the integrations page shows and does over the shared store: its
 /// route (the list, a connection's detail page or the connect form), the
@@ -41,12 +58,13 @@ class IntegrationsView : public QObject {
     /// "loading", "error", "grid", "allConnected" or "empty".
     Q_PROPERTY(QString browse READ browse NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    /// The active connections, under "Connected":
-    /// [{id, provider, name, line, chip (null for none), lit, reconnect, reconnecting, tooltip}]
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// The active connections, under "Connected" (roles connectionId,
+    /// provider, name, line, chip (empty for none), lit, needsReconnect,
+    /// reconnecting, tooltip).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     /// Connections that are not active (expired, disconnected, failed), the
     /// same rows, under "Needs reconnecting".
-    Q_PROPERTY(QVariantList attentionRows READ attentionRows NOTIFY changed)
+    Q_PROPERTY(QAbstractListModel *attentionRows READ attentionRowsModel CONSTANT)
     Q_PROPERTY(bool attentionShown READ attentionShown NOTIFY changed)
     /// Why a consent page waits to be opened by hand, and its address;
     /// empty while a browser opened it.
@@ -81,8 +99,8 @@ public:
     bool googleShown() const;
     QString browse() const;
     QString errorText() const;
-    QVariantList rows() const;
-    QVariantList attentionRows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
+    QAbstractListModel *attentionRowsModel() { return &m_attentionRows; }
     bool attentionShown() const;
     QString unopenedLine() const;
     QString unopenedAddress() const;
@@ -127,13 +145,18 @@ signals:
 
 private:
     void go(const QString &route, const QString &key);
-    QVariantList connectionRows(bool active) const;
+    QList<ConnectionLine> connectionRows(bool active) const;
 
     QPointer<IntegrationsStore> m_store;
     QPointer<QObject> m_host;
     QString m_route = QStringLiteral("list");
     QString m_routeKey;
     QString m_copiedAddress;
+    struct Lines : RowsModel<ConnectionLine> {
+        Lines();
+    };
+    Lines m_rows;
+    Lines m_attentionRows;
 };
 
 } // namespace Velto

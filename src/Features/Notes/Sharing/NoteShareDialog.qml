@@ -219,11 +219,17 @@ Item {
                         width: parent.width
                         spacing: 10
                         Repeater {
-                            model: root.ready ? root.share.rows : []
+                            model: root.ready ? root.share.rows : null
                             SharePersonRow {
-                                required property var modelData
+                                required key
+                                required initials
+                                required lit
+                                required name
+                                required line
+                                required role
+                                required removable
+                                required tip
                                 width: people.width
-                                row: modelData
                                 onRemoveAsked: key => root.share.askRemove(key)
                             }
                         }

@@ -18,6 +18,8 @@ NoteShareDialogState::NoteShareDialogState(std::shared_ptr<NoteShareModel> model
     , m_deps(deps)
 {
     connect(m_model.get(), &NoteShareModel::changed, this, &NoteShareDialogState::modelChanged);
+    connect(this, &NoteShareDialogState::changed, this, [this] { m_rows.setRows(rows()); });
+    m_rows.setRows(rows());
 }
 
 NoteShareDialogState::~NoteShareDialogState() = default;
@@ -68,29 +70,23 @@ QString NoteShareDialogState::line(const NoteGrant &grant)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-QVariantList NoteShareDialogState::rows() const
+QList<SharePerson> NoteShareDialogState::rows() const
 {
-    QVariantList out;
+    QList<SharePerson> out;
     if (m_me) {
         const QString name = m_me->name && !m_me->name->isEmpty() ? *m_me->name : m_me->email;
-        out << QVariantMap{{QStringLiteral("key"), QStringLiteral("owner")},
-                           {QStringLiteral("initials"), Initials::of(m_me->name, m_me->email)},
-                           {QStringLiteral("lit"), true},
-                           {QStringLiteral("name"), name + QStringLiteral(" (you)")},
-                           {QStringLiteral("line"), QStringLiteral("Owner")},
-                           {QStringLiteral("role"), QString()},
-                           {QStringLiteral("removable"), false},
-                           {QStringLiteral("tip"), QString()}};
+        out << SharePerson{QStringLiteral("owner"), Initials::of(m_me->name, m_me->email), true,
+                           name + QStringLiteral(" (you)"), QStringLiteral("Owner"), QString(), false, QString()};
     }
     for (const NoteGrant &grant : m_model->people()) {
-        out << QVariantMap{{QStringLiteral("key"), grant.id},
-                           {QStringLiteral("initials"), Initials::of(grant.name, grant.email)},
-                           {QStringLiteral("lit"), false},
-                           {QStringLiteral("name"), grant.displayName()},
-                           {QStringLiteral("line"), line(grant)},
-                           {QStringLiteral("role"), TextUnits::upperFirst(grant.role)},
-                           {QStringLiteral("removable"), !m_model->removing().contains(grant.id)},
-                           {QStringLiteral("tip"), QStringLiteral("Remove ") + grant.displayName()}};
+        out << SharePerson{grant.id,
+                           Initials::of(grant.name, grant.email),
+                           false,
+                           grant.displayName(),
+                           line(grant),
+                           TextUnits::upperFirst(grant.role),
+                           !m_model->removing().contains(grant.id),
+                           QStringLiteral("Remove ") + grant.displayName()};
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Notes/Sharing/NoteShareModel.h"
 #include "Models/User.h"
 
@@ -23,6 +24,23 @@ class Clipboard;
 class Clock;
 } // namespace Platform
 
+/// One row of "People with access".
+struct SharePerson {
+    /// "owner" for the signed-in user, else the grant's id.
+    QString key;
+    QString initials;
+    /// The owner's circle is lit.
+    bool lit = false;
+    QString name;
+    /// The second line: "Owner", or the address and the invitation's state.
+    QString line;
+    QString role;
+    bool removable = false;
+    /// The remove button's tooltip.
+    QString tip;
+    bool operator==(const SharePerson &) const = default;
+};
+
 /// What the share dialog shows and does, over one note's share model: the
 /// e-mail check before an invitation, the link and include switches (which
 /// show the model, never the click), copying the link, the two questions,
@@ -44,7 +62,9 @@ class NoteShareDialogState : public QObject {
     Q_PROPERTY(QString includeLabel READ includeLabel CONSTANT)
     Q_PROPERTY(bool audioOn READ audioOn NOTIFY changed)
     Q_PROPERTY(bool includeEnabled READ includeEnabled NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// The people with access, the owner first (roles key, initials, lit,
+    /// name, line, role, removable, tip).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(bool asking READ asking NOTIFY changed)
     /// The open question: {id, title, line, confirm}; empty while none is.
     Q_PROPERTY(QVariantMap question READ question NOTIFY changed)
@@ -81,7 +101,8 @@ public:
     QString includeLabel() const;
     bool audioOn() const { return m_model->audioOn(); }
     bool includeEnabled() const { return !m_model->working(); }
-    QVariantList rows() const;
+    QList<SharePerson> rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     bool asking() const { return m_question.has_value(); }
     QVariantMap question() const;
     bool escapes() const { return !m_question; }
@@ -146,6 +167,16 @@ private:
     QString m_shownMessage;
     TaskHandle m_messageWait;
     TaskHandle m_load;
+    RowsModel<SharePerson> m_rows{{
+        {"key", [](const SharePerson &p) { return QVariant(p.key); }},
+        {"initials", [](const SharePerson &p) { return QVariant(p.initials); }},
+        {"lit", [](const SharePerson &p) { return QVariant(p.lit); }},
+        {"name", [](const SharePerson &p) { return QVariant(p.name); }},
+        {"line", [](const SharePerson &p) { return QVariant(p.line); }},
+        {"role", [](const SharePerson &p) { return QVariant(p.role); }},
+        {"removable", [](const SharePerson &p) { return QVariant(p.removable); }},
+        {"tip", [](const SharePerson &p) { return QVariant(p.tip); }},
+    }};
 };
 
 } // namespace Velto

@@ -7,14 +7,21 @@ import Velto.Design
 // role, and the remove button when the row offers one.
 RowLayout {
     id: root
-    /// {key, initials, lit, name, line, role, removable, tip}
-    property var row: ({})
+    /// "owner" for the signed-in user, else the grant's id.
+    property string key: ""
+    property string initials: ""
+    property bool lit: false
+    property string name: ""
+    property string line: ""
+    property string role: ""
+    property bool removable: false
+    property string tip: ""
     signal removeAsked(string key)
 
     spacing: 10
     PersonCircle {
-        initials: root.row.initials || ""
-        lit: root.row.lit === true
+        initials: root.initials
+        lit: root.lit
         size: 30
     }
     Column {
@@ -23,7 +30,7 @@ RowLayout {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            text: root.row.name || ""
+            text: root.name
             font: Theme.vtBody
             color: Theme.text
             elide: Text.ElideRight
@@ -33,7 +40,7 @@ RowLayout {
             textFormat: Text.PlainText
             width: parent.width
             visible: text !== ""
-            text: root.row.line || ""
+            text: root.line
             font: Theme.vtCaption
             color: Theme.tertiary
             elide: Text.ElideRight
@@ -42,21 +49,21 @@ RowLayout {
     }
     Text {
         textFormat: Text.PlainText
-        visible: root.row.key !== "owner"
-        text: root.row.role || ""
+        visible: root.key !== "owner"
+        text: root.role
         font: Theme.vtCaption
         color: Theme.tertiary
     }
     VeltoButton {
         objectName: "removePerson"
-        visible: root.row.removable === true
+        visible: root.removable
         symbol: "trash"
         iconOnly: true
         variant: ButtonLook.Ghost
         size: ButtonLook.Small
-        ToolTip.text: root.row.tip || ""
+        ToolTip.text: root.tip
         ToolTip.visible: hovered
         ToolTip.delay: 500
-        onClicked: root.removeAsked(root.row.key)
+        onClicked: root.removeAsked(root.key)
     }
 }

@@ -10,7 +10,11 @@
 
 namespace Velto {
 
-GeneralPane::GeneralPane(QObject *parent) : QObject(parent) {}
+GeneralPane::GeneralPane(QObject *parent) : QObject(parent)
+{
+    connect(this, &GeneralPane::rowsChanged, this, [this] { m_rows.setRows(rows()); });
+    m_rows.setRows(rows());
+}
 
 GeneralPane::~GeneralPane() = default;
 
@@ -62,7 +66,7 @@ Permissions *GeneralPane::permissions() const
     return m_page ? m_page->permissions() : nullptr;
 }
 
-QVariantList GeneralPane::rows() const
+QList<PermissionRow> GeneralPane::rows() const
 {
     struct Shown {
         Row row;
@@ -75,7 +79,7 @@ QVariantList GeneralPane::rows() const
         {Row::systemAudio, "System audio", "Hears the other side of a call"},
     };
     const Permissions *held = permissions();
-    QVariantList out;
+    QList<PermissionRow> out;
     for (const Shown &s : shown) {
         const bool on = held && isOn(s.row, held->microphone(), held->accessibility(), held->systemAudioGrant());
         // A request for Accessibility that did not hold says why in the row.
@@ -84,9 +88,7 @@ QVariantList GeneralPane::rows() const
         QString note = s.note ? QString::fromUtf8(s.note) : QString();
         if (!problem.isEmpty())
             note = problem;
-        out << QVariantMap{{QStringLiteral("title"), QString::fromUtf8(s.title)},
-                           {QStringLiteral("note"), note},
-                           {QStringLiteral("on"), on}};
+        out << PermissionRow{QString::fromUtf8(s.title), note, on};
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -11,6 +13,16 @@ namespace Velto {
 class Permissions;
 class SettingsPageModel;
 
+/// One permission row of the General pane.
+struct PermissionRow {
+    QString title;
+    /// What the permission is for, or why a request did not hold.
+    QString note;
+    /// Granted: the row says "On" rather than offering "Allow".
+    bool on = false;
+    bool operator==(const PermissionRow &) const = default;
+};
+
 /// The General pane: the three permission rows with "On" or "Allow", and
 /// "Open at login", which is no observable value: it is read from the login
 /// item when the pane is shown and after each change.
@@ -19,8 +31,8 @@ class GeneralPane : public QObject {
     QML_ELEMENT
     Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageModel.h")
     Q_PROPERTY(Velto::SettingsPageModel *page READ page WRITE setPage NOTIFY pageChanged)
-    /// {title, note, on} per row, in the order of Row.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    /// The permission rows in the order of Row (roles title, note, on).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
 public:
     enum Row { microphone, accessibility, systemAudio };
@@ -40,7 +52,8 @@ public:
 
     SettingsPageModel *page() const { return m_page; }
     void setPage(SettingsPageModel *page);
-    QVariantList rows() const;
+    QList<PermissionRow> rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     bool launchAtLogin() const { return m_launchAtLogin; }
 
     /// The row's "Allow".
@@ -60,6 +73,11 @@ private:
 
     QPointer<SettingsPageModel> m_page;
     bool m_launchAtLogin = false;
+    RowsModel<PermissionRow> m_rows{{
+        {"title", [](const PermissionRow &r) { return QVariant(r.title); }},
+        {"note", [](const PermissionRow &r) { return QVariant(r.note); }},
+        {"on", [](const PermissionRow &r) { return QVariant(r.on); }},
+    }};
 };
 
 } // namespace Velto

@@ -28,16 +28,18 @@ Column {
             model: root.general.rows
             delegate: Column {
                 id: permissionRow
-                required property var modelData
+                required property string title
+                required property string note
+                required property bool on
                 required property int index
                 width: parent ? parent.width : 0
                 RowDivider { visible: permissionRow.index > 0 }
                 SettingsRow {
-                    objectName: "permission_" + permissionRow.modelData.title
-                    title: permissionRow.modelData.title
-                    note: permissionRow.modelData.note
+                    objectName: "permission_" + permissionRow.title
+                    title: permissionRow.title
+                    note: permissionRow.note
                     Row {
-                        visible: permissionRow.modelData.on
+                        visible: permissionRow.on
                         spacing: 4
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter
@@ -54,7 +56,7 @@ Column {
                     }
                     VeltoButton {
                         objectName: "allowButton"
-                        visible: !permissionRow.modelData.on
+                        visible: !permissionRow.on
                         text: "Allow"
                         variant: ButtonLook.Secondary
                         size: ButtonLook.Small

@@ -8,7 +8,7 @@
 
 namespace Velto {
 
-MeetingsPane::MeetingsPane(QObject *parent) : QObject(parent) {}
+MeetingsPane::MeetingsPane(QObject *parent) : QObject(parent) { m_watched.setRows(watched()); }
 
 QStringList MeetingsPane::callModeOptions()
 {
@@ -105,17 +105,15 @@ QString MeetingsPane::keepText() const
     return m_settings ? keepText(m_settings->keepDays()) : QString();
 }
 
-QVariantList MeetingsPane::watched() const
+QList<WatchedService> MeetingsPane::watched()
 {
-    QVariantList out;
+    QList<WatchedService> out;
     for (const MeetingCatalog::Watched &entry : MeetingCatalog::watched()) {
         // A call application with no Linux client can't be watched here;
         // a service met only in the browser always can.
         if (entry.appId && Platform::Apps::linuxIdsFor(*entry.appId).isEmpty())
             continue;
-        out << QVariantMap{{QStringLiteral("id"), entry.id()},
-                           {QStringLiteral("name"), watchedName(entry.platform)},
-                           {QStringLiteral("tile"), watchedTile(entry.platform)}};
+        out << WatchedService{watchedName(entry.platform), watchedTile(entry.platform)};
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Meetings/MeetingPlatform.h"
 
@@ -10,6 +11,14 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto {
+
+/// A call service the meeting detector watches, as the pane shows it.
+struct WatchedService {
+    QString name;
+    /// The service's tile (PlatformTile).
+    QString tile;
+    bool operator==(const WatchedService &) const = default;
+};
 
 /// The Meetings pane: its three choice rows as texts, converted to and from
 /// their settings, and the watched apps, dimmed while calls are off. It
@@ -25,9 +34,9 @@ class MeetingsPane : public QObject {
     Q_PROPERTY(QString silenceText READ silenceText NOTIFY changed)
     Q_PROPERTY(QStringList keepOptions READ keepOptions CONSTANT)
     Q_PROPERTY(QString keepText READ keepText NOTIFY changed)
-    /// {id, name, tile} per watched service that has a Linux client or is
-    /// met in the browser, in the catalogue's order.
-    Q_PROPERTY(QVariantList watched READ watched CONSTANT)
+    /// The watched services that have a Linux client or are met in the
+    /// browser, in the catalogue's order (roles name, tile).
+    Q_PROPERTY(QAbstractListModel *watched READ watchedModel CONSTANT)
     /// The watched apps' opacity: 1 while calls are noticed, 0.4 while off.
     Q_PROPERTY(double watchedOpacity READ watchedOpacity NOTIFY changed)
 public:
@@ -58,7 +67,9 @@ public:
     QString silenceText() const;
     QStringList keepOptions() const;
     QString keepText() const;
-    QVariantList watched() const;
+    /// The watched services' names and tiles.
+    static QList<WatchedService> watched();
+    QAbstractListModel *watchedModel() { return &m_watched; }
     double watchedOpacity() const;
 
     Q_INVOKABLE void pickCallMode(const QString &text);
@@ -70,6 +81,10 @@ signals:
 
 private:
     QPointer<Settings> m_settings;
+    RowsModel<WatchedService> m_watched{{
+        {"name", [](const WatchedService &w) { return QVariant(w.name); }},
+        {"tile", [](const WatchedService &w) { return QVariant(w.tile); }},
+    }};
 };
 
 } // namespace Velto

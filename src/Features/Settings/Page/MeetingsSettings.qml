@@ -92,9 +92,8 @@ Column {
                 Repeater {
                     model: root.meetings.watched
                     delegate: WatchedApp {
-                        required property var modelData
-                        name: modelData.name
-                        tile: modelData.tile
+                        required name
+                        required tile
                     }
                 }
             }

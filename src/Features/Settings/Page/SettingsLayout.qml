@@ -5,7 +5,8 @@ import Velto.Design
 // pane in a scrolling column on the right. The caller builds the pane.
 Item {
     id: root
-    property var sections: []
+    /// The rail's rows (SettingsPageModel.sections).
+    property QtObject sections: null
     property alias pane: paneHolder.sourceComponent
     readonly property Item paneItem: paneHolder.item as Item
     signal picked(string raw)

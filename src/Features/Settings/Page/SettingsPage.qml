@@ -11,11 +11,11 @@ import Velto.Settings
 // time it comes on screen; `model` decides the rest.
 SettingsLayout {
     id: root
-    /// The root object (AppModel).
-    property var app: null
+    /// What every settings page works with (the root object's).
+    required property SettingsPageHost host
     readonly property SettingsPageModel model: SettingsPageModel {
         objectName: "settingsPageModel"
-        host: root.app ? root.app.settingsHost : null
+        host: root.host
     }
     objectName: "SettingsPage"
 

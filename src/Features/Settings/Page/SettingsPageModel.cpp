@@ -7,7 +7,11 @@
 
 namespace Velto {
 
-SettingsPageModel::SettingsPageModel(QObject *parent) : QObject(parent) {}
+SettingsPageModel::SettingsPageModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SettingsPageModel::changed, this, [this] { m_rail.setRows(sectionRows()); });
+    m_rail.setRows(sectionRows());
+}
 
 SettingsPageModel::~SettingsPageModel() = default;
 
@@ -66,17 +70,13 @@ SettingsTab SettingsPageModel::pane() const
     return m_host ? pane(m_host->tab(), m_host->spotterAllowed()) : SettingsTab::general;
 }
 
-QVariantList SettingsPageModel::sectionRows() const
+QList<SettingsRailRow> SettingsPageModel::sectionRows() const
 {
     const SettingsTab selected = m_host ? m_host->tab() : SettingsTab::general;
     const QSet<SettingsTab> marked = badges();
-    QVariantList rows;
-    for (SettingsTab tab : sections()) {
-        rows << QVariantMap{{QStringLiteral("raw"), rawValue(tab)},
-                            {QStringLiteral("symbol"), symbol(tab)},
-                            {QStringLiteral("selected"), tab == selected},
-                            {QStringLiteral("badge"), marked.contains(tab)}};
-    }
+    QList<SettingsRailRow> rows;
+    for (SettingsTab tab : sections())
+        rows << SettingsRailRow{rawValue(tab), symbol(tab), tab == selected, marked.contains(tab)};
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Settings/SettingsTab.h"
 
 #include <QtCore/QObject>
@@ -16,6 +17,17 @@ namespace Velto {
 class Permissions;
 class SettingsPageHost;
 
+/// One tab of the settings rail.
+struct SettingsRailRow {
+    /// The tab's raw value, also its label.
+    QString raw;
+    QString symbol;
+    bool selected = false;
+    /// The dot of a tab that needs attention.
+    bool badge = false;
+    bool operator==(const SettingsRailRow &) const = default;
+};
+
 /// The settings page while it exists: which tabs the rail lists, which
 /// carries the badge, which pane shows, and the page's own permissions
 /// holder, polled each second from show() until leave(). The selection is
@@ -25,8 +37,8 @@ class SettingsPageModel : public QObject {
     QML_ELEMENT
     Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")
     Q_PROPERTY(Velto::SettingsPageHost *host READ host WRITE setHost NOTIFY hostChanged)
-    /// The rail's rows: {raw, symbol, selected, badge}.
-    Q_PROPERTY(QVariantList sections READ sectionRows NOTIFY changed)
+    /// The rail's rows (roles raw, symbol, selected, badge).
+    Q_PROPERTY(QAbstractListModel *sections READ sectionsModel CONSTANT)
     /// The pane shown: "general", "dictation", "meetings", "spotter" or "account".
     Q_PROPERTY(QString pane READ paneName NOTIFY changed)
 public:
@@ -47,7 +59,8 @@ public:
     QList<SettingsTab> sections() const;
     QSet<SettingsTab> badges() const;
     SettingsTab pane() const;
-    QVariantList sectionRows() const;
+    QList<SettingsRailRow> sectionRows() const;
+    QAbstractListModel *sectionsModel() { return &m_rail; }
     QString paneName() const;
 
     /// The page came on screen: polling starts with a fresh read and the
@@ -67,6 +80,12 @@ private:
     QPointer<SettingsPageHost> m_host;
     std::unique_ptr<Permissions> m_permissions;
     TaskHandle m_refresh;
+    RowsModel<SettingsRailRow> m_rail{{
+        {"raw", [](const SettingsRailRow &r) { return QVariant(r.raw); }},
+        {"symbol", [](const SettingsRailRow &r) { return QVariant(r.symbol); }},
+        {"selected", [](const SettingsRailRow &r) { return QVariant(r.selected); }},
+        {"badge", [](const SettingsRailRow &r) { return QVariant(r.badge); }},
+    }};
 };
 
 } // namespace Velto

@@ -8,8 +8,8 @@ import Velto.Design
 // the tabs that need attention. A click selects at once.
 Column {
     id: root
-    /// {raw, symbol, selected, badge} per tab, as the page decides.
-    property var sections: []
+    /// The tabs, as the page decides (SettingsPageModel.sections).
+    property QtObject sections: null
     signal picked(string raw)
 
     spacing: 2
@@ -18,25 +18,28 @@ Column {
         model: root.sections
         delegate: T.AbstractButton {
             id: row
-            required property var modelData
-            objectName: "railRow_" + row.modelData.raw
+            required property string raw
+            required property string symbol
+            required property bool selected
+            required property bool badge
+            objectName: "railRow_" + row.raw
             width: root.width
             height: 30
-            Accessible.name: row.modelData.raw
-            onClicked: root.picked(row.modelData.raw)
+            Accessible.name: row.raw
+            onClicked: root.picked(row.raw)
             Keys.onReturnPressed: row.clicked()
             Keys.onEnterPressed: row.clicked()
 
             background: Rectangle {
                 radius: 8
-                color: row.modelData.selected ? Qt.rgba(1, 1, 1, 0.09) : "transparent"
+                color: row.selected ? Qt.rgba(1, 1, 1, 0.09) : "transparent"
                 FocusRing {
                     shown: row.visualFocus
                     cornerRadius: 8
                     outset: 0
                 }
             }
-            readonly property color ink: row.modelData.selected ? Theme.text : Theme.secondary
+            readonly property color ink: row.selected ? Theme.text : Theme.secondary
             contentItem: Item {
                 Row {
                     x: 10
@@ -47,21 +50,21 @@ Column {
                         height: 16
                         SymbolImage {
                             anchors.centerIn: parent
-                            symbol: row.modelData.symbol
+                            symbol: row.symbol
                             size: 12
                             color: row.ink
                         }
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: row.modelData.raw
+                        text: row.raw
                         font: Theme.vtLabel
                         color: row.ink
                     }
                 }
                 Rectangle {
                     objectName: "railBadge"
-                    visible: row.modelData.badge
+                    visible: row.badge
                     anchors.right: parent.right
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter

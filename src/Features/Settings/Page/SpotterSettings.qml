@@ -120,13 +120,15 @@ Column {
                         width: modes.width - addButton.width - 12
                         spacing: 6
                         Repeater {
-                            model: root.pane ? root.pane.chips : []
+                            model: root.pane ? root.pane.chips : null
                             SpotterModeChip {
-                                required property var modelData
-                                objectName: "modeChip_" + modelData.name
-                                text: modelData.name
-                                selected: modelData.selected
-                                onClicked: root.pane.pick(modelData.id)
+                                id: chip
+                                required property string modeId
+                                required property string name
+                                required selected
+                                objectName: "modeChip_" + chip.name
+                                text: chip.name
+                                onClicked: root.pane.pick(chip.modeId)
                             }
                         }
                     }

@@ -30,6 +30,8 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
     : QObject(parent), m_spotter(spotter), m_recorder(monitor, std::move(count))
 {
     connect(&m_recorder, &SpotterKeyRecorder::recordingChanged, this, &SpotterSettingsPane::shortcutsChanged);
+    connect(this, &SpotterSettingsPane::modesChanged, this, [this] { m_chips.setRows(chips()); });
+    m_chips.setRows(chips());
     if (!spotter)
         return;
     for (auto signal : {&SpotterController::allowedChanged, &SpotterController::visibleChanged,
@@ -102,16 +104,14 @@ void SpotterSettingsPane::setKeepNote(bool on)
         s->setSpotterKeepNote(on);
 }
 
-QVariantList SpotterSettingsPane::chips() const
+QList<SpotterModeChipRow> SpotterSettingsPane::chips() const
 {
-    QVariantList out;
+    QList<SpotterModeChipRow> out;
     const SpotterModeStore *modes = store();
     if (!modes)
         return out;
     for (const SpotterMode &mode : modes->modes())
-        out << QVariantMap{{QStringLiteral("id"), mode.id},
-                           {QStringLiteral("name"), mode.name},
-                           {QStringLiteral("selected"), mode.id == modes->selectedID()}};
+        out << SpotterModeChipRow{mode.id, mode.name, mode.id == modes->selectedID()};
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterKeyRecorder.h"
 #include "Features/Spotter/SpotterModes.h"
 #include "Features/Spotter/SpotterShortcut.h"
@@ -42,8 +43,8 @@ class SpotterSettingsPane : public QObject {
     Q_PROPERTY(bool readScreen READ readScreen WRITE setReadScreen NOTIFY changed)
     Q_PROPERTY(bool autoAnswer READ autoAnswer WRITE setAutoAnswer NOTIFY changed)
     Q_PROPERTY(bool keepNote READ keepNote WRITE setKeepNote NOTIFY changed)
-    /// {id, name, selected} per mode, in stored order.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY modesChanged)
+    /// The modes in stored order (roles modeId, name, selected).
+    Q_PROPERTY(QAbstractListModel *chips READ chipsModel CONSTANT)
     // The selected mode's editor, over a draft of it.
     Q_PROPERTY(QString draftName READ draftName WRITE setDraftName NOTIFY draftChanged)
     Q_PROPERTY(QString draftPrompt READ draftPrompt WRITE setDraftPrompt NOTIFY draftChanged)
@@ -81,7 +82,8 @@ public:
     void setAutoAnswer(bool on);
     bool keepNote() const;
     void setKeepNote(bool on);
-    QVariantList chips() const;
+    QList<SpotterModeChipRow> chips() const;
+    QAbstractListModel *chipsModel() { return &m_chips; }
 
     /// The editor's draft: a copy of the selected mode, taken anew whenever
     /// the selection changes.
@@ -145,6 +147,11 @@ private:
     QPointer<SpotterController> m_spotter;
     SpotterKeyRecorder m_recorder;
     SpotterMode m_draft;
+    RowsModel<SpotterModeChipRow> m_chips{{
+        {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
+        {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
+        {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
+    }};
 };
 
 } // namespace Velto

@@ -75,13 +75,11 @@ Item {
                     Repeater {
                         model: root.admin.tiles
                         StatTile {
-                            id: tile
-                            required property var modelData
+                            required symbol
+                            required label
+                            required value
+                            required hint
                             width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
-                            symbol: tile.modelData.symbol
-                            label: tile.modelData.label
-                            value: tile.modelData.value
-                            hint: tile.modelData.hint
                         }
                     }
                 }
@@ -138,18 +136,26 @@ Item {
                     visible: root.admin.notesState === "list"
                     Repeater {
                         objectName: "noteRows"
-                        model: root.admin.notesState === "list" ? root.admin.rows : []
+                        model: root.admin.notesState === "list" ? root.admin.rows : null
                         Column {
                             id: noteRow
-                            required property var modelData
+                            required property string noteId
+                            required property string initials
+                            required property string title
+                            required property string detail
+                            required property string date
+                            required property bool last
                             width: notesColumn.width
                             MemberNoteRow {
                                 width: parent.width
-                                note: noteRow.modelData
-                                onClicked: root.admin.choose(noteRow.modelData.id)
+                                initials: noteRow.initials
+                                title: noteRow.title
+                                detail: noteRow.detail
+                                date: noteRow.date
+                                onClicked: root.admin.choose(noteRow.noteId)
                             }
                             Hairline {
-                                visible: !noteRow.modelData.last
+                                visible: !noteRow.last
                                 x: 58
                                 width: parent.width - 58
                             }

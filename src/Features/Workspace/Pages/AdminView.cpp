@@ -8,9 +8,24 @@
 
 namespace Velto {
 
-AdminView::AdminView(QObject *parent) : QObject(parent) {}
+AdminView::AdminView(QObject *parent) : QObject(parent)
+{
+    connect(this, &AdminView::changed, this, &AdminView::refreshRows);
+}
+
+void AdminView::refreshRows()
+{
+    m_tiles.setRows(tiles());
+    m_rows.setRows(rows());
+}
 
 AdminView::~AdminView() = default;
+
+void AdminView::setDateContext(DateLabels::Context context)
+{
+    m_dates = std::move(context);
+    refreshRows();
+}
 
 void AdminView::setStore(WorkspaceStore *store)
 {
@@ -41,15 +56,16 @@ QString AdminView::subtitle() const
     return QStringLiteral("Adoption and activity across your workspace.");
 }
 
-QVariantList AdminView::tiles() const
+QList<PageTile> AdminView::tiles() const
 {
     if (!m_store || !m_store->current())
         return {};
     const std::optional<SeatUsage> seats = m_store->seats();
     const qint64 members = seats ? seats->members : m_store->current()->memberCount.value_or(0);
-    const QVariant membersHint = seats ? QVariant(QString::number(seats->used) + QStringLiteral(" / ")
-                                                  + QString::number(seats->limit) + QStringLiteral(" seats used"))
-                                       : QVariant();
+    const std::optional<QString> membersHint =
+        seats ? std::optional(QString::number(seats->used) + QStringLiteral(" / ") + QString::number(seats->limit)
+                              + QStringLiteral(" seats used"))
+              : std::nullopt;
     const QString notes = !m_store->notesLoaded()
         ? QStringLiteral("-")
         : QString::number(m_store->memberNotesTotal().value_or(m_store->memberNotes().size()));
@@ -67,21 +83,21 @@ QString AdminView::notesState() const
     return m_store->memberNotes().isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-QVariantList AdminView::rows() const
+QList<AdminNoteRow> AdminView::rows() const
 {
     if (!m_store)
         return {};
     const QList<MemberNote> &notes = m_store->memberNotes();
     const DateLabels::Context dates = m_dates.value_or(DateLabels::Context{});
-    QVariantList out;
+    QList<AdminNoteRow> out;
     for (const MemberNote &note : notes) {
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(note.createdAt, Qt::UTC);
-        out << QVariantMap{{QStringLiteral("id"), note.id},
-                           {QStringLiteral("initials"), Initials::of(note.ownerName, note.ownerEmail)},
-                           {QStringLiteral("title"), cardTitle(note.asNoteSummary())},
-                           {QStringLiteral("detail"), detail(note)},
-                           {QStringLiteral("date"), DateLabels::dayAndMonthLabel(created, dates)},
-                           {QStringLiteral("last"), note.id == notes.last().id}};
+        out << AdminNoteRow{note.id,
+                            Initials::of(note.ownerName, note.ownerEmail),
+                            cardTitle(note.asNoteSummary()),
+                            detail(note),
+                            DateLabels::dayAndMonthLabel(created, dates),
+                            note.id == notes.last().id};
     }
     return out;
 }

@@ -7,8 +7,11 @@ import Velto.Design
 // over the owner and length, and the day. The whole row opens the note.
 T.AbstractButton {
     id: root
-    /// {id, initials, title, detail, date} (see AdminView.rows).
-    property var note: ({})
+    property string initials: ""
+    property string title: ""
+    /// The owner, then the length when the note has one.
+    property string detail: ""
+    property string date: ""
 
     hoverEnabled: true
     implicitHeight: line.implicitHeight + 20
@@ -26,7 +29,7 @@ T.AbstractButton {
         spacing: 12
 
         PersonCircle {
-            initials: root.note.initials || ""
+            initials: root.initials
             size: 30
         }
         ColumnLayout {
@@ -35,7 +38,7 @@ T.AbstractButton {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.note.title || ""
+                text: root.title
                 font: Theme.vtLabel
                 color: Theme.text
                 maximumLineCount: 1
@@ -44,7 +47,7 @@ T.AbstractButton {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.note.detail || ""
+                text: root.detail
                 font: Theme.font(11.5)
                 color: Theme.tertiary
                 maximumLineCount: 1
@@ -54,7 +57,7 @@ T.AbstractButton {
         Text {
             textFormat: Text.PlainText
             Layout.leftMargin: 12
-            text: root.note.date || ""
+            text: root.date
             font: Theme.vtCaption
             color: Theme.tertiary
         }

@@ -118,13 +118,11 @@ Item {
                     Repeater {
                         model: root.members.tiles
                         StatTile {
-                            id: tile
-                            required property var modelData
+                            required symbol
+                            required label
+                            required value
+                            required hint
                             width: (tiles.width - (tiles.columns - 1) * 12) / tiles.columns
-                            symbol: tile.modelData.symbol
-                            label: tile.modelData.label
-                            value: tile.modelData.value
-                            hint: tile.modelData.hint
                         }
                     }
                 }
@@ -270,15 +268,44 @@ Item {
                             model: root.members.rows
                             Column {
                                 id: memberRow
-                                required property var modelData
+                                required property string kind
+                                required property string rowId
+                                required property string initials
+                                required property string title
+                                required property string subtitle
+                                required property bool pending
+                                required property string role
+                                required property string roleText
+                                required property bool pill
+                                required property bool pillEnabled
+                                required property bool menu
+                                required property bool menuEnabled
+                                required property string menuItem
+                                required property string help
+                                required property string status
+                                required property bool lit
                                 width: roster.width
                                 RosterRow {
                                     width: parent.width
-                                    row: memberRow.modelData
+                                    kind: memberRow.kind
+                                    initials: memberRow.initials
+                                    title: memberRow.title
+                                    subtitle: memberRow.subtitle
+                                    pending: memberRow.pending
+                                    role: memberRow.role
+                                    roleText: memberRow.roleText
+                                    pill: memberRow.pill
+                                    pillEnabled: memberRow.pillEnabled
+                                    menu: memberRow.menu
+                                    menuEnabled: memberRow.menuEnabled
+                                    menuItem: memberRow.menuItem
+                                    help: memberRow.help
+                                    status: memberRow.status
+                                    lit: memberRow.lit
                                     roleChoices: root.members.roleChoices
-                                    onPickRole: role => root.members.pickRole(memberRow.modelData.id, role)
-                                    onMenuChosen: memberRow.modelData.kind === "member" ? root.members.askRemove(memberRow.modelData.id)
-                                                                              : root.members.revoke(memberRow.modelData.id)
+                                    onPickRole: role => root.members.pickRole(memberRow.rowId, role)
+                                    onMenuChosen: memberRow.kind === "member" ? root.members.askRemove(memberRow.rowId)
+                                                                              : root.members.revoke(memberRow.rowId)
                                 }
                                 Hairline {
                                     x: 16

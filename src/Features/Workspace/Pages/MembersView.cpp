@@ -25,7 +25,13 @@ QCoro::Task<> sendInvite(QPointer<MembersView> view, QPointer<WorkspaceStore> st
 
 } // namespace
 
-MembersView::MembersView(QObject *parent) : QObject(parent) {}
+MembersView::MembersView(QObject *parent) : QObject(parent)
+{
+    connect(this, &MembersView::changed, this, [this] {
+        m_tiles.setRows(tiles());
+        m_rows.setRows(rows());
+    });
+}
 
 MembersView::~MembersView() = default;
 
@@ -93,7 +99,7 @@ QString MembersView::fullSentence() const
         + QStringLiteral("-member limit. Remove a member or revoke a pending invitation to free a seat.");
 }
 
-QVariantList MembersView::tiles() const
+QList<PageTile> MembersView::tiles() const
 {
     if (!m_store)
         return {};
@@ -102,9 +108,10 @@ QVariantList MembersView::tiles() const
     const auto number = [](qint64 n) { return QString::number(n); };
 
     const QString used = seats ? number(seats->used) + QStringLiteral(" / ") + number(seats->limit) : dash;
-    const QVariant usedHint = seats ? QVariant(seats->available < 1 ? QStringLiteral("Workspace is full")
-                                                                    : number(seats->available) + QStringLiteral(" available"))
-                                    : QVariant();
+    const std::optional<QString> usedHint =
+        seats ? std::optional(seats->available < 1 ? QStringLiteral("Workspace is full")
+                                                   : number(seats->available) + QStringLiteral(" available"))
+              : std::nullopt;
     qint64 admins = 0;
     for (const WorkspaceMember &m : m_store->members())
         admins += WorkspaceRoles::isAdmin(m.role) ? 1 : 0;
@@ -119,49 +126,49 @@ QVariantList MembersView::tiles() const
                  pending > 0 ? QStringLiteral("Awaiting acceptance") : QStringLiteral("None outstanding"))};
 }
 
-QVariantList MembersView::rows() const
+QList<RosterEntry> MembersView::rows() const
 {
     if (!m_store)
         return {};
     const QString viewer = m_store->role();
     const bool manage = canManage();
-    QVariantList out;
+    QList<RosterEntry> out;
     for (const WorkspaceMember &m : m_store->members()) {
         const bool edit = canEdit(viewer, m.role);
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("member")},
-                           {QStringLiteral("id"), m.userId},
-                           {QStringLiteral("initials"), Initials::of(m.name, m.email)},
-                           {QStringLiteral("title"), m.displayName()},
-                           {QStringLiteral("subtitle"), m.email},
-                           {QStringLiteral("pending"), false},
-                           {QStringLiteral("role"), m.role},
-                           {QStringLiteral("roleText"), roleLabel(m.role)},
-                           {QStringLiteral("pill"), edit},
-                           {QStringLiteral("pillEnabled"), !m_store->busy().contains(m.userId)},
-                           {QStringLiteral("menu"), edit},
-                           {QStringLiteral("menuEnabled"), true},
-                           {QStringLiteral("menuItem"), QStringLiteral("Remove from workspace")},
-                           {QStringLiteral("help"), QStringLiteral("Actions for ") + m.email},
-                           {QStringLiteral("status"), QStringLiteral("Active")},
-                           {QStringLiteral("lit"), true}};
+        out << RosterEntry{.kind = QStringLiteral("member"),
+                           .rowId = m.userId,
+                           .initials = Initials::of(m.name, m.email),
+                           .title = m.displayName(),
+                           .subtitle = m.email,
+                           .pending = false,
+                           .role = m.role,
+                           .roleText = roleLabel(m.role),
+                           .pill = edit,
+                           .pillEnabled = !m_store->busy().contains(m.userId),
+                           .menu = edit,
+                           .menuEnabled = true,
+                           .menuItem = QStringLiteral("Remove from workspace"),
+                           .help = QStringLiteral("Actions for ") + m.email,
+                           .status = QStringLiteral("Active"),
+                           .lit = true};
     }
     for (const WorkspaceInvitation &i : m_store->invitations()) {
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("invitation")},
-                           {QStringLiteral("id"), i.id},
-                           {QStringLiteral("initials"), Initials::of(std::nullopt, i.email)},
-                           {QStringLiteral("title"), i.email},
-                           {QStringLiteral("subtitle"), QStringLiteral("Invitation sent")},
-                           {QStringLiteral("pending"), true},
-                           {QStringLiteral("role"), i.role},
-                           {QStringLiteral("roleText"), roleLabel(i.role)},
-                           {QStringLiteral("pill"), false},
-                           {QStringLiteral("pillEnabled"), false},
-                           {QStringLiteral("menu"), manage},
-                           {QStringLiteral("menuEnabled"), !m_store->busy().contains(i.id)},
-                           {QStringLiteral("menuItem"), QStringLiteral("Revoke invitation")},
-                           {QStringLiteral("help"), QStringLiteral("Actions for ") + i.email},
-                           {QStringLiteral("status"), QStringLiteral("Invited")},
-                           {QStringLiteral("lit"), false}};
+        out << RosterEntry{.kind = QStringLiteral("invitation"),
+                           .rowId = i.id,
+                           .initials = Initials::of(std::nullopt, i.email),
+                           .title = i.email,
+                           .subtitle = QStringLiteral("Invitation sent"),
+                           .pending = true,
+                           .role = i.role,
+                           .roleText = roleLabel(i.role),
+                           .pill = false,
+                           .pillEnabled = false,
+                           .menu = manage,
+                           .menuEnabled = !m_store->busy().contains(i.id),
+                           .menuItem = QStringLiteral("Revoke invitation"),
+                           .help = QStringLiteral("Actions for ") + i.email,
+                           .status = QStringLiteral("Invited"),
+                           .lit = false};
     }
     return out;
 }

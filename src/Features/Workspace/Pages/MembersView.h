@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Features/Workspace/Pages/PageTiles.h"
 #include "Features/Workspace/WorkspaceStore.h"
 
 #include <QtCore/QObject>
@@ -12,6 +13,32 @@
 #include <optional>
 
 namespace Velto {
+
+/// One row of the roster: a member or an invitation.
+struct RosterEntry {
+    /// "member" or "invitation".
+    QString kind;
+    /// The member's user id or the invitation's id.
+    QString rowId;
+    QString initials;
+    QString title;
+    QString subtitle;
+    bool pending = false;
+    QString role;
+    QString roleText;
+    /// The role shows as a pill that changes it.
+    bool pill = false;
+    bool pillEnabled = false;
+    /// The row has a menu.
+    bool menu = false;
+    bool menuEnabled = false;
+    QString menuItem;
+    QString help;
+    QString status;
+    /// The status dot is lit.
+    bool lit = false;
+    bool operator==(const RosterEntry &) const = default;
+};
 
 /// What the Members page shows and does over the shared workspace store:
 /// its three states, the seat tiles, the invite row, the roster rows with
@@ -43,12 +70,10 @@ class MembersView : public QObject {
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     Q_PROPERTY(bool inviting READ inviting NOTIFY changed)
     Q_PROPERTY(QString fullSentence READ fullSentence NOTIFY changed)
-    /// [{symbol, label, value, hint}], hint null when there is none.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
-    /// Member rows then invitation rows: {kind, id, initials, title,
-    /// subtitle, pending, role, roleText, pill, pillEnabled, menu,
-    /// menuEnabled, menuItem, help, status, lit}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// The seat tiles (roles symbol, label, value, hint).
+    Q_PROPERTY(QAbstractListModel *tiles READ tilesModel CONSTANT)
+    /// Member rows then invitation rows (roles: the fields of RosterEntry).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(bool rosterLoadingRow READ rosterLoadingRow NOTIFY changed)
     Q_PROPERTY(bool rosterEmpty READ rosterEmpty NOTIFY changed)
     Q_PROPERTY(QVariantList roleChoices READ roleChoices CONSTANT)
@@ -78,8 +103,10 @@ public:
     bool canSend() const;
     bool inviting() const { return m_store && m_store->inviting(); }
     QString fullSentence() const;
-    QVariantList tiles() const;
-    QVariantList rows() const;
+    QList<PageTile> tiles() const;
+    QAbstractListModel *tilesModel() { return &m_tiles; }
+    QList<RosterEntry> rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     bool rosterLoadingRow() const;
     bool rosterEmpty() const;
     QVariantList roleChoices() const;
@@ -138,6 +165,25 @@ private:
     std::optional<Question> m_answered;
     int m_questions = 0;
     TaskHandle m_showing;
+    PageTileRows m_tiles;
+    RowsModel<RosterEntry> m_rows{{
+        {"kind", [](const RosterEntry &r) { return QVariant(r.kind); }},
+        {"rowId", [](const RosterEntry &r) { return QVariant(r.rowId); }},
+        {"initials", [](const RosterEntry &r) { return QVariant(r.initials); }},
+        {"title", [](const RosterEntry &r) { return QVariant(r.title); }},
+        {"subtitle", [](const RosterEntry &r) { return QVariant(r.subtitle); }},
+        {"pending", [](const RosterEntry &r) { return QVariant(r.pending); }},
+        {"role", [](const RosterEntry &r) { return QVariant(r.role); }},
+        {"roleText", [](const RosterEntry &r) { return QVariant(r.roleText); }},
+        {"pill", [](const RosterEntry &r) { return QVariant(r.pill); }},
+        {"pillEnabled", [](const RosterEntry &r) { return QVariant(r.pillEnabled); }},
+        {"menu", [](const RosterEntry &r) { return QVariant(r.menu); }},
+        {"menuEnabled", [](const RosterEntry &r) { return QVariant(r.menuEnabled); }},
+        {"menuItem", [](const RosterEntry &r) { return QVariant(r.menuItem); }},
+        {"help", [](const RosterEntry &r) { return QVariant(r.help); }},
+        {"status", [](const RosterEntry &r) { return QVariant(r.status); }},
+        {"lit", [](const RosterEntry &r) { return QVariant(r.lit); }},
+    }};
 };
 
 } // namespace Velto

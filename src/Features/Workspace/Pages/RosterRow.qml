@@ -4,10 +4,27 @@ import Velto.Design
 
 // One row of the roster, a member or an invitation: the person, the role
 // (a pill where it may be changed), the status dot and the row menu. What
-// it shows and allows comes whole from `row` (see MembersView.rows).
+// it shows and allows comes from the roster's row (MembersView.rows).
 Item {
     id: root
-    property var row: ({})
+    /// "member" or "invitation".
+    property string kind: ""
+    property string initials: ""
+    property string title: ""
+    property string subtitle: ""
+    property bool pending: false
+    property string role: ""
+    property string roleText: ""
+    /// The role shows as a pill that changes it.
+    property bool pill: false
+    property bool pillEnabled: false
+    property bool menu: false
+    property bool menuEnabled: false
+    property string menuItem: ""
+    property string help: ""
+    property string status: ""
+    /// The status dot is lit.
+    property bool lit: false
     property var roleChoices: []
     signal pickRole(string role)
     signal menuChosen()
@@ -25,9 +42,9 @@ Item {
             Layout.fillWidth: true
             spacing: 10
             PersonCircle {
-                initials: root.row.initials || ""
+                initials: root.initials
                 lit: false
-                pending: root.row.pending === true
+                pending: root.pending
                 size: 30
             }
             ColumnLayout {
@@ -36,16 +53,16 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: root.row.title || ""
+                    text: root.title
                     font: Theme.vtLabel
                     color: Theme.text
                     maximumLineCount: 1
-                    elide: root.row.kind === "invitation" ? Text.ElideMiddle : Text.ElideRight
+                    elide: root.kind === "invitation" ? Text.ElideMiddle : Text.ElideRight
                 }
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: root.row.subtitle || ""
+                    text: root.subtitle
                     font: Theme.font(11.5)
                     color: Theme.tertiary
                     maximumLineCount: 1
@@ -55,23 +72,23 @@ Item {
         }
         Item {
             Layout.preferredWidth: 140
-            implicitHeight: pill.visible ? pill.implicitHeight : roleText.implicitHeight
+            implicitHeight: pill.visible ? pill.implicitHeight : roleLabel.implicitHeight
             MenuPill {
                 id: pill
                 objectName: "rolePill"
-                visible: root.row.pill === true
-                enabled: root.row.pillEnabled === true
+                visible: root.pill
+                enabled: root.pillEnabled
                 pillWidth: 124
-                value: root.row.role || ""
+                value: root.role
                 options: root.roleChoices
                 onPick: id => root.pickRole(id)
             }
             Text {
-                id: roleText
+                id: roleLabel
                 textFormat: Text.PlainText
                 visible: !pill.visible
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.row.roleText || ""
+                text: root.roleText
                 font: Theme.vtBody
                 color: Theme.secondary
             }
@@ -84,12 +101,12 @@ Item {
                 width: 5
                 height: 5
                 radius: 2.5
-                color: root.row.lit === true ? Theme.primary : Theme.tertiary
+                color: root.lit ? Theme.primary : Theme.tertiary
             }
             Text {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.row.status || ""
+                text: root.status
                 font: Theme.vtCaption
                 color: Theme.secondary
             }
@@ -100,10 +117,10 @@ Item {
             RowMenu {
                 objectName: "rowMenu"
                 anchors.centerIn: parent
-                visible: root.row.menu === true
-                enabled: root.row.menuEnabled === true
-                help: root.row.help || ""
-                items: [{title: root.row.menuItem || "", action: () => root.menuChosen()}]
+                visible: root.menu
+                enabled: root.menuEnabled
+                help: root.help
+                items: [{title: root.menuItem, action: () => root.menuChosen()}]
             }
         }
     }

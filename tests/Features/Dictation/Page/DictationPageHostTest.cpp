@@ -14,6 +14,7 @@
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
+#include "Support/ModelRoles.h"
 #include "Support/RunTask.h"
 #include "PageTestTime.h"
 
@@ -216,16 +217,16 @@ TEST_F(DictationPageHostTest, StatusSlotAndGridByLoadState)
     // Before the first load: no banner, the figures undimmed, no grid.
     EXPECT_FALSE(host->bannerShown());
     EXPECT_FALSE(host->gridShown());
-    ASSERT_EQ(host->figures().size(), 3);
-    EXPECT_FALSE(host->figures().first().toMap().value("dim").toBool());
+    ASSERT_EQ(host->figuresModel()->rowCount(), 3);
+    EXPECT_FALSE(Testing::role(*host->figuresModel(), 0, "dim").toBool());
 
     // Loaded with nothing: two dimmed figures, a dimmed grid with no words.
     answers->year = withSessions({});
     load();
     host->setGridWidth(800);
     EXPECT_TRUE(host->gridShown());
-    ASSERT_EQ(host->figures().size(), 2);
-    EXPECT_TRUE(host->figures().first().toMap().value("dim").toBool());
+    ASSERT_EQ(host->figuresModel()->rowCount(), 2);
+    EXPECT_TRUE(Testing::role(*host->figuresModel(), 0, "dim").toBool());
     EXPECT_EQ(host->gridColumns().size(), 53);
     EXPECT_EQ(host->gridFoot().first().toMap().value("text"), "A square a day. It fills in with your first word.");
     for (const QVariant &swatch : host->legend())
@@ -265,14 +266,16 @@ TEST_F(DictationPageHostTest, SideCardsFromTheStore)
     load();
 
     EXPECT_EQ(host->weekDetail(), "650 words");
-    ASSERT_EQ(host->weekBars().size(), 7);
-    EXPECT_EQ(host->weekBars().first().toMap().value("height").toDouble(), 6);
-    EXPECT_EQ(host->weekBars().last().toMap().value("height").toDouble(), 64);
+    const QAbstractItemModel &bars = *host->weekBarsModel();
+    ASSERT_EQ(bars.rowCount(), 7);
+    EXPECT_EQ(Testing::role(bars, 0, "barHeight").toDouble(), 6);
+    EXPECT_EQ(Testing::role(bars, 6, "barHeight").toDouble(), 64);
 
     EXPECT_EQ(host->appsDetail(), "last 30 days");
-    ASSERT_EQ(host->apps().size(), 2) << "only typed dictations are listed";
-    EXPECT_EQ(host->apps().first().toMap().value("words"), "1,200 words");
-    EXPECT_EQ(host->apps().last().toMap().value("fraction").toDouble(), 0.25);
+    const QAbstractItemModel &apps = *host->appsModel();
+    ASSERT_EQ(apps.rowCount(), 2) << "only typed dictations are listed";
+    EXPECT_EQ(Testing::role(apps, 0, "words"), "1,200 words");
+    EXPECT_EQ(Testing::role(apps, 1, "fraction").toDouble(), 0.25);
 
     EXPECT_EQ(host->wordsDetail(), "11");
     EXPECT_EQ(host->chips().size(), 10);
@@ -396,7 +399,7 @@ TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers
         for (const QVariant &day : column.toMap().value("days").toList())
             lit += day.toMap().value("fill").value<QColor>() != YearGrid::fill(0, false);
     EXPECT_GT(lit, 100);
-    EXPECT_GE(host.apps().size(), 5);
+    EXPECT_GE(host.appsModel()->rowCount(), 5);
     EXPECT_EQ(host.moreChips(), "+3");
     EXPECT_FALSE(host.weekDetail().isEmpty());
 }
@@ -412,7 +415,7 @@ TEST(DictationPageStandinTest, ADictationTheServiceStoredCountsInTodaysWordsAndT
     PageOnStandin page(server.baseUrl());
     DictationStore &store = page.store;
     DictationPageHost &host = page.host;
-    const auto wordsToday = [&] { return host.figures().value(0).toMap().value("value").toString(); };
+    const auto wordsToday = [&] { return Testing::role(*host.figuresModel(), 0, "value").toString(); };
 
     host.appear();
     ASSERT_TRUE(waitUntil([&] { return store.loaded() && !store.loading(); }));

@@ -1,10 +1,21 @@
 #include "SharingFixture.h"
 
 #include "Features/Notes/Sharing/NoteShareDialogState.h"
+#include "Support/ModelRoles.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
 using namespace std::chrono_literals;
+
+namespace {
+
+/// The people rows as the dialog's delegates read them.
+QVariantList sharedRows(NoteShareDialogState &state)
+{
+    return rowMaps(*state.rowsModel(), {"key", "initials", "lit", "name", "line", "role", "removable", "tip"});
+}
+
+} // namespace
 
 
 class ShareDialogTest : public SharingTest {
@@ -65,7 +76,7 @@ TEST_F(ShareDialogTest, RowsStartWithTheOwnerAndFollowThePeople)
     nameless.name = QString();
     auto state = makeState(nameless);
     appearAndLoad(*state);
-    const QVariantList rows = state->rows();
+    const QVariantList rows = sharedRows(*state);
     ASSERT_EQ(rows.size(), 4);
     const QVariantMap owner = rows.at(0).toMap();
     EXPECT_EQ(owner["name"], "ada@example.com (you)");
@@ -85,7 +96,7 @@ TEST_F(ShareDialogTest, RowsStartWithTheOwnerAndFollowThePeople)
     // Without a signed-in user the list starts with the first grant.
     auto anonymous = makeState(std::nullopt);
     appearAndLoad(*anonymous);
-    EXPECT_EQ(anonymous->rows().at(0).toMap()["key"], "grant_grace");
+    EXPECT_EQ(sharedRows(*anonymous).at(0).toMap()["key"], "grant_grace");
 }
 
 TEST_F(ShareDialogTest, SendingChecksTrimsAndEmptiesTheFieldOnlyOnSuccess)
@@ -249,8 +260,8 @@ TEST_F(ShareDialogTest, ARemovalHidesItsTrashAndFinishesAfterTheDialogWent)
     EXPECT_EQ(state->question()["line"], "They'll lose access to this note immediately.");
     sharing->fail(Route::revokeGrant, {.delayMs = 150});
     state->confirmQuestion(state->question()["id"].toInt());
-    EXPECT_FALSE(state->rows().at(1).toMap()["removable"].toBool());
-    EXPECT_EQ(state->rows().at(1).toMap()["role"], "Viewer");
+    EXPECT_FALSE(sharedRows(*state).at(1).toMap()["removable"].toBool());
+    EXPECT_EQ(sharedRows(*state).at(1).toMap()["role"], "Viewer");
 
     // The dialog closes; its work still lands on the model.
     std::weak_ptr<NoteShareModel> weak = model;

@@ -15,6 +15,7 @@
 #include "Platform/Permissions/SystemPermissionProbe.h"
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Support/ModelRoles.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
@@ -57,7 +58,7 @@ TEST(GeneralPaneDesktop, AllowSwitchesTheAccessibilityBusOnAndTheRowFollowsIt)
     GeneralPane pane;
     pane.setPage(&page);
     const auto accessibilityOn = [&pane] {
-        return pane.rows().at(GeneralPane::accessibility).toMap().value(QStringLiteral("on")).toBool();
+        return Testing::role(*pane.rowsModel(), GeneralPane::accessibility, "on").toBool();
     };
     clock.advance(1s);
     EXPECT_FALSE(accessibilityOn()) << "\"Allow\" while the bus is off";

@@ -15,6 +15,7 @@
 #include "Platform/Sim/ScriptedPermissionProbe.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ModelRoles.h"
 #include "Support/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -109,11 +110,11 @@ protected:
         page.setHost(host.get());
     }
 
-    QList<bool> railSelection() const
+    QList<bool> railSelection()
     {
         QList<bool> out;
-        for (const QVariant &row : page.sectionRows())
-            out << row.toMap().value(QStringLiteral("selected")).toBool();
+        for (int row = 0; row < page.sectionsModel()->rowCount(); ++row)
+            out << Testing::role(*page.sectionsModel(), row, "selected").toBool();
         return out;
     }
 
@@ -151,7 +152,7 @@ TEST_F(SettingsPageFixture, TheBadgeFollowsWhatCountsAndNotEventPostingOrScreenR
         probe.set(c.states);
         clock.advance(1s);
         EXPECT_EQ(page.badges().contains(SettingsTab::general), c.badge) << c.grant;
-        EXPECT_EQ(page.sectionRows().first().toMap().value(QStringLiteral("badge")).toBool(), c.badge);
+        EXPECT_EQ(Testing::role(*page.sectionsModel(), 0, "badge").toBool(), c.badge);
     }
 }
 
@@ -249,8 +250,7 @@ TEST_F(SettingsPageFixture, EachPermissionRowShowsOnOrAllowAndAllowAsksWhatItsSt
         shown.show();
         GeneralPane pane;
         pane.setPage(&shown);
-        const QVariantMap row = pane.rows().at(int(c.row)).toMap();
-        ASSERT_EQ(row.value(QStringLiteral("on")).toBool(), c.on);
+        ASSERT_EQ(Testing::role(*pane.rowsModel(), int(c.row), "on").toBool(), c.on);
         if (!c.on)
             pane.allow(int(c.row));
         EXPECT_EQ(probe.requests, c.requests);
@@ -266,9 +266,9 @@ TEST_F(SettingsPageFixture, ThePermissionRowsAreNamedAsShown)
     GeneralPane pane;
     pane.setPage(&page);
     QStringList titles, notes;
-    for (const QVariant &row : pane.rows()) {
-        titles << row.toMap().value(QStringLiteral("title")).toString();
-        notes << row.toMap().value(QStringLiteral("note")).toString();
+    for (int row = 0; row < pane.rowsModel()->rowCount(); ++row) {
+        titles << Testing::role(*pane.rowsModel(), row, "title").toString();
+        notes << Testing::role(*pane.rowsModel(), row, "note").toString();
     }
     EXPECT_EQ(titles, (QStringList{"Microphone", "Accessibility", "System audio"}));
     EXPECT_EQ(notes, (QStringList{"", "Types your words", "Hears the other side of a call"}));
@@ -278,18 +278,18 @@ TEST_F(SettingsPageFixture, AnAllowThatDidNotHoldSaysWhyInTheAccessibilityRow)
 {
     GeneralPane pane;
     pane.setPage(&page);
-    const auto row = [&] { return pane.rows().at(GeneralPane::accessibility).toMap(); };
+    const auto row = [&](const char *name) { return Testing::role(*pane.rowsModel(), GeneralPane::accessibility, name); };
     const QString why = QStringLiteral("No accessibility bus on this desktop: install at-spi2-core and sign in again.");
     probe.setProblem(why);
-    EXPECT_FALSE(row().value(QStringLiteral("on")).toBool()) << "never shown as allowed";
-    EXPECT_EQ(row().value(QStringLiteral("note")).toString(), why);
+    EXPECT_FALSE(row("on").toBool()) << "never shown as allowed";
+    EXPECT_EQ(row("note").toString(), why);
     EXPECT_EQ(page.permissions()->help(), why);
 
     // Once it holds, the row is on with its usual note and the words go.
     probe.setProblem({});
     probe.set({.accessibility = true});
-    EXPECT_TRUE(row().value(QStringLiteral("on")).toBool());
-    EXPECT_EQ(row().value(QStringLiteral("note")).toString(), "Types your words");
+    EXPECT_TRUE(row("on").toBool());
+    EXPECT_EQ(row("note").toString(), "Types your words");
     EXPECT_TRUE(page.permissions()->help().isEmpty());
 }
 
@@ -468,8 +468,8 @@ TEST(MeetingsPane, TheWatchedAppsHaveTheirNamesAndTilesAndDimWhileCallsAreOff)
     MeetingsPane pane;
     pane.setSettings(&settings);
     QStringList names;
-    for (const QVariant &chip : pane.watched())
-        names << chip.toMap().value(QStringLiteral("name")).toString();
+    for (int chip = 0; chip < pane.watchedModel()->rowCount(); ++chip)
+        names << Testing::role(*pane.watchedModel(), chip, "name").toString();
     // The calls a Linux user takes: FaceTime has no client here.
     EXPECT_EQ(names, (QStringList{"Zoom", "Google Meet", "Teams", "Slack", "WhatsApp", "Webex"}));
 
