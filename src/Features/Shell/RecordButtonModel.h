@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto {

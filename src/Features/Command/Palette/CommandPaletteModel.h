@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto {
