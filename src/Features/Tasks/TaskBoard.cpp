@@ -131,6 +131,7 @@ TaskBoard::TaskBoard(QObject *parent)
     const auto &lanes = TaskLogic::lanes();
     for (int i = 0; i < 4; ++i)
         m_lanes[i] = new BoardLane(lanes[i].id, lanes[i].label, this);
+    m_rows.setRows(BoardRules::rows(m_width));
 }
 
 TaskBoard::~TaskBoard()
@@ -193,16 +194,10 @@ void TaskBoard::setWidth(double width)
         return;
     const bool rowsChange = BoardRules::lanesPerRow(width) != BoardRules::lanesPerRow(m_width);
     m_width = width;
-    if (rowsChange)
+    if (rowsChange) {
+        m_rows.setRows(BoardRules::rows(m_width));
         emit widthChanged();
-}
-
-QVariantList TaskBoard::rows() const
-{
-    QVariantList out;
-    for (const QStringList &row : BoardRules::rows(m_width))
-        out.append(row);
-    return out;
+    }
 }
 
 QList<QObject *> TaskBoard::lanes() const

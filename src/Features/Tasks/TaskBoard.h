@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Tasks/BoardRules.h"
 #include "Features/Tasks/TasksStore.h"
 #include "Models/Tasks.h"
@@ -94,7 +95,9 @@ class TaskBoard : public QObject {
     Q_PROPERTY(QObject *store READ storeObject WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(QObject *cursors READ cursorsObject WRITE setCursorsObject NOTIFY cursorsChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY widthChanged)
+    /// The lanes in rows, as the board stands them (role lanes, the lane
+    /// ids of one row in order).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(QList<QObject *> lanes READ lanes CONSTANT)
     Q_PROPERTY(Velto::BoardPointer *pointer READ pointer CONSTANT)
     Q_PROPERTY(bool dragging READ dragging NOTIFY dragChanged)
@@ -120,7 +123,7 @@ public:
 
     double width() const { return m_width; }
     void setWidth(double width);
-    QVariantList rows() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     QList<QObject *> lanes() const;
     Q_INVOKABLE Velto::BoardLane *lane(const QString &id) const;
     BoardPointer *pointer() const { return m_pointer; }
@@ -166,6 +169,7 @@ private:
     bool m_followsStore = true;
     QList<TaskItem> m_tasks;
     double m_width = 0;
+    RowsModel<QStringList> m_rows{{{"lanes", [](const QStringList &lanes) { return QVariant(lanes); }}}};
     std::array<BoardLane *, 4> m_lanes{};
     BoardPointer *m_pointer = nullptr;
     BoardRules::Geometry m_geometry;

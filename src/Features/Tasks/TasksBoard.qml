@@ -35,11 +35,11 @@ Item {
             model: root.model.rows
             delegate: RowLayout {
                 id: lanesRow
-                required property var modelData
+                required property list<string> lanes
                 Layout.fillWidth: true
                 spacing: 14
                 Repeater {
-                    model: lanesRow.modelData
+                    model: lanesRow.lanes
                     delegate: TasksLane {
                         id: laneView
                         required property string modelData

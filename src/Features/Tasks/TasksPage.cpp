@@ -238,18 +238,6 @@ QVariantList TasksPageModel::assigneeOptions() const
     return TasksPageRules::optionList(m_options);
 }
 
-QVariantList TasksPageModel::tiles() const
-{
-    QVariantList out;
-    for (const TasksPageRules::Tile &t : m_tiles)
-        out.append(QVariantMap{{QStringLiteral("symbol"), t.symbol},
-                               {QStringLiteral("label"), t.label},
-                               {QStringLiteral("value"), t.value},
-                               {QStringLiteral("hint"), t.hint ? QVariant(*t.hint) : QVariant()},
-                               {QStringLiteral("progress"), t.progress ? QVariant(*t.progress) : QVariant()}});
-    return out;
-}
-
 bool TasksPageModel::loaded() const
 {
     const TasksStore *s = store();
@@ -406,7 +394,8 @@ void TasksPageModel::refresh()
     const QList<TaskItem> &all = s ? s->tasks() : none;
     m_tasks = TasksPageRules::forAssignee(all, m_assignee);
     m_options = TasksPageRules::assigneeOptions(all);
-    m_tiles = TasksPageRules::tiles(TaskLogic::counts(m_tasks, m_host ? m_host->context() : TaskLogic::Context()));
+    const TaskLogic::Context context = m_host ? m_host->context() : TaskLogic::Context();
+    m_tiles.setRows(TasksPageRules::tiles(TaskLogic::counts(m_tasks, context)));
     if (m_board)
         m_board->setTasks(m_tasks);
     emit tasksChanged();

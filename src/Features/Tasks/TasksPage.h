@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Tasks/TaskLogic.h"
 #include "Features/Tasks/TasksPageRules.h"
 #include "Features/Tasks/TasksStore.h"
@@ -125,7 +126,9 @@ class TasksPageModel : public QObject {
     Q_PROPERTY(bool listMode READ listMode NOTIFY modeChanged)
     Q_PROPERTY(QString assignee READ assignee WRITE setAssignee NOTIFY assigneeChanged)
     Q_PROPERTY(QVariantList assigneeOptions READ assigneeOptions NOTIFY tasksChanged)
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tasksChanged)
+    /// The number tiles (roles symbol, label, value, hint and progress; the
+    /// last two null when a tile has none).
+    Q_PROPERTY(QAbstractListModel *tiles READ tilesModel CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY tasksChanged)
     Q_PROPERTY(bool adding READ adding WRITE setAdding NOTIFY addingChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY filtersChanged)
@@ -159,7 +162,7 @@ public:
     QString assignee() const { return m_assignee; }
     void setAssignee(const QString &assignee);
     QVariantList assigneeOptions() const;
-    QVariantList tiles() const;
+    QAbstractListModel *tilesModel() { return &m_tiles; }
     bool loaded() const;
     bool adding() const { return m_adding; }
     void setAdding(bool adding);
@@ -225,7 +228,13 @@ private:
     TasksPageRules::ListFilters m_filters;
     QList<TaskItem> m_tasks;
     QList<TasksPageRules::Option> m_options;
-    QList<TasksPageRules::Tile> m_tiles;
+    RowsModel<TasksPageRules::Tile> m_tiles{{
+        {"symbol", [](const TasksPageRules::Tile &t) { return QVariant(t.symbol); }},
+        {"label", [](const TasksPageRules::Tile &t) { return QVariant(t.label); }},
+        {"value", [](const TasksPageRules::Tile &t) { return QVariant(t.value); }},
+        {"hint", [](const TasksPageRules::Tile &t) { return t.hint ? QVariant(*t.hint) : QVariant(); }},
+        {"progress", [](const TasksPageRules::Tile &t) { return t.progress ? QVariant(*t.progress) : QVariant(); }},
+    }};
     TasksPageRules::ListState m_listState = TasksPageRules::ListState::noTasks;
     TaskListRows *m_rows = nullptr;
 };

@@ -210,16 +210,15 @@ Item {
                         model: root.page.tiles
                         delegate: StatTile {
                             id: tile
-                            required property var modelData
-                            objectName: "tile:" + tile.modelData.label
+                            required symbol
+                            required label
+                            required value
+                            required hint
+                            required progress
+                            objectName: "tile:" + tile.label
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Layout.alignment: Qt.AlignTop
-                            symbol: tile.modelData.symbol
-                            label: tile.modelData.label
-                            value: tile.modelData.value
-                            hint: tile.modelData.hint
-                            progress: tile.modelData.progress
                         }
                     }
                 }

@@ -11,6 +11,7 @@
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksPageRules.h"
 #include "Platform/Sim/SimServices.h"
+#include "Support/ModelRoles.h"
 #include "TasksServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -317,7 +318,7 @@ TEST_F(TasksPageLive, TheAssigneeFilterDrivesTheTilesTheListAndTheBoard)
     page.setAssignee("ADA");
     EXPECT_EQ(texts(page.tasks()), (QStringList{"Send the notes", "Book the room"}));
     EXPECT_EQ(texts(board.tasks()), texts(page.tasks())) << "the board shows the filtered tasks";
-    EXPECT_EQ(page.tiles()[3].toMap().value("value").toString(), "50%");
+    EXPECT_EQ(Testing::role(*page.tilesModel(), 3, "value").toString(), "50%");
 
     page.setMode("List");
     EXPECT_EQ(rowKeys(*page.rows()), (QStringList{"h:wk", "t:wk/0", "t:wk/1"}));
@@ -337,7 +338,7 @@ TEST_F(TasksPageLive, TheAssigneeFilterDrivesTheTilesTheListAndTheBoard)
     ASSERT_TRUE(server.settle(*store));
     EXPECT_EQ(page.assignee(), "Grace");
     EXPECT_TRUE(page.tasks().isEmpty());
-    EXPECT_EQ(page.tiles()[0].toMap().value("value").toString(), "0");
+    EXPECT_EQ(Testing::role(*page.tilesModel(), 0, "value").toString(), "0");
     EXPECT_EQ(page.listState(), "noTasks");
     page.runStateAction();
     EXPECT_EQ(recordings, 1) << "the empty card's Record";
