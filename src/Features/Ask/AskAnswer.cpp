@@ -8,6 +8,8 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
+#include <algorithm>
+
 namespace Velto {
 
 // ---- blocks ----
@@ -229,19 +231,16 @@ void AskRichText::setMarkdown(const QString &markdown)
     refresh();
 }
 
-QVariantList AskRichText::known() const
+QList<int> AskRichText::known() const
 {
-    QVariantList out;
-    for (int n : m_known)
-        out << n;
+    QList<int> out(m_known.begin(), m_known.end());
+    std::sort(out.begin(), out.end());
     return out;
 }
 
-void AskRichText::setKnown(const QVariantList &known)
+void AskRichText::setKnown(const QList<int> &known)
 {
-    QSet<int> set;
-    for (const QVariant &v : known)
-        set.insert(v.toInt());
+    const QSet<int> set(known.begin(), known.end());
     if (set == m_known)
         return;
     m_known = set;

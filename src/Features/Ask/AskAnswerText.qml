@@ -10,7 +10,7 @@ Column {
     property var kit: null
     property string text: ""
     property bool live: false
-    property var known: []
+    property list<int> known
     property int focusNumber: -1
     signal cite(int number)
 

@@ -11,7 +11,7 @@ Item {
     property var header: []
     property var rows: []
     property int columns: header.length
-    property var known: []
+    property list<int> known
     property int focusNumber: -1
     signal cite(int number)
 
