@@ -8,8 +8,6 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
-#include <algorithm>
-
 namespace Velto {
 
 // ---- blocks ----
@@ -231,16 +229,19 @@ void AskRichText::setMarkdown(const QString &markdown)
     refresh();
 }
 
-QList<int> AskRichText::known() const
+QVariantList AskRichText::known() const
 {
-    QList<int> out(m_known.begin(), m_known.end());
-    std::sort(out.begin(), out.end());
+    QVariantList out;
+    for (int n : m_known)
+        out << n;
     return out;
 }
 
-void AskRichText::setKnown(const QList<int> &known)
+void AskRichText::setKnown(const QVariantList &known)
 {
-    const QSet<int> set(known.begin(), known.end());
+    QSet<int> set;
+    for (const QVariant &v : known)
+        set.insert(v.toInt());
     if (set == m_known)
         return;
     m_known = set;

@@ -108,8 +108,7 @@ class AskRichText : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY changed)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY changed)
-    /// The citation numbers that have a source; others stay plain text.
-    Q_PROPERTY(QList<int> known READ known WRITE setKnown NOTIFY changed)
+    Q_PROPERTY(QVariantList known READ known WRITE setKnown NOTIFY changed)
     /// The citation in focus; -1 for none.
     Q_PROPERTY(int focus READ focus WRITE setFocus NOTIFY changed)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
@@ -128,8 +127,8 @@ public:
     void setDocument(QQuickTextDocument *document);
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
-    QList<int> known() const;
-    void setKnown(const QList<int> &known);
+    QVariantList known() const;
+    void setKnown(const QVariantList &known);
     int focus() const { return m_focus; }
     void setFocus(int focus);
     double size() const { return m_size; }

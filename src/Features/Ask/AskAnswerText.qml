@@ -10,7 +10,7 @@ Column {
     property var kit: null
     property string text: ""
     property bool live: false
-    property list<int> known
+    property var known: []
     property int focusNumber: -1
     signal cite(int number)
 

@@ -19,7 +19,7 @@ Item {
     property var header: []
     property var rows: []
     property int columns: 0
-    property list<int> known
+    property var known: []
     property int focusNumber: -1
     signal cite(int number)
 

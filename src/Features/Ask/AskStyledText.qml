@@ -9,7 +9,7 @@ TextEdit {
     /// The views' system services.
     property var kit: null
     property string markdown: ""
-    property list<int> known
+    property var known: []
     property int focusNumber: -1
     property real size: 13.5
     property color ink: Theme.alpha(Theme.text, 0.92)

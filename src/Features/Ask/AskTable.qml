@@ -11,7 +11,7 @@ Item {
     property var header: []
     property var rows: []
     property int columns: header.length
-    property list<int> known
+    property var known: []
     property int focusNumber: -1
     signal cite(int number)
 
