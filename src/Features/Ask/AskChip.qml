@@ -5,10 +5,17 @@ import Velto.Design
 // One attached file: its state, name, size when ready, and a remove button.
 Rectangle {
     id: root
-    property var chip: ({})
+    required property string uploadId
+    required property string name
+    /// "uploading", "ready" or "failed".
+    required property string uploadState
+    /// The file's size once it is ready, else empty.
+    required property string size
+    required property string tooltip
+    required property string removeTip
     signal remove()
 
-    readonly property bool failed: chip.state === "failed"
+    readonly property bool failed: uploadState === "failed"
     implicitWidth: row.implicitWidth + 18
     implicitHeight: 26
     radius: 13
@@ -17,7 +24,7 @@ Rectangle {
     border.width: 1
 
     HoverHandler { id: hover }
-    ToolTip.text: chip.tooltip ?? ""
+    ToolTip.text: root.tooltip
     ToolTip.visible: hover.hovered && !removeButton.hovered
     ToolTip.delay: 500
 
@@ -27,12 +34,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Spinner {
-            visible: root.chip.state === "uploading"
+            visible: root.uploadState === "uploading"
             anchors.verticalCenter: parent.verticalCenter
             size: 11
         }
         SymbolImage {
-            visible: root.chip.state !== "uploading"
+            visible: root.uploadState !== "uploading"
             anchors.verticalCenter: parent.verticalCenter
             symbol: root.failed ? "exclamationmark.circle" : "doc.text"
             size: 11
@@ -41,7 +48,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 200)
-            text: root.chip.name ?? ""
+            text: root.name
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font: Theme.font(11.5, Font.Medium)
@@ -51,7 +58,7 @@ Rectangle {
             textFormat: Text.PlainText
             visible: text !== ""
             anchors.verticalCenter: parent.verticalCenter
-            text: root.chip.size ?? ""
+            text: root.size
             font: Theme.font(11.5, Font.Medium)
             color: Theme.tertiary
         }
@@ -62,11 +69,11 @@ Rectangle {
             width: 14
             height: 14
             hoverEnabled: true
-            Accessible.name: root.chip.removeTip ?? ""
+            Accessible.name: root.removeTip
             contentItem: SymbolImage { symbol: "xmark"; size: 8.5; color: Theme.tertiary }
             background: null
             onClicked: root.remove()
-            ToolTip.text: root.chip.removeTip ?? ""
+            ToolTip.text: root.removeTip
             ToolTip.visible: hovered
             ToolTip.delay: 500
         }

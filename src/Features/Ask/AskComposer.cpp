@@ -22,6 +22,7 @@ void AskComposer::setUploads(const QList<AskUpload> &uploads)
     if (m_uploads == uploads)
         return;
     m_uploads = uploads;
+    m_chips.setRows(AskViews::chips(m_uploads));
     emit stateChanged();
 }
 
@@ -71,7 +72,6 @@ bool AskComposer::uploading() const { return AskViews::uploading(m_uploads); }
 bool AskComposer::canSend() const { return AskViews::canSend(m_text, m_asking, m_uploads); }
 QString AskComposer::attachTooltip() const { return AskViews::attachTooltip(m_room); }
 QString AskComposer::sendTooltip() const { return AskViews::sendTooltip(uploading()); }
-QVariantList AskComposer::chips() const { return AskViews::chips(m_uploads); }
 QString AskComposer::keyName() const { return AskViews::keyName(m_key); }
 
 void AskComposer::setMeasured(double height)

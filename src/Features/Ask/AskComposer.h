@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Ask/AskStore.h"
+#include "Features/Ask/AskViews.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 
 #include <QtCore/QObject>
@@ -33,7 +35,9 @@ class AskComposer : public QObject {
     Q_PROPERTY(bool attachEnabled READ attachEnabled NOTIFY stateChanged)
     Q_PROPERTY(QString attachTooltip READ attachTooltip NOTIFY stateChanged)
     Q_PROPERTY(QString sendTooltip READ sendTooltip NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY stateChanged)
+    /// The attached files (roles uploadId, name, uploadState, size, tooltip,
+    /// removeTip).
+    Q_PROPERTY(QAbstractListModel *chips READ chipsModel CONSTANT)
     Q_PROPERTY(bool focused READ focused NOTIFY stateChanged)
     /// "hold <key> to talk" shows: the field has the focus and no draft.
     Q_PROPERTY(bool showHint READ showHint NOTIFY stateChanged)
@@ -72,7 +76,7 @@ public:
     bool attachEnabled() const { return m_room > 0; }
     QString attachTooltip() const;
     QString sendTooltip() const;
-    QVariantList chips() const;
+    QAbstractListModel *chipsModel() { return &m_chips; }
     bool focused() const { return m_focused; }
     bool showHint() const { return m_focused && m_text.isEmpty(); }
     QString keyName() const;
@@ -124,6 +128,14 @@ private:
     bool m_focused = false;
     double m_measured = 20;
     QUuid m_focusToken;
+    RowsModel<AskViews::UploadChip> m_chips{{
+        {"uploadId", [](const AskViews::UploadChip &c) { return QVariant(c.uploadId); }},
+        {"name", [](const AskViews::UploadChip &c) { return QVariant(c.name); }},
+        {"uploadState", [](const AskViews::UploadChip &c) { return QVariant(c.uploadState); }},
+        {"size", [](const AskViews::UploadChip &c) { return QVariant(c.size); }},
+        {"tooltip", [](const AskViews::UploadChip &c) { return QVariant(c.tooltip); }},
+        {"removeTip", [](const AskViews::UploadChip &c) { return QVariant(c.removeTip); }},
+    }};
 };
 
 } // namespace Velto

@@ -28,16 +28,15 @@ Rectangle {
 
         FlowRow {
             objectName: "chips"
-            visible: root.composer && root.composer.chips.length > 0
+            visible: chipRepeater.count > 0
             width: parent.width
             spacing: 6
             Repeater {
-                model: root.composer ? root.composer.chips : []
+                id: chipRepeater
+                model: root.composer ? root.composer.chips : null
                 AskChip {
                     id: attached
-                    required property var modelData
-                    chip: attached.modelData
-                    onRemove: root.composer.remove(attached.modelData.id)
+                    onRemove: root.composer.remove(attached.uploadId)
                 }
             }
             Row {

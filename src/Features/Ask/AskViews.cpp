@@ -247,9 +247,9 @@ QString sendTooltip(bool uploading)
     return uploading ? QStringLiteral("Waiting for your file") : QStringLiteral("Send (return)");
 }
 
-QVariantList chips(const QList<AskUpload> &uploads)
+QList<UploadChip> chips(const QList<AskUpload> &uploads)
 {
-    QVariantList out;
+    QList<UploadChip> out;
     for (const AskUpload &u : uploads) {
         QString state;
         switch (u.state.kind) {
@@ -258,13 +258,12 @@ QVariantList chips(const QList<AskUpload> &uploads)
         case AskUpload::State::Kind::failed: state = QStringLiteral("failed"); break;
         }
         const bool failed = u.state.kind == AskUpload::State::Kind::failed;
-        out << QVariantMap{{QStringLiteral("id"), u.id.toString(QUuid::WithoutBraces)},
-                           {QStringLiteral("name"), u.name},
-                           {QStringLiteral("state"), state},
-                           {QStringLiteral("size"),
-                            u.state.kind == AskUpload::State::Kind::ready ? AskFormat::bytes(u.size) : QString()},
-                           {QStringLiteral("tooltip"), failed ? u.state.text : u.name},
-                           {QStringLiteral("removeTip"), QStringLiteral("Remove ") + u.name}};
+        out << UploadChip{u.id.toString(QUuid::WithoutBraces),
+                          u.name,
+                          state,
+                          u.state.kind == AskUpload::State::Kind::ready ? AskFormat::bytes(u.size) : QString(),
+                          failed ? u.state.text : u.name,
+                          QStringLiteral("Remove ") + u.name};
     }
     return out;
 }

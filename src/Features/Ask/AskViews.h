@@ -80,9 +80,18 @@ bool canSend(const QString &text, bool asking, const QList<AskUpload> &uploads);
 QString keyName(std::optional<DictationKey> key);
 QString attachTooltip(int room);
 QString sendTooltip(bool uploading);
-/// One chip per upload: {id, name, state ("uploading", "ready", "failed"),
-/// size (ready only), tooltip}.
-QVariantList chips(const QList<AskUpload> &uploads);
+/// An attached file as its chip shows it.
+struct UploadChip {
+    QString uploadId;
+    QString name;
+    QString uploadState; ///< "uploading", "ready" or "failed"
+    QString size;  ///< ready only
+    QString tooltip;
+    QString removeTip;
+    bool operator==(const UploadChip &) const = default;
+};
+/// One chip per upload, in the uploads' order.
+QList<UploadChip> chips(const QList<AskUpload> &uploads);
 
 } // namespace AskViews
 } // namespace Velto

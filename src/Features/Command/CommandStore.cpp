@@ -84,6 +84,11 @@ CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_
     for (auto signal : {&CommandStore::queryChanged, &CommandStore::hitsChanged, &CommandStore::searchErrorChanged,
                         &CommandStore::selectionChanged, &CommandStore::isOpenChanged})
         connect(this, signal, this, &CommandStore::itemsChanged);
+    // The list follows from its first read on: until then nothing shows it.
+    connect(this, &CommandStore::itemsChanged, this, [this] {
+        if (m_rowsRead)
+            m_rows.setRows(rows());
+    });
 }
 
 CommandStore::CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent)
@@ -224,9 +229,18 @@ std::optional<CommandItems::MatchedLine> CommandStore::matchedLine(const Command
     return CommandItems::matchedLine(*detail, m_deps.notes->speakers().value(note.id), words);
 }
 
-QVariantList CommandStore::rows() const
+QAbstractListModel *CommandStore::rowsModel()
 {
-    QVariantList out;
+    if (!m_rowsRead) {
+        m_rowsRead = true;
+        m_rows.setRows(rows());
+    }
+    return &m_rows;
+}
+
+QList<CommandStore::ListRow> CommandStore::rows() const
+{
+    QList<ListRow> out;
     const QList<CommandGroup> all = groups();
     int index = 0;
     const int total = [&] {
@@ -237,7 +251,7 @@ QVariantList CommandStore::rows() const
     }();
     const int chosen = total ? std::clamp(m_selection, 0, total - 1) : -1;
     for (const CommandGroup &g : all) {
-        out << QVariantMap{{QStringLiteral("heading"), true}, {QStringLiteral("label"), g.label}};
+        out << ListRow{.heading = true, .label = g.label};
         for (const CommandItem &item : g.items) {
             QString detail;
             if (const auto *n = item.note())
@@ -248,12 +262,11 @@ QVariantList CommandStore::rows() const
                 detail = a->subtitle.value_or(QString());
             else if (const auto *s = item.setting())
                 detail = s->value;
-            out << QVariantMap{{QStringLiteral("heading"), false},
-                               {QStringLiteral("id"), item.id()},
-                               {QStringLiteral("title"), item.title()},
-                               {QStringLiteral("detail"), detail},
-                               {QStringLiteral("verb"), item.verb()},
-                               {QStringLiteral("selected"), index == chosen}};
+            out << ListRow{.itemId = item.id(),
+                           .title = item.title(),
+                           .detail = detail,
+                           .verb = item.verb(),
+                           .selected = index == chosen};
             ++index;
         }
     }

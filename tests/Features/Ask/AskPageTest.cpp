@@ -9,6 +9,7 @@
 #include "Platform/Sim/SimClipboard.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
+#include "Support/ModelRoles.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
 
@@ -600,8 +601,8 @@ TEST_F(AskPageView, AQuestionStreamsACitationOpensTheDeskAndTheSheetAndDropsShow
                               Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(f.fileName())})));
     EXPECT_TRUE(accepted.toBool());
     EXPECT_FALSE(host->dropping());
-    ASSERT_EQ(host->composer()->chips().size(), 1);
-    EXPECT_EQ(host->composer()->chips()[0].toMap()["name"].toString(), "plan.md");
+    ASSERT_EQ(host->composer()->chipsModel()->rowCount(), 1);
+    EXPECT_EQ(Testing::role(*host->composer()->chipsModel(), 0, "name").toString(), "plan.md");
     ASSERT_TRUE(waitUntil([&] { return !store.uploading(); }));
     view.reset(); // before the page's model goes
 }

@@ -248,19 +248,19 @@ TEST(AskComposerLogicTest, HintNamesTheDictationKey)
 TEST(AskComposerLogicTest, ChipsPerUploadState)
 {
     using S = AskUpload::State;
-    const QVariantList chips =
+    const QList<AskViews::UploadChip> chips =
         AskViews::chips({upload(S::uploading()), upload(S::ready(), 1536), upload(S::failed("Couldn't upload"))});
     ASSERT_EQ(chips.size(), 3);
-    const auto a = chips[0].toMap(), b = chips[1].toMap(), c = chips[2].toMap();
-    EXPECT_EQ(a["state"], "uploading");
-    EXPECT_EQ(a["size"], QString());
-    EXPECT_EQ(a["tooltip"], "plan.pdf");
-    EXPECT_EQ(b["state"], "ready");
-    EXPECT_EQ(b["size"], "1 KB");
-    EXPECT_EQ(c["state"], "failed");
-    EXPECT_EQ(c["size"], QString());
-    EXPECT_EQ(c["tooltip"], "Couldn't upload");
-    EXPECT_EQ(c["removeTip"], "Remove plan.pdf");
+    const auto &a = chips[0], &b = chips[1], &c = chips[2];
+    EXPECT_EQ(a.uploadState, "uploading");
+    EXPECT_EQ(a.size, QString());
+    EXPECT_EQ(a.tooltip, "plan.pdf");
+    EXPECT_EQ(b.uploadState, "ready");
+    EXPECT_EQ(b.size, "1 KB");
+    EXPECT_EQ(c.uploadState, "failed");
+    EXPECT_EQ(c.size, QString());
+    EXPECT_EQ(c.tooltip, "Couldn't upload");
+    EXPECT_EQ(c.removeTip, "Remove plan.pdf");
 }
 
 } // namespace

@@ -288,13 +288,14 @@ Item {
                     model: paletteModel.hints
                     Row {
                         id: hint
-                        required property var modelData
+                        required property string key
+                        required property string label
                         spacing: 4
-                        Cap { text: hint.modelData.key; capHeight: 18; textSize: 10.5 }
+                        Cap { text: hint.key; capHeight: 18; textSize: 10.5 }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
-                            text: hint.modelData.label
+                            text: hint.label
                             font: Theme.font(11)
                             color: Theme.tertiary
                         }

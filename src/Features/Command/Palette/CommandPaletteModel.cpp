@@ -58,7 +58,7 @@ QString startLabel(const DictationSession &s, const DateLabels::Context &dates)
 
 } // namespace
 
-CommandPaletteModel::CommandPaletteModel(QObject *parent) : QObject(parent) {}
+CommandPaletteModel::CommandPaletteModel(QObject *parent) : QObject(parent) { m_hints.setRows(hints()); }
 
 QObject *CommandPaletteModel::storeObject() const { return m_store; }
 
@@ -100,11 +100,11 @@ QString CommandPaletteModel::status() const
     return notice.value_or(idleStatus());
 }
 
-QVariantList CommandPaletteModel::hints() const
+QList<CommandPaletteModel::Hint> CommandPaletteModel::hints()
 {
-    return {QVariantMap{{QStringLiteral("key"), QStringLiteral("↑↓")}, {QStringLiteral("label"), QStringLiteral("Move")}},
-            QVariantMap{{QStringLiteral("key"), QStringLiteral("↩")}, {QStringLiteral("label"), QStringLiteral("Open")}},
-            QVariantMap{{QStringLiteral("key"), CommandKeys::copy()}, {QStringLiteral("label"), QStringLiteral("Copy")}}};
+    return {{QStringLiteral("↑↓"), QStringLiteral("Move")},
+            {QStringLiteral("↩"), QStringLiteral("Open")},
+            {CommandKeys::copy(), QStringLiteral("Copy")}};
 }
 
 int CommandPaletteModel::bodyHeight(int availableHeight) const { return CommandText::bodyHeight(availableHeight); }

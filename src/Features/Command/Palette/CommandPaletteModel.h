@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Command/CommandStore.h"
 
 #include <QtCore/QObject>
@@ -36,8 +37,8 @@ class CommandPaletteModel : public QObject {
     /// {kind: "none"|"note"|"dictation"|"action"|"setting", ...}.
     Q_PROPERTY(QVariantMap preview READ preview NOTIFY previewChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    /// The footer's key hints, [{key, label}].
-    Q_PROPERTY(QVariantList hints READ hints CONSTANT)
+    /// The footer's key hints (roles key, label).
+    Q_PROPERTY(QAbstractListModel *hints READ hintsModel CONSTANT)
 public:
     explicit CommandPaletteModel(QObject *parent = nullptr);
 
@@ -49,7 +50,14 @@ public:
     QString selectedId() const { return m_selectedId; }
     QVariantMap preview() const { return m_preview; }
     QString status() const;
-    QVariantList hints() const;
+    /// A footer hint: the keys and what they do.
+    struct Hint {
+        QString key;
+        QString label;
+        bool operator==(const Hint &) const = default;
+    };
+    static QList<Hint> hints();
+    QAbstractListModel *hintsModel() { return &m_hints; }
 
     /// The list and preview's height for the window's height.
     Q_INVOKABLE int bodyHeight(int availableHeight) const;
@@ -72,6 +80,10 @@ private:
     QVariantList m_rows;
     QString m_selectedId;
     QVariantMap m_preview;
+    RowsModel<Hint> m_hints{{
+        {"key", [](const Hint &h) { return QVariant(h.key); }},
+        {"label", [](const Hint &h) { return QVariant(h.label); }},
+    }};
 };
 
 } // namespace Velto

@@ -8,19 +8,21 @@ import Velto.Dictation.HUD
 VeltoButton {
     id: root
 
-    property var entry: ({})
+    required property string label
+    required property string actionKind
+    /// Empty when the button shows its label.
+    required property string actionSymbol
     property IslandModel model: null
-    readonly property string kind: entry.kind !== undefined ? entry.kind : ""
 
-    objectName: "islandAction-" + kind
-    variant: kind === "stop" ? ButtonLook.Accent : ButtonLook.Secondary
+    objectName: "islandAction-" + actionKind
+    variant: actionKind === "stop" ? ButtonLook.Accent : ButtonLook.Secondary
     size: ButtonLook.Small
-    iconOnly: entry.symbol !== undefined && entry.symbol !== ""
-    symbol: iconOnly ? entry.symbol : ""
+    iconOnly: actionSymbol !== ""
+    symbol: actionSymbol
     symbolSize: 11
-    text: iconOnly ? "" : (entry.label !== undefined ? entry.label : "")
-    Accessible.name: entry.label !== undefined ? entry.label : ""
+    text: iconOnly ? "" : label
+    Accessible.name: label
     ToolTip.visible: iconOnly && hovered
     ToolTip.text: Accessible.name
-    onClicked: if (model) model.perform(kind)
+    onClicked: if (model) model.perform(actionKind)
 }

@@ -78,12 +78,10 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
         }
         Repeater {
-            model: band.ready ? band.model.actions : []
+            model: band.ready ? band.model.actions : null
             delegate: IslandActionButton {
-                required property var modelData
                 // A delegate on its way out has no parent for a moment.
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                entry: modelData
                 model: band.model
             }
         }

@@ -11,13 +11,17 @@
 
 namespace Velto {
 
-IslandModel::IslandModel(IslandLayout layout, QObject *parent) : QObject(parent), m_layout(std::move(layout)) {}
+IslandModel::IslandModel(IslandLayout layout, QObject *parent) : QObject(parent), m_layout(std::move(layout))
+{
+    m_actions.setRows(actions());
+}
 
 void IslandModel::setContent(const IslandContent &content)
 {
     if (m_content == content)
         return;
     m_content = content;
+    m_actions.setRows(actions());
     emit contentChanged();
 }
 
@@ -108,16 +112,12 @@ bool IslandModel::chipActive() const
     return m_content.chip && m_content.chip->startsWith(QChar(0x21A9));
 }
 
-QVariantList IslandModel::actions() const
+QList<IslandAction> IslandModel::actions() const
 {
-    QVariantList out;
-    for (const auto &a : {m_content.secondary, m_content.action}) {
-        if (!a)
-            continue;
-        out.append(QVariantMap{{QStringLiteral("label"), a->label},
-                               {QStringLiteral("kind"), caseName(a->kind)},
-                               {QStringLiteral("symbol"), islandSymbol(a->kind).value_or(QString())}});
-    }
+    QList<IslandAction> out;
+    for (const auto &a : {m_content.secondary, m_content.action})
+        if (a)
+            out.append(*a);
     return out;
 }
 

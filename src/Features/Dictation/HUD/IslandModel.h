@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Dictation/HUD/IslandContent.h"
 #include "Features/Dictation/HUD/IslandLayout.h"
 
@@ -47,7 +48,9 @@ class IslandModel : public QObject {
     Q_PROPERTY(QString chip READ chip NOTIFY contentChanged)
     Q_PROPERTY(bool chipActive READ chipActive NOTIFY contentChanged)
     Q_PROPERTY(QString clock READ clock NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList actions READ actions NOTIFY contentChanged)
+    /// The buttons, the secondary one first (roles label, actionKind,
+    /// actionSymbol: empty when the button shows its label).
+    Q_PROPERTY(QAbstractListModel *actions READ actionsModel CONSTANT)
     Q_PROPERTY(QString glow READ glowName NOTIFY contentChanged)
     Q_PROPERTY(bool cancellable READ cancellable NOTIFY contentChanged)
     Q_PROPERTY(QSizeF islandSize READ islandSize NOTIFY contentChanged)
@@ -99,7 +102,8 @@ public:
     QString chip() const { return m_content.chip.value_or(QString()); }
     bool chipActive() const;
     QString clock() const { return m_content.clock.value_or(QString()); }
-    QVariantList actions() const;
+    QList<IslandAction> actions() const;
+    QAbstractListModel *actionsModel() { return &m_actions; }
     QString glowName() const { return caseName(m_content.glow); }
     bool cancellable() const { return m_content.cancellable; }
     QSizeF islandSize() const { return m_layout.size(m_content); }
@@ -135,6 +139,11 @@ private:
     std::optional<QImage> m_appIcon;
     double m_level = 0;
     bool m_pointerInside = false;
+    RowsModel<IslandAction> m_actions{{
+        {"label", [](const IslandAction &a) { return QVariant(a.label); }},
+        {"actionKind", [](const IslandAction &a) { return QVariant(caseName(a.kind)); }},
+        {"actionSymbol", [](const IslandAction &a) { return QVariant(islandSymbol(a.kind).value_or(QString())); }},
+    }};
 };
 
 } // namespace Velto

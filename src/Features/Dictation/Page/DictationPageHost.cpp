@@ -67,12 +67,12 @@ bool DictationPageHost::gridShown() const
     return m_gridShown;
 }
 
-QVariantList DictationPageHost::legend() const
+QString DictationPageHost::dayKey(int column, int row) const
 {
-    QVariantList out;
-    for (const qint64 words : YearGrid::legend)
-        out.append(YearGrid::fill(words, m_gridDim));
-    return out;
+    const QList<GridColumn> &columns = m_gridColumns.rows();
+    if (column < 0 || column >= columns.size() || row < 0 || row >= columns.at(column).days.size())
+        return {};
+    return columns.at(column).days.at(row).dayKey;
 }
 
 QStringList DictationPageHost::weekdayLabels() const
@@ -281,7 +281,8 @@ void DictationPageHost::rebuild()
 
 bool DictationPageHost::rebuildGrid()
 {
-    QVariantList columns, foot;
+    QList<GridColumn> columns;
+    QVariantList foot;
     YearGrid::Fit fit;
     const bool shown = m_deps.store->loaded();
     const bool dim = !m_deps.store->hasAny();
@@ -291,25 +292,30 @@ bool DictationPageHost::rebuildGrid()
         fit = YearGrid::fit(m_gridWidth, all.size());
         const qsizetype from = all.size() - fit.columns;
         for (qsizetype i = from; i < all.size(); ++i) {
-            QVariantList days;
+            QList<GridSquare> days;
             for (const YearGrid::Day &day : all.at(i))
-                days.append(QVariantMap{{QStringLiteral("key"), day.key},
-                                        {QStringLiteral("fill"), YearGrid::fill(day.words, dim)},
-                                        {QStringLiteral("today"), day.today}});
-            columns.append(QVariantMap{{QStringLiteral("label"), YearGrid::monthLabel(i - from, all.at(i), m_deps.locale)},
-                                       {QStringLiteral("days"), days}});
+                days.append({day.key, YearGrid::fill(day.words, dim), day.today});
+            columns.append({YearGrid::monthLabel(i - from, all.at(i), m_deps.locale), days});
         }
         const qint64 median = m_deps.store->stats() ? m_deps.store->stats()->totals.medianWpm : 0;
         for (const YearGrid::Run &run : YearGrid::foot(words, median, dim, m_deps.locale))
             foot.append(QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("strong"), run.strong}});
     }
-    const bool same = shown == m_gridShown && dim == m_gridDim && fit == m_fit && columns == m_gridColumns
+    const bool same = shown == m_gridShown && dim == m_gridDim && fit == m_fit && columns == m_gridColumns.rows()
         && foot == m_gridFoot;
     m_gridShown = shown;
     m_gridDim = dim;
     m_fit = fit;
-    m_gridColumns = std::move(columns);
+    QList<GridSquare> squares;
+    for (const GridColumn &column : columns)
+        squares.append(column.days);
+    m_gridSquares.setRows(std::move(squares));
+    m_gridColumns.setRows(std::move(columns));
     m_gridFoot = std::move(foot);
+    QList<QColor> legend;
+    for (const qint64 words : YearGrid::legend)
+        legend.append(YearGrid::fill(words, m_gridDim));
+    m_legend.setRows(std::move(legend));
     return !same;
 }
 

@@ -47,14 +47,19 @@ class DictationPageHost : public QObject {
 
     // ---- the year ----
     Q_PROPERTY(bool gridShown READ gridShown NOTIFY gridChanged)
-    /// The shown week columns: [{label, days: [{key, fill, today}]}]
-    Q_PROPERTY(QVariantList gridColumns READ gridColumns NOTIFY gridChanged)
+    /// The shown week columns, oldest first (role label: the month name
+    /// above a column, or empty).
+    Q_PROPERTY(QAbstractListModel *gridColumns READ gridColumnsModel CONSTANT)
+    /// The shown columns' squares, column after column, Sunday first; every
+    /// column has seven but the last, which ends today (roles dayKey, fill,
+    /// today).
+    Q_PROPERTY(QAbstractListModel *gridSquares READ gridSquaresModel CONSTANT)
     Q_PROPERTY(double gridCell READ gridCell NOTIFY gridChanged)
     Q_PROPERTY(double gridGap READ gridGap NOTIFY gridChanged)
     /// [{text, strong}]
     Q_PROPERTY(QVariantList gridFoot READ gridFoot NOTIFY gridChanged)
-    /// The legend's five colours, Less to More.
-    Q_PROPERTY(QVariantList legend READ legend NOTIFY gridChanged)
+    /// The legend's five colours, Less to More (role swatch).
+    Q_PROPERTY(QAbstractListModel *legend READ legendModel CONSTANT)
     /// Top to bottom, Sunday first: "", Mon, "", Wed, "", Fri, "".
     Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
 
@@ -132,11 +137,28 @@ public:
     bool loaded() const;
 
     bool gridShown() const;
-    QVariantList gridColumns() const { return m_gridColumns; }
+    /// A square as the grid draws it.
+    struct GridSquare {
+        QString dayKey;
+        QColor fill;
+        bool today = false;
+        bool operator==(const GridSquare &) const = default;
+    };
+    struct GridColumn {
+        QString label;
+        QList<GridSquare> days;
+        bool operator==(const GridColumn &) const = default;
+    };
+    const QList<GridColumn> &gridColumns() const { return m_gridColumns.rows(); }
+    QAbstractListModel *gridColumnsModel() { return &m_gridColumns; }
+    QAbstractListModel *gridSquaresModel() { return &m_gridSquares; }
+    /// The key of the square `row` (0 for Sunday) of the shown column
+    /// `column`; empty where there is none.
+    Q_INVOKABLE QString dayKey(int column, int row) const;
     double gridCell() const { return m_fit.cell; }
     double gridGap() const { return m_fit.gap; }
     QVariantList gridFoot() const { return m_gridFoot; }
-    QVariantList legend() const;
+    QAbstractListModel *legendModel() { return &m_legend; }
     QStringList weekdayLabels() const;
 
     QString keyName() const;
@@ -211,7 +233,17 @@ private:
     }};
     bool m_gridShown = false;
     bool m_gridDim = false;
-    QVariantList m_gridColumns;
+    RowsModel<GridColumn> m_gridColumns{{
+        {"label", [](const GridColumn &c) { return QVariant(c.label); }},
+    }};
+    RowsModel<GridSquare> m_gridSquares{{
+        {"dayKey", [](const GridSquare &d) { return QVariant(d.dayKey); }},
+        {"fill", [](const GridSquare &d) { return QVariant(d.fill); }},
+        {"today", [](const GridSquare &d) { return QVariant(d.today); }},
+    }};
+    RowsModel<QColor> m_legend{{
+        {"swatch", [](const QColor &c) { return QVariant(c); }},
+    }};
     YearGrid::Fit m_fit;
     QVariantList m_gridFoot;
     QString m_weekDetail;

@@ -12,7 +12,6 @@ Column {
     property DictationPageHost host: null
     readonly property real cell: host ? host.gridCell : 0
     readonly property real gap: host ? host.gridGap : 2
-    readonly property var columns: host ? host.gridColumns : []
 
     spacing: 8
     onWidthChanged: if (host) host.gridWidth = width
@@ -26,15 +25,15 @@ Column {
         spacing: root.gap
         Item { width: 23; height: 12 }
         Repeater {
-            model: root.columns
+            model: root.host ? root.host.gridColumns : null
             delegate: Item {
                 id: month
-                required property var modelData
+                required property string label
                 width: root.cell
                 height: 12
                 Text {
                     textFormat: Text.PlainText
-                    text: month.modelData.label
+                    text: month.label
                     font: Theme.font(10, Font.Medium)
                     color: Theme.tertiary
                 }
@@ -65,23 +64,25 @@ Column {
                     }
                 }
             }
-            Repeater {
-                model: root.columns
-                delegate: Column {
-                    id: week
-                    required property var modelData
-                    spacing: root.gap
-                    Repeater {
-                        model: week.modelData.days
-                        delegate: Rectangle {
-                            required property var modelData
-                            width: root.cell
-                            height: root.cell
-                            radius: root.cell / 4
-                            color: modelData.fill
-                            border.width: modelData.today ? 1.5 : 0
-                            border.color: "white"
-                        }
+            // A week to a column, Sunday on top.
+            Grid {
+                visible: days.count > 0
+                flow: Grid.TopToBottom
+                rows: 7
+                rowSpacing: root.gap
+                columnSpacing: root.gap
+                Repeater {
+                    id: days
+                    model: root.host ? root.host.gridSquares : null
+                    delegate: Rectangle {
+                        required property color fill
+                        required property bool today
+                        width: root.cell
+                        height: root.cell
+                        radius: root.cell / 4
+                        color: fill
+                        border.width: today ? 1.5 : 0
+                        border.color: "white"
                     }
                 }
             }
@@ -98,10 +99,9 @@ Column {
                     return ""
                 const column = Math.floor((mouseX - 23 - root.gap) / pitch)
                 const row = Math.floor(mouseY / pitch)
-                if (mouseX < 23 + root.gap || column >= root.columns.length || row < 0)
+                if (mouseX < 23 + root.gap || row < 0 || !root.host)
                     return ""
-                const days = root.columns[column].days
-                return row < days.length ? days[row].key : ""
+                return root.host.dayKey(column, row)
             }
             ToolTip.visible: key !== ""
             ToolTip.delay: 300
@@ -144,14 +144,14 @@ Column {
                 rightPadding: 3
             }
             Repeater {
-                model: root.host ? root.host.legend : []
+                model: root.host ? root.host.legend : null
                 delegate: Rectangle {
-                    required property color modelData
+                    required property color swatch
                     anchors.verticalCenter: less.verticalCenter
                     width: Math.max(root.cell, 7)
                     height: width
                     radius: width / 4
-                    color: modelData
+                    color: swatch
                 }
             }
             Text {

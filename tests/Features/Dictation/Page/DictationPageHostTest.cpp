@@ -227,10 +227,11 @@ TEST_F(DictationPageHostTest, StatusSlotAndGridByLoadState)
     EXPECT_TRUE(host->gridShown());
     ASSERT_EQ(host->figuresModel()->rowCount(), 2);
     EXPECT_TRUE(Testing::role(*host->figuresModel(), 0, "dim").toBool());
-    EXPECT_EQ(host->gridColumns().size(), 53);
+    EXPECT_EQ(host->gridColumnsModel()->rowCount(), 53);
     EXPECT_EQ(host->gridFoot().first().toMap().value("text"), "A square a day. It fills in with your first word.");
-    for (const QVariant &swatch : host->legend())
-        EXPECT_EQ(swatch.value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.045f));
+    for (int swatch = 0; swatch < host->legendModel()->rowCount(); ++swatch)
+        EXPECT_EQ(Testing::role(*host->legendModel(), swatch, "swatch").value<QColor>(),
+                  QColor::fromRgbF(1, 1, 1, 0.045f));
 }
 
 TEST_F(DictationPageHostTest, GridReadsTheYearAndFitsItsWidth)
@@ -238,19 +239,19 @@ TEST_F(DictationPageHostTest, GridReadsTheYearAndFitsItsWidth)
     answers->week = withSessions({{QStringLiteral("2026-03-05"), 2, 1200}}, 150);
     answers->year = withSessions({{QStringLiteral("2026-03-05"), 2, 1200}, {QStringLiteral("2026-03-04"), 1, 250}});
     load();
-    EXPECT_TRUE(host->gridColumns().isEmpty()) << "no column before the grid is measured";
+    EXPECT_EQ(host->gridColumnsModel()->rowCount(), 0) << "no column before the grid is measured";
     host->setGridWidth(400);
-    ASSERT_EQ(host->gridColumns().size(), 41);
+    ASSERT_EQ(host->gridColumnsModel()->rowCount(), 41);
     EXPECT_EQ(host->gridCell(), 7);
-    const QVariantList lastDays = host->gridColumns().last().toMap().value("days").toList();
-    const QVariantMap today = lastDays.last().toMap();
-    EXPECT_EQ(today.value("key"), "2026-03-05");
-    EXPECT_TRUE(today.value("today").toBool());
-    EXPECT_EQ(today.value("fill").value<QColor>(), Design::Theme::primary());
+    const QAbstractItemModel &squares = *host->gridSquaresModel();
+    const int today = squares.rowCount() - 1;
+    EXPECT_EQ(Testing::role(squares, today, "dayKey"), "2026-03-05");
+    EXPECT_TRUE(Testing::role(squares, today, "today").toBool());
+    EXPECT_EQ(Testing::role(squares, today, "fill").value<QColor>(), Design::Theme::primary());
     EXPECT_EQ(host->tip(QStringLiteral("2026-03-04")), "Wed, Mar 4: 250 words");
     EXPECT_EQ(host->gridFoot().last().toMap().value("text"), ". Median 150 words a minute.");
     host->setGridWidth(712);
-    EXPECT_EQ(host->gridColumns().size(), 53);
+    EXPECT_EQ(host->gridColumnsModel()->rowCount(), 53);
     EXPECT_EQ(host->gridCell(), 10);
 }
 
@@ -395,9 +396,8 @@ TEST(DictationPageStandinTest, AFailedFirstLoadShowsTheBannerAndTryAgainRecovers
     host.setGridWidth(712);
     // The seeded year fills many squares and every card.
     int lit = 0;
-    for (const QVariant &column : host.gridColumns())
-        for (const QVariant &day : column.toMap().value("days").toList())
-            lit += day.toMap().value("fill").value<QColor>() != YearGrid::fill(0, false);
+    for (int day = 0; day < host.gridSquaresModel()->rowCount(); ++day)
+        lit += Testing::role(*host.gridSquaresModel(), day, "fill").value<QColor>() != YearGrid::fill(0, false);
     EXPECT_GT(lit, 100);
     EXPECT_GE(host.appsModel()->rowCount(), 5);
     EXPECT_EQ(host.moreChips(), "+3");
