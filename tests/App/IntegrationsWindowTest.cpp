@@ -120,7 +120,7 @@ TEST_F(IntegrationsWindow, EveryStatusWithTheGoogleCardsAndTwoSlackWorkspaces)
     showPage(QStringLiteral("usr_demo"));
     EXPECT_TRUE(find("countPill")->isVisible());
     EXPECT_TRUE(find("googleSection")->isVisible());
-    EXPECT_EQ(view()->slackRows().size(), 2);
+    EXPECT_EQ(view()->slackRowsModel()->rowCount(), 2);
     shoot(QStringLiteral("integrations-every-status"));
 
     // An activation looks for connections finished in the browser.

@@ -43,6 +43,32 @@ QVariantList connectionLines(const QAbstractItemModel &model)
                            "tooltip"});
 }
 
+QVariantList cardLines(IntegrationsView &view)
+{
+    return rowMaps(*view.cardsModel(),
+                   {"provider", "name", "value", "category", "symbol", "points", "comingSoon", "pending"});
+}
+
+QVariantList featureLines(IntegrationsView &view)
+{
+    return rowMaps(*view.featuresModel(), {"feature", "label", "hint", "points", "switchedOn", "busy", "button"});
+}
+
+QVariantList slackLines(IntegrationsView &view)
+{
+    return rowMaps(*view.slackRowsModel(), {"identityId", "line", "busy"});
+}
+
+QVariantList featureSwitches(IntegrationDetailView &page)
+{
+    return rowMaps(*page.featureRowsModel(), {"feature", "label", "hint", "on", "switchEnabled", "last"});
+}
+
+QVariantList toolLines(IntegrationDetailView &page)
+{
+    return rowMaps(*page.toolsModel(), {"name", "write"});
+}
+
 QJsonObject lastBody(const Standin::StandinServer &server, const QByteArray &method, const QString &path)
 {
     const auto requests = server.requests(method, path);
@@ -121,23 +147,23 @@ TEST(IntegrationBrowse, CardTextsAreCleanedAndPointsCutToThree)
     entry.valueProp = QString("Quorlan sends notes \u2014 fast");
     entry.features = QStringList{"One", "Daily BRIEFING", "Two \u2014 more", "Three", "Four", "Five"};
     entry.authKind = "oauth";
-    QVariantMap card = IntegrationRules::browseCard(entry, true);
-    EXPECT_EQ(card.value("name"), QString("Velto, Acme, Sync"));
-    EXPECT_EQ(card.value("value"), QString("Velto sends notes, fast"));
-    EXPECT_EQ(card.value("points").toStringList(), (QStringList{"One", "Two, more", "Three"}));
-    EXPECT_EQ(card.value("symbol"), QString("rectangle.split.3x1"));
-    EXPECT_FALSE(card.value("comingSoon").toBool());
-    EXPECT_TRUE(card.value("pending").toBool());
+    IntegrationRules::BrowseCard card = IntegrationRules::browseCard(entry, true);
+    EXPECT_EQ(card.name, QString("Velto, Acme, Sync"));
+    EXPECT_EQ(card.value, QString("Velto sends notes, fast"));
+    EXPECT_EQ(card.points, (QStringList{"One", "Two, more", "Three"}));
+    EXPECT_EQ(card.symbol, QString("rectangle.split.3x1"));
+    EXPECT_FALSE(card.comingSoon);
+    EXPECT_TRUE(card.pending);
 
     entry.valueProp.reset();
     entry.features = QStringList{"Weekly briefing"};
     entry.availability = QString("coming_soon");
     card = IntegrationRules::browseCard(entry, false);
-    EXPECT_EQ(card.value("value"), QString("Blurb"));
-    EXPECT_TRUE(card.value("points").toStringList().isEmpty());
-    EXPECT_TRUE(card.value("comingSoon").toBool());
+    EXPECT_EQ(card.value, QString("Blurb"));
+    EXPECT_TRUE(card.points.isEmpty());
+    EXPECT_TRUE(card.comingSoon);
     entry.availability = QString("Coming_soon");
-    EXPECT_FALSE(IntegrationRules::browseCard(entry, false).value("comingSoon").toBool());
+    EXPECT_FALSE(IntegrationRules::browseCard(entry, false).comingSoon);
 }
 
 TEST(IntegrationDetailRules, ScopesCalendarAndDates)
@@ -201,7 +227,7 @@ TEST_F(IntegrationsPage, TheBrowseBlockTakesTheFirstCaseThatHolds)
     runTask(store->refresh());
     EXPECT_FALSE(store->loaded());
     EXPECT_EQ(view.browse(), QString("grid"));
-    EXPECT_EQ(view.cards().size(), store->available().size());
+    EXPECT_EQ(cardLines(view).size(), store->available().size());
     EXPECT_EQ(view.countLabel(), QString());
     EXPECT_FALSE(view.connectedShown());
 
@@ -223,8 +249,8 @@ TEST_F(IntegrationsPage, AFreshAccountSeesTheCatalogueAndNothingElse)
     EXPECT_FALSE(view.googleShown());
     EXPECT_EQ(view.countLabel(), QString());
     EXPECT_EQ(view.slackButton(), QString("Add to Slack"));
-    EXPECT_TRUE(view.slackRows().isEmpty());
-    const QVariantMap notion = byKey(view.cards(), "provider", "notion");
+    EXPECT_TRUE(slackLines(view).isEmpty());
+    const QVariantMap notion = byKey(cardLines(view), "provider", "notion");
     EXPECT_TRUE(notion.value("comingSoon").toBool());
 
     // With no catalogue either: "No integrations yet", no section title.
@@ -263,29 +289,29 @@ TEST_F(IntegrationsPage, TheSeededAccountShowsEveryStatusTheGoogleCardsAndSlack)
     EXPECT_EQ(teams.value("chip"), QString("Disconnected"));
     EXPECT_NE(teams.value("line"), QString("Auto-join on"));
 
-    const QVariantList features = view.features();
+    const QVariantList features = featureLines(view);
     ASSERT_EQ(features.size(), 2);
     EXPECT_EQ(features.at(0).toMap().value("button"), QString("Turn off"));
-    EXPECT_TRUE(features.at(0).toMap().value("on").toBool());
+    EXPECT_TRUE(features.at(0).toMap().value("switchedOn").toBool());
 
-    EXPECT_EQ(view.slackRows().size(), 1) << "the revoked workspace is left out";
-    EXPECT_EQ(view.slackRows().at(0).toMap().value("line"), QString("Linked as @usr_test to Analytical Engines"));
+    EXPECT_EQ(slackLines(view).size(), 1) << "the revoked workspace is left out";
+    EXPECT_EQ(slackLines(view).at(0).toMap().value("line"), QString("Linked as @usr_test to Analytical Engines"));
     EXPECT_EQ(view.slackButton(), QString("Add to another workspace"));
     service->putIdentity(kOwner, QJsonObject{{"id", "ident_bare"}, {"connector", "slack"}});
     runTask(store->refresh());
-    EXPECT_EQ(view.slackRows().at(1).toMap().value("line"), QString("Linked as you to a Slack workspace"));
+    EXPECT_EQ(slackLines(view).at(1).toMap().value("line"), QString("Linked as you to a Slack workspace"));
 
     // Turning Gmail off reaches the service and the card follows.
     view.switchFeature("gmail");
-    EXPECT_TRUE(byKey(view.features(), "feature", "gmail").value("busy").toBool());
-    ASSERT_TRUE(waitUntil([&] { return !byKey(view.features(), "feature", "gmail").value("on").toBool(); }));
+    EXPECT_TRUE(byKey(featureLines(view), "feature", "gmail").value("busy").toBool());
+    ASSERT_TRUE(waitUntil([&] { return !byKey(featureLines(view), "feature", "gmail").value("switchedOn").toBool(); }));
     EXPECT_EQ(lastBody(server, "PUT", "/v1/integrations/conn_google/features/gmail"), (QJsonObject{{"enabled", false}}));
-    EXPECT_EQ(byKey(view.features(), "feature", "gmail").value("button"), QString("Connect"));
+    EXPECT_EQ(byKey(featureLines(view), "feature", "gmail").value("button"), QString("Connect"));
 
     // Unlinking both workspaces brings "Add to Slack" back.
     view.unlink("ident_engines");
     view.unlink("ident_bare");
-    ASSERT_TRUE(waitUntil([&] { return view.slackRows().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return slackLines(view).isEmpty(); }));
     EXPECT_EQ(view.slackButton(), QString("Add to Slack"));
 }
 
@@ -297,7 +323,7 @@ TEST_F(IntegrationsPage, ConnectingStaysOnTheListForTheBrowserAndOpensTheFormOth
     QSignalSpy routes(&view, &IntegrationsView::routeChanged);
 
     view.connectEntry("atlassian");
-    EXPECT_TRUE(byKey(view.cards(), "provider", "atlassian").value("pending").toBool());
+    EXPECT_TRUE(byKey(cardLines(view), "provider", "atlassian").value("pending").toBool());
     EXPECT_TRUE(view.slackEnabled() == false && !view.slackLoading()) << "another provider connecting";
     ASSERT_TRUE(waitUntil([&] { return !opener.opened.isEmpty(); }));
     EXPECT_EQ(view.route(), QString("list"));
@@ -503,7 +529,7 @@ TEST_F(IntegrationDetail, SectionsBannerAndChipByProviderAndStatus)
     IntegrationDetailView page;
     page.setStore(store.get());
     page.setConnectionId("conn_gf");
-    const QVariantList rows = page.featureRows();
+    const QVariantList rows = featureSwitches(page);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_FALSE(rows.at(0).toMap().value("on").toBool()) << "an empty map: every switch off";
     EXPECT_FALSE(rows.at(0).toMap().value("last").toBool());
@@ -524,12 +550,12 @@ TEST_F(IntegrationDetail, TechnicalDetailsListToolsAndShortScopes)
     EXPECT_FALSE(page.technicalOpen());
     page.toggleTechnical();
     EXPECT_TRUE(page.technicalOpen());
-    const QVariantList tools = page.tools();
+    const QVariantList tools = toolLines(page);
     ASSERT_EQ(tools.size(), 3);
     EXPECT_EQ(tools.at(1).toMap(), (QVariantMap{{"name", "create_event"}, {"write", true}}));
     EXPECT_EQ(tools.at(2).toMap(), (QVariantMap{{"name", "search_mail"}, {"write", false}})) << "no flag: no chip";
     page.setConnectionId("conn_g2");
-    EXPECT_TRUE(page.tools().isEmpty());
+    EXPECT_TRUE(toolLines(page).isEmpty());
     EXPECT_EQ(page.scopes(), (QStringList{"gmail.modify", "openid"}));
     EXPECT_TRUE(page.hasTechnical());
 }
@@ -613,8 +639,8 @@ TEST_F(IntegrationDetail, ActionsReachTheServiceAndThePageFollows)
     ASSERT_TRUE(waitUntil([&] { return !service->autoJoin(kOwner); }));
 
     page.switchFeature("drive", false);
-    EXPECT_FALSE(byKey(page.featureRows(), "feature", "drive").value("enabled").toBool());
-    ASSERT_TRUE(waitUntil([&] { return !byKey(page.featureRows(), "feature", "drive").value("on").toBool(); }));
+    EXPECT_FALSE(byKey(featureSwitches(page), "feature", "drive").value("switchEnabled").toBool());
+    ASSERT_TRUE(waitUntil([&] { return !byKey(featureSwitches(page), "feature", "drive").value("on").toBool(); }));
 
     // Reconnecting an expired connection opens its consent page.
     IntegrationDetailView jira;

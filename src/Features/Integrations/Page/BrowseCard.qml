@@ -6,8 +6,19 @@ import Velto.Design
 // card's foot, however tall its grid row makes it.
 IntegrationCard {
     id: root
-    /// IntegrationRules::browseCard: {provider, name, value, category, symbol, points, comingSoon, pending}
-    property var card: ({})
+    property string provider: ""
+    property string name: ""
+    /// What the integration gives.
+    property string value: ""
+    property string category: ""
+    /// The category's symbol.
+    property string symbol: ""
+    /// At most three.
+    property list<string> points
+    /// "Coming soon" in place of "Connect".
+    property bool comingSoon: false
+    /// Its connect is under way.
+    property bool pending: false
     signal connect()
 
     readonly property real naturalHeight: top.implicitHeight + 14 + button.height + 36
@@ -26,13 +37,13 @@ IntegrationCard {
                 spacing: 5
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
-                    symbol: root.card.symbol || ""
+                    symbol: root.symbol
                     size: 10
                     color: Theme.tertiary
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: root.card.category || ""
+                    text: root.category
                     font: Theme.vtCaption
                     color: Theme.tertiary
                 }
@@ -41,7 +52,7 @@ IntegrationCard {
                 width: parent.width
                 height: Math.max(42, names.height)
                 BrandTile {
-                    provider: root.card.provider || ""
+                    provider: root.provider
                     size: 42
                 }
                 Column {
@@ -52,7 +63,7 @@ IntegrationCard {
                     Text {
                         textFormat: Text.PlainText
                         width: parent.width
-                        text: root.card.name || ""
+                        text: root.name
                         font: Theme.font(14, Font.DemiBold)
                         color: Theme.text
                         wrapMode: Text.Wrap
@@ -60,7 +71,7 @@ IntegrationCard {
                     Text {
                         textFormat: Text.PlainText
                         width: parent.width
-                        text: root.card.value || ""
+                        text: root.value
                         font: Theme.vtBody
                         color: Theme.secondary
                         lineHeightMode: Text.FixedHeight
@@ -73,9 +84,9 @@ IntegrationCard {
                 objectName: "browsePoints"
                 width: parent.width
                 spacing: 6
-                visible: (root.card.points || []).length > 0
+                visible: root.points.length > 0
                 Repeater {
-                    model: root.card.points || []
+                    model: root.points
                     TickLine {
                         required property string modelData
                         width: parent.width
@@ -89,12 +100,12 @@ IntegrationCard {
             objectName: "browseConnect"
             anchors.bottom: parent.bottom
             width: parent.width
-            text: root.card.comingSoon === true ? "Coming soon" : "Connect"
-            symbol: root.card.comingSoon === true ? "" : "powerplug"
+            text: root.comingSoon ? "Coming soon" : "Connect"
+            symbol: root.comingSoon ? "" : "powerplug"
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
-            loading: root.card.pending === true
-            enabled: root.card.comingSoon !== true && root.card.pending !== true
+            loading: root.pending
+            enabled: !root.comingSoon && !root.pending
             onClicked: root.connect()
         }
     }

@@ -5,8 +5,15 @@ import Velto.Design
 // what it gives, and the button that switches it.
 IntegrationCard {
     id: root
-    /// {feature, label, hint, points, on, busy, button}
-    property var card: ({})
+    property string feature: ""
+    property string label: ""
+    property string hint: ""
+    property list<string> points
+    property bool switchedOn: false
+    /// The switch is under way.
+    property bool busy: false
+    /// "Turn off" or "Connect".
+    property string button: ""
     signal toggle()
 
     Column {
@@ -17,7 +24,7 @@ IntegrationCard {
             width: parent.width
             height: Math.max(40, heads.height)
             BrandTile {
-                provider: root.card.feature || ""
+                provider: root.feature
                 size: 40
             }
             Column {
@@ -27,12 +34,12 @@ IntegrationCard {
                 spacing: 3
                 Item {
                     width: parent.width
-                    height: Math.max(label.height, onChip.visible ? onChip.height : 0)
+                    height: Math.max(labelText.height, onChip.visible ? onChip.height : 0)
                     Text {
-                        id: label
+                        id: labelText
                         textFormat: Text.PlainText
                         width: parent.width - (onChip.visible ? onChip.width + 8 : 0)
-                        text: root.card.label || ""
+                        text: root.label
                         font: Theme.font(14, Font.DemiBold)
                         color: Theme.text
                         wrapMode: Text.Wrap
@@ -41,7 +48,7 @@ IntegrationCard {
                         id: onChip
                         objectName: "featureOn"
                         anchors.right: parent.right
-                        visible: root.card.on === true
+                        visible: root.switchedOn
                         text: "On"
                         lit: true
                     }
@@ -49,7 +56,7 @@ IntegrationCard {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: root.card.hint || ""
+                    text: root.hint
                     font: Theme.vtBody
                     color: Theme.secondary
                     wrapMode: Text.Wrap
@@ -60,7 +67,7 @@ IntegrationCard {
             width: parent.width
             spacing: 6
             Repeater {
-                model: root.card.points || []
+                model: root.points
                 TickLine {
                     required property string modelData
                     width: parent.width
@@ -71,12 +78,12 @@ IntegrationCard {
         VeltoButton {
             objectName: "featureButton"
             width: parent.width
-            text: root.card.button || ""
-            symbol: root.card.on === true ? "" : "powerplug"
+            text: root.button
+            symbol: root.switchedOn ? "" : "powerplug"
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
-            loading: root.card.busy === true
-            enabled: root.card.busy !== true
+            loading: root.busy
+            enabled: !root.busy
             onClicked: root.toggle()
         }
     }

@@ -210,22 +210,27 @@ Item {
                             model: root.detail.featureRows
                             Column {
                                 id: featureRow
-                                required property var modelData
+                                required property string feature
+                                required property string label
+                                required property string hint
+                                required property bool on
+                                required property bool switchEnabled
+                                required property bool last
                                 width: parent.width
                                 DetailRow {
                                     width: parent.width
-                                    title: featureRow.modelData.label
-                                    subtitle: featureRow.modelData.hint
+                                    title: featureRow.label
+                                    subtitle: featureRow.hint
                                     ControlSwitch {
-                                        objectName: "featureSwitch_" + featureRow.modelData.feature
-                                        on: featureRow.modelData.on
-                                        enabled: featureRow.modelData.enabled
-                                        onFlip: on => root.detail.switchFeature(featureRow.modelData.feature, on)
+                                        objectName: "featureSwitch_" + featureRow.feature
+                                        on: featureRow.on
+                                        enabled: featureRow.switchEnabled
+                                        onFlip: on => root.detail.switchFeature(featureRow.feature, on)
                                     }
                                 }
                                 Hairline {
                                     width: parent.width
-                                    visible: !featureRow.modelData.last
+                                    visible: !featureRow.last
                                 }
                             }
                         }

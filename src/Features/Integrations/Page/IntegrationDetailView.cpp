@@ -26,7 +26,13 @@ QList<ResourceOption> primaryOnly()
 
 } // namespace
 
-IntegrationDetailView::IntegrationDetailView(QObject *parent) : QObject(parent), m_calendars(primaryOnly()) {}
+IntegrationDetailView::IntegrationDetailView(QObject *parent) : QObject(parent), m_calendars(primaryOnly())
+{
+    connect(this, &IntegrationDetailView::changed, this, [this] {
+        m_featureRows.setRows(featureLines());
+        m_tools.setRows(toolLines());
+    });
+}
 
 void IntegrationDetailView::setStore(IntegrationsStore *store)
 {
@@ -132,21 +138,21 @@ bool IntegrationDetailView::calendarEnabled() const
     return m_store && !m_store->busy().contains(m_connectionId);
 }
 
-QVariantList IntegrationDetailView::featureRows() const
+QList<FeatureSwitchLine> IntegrationDetailView::featureLines() const
 {
-    QVariantList out;
+    QList<FeatureSwitchLine> out;
     const auto c = current();
     if (!c || !askShown())
         return out;
     const QList<IntegrationMeta::GoogleFeature> &features = IntegrationMeta::googleFeatures();
     for (qsizetype i = 0; i < features.size(); ++i) {
         const IntegrationMeta::GoogleFeature &f = features.at(i);
-        out << QVariantMap{{QStringLiteral("feature"), f.feature},
-                           {QStringLiteral("label"), f.label},
-                           {QStringLiteral("hint"), f.hint},
-                           {QStringLiteral("on"), IntegrationRules::featureOn(*c, f.feature)},
-                           {QStringLiteral("enabled"), !m_store->isBusy(*c, f.feature)},
-                           {QStringLiteral("last"), i == features.size() - 1}};
+        out << FeatureSwitchLine{f.feature,
+                                 f.label,
+                                 f.hint,
+                                 IntegrationRules::featureOn(*c, f.feature),
+                                 !m_store->isBusy(*c, f.feature),
+                                 i == features.size() - 1};
     }
     return out;
 }
@@ -164,17 +170,17 @@ QString IntegrationDetailView::datesLine() const
 
 bool IntegrationDetailView::hasTechnical() const
 {
-    return !tools().isEmpty() || !scopes().isEmpty();
+    return !toolLines().isEmpty() || !scopes().isEmpty();
 }
 
-QVariantList IntegrationDetailView::tools() const
+QList<ToolLine> IntegrationDetailView::toolLines() const
 {
-    QVariantList out;
+    QList<ToolLine> out;
     const auto c = current();
     if (!c)
         return out;
     for (const IntegrationTool &tool : c->tools.value_or(QList<IntegrationTool>{}))
-        out << QVariantMap{{QStringLiteral("name"), tool.name}, {QStringLiteral("write"), tool.write.value_or(false)}};
+        out << ToolLine{tool.name, tool.write.value_or(false)};
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Integrations/IntegrationsStore.h"
 
 #include <QtCore/QObject>
@@ -12,6 +13,27 @@
 #include <optional>
 
 namespace Velto {
+
+/// One Google feature switch of a connection's page.
+struct FeatureSwitchLine {
+    QString feature;
+    QString label;
+    QString hint;
+    bool on = false;
+    /// False while the feature's switch is under way.
+    bool switchEnabled = true;
+    /// The last row, with no hairline under it.
+    bool last = false;
+    bool operator==(const FeatureSwitchLine &) const = default;
+};
+
+/// One tool of a connection, as the technical details list it.
+struct ToolLine {
+    QString name;
+    /// It changes things ("write" chip).
+    bool write = false;
+    bool operator==(const ToolLine &) const = default;
+};
 
 /// One connection's page: which of its three states shows, the header and
 /// banner, the meeting settings and the watched calendar, the Google
@@ -41,14 +63,15 @@ class IntegrationDetailView : public QObject {
     /// [{id, label}]
     Q_PROPERTY(QVariantList calendarChoices READ calendarChoices NOTIFY changed)
     Q_PROPERTY(bool calendarEnabled READ calendarEnabled NOTIFY changed)
-    /// [{feature, label, hint, on, enabled, last}]
-    Q_PROPERTY(QVariantList featureRows READ featureRows NOTIFY changed)
+    /// The Google feature switches while askShown (roles feature, label,
+    /// hint, on, switchEnabled, last).
+    Q_PROPERTY(QAbstractListModel *featureRows READ featureRowsModel CONSTANT)
     Q_PROPERTY(QStringList capabilities READ capabilities NOTIFY changed)
     Q_PROPERTY(QString datesLine READ datesLine NOTIFY changed)
     Q_PROPERTY(bool hasTechnical READ hasTechnical NOTIFY changed)
     Q_PROPERTY(bool technicalOpen READ technicalOpen NOTIFY changed)
-    /// [{name, write}]
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
+    /// The connection's tools (roles name, write).
+    Q_PROPERTY(QAbstractListModel *tools READ toolsModel CONSTANT)
     Q_PROPERTY(QStringList scopes READ scopes NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY changed)
@@ -77,12 +100,12 @@ public:
     QString calendar() const;
     QVariantList calendarChoices() const;
     bool calendarEnabled() const;
-    QVariantList featureRows() const;
+    QAbstractListModel *featureRowsModel() { return &m_featureRows; }
     QStringList capabilities() const;
     QString datesLine() const;
     bool hasTechnical() const;
     bool technicalOpen() const { return m_technicalOpen; }
-    QVariantList tools() const;
+    QAbstractListModel *toolsModel() { return &m_tools; }
     QStringList scopes() const;
     bool refreshing() const;
     bool disconnecting() const;
@@ -113,6 +136,8 @@ private:
     std::optional<Connection> current() const;
     void loadCalendars();
     void calendarsLoaded(const QList<ResourceOption> &items);
+    QList<FeatureSwitchLine> featureLines() const;
+    QList<ToolLine> toolLines() const;
 
     struct Question {
         int id = 0;
@@ -129,6 +154,18 @@ private:
     int m_questions = 0;
     bool m_shown = false;
     TaskHandle m_calendarLoad;
+    RowsModel<FeatureSwitchLine> m_featureRows{{
+        {"feature", [](const FeatureSwitchLine &f) { return QVariant(f.feature); }},
+        {"label", [](const FeatureSwitchLine &f) { return QVariant(f.label); }},
+        {"hint", [](const FeatureSwitchLine &f) { return QVariant(f.hint); }},
+        {"on", [](const FeatureSwitchLine &f) { return QVariant(f.on); }},
+        {"switchEnabled", [](const FeatureSwitchLine &f) { return QVariant(f.switchEnabled); }},
+        {"last", [](const FeatureSwitchLine &f) { return QVariant(f.last); }},
+    }};
+    RowsModel<ToolLine> m_tools{{
+        {"name", [](const ToolLine &t) { return QVariant(t.name); }},
+        {"write", [](const ToolLine &t) { return QVariant(t.write); }},
+    }};
 };
 
 } // namespace Velto

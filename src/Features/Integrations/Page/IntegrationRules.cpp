@@ -47,17 +47,16 @@ QString valueText(const CatalogEntry &entry)
     return IntegrationCopy::cleaned(entry.valueProp.value_or(entry.blurb));
 }
 
-QVariantMap browseCard(const CatalogEntry &entry, bool pending)
+BrowseCard browseCard(const CatalogEntry &entry, bool pending)
 {
-    const QStringList points = IntegrationCopy::points(entry.features).mid(0, 3);
-    return {{QStringLiteral("provider"), entry.provider},
-            {QStringLiteral("name"), IntegrationCopy::cleaned(entry.name)},
-            {QStringLiteral("value"), valueText(entry)},
-            {QStringLiteral("category"), entry.category},
-            {QStringLiteral("symbol"), IntegrationMeta::categorySymbol(entry.category)},
-            {QStringLiteral("points"), points},
-            {QStringLiteral("comingSoon"), entry.availability == QStringLiteral("coming_soon")},
-            {QStringLiteral("pending"), pending}};
+    return {entry.provider,
+            IntegrationCopy::cleaned(entry.name),
+            valueText(entry),
+            entry.category,
+            IntegrationMeta::categorySymbol(entry.category),
+            IntegrationCopy::points(entry.features).mid(0, 3),
+            entry.availability == QStringLiteral("coming_soon"),
+            pending};
 }
 
 Browse browse(const IntegrationsStore &store)

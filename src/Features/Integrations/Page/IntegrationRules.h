@@ -4,7 +4,7 @@
 #include "Models/Integrations/IntegrationRecords.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -37,9 +37,21 @@ bool featureOn(const Connection &connection, const QString &feature);
 
 /// A catalogue entry's value text (its value proposition, else its blurb), cleaned.
 QString valueText(const CatalogEntry &entry);
-/// The browse card: {provider, name, value, category, symbol, points (at
-/// most three), comingSoon, pending}.
-QVariantMap browseCard(const CatalogEntry &entry, bool pending);
+/// One card of the browse grid: a catalogue entry that can still be connected.
+struct BrowseCard {
+    QString provider;
+    QString name;
+    QString value;
+    QString category;
+    QString symbol;
+    /// At most three.
+    QStringList points;
+    bool comingSoon = false;
+    /// Its connect is under way.
+    bool pending = false;
+    bool operator==(const BrowseCard &) const = default;
+};
+BrowseCard browseCard(const CatalogEntry &entry, bool pending);
 
 /// What the page's browse block shows.
 enum class Browse { loading, error, grid, allConnected, empty };

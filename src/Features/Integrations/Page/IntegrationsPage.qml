@@ -203,10 +203,16 @@ Item {
                         Repeater {
                             model: root.view.features
                             GoogleFeatureCard {
-                                required property var modelData
+                                id: featureCard
+                                required feature
+                                required label
+                                required hint
+                                required points
+                                required switchedOn
+                                required busy
+                                required button
                                 width: (featureGrid.width - (featureGrid.columns - 1) * 12) / featureGrid.columns
-                                card: modelData
-                                onToggle: root.view.switchFeature(modelData.feature)
+                                onToggle: root.view.switchFeature(featureCard.feature)
                             }
                         }
                     }
@@ -267,12 +273,19 @@ Item {
                             id: cardRepeater
                             model: root.view.cards
                             BrowseCard {
-                                required property var modelData
+                                id: browseCard
                                 required property int index
+                                required provider
+                                required name
+                                required value
+                                required category
+                                required symbol
+                                required points
+                                required comingSoon
+                                required pending
                                 width: (browseGrid.width - (browseGrid.columns - 1) * 12) / browseGrid.columns
                                 height: Math.max(naturalHeight, browseGrid.rowHeight(index))
-                                card: modelData
-                                onConnect: root.view.connectEntry(modelData.provider)
+                                onConnect: root.view.connectEntry(browseCard.provider)
                             }
                         }
                     }

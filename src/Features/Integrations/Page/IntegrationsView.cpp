@@ -40,6 +40,9 @@ IntegrationsView::IntegrationsView(QObject *parent) : QObject(parent)
     connect(this, &IntegrationsView::changed, this, [this] {
         m_rows.setRows(connectionRows(true));
         m_attentionRows.setRows(connectionRows(false));
+        m_features.setRows(featureLines());
+        m_cards.setRows(cardLines());
+        m_slackRows.setRows(slackLines());
     });
 }
 
@@ -153,28 +156,28 @@ QList<ConnectionLine> IntegrationsView::connectionRows(bool active) const
     return out;
 }
 
-QVariantList IntegrationsView::features() const
+QList<GoogleFeatureLine> IntegrationsView::featureLines() const
 {
-    QVariantList out;
+    QList<GoogleFeatureLine> out;
     if (!googleShown())
         return out;
     const Connection google = *m_store->google();
     for (const IntegrationMeta::GoogleFeature &f : IntegrationMeta::googleFeatures()) {
         const bool on = IntegrationRules::featureOn(google, f.feature);
-        out << QVariantMap{{QStringLiteral("feature"), f.feature},
-                           {QStringLiteral("label"), f.label},
-                           {QStringLiteral("hint"), f.hint},
-                           {QStringLiteral("points"), f.points},
-                           {QStringLiteral("on"), on},
-                           {QStringLiteral("busy"), m_store->isBusy(google, f.feature)},
-                           {QStringLiteral("button"), on ? QStringLiteral("Turn off") : QStringLiteral("Connect")}};
+        out << GoogleFeatureLine{f.feature,
+                                 f.label,
+                                 f.hint,
+                                 f.points,
+                                 on,
+                                 m_store->isBusy(google, f.feature),
+                                 on ? QStringLiteral("Turn off") : QStringLiteral("Connect")};
     }
     return out;
 }
 
-QVariantList IntegrationsView::cards() const
+QList<IntegrationRules::BrowseCard> IntegrationsView::cardLines() const
 {
-    QVariantList out;
+    QList<IntegrationRules::BrowseCard> out;
     if (!m_store || browse() != u"grid")
         return out;
     for (const CatalogEntry &entry : m_store->available())
@@ -182,18 +185,16 @@ QVariantList IntegrationsView::cards() const
     return out;
 }
 
-QVariantList IntegrationsView::slackRows() const
+QList<SlackLine> IntegrationsView::slackLines() const
 {
-    QVariantList out;
+    QList<SlackLine> out;
     if (!m_store)
         return out;
     for (const ConnectorIdentity &identity : m_store->slack()) {
         const QString line = QStringLiteral("Linked as %1 to %2")
                                  .arg(identity.label.value_or(QStringLiteral("you")),
                                       identity.teamName.value_or(QStringLiteral("a Slack workspace")));
-        out << QVariantMap{{QStringLiteral("id"), identity.id},
-                           {QStringLiteral("line"), line},
-                           {QStringLiteral("busy"), m_store->busy().contains(identity.id)}};
+        out << SlackLine{identity.id, line, m_store->busy().contains(identity.id)};
     }
     return out;
 }

@@ -2,11 +2,12 @@
 
 #include "Core/Rows/RowsModel.h"
 #include "Features/Integrations/IntegrationsStore.h"
+#include "Features/Integrations/Page/IntegrationRules.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtQml/qqml.h>
 
 namespace Velto {
@@ -25,6 +26,29 @@ struct ConnectionLine {
     bool reconnecting = false;
     QString tooltip;
     bool operator==(const ConnectionLine &) const = default;
+};
+
+/// One Google feature card of the integrations page.
+struct GoogleFeatureLine {
+    QString feature;
+    QString label;
+    QString hint;
+    QStringList points;
+    bool switchedOn = false;
+    bool busy = false;
+    /// "Turn off" or "Connect".
+    QString button;
+    bool operator==(const GoogleFeatureLine &) const = default;
+};
+
+/// One Slack workspace the account is linked to.
+struct SlackLine {
+    QString identityId;
+    /// "Linked as <who> to <workspace>".
+    QString line;
+    /// Its unlink is under way.
+    bool busy = false;
+    bool operator==(const SlackLine &) const = default;
 };
 
 /// What the integrations page shows and does over the shared store: its
@@ -72,12 +96,16 @@ class IntegrationsView : public QObject {
     Q_PROPERTY(QString unopenedAddress READ unopenedAddress NOTIFY changed)
     /// The address went to the clipboard ("Copied" on the button).
     Q_PROPERTY(bool addressCopied READ addressCopied NOTIFY changed)
-    /// [{feature, label, hint, points, on, busy, button}]
-    Q_PROPERTY(QVariantList features READ features NOTIFY changed)
-    /// The browse grid: IntegrationRules::browseCard for each available entry.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    /// [{id, line, busy}]
-    Q_PROPERTY(QVariantList slackRows READ slackRows NOTIFY changed)
+    /// The Google feature cards, while the Google connection has features
+    /// (roles feature, label, hint, points, switchedOn, busy,
+    /// button).
+    Q_PROPERTY(QAbstractListModel *features READ featuresModel CONSTANT)
+    /// The browse grid, IntegrationRules::browseCard for each available
+    /// entry while the grid shows (roles provider, name, value, category,
+    /// symbol, points, comingSoon, pending).
+    Q_PROPERTY(QAbstractListModel *cards READ cardsModel CONSTANT)
+    /// The linked Slack workspaces (roles identityId, line, busy).
+    Q_PROPERTY(QAbstractListModel *slackRows READ slackRowsModel CONSTANT)
     Q_PROPERTY(QString slackButton READ slackButton NOTIFY changed)
     Q_PROPERTY(bool slackLoading READ slackLoading NOTIFY changed)
     Q_PROPERTY(bool slackEnabled READ slackEnabled NOTIFY changed)
@@ -105,9 +133,9 @@ public:
     QString unopenedLine() const;
     QString unopenedAddress() const;
     bool addressCopied() const { return !m_copiedAddress.isEmpty() && m_copiedAddress == unopenedAddress(); }
-    QVariantList features() const;
-    QVariantList cards() const;
-    QVariantList slackRows() const;
+    QAbstractListModel *featuresModel() { return &m_features; }
+    QAbstractListModel *cardsModel() { return &m_cards; }
+    QAbstractListModel *slackRowsModel() { return &m_slackRows; }
     QString slackButton() const;
     bool slackLoading() const;
     bool slackEnabled() const;
@@ -146,6 +174,9 @@ signals:
 private:
     void go(const QString &route, const QString &key);
     QList<ConnectionLine> connectionRows(bool active) const;
+    QList<GoogleFeatureLine> featureLines() const;
+    QList<IntegrationRules::BrowseCard> cardLines() const;
+    QList<SlackLine> slackLines() const;
 
     QPointer<IntegrationsStore> m_store;
     QPointer<QObject> m_host;
@@ -157,6 +188,30 @@ private:
     };
     Lines m_rows;
     Lines m_attentionRows;
+    RowsModel<GoogleFeatureLine> m_features{{
+        {"feature", [](const GoogleFeatureLine &f) { return QVariant(f.feature); }},
+        {"label", [](const GoogleFeatureLine &f) { return QVariant(f.label); }},
+        {"hint", [](const GoogleFeatureLine &f) { return QVariant(f.hint); }},
+        {"points", [](const GoogleFeatureLine &f) { return QVariant(f.points); }},
+        {"switchedOn", [](const GoogleFeatureLine &f) { return QVariant(f.switchedOn); }},
+        {"busy", [](const GoogleFeatureLine &f) { return QVariant(f.busy); }},
+        {"button", [](const GoogleFeatureLine &f) { return QVariant(f.button); }},
+    }};
+    RowsModel<IntegrationRules::BrowseCard> m_cards{{
+        {"provider", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.provider); }},
+        {"name", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.name); }},
+        {"value", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.value); }},
+        {"category", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.category); }},
+        {"symbol", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.symbol); }},
+        {"points", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.points); }},
+        {"comingSoon", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.comingSoon); }},
+        {"pending", [](const IntegrationRules::BrowseCard &c) { return QVariant(c.pending); }},
+    }};
+    RowsModel<SlackLine> m_slackRows{{
+        {"identityId", [](const SlackLine &s) { return QVariant(s.identityId); }},
+        {"line", [](const SlackLine &s) { return QVariant(s.line); }},
+        {"busy", [](const SlackLine &s) { return QVariant(s.busy); }},
+    }};
 };
 
 } // namespace Velto

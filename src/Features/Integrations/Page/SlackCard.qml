@@ -76,12 +76,15 @@ IntegrationCard {
                 width: parent.width
                 topPadding: 16
                 spacing: 8
-                visible: root.view && root.view.slackRows.length > 0
+                visible: slackRepeater.count > 0
                 Repeater {
-                    model: root.view ? root.view.slackRows : []
+                    id: slackRepeater
+                    model: root.view ? root.view.slackRows : null
                     Rectangle {
                         id: slackRow
-                        required property var modelData
+                        required property string identityId
+                        required property string line
+                        required property bool busy
                         width: parent.width
                         height: 38
                         radius: 9
@@ -93,7 +96,7 @@ IntegrationCard {
                             x: 12
                             width: parent.width - 12 - 8 - unlink.width - 4
                             anchors.verticalCenter: parent.verticalCenter
-                            text: slackRow.modelData.line
+                            text: slackRow.line
                             font: Theme.vtBody
                             color: Theme.alpha(Theme.text, 0.9)
                             elide: Text.ElideRight
@@ -108,8 +111,8 @@ IntegrationCard {
                             text: "Unlink"
                             variant: ButtonLook.Ghost
                             size: ButtonLook.Small
-                            loading: slackRow.modelData.busy
-                            onClicked: root.view.unlink(slackRow.modelData.id)
+                            loading: slackRow.busy
+                            onClicked: root.view.unlink(slackRow.identityId)
                         }
                     }
                 }

@@ -51,7 +51,7 @@ Column {
         Column {
             width: parent.width
             spacing: 6
-            visible: root.detail !== null && root.detail.tools.length > 0
+            visible: toolRepeater.count > 0
             Text {
                 textFormat: Text.PlainText
                 text: "Tools"
@@ -59,10 +59,12 @@ Column {
                 color: Theme.tertiary
             }
             Repeater {
-                model: root.detail ? root.detail.tools : []
+                id: toolRepeater
+                model: root.detail ? root.detail.tools : null
                 Rectangle {
                     id: toolRow
-                    required property var modelData
+                    required property string name
+                    required property bool write
                     width: root.width
                     height: 34
                     radius: 9
@@ -74,7 +76,7 @@ Column {
                         x: 12
                         width: parent.width - 24 - (writeChip.visible ? writeChip.width + 8 : 0)
                         anchors.verticalCenter: parent.verticalCenter
-                        text: toolRow.modelData.name
+                        text: toolRow.name
                         font: Theme.vtMono
                         color: Theme.secondary
                         maximumLineCount: 1
@@ -85,7 +87,7 @@ Column {
                         anchors.right: parent.right
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: toolRow.modelData.write === true
+                        visible: toolRow.write
                         text: "write"
                     }
                 }
