@@ -188,6 +188,8 @@ void ShapeSwitcher::close()
 SummaryVersions::SummaryVersions(ShapesStore *store, QString noteId, std::function<void()> close, QObject *parent)
     : QObject(parent), m_store(store), m_noteId(std::move(noteId)), m_close(std::move(close))
 {
+    connect(this, &SummaryVersions::changed, this, [this] { m_rows.setRows(panelRows()); });
+    m_rows.setRows(panelRows());
     if (!store)
         return;
     connect(store, &ShapesStore::versionsChanged, this, &SummaryVersions::changed);
@@ -229,27 +231,13 @@ QList<VersionRow> SummaryVersions::rows() const
     return out;
 }
 
-QVariantList SummaryVersions::rowsValue() const
+QList<SummaryVersions::PanelRow> SummaryVersions::panelRows() const
 {
-    QVariantList out;
+    QList<PanelRow> out;
     const QList<SummaryVersion> versions = items();
     for (const SummaryVersion &v : versions) {
         const VersionRow r = versionRow(v, m_activeId);
-        out << QVariantMap{{QStringLiteral("id"), r.id},
-                           {QStringLiteral("title"), r.title},
-                           {QStringLiteral("detail"), r.detail},
-                           {QStringLiteral("symbol"), r.symbol},
-                           {QStringLiteral("active"), r.active},
-                           {QStringLiteral("working"), r.working},
-                           {QStringLiteral("pressable"), r.pressable},
-                           {QStringLiteral("toolsShown"), r.toolsShown},
-                           {QStringLiteral("pinned"), r.pinned},
-                           {QStringLiteral("pinSymbol"), r.pinSymbol},
-                           {QStringLiteral("pinTip"), r.pinTip},
-                           {QStringLiteral("renameShown"), r.renameShown},
-                           {QStringLiteral("opacity"), r.opacity},
-                           {QStringLiteral("editing"), m_editing == r.id},
-                           {QStringLiteral("placeholder"), v.shapeName}};
+        out << PanelRow{r, m_editing == r.id, v.shapeName};
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Rows/RowsModel.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Models/DateLabels.h"
 #include "Models/Shapes.h"
@@ -132,9 +133,10 @@ class SummaryVersions : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool emptyShown READ emptyShown NOTIFY changed)
     Q_PROPERTY(bool briefActive READ briefActive NOTIFY changed)
-    /// [{id, title, detail, symbol, active, working, pressable, toolsShown,
-    /// pinned, pinSymbol, pinTip, renameShown, opacity, editing, placeholder}]
-    Q_PROPERTY(QVariantList rows READ rowsValue NOTIFY changed)
+    /// The versions' rows (roles versionId, title, detail, symbol, active,
+    /// working, pressable, toolsShown, pinned, pinSymbol, pinTip,
+    /// renameShown, rowOpacity, editing, placeholder).
+    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
     Q_PROPERTY(QString editing READ editing NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
 public:
@@ -145,7 +147,7 @@ public:
     bool emptyShown() const { return !loading() && items().isEmpty(); }
     bool briefActive() const { return !m_activeId; }
     QList<ShapeDialogs::VersionRow> rows() const;
-    QVariantList rowsValue() const;
+    QAbstractListModel *rowsModel() { return &m_rows; }
     QString editing() const { return m_editing.value_or(QString()); }
     QString draft() const { return m_draft; }
     void setDraft(const QString &draft);
@@ -172,12 +174,40 @@ signals:
 private:
     QList<SummaryVersion> items() const;
     std::optional<SummaryVersion> find(const QString &id) const;
+
+    /// A row as the panel draws it: with its label editor, open or not, and
+    /// the editor's placeholder, the shape's name.
+    struct PanelRow {
+        ShapeDialogs::VersionRow row;
+        bool editing = false;
+        QString placeholder;
+        bool operator==(const PanelRow &) const = default;
+    };
+    QList<PanelRow> panelRows() const;
+
     QPointer<ShapesStore> m_store;
     QString m_noteId;
     std::optional<QString> m_activeId;
     std::optional<QString> m_editing;
     QString m_draft;
     std::function<void()> m_close;
+    RowsModel<PanelRow> m_rows{{
+        {"versionId", [](const PanelRow &r) { return QVariant(r.row.id); }},
+        {"title", [](const PanelRow &r) { return QVariant(r.row.title); }},
+        {"detail", [](const PanelRow &r) { return QVariant(r.row.detail); }},
+        {"symbol", [](const PanelRow &r) { return QVariant(r.row.symbol); }},
+        {"active", [](const PanelRow &r) { return QVariant(r.row.active); }},
+        {"working", [](const PanelRow &r) { return QVariant(r.row.working); }},
+        {"pressable", [](const PanelRow &r) { return QVariant(r.row.pressable); }},
+        {"toolsShown", [](const PanelRow &r) { return QVariant(r.row.toolsShown); }},
+        {"pinned", [](const PanelRow &r) { return QVariant(r.row.pinned); }},
+        {"pinSymbol", [](const PanelRow &r) { return QVariant(r.row.pinSymbol); }},
+        {"pinTip", [](const PanelRow &r) { return QVariant(r.row.pinTip); }},
+        {"renameShown", [](const PanelRow &r) { return QVariant(r.row.renameShown); }},
+        {"rowOpacity", [](const PanelRow &r) { return QVariant(r.row.opacity); }},
+        {"editing", [](const PanelRow &r) { return QVariant(r.editing); }},
+        {"placeholder", [](const PanelRow &r) { return QVariant(r.placeholder); }},
+    }};
 };
 
 } // namespace Velto

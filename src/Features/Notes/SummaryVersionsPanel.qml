@@ -102,20 +102,34 @@ SidePanel {
         }
 
         Repeater {
-            model: root.versions ? root.versions.rows : []
+            model: root.versions ? root.versions.rows : null
             delegate: Item {
                 id: row
-                required property var modelData
-                objectName: "version-" + modelData.id
+                required property string versionId
+                required property string title
+                required property string detail
+                required property string symbol
+                required property bool active
+                required property bool working
+                required property bool pressable
+                required property bool toolsShown
+                required property bool pinned
+                required property string pinSymbol
+                required property string pinTip
+                required property bool renameShown
+                required property real rowOpacity
+                required property bool editing
+                required property string placeholder
+                objectName: "version-" + row.versionId
                 width: parent ? parent.width : 0
                 height: parts.height + 24
-                opacity: modelData.opacity
+                opacity: row.rowOpacity
                 Rectangle {
                     anchors.fill: parent
                     radius: 12
-                    color: row.modelData.active ? Theme.alpha(Theme.primary, 0.1) : Qt.rgba(0, 0, 0, 0.12)
+                    color: row.active ? Theme.alpha(Theme.primary, 0.1) : Qt.rgba(0, 0, 0, 0.12)
                     border.width: 1
-                    border.color: row.modelData.active ? Theme.alpha(Theme.primary, 0.6) : Theme.hairline
+                    border.color: row.active ? Theme.alpha(Theme.primary, 0.6) : Theme.hairline
                 }
                 Column {
                     id: parts
@@ -131,9 +145,9 @@ SidePanel {
                             width: parts.width - (tools.visible ? tools.width + 12 : 0)
                             height: Math.max(32, texts.height)
                             ShapeMark {
-                                symbol: row.modelData.symbol
-                                lit: row.modelData.active
-                                working: row.modelData.working
+                                symbol: row.symbol
+                                lit: row.active
+                                working: row.working
                                 size: 32
                             }
                             Column {
@@ -148,13 +162,13 @@ SidePanel {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: Math.min(implicitWidth, texts.width - 16)
                                         elide: Text.ElideRight
-                                        text: row.modelData.title
+                                        text: row.title
                                         textFormat: Text.PlainText
                                         font: Theme.font(13, Font.DemiBold)
                                         color: Theme.text
                                     }
                                     SymbolImage {
-                                        visible: row.modelData.active
+                                        visible: row.active
                                         anchors.verticalCenter: parent.verticalCenter
                                         symbol: "checkmark"
                                         size: 9
@@ -164,7 +178,7 @@ SidePanel {
                                 Text {
                                     objectName: "versionDetail"
                                     width: texts.width
-                                    text: row.modelData.detail
+                                    text: row.detail
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
@@ -174,34 +188,34 @@ SidePanel {
                                 }
                             }
                             TapHandler {
-                                enabled: row.modelData.pressable
-                                onTapped: root.versions.press(row.modelData.id)
+                                enabled: row.pressable
+                                onTapped: root.versions.press(row.versionId)
                             }
                             HoverHandler {
-                                cursorShape: row.modelData.pressable && !row.modelData.active
+                                cursorShape: row.pressable && !row.active
                                              ? Qt.PointingHandCursor : Qt.ArrowCursor
                             }
                         }
                         Row {
                             id: tools
-                            visible: row.modelData.toolsShown
+                            visible: row.toolsShown
                             anchors.right: parent.right
                             VeltoButton {
                                 objectName: "pinButton"
                                 variant: ButtonLook.Ghost
                                 size: ButtonLook.Small
                                 iconOnly: true
-                                symbol: row.modelData.pinSymbol
+                                symbol: row.pinSymbol
                                 symbolSize: 10
-                                ink: row.modelData.pinned ? Theme.primary : Theme.secondary
-                                ToolTip.text: row.modelData.pinTip
+                                ink: row.pinned ? Theme.primary : Theme.secondary
+                                ToolTip.text: row.pinTip
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 500
-                                onClicked: root.versions.togglePin(row.modelData.id)
+                                onClicked: root.versions.togglePin(row.versionId)
                             }
                             VeltoButton {
                                 objectName: "renameButton"
-                                visible: row.modelData.renameShown
+                                visible: row.renameShown
                                 variant: ButtonLook.Ghost
                                 size: ButtonLook.Small
                                 iconOnly: true
@@ -210,19 +224,19 @@ SidePanel {
                                 ToolTip.text: "Rename"
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 500
-                                onClicked: root.versions.rename(row.modelData.id)
+                                onClicked: root.versions.rename(row.versionId)
                             }
                         }
                     }
                     Row {
                         objectName: "labelEditor"
-                        visible: row.modelData.editing
+                        visible: row.editing
                         spacing: 8
                         DialogField {
                             id: field
                             objectName: "labelField"
                             width: parts.width - saveButton.width - 8
-                            placeholder: row.modelData.placeholder
+                            placeholder: row.placeholder
                             text: root.versions ? root.versions.draft : ""
                             onTextEdited: root.versions.draft = text
                             onSubmit: root.versions.save()

@@ -14,6 +14,7 @@
 #include "Features/Notes/Send/SendToPanelState.h"
 #include "IntegrationsService.h"
 #include "SendingService.h"
+#include "Support/ModelRoles.h"
 
 #include <QtQuick/QQuickItem>
 
@@ -244,8 +245,8 @@ TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirs
     page->sheets()->open(QStringLiteral("send"));
     SendToPanelState *panel = page->sheets()->sendPanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(waitUntil([&] { return panel->receipts().size() > 1; }));
-    const QVariantMap first = panel->receipts().first().toMap();
+    ASSERT_TRUE(waitUntil([&] { return panel->receiptsModel()->rowCount() > 1; }));
+    const QVariantMap first = Testing::rowMaps(*panel->receiptsModel(), {"title", "mark"}).first().toMap();
     EXPECT_TRUE(first.value("title").toString().startsWith(QString::fromUtf8("Jira \u00B7 ENG-"))) << first.value("title").toString().toStdString();
     EXPECT_EQ(first.value("mark"), "busy");
     shoot("jira-sent-receipt");

@@ -124,21 +124,21 @@ EmailSummaryDialogState::EmailSummaryDialogState(std::shared_ptr<EmailSummaryMod
     , m_callbacks(std::make_shared<const Callbacks>(std::move(callbacks)))
 {
     connect(m_model.get(), &EmailSummaryModel::changed, this, &EmailSummaryDialogState::changed);
+    connect(this, &EmailSummaryDialogState::changed, this, [this] { m_people.setRows(people()); });
+    m_people.setRows(people());
 }
 
 EmailSummaryDialogState::~EmailSummaryDialogState() = default;
 
-QVariantList EmailSummaryDialogState::people() const
+QList<EmailSummaryDialogState::Person> EmailSummaryDialogState::people() const
 {
-    QVariantList rows;
+    QList<Person> rows;
     for (const NoteParticipants::Person &person : m_model->people()) {
-        QVariantList chips;
+        QStringList selected;
         for (const QString &address : person.suggestedEmails)
-            chips << QVariantMap{{QStringLiteral("address"), address},
-                                 {QStringLiteral("selected"), m_model->selected().contains(address)}};
-        rows << QVariantMap{{QStringLiteral("name"), person.name},
-                            {QStringLiteral("noEmail"), person.suggestedEmails.isEmpty()},
-                            {QStringLiteral("chips"), chips}};
+            if (m_model->selected().contains(address))
+                selected << address;
+        rows << Person{person.name, person.suggestedEmails.isEmpty(), person.suggestedEmails, selected};
     }
     return rows;
 }

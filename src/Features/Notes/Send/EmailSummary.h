@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Backend/APIClient.h"
+#include "Core/Rows/RowsModel.h"
 #include "Models/Sharing.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -77,8 +77,10 @@ class EmailSummaryDialogState : public QObject {
     QML_UNCREATABLE("made by the note page")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
-    /// [{name, noEmail, chips: [{address, selected}]}], in the service's order.
-    Q_PROPERTY(QVariantList people READ people NOTIFY changed)
+    /// The people in the service's order (roles name, noEmail, addresses:
+    /// their suggestions, the chips, and selectedAddresses: those of them
+    /// chosen).
+    Q_PROPERTY(QAbstractListModel *people READ peopleModel CONSTANT)
     Q_PROPERTY(QStringList extras READ extras NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -91,13 +93,23 @@ public:
         std::function<void()> onClose;
     };
 
+    /// One person as the dialog lists them.
+    struct Person {
+        QString name;
+        bool noEmail = false;
+        QStringList addresses;
+        QStringList selectedAddresses;
+        bool operator==(const Person &) const = default;
+    };
+
     EmailSummaryDialogState(std::shared_ptr<EmailSummaryModel> model, Callbacks callbacks, QObject *parent = nullptr);
     ~EmailSummaryDialogState() override;
 
     EmailSummaryModel &model() const { return *m_model; }
     bool loading() const { return m_model->loading(); }
     bool sending() const { return m_model->sending(); }
-    QVariantList people() const;
+    QList<Person> people() const;
+    QAbstractListModel *peopleModel() { return &m_people; }
     QStringList extras() const { return m_model->extras(); }
     QString draft() const { return m_draft; }
     void setDraft(const QString &draft);
@@ -122,6 +134,14 @@ signals:
 private:
     static QCoro::Task<> runSend(std::shared_ptr<EmailSummaryModel> model, std::shared_ptr<const Callbacks> callbacks);
 
+    // Made before the model and gone after it: a model that ends with this
+    // dialog still finds the rows it changes.
+    RowsModel<Person> m_people{{
+        {"name", [](const Person &p) { return QVariant(p.name); }},
+        {"noEmail", [](const Person &p) { return QVariant(p.noEmail); }},
+        {"addresses", [](const Person &p) { return QVariant(p.addresses); }},
+        {"selectedAddresses", [](const Person &p) { return QVariant(p.selectedAddresses); }},
+    }};
     std::shared_ptr<EmailSummaryModel> m_model;
     std::shared_ptr<const Callbacks> m_callbacks;
     QString m_draft;

@@ -72,7 +72,7 @@ Item {
             // 3. Participants, added addresses, the add row.
             ColumnLayout {
                 Layout.fillWidth: true
-                visible: root.ready && !root.mail.loading && root.mail.people.length > 0
+                visible: root.ready && !root.mail.loading && personRows.count > 0
                 spacing: 8
                 DialogLabel { text: "Participants" }
                 Rectangle {
@@ -91,10 +91,14 @@ Item {
                             id: peopleColumn
                             width: parent.width
                             Repeater {
-                                model: root.ready ? root.mail.people : []
+                                id: personRows
+                                model: root.ready ? root.mail.people : null
                                 Column {
                                     id: personRow
-                                    required property var modelData
+                                    required property string name
+                                    required property bool noEmail
+                                    required property list<string> addresses
+                                    required property list<string> selectedAddresses
                                     required property int index
                                     width: peopleColumn.width
                                     Item {
@@ -109,42 +113,43 @@ Item {
                                             Text {
                                                 textFormat: Text.PlainText
                                                 Layout.fillWidth: true
-                                                text: personRow.modelData.name
+                                                text: personRow.name
                                                 font: Theme.vtLabel
                                                 color: Theme.text
                                                 elide: Text.ElideRight
                                             }
                                             Text {
                                                 textFormat: Text.PlainText
-                                                visible: personRow.modelData.noEmail
+                                                visible: personRow.noEmail
                                                 text: "No known email. Add it below."
                                                 font: Theme.vtCaption
                                                 color: Theme.tertiary
                                             }
                                             FlowRow {
                                                 Layout.fillWidth: true
-                                                visible: !personRow.modelData.noEmail
+                                                visible: !personRow.noEmail
                                                 spacing: 6
                                                 Repeater {
-                                                    model: personRow.modelData.chips
+                                                    model: personRow.addresses
                                                     AbstractButton {
                                                         id: chip
-                                                        required property var modelData
+                                                        required property string modelData
+                                                        readonly property bool chosen: personRow.selectedAddresses.includes(chip.modelData)
                                                         objectName: "addressChip"
                                                         implicitWidth: implicitContentWidth + 20
                                                         implicitHeight: 24
-                                                        onClicked: root.mail.toggle(chip.modelData.address)
+                                                        onClicked: root.mail.toggle(chip.modelData)
                                                         background: Rectangle {
                                                             radius: 7
-                                                            color: chip.modelData.selected ? Theme.alpha(Theme.primary, 0.22) : Theme.fill
+                                                            color: chip.chosen ? Theme.alpha(Theme.primary, 0.22) : Theme.fill
                                                             border.width: 1
-                                                            border.color: chip.modelData.selected ? Theme.alpha(Theme.primary, 0.6) : Theme.hairline
+                                                            border.color: chip.chosen ? Theme.alpha(Theme.primary, 0.6) : Theme.hairline
                                                         }
                                                         contentItem: Text {
                                                             textFormat: Text.PlainText
-                                                            text: chip.modelData.address
+                                                            text: chip.modelData
                                                             font: Theme.vtCaption
-                                                            color: chip.modelData.selected ? Theme.text : Theme.secondary
+                                                            color: chip.chosen ? Theme.text : Theme.secondary
                                                             horizontalAlignment: Text.AlignHCenter
                                                             verticalAlignment: Text.AlignVCenter
                                                         }
@@ -156,7 +161,7 @@ Item {
                                     }
                                     Hairline {
                                         width: parent.width
-                                        visible: personRow.index < (root.ready ? root.mail.people.length : 0) - 1
+                                        visible: personRow.index < personRows.count - 1
                                     }
                                 }
                             }

@@ -7,8 +7,13 @@ import Velto.Design
 // status and time, and "Open" when it links to a web page.
 Rectangle {
     id: root
-    /// {id, mark ("sent", "failed", "busy"), title, line, openable}
-    property var receipt: ({})
+    property string receiptId: ""
+    /// "sent", "failed" or "busy".
+    property string mark: ""
+    property string title: ""
+    property string line: ""
+    /// It links to a web page.
+    property bool openable: false
     signal openAsked(string id)
 
     implicitHeight: content.implicitHeight + 24
@@ -28,15 +33,15 @@ Rectangle {
             Layout.preferredHeight: 18
             SymbolImage {
                 anchors.centerIn: parent
-                visible: root.receipt.mark === "sent" || root.receipt.mark === "failed"
-                symbol: root.receipt.mark === "sent" ? "checkmark.circle.fill" : "xmark.circle"
+                visible: root.mark === "sent" || root.mark === "failed"
+                symbol: root.mark === "sent" ? "checkmark.circle.fill" : "xmark.circle"
                 size: 16
-                color: root.receipt.mark === "sent" ? Theme.primary : Theme.secondary
+                color: root.mark === "sent" ? Theme.primary : Theme.secondary
             }
             Spinner {
                 objectName: "receiptSpinner"
                 anchors.centerIn: parent
-                visible: root.receipt.mark === "busy"
+                visible: root.mark === "busy"
                 size: 14
                 color: Theme.secondary
             }
@@ -47,7 +52,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.receipt.title || ""
+                text: root.title
                 font: Theme.vtLabel
                 color: Theme.text
                 elide: Text.ElideRight
@@ -56,7 +61,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.receipt.line || ""
+                text: root.line
                 font: Theme.vtCaption
                 color: Theme.tertiary
                 wrapMode: Text.Wrap
@@ -67,7 +72,7 @@ Rectangle {
         Item { Layout.preferredWidth: 8 }
         VeltoButton {
             objectName: "openReceipt"
-            visible: root.receipt.openable === true
+            visible: root.openable
             symbol: "arrow.up.right"
             iconOnly: true
             variant: ButtonLook.Ghost
@@ -75,7 +80,7 @@ Rectangle {
             ToolTip.text: "Open"
             ToolTip.visible: hovered
             ToolTip.delay: 500
-            onClicked: root.openAsked(root.receipt.id)
+            onClicked: root.openAsked(root.receiptId)
         }
     }
 }

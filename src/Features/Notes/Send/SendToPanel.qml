@@ -100,15 +100,19 @@ Item {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                visible: root.ready && root.panel.receipts.length > 0
+                visible: root.ready && receiptRows.count > 0
                 spacing: 8
                 DialogLabel { text: "Recent" }
                 Repeater {
-                    model: root.ready ? root.panel.receipts : []
+                    id: receiptRows
+                    model: root.ready ? root.panel.receipts : null
                     ReceiptRow {
-                        required property var modelData
+                        required receiptId
+                        required mark
+                        required title
+                        required line
+                        required openable
                         Layout.fillWidth: true
-                        receipt: modelData
                         onOpenAsked: id => root.panel.open(id)
                     }
                 }

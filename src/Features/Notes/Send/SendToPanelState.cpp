@@ -31,6 +31,9 @@ SendToPanelState::SendToPanelState(QString noteId, int actionItemCount, APIClien
     , m_deps(deps)
     , m_callbacks(std::move(callbacks))
 {
+    // The receipts' lines say how long ago, so they are read again on every
+    // change, as the panel draws them.
+    connect(this, &SendToPanelState::changed, this, [this] { m_receipts.setRows(receipts()); });
 }
 
 SendToPanelState::~SendToPanelState() = default;
@@ -80,18 +83,14 @@ std::optional<QUrl> SendToPanelState::page(const NoteAction &action)
     return action.externalUrl ? Platform::UrlOpener::webAddress(*action.externalUrl) : std::nullopt;
 }
 
-QVariantList SendToPanelState::receipts() const
+QList<SendToPanelState::Receipt> SendToPanelState::receipts() const
 {
-    QVariantList rows;
+    QList<Receipt> rows;
     for (const NoteAction &action : m_actions) {
         const QString mark = action.status == u"success" ? QStringLiteral("sent")
                              : settled(action)          ? QStringLiteral("failed")
                                                         : QStringLiteral("busy");
-        rows << QVariantMap{{QStringLiteral("id"), action.id},
-                            {QStringLiteral("mark"), mark},
-                            {QStringLiteral("title"), title(action)},
-                            {QStringLiteral("line"), line(action)},
-                            {QStringLiteral("openable"), page(action).has_value()}};
+        rows << Receipt{action.id, mark, title(action), line(action), page(action).has_value()};
     }
     return rows;
 }

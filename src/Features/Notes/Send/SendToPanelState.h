@@ -2,11 +2,10 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Models/Integrations/IntegrationRecords.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -37,10 +36,19 @@ class SendToPanelState : public QObject {
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     /// The loading row: nothing listed and no answer yet.
     Q_PROPERTY(bool fetching READ fetching NOTIFY changed)
-    /// [{id, mark ("sent", "failed", "busy"), title, line, openable}], in
-    /// the service's order.
-    Q_PROPERTY(QVariantList receipts READ receipts NOTIFY changed)
+    /// The receipts in the service's order (roles receiptId, mark ("sent",
+    /// "failed", "busy"), title, line, openable).
+    Q_PROPERTY(QAbstractListModel *receipts READ receiptsModel CONSTANT)
 public:
+    /// One earlier send as its row shows it.
+    struct Receipt {
+        QString id;
+        QString mark; ///< "sent", "failed" or "busy"
+        QString title;
+        QString line;
+        bool openable = false;
+        bool operator==(const Receipt &) const = default;
+    };
     struct Deps {
         /// The 3 s waits and "now" of the receipts' times.
         Platform::Clock *clock = nullptr;
@@ -66,7 +74,8 @@ public:
     bool loaded() const { return m_loaded; }
     bool fetching() const { return m_actions.isEmpty() && !m_loaded; }
     const QList<NoteAction> &actions() const { return m_actions; }
-    QVariantList receipts() const;
+    QList<Receipt> receipts() const;
+    QAbstractListModel *receiptsModel() { return &m_receipts; }
 
     /// Settled: "success", "failed" or "error"; any other status is under way.
     static bool settled(const NoteAction &action);
@@ -102,6 +111,14 @@ private:
     Callbacks m_callbacks;
     QList<NoteAction> m_actions;
     bool m_loaded = false;
+    RowsModel<Receipt> m_receipts{{
+        {"receiptId", [](const Receipt &r) { return QVariant(r.id); }},
+        {"mark", [](const Receipt &r) { return QVariant(r.mark); }},
+        {"title", [](const Receipt &r) { return QVariant(r.title); }},
+        {"line", [](const Receipt &r) { return QVariant(r.line); }},
+        {"openable", [](const Receipt &r) { return QVariant(r.openable); }},
+    }};
+    // Last, so the poll has ended before the rows go.
     TaskHandle m_poll;
 };
 

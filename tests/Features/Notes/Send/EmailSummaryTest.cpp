@@ -5,6 +5,7 @@
 #include "SendingFixture.h"
 
 #include "Features/Notes/Send/EmailSummary.h"
+#include "Support/ModelRoles.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -49,10 +50,11 @@ TEST_F(EmailSummary, SingleSuggestionsAreChosenAndRecipientsComeSortedThenAdded)
     ASSERT_EQ(requests("GET", "/participants").size(), 1);
     EXPECT_EQ(requests("GET", "/participants").first().rawPath, "/v1/notes/note%201%2Fa/participants");
 
-    const QVariantList people = dialog->people();
-    ASSERT_EQ(people.size(), 4);
-    EXPECT_EQ(people.at(1).toMap().value("noEmail"), true);
-    EXPECT_EQ(people.at(2).toMap().value("chips").toList().at(0).toMap().value("selected"), false);
+    const QAbstractListModel &people = *dialog->peopleModel();
+    ASSERT_EQ(people.rowCount(), 4);
+    EXPECT_EQ(role(people, 1, "noEmail"), true);
+    const QString marysFirst = role(people, 2, "addresses").toStringList().at(0);
+    EXPECT_FALSE(role(people, 2, "selectedAddresses").toStringList().contains(marysFirst));
     EXPECT_EQ(model->selected(), (QSet<QString>{"grace@x.org", "Bea@x.org"}));
     EXPECT_EQ(model->recipients(), (QStringList{"Bea@x.org", "grace@x.org"})) << "code-point order: upper case first";
     EXPECT_EQ(dialog->sendLabel(), "Send to 2");

@@ -6,6 +6,7 @@
 
 #include "Features/Notes/Send/SendToPanelState.h"
 #include "Platform/UrlOpener.h"
+#include "Support/ModelRoles.h"
 #include "Support/SystemTest.h"
 
 #include <QtCore/QDir>
@@ -80,7 +81,7 @@ TEST_F(ReceiptOpener, OpenReachesTheWebHandlerAndAFileAddressNeverDoes)
     SendToPanelState panel(kNote, 1, api(), {&clock, &desktop}, {});
     panel.appear();
     ASSERT_TRUE(waitUntil([&] { return panel.loaded(); }));
-    EXPECT_FALSE(panel.receipts().at(2).toMap().value("openable").toBool()) << "a file: address shows no button";
+    EXPECT_FALSE(Testing::role(*panel.receiptsModel(), 2, "openable").toBool()) << "a file: address shows no button";
 
     panel.open("act_file");
     panel.open("act_sent");

@@ -6,6 +6,7 @@
 
 #include "Features/Notes/Send/SendToJiraDialogState.h"
 #include "Features/Notes/Send/SendToPanelState.h"
+#include "Support/ModelRoles.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -220,8 +221,10 @@ TEST_F(SendToJira, EndToEndTheNewReceiptsSpinnerTurnsIntoTheCheckMark)
 
     SendToPanelState panel(kNote, 2, api(), {&clock, &opener}, {});
     panel.appear();
-    ASSERT_TRUE(waitUntil([&] { return panel.receipts().size() == 1; }));
-    const auto receipt = [&] { return panel.receipts().first().toMap(); };
+    ASSERT_TRUE(waitUntil([&] { return panel.receiptsModel()->rowCount() == 1; }));
+    const auto receipt = [&] {
+        return Testing::rowMaps(*panel.receiptsModel(), {"mark", "title", "line", "openable"}).first().toMap();
+    };
     EXPECT_EQ(receipt().value("mark"), "busy");
     EXPECT_EQ(receipt().value("title"), QString::fromUtf8("Jira \u00B7 ENG-101"));
     for (const char *line : {"Sending", "Sent"}) {

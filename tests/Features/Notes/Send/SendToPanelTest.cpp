@@ -5,6 +5,7 @@
 #include "SendingFixture.h"
 
 #include "Features/Notes/Send/SendToPanelState.h"
+#include "Support/ModelRoles.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -38,9 +39,9 @@ protected:
     int closed = 0;
 };
 
-QVariantMap row(const SendToPanelState &panel, int i)
+QVariantMap row(SendToPanelState &panel, int i)
 {
-    return panel.receipts().at(i).toMap();
+    return rowMaps(*panel.receiptsModel(), {"mark", "title", "line", "openable"}).at(i).toMap();
 }
 
 } // namespace
@@ -69,7 +70,7 @@ TEST_F(SendToPanel, ReceiptLinesAndMarks)
         {"busy", "the integration", "Confirm", false},
         {"sent", "Jira", "Sent", false}, // no host
     };
-    ASSERT_EQ(panel->receipts().size(), expected.size());
+    ASSERT_EQ(panel->receiptsModel()->rowCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(row(*panel, i).value("mark"), expected[i].mark) << i;
         EXPECT_EQ(row(*panel, i).value("title"), QString::fromUtf8(expected[i].title)) << i;

@@ -75,7 +75,7 @@ TEST_F(SendViewsRender, SendPanel)
     SendToPanelState panel(kNote, 3, api(), {&clock, &opener}, {});
     host.root()->setProperty("given", QVariant::fromValue<QObject *>(&panel));
     panel.appear();
-    ASSERT_TRUE(waitUntil([&] { return panel.receipts().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return panel.receiptsModel()->rowCount() == 4; }));
     EXPECT_TRUE(visible("sendJira"));
     EXPECT_EQ(host.all("openReceipt").size(), 4);
     int openable = 0;
