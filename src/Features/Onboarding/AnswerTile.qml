@@ -5,8 +5,8 @@ import Velto.Design
 // One answer of a question: its symbol, its label, and a check mark once lit.
 T.Button {
     id: root
-    /// {id, label, symbol}.
-    property var option: ({})
+    property string label
+    property string symbol
     property bool lit: false
     /// The pointer is over the tile (view state).
     property bool hovering: hovered
@@ -18,7 +18,7 @@ T.Button {
     rightPadding: 14
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    Accessible.name: option.label || ""
+    Accessible.name: root.label
     Accessible.role: Accessible.Button
     Accessible.checkable: true
     Accessible.checked: lit
@@ -41,7 +41,7 @@ T.Button {
             height: parent.height
             SymbolImage {
                 anchors.centerIn: parent
-                symbol: root.option.symbol || ""
+                symbol: root.symbol
                 size: 13
                 color: root.lit ? Theme.text : Theme.secondary
             }
@@ -53,7 +53,7 @@ T.Button {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
-            text: root.option.label || ""
+            text: root.label
             font: Theme.vtLabel
             color: Theme.text
             elide: Text.ElideRight

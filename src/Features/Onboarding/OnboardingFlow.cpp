@@ -28,7 +28,9 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
     connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
+    connect(this, &OnboardingFlow::changed, this, [this] { m_options.setRows(options()); });
     screenChanged();
+    m_options.setRows(options());
 }
 
 OnboardingFlow::~OnboardingFlow()
@@ -96,17 +98,13 @@ QString OnboardingFlow::progressLabel() const
     return showsDots() ? QStringLiteral("Step %1 of %2").arg(dotIndex() + 1).arg(dotCount()) : QString();
 }
 
-QVariantList OnboardingFlow::options() const
+QList<OnboardingAnswers::Option> OnboardingFlow::options() const
 {
-    QVariantList list;
-    const bool role = m_step == Step::role, source = m_step == Step::source;
-    if (!role && !source)
-        return list;
-    for (const auto &option : role ? OnboardingAnswers::roles() : OnboardingAnswers::sources())
-        list << QVariantMap{{QStringLiteral("id"), option.id},
-                            {QStringLiteral("label"), option.label},
-                            {QStringLiteral("symbol"), option.symbol}};
-    return list;
+    if (m_step == Step::role)
+        return OnboardingAnswers::roles();
+    if (m_step == Step::source)
+        return OnboardingAnswers::sources();
+    return {};
 }
 
 QString OnboardingFlow::chosen() const

@@ -27,15 +27,16 @@ Item {
             columnSpacing: 10
             rowSpacing: 10
             Repeater {
-                model: root.step ? root.step.tiles : []
+                model: root.step ? root.step.tiles : null
                 AnswerTile {
                     id: tile
-                    required property var modelData
-                    objectName: "answer_" + tile.modelData.id
+                    required property string answerId
+                    required label
+                    required symbol
+                    required lit
+                    objectName: "answer_" + tile.answerId
                     width: 232
-                    option: tile.modelData
-                    lit: tile.modelData.lit
-                    onTap: if (root.step) root.step.tap(tile.modelData.id)
+                    onTap: if (root.step) root.step.tap(tile.answerId)
                 }
             }
         }

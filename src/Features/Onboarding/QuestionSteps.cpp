@@ -3,8 +3,6 @@
 #include "Core/Async/Tasks.h"
 #include "Platform/Clock.h"
 
-#include <QtCore/QVariantMap>
-
 #include <algorithm>
 
 namespace Velto {
@@ -30,6 +28,8 @@ QuestionStepModel::QuestionStepModel(Kind kind, std::optional<QString> chosen, P
                                      Actions actions, QObject *parent)
     : QObject(parent), m_kind(kind), m_chosen(std::move(chosen)), m_clock(clock), m_actions(std::move(actions))
 {
+    connect(this, &QuestionStepModel::litChanged, this, [this] { m_tiles.setRows(tiles()); });
+    m_tiles.setRows(tiles());
 }
 
 QuestionStepModel::~QuestionStepModel() { leave(); }
@@ -50,15 +50,12 @@ const QList<OnboardingAnswers::Option> &QuestionStepModel::options() const
     return m_kind == Kind::role ? OnboardingAnswers::roles() : OnboardingAnswers::sources();
 }
 
-QVariantList QuestionStepModel::tiles() const
+QList<QuestionStepModel::Tile> QuestionStepModel::tiles() const
 {
-    QVariantList list;
+    QList<Tile> list;
     const auto on = lit();
     for (const auto &option : options())
-        list << QVariantMap{{QStringLiteral("id"), option.id},
-                            {QStringLiteral("label"), option.label},
-                            {QStringLiteral("symbol"), option.symbol},
-                            {QStringLiteral("lit"), on == option.id}};
+        list << Tile{option.id, option.label, option.symbol, on == option.id};
     return list;
 }
 

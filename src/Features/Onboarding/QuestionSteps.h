@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Core/Async/Cancellation.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Onboarding/OnboardingAnswers.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -29,11 +29,20 @@ class QuestionStepModel : public QObject {
     Q_PROPERTY(QString kind READ kindName CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    /// Each tile: {id, label, symbol, lit}, in the order shown.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY litChanged)
+    /// The tiles in the order shown (roles answerId, label, symbol, lit).
+    Q_PROPERTY(QAbstractListModel *tiles READ tilesModel CONSTANT)
     Q_PROPERTY(bool showsBack READ showsBack CONSTANT)
 public:
     enum class Kind { role, source };
+
+    /// One answer's tile: the answer, and whether it is drawn lit.
+    struct Tile {
+        QString id;
+        QString label;
+        QString symbol;
+        bool lit = false;
+        bool operator==(const Tile &) const = default;
+    };
 
     /// From the tap to the answer handed on.
     static constexpr std::chrono::milliseconds kPickDelay{320};
@@ -58,7 +67,8 @@ public:
     const QList<OnboardingAnswers::Option> &options() const;
     /// The answer drawn lit: the one tapped on this showing, else the stored one.
     std::optional<QString> lit() const { return m_lit ? m_lit : m_chosen; }
-    QVariantList tiles() const;
+    QList<Tile> tiles() const;
+    QAbstractListModel *tilesModel() { return &m_tiles; }
     bool showsBack() const { return bool(m_actions.back); }
 
     /// A tile: the first tap of a showing lights its answer and picks it;
@@ -80,6 +90,12 @@ private:
     Platform::Clock *m_clock;
     Actions m_actions;
     CancelSource m_wait;
+    RowsModel<Tile> m_tiles{{
+        {"answerId", [](const Tile &t) { return QVariant(t.id); }},
+        {"label", [](const Tile &t) { return QVariant(t.label); }},
+        {"symbol", [](const Tile &t) { return QVariant(t.symbol); }},
+        {"lit", [](const Tile &t) { return QVariant(t.lit); }},
+    }};
 };
 
 } // namespace Velto

@@ -15,8 +15,9 @@ Item {
     required property SpotterDemoKit kit
     /// The tour's phase on the listen step: 0 start, 1 listening, 2 stopped.
     required property int phase
-    /// {speaker, text} per line.
-    required property var lines
+    /// The lines, a list model with roles speaker and text
+    /// (SpotterTourSamples.lines).
+    required property QtObject lines
     required property string suggestion
 
     objectName: "spotterListenDemo"
@@ -41,7 +42,7 @@ Item {
         kit: root.kit
         phase: root.phase
         // None given reads as no lines heard.
-        lines: root.lines ?? []
+        lines: root.lines
     }
 
     Column {
@@ -92,7 +93,8 @@ Item {
                 model: root.lines
                 delegate: FadeMove {
                     id: line
-                    required property var modelData
+                    required property string speaker
+                    required property string text
                     required property int index
                     objectName: "spotterListenLine"
                     present: index < session.heard
@@ -107,7 +109,7 @@ Item {
                             Layout.preferredWidth: 38
                             Layout.alignment: Qt.AlignTop
                             textFormat: Text.PlainText
-                            text: line.modelData.speaker
+                            text: line.speaker
                             font: Theme.vtCaption
                             color: Theme.tertiary
                         }
@@ -115,7 +117,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignTop
                             textFormat: Text.PlainText
-                            text: line.modelData.text
+                            text: line.text
                             font: Theme.vtCaption
                             color: Theme.secondary
                             wrapMode: Text.Wrap

@@ -3,11 +3,12 @@
 #include "Features/Spotter/SpotterDemoKit.h"
 #include "Platform/Clock.h"
 
-#include <QtCore/QVariantMap>
-
 namespace Velto {
 
-SpotterListenDemoModel::SpotterListenDemoModel(QObject *parent) : QObject(parent) {}
+SpotterListenDemoModel::SpotterListenDemoModel(QObject *parent) : QObject(parent)
+{
+    connect(this, &SpotterListenDemoModel::shownChanged, this, [this] { m_heardLines.setRows(heardLines()); });
+}
 
 SpotterListenDemoModel::~SpotterListenDemoModel() = default;
 
@@ -44,27 +45,38 @@ void SpotterListenDemoModel::setLines(const QList<Line> &lines)
     emit shownChanged();
 }
 
-QVariantList SpotterListenDemoModel::lineValues() const
+void SpotterListenDemoModel::setLinesSource(QObject *source)
 {
-    QVariantList out;
-    for (const Line &line : m_lines)
-        out << QVariantMap{{QStringLiteral("speaker"), line.speaker}, {QStringLiteral("text"), line.text}};
-    return out;
+    auto *model = qobject_cast<QAbstractItemModel *>(source);
+    if (m_source == model)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = model;
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &SpotterListenDemoModel::readSource);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SpotterListenDemoModel::readSource);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SpotterListenDemoModel::readSource);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SpotterListenDemoModel::readSource);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &SpotterListenDemoModel::readSource);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SpotterListenDemoModel::readSource);
+    }
+    emit linesChanged();
+    readSource();
 }
 
-void SpotterListenDemoModel::setLineValues(const QVariantList &values)
+void SpotterListenDemoModel::readSource()
 {
     QList<Line> lines;
-    for (const QVariant &value : values) {
-        const QVariantMap line = value.toMap();
-        lines << Line{line.value(QStringLiteral("speaker")).toString(), line.value(QStringLiteral("text")).toString()};
+    if (m_source) {
+        const QHash<int, QByteArray> roles = m_source->roleNames();
+        const int speaker = roles.key("speaker", -1), text = roles.key("text", -1);
+        for (int row = 0; row < m_source->rowCount(); ++row) {
+            const QModelIndex index = m_source->index(row, 0);
+            lines << Line{m_source->data(index, speaker).toString(), m_source->data(index, text).toString()};
+        }
     }
     setLines(lines);
-}
-
-QVariantList SpotterListenDemoModel::heardLines() const
-{
-    return lineValues().mid(0, m_heard);
 }
 
 QString SpotterListenDemoModel::clockLabel(int seconds)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
+#include "Core/Rows/RowsModel.h"
 #include "Features/Spotter/SpotterDemoKit.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QVariantList>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,14 +35,16 @@ class SpotterListenDemoModel : public QObject, public QQmlParserStatus {
     /// The tour's phase on the listen step: 0 not yet listening, 1
     /// listening, 2 stopped.
     Q_PROPERTY(int phase READ phaseValue WRITE setPhaseValue NOTIFY phaseChanged)
-    /// The sample conversation: each {speaker, text}.
-    Q_PROPERTY(QVariantList lines READ lineValues WRITE setLineValues NOTIFY linesChanged)
+    /// The sample conversation: a list model with roles speaker and text
+    /// (SpotterTourSamples.lines), read again whenever its rows change.
+    /// Anything else, or none, is no lines.
+    Q_PROPERTY(QObject *lines READ linesSource WRITE setLinesSource NOTIFY linesChanged)
     Q_PROPERTY(int heard READ heard NOTIFY shownChanged)
     Q_PROPERTY(int seconds READ seconds NOTIFY shownChanged)
     /// "Listening  0:05".
     Q_PROPERTY(QString clock READ clockText NOTIFY shownChanged)
-    /// The lines heard so far, each {speaker, text}.
-    Q_PROPERTY(QVariantList heardLines READ heardLines NOTIFY shownChanged)
+    /// The lines heard so far (roles speaker, text).
+    Q_PROPERTY(QAbstractListModel *heardLines READ heardLinesModel CONSTANT)
     /// More was heard than there are lines: the suggestion shows.
     Q_PROPERTY(bool suggests READ suggests NOTIFY shownChanged)
 public:
@@ -64,13 +67,15 @@ public:
     void setPhaseValue(int phase);
     QList<Line> lines() const { return m_lines; }
     void setLines(const QList<Line> &lines);
-    QVariantList lineValues() const;
-    void setLineValues(const QVariantList &lines);
+    QObject *linesSource() const { return m_source; }
+    /// Takes the lines from `model` from now on.
+    void setLinesSource(QObject *model);
 
     int heard() const { return m_heard; }
     int seconds() const { return m_seconds; }
     QString clockText() const { return clockLabel(m_seconds); }
-    QVariantList heardLines() const;
+    QList<Line> heardLines() const { return m_lines.mid(0, m_heard); }
+    QAbstractListModel *heardLinesModel() { return &m_heardLines; }
     bool suggests() const { return m_heard > m_lines.size(); }
 
     /// "Listening  m:ss": the minutes with as many digits as they need, the
@@ -89,10 +94,17 @@ signals:
 private:
     void restart();
     void setCounters(quint64 run, int seconds, int heard);
+    /// The lines as the source model has them now.
+    void readSource();
 
     QPointer<SpotterDemoKit> m_kit;
     Phase m_phase = Phase::start;
+    QPointer<QAbstractItemModel> m_source;
     QList<Line> m_lines;
+    RowsModel<Line> m_heardLines{{
+        {"speaker", [](const Line &l) { return QVariant(l.speaker); }},
+        {"text", [](const Line &l) { return QVariant(l.text); }},
+    }};
     bool m_complete = true;
     int m_heard = 0;
     int m_seconds = 0;

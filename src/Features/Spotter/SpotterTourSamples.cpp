@@ -1,7 +1,5 @@
 #include "Features/Spotter/SpotterTourSamples.h"
 
-#include <QtCore/QVariantMap>
-
 namespace Velto {
 
 QString SpotterTourSamples::answer()
@@ -14,14 +12,6 @@ QList<SpotterListenDemoModel::Line> SpotterTourSamples::lines()
 {
     return {{QStringLiteral("Me"), QStringLiteral("Thanks for joining. Shall we start with the timeline?")},
             {QStringLiteral("Them"), QStringLiteral("Sure. When is the launch now?")}};
-}
-
-QVariantList SpotterTourSamples::lineValues() const
-{
-    QVariantList out;
-    for (const SpotterListenDemoModel::Line &line : lines())
-        out << QVariantMap{{QStringLiteral("speaker"), line.speaker}, {QStringLiteral("text"), line.text}};
-    return out;
 }
 
 QString SpotterTourSamples::suggestion()
@@ -37,7 +27,11 @@ QList<SpotterTourSamples::Badge> SpotterTourSamples::badges()
             {QStringLiteral("tray"), QStringLiteral("Nothing saved unless you choose")}};
 }
 
-SpotterTourSamples::SpotterTourSamples(QObject *parent) : QObject(parent) { m_badges.setRows(badges()); }
+SpotterTourSamples::SpotterTourSamples(QObject *parent) : QObject(parent)
+{
+    m_lines.setRows(lines());
+    m_badges.setRows(badges());
+}
 
 } // namespace Velto
 

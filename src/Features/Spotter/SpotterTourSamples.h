@@ -5,7 +5,6 @@
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velto {
@@ -19,8 +18,8 @@ class SpotterTourSamples : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString answer READ answer CONSTANT)
-    /// Each {speaker, text}.
-    Q_PROPERTY(QVariantList lines READ lineValues CONSTANT)
+    /// The conversation (roles speaker, text).
+    Q_PROPERTY(QAbstractListModel *lines READ linesModel CONSTANT)
     Q_PROPERTY(QString suggestion READ suggestion CONSTANT)
     /// The privacy statements in the order shown (roles symbol, text).
     Q_PROPERTY(QAbstractListModel *badges READ badgesModel CONSTANT)
@@ -38,7 +37,7 @@ public:
     /// The listen demo's conversation: "Me" is the microphone, "Them" this
     /// computer's sound.
     static QList<SpotterListenDemoModel::Line> lines();
-    QVariantList lineValues() const;
+    QAbstractListModel *linesModel() { return &m_lines; }
     /// The listen demo's suggestion.
     static QString suggestion();
     /// The privacy demo's statements.
@@ -46,6 +45,10 @@ public:
     QAbstractListModel *badgesModel() { return &m_badges; }
 
 private:
+    RowsModel<SpotterListenDemoModel::Line> m_lines{{
+        {"speaker", [](const SpotterListenDemoModel::Line &l) { return QVariant(l.speaker); }},
+        {"text", [](const SpotterListenDemoModel::Line &l) { return QVariant(l.text); }},
+    }};
     RowsModel<Badge> m_badges{{
         {"symbol", [](const Badge &b) { return QVariant(b.symbol); }},
         {"text", [](const Badge &b) { return QVariant(b.text); }},

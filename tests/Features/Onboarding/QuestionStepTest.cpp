@@ -5,12 +5,12 @@
 #include "Features/Onboarding/QuestionSteps.h"
 
 #include "Platform/Sim/FakeClock.h"
+#include "Support/ModelRoles.h"
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QVariantMap>
 
 using namespace Velto;
 using QuestionKind = QuestionStepModel::Kind;
@@ -27,12 +27,13 @@ protected:
         actions.skip = [this] { ++skips; };
         return std::make_unique<QuestionStepModel>(kind, std::move(chosen), &clock, std::move(actions));
     }
-    static QStringList litIds(const QuestionStepModel &step)
+    static QStringList litIds(QuestionStepModel &step)
     {
         QStringList ids;
-        for (const QVariant &tile : step.tiles())
-            if (tile.toMap().value(QStringLiteral("lit")).toBool())
-                ids << tile.toMap().value(QStringLiteral("id")).toString();
+        const QAbstractItemModel &tiles = *step.tilesModel();
+        for (int tile = 0; tile < tiles.rowCount(); ++tile)
+            if (Testing::role(tiles, tile, "lit").toBool())
+                ids << Testing::role(tiles, tile, "answerId").toString();
         return ids;
     }
 
@@ -111,10 +112,10 @@ TEST_F(QuestionStepTest, SixRolesSevenSourcesAndOnlyTheirIdsArePicked)
         picks.clear();
         auto step = make(row.kind);
         EXPECT_EQ(step->title(), QString::fromUtf8(row.title));
-        const QVariantList tiles = step->tiles();
-        ASSERT_EQ(tiles.size(), row.tiles);
-        for (qsizetype i = 0; i < tiles.size(); ++i)
-            EXPECT_EQ(tiles.at(i).toMap().value(QStringLiteral("id")).toString(), step->options().at(i).id);
+        const QAbstractItemModel &tiles = *step->tilesModel();
+        ASSERT_EQ(tiles.rowCount(), row.tiles);
+        for (int i = 0; i < tiles.rowCount(); ++i)
+            EXPECT_EQ(Testing::role(tiles, i, "answerId").toString(), step->options().at(i).id);
         step->tap(QString::fromLatin1(row.notAnAnswer));
         step->tap(step->options().at(0).label);
         clock.advance(1s);

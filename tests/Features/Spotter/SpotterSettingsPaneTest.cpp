@@ -84,7 +84,7 @@ public:
     QStringList rows() const
     {
         QStringList out;
-        for (const QVariant &row : pane->shortcuts()) {
+        for (const QVariant &row : Testing::rowMaps(*pane->shortcutsModel(), {"title", "note", "label", "button"})) {
             const QVariantMap m = row.toMap();
             out << QStringList{m[QStringLiteral("title")].toString(), m[QStringLiteral("note")].toString(),
                                m[QStringLiteral("label")].toString(), m[QStringLiteral("button")].toString()}

@@ -170,14 +170,21 @@ Column {
         visible: root.on
         title: "Shortcuts"
         Repeater {
-            model: root.pane ? root.pane.shortcuts : []
+            model: root.pane ? root.pane.shortcuts : null
             Column {
                 id: shortcut
-                required property var modelData
+                required property string action
+                required property string title
+                required property string note
+                required property string label
+                required property string button
+                required property bool recording
                 width: parent ? parent.width : 0
                 SpotterShortcutRow {
                     pane: root.pane
-                    row: shortcut.modelData
+                    // The row takes its fields as one object.
+                    row: ({action: shortcut.action, title: shortcut.title, note: shortcut.note,
+                           label: shortcut.label, button: shortcut.button, recording: shortcut.recording})
                 }
                 RowDivider {}
             }

@@ -4,8 +4,6 @@
 #include "Features/Spotter/SpotterController.h"
 #include "Models/TextUnits.h"
 
-#include <QtCore/QVariantMap>
-
 namespace Velto {
 
 QString SpotterSettingsPane::shortcutTitle(SpotterAction action)
@@ -31,7 +29,9 @@ SpotterSettingsPane::SpotterSettingsPane(SpotterController *spotter, Platform::K
 {
     connect(&m_recorder, &SpotterKeyRecorder::recordingChanged, this, &SpotterSettingsPane::shortcutsChanged);
     connect(this, &SpotterSettingsPane::modesChanged, this, [this] { m_chips.setRows(chips()); });
+    connect(this, &SpotterSettingsPane::shortcutsChanged, this, [this] { m_shortcuts.setRows(shortcuts()); });
     m_chips.setRows(chips());
+    m_shortcuts.setRows(shortcuts());
     if (!spotter)
         return;
     for (auto signal : {&SpotterController::allowedChanged, &SpotterController::visibleChanged,
@@ -155,18 +155,18 @@ bool SpotterSettingsPane::canDelete() const
     return !m_draft.builtIn && store() && store()->modes().size() > 1;
 }
 
-QVariantList SpotterSettingsPane::shortcuts() const
+QList<SpotterShortcutLine> SpotterSettingsPane::shortcuts() const
 {
-    QVariantList out;
+    QList<SpotterShortcutLine> out;
     const std::optional<SpotterAction> recording = m_recorder.recording();
     for (SpotterAction action : spotterActions) {
         const bool now = recording == action;
-        out << QVariantMap{{QStringLiteral("action"), rawValue(action)},
-                           {QStringLiteral("title"), shortcutTitle(action)},
-                           {QStringLiteral("note"), now ? recordingNote : QString()},
-                           {QStringLiteral("label"), m_spotter ? m_spotter->label(action) : QString()},
-                           {QStringLiteral("button"), now ? QStringLiteral("Cancel") : QStringLiteral("Change")},
-                           {QStringLiteral("recording"), now}};
+        out << SpotterShortcutLine{rawValue(action),
+                                   shortcutTitle(action),
+                                   now ? recordingNote : QString(),
+                                   m_spotter ? m_spotter->label(action) : QString(),
+                                   now ? QStringLiteral("Cancel") : QStringLiteral("Change"),
+                                   now};
     }
     return out;
 }

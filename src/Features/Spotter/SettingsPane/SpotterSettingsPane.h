@@ -8,12 +8,26 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace Velto {
+
+/// One action's shortcut row of the Spotter pane.
+struct SpotterShortcutLine {
+    /// The action's stored name.
+    QString action;
+    QString title;
+    /// How to press a new shortcut while this row records; else empty.
+    QString note;
+    /// The shortcut as the keycap shows it.
+    QString label;
+    /// "Change", or "Cancel" while recording.
+    QString button;
+    bool recording = false;
+    bool operator==(const SpotterShortcutLine &) const = default;
+};
 
 class Settings;
 class SpotterController;
@@ -53,9 +67,9 @@ class SpotterSettingsPane : public QObject {
     /// The caption over the notes, with their count: "... (120/6000)".
     Q_PROPERTY(QString notesCaption READ notesCaption NOTIFY draftChanged)
     Q_PROPERTY(bool canDelete READ canDelete NOTIFY draftChanged)
-    /// {action, title, note, label, button, recording} per action, in the
-    /// actions' order.
-    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
+    /// A row per action, in the actions' order (roles action, title, note,
+    /// label, button, recording).
+    Q_PROPERTY(QAbstractListModel *shortcuts READ shortcutsModel CONSTANT)
 public:
     static inline const QString recordingNote = QStringLiteral("Press it with Super, Ctrl or Alt. Esc cancels.");
     static inline const QString notesLead =
@@ -102,7 +116,8 @@ public:
 
     /// The action being recorded, if any.
     std::optional<SpotterAction> recording() const { return m_recorder.recording(); }
-    QVariantList shortcuts() const;
+    QList<SpotterShortcutLine> shortcuts() const;
+    QAbstractListModel *shortcutsModel() { return &m_shortcuts; }
 
     /// The main switch: Spotter on or off.
     Q_INVOKABLE void setOn(bool on);
@@ -151,6 +166,14 @@ private:
         {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
         {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
         {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
+    }};
+    RowsModel<SpotterShortcutLine> m_shortcuts{{
+        {"action", [](const SpotterShortcutLine &r) { return QVariant(r.action); }},
+        {"title", [](const SpotterShortcutLine &r) { return QVariant(r.title); }},
+        {"note", [](const SpotterShortcutLine &r) { return QVariant(r.note); }},
+        {"label", [](const SpotterShortcutLine &r) { return QVariant(r.label); }},
+        {"button", [](const SpotterShortcutLine &r) { return QVariant(r.button); }},
+        {"recording", [](const SpotterShortcutLine &r) { return QVariant(r.recording); }},
     }};
 };
 
