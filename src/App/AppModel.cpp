@@ -16,13 +16,11 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
-#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationFixtures.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Integrations/IntegrationsStore.h"
-#include "Features/Notes/NoteText.h"
 #include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
@@ -207,16 +205,6 @@ std::unique_ptr<Permissions> AppModel::makePermissions() const
 OnboardingFlowDeps AppModel::onboardingFlowDeps() const
 {
     return m_settingsUnit->flowDeps();
-}
-
-TestNoteStepDeps AppModel::testNoteStepDeps() const
-{
-    return m_settingsUnit->testNoteDeps();
-}
-
-void AppModel::setupStepsDeps(OnboardingFlowDeps &deps) const
-{
-    m_settingsUnit->fillStepsDeps(deps);
 }
 
 void AppModel::signedOutSteps()
@@ -417,11 +405,6 @@ QObject *AppModel::tasksHostObject() const
     return tasksHost();
 }
 // --- Tasks board (end)
-
-QObject *AppModel::settingsHostObject() const
-{
-    return settingsHost();
-}
 
 } // namespace Velto
 

@@ -53,7 +53,6 @@ class DictationPageHost;
 class ObservationLoop;
 class OnboardingSync;
 struct OnboardingFlowDeps;
-struct TestNoteStepDeps;
 class SessionStore;
 class Settings;
 class SettingsPageHost;
@@ -211,13 +210,9 @@ public:
     /// What a first-run flow is made with; the root view makes a new flow
     /// each time it shows one.
     OnboardingFlowDeps onboardingFlowDeps() const;
-    /// What the first run's test recording works with.
-    TestNoteStepDeps testNoteStepDeps() const;
     /// A fresh permissions holder over this session's permission probe and
     /// the remembered system-audio grant, for a screen or a one-off request.
     std::unique_ptr<Permissions> makePermissions() const;
-    /// The permissions and voice steps' part of the flow's deps.
-    void setupStepsDeps(OnboardingFlowDeps &deps) const;
     /// What this session allows; none without the system's hardware (tests).
     Platform::PermissionProbe *permissionProbe() const { return m_shared->permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askUnit->host.get(); }
@@ -249,7 +244,6 @@ public:
     int settingsTabIndex() const { return int(m_settingsTab); }
     void setSettingsTab(SettingsTab tab);
     SettingsPageHost *settingsHost() const { return m_settingsUnit->host.get(); }
-    QObject *settingsHostObject() const;
 
     /// Opens a member's note from the admin dashboard: the notes store
     /// remembers its summary, a fresh request names the dashboard as the way

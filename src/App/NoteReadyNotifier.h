@@ -7,7 +7,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
-#include <functional>
 #include <optional>
 
 namespace Velto {

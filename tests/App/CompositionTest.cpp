@@ -2,8 +2,9 @@
 // it, on the real platform (a private X display, session and accessibility
 // buses, a private sound server), with every seam of the dictation
 // controller, the capture store, the upload center, the meeting detector and
-// the notes page host filled, and every hand-over between features given. A seam left empty fails the test by name, unless it is in
-// the list below of seams empty by design, each with its reason.
+// the notes page host filled, and every hand-over between features given.
+// A seam left empty fails the test by name, unless it is in the list below
+// of seams empty by design, each with its reason.
 
 #include "AppOnDesktop.h"
 

@@ -130,6 +130,13 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
+    // Nothing armed yet (signed out, or the service's switch off) reads as
+    // the chosen key: only an armed sensor that watches nothing says so.
+    const auto holdMode = [c] {
+        const KeySensor *sensor = c->sensor();
+        return !sensor || !sensor->armed() || sensor->holdMode();
+    };
+    const auto chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
     {
         DictationPageHost::Deps page;
         page.store = store.get();
@@ -137,13 +144,8 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         page.pickers = shared.keyPickers.get();
         page.phase = [c] { return c->phase(); };
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
-        // Nothing armed yet (signed out, or the service's switch off) reads
-        // as the chosen key: only an armed sensor that watches nothing says so.
-        page.holdMode = [c] {
-            const KeySensor *sensor = c->sensor();
-            return !sensor || !sensor->armed() || sensor->holdMode();
-        };
-        page.chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+        page.holdMode = holdMode;
+        page.chordArmed = chordArmed;
         page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
         page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
         page.openDictationSettings = [&navigation] {
@@ -175,11 +177,8 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         paneDeps.urlOpener = services.urlOpener.get();
         paneDeps.web = shared.baseUrls.web;
         paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
-        paneDeps.holdMode = [c] {
-            const KeySensor *sensor = c->sensor();
-            return !sensor || !sensor->armed() || sensor->holdMode();
-        };
-        paneDeps.chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+        paneDeps.holdMode = holdMode;
+        paneDeps.chordArmed = chordArmed;
         pane = std::make_unique<DictationPane>(std::move(paneDeps));
         pane->setObjectName(QStringLiteral("dictationPane"));
         QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
@@ -202,13 +201,10 @@ void DictationAssembly::buildIsland()
     // island is not shown.
     if (island || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    islandScreens = std::make_unique<Platform::QtIslandScreens>(*m_shared.screens);
-    islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
-                                                            m_shared.floatingLook(Qt::black));
-    islandTicker = std::make_unique<Platform::QtTicker>();
+    islandParts = m_shared.makeIslandParts();
     islandViews = std::make_unique<IslandViews>(m_shared.engine.get());
     island = std::make_unique<IslandController>(IslandController::Deps{
-        controller->widget(), islandScreens.get(), islandPanels.get(), m_shared.clock, islandTicker.get(),
+        controller->widget(), islandParts.screens.get(), islandParts.panels.get(), m_shared.clock, islandParts.ticker.get(),
         IslandLayout(),
         [views = islandViews.get()](IslandModel *model, QSizeF stage) { return views->make(model, stage); }});
 }

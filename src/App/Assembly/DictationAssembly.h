@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Assembly/IslandWindowParts.h"
+
 #include <memory>
 
 namespace Velto {
@@ -21,14 +23,11 @@ class SharedParts;
 class WarmthSource;
 
 namespace Platform {
-class IslandScreens;
 class CaptureBackend;
 class Clock;
-class FloatingPanels;
 class InputDeviceReader;
 class SleepWatch;
 class SpeechRecognizer;
-class Ticker;
 namespace Apps {
 class AppIcons;
 class RunningApps;
@@ -79,9 +78,7 @@ public:
     // Where key pickers write the chosen dictation key.
     std::unique_ptr<KeyPickerTarget> keyTarget;
     // The island at the top of the screen (X11 only).
-    std::unique_ptr<Platform::IslandScreens> islandScreens;
-    std::unique_ptr<Platform::FloatingPanels> islandPanels;
-    std::unique_ptr<Platform::Ticker> islandTicker;
+    IslandWindowParts islandParts;
     std::unique_ptr<IslandViews> islandViews;
     std::unique_ptr<IslandController> island;
 

@@ -76,9 +76,7 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
         navigation.setNoteRequest(r ? std::optional(NoteRequest{r->id, r->startMs, r->returnTo, r->token})
                                     : std::nullopt);
     };
-    deps.api = [urls = shared.baseUrls, http = services.http.get(), keychain = services.keychain.get()] {
-        return APIClient(urls, http, keychain);
-    };
+    deps.api = [parts = &shared] { return parts->api(); };
     deps.webBase = shared.baseUrls.web;
     deps.me = [session = shared.session.get()] { return session->user(); };
     deps.integrations = shared.integrations.get();

@@ -22,7 +22,9 @@
 #include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Keys/SessionKind.h"
 #include "Platform/Permissions/SystemPermissionProbe.h"
+#include "Platform/Screen/IslandPanel.h"
 #include "Platform/Screen/QtScreens.h"
+#include "Platform/Screen/Ticker.h"
 #include "Platform/Screen/X11ScreenGrabber.h"
 #include "Platform/Services.h"
 #include "Platform/WebSocket/WebSocket.h"
@@ -111,6 +113,16 @@ LiveWords::Deps SharedParts::liveWords() const
 Platform::FloatingLook SharedParts::floatingLook(const QColor &background) const
 {
     return Platform::FloatingLook{compositing.get(), background};
+}
+
+IslandWindowParts SharedParts::makeIslandParts() const
+{
+    IslandWindowParts parts;
+    parts.screens = std::make_unique<Platform::QtIslandScreens>(*screens);
+    parts.panels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
+                                                            floatingLook(Qt::black));
+    parts.ticker = std::make_unique<Platform::QtTicker>();
+    return parts;
 }
 
 std::unique_ptr<Permissions> SharedParts::makePermissions() const

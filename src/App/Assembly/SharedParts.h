@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Assembly/IslandWindowParts.h"
 #include "App/Capabilities.h"
 #include "Backend/APIClient.h"
 #include "Backend/Backend.h"
@@ -81,6 +82,9 @@ public:
     /// How a floating window of the app draws, with `background` where it
     /// has to be opaque.
     Platform::FloatingLook floatingLook(const QColor &background) const;
+    /// A fresh island's screens, panel (opaque black without a compositor)
+    /// and poll.
+    IslandWindowParts makeIslandParts() const;
     /// A fresh permissions holder over this session's permission probe and
     /// the remembered system-audio grant.
     std::unique_ptr<Permissions> makePermissions() const;

@@ -35,14 +35,11 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
         deps.clock = shared.clock;
         deps.choice = &choice;
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            islandScreens = std::make_unique<Platform::QtIslandScreens>(*shared.screens);
-            islandPanels = std::make_unique<Platform::WindowPanels>(Platform::WindowPanels::WindowMaker{},
-                                                                    shared.floatingLook(Qt::black));
-            islandTicker = std::make_unique<Platform::QtTicker>();
+            islandParts = shared.makeIslandParts();
             islandViews = std::make_unique<UpdateIslandViews>(shared.engine.get());
-            deps.screens = islandScreens.get();
-            deps.panels = islandPanels.get();
-            deps.ticker = islandTicker.get();
+            deps.screens = islandParts.screens.get();
+            deps.panels = islandParts.panels.get();
+            deps.ticker = islandParts.ticker.get();
             deps.makeView = [views = islandViews.get()](UpdateIslandModel *model, QSizeF size) {
                 return views->make(model, size);
             };

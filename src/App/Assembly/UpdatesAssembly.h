@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Assembly/IslandWindowParts.h"
+
 #include <QtCore/QString>
 
 #include <memory>
@@ -17,12 +19,6 @@ class UpdateStore;
 class UpdateWelcomeModel;
 class UpdatesGroupModel;
 
-namespace Platform {
-class IslandScreens;
-class FloatingPanels;
-class Ticker;
-} // namespace Platform
-
 /// Updates: the installer and the update store, the island that offers a
 /// new build (whose buttons go to `choice`), the update welcome in the
 /// page area and the Updates group of the settings page.
@@ -35,9 +31,7 @@ public:
 
     // The island's own panel, screens and poll (X11 only), made before its
     // controller.
-    std::unique_ptr<Platform::IslandScreens> islandScreens;
-    std::unique_ptr<Platform::FloatingPanels> islandPanels;
-    std::unique_ptr<Platform::Ticker> islandTicker;
+    IslandWindowParts islandParts;
     std::unique_ptr<UpdateIslandViews> islandViews;
     std::unique_ptr<UpdateIslandController> island;
     /// The version an update just installed (the receipt taken at launch).

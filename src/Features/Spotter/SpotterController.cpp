@@ -211,8 +211,6 @@ void SpotterController::wireProactive()
     m_proactive->setHooks(std::move(hooks));
 }
 
-void SpotterController::setScreen(std::unique_ptr<SpotterScreen> screen) { m_screen = std::move(screen); }
-
 void SpotterController::setLearn(std::optional<SpotterLearnFlow> flow)
 {
     if (m_learn == flow)

@@ -127,8 +127,7 @@ public:
     SpotterModeStore *modes() const { return m_modes; }
     SpotterStore *store() const { return m_store; }
     /// The front window's reader the questions use (none: no window is
-    /// read); the controller keeps it.
-    void setScreen(std::unique_ptr<SpotterScreen> screen);
+    /// read).
     SpotterScreen *screen() const { return m_screen.get(); }
     Settings *settings() const;
     /// The label of an action's shortcut, its default when the user set none.
