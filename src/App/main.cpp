@@ -96,8 +96,9 @@ int main(int argc, char **argv)
     qCInfo(launchSteps, "application object");
     // Before the first window: where OpenGL would be a software rasteriser
     // Qt Quick draws with its own software renderer. Where there is a
-    // graphics device the context that answers it is made on a thread of its
-    // own while the models and the main view are built; nothing before
+    // graphics device the context that reads the OpenGL renderer is made on
+    // a thread of its own while the models and the main view are built;
+    // nothing before
     // renderLoop.choose() below may make a Qt Quick window.
     Platform::RenderLoopChoice renderLoop;
     qCInfo(launchSteps, "render loop asked");
@@ -131,7 +132,8 @@ int main(int argc, char **argv)
     QQmlComponent mainView(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velto/App/Main.qml")));
     qCInfo(launchSteps, "main view compiled");
     const Platform::GraphicsChoice graphics = renderLoop.choose();
-    qCInfo(launchSteps, "render loop (%s%s%s)", graphics.software ? "software" : "OpenGL",
+    qCInfo(launchSteps, "render loop (%s%s%s)",
+           graphics.userChoice ? "as the environment sets it" : graphics.software ? "software" : "OpenGL",
            graphics.renderer.isEmpty() ? "" : ", ", qPrintable(graphics.renderer));
     // Goes before the model, whose engine made it.
     const std::unique_ptr<QObject> root(mainView.createWithInitialProperties(

@@ -67,7 +67,7 @@ GraphicsChoice chooseFor(const QString &renderer, bool deviceSeen)
 GraphicsChoice chooseRenderLoop()
 {
     if (userChose())
-        return {};
+        return {.userChoice = true};
     if (!hasGraphicsDevice())
         return chooseFor({}, false);
     QOffscreenSurface surface;
@@ -98,12 +98,12 @@ RenderLoopChoice::~RenderLoopChoice()
 GraphicsChoice RenderLoopChoice::choose()
 {
     if (!std::exchange(m_pending, false))
-        return {};
+        return {.userChoice = userChose()};
     const bool deviceSeen = m_renderer.valid();
     const QString renderer = deviceSeen ? m_renderer.get() : QString();
     m_surface.reset();
     if (userChose())
-        return {};
+        return {.userChoice = true};
     return chooseFor(renderer, deviceSeen);
 }
 

@@ -24,6 +24,9 @@ struct GraphicsChoice {
     QString renderer;
     /// Qt Quick draws with its own software renderer, not OpenGL.
     bool software = false;
+    /// The user's environment chose (QSG_RENDER_LOOP, QT_QUICK_BACKEND or
+    /// QSG_RHI_BACKEND); nothing was changed.
+    bool userChoice = false;
 };
 
 /// Chooses how Qt Quick draws; call it after the application object is

@@ -110,8 +110,12 @@ TEST(RenderLoop, AskedOnAThreadOfItsOwnTheChoiceIsTheSame)
     EXPECT_EQ(chosen.renderer, Platform::chooseRenderLoop().renderer);
     EXPECT_FALSE(choice.choose().software);
 
+    EXPECT_FALSE(chosen.userChoice);
+
     qputenv("QSG_RENDER_LOOP", "threaded");
-    EXPECT_FALSE(Platform::RenderLoopChoice().choose().software);
+    const Platform::GraphicsChoice users = Platform::RenderLoopChoice().choose();
+    EXPECT_FALSE(users.software);
+    EXPECT_TRUE(users.userChoice);
     EXPECT_EQ(qgetenv("QSG_RENDER_LOOP"), "threaded");
     qunsetenv("QSG_RENDER_LOOP");
 }
@@ -123,6 +127,7 @@ TEST(RenderLoop, ARendererOrLoopTheUserChoseStays)
         const Platform::GraphicsChoice choice = Platform::chooseRenderLoop();
         EXPECT_FALSE(choice.software) << name;
         EXPECT_TRUE(choice.renderer.isEmpty()) << name;
+        EXPECT_TRUE(choice.userChoice) << name;
         EXPECT_EQ(qgetenv(name), "threaded");
         qunsetenv(name);
     }
