@@ -3,21 +3,22 @@ import Velto.Design
 import Velto.Update
 
 // The update island's panel: a black band that slides down from the top
-// edge with the mark, "Velto <version> is ready", "Later" and "Update". The panel around
-// the band is clear and lets clicks through.
+// edge with the mark, "Velto <version> is ready", "Later" and "Update".
+// The panel around the band is clear and lets clicks through.
 Item {
     id: root
     objectName: "updateIsland"
 
     property UpdateIslandModel model: null
     readonly property bool shown: model !== null && model.shown
-    readonly property real band: 54
-    readonly property real topGap: 10
+    readonly property real band: model !== null ? model.bandHeight : 54
+    readonly property real topGap: model !== null ? model.topGap : 10
+    readonly property real corner: model !== null ? model.cornerRadius : 18
 
     Shadow {
         caster: island
         color: Qt.rgba(0, 0, 0, 0.55)
-        radius: 18
+        radius: root.corner
         blur: 10
         offsetY: 5
         opacity: island.opacity
@@ -37,7 +38,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            radius: 18
+            radius: root.corner
             color: "black"
         }
 

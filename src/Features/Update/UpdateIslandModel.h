@@ -7,7 +7,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QString>
 
-#include <functional>
 #include <optional>
 
 namespace Velto {
@@ -26,11 +25,18 @@ class UpdateIslandModel : public QObject {
     /// "Update", or "Details" for a copy that can't install itself.
     Q_PROPERTY(QString goLabel READ goLabel NOTIFY textChanged)
     Q_PROPERTY(bool pointerInside READ pointerInside NOTIFY pointerInsideChanged)
+    /// The band's measures below, for the view.
+    Q_PROPERTY(double bandHeight READ bandHeightValue CONSTANT)
+    Q_PROPERTY(double topGap READ topGapValue CONSTANT)
+    Q_PROPERTY(double cornerRadius READ cornerRadiusValue CONSTANT)
 public:
     /// The band: 54 points high, 10 below the top edge, corners of 18.
     static constexpr double bandHeight = 54;
     static constexpr double topGap = 10;
     static constexpr double cornerRadius = 18;
+    static double bandHeightValue() { return bandHeight; }
+    static double topGapValue() { return topGap; }
+    static double cornerRadiusValue() { return cornerRadius; }
 
     /// `choice` (none: the buttons do nothing) hears the buttons.
     explicit UpdateIslandModel(UpdateIslandChoice *choice = nullptr, QObject *parent = nullptr);
