@@ -23,6 +23,25 @@ SpotterMode builtIn(const char *id, const char *name, bool useScreen, const char
 
 } // namespace
 
+QList<SpotterModeChipRow> modeChipRows(const SpotterModeStore *store)
+{
+    QList<SpotterModeChipRow> out;
+    if (!store)
+        return out;
+    for (const SpotterMode &mode : store->modes())
+        out << SpotterModeChipRow{mode.id, mode.name, mode.id == store->selectedID()};
+    return out;
+}
+
+SpotterModeChips::SpotterModeChips()
+    : RowsModel<SpotterModeChipRow>({
+          {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
+          {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
+          {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
+      })
+{
+}
+
 SpotterMode SpotterMode::fromJson(const QJsonObject &o)
 {
     return SpotterMode{Json::required<QString>(o, QStringLiteral("id")),

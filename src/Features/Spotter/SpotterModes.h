@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Json/JsonEncode.h"
+#include "Core/Rows/RowsModel.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -35,6 +36,17 @@ struct SpotterModeChipRow {
     QString name;
     bool selected = false;
     bool operator==(const SpotterModeChipRow &) const = default;
+};
+
+class SpotterModeStore;
+
+/// The chips of `store`'s modes, the selected one lit; none without a store.
+QList<SpotterModeChipRow> modeChipRows(const SpotterModeStore *store);
+
+/// The list a chip row repeats (roles modeId, name, selected).
+class SpotterModeChips : public RowsModel<SpotterModeChipRow> {
+public:
+    SpotterModeChips();
 };
 
 /// The modes and the selected one, kept in the user defaults: the list

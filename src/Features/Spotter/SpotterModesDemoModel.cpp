@@ -53,13 +53,7 @@ void SpotterModesDemoModel::refresh()
 
 QList<SpotterModeChipRow> SpotterModesDemoModel::chips() const
 {
-    QList<SpotterModeChipRow> out;
-    if (!m_controller)
-        return out;
-    const SpotterModeStore *store = m_controller->modes();
-    for (const SpotterMode &mode : store->modes())
-        out << SpotterModeChipRow{mode.id, mode.name, mode.id == store->selectedID()};
-    return out;
+    return modeChipRows(m_controller ? m_controller->modes() : nullptr);
 }
 
 QString SpotterModesDemoModel::prompt() const

@@ -61,11 +61,7 @@ private:
     QString m_shownID;
     QString m_shownPrompt;
     QString m_leavingPrompt;
-    RowsModel<SpotterModeChipRow> m_chips{{
-        {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
-        {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
-        {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
-    }};
+    SpotterModeChips m_chips;
 };
 
 } // namespace Velto

@@ -106,13 +106,7 @@ void SpotterSettingsPane::setKeepNote(bool on)
 
 QList<SpotterModeChipRow> SpotterSettingsPane::chips() const
 {
-    QList<SpotterModeChipRow> out;
-    const SpotterModeStore *modes = store();
-    if (!modes)
-        return out;
-    for (const SpotterMode &mode : modes->modes())
-        out << SpotterModeChipRow{mode.id, mode.name, mode.id == modes->selectedID()};
-    return out;
+    return modeChipRows(store());
 }
 
 void SpotterSettingsPane::setDraftName(const QString &name)

@@ -162,11 +162,7 @@ private:
     QPointer<SpotterController> m_spotter;
     SpotterKeyRecorder m_recorder;
     SpotterMode m_draft;
-    RowsModel<SpotterModeChipRow> m_chips{{
-        {"modeId", [](const SpotterModeChipRow &r) { return QVariant(r.modeId); }},
-        {"name", [](const SpotterModeChipRow &r) { return QVariant(r.name); }},
-        {"selected", [](const SpotterModeChipRow &r) { return QVariant(r.selected); }},
-    }};
+    SpotterModeChips m_chips;
     RowsModel<SpotterShortcutLine> m_shortcuts{{
         {"action", [](const SpotterShortcutLine &r) { return QVariant(r.action); }},
         {"title", [](const SpotterShortcutLine &r) { return QVariant(r.title); }},
