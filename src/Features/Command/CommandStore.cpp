@@ -84,11 +84,6 @@ CommandStore::CommandStore(APIClient api, QObject *parent) : QObject(parent), m_
     for (auto signal : {&CommandStore::queryChanged, &CommandStore::hitsChanged, &CommandStore::searchErrorChanged,
                         &CommandStore::selectionChanged, &CommandStore::isOpenChanged})
         connect(this, signal, this, &CommandStore::itemsChanged);
-    // The list follows from its first read on: until then nothing shows it.
-    connect(this, &CommandStore::itemsChanged, this, [this] {
-        if (m_rowsRead)
-            m_rows.setRows(rows());
-    });
 }
 
 CommandStore::CommandStore(APIClient api, Deps deps, QObject *model, QObject *parent)
@@ -227,50 +222,6 @@ std::optional<CommandItems::MatchedLine> CommandStore::matchedLine(const Command
     if (!detail)
         return std::nullopt;
     return CommandItems::matchedLine(*detail, m_deps.notes->speakers().value(note.id), words);
-}
-
-QAbstractListModel *CommandStore::rowsModel()
-{
-    if (!m_rowsRead) {
-        m_rowsRead = true;
-        m_rows.setRows(rows());
-    }
-    return &m_rows;
-}
-
-QList<CommandStore::ListRow> CommandStore::rows() const
-{
-    QList<ListRow> out;
-    const QList<CommandGroup> all = groups();
-    int index = 0;
-    const int total = [&] {
-        int n = 0;
-        for (const CommandGroup &g : all)
-            n += int(g.items.size());
-        return n;
-    }();
-    const int chosen = total ? std::clamp(m_selection, 0, total - 1) : -1;
-    for (const CommandGroup &g : all) {
-        out << ListRow{.heading = true, .label = g.label};
-        for (const CommandItem &item : g.items) {
-            QString detail;
-            if (const auto *n = item.note())
-                detail = n->meta();
-            else if (const auto *d = item.dictation())
-                detail = d->app;
-            else if (const auto *a = item.action())
-                detail = a->subtitle.value_or(QString());
-            else if (const auto *s = item.setting())
-                detail = s->value;
-            out << ListRow{.itemId = item.id(),
-                           .title = item.title(),
-                           .detail = detail,
-                           .verb = item.verb(),
-                           .selected = index == chosen};
-            ++index;
-        }
-    }
-    return out;
 }
 
 // ---- opening and closing ----

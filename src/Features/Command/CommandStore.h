@@ -2,7 +2,6 @@
 
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
-#include "Core/Rows/RowsModel.h"
 #include "Features/Command/CommandItems.h"
 #include "Features/Shell/Page.h"
 
@@ -11,7 +10,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
 
 #include <optional>
 
@@ -48,10 +46,6 @@ class CommandStore : public QObject {
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     Q_PROPERTY(QString searchError READ searchError NOTIFY searchErrorChanged)
     Q_PROPERTY(QString notice READ noticeText NOTIFY noticeChanged)
-    /// The groups flattened for a plain list: a heading row per group
-    /// (roles heading true, label) then its items (roles heading false,
-    /// itemId, title, detail, verb, selected).
-    Q_PROPERTY(QAbstractListModel *rows READ rowsModel CONSTANT)
 public:
     static constexpr int searchLimit = 20;
     static constexpr std::chrono::milliseconds debounce{200};
@@ -117,20 +111,6 @@ public:
     QList<CommandItem> items() const;
     std::optional<CommandItem> selected() const;
     std::optional<CommandItems::MatchedLine> matchedLine(const CommandNote &note) const;
-    /// A row of the flattened list: a group's heading (with its label) or
-    /// one of its items (with the rest).
-    struct ListRow {
-        bool heading = false;
-        QString label;
-        QString itemId;
-        QString title;
-        QString detail;
-        QString verb;
-        bool selected = false;
-        bool operator==(const ListRow &) const = default;
-    };
-    QList<ListRow> rows() const;
-    QAbstractListModel *rowsModel();
 
     /// Opens with an empty query, no hits or error and the first row
     /// selected, and takes the palette's keys; nothing when already open.
@@ -225,16 +205,6 @@ private:
     TaskHandle m_traceTask;
     TaskHandle m_fixtureTask;
     int m_monitor = 0;
-    bool m_rowsRead = false;
-    RowsModel<ListRow> m_rows{{
-        {"heading", [](const ListRow &r) { return QVariant(r.heading); }},
-        {"label", [](const ListRow &r) { return QVariant(r.label); }},
-        {"itemId", [](const ListRow &r) { return QVariant(r.itemId); }},
-        {"title", [](const ListRow &r) { return QVariant(r.title); }},
-        {"detail", [](const ListRow &r) { return QVariant(r.detail); }},
-        {"verb", [](const ListRow &r) { return QVariant(r.verb); }},
-        {"selected", [](const ListRow &r) { return QVariant(r.selected); }},
-    }};
     /// Clock labels of dictation starts already made, by start and locale.
     mutable QHash<QPair<qint64, QString>, QString> m_clockLabels;
 };

@@ -241,8 +241,8 @@ SidePanel {
                             onTextEdited: root.versions.draft = text
                             onSubmit: root.versions.save()
                             Keys.onEscapePressed: event => { event.accepted = true; root.versions.cancelEdit() }
-                            // Rows are built anew when the store publishes, so the
-                            // editor may open in a fresh row.
+                            // Rows are made anew when the number of versions
+                            // changes, so the editor may open in a fresh row.
                             onVisibleChanged: if (visible) forceActiveFocus()
                             Component.onCompleted: if (visible) forceActiveFocus()
                         }

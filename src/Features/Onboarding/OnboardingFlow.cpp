@@ -28,9 +28,7 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
     connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
-    connect(this, &OnboardingFlow::changed, this, [this] { m_options.setRows(options()); });
     screenChanged();
-    m_options.setRows(options());
 }
 
 OnboardingFlow::~OnboardingFlow()
@@ -96,15 +94,6 @@ int OnboardingFlow::dotIndex() const
 QString OnboardingFlow::progressLabel() const
 {
     return showsDots() ? QStringLiteral("Step %1 of %2").arg(dotIndex() + 1).arg(dotCount()) : QString();
-}
-
-QList<OnboardingAnswers::Option> OnboardingFlow::options() const
-{
-    if (m_step == Step::role)
-        return OnboardingAnswers::roles();
-    if (m_step == Step::source)
-        return OnboardingAnswers::sources();
-    return {};
 }
 
 QString OnboardingFlow::chosen() const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Core/Rows/RowsModel.h"
 #include "Features/Onboarding/FirstNoteStep.h"
-#include "Features/Onboarding/OnboardingAnswers.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
 #include "Features/Onboarding/PermissionsStepModel.h"
@@ -71,9 +69,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(int dotCount READ dotCount NOTIFY changed)
     Q_PROPERTY(int dotIndex READ dotIndex NOTIFY changed)
     Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY changed)
-    /// The question on show: its options (roles answerId, label, symbol) and
-    /// the answer picked on this computer; "Back" only where the role was asked.
-    Q_PROPERTY(QAbstractListModel *options READ optionsModel CONSTANT)
+    /// The answer picked on this computer to the question on show; "Back"
+    /// only where the role was asked.
     Q_PROPERTY(QString chosen READ chosen NOTIFY changed)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
     /// What the test recording suggests talking about.
@@ -111,8 +108,6 @@ public:
     int dotIndex() const;
     QString progressLabel() const;
     /// The answers of the question on show; none on any other step.
-    QList<OnboardingAnswers::Option> options() const;
-    QAbstractListModel *optionsModel() { return &m_options; }
     QString chosen() const;
     bool canGoBack() const;
     /// The role the test recording is about: answered here, else the account's.
@@ -190,11 +185,6 @@ private:
     std::unique_ptr<VoiceStepModel, Later> m_voiceStep;
     std::unique_ptr<SignInSteps> m_signIn;
     std::unique_ptr<QuestionStepModel, Later> m_question;
-    RowsModel<OnboardingAnswers::Option> m_options{{
-        {"answerId", [](const OnboardingAnswers::Option &o) { return QVariant(o.id); }},
-        {"label", [](const OnboardingAnswers::Option &o) { return QVariant(o.label); }},
-        {"symbol", [](const OnboardingAnswers::Option &o) { return QVariant(o.symbol); }},
-    }};
 };
 
 } // namespace Velto

@@ -5,10 +5,7 @@
 
 namespace Velto {
 
-SpotterListenDemoModel::SpotterListenDemoModel(QObject *parent) : QObject(parent)
-{
-    connect(this, &SpotterListenDemoModel::shownChanged, this, [this] { m_heardLines.setRows(heardLines()); });
-}
+SpotterListenDemoModel::SpotterListenDemoModel(QObject *parent) : QObject(parent) {}
 
 SpotterListenDemoModel::~SpotterListenDemoModel() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Async/Tasks.h"
-#include "Core/Rows/RowsModel.h"
+#include <QtCore/QAbstractItemModel>
 #include "Features/Spotter/SpotterDemoKit.h"
 
 #include <QtCore/QAbstractItemModel>
@@ -43,8 +43,6 @@ class SpotterListenDemoModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int seconds READ seconds NOTIFY shownChanged)
     /// "Listening  0:05".
     Q_PROPERTY(QString clock READ clockText NOTIFY shownChanged)
-    /// The lines heard so far (roles speaker, text).
-    Q_PROPERTY(QAbstractListModel *heardLines READ heardLinesModel CONSTANT)
     /// More was heard than there are lines: the suggestion shows.
     Q_PROPERTY(bool suggests READ suggests NOTIFY shownChanged)
 public:
@@ -75,7 +73,6 @@ public:
     int seconds() const { return m_seconds; }
     QString clockText() const { return clockLabel(m_seconds); }
     QList<Line> heardLines() const { return m_lines.mid(0, m_heard); }
-    QAbstractListModel *heardLinesModel() { return &m_heardLines; }
     bool suggests() const { return m_heard > m_lines.size(); }
 
     /// "Listening  m:ss": the minutes with as many digits as they need, the
@@ -101,10 +98,6 @@ private:
     Phase m_phase = Phase::start;
     QPointer<QAbstractItemModel> m_source;
     QList<Line> m_lines;
-    RowsModel<Line> m_heardLines{{
-        {"speaker", [](const Line &l) { return QVariant(l.speaker); }},
-        {"text", [](const Line &l) { return QVariant(l.text); }},
-    }};
     bool m_complete = true;
     int m_heard = 0;
     int m_seconds = 0;

@@ -155,12 +155,11 @@ TEST_F(TourDemoClock, ListenPlaysTheSessionSecondBySecond)
         SCOPED_TRACE(m.at.count());
         EXPECT_EQ(demo->clockText(), m.clock);
         EXPECT_EQ(demo->heard(), m.heard);
-        EXPECT_EQ(demo->heardLinesModel()->rowCount(), m.lines);
+        EXPECT_EQ(demo->heardLines().size(), m.lines);
         EXPECT_EQ(demo->suggests(), m.suggests);
     }
-    const QAbstractItemModel &heard = *demo->heardLinesModel();
-    EXPECT_EQ(Testing::role(heard, 0, "speaker").toString(), QStringLiteral("Me"));
-    EXPECT_EQ(Testing::role(heard, heard.rowCount() - 1, "text").toString(), QStringLiteral("Sure. When is the launch now?"));
+    EXPECT_EQ(demo->heardLines().first().speaker, QStringLiteral("Me"));
+    EXPECT_EQ(demo->heardLines().last().text, QStringLiteral("Sure. When is the launch now?"));
 }
 
 TEST_F(TourDemoClock, ListenRunsNoClockOutsideTheSessionAndStartsOverOnReturn)
@@ -205,7 +204,7 @@ TEST_F(TourDemoClock, ListenHearsAtMostThreeThingsWithoutReducedMotionChangingAn
     auto demo = listenDemo(&kit, ListenPhase::middle, three);
     clock.advance(30s);
     EXPECT_EQ(demo->heard(), 3);
-    EXPECT_EQ(demo->heardLinesModel()->rowCount(), 3);
+    EXPECT_EQ(demo->heardLines().size(), 3);
     EXPECT_FALSE(demo->suggests());
 }
 

@@ -12,7 +12,6 @@
 
 namespace Velto {
 
-class CommandStore;
 struct CommandItem;
 
 /// The command store as the palette knows it (the app makes it).

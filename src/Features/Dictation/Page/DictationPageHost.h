@@ -132,7 +132,6 @@ public:
 
     bool bannerShown() const;
     QString bannerTitle() const;
-    const QList<DictationFigures::Figure> &figures() const { return m_figures.rows(); }
     QAbstractListModel *figuresModel() { return &m_figures; }
     bool loaded() const;
 

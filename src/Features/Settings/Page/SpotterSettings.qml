@@ -178,13 +178,14 @@ Column {
                 required property string note
                 required property string label
                 required property string button
-                required property bool recording
                 width: parent ? parent.width : 0
                 SpotterShortcutRow {
                     pane: root.pane
-                    // The row takes its fields as one object.
-                    row: ({action: shortcut.action, title: shortcut.title, note: shortcut.note,
-                           label: shortcut.label, button: shortcut.button, recording: shortcut.recording})
+                    action: shortcut.action
+                    title: shortcut.title
+                    note: shortcut.note
+                    label: shortcut.label
+                    button: shortcut.button
                 }
                 RowDivider {}
             }

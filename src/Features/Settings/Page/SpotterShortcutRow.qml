@@ -7,28 +7,29 @@ import Velto.Spotter.SettingsPane
 SettingsRow {
     id: root
     property SpotterSettingsPane pane: null
-    /// The pane's row: {action, title, note, label, button, recording}.
-    property var row: ({})
+    /// The action's name, its keycap's label and the button's word, from
+    /// the pane's row (title and note are the row's own).
+    property string action
+    property string label
+    property string button
 
-    objectName: "shortcutRow_" + (row.action ?? "")
-    title: row.title ?? ""
-    note: row.note ?? ""
+    objectName: "shortcutRow_" + action
 
     Row {
         spacing: 8
         Keycap {
             objectName: "shortcutCap"
             anchors.verticalCenter: parent.verticalCenter
-            text: root.row.label ?? ""
+            text: root.label
         }
         VeltoButton {
             objectName: "shortcutButton"
             anchors.verticalCenter: parent.verticalCenter
-            text: root.row.button ?? ""
+            text: root.button
             variant: ButtonLook.Secondary
             size: ButtonLook.Small
             minWidth: 76
-            onClicked: root.pane.shortcutButton(root.row.action ?? "")
+            onClicked: root.pane.shortcutButton(root.action)
         }
     }
 }
