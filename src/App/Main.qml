@@ -58,6 +58,9 @@ Window {
             app: window.app
         }
 
+        // What the pages say, for a screen reader.
+        ReadableTexts { root: content }
+
         Shortcut {
             sequence: window.quitKeys
             enabled: window.quitKeys !== ""

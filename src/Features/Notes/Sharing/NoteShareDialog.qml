@@ -144,6 +144,7 @@ Item {
                         }
                         ShareSwitch {
                             objectName: "linkSwitch"
+                            label: "Anyone with the link"
                             checked: root.ready && root.share.linkOn
                             enabled: root.ready && root.share.linkEnabled
                             onFlipped: on => root.share.toggleLink(on)
@@ -194,6 +195,7 @@ Item {
                         ShareSwitch {
                             objectName: "includeSwitch"
                             small: true
+                            label: root.ready ? root.share.includeLabel : ""
                             checked: root.ready && root.share.audioOn
                             enabled: root.ready && root.share.includeEnabled
                             onFlipped: on => root.share.setAudio(on)
