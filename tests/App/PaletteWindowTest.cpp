@@ -25,6 +25,12 @@ TEST_F(PaletteWindowTest, BackdropCtrlKAndEscapeEachClose)
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(model->command()->isOpen());
     openPalette();
+    // Tab and Shift+Tab leave the focus in the search, never behind it.
+    QQuickItem *search = find("paletteSearch");
+    ASSERT_TRUE(Testing::waitUntil([&] { return window->activeFocusItem() == search; }));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), search);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(model->command()->isOpen());
 }

@@ -129,7 +129,6 @@ bool namesItself(const QQuickItem *item)
     for (const QObject *child : item->children())
         if (child->inherits("QQuickAccessibleAttached"))
             return !child->property("name").toString().isEmpty()
-                   && child->property("role").toInt() != int(QAccessible::StaticText)
                    && child->property("role").toInt() != int(QAccessible::Dialog);
     return false;
 }
@@ -185,13 +184,21 @@ protected:
     QStringList shown() const
     {
         QStringList out;
+        where.clear();
         const QRectF view(QPointF(0, 0), QSizeF(window->size()));
         std::function<void(QQuickItem *, QRectF, qreal, bool)> walk = [&](QQuickItem *item, QRectF clip, qreal opacity,
                                                                          bool inButton) {
             if (!item->isVisible())
                 return;
             opacity *= item->opacity();
-            inButton = inButton || item->inherits("QQuickAbstractButton") || namesItself(item);
+            const bool named = item->inherits("QQuickText") ? false : namesItself(item);
+            inButton = inButton || item->inherits("QQuickAbstractButton") || named;
+            if (named && item->objectName().isEmpty() && opacity > 0.01) {
+                // A figure drawn in parts is read whole.
+                for (const QObject *child : item->children())
+                    if (child->inherits("QQuickAccessibleAttached") && child->property("role").toInt() == int(QAccessible::StaticText))
+                        out << child->property("name").toString().trimmed();
+            }
             const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             if (item->clip())
                 clip = clip.intersected(at);
@@ -199,8 +206,10 @@ protected:
                 const QString text = item->property("text").toString().trimmed();
                 const int format = item->property("textFormat").toInt();
                 const bool plain = format == 0 || (format == 2 && !Qt::mightBeRichText(text));
-                if (!text.isEmpty() && at.intersects(clip) && plain)
+                if (!text.isEmpty() && at.intersects(clip) && plain) {
                     out << text;
+                    where.insert(text, item);
+                }
             }
             for (QQuickItem *child : item->childItems())
                 walk(child, clip, opacity, inButton);
@@ -233,14 +242,40 @@ protected:
             },
             20s);
         EXPECT_GT(texts.size(), expected.size());
-        EXPECT_TRUE(missing.isEmpty()) << heard.size() << " elements; not read: \""
-                                       << missing.join(QStringLiteral("\", \"")).toStdString() << "\"";
-        // No element of a screen reader's Tab round is nameless.
-        for (const Heard &h : std::as_const(heard))
-            if (h.role == u"push button")
+        QStringList chains;
+        for (const QString &m : std::as_const(missing)) {
+            QStringList chain;
+            for (QQuickItem *up = where.value(m); up; up = up->parentItem())
+                chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
+            chains << m + QStringLiteral(" in ") + chain.join(u'<');
+        }
+        EXPECT_TRUE(missing.isEmpty()) << heard.size() << " elements; not read: "
+                                       << chains.join(QStringLiteral("\n")).toStdString();
+        // No button is nameless (these are its items, named for the message).
+        std::function<void(QQuickItem *)> buttons = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickAbstractButton")) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+                EXPECT_TRUE(a && !a->text(QAccessible::Name).trimmed().isEmpty())
+                    << "a button without a name: " << item->objectName().toStdString() << " "
+                    << item->metaObject()->className() << " under "
+                    << (item->parentItem() ? item->parentItem()->objectName().toStdString() : "");
+            }
+            for (QQuickItem *child : item->childItems())
+                buttons(child);
+        };
+        buttons(window->contentItem());
+        // Nor is any button the screen reader reaches.
+        for (const Heard &h : std::as_const(heard)) {
+            if (h.role == u"push button") {
                 EXPECT_FALSE(h.name.trimmed().isEmpty()) << "a button without a name";
+            }
+        }
     }
 
+    /// The item of each text `shown` found, for the failure messages.
+    mutable QHash<QString, QQuickItem *> where;
     QString address;
     std::shared_ptr<Standin::DictationService> dictation;
     QQmlEngine engine;
@@ -286,7 +321,8 @@ TEST_F(ScreenReader, TheFirstRunsLastPageIsReadWordForWord)
     ASSERT_TRUE(Testing::waitUntil([&] { return find("testSkip") != nullptr; }));
     QMetaObject::invokeMethod(find<QObject>("testSkip"), "clicked");
     ASSERT_EQ(flow->step(), OnboardingStep::ready);
-    ASSERT_TRUE(Testing::waitUntil([&] { return find("readyFootNote") && find("readyFootNote")->isVisible(); }));
+    const QString pending = QStringLiteral("Your first note is still being written. Velto tells you when it's ready.");
+    ASSERT_TRUE(Testing::waitUntil([&] { return shown().contains(pending); })) << shown().join(u'|').toStdString();
     expectHeard({QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")},
                 "ready");
 }

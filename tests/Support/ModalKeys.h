@@ -122,8 +122,9 @@ inline void expectConfirmationKeys(QQuickWindow *window, const Confirmation &c)
             return dialog && inside(window->activeFocusItem(), dialog);
         })) << "the focus stayed on " << describe(window->activeFocusItem());
         EXPECT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("cancelButton"));
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(expectTabStaysInside(window, dialog), 2);
+        }
         cancels[i](dialog);
         ASSERT_TRUE(waitUntil([&] { return !c.asking(); }));
         EXPECT_TRUE(c.untouched());
