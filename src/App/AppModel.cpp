@@ -87,7 +87,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.workspace = workspace();
         deps.loginItem = &loginItem;
         deps.dictationRoot = dictationFiles.root();
-        deps.webHost = m_shared->baseUrls.web.host();
+        // "the web" for an address with no name a user would know (the
+        // stand-in's 127.0.0.1).
+        deps.webHost = Backend::webPlace(m_shared->baseUrls.web);
         deps.tile = [index = m_shared->callSources.get()](const NoteSummary &n) {
             return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title, index);
         };

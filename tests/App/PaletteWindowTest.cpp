@@ -3,6 +3,7 @@
 // states (shell-shots/palette-*.png).
 
 #include "PaletteWindowFixture.h"
+#include "Backend/Backend.h"
 
 #include "Platform/Http/HttpTransport.h"
 
@@ -143,7 +144,7 @@ TEST_F(PaletteWindowTest, ReturnRunsTheSelectedRow)
 
     // The web app opens in the browser, on a page the service answers.
     openPalette();
-    const QString openWeb = QStringLiteral("Open ") + model->baseUrls().web.host();
+    const QString openWeb = QStringLiteral("Open ") + Backend::webPlace(model->baseUrls().web);
     ASSERT_TRUE(searched(openWeb.toLower()));
     ASSERT_EQ(selectedTitle(), openWeb);
     EXPECT_EQ(previewKind(), QStringLiteral("action"));

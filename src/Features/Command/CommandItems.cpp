@@ -281,7 +281,7 @@ QList<CommandAction> actions(const CommandState &s)
     out << row(Kind::goAsk, QStringLiteral("Go to Ask Velto"), std::nullopt, CommandKeys::ask(),
                QStringLiteral("bubble.left.and.text.bubble.right"),
                QStringLiteral("Ask Velto: questions across all your notes, answered with the moments they came "
-                              "from. The same conversations as ") +
+                              "from. The same conversations as on ") +
                    host + u'.');
     out << row(Kind::newChat, QStringLiteral("New chat"), QStringLiteral("Ask Velto"), CommandKeys::newChat(),
                QStringLiteral("plus.bubble"), QStringLiteral("Starts a fresh conversation on the Ask Velto page."));

@@ -90,7 +90,7 @@ TEST(SignInTexts, TheWaitFollowsThePageTheBrowserWasSentTo)
         const char *title, *subtitle;
     } rows[] = {
         {Intent::SignIn, "Finish in your browser", "Sign in on app.velto.test and it will bring you back here."},
-        {Intent::SignUp, "Create your account in the browser", "Google or your email. app.velto.test brings you back here."},
+        {Intent::SignUp, "Create your account in the browser", "Use Google or your email; app.velto.test brings you back here."},
     };
     for (const auto &row : rows) {
         const auto w = SignInTexts::waiting(row.intent, kHost);

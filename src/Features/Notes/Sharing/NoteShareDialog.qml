@@ -158,6 +158,10 @@ Item {
                         TextEdit {
                             objectName: "linkAddress"
                             Layout.fillWidth: true
+                            // The address takes what the button leaves, never
+                            // its own length: a long one is cut at the edge.
+                            Layout.preferredWidth: 0
+                            Layout.minimumWidth: 0
                             textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
