@@ -157,6 +157,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             finish();
         });
     }
+    if (m_deps.draft) {
+        connect(m_deps.draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
+            m_draftUnfinished = stretches;
+            showDraftProgress(stretches);
+        });
+    }
     m_history = std::make_unique<DictationHistory>(m_deps.files, nullptr, m_deps.log);
     m_trace = std::make_unique<DictationTrace>(m_deps.files, nullptr, m_deps.log);
     m_learned = std::make_unique<DictationLearned>(m_deps.files.root() + QStringLiteral("/learned.json"));

@@ -294,6 +294,9 @@ public:
     void prepare();
     void listen(bool locked);
     void finish();
+    /// The island's count of stretches the on-device draft still decodes
+    /// while a key-up waits for it.
+    void showDraftProgress(int stretches);
     void cancelSession();
     void abortSession();
     void refuseSecure(const SessionPtr &session);
@@ -376,6 +379,7 @@ private:
     AskStore *m_ask = nullptr;
     SessionStore *m_sessionStore = nullptr;
     Phase m_phase = Phase::idle;
+    int m_draftUnfinished = 0;
     DictationWidget *m_widget;
     std::unique_ptr<DictationArming> m_arming;
     KeySensor *m_sensor = nullptr; // the arming stage's
