@@ -107,6 +107,10 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         // The running app types dictations into the focused field.
         typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
         typing->wire(deps);
+        // On Wayland the desktop lends its keyboard to type with: asked for
+        // now, so a consent it may show comes before the first dictation.
+        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
+            keyboard->start();
     }
     // Circles drawn while dictating are pictured and pasted after the words;
     // the rules saved per application or site steer each dictation.
@@ -130,13 +134,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
-    // Nothing armed yet (signed out, or the service's switch off) reads as
-    // the chosen key: only an armed sensor that watches nothing says so.
-    const auto holdMode = [c] {
-        const KeySensor *sensor = c->sensor();
-        return !sensor || !sensor->armed() || sensor->holdMode();
-    };
-    const auto chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+    const auto armed = [this] { return armedKey(); };
     {
         DictationPageHost::Deps page;
         page.store = store.get();
@@ -144,8 +142,12 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         page.pickers = shared.keyPickers.get();
         page.phase = [c] { return c->phase(); };
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
-        page.holdMode = holdMode;
-        page.chordArmed = chordArmed;
+        page.armedKey = armed;
+        page.typingUnavailable = [keys = shared.systemKeys.get()] {
+            // Only the desktop's keyboard has something to say: it is asked for
+            // at start, and may be refused.
+            return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
+        };
         page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
         page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
         page.openDictationSettings = [&navigation] {
@@ -162,6 +164,8 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
         if (c->sensor())
             QObject::connect(c->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
+        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
+            QObject::connect(keyboard, &Platform::Keys::RemoteKeyboard::stateChanged, host, &DictationPageHost::update);
     }
     {
         // Dictation's own view model for the settings page's Dictation pane.
@@ -177,8 +181,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         paneDeps.urlOpener = services.urlOpener.get();
         paneDeps.web = shared.baseUrls.web;
         paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
-        paneDeps.holdMode = holdMode;
-        paneDeps.chordArmed = chordArmed;
+        paneDeps.armedKey = armed;
         pane = std::make_unique<DictationPane>(std::move(paneDeps));
         pane->setObjectName(QStringLiteral("dictationPane"));
         QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
@@ -194,6 +197,11 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
 }
 
 DictationAssembly::~DictationAssembly() = default;
+
+ArmedKey DictationAssembly::armedKey() const
+{
+    return armedKeyOf(controller ? controller->sensor() : nullptr, m_shared.settings->dictationKey());
+}
 
 void DictationAssembly::buildIsland()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Assembly/IslandWindowParts.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 
 #include <memory>
 
@@ -51,6 +52,9 @@ public:
     /// Builds the island (X11 only; once): its window and GL set-up are
     /// left for after the main window's first frame.
     void buildIsland();
+
+    /// The dictation key armed now: what every text that names the key reads.
+    ArmedKey armedKey() const;
 
     std::unique_ptr<DictationStore> store;
     // The on-device recogniser and its draft facade.

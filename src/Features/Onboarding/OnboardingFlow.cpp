@@ -119,7 +119,8 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 
 QVariantMap OnboardingFlow::readyMap() const
 {
-    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost,
+    const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
+    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
                                                  m_voiceTried));
 }
 

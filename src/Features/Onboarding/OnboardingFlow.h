@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
@@ -47,6 +48,9 @@ struct OnboardingFlowDeps {
     std::optional<QString> justUpdatedTo;
     /// The web app's host name, named where the browser or the web is.
     QString webHost;
+    /// The dictation key armed now, for the last page; unset reads as the
+    /// chosen key, held.
+    std::function<ArmedKey()> armedKey;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own

@@ -4,7 +4,7 @@
 
 namespace Velto::ReadyTexts {
 
-Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
+Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
             const QString &webHost, bool triedVoice)
 {
     Ready r;
@@ -16,9 +16,7 @@ Ready ready(const User &user, const std::optional<QString> &noteId, bool notePen
         {QStringLiteral("doc.text"), QStringLiteral("When it ends"),
          QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and ") + webHost
              + QStringLiteral(".")},
-        {QStringLiteral("mic"), QStringLiteral("Anywhere else"),
-         QStringLiteral("Hold ") + keyLabel
-             + (triedVoice ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."))},
+        {QStringLiteral("mic"), QStringLiteral("Anywhere else"), key.sentence(triedVoice)},
     };
     r.button = noteId ? QStringLiteral("Open my first note") : QStringLiteral("Open Velto");
     r.footNote = notePending ? QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Models/User.h"
 
 #include <QtCore/QList>
@@ -28,10 +29,11 @@ struct Ready {
     QString footNote;
 };
 
-/// `keyLabel`: the dictation key as running text names it; `webHost`: the
-/// web app as a place; `triedVoice`: a dictation came through on the voice
-/// step (only then does the key's line say it was just tried).
-Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
+/// `key`: the dictation key that is armed (none bound: the line says so and
+/// what to do); `webHost`: the web app as a place; `triedVoice`: a dictation
+/// came through on the voice step (only then does the key's line say it was
+/// just tried).
+Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
             const QString &webHost, bool triedVoice = true);
 
 /// {title, subtitle, features: [{symbol, title, detail}], button, footNote}.

@@ -111,6 +111,10 @@ void SpotterController::setDeps(Deps deps)
     m_deps = std::move(deps);
     if (m_deps.hotKeys) {
         QPointer<SpotterController> self(this);
+        m_deps.hotKeys->setLabelsChanged([self] {
+            if (self)
+                emit self->labelsChanged();
+        });
         m_deps.hotKeys->setPressed([self](int id) {
             if (!self)
                 return;
@@ -132,9 +136,23 @@ Settings *SpotterController::settings() const { return m_settings; }
 
 QString SpotterController::label(SpotterAction action) const
 {
+    // Where the desktop holds the keys, its own words name them.
+    if (const auto words = desktopLabel(action))
+        return words->isEmpty() ? QStringLiteral("No key") : *words;
     const auto keys = m_keys->keys();
     const auto found = keys.constFind(action);
     return (found != keys.constEnd() ? *found : defaultShortcut(action)).label();
+}
+
+std::optional<QString> SpotterController::desktopLabel(SpotterAction action) const
+{
+    return m_deps.hotKeys ? m_deps.hotKeys->desktopLabel(hotKeyId(action)) : std::nullopt;
+}
+
+bool SpotterController::hasKey(SpotterAction action) const
+{
+    const auto words = desktopLabel(action);
+    return !words || !words->isEmpty();
 }
 
 void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)

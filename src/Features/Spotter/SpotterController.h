@@ -131,7 +131,11 @@ public:
     SpotterScreen *screen() const { return m_screen.get(); }
     Settings *settings() const;
     /// The label of an action's shortcut, its default when the user set none.
+    /// The key of `action` as shown: the desktop's words where it holds the
+    /// key (Wayland), "No key" where it bound none, else the key map's.
     QString label(SpotterAction action) const;
+    /// False where the desktop holds the keys and bound none for `action`.
+    bool hasKey(SpotterAction action) const;
 
     /// On sign-in: checks Spotter's access now and at every activation.
     QCoro::Task<> signedIn();
@@ -220,8 +224,11 @@ signals:
     void scrollRequested(qreal dy);
     void listeningChanged();
     void canListenChanged();
+    /// The desktop bound other keys (or none): label() reads anew.
+    void labelsChanged();
 
 private:
+    std::optional<QString> desktopLabel(SpotterAction action) const;
     void setVisible(bool visible);
     void setExpanded(bool expanded);
     void setAllowed(bool allowed);

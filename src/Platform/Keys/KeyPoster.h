@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPoint>
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 #include <optional>
@@ -55,9 +56,12 @@ class KeyPoster {
 public:
     virtual ~KeyPoster() = default;
 
-    /// Whether keys can be posted in this session (not on Wayland, nor on a
-    /// display without XTest).
+    /// Whether keys can be posted in this session (on X11 with XTest, on
+    /// Wayland once the desktop lent its keyboard).
     virtual bool canPost() = 0;
+    /// Why no key can be posted, in words a user can act on; empty when
+    /// keys can be posted or nothing better than the generic note applies.
+    virtual QString cantPost() { return {}; }
     /// Presses (`press`) or releases `key`; false when it could not be
     /// posted (no display, or no key of the keyboard types the keysym).
     virtual bool post(PostKey key, bool press) = 0;

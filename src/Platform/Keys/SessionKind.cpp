@@ -1,7 +1,10 @@
 #include "Platform/Keys/SessionKind.h"
 
 #include "Platform/Environment.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/Keys/PortalChord.h"
+#include "Platform/Keys/PortalRemoteKeyboard.h"
+#include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
 
@@ -26,16 +29,31 @@ bool isWaylandSession(const Environment &environment)
                             environment.variable(QStringLiteral("WAYLAND_DISPLAY")));
 }
 
-SystemKeys systemKeys(const Environment &environment, const Clock &clock)
+SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDefaults *defaults)
 {
     SystemKeys keys;
     keys.posted = std::make_unique<PostedKeys>(clock);
-    const bool wayland = isWaylandSession(environment);
-    if (wayland)
+    if (isWaylandSession(environment)) {
         keys.source = std::make_unique<WaylandKeySource>();
-    else
+        // An X11 key tap under XWayland reaches only XWayland's own windows:
+        // on Wayland keys go through the desktop's keyboard.
+        const QString tokenKey = QStringLiteral("remoteKeyboardRestoreToken");
+        PortalRemoteKeyboard::TokenStore tokens;
+        if (defaults) {
+            tokens.load = [defaults, tokenKey] { return defaults->stringValue(tokenKey).value_or(QString()); };
+            tokens.save = [defaults, tokenKey](const QString &token) {
+                if (token.isEmpty())
+                    defaults->remove(tokenKey);
+                else
+                    defaults->set(tokenKey, token);
+            };
+        }
+        keys.remoteKeyboard = std::make_unique<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), std::move(tokens));
+        keys.poster = std::make_unique<RemoteKeyPoster>(*keys.remoteKeyboard);
+    } else {
         keys.source = std::make_unique<X11KeySource>(*keys.posted);
-    keys.poster = std::make_unique<X11KeyPoster>(*keys.posted, X11KeyPoster::Options{{}, wayland});
+        keys.poster = std::make_unique<X11KeyPoster>(*keys.posted);
+    }
     keys.layout = std::make_unique<X11KeyboardLayout>();
     return keys;
 }

@@ -7,6 +7,8 @@ Item {
     id: root
 
     property string keyName: "rightOption"
+    /// The legend as decided by the view's model; empty: the chosen key's own.
+    property string legendText: ""
     property bool held: false
     property bool recording: false
     property bool compact: false
@@ -42,7 +44,7 @@ Item {
         Text {
             id: legend
             textFormat: Text.PlainText
-            text: KeyCaps.legend(root.keyName, root.recording)
+            text: root.legendText !== "" ? root.legendText : KeyCaps.legend(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: root.held ? Theme.text : Theme.secondary

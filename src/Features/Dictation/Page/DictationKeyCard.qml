@@ -33,6 +33,7 @@ Item {
                 id: key
                 objectName: "dictationPageKey"
                 keyName: root.host ? root.host.keyName : "rightOption"
+                legendText: root.host ? root.host.keyLegend : ""
                 recording: root.host ? root.host.recording : false
                 compact: true
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Core/Rows/RowsModel.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationFigures.h"
@@ -65,6 +66,8 @@ class DictationPageHost : public QObject {
 
     // ---- key card ----
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
+    Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
@@ -102,10 +105,11 @@ public:
         KeyPickerActivity *pickers = nullptr; ///< required
         std::function<Phase()> phase;
         std::function<QString()> draftUnavailable;
-        /// Whether holding the key works (the global key sensor runs).
-        std::function<bool()> holdMode;
-        /// Whether Alt+Space is armed in its place; unset reads as armed.
-        std::function<bool()> chordArmed;
+        /// The key armed now; unset reads as the chosen key, held.
+        std::function<ArmedKey()> armedKey;
+        /// Why words can't reach other applications now, in words a user can
+        /// act on; empty (or unset) when they can.
+        std::function<QString()> typingUnavailable;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
         /// True once when the key picker was asked for; it is then cleared.
@@ -161,6 +165,7 @@ public:
     QStringList weekdayLabels() const;
 
     QString keyName() const;
+    QString keyLegend() const;
     bool recording() const { return m_picker.recording(); }
     QString keyTitle() const;
     QString keySubtitle() const;
@@ -211,8 +216,7 @@ signals:
     void gridChanged();
 
 private:
-    enum class Armed { hold, chord, none };
-    Armed armed() const;
+    ArmedKey armed() const;
     void rebuild();
     /// True when the squares, their fit or the foot changed.
     bool rebuildGrid();

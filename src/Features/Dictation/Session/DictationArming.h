@@ -98,12 +98,6 @@ public:
     void warmTheConnection(const QString &clientKey);
     static bool shouldWarm(std::optional<qint64> lastMs, qint64 nowMs);
 
-    /// The idle hint for the key that is armed (Linux key names): `key` in
-    /// hold mode, Alt+Space in chord mode, and what to do when neither
-    /// could be armed.
-    static QString hint(DictationKey key, bool holdMode, bool chordOk = true);
-    /// Said where no key can be watched at all: neither a tap nor the chord.
-    static QString noKeysText();
 
 signals:
     void armedChanged();

@@ -6,6 +6,7 @@
 #include "Auth/SessionStore.h"
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -330,7 +331,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     }
 
     m_widget->setHint(
-        DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
+        armedKeyOf(nullptr, m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault()).hint());
 }
 
 SessionCloud *DictationController::sessionCloud() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/DictationAccountRecords.h"
@@ -42,6 +43,8 @@ class DictationPane : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The app makes the Dictation pane.")
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
+    Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     /// "Press the key to hold" while the picker listens, else "Hold to talk".
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
@@ -109,10 +112,8 @@ public:
         QUrl web;
         /// Runs "Check dictation here" on the field that has the focus.
         std::function<void()> checkDictation;
-        /// Whether holding the key works (the global key sensor runs), and
-        /// whether Alt+Space is armed in its place; unset reads as holding.
-        std::function<bool()> holdMode;
-        std::function<bool()> chordArmed;
+        /// The key armed now; unset reads as the chosen key, held.
+        std::function<ArmedKey()> armedKey;
     };
 
     explicit DictationPane(Deps deps, QObject *parent = nullptr);
@@ -173,6 +174,7 @@ public:
     // ---- the view's properties
     KeyPicker *picker() const { return m_picker.get(); }
     QString keyName() const;
+    QString keyLegend() const;
     bool recording() const { return m_picker && m_picker->recording(); }
     QString keyTitle() const;
     QString keyNote() const;
