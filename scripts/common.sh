@@ -120,6 +120,41 @@ velto_install_speech() {
     mv "$staged" "$VELTO_SPEECH_DIR"
 }
 
+# Why PREFIX can't be cleared and installed over by `scripts/run --install`,
+# on standard error; nothing (success) when it can: a folder that isn't there
+# yet, or one holding a copy of Velto. Refused: a link (with a trailing
+# slash, `rm -rf` would empty what it points to), `/`, the home folder or a
+# folder above it, and anything else already there.
+velto_check_install_prefix() {
+    local prefix="$1" trimmed real home
+    if [ -z "$prefix" ]; then
+        echo "The install folder is empty; set VELTO_INSTALL_PREFIX to a folder of its own." >&2
+        return 1
+    fi
+    trimmed="$prefix"
+    while [ "${#trimmed}" -gt 1 ] && [ "${trimmed%/}" != "$trimmed" ]; do trimmed="${trimmed%/}"; done
+    if [ -L "$trimmed" ]; then
+        echo "The install folder $prefix is a link; give the folder itself." >&2
+        return 1
+    fi
+    real="$(realpath -m -- "$trimmed")"
+    home="$(realpath -m -- "${HOME:-/}")"
+    if [ "$real" = / ] || [ "$real" = "$home" ] || [ "${home#"$real"/}" != "$home" ]; then
+        echo "The install folder $prefix would hold your whole home folder or more; give a folder of its own." >&2
+        return 1
+    fi
+    if [ -e "$real" ] && [ ! -d "$real" ]; then
+        echo "The install folder $prefix is a file, not a folder." >&2
+        return 1
+    fi
+    if [ -d "$real" ] && [ -n "$(ls -A -- "$real")" ] &&
+        ! grep -qs '"id"[[:space:]]*:[[:space:]]*"app\.velto\.Velto"' -- "$real/app.json"; then
+        echo "The install folder $prefix holds something other than Velto; Velto left it alone." >&2
+        return 1
+    fi
+    return 0
+}
+
 velto_build() {
     local type="${1:-RelWithDebInfo}"
     export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velto-ccache}"
