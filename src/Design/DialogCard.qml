@@ -84,7 +84,7 @@ Item {
         scope: root
         initial: root.initialFocus
         active: root.visible && root.enabled
-        onTop: keys.onTop
+        topmost: keys.onTop
         onEscapePressed: if (root.escapes) root.close()
         onReturnPressed: if (root.returns) root.returnPressed()
     }

@@ -107,12 +107,12 @@ void FocusTrap::setActive(bool active)
     sync();
 }
 
-void FocusTrap::setOnTop(bool onTop)
+void FocusTrap::setTopmost(bool topmost)
 {
-    if (m_onTop == onTop)
+    if (m_topmost == topmost)
         return;
-    m_onTop = onTop;
-    emit onTopChanged();
+    m_topmost = topmost;
+    emit topmostChanged();
     // Back on top (the overlay over it closed): where it was, if that is
     // still there.
     if (leading())
@@ -136,7 +136,7 @@ void FocusTrap::engage(QQuickWindow *window)
     QQuickItem *now = window->activeFocusItem();
     m_returnTo = within(now, m_scope) ? nullptr : now;
     m_lastInside = nullptr;
-    if (!m_onTop)
+    if (!m_topmost)
         return;
     takeFocus();
     // The overlay may be opening in the same breath as its controls are

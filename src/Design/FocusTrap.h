@@ -19,7 +19,7 @@ namespace Velto::Design {
 /// page behind never run. When the overlay closes, the focus goes back to
 /// where it was before it opened.
 ///
-/// `onTop` is false while another overlay covers this one: the trap then
+/// `topmost` is false while another overlay covers this one: the trap then
 /// leaves the keys to that one and picks up where it was when it is on top
 /// again. Items of Qt Quick Controls popups opened from the overlay (they
 /// live in the window's overlay layer) keep the focus they take.
@@ -29,7 +29,7 @@ class FocusTrap : public QObject {
     Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(QQuickItem *initial READ initial WRITE setInitial NOTIFY initialChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(bool onTop READ onTop WRITE setOnTop NOTIFY onTopChanged)
+    Q_PROPERTY(bool topmost READ topmost WRITE setTopmost NOTIFY topmostChanged)
 public:
     explicit FocusTrap(QObject *parent = nullptr);
     ~FocusTrap() override;
@@ -40,8 +40,8 @@ public:
     void setInitial(QQuickItem *initial);
     bool active() const { return m_active; }
     void setActive(bool active);
-    bool onTop() const { return m_onTop; }
-    void setOnTop(bool onTop);
+    bool topmost() const { return m_topmost; }
+    void setTopmost(bool topmost);
 
     /// Whether `item` is `scope` or lies inside it.
     static bool within(const QQuickItem *item, const QQuickItem *scope);
@@ -50,7 +50,7 @@ signals:
     void scopeChanged();
     void initialChanged();
     void activeChanged();
-    void onTopChanged();
+    void topmostChanged();
     /// Escape reached the overlay (no control inside took it).
     void escapePressed();
     /// Return or Enter reached the overlay (no control inside took it).
@@ -61,7 +61,7 @@ protected:
 
 private:
     bool engaged() const { return !m_window.isNull(); }
-    bool leading() const { return engaged() && m_onTop; }
+    bool leading() const { return engaged() && m_topmost; }
     void sync();
     void engage(QQuickWindow *window);
     void release();
@@ -75,7 +75,7 @@ private:
     QPointer<QQuickItem> m_scope;
     QPointer<QQuickItem> m_initial;
     bool m_active = false;
-    bool m_onTop = true;
+    bool m_topmost = true;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_returnTo;
     QPointer<QQuickItem> m_lastInside;

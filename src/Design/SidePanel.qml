@@ -123,7 +123,7 @@ Item {
     FocusTrap {
         scope: root
         active: root.visible && root.enabled
-        onTop: keys.onTop
+        topmost: keys.onTop
         onEscapePressed: if (root.escapes) root.close()
     }
 }

@@ -208,7 +208,11 @@ protected:
                 const bool plain = format == 0 || (format == 2 && !Qt::mightBeRichText(text));
                 if (!text.isEmpty() && at.intersects(clip) && plain) {
                     out << text;
-                    where.insert(text, item);
+                    QStringList chain;
+                    for (QQuickItem *up = item; up; up = up->parentItem())
+                        chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                             : up->objectName());
+                    where.insert(text, chain.join(u'<'));
                 }
             }
             for (QQuickItem *child : item->childItems())
@@ -222,16 +226,19 @@ protected:
     void expectHeard(const QStringList &expected, const char *page)
     {
         SCOPED_TRACE(page);
-        const QStringList texts = shown();
         for (const QString &e : expected)
-            EXPECT_TRUE(texts.contains(e)) << "the page doesn't show \"" << e.toStdString() << "\"";
+            EXPECT_TRUE(shown().contains(e)) << "the page doesn't show \"" << e.toStdString() << "\"";
         QList<Heard> heard;
         QStringList missing;
+        QStringList texts;
+        // The page may still be changing (figures loading): each read is
+        // checked against what the window shows right after it.
         Testing::waitUntil(
             [&] {
                 heard = read();
+                texts = shown();
                 missing.clear();
-                for (const QString &t : texts) {
+                for (const QString &t : std::as_const(texts)) {
                     const bool found = std::any_of(heard.begin(), heard.end(), [&](const Heard &h) {
                         return h.name == t && (h.role == u"label" || h.role == u"static");
                     });
@@ -240,42 +247,40 @@ protected:
                 }
                 return missing.isEmpty();
             },
-            20s);
+            30s);
         EXPECT_GT(texts.size(), expected.size());
         QStringList chains;
-        for (const QString &m : std::as_const(missing)) {
-            QStringList chain;
-            for (QQuickItem *up = where.value(m); up; up = up->parentItem())
-                chain << (up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className()) : up->objectName());
-            chains << m + QStringLiteral(" in ") + chain.join(u'<');
-        }
+        for (const QString &m : std::as_const(missing))
+            chains << m + QStringLiteral(" in ") + where.value(m);
         EXPECT_TRUE(missing.isEmpty()) << heard.size() << " elements; not read: "
                                        << chains.join(QStringLiteral("\n")).toStdString();
         // No button is nameless (these are its items, named for the message).
         std::function<void(QQuickItem *)> buttons = [&](QQuickItem *item) {
             if (!item->isVisible())
                 return;
-            if (item->inherits("QQuickAbstractButton")) {
+            const QObject *described = nullptr;
+            for (const QObject *child : item->children())
+                if (child->inherits("QQuickAccessibleAttached"))
+                    described = child;
+            if (item->inherits("QQuickAbstractButton")
+                || (described && described->property("role").toInt() == int(QAccessible::Button))) {
                 QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
                 EXPECT_TRUE(a && !a->text(QAccessible::Name).trimmed().isEmpty())
                     << "a button without a name: " << item->objectName().toStdString() << " "
                     << item->metaObject()->className() << " under "
-                    << (item->parentItem() ? item->parentItem()->objectName().toStdString() : "");
+                    << (item->parentItem() ? item->parentItem()->metaObject()->className() : "") << " "
+                    << (item->parentItem() && item->parentItem()->parentItem()
+                            ? item->parentItem()->parentItem()->metaObject()->className()
+                            : "");
             }
             for (QQuickItem *child : item->childItems())
                 buttons(child);
         };
         buttons(window->contentItem());
-        // Nor is any button the screen reader reaches.
-        for (const Heard &h : std::as_const(heard)) {
-            if (h.role == u"push button") {
-                EXPECT_FALSE(h.name.trimmed().isEmpty()) << "a button without a name";
-            }
-        }
     }
 
     /// The item of each text `shown` found, for the failure messages.
-    mutable QHash<QString, QQuickItem *> where;
+    mutable QHash<QString, QString> where;
     QString address;
     std::shared_ptr<Standin::DictationService> dictation;
     QQmlEngine engine;
