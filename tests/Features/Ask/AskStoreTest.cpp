@@ -523,7 +523,12 @@ TEST(AskStoreRestart, AQuestionInAConversationTheServiceLostStartsANewOneAndSays
         EXPECT_EQ(c.turns.last().state, State::done()) << c.turns.last().state.text.toStdString();
         EXPECT_FALSE(c.turns.last().text.isEmpty());
         ASSERT_TRUE(c.threadID.has_value());
-        EXPECT_NE(c.threadID, gone);
+        // A conversation the restarted service holds (its ids start again,
+        // so it may carry the lost one's id).
+        const QJsonArray held = restarted.chat->threads(QStringLiteral("usr_ada"));
+        EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const QJsonValue &t) {
+            return t.toObject().value("id").toString() == *c.threadID;
+        }));
         EXPECT_EQ(c.turns.first().question, bernoulli()) << "what was said before stays in sight";
     }
     EXPECT_EQ(store.notice(),
@@ -541,6 +546,5 @@ TEST(AskStoreRestart, AQuestionInAConversationTheServiceLostStartsANewOneAndSays
     EXPECT_FALSE(sent[3].contains("threadId"));
     EXPECT_EQ(sent[3].value("noteId").toString(), QStringLiteral("note_ada_1"));
     EXPECT_EQ(restarted.chat->threads(QStringLiteral("usr_ada")).size(), 2);
-    EXPECT_FALSE(std::any_of(store.threads().cbegin(), store.threads().cend(),
-                             [&](const ChatThreadSummary &t) { return t.id == *gone; }));
+    ASSERT_TRUE(waitUntil([&] { return store.threads().size() == 2; })) << "the list is the service's";
 }

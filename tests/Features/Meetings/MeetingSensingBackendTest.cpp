@@ -496,7 +496,8 @@ TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
             s = senses.snapshot(running.apps, running.front, false, 100);
             MeetingResolver resolver;
             call = resolver.resolve(s);
-            return call && call->platform == client.platform;
+            // The source's running state is told apart from the stream's.
+            return call && call->platform == client.platform && s.micActive;
         });
         EXPECT_TRUE(found) << describe(s).toStdString() << " -> " << describe(call).toStdString();
         // The log names applications as this desktop does.
@@ -504,8 +505,6 @@ TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
         for (const char *foreign : {"us.zoom", "com.google", "org.mozilla", "com.tinyspeck", "com.microsoft",
                                     "com.webex", "com.apple"})
             EXPECT_FALSE(line.contains(QLatin1String(foreign))) << line.toStdString();
-        EXPECT_TRUE(s.micActive) << describe(s).toStdString();
-
         xcb_destroy_window(c, window);
         xcb_flush(c);
     }
