@@ -149,6 +149,16 @@ TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
     Platform::Keys::PostedKeys posted(clock);
     Platform::Keys::X11KeyPoster keys(posted, {Testing::privateDesktop->display()});
     ASSERT_TRUE(keys.canPost());
+    // The page takes keys once its field has the focus: a first key shows
+    // when; the dictations follow it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keys.tap(Platform::Keys::PostKey::sym(0x2e));
+            return waitUntil([&] { return browser.field().value_or(QString()).contains(u'.'); },
+                             std::chrono::milliseconds(500));
+        },
+        std::chrono::seconds(20)))
+        << "the field never took a key";
     // What users dictate, each after the last as the formatter spaces them:
     // capitals mid-word, shifted signs, accents the keyboard lacks.
     const QStringList dictations = {
@@ -159,7 +169,7 @@ TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
         QStringLiteral("Ask O'Brien @ 10:30 AM #TBD; 50% of $40 = ~$20. "),
         QStringLiteral("cWartily ABCDEFGHIJKLMNOPQRSTUVWXYZ."),
     };
-    QString expected;
+    QString expected = browser.field().value_or(QString());
     for (const QString &words : dictations) {
         SCOPED_TRACE(words.toStdString());
         expected += words;
