@@ -65,10 +65,17 @@ public:
     /// Presses (`press`) or releases `key`; false when it could not be
     /// posted (no display, or no key of the keyboard types the keysym).
     virtual bool post(PostKey key, bool press) = 0;
-    /// Types one Unicode scalar as one key press and release. A character
-    /// no key types without modifiers goes through a spare key bound to it
-    /// for the moment; false when it could not be posted.
+    /// Types one Unicode scalar as one key press and release, with Shift
+    /// held around it when its key types it only shifted. A character no
+    /// key types goes through a spare key bound to it for the moment; false
+    /// when it could not be posted.
     virtual bool typeScalar(char32_t scalar) = 0;
+    /// Readies the keys a text of `scalars` needs before its first key:
+    /// the characters no key types are bound to spare keys all at once.
+    /// Applications that read the keymap late (browsers) lose the keys
+    /// typed around a keymap change, so a text must not change it between
+    /// its keys. Characters beyond the spares are bound when typed.
+    virtual void prepareScalars(const QList<char32_t> &scalars) { Q_UNUSED(scalars); }
     /// Gives the spare keys back to the keyboard, once the target has read
     /// what they typed.
     virtual void releaseSpares() = 0;
