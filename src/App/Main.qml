@@ -58,6 +58,11 @@ Window {
             app: window.app
         }
 
+        QuitQuestionCard {
+            anchors.fill: parent
+            question: window.app.quitQuestion
+        }
+
         Shortcut {
             sequence: window.quitKeys
             enabled: window.quitKeys !== ""
