@@ -4,6 +4,7 @@
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "App/PaletteHost.h"
+#include "App/QuitQuestion.h"
 #include "App/SelfTestLaunch.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
@@ -77,6 +78,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // application-local filter as the key pickers.
         const DictationFiles dictationFiles(services.paths);
         m_paletteHost = std::make_unique<PaletteHost>(*this);
+        m_quitQuestion = std::make_unique<QuitQuestion>();
         m_paletteFixtures =
             std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, m_shared->dictationLog.get());
         CommandStore::Deps deps;

@@ -61,6 +61,11 @@ Window {
         // What the pages say, for a screen reader.
         ReadableTexts { root: content }
 
+        QuitQuestionCard {
+            anchors.fill: parent
+            question: window.app.quitQuestion
+        }
+
         Shortcut {
             sequence: window.quitKeys
             enabled: window.quitKeys !== ""

@@ -28,6 +28,9 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
     connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
+    // The ready screen's foot note says what closing the window does.
+    connect(m_deps.settings, &Settings::trayShownChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.settings, &Settings::keepRunningChanged, this, &OnboardingFlow::changed);
     screenChanged();
 }
 
@@ -121,7 +124,8 @@ QVariantMap OnboardingFlow::readyMap() const
 {
     const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
     return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
-                                                 m_voiceTried));
+                                                 m_voiceTried, m_deps.settings->trayShown(),
+                                                 m_deps.settings->keepRunning()));
 }
 
 QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }

@@ -5,7 +5,7 @@
 namespace Velto::ReadyTexts {
 
 Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
-            const QString &webHost, bool triedVoice)
+            const QString &webHost, bool triedVoice, bool trayShown, bool keepRunning)
 {
     Ready r;
     r.title = QStringLiteral("You're set, ") + user.firstName();
@@ -19,8 +19,14 @@ Ready ready(const User &user, const std::optional<QString> &noteId, bool notePen
         {QStringLiteral("mic"), QStringLiteral("Anywhere else"), key.sentence(triedVoice)},
     };
     r.button = noteId ? QStringLiteral("Open my first note") : QStringLiteral("Open Velto");
-    r.footNote = notePending ? QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")
-                             : QStringLiteral("It keeps running in the system tray when you close the window.");
+    if (notePending)
+        r.footNote = QStringLiteral("Your first note is still being written. Velto tells you when it's ready.");
+    else if (!trayShown)
+        r.footNote = QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto.");
+    else if (!keepRunning)
+        r.footNote = QStringLiteral("Closing the window quits Velto; Settings can keep it running in the tray.");
+    else
+        r.footNote = QStringLiteral("It keeps running in the system tray when you close the window.");
     return r;
 }
 

@@ -32,9 +32,11 @@ struct Ready {
 /// `key`: the dictation key that is armed (none bound: the line says so and
 /// what to do); `webHost`: the web app as a place; `triedVoice`: a dictation
 /// came through on the voice step (only then does the key's line say it was
-/// just tried).
+/// just tried); `trayShown`: the desktop shows tray icons; `keepRunning`: the
+/// setting that keeps the app in the tray when its window closes. Only with
+/// both does the foot note promise the tray.
 Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
-            const QString &webHost, bool triedVoice = true);
+            const QString &webHost, bool triedVoice = true, bool trayShown = true, bool keepRunning = true);
 
 /// {title, subtitle, features: [{symbol, title, detail}], button, footNote}.
 QVariantMap toMap(const Ready &ready);

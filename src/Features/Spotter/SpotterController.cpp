@@ -50,6 +50,11 @@ public:
             co_return std::nullopt;
         co_return co_await screen->readFrontWindow();
     }
+    QString screenMiss() const override
+    {
+        const SpotterScreen *screen = m_owner ? m_owner->screen() : nullptr;
+        return screen ? screen->lastMiss() : QString();
+    }
 
 private:
     QPointer<SpotterController> m_owner;
@@ -172,17 +177,20 @@ QCoro::Task<std::optional<SpotterBody>> SpotterController::proactiveBody(QPointe
     // Built as the panel's own questions are, leaving the store as it is.
     const SpotterMode mode = self->m_modes->selected();
     std::optional<QString> screenText;
+    QString screenMiss;
     QPointer<SpotterScreen> screen = self->m_screen.get();
     if (mode.useScreen && self->m_settings && self->m_settings->spotterScreen() && screen) {
         QCoro::Task<std::optional<SpotterScreen::Read>> reading = screen->readFrontWindow();
         const std::optional<SpotterScreen::Read> read = co_await std::move(reading);
         if (read)
             screenText = read->text;
+        else if (screen)
+            screenMiss = screen->lastMiss();
     }
     if (!self)
         co_return std::nullopt;
     co_return SpotterRequest::build(mode, screenText, self->m_store->turns(), {}, text,
-                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()), screenMiss);
 }
 
 void SpotterController::wireProactive()
@@ -619,8 +627,24 @@ void SpotterController::place(bool animate)
     const auto screen = SpotterPlacement::screenFor(screens, anchor, current, m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded);
+    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
+                                                 openHeightOrFull());
     m_panel->setFrame(m_deps.screens->windowRect(frame), animate);
+}
+
+qreal SpotterController::openHeightOrFull() const
+{
+    return m_openHeight > 0 ? m_openHeight : SpotterPlacement::expandedSize.height();
+}
+
+void SpotterController::setOpenHeight(qreal height)
+{
+    if (qFuzzyCompare(m_openHeight, height))
+        return;
+    m_openHeight = height;
+    // The card grows and shrinks with what it shows, its top edge kept.
+    if (m_expanded && m_panel)
+        place(false);
 }
 
 void SpotterController::move(qreal dx, qreal dy)
@@ -635,7 +659,8 @@ void SpotterController::move(qreal dx, qreal dy)
                                                     m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded);
+    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
+                                                 openHeightOrFull());
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);

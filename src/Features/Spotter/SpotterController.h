@@ -105,6 +105,10 @@ public:
     bool armed() const { return m_armed; }
     bool visible() const { return m_visible; }
     bool expanded() const { return m_expanded; }
+    /// How tall the open panel's content is (the pill and the card); the
+    /// open panel is that tall, never taller than SpotterPlacement allows.
+    qreal openHeight() const { return m_openHeight; }
+    void setOpenHeight(qreal height);
     int focusToken() const { return m_focusToken; }
     /// Spotter hears the conversation: on its own audio or riding on a
     /// recording.
@@ -231,6 +235,7 @@ private:
     std::optional<QString> desktopLabel(SpotterAction action) const;
     void setVisible(bool visible);
     void setExpanded(bool expanded);
+    qreal openHeightOrFull() const;
     void setAllowed(bool allowed);
     void applyArming();
     void stop();
@@ -287,6 +292,8 @@ private:
     bool m_armed = false;
     bool m_visible = false;
     bool m_expanded = false;
+    // None until the view has laid the open card out: the full height.
+    qreal m_openHeight = 0;
     int m_focusToken = 0;
     bool m_learned = false;
     bool m_guideOffered = false; ///< the tour starts at the next opening

@@ -178,6 +178,12 @@ void SpotterPanelModel::stop()
         m_controller->store()->stop();
 }
 
+void SpotterPanelModel::contentHeight(qreal height)
+{
+    if (m_controller)
+        m_controller->setOpenHeight(height);
+}
+
 void SpotterPanelModel::hide()
 {
     if (m_controller)

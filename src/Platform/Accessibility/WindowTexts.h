@@ -41,6 +41,9 @@ public:
     /// Whether other applications' text can be read now: the accessibility
     /// bus answers with accessibility switched on.
     virtual bool allowed() = 0;
+    /// Whether the accessibility bus answers at all, switched on or not:
+    /// what tells "no bus on this desktop" from "accessibility is off".
+    virtual bool busAnswers() { return allowed(); }
     /// The top-level windows, front to back; main thread.
     virtual QList<DesktopWindow> windows() = 0;
     /// Every showing text object (and label) of the window's application

@@ -135,6 +135,36 @@ TEST(CommandItems, ActionTextsAndToggles)
     EXPECT_FALSE(CommandActionKinds::fromRawValue(QStringLiteral("launch")));
 }
 
+// Spotter is in the palette wherever it can be opened, and searching for it
+// finds it; "Record now" says what it records, not that nothing is.
+TEST(CommandItems, SpotterIsFoundAndRecordNowSaysWhatItRecords)
+{
+    CommandState s = idle();
+    CommandSources src;
+    src.query = QStringLiteral("spotter");
+    EXPECT_TRUE(CommandItems::groups(src, s).isEmpty()) << "signed out, off or not allowed: not offered";
+    s.spotterOffered = true;
+    QList<CommandGroup> g = CommandItems::groups(src, s);
+    ASSERT_EQ(labels(g), QStringList{"Actions"});
+    ASSERT_EQ(g.at(0).items.size(), 1);
+    EXPECT_EQ(g.at(0).items.at(0).action()->kind, Kind::spotter);
+    EXPECT_EQ(g.at(0).items.at(0).title(), QStringLiteral("Velto Spotter"));
+    s.spotterVisible = true;
+    EXPECT_EQ(CommandItems::groups(src, s).at(0).items.at(0).title(), QStringLiteral("Hide Velto Spotter"));
+
+    std::map<Kind, CommandAction> by;
+    for (const CommandAction &a : CommandItems::actions(idle()))
+        by[a.kind] = a;
+    EXPECT_FALSE(by[Kind::recordNow].subtitle->contains(QStringLiteral("nothing is captured")));
+    EXPECT_EQ(by[Kind::recordNow].subtitle, QStringLiteral("Your microphone and this computer's sound"));
+    // Without a tray nothing waits in one.
+    EXPECT_TRUE(by[Kind::openAtLogin].what.contains(QStringLiteral("system tray")));
+    CommandState trayless = idle();
+    trayless.trayShown = false;
+    for (const CommandAction &a : CommandItems::actions(trayless))
+        EXPECT_FALSE(a.what.contains(QStringLiteral("tray"))) << a.what.toStdString();
+}
+
 TEST(CommandItems, SettingsRows)
 {
     CommandState s = idle();

@@ -145,6 +145,22 @@ TEST(ReadyTexts, TheButtonAndTheFootNoteAreChosenApart)
     }
 }
 
+// The foot note promises the tray only where closing the window leaves the
+// app in one.
+TEST(ReadyTexts, TheFootNoteSaysWhatClosingTheWindowDoes)
+{
+    const auto with = [](bool tray, bool keepRunning) {
+        return ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, ArmedKey{}, kHost, true, tray,
+                                 keepRunning)
+            .footNote;
+    };
+    EXPECT_EQ(with(true, true), QStringLiteral("It keeps running in the system tray when you close the window."));
+    EXPECT_EQ(with(false, true), QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
+    EXPECT_EQ(with(false, false), with(false, true));
+    EXPECT_EQ(with(true, false),
+              QStringLiteral("Closing the window quits Velto; Settings can keep it running in the tray."));
+}
+
 TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKeyThatIsBound)
 {
     ArmedKey desktops;
