@@ -396,7 +396,12 @@ QList<CommandSetting> settings(const CommandState &s)
 QStringList words(const QString &query)
 {
     QStringList out;
-    const QString lower = query.toLower();
+    // Folded unit by unit, as a case-insensitive match folds the text it
+    // looks in: lower-casing turns "İ" into "i" and a dot above, which the
+    // folded text never holds.
+    QString lower = query;
+    for (QChar &c : lower)
+        c = c.toCaseFolded();
     qsizetype start = -1;
     for (qsizetype i = 0; i <= lower.size(); ++i) {
         const bool space = i == lower.size() || lower.at(i).isSpace();

@@ -1,5 +1,6 @@
 #include "Design/Icons.h"
 #include "Features/Command/CommandItems.h"
+#include "Features/Command/CommandText.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,35 @@ TEST(CommandItems, Words)
     EXPECT_EQ(CommandItems::words(QStringLiteral("  Stand\tUP \n")), (QStringList{"stand", "up"}));
     EXPECT_TRUE(CommandItems::words(QStringLiteral(" \t\n")).isEmpty());
     EXPECT_TRUE(CommandItems::words(QString()).isEmpty());
+}
+
+// The query's words are folded as the match folds what it searches, so a
+// letter whose lower case is longer than itself still finds itself.
+TEST(CommandItems, AWordFindsTextWithTheSameLettersWhateverTheirCase)
+{
+    const struct {
+        const char *query;
+        const char *text;
+    } cases[] = {
+        {"İstanbul", "İstanbul toplantısı"},
+        {"İSTANBUL toplantı", "İstanbul toplantısı"},
+        {"STRASSE", "Strasse 5"},
+        {"ΣΟΦΊΑ", "σοφία"},
+        {"𐐀bc", "𐐀BC"}, // a letter outside the basic plane stays whole
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QStringList w = CommandItems::words(QString::fromUtf8(c.query));
+        EXPECT_TRUE(CommandItems::matches(text, w)) << c.query;
+        NoteDetail detail;
+        Transcript t;
+        t.utterances = QList<Utterance>{{QUuid(), QStringLiteral("A"), text, 0}};
+        detail.transcriptJson.value = t;
+        EXPECT_TRUE(CommandItems::matchedLine(detail, {}, w)) << c.query;
+        CommandNote note;
+        note.bullets = {QStringLiteral("other"), text};
+        EXPECT_EQ(CommandText::noteLine(note, w, std::nullopt), text) << c.query;
+    }
 }
 
 TEST(CommandItems, NoteFromHitAndLabels)
