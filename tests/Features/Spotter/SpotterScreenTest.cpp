@@ -18,7 +18,7 @@ constexpr qint32 ownPid = 100;
 
 DesktopWindow window(quint32 id, qint32 pid, int width, int height, bool ordinary = true)
 {
-    return DesktopWindow{id, pid, QStringLiteral("app%1").arg(pid), QRect(10, 20, width, height), ordinary};
+    return DesktopWindow{id, pid, QStringLiteral("app%1").arg(pid), QString(), QRect(10, 20, width, height), ordinary};
 }
 
 TextPiece piece(double x, double y, double h, const char *text)
