@@ -63,7 +63,7 @@ Window {
 
         QuitQuestionCard {
             anchors.fill: parent
-            question: window.app.quitQuestion
+            question: window.app ? window.app.quitQuestion : null
         }
 
         Shortcut {
