@@ -32,6 +32,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -128,6 +129,8 @@ protected:
     /// The dictation output setting: "Instant" (on this computer alone) or
     /// "Accurate" (the service's pass too).
     virtual QString output() const { return QStringLiteral("Instant"); }
+    /// What the user says into the microphone.
+    virtual QString said() const { return kSaid; }
 
     void SetUp() override
     {
@@ -218,12 +221,12 @@ protected:
         // At 150 words a minute rather than espeak's 175 the recogniser
         // hears "whole team" as such far more often than as "voting".
         ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
-                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, kSaid}),
+                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, said()}),
                   0);
-        const std::optional<RawSpeech> said = readEspeakWav(wav);
-        ASSERT_TRUE(said) << "espeak-ng wrote no samples to " << wav.toStdString();
-        phraseRate = said->rate;
-        phrase = said->samples;
+        const std::optional<RawSpeech> voiced = readEspeakWav(wav);
+        ASSERT_TRUE(voiced) << "espeak-ng wrote no samples to " << wav.toStdString();
+        phraseRate = voiced->rate;
+        phrase = voiced->samples;
     }
 
     /// The accessibility bus as the case wants it, read back.
@@ -309,7 +312,9 @@ protected:
             player.process.write(phrase + QByteArray(phraseRate, '\0'));
             player.process.closeWriteChannel();
         }
-        const bool ended = played && player.process.waitForFinished(30000);
+        // pacat plays at the microphone's pace: the phrase's length and a margin.
+        const int playMs = int(qint64(phrase.size()) * 1000 / (2 * std::max(phraseRate, 1))) + 30000;
+        const bool ended = played && player.process.waitForFinished(playMs);
         typist->key(xkAltR, false);
         QElapsedTimer sinceKeyUp;
         sinceKeyUp.start();
