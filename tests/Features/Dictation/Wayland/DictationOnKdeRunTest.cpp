@@ -132,6 +132,7 @@ protected:
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+        env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
@@ -188,28 +189,19 @@ protected:
             << linesOf(home.filePath("kwin.out")).join(u'\n').toStdString();
     }
 
-    /// What answers when anything on the desktop opens System Settings'
-    /// Shortcuts module (the KDE portal does, through its URL, when it is
-    /// asked to bind what it can't take): it writes down that it was asked.
-    /// System Settings is not installed here; this stands in its place.
+    /// What opens URLs on a Plasma desktop (kde-open5, which xdg-open calls
+    /// there) stands in for itself here: it writes down what it was asked to
+    /// open. The KDE portal opens System Settings' Shortcuts module that way
+    /// (systemsettings://kcm_keys/) when it is asked to bind what it can't.
     void catchSettings()
     {
-        const QString catcher = home.filePath("bin/velto-test-settings");
+        const QString catcher = home.filePath("bin/kde-open5");
         QFile script(catcher);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\necho \"$@\" >> '" + settingsOpened().toUtf8() + "'\n");
         script.close();
         ASSERT_TRUE(QFile::setPermissions(catcher, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                        | QFileDevice::ExeOwner));
-        QFile entry(home.filePath("apps/applications/velto-test-settings.desktop"));
-        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=System Settings\nNoDisplay=true\nExec=" + catcher.toUtf8()
-                    + " %u\nMimeType=x-scheme-handler/systemsettings;\n");
-        entry.close();
-        QFile defaults(home.filePath(".config/mimeapps.list"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[Default Applications]\nx-scheme-handler/systemsettings=velto-test-settings.desktop\n");
-        defaults.close();
     }
     QString settingsOpened() const { return home.filePath("settings-opened"); }
 
@@ -299,6 +291,7 @@ protected:
     {
         QProcessEnvironment env = base();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("PATH"), home.filePath("bin") + u':' + env.value(QStringLiteral("PATH")));
         kdeBackend.process.setProcessEnvironment(env);
         kdeBackend.process.setProcessChannelMode(QProcess::MergedChannels);
         kdeBackend.process.setStandardOutputFile(home.filePath("portal-kde.out"));
