@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -488,11 +489,15 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     ASSERT_TRUE(player.process.waitForStarted(5000));
     player.process.write(phrase + QByteArray(phraseRate, '\0'));
     player.process.closeWriteChannel();
+    // The floating windows while the key is held, where KWin puts them.
+    const QString listeningShot = screenshot(home.filePath("listening.png"));
+    EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
     const bool ended = player.process.waitForFinished(30000);
     ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
     ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
     QElapsedTimer sinceKeyUp;
     sinceKeyUp.start();
+    const QDateTime keyUp = QDateTime::currentDateTime();
     ASSERT_TRUE(ended) << "pacat did not play the sentence";
     // KWin repeats Activated while the keys are held; one Deactivated ends it.
     EXPECT_TRUE(waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
@@ -513,15 +518,24 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty() && typed().trimmed() == inserted().trimmed(); }, 20s))
         << "typed: " << typed().toStdString() << "\ninserted: " << inserted().toStdString();
     std::cout << "key-up to the whole text in the entry: " << sinceKeyUp.elapsed() << " ms" << std::endl;
+    // Where the time goes: the app logs its insert once it has typed the
+    // text, with how long the typing took.
+    const QString insert = dictationLog().filter(QStringLiteral(" insert ")).value(0);
+    const QDateTime typing = QDateTime::fromString(insert.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (typing.isValid())
+        std::cout << "key-up to the app's insert done: " << keyUp.msecsTo(typing) << " ms (" << insert.toStdString() << ")"
+                  << std::endl;
 
     // Nothing opened System Settings' Shortcuts module over the desktop.
     EXPECT_FALSE(QFile::exists(settingsOpened())) << linesOf(settingsOpened()).join(u'\n').toStdString();
-    const QString shot = home.filePath("desktop.png");
-    const QString why = screenshot(shot);
+    const QString why = screenshot(home.filePath("typed.png"));
     EXPECT_TRUE(why.isEmpty()) << why.toStdString();
     // For a look at the desktop after a passing run.
-    if (const QByteArray keep = qgetenv("VELTO_KDE_SCREENSHOT"); !keep.isEmpty() && why.isEmpty())
-        QFile::copy(shot, QString::fromLocal8Bit(keep));
+    if (const QByteArray keep = qgetenv("VELTO_KDE_SCREENSHOTS"); !keep.isEmpty())
+        for (const char *shot : {"listening.png", "typed.png"}) {
+            QFile::remove(QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
+            QFile::copy(home.filePath(QLatin1String(shot)), QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
+        }
 }
 
 } // namespace
