@@ -174,6 +174,7 @@ void PortalRemoteKeyboard::onClosed()
     qCInfo(lcRemoteKeyboard) << "the desktop closed the typing session";
     m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
     m_session.clear();
+    m_keys.clear();
     setState(State::off);
 }
 
@@ -184,6 +185,7 @@ void PortalRemoteKeyboard::closeSession()
                          m_pendingSlot);
         m_pendingRequest.clear();
     }
+    m_keys.clear();
     if (m_session.isEmpty())
         return;
     m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
@@ -198,9 +200,32 @@ bool PortalRemoteKeyboard::keysym(quint32 keysym, bool press)
     QDBusMessage call =
         QDBusMessage::createMethodCall(rdService, rdPath, rdInterface, QStringLiteral("NotifyKeyboardKeysym"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym) << uint(press ? 1 : 0);
-    // Calls on one connection arrive in order: no need to wait for each.
-    m_bus.asyncCall(call);
+    // The portal passes a key on to the desktop before it answers, and
+    // handles each call in a thread of its own: only a key sent after the
+    // last one's answer is sure to come after it.
+    m_keys.append(call);
+    if (!m_keyInFlight)
+        sendNextKey();
     return true;
+}
+
+void PortalRemoteKeyboard::sendNextKey()
+{
+    if (m_keys.isEmpty())
+        return;
+    m_keyInFlight = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(m_keys.takeFirst()), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_keyInFlight = false;
+        if (watcher->isError()) {
+            // The rest of the text would land with a hole in it.
+            qCWarning(lcRemoteKeyboard) << "a key was not typed:" << watcher->error().message();
+            m_keys.clear();
+            return;
+        }
+        sendNextKey();
+    });
 }
 
 } // namespace Velto::Platform::Keys

@@ -14,7 +14,9 @@ namespace Velto::Platform::Keys {
 /// user revokes it), Start, then NotifyKeyboardKeysym for each key. The
 /// restore token of each start is kept, so the desktop asks the user at
 /// most once. A Start that fails (response 2, as a wedged portal answers)
-/// is tried once more with a new session before giving up.
+/// is tried once more with a new session before giving up. Keys go one at
+/// a time: xdg-desktop-portal handles each call in a thread of its own, so
+/// calls sent back to back reach the desktop in any order.
 class PortalRemoteKeyboard final : public RemoteKeyboard {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ private:
     /// Calls `method` on the portal with a request token whose Response goes to `slot`.
     void request(const QString &method, QList<QVariant> arguments, QVariantMap options, const char *slot);
     void closeSession();
+    /// Sends the next waiting key once the portal answered the last one.
+    void sendNextKey();
     void fail(const QString &problem);
     void setState(State state);
 
@@ -56,6 +60,8 @@ private:
     const char *m_pendingSlot = nullptr;
     int m_serial = 0;
     int m_retries = 0;
+    QList<QDBusMessage> m_keys; ///< keys waiting for the one in flight
+    bool m_keyInFlight = false;
 };
 
 } // namespace Velto::Platform::Keys

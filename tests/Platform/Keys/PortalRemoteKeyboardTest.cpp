@@ -17,6 +17,8 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVirtualObject>
 
+#include <string_view>
+
 using namespace Velto::Platform::Keys;
 using Velto::Platform::Sim::FakeRemoteKeyboard;
 using Velto::Testing::waitUntil;
@@ -37,6 +39,17 @@ public:
     QList<QPair<int, uint>> keys; ///< keysym, state
     QStringList closed;
     int sessions = 0;
+    bool holdKeys = false;          ///< keep the answers to keys until answerKey
+    QList<QDBusMessage> heldKeys;   ///< keys not answered yet
+
+    /// Answers the oldest held key, with an error when `fails`.
+    void answerKey(const QDBusConnection &connection, bool fails = false)
+    {
+        const QDBusMessage key = heldKeys.takeFirst();
+        connection.send(fails ? key.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                     QStringLiteral("no such session"))
+                              : key.createReply());
+    }
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -51,7 +64,10 @@ public:
         if (message.member() == QLatin1String("NotifyKeyboardKeysym")) {
             const QVariantList args = message.arguments();
             keys.append({args.at(2).toInt(), args.at(3).toUInt()});
-            connection.send(message.createReply());
+            if (holdKeys)
+                heldKeys.append(message);
+            else
+                connection.send(message.createReply());
             return true;
         }
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
@@ -161,6 +177,41 @@ TEST_F(PortalRemoteKeyboardTest, AsksForTheKeyboardOnlyKeepsTheRestoreTokenAndTy
     ASSERT_EQ(portal.selected.size(), 2);
     EXPECT_EQ(portal.selected.at(1).value("restore_token").toString(), "token-1");
     EXPECT_EQ(savedToken, "token-2") << "a token is good once: the new one is kept";
+}
+
+// xdg-desktop-portal handles each call in a thread of its own: keys sent
+// back to back reached KWin shuffled ("Please send" typed as "Please dthe").
+TEST_F(PortalRemoteKeyboardTest, AKeyGoesOnlyOnceThePortalAnsweredTheLastAndAFailedKeyDropsTheRest)
+{
+    serve();
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    keyboard.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    ASSERT_EQ(keyboard.state(), RemoteKeyboard::State::ready);
+    portal.holdKeys = true;
+    RemoteKeyPoster poster(keyboard);
+    for (const char32_t c : std::u32string_view(U"send"))
+        ASSERT_TRUE(poster.typeScalar(c));
+
+    const QList<QPair<int, uint>> typed{{0x73, 1}, {0x73, 0}, {0x65, 1}, {0x65, 0}, {0x6e, 1}, {0x6e, 0}};
+    for (qsizetype sent = 1; sent <= typed.size(); ++sent) {
+        ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == sent; }));
+        // Nothing more comes while the last key is unanswered.
+        EXPECT_FALSE(waitUntil([&] { return portal.keys.size() > sent; }, std::chrono::milliseconds(30)));
+        EXPECT_EQ(portal.keys, typed.first(sent));
+        portal.answerKey(*portalBus);
+    }
+    // The portal refuses the next key ("d" down): the text would have a
+    // hole in it, so its release and whatever follows stay unsent.
+    ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == typed.size() + 1; }));
+    portal.answerKey(*portalBus, true);
+    EXPECT_FALSE(waitUntil([&] { return portal.keys.size() > typed.size() + 1; }, std::chrono::milliseconds(100)));
+
+    // Keys typed later go again.
+    portal.holdKeys = false;
+    ASSERT_TRUE(poster.typeScalar(U'x'));
+    ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == typed.size() + 3; }));
+    EXPECT_EQ(portal.keys.last(), (QPair<int, uint>{0x78, 0}));
 }
 
 TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionThenSaysWhy)

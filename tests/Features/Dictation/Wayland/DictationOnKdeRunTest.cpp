@@ -1,0 +1,541 @@
+// Dictation on KDE Plasma's Wayland session, headless: kwin_wayland on a
+// virtual output with XWayland, the desktop portal with KDE's backend on a
+// private session bus, the app signed in through the stand-in. The user's
+// key (Alt+Space, bound through the global-shortcuts portal) is held with
+// KWin's fake input while a sentence plays into the microphone; the words
+// must land in a native GTK entry, typed through the remote-desktop portal.
+
+#include "Platform/Audio/PulseTestServer.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Support/DesktopProcesses.h"
+#include "Support/FileLines.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtDBus/QDBusUnixFileDescriptor>
+#include <QtGui/QImage>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+using namespace Velto;
+using namespace Velto::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSaid = QStringLiteral("please send the quarterly report to the whole team before friday");
+constexpr int keyLeftAlt = 56; // evdev codes, as KWin's fake input takes them
+constexpr int keySpace = 57;
+
+/// The KDE portal's program, from its desktop entry (its place differs
+/// between architectures).
+QString kdePortalProgram()
+{
+    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                 QStringLiteral("org.freedesktop.impl.portal.desktop.kde.desktop"));
+    if (entry.isEmpty())
+        return {};
+    QSettings desktop(entry, QSettings::IniFormat);
+    const QString exec = desktop.value(QStringLiteral("Desktop Entry/Exec")).toString().section(u' ', 0, 0);
+    return QFileInfo(exec).isExecutable() ? exec : QString();
+}
+
+class DictationOnKde : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"kwin_wayland", "Xwayland", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(tool) + " is not installed");
+        portalProgram = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+        kdePortal = kdePortalProgram();
+        if (!QFileInfo(portalProgram).isExecutable() || kdePortal.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-desktop-portal and xdg-desktop-portal-kde are not installed");
+        if (!QFileInfo(QStringLiteral(VELTO_FAKE_KEYS)).isExecutable())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the fake-input client was not built (libwayland-dev and "
+                                             "plasma-wayland-protocols are needed)");
+        ASSERT_TRUE(home.isValid());
+        for (const char *folder : {".config/Velto", ".local/share", ".local/state", ".cache", "runtime", "apps/applications", "bin"})
+            ASSERT_TRUE(QDir(home.path()).mkpath(QLatin1String(folder)));
+        QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner);
+        // XWayland's socket goes where every X server's does.
+        QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+
+        ASSERT_NO_FATAL_FAILURE(startBus());
+        // The keyring takes the secret service before anything on the bus
+        // can ask for it (D-Bus would start a locked one with no login
+        // collection), and holds the token before the app looks.
+        if (const QString why = startSessionKeyring(keyring.process, QStringLiteral("gnome-keyring-daemon"), base(),
+                                                    busAddress.toUtf8(), "kde", QStringLiteral("kde-keyring-probe"));
+            !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
+        {
+            Platform::SecretServiceKeychain keychain;
+            ASSERT_TRUE(runTask(keychain.saveToken(QStringLiteral("standin_selftest")), 20s));
+        }
+        if (const QString why = pulse.start(); !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        ASSERT_NO_FATAL_FAILURE(startKwin());
+        ASSERT_NO_FATAL_FAILURE(catchSettings());
+        ASSERT_NO_FATAL_FAILURE(watchPortal());
+        ASSERT_NO_FATAL_FAILURE(startPortals());
+        ASSERT_NO_FATAL_FAILURE(startKeys());
+
+        // Signed in, past the first run.
+        QFile defaults(home.filePath(".config/Velto/defaults.json"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write("{\n    \"onboardingDone\": {\"bool\": true},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
+        defaults.close();
+        ASSERT_NO_FATAL_FAILURE(startStandin());
+        ASSERT_NO_FATAL_FAILURE(speak());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            home.setAutoRemove(false);
+            std::cout << "the run's home is kept in " << home.path().toStdString() << std::endl;
+        }
+    }
+
+    /// What every process of the desktop runs in.
+    QProcessEnvironment base() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *gone : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
+                                 "AT_SPI_BUS_ADDRESS", "GDK_BACKEND", "SESSION_MANAGER"})
+            env.remove(QLatin1String(gone));
+        placeHome(env, home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath("runtime"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath("apps") + QStringLiteral(":/usr/local/share:/usr/share"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+        env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        if (!busAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        if (!pulse.address().isEmpty())
+            env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+        if (kwinUp)
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+        return env;
+    }
+
+    void startBus()
+    {
+        // Services it starts on demand (the permission store, the
+        // documents portal) inherit this environment.
+        bus.process.setProcessEnvironment(base());
+        bus.process.start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!bus.process.waitForReadyRead(5000))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
+        busAddress = QString::fromUtf8(bus.process.readLine()).trimmed();
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(busAddress, QStringLiteral("kde-run")));
+        ASSERT_TRUE(connection->isConnected());
+    }
+
+    bool owned(const QString &name) const { return connection->interface()->isServiceRegistered(name).value(); }
+
+    void startKwin()
+    {
+        // The installed binary carries a file capability this kind of
+        // container refuses to grant: a plain copy runs.
+        const QString copy = home.filePath("bin/kwin_wayland");
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QProcessEnvironment env = base();
+        // The test's own compositor lends its screenshots to the test.
+        env.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        kwin.process.setProcessEnvironment(env);
+        kwin.process.setProcessChannelMode(QProcess::MergedChannels);
+        kwin.process.setStandardOutputFile(home.filePath("kwin.out"));
+        kwin.process.start(copy, {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"),
+                                  socket, QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
+                                  QStringLiteral("800")});
+        const QString path = home.filePath("runtime/") + socket;
+        if (!kwin.process.waitForStarted(5000)
+            || !waitUntil([&] { return QFile::exists(path) || kwin.process.state() != QProcess::Running; }, 30s)
+            || kwin.process.state() != QProcess::Running)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("kwin_wayland did not start: "
+                                             + linesOf(home.filePath("kwin.out")).join(u'\n').toStdString());
+        kwinUp = true;
+        // Its global shortcuts are what the portal binds.
+        ASSERT_TRUE(waitUntil([&] { return owned(QStringLiteral("org.kde.kglobalaccel")); }, 30s))
+            << linesOf(home.filePath("kwin.out")).join(u'\n').toStdString();
+    }
+
+    /// What opens URLs on a Plasma desktop (kde-open5, which xdg-open calls
+    /// there) stands in for itself here: it writes down what it was asked to
+    /// open. The KDE portal opens System Settings' Shortcuts module that way
+    /// (systemsettings://kcm_keys/) when it is asked to bind what it can't.
+    void catchSettings()
+    {
+        const QString catcher = home.filePath("bin/kde-open5");
+        QFile script(catcher);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" >> '" + settingsOpened().toUtf8() + "'\n");
+        script.close();
+        ASSERT_TRUE(QFile::setPermissions(catcher, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner));
+    }
+    QString settingsOpened() const { return home.filePath("settings-opened"); }
+
+    /// Everything the portal answers on the bus, as dbus-monitor prints it:
+    /// its answers go to the app alone, so only a monitor sees them.
+    void watchPortal()
+    {
+        monitor.process.setProcessEnvironment(base());
+        monitor.process.setStandardOutputFile(home.filePath("portal-answers.txt"));
+        monitor.process.start(QStringLiteral("dbus-monitor"),
+                              {QStringLiteral("--address"), busAddress,
+                               QStringLiteral("type='signal',interface='org.freedesktop.portal.Request',member='Response'"),
+                               QStringLiteral("type='method_call',interface='org.freedesktop.portal.GlobalShortcuts'"),
+                               QStringLiteral("type='signal',interface='org.freedesktop.portal.GlobalShortcuts'")});
+        if (!monitor.process.waitForStarted(5000))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-monitor did not start");
+    }
+    QString portalAnswers() const
+    {
+        QFile f(home.filePath("portal-answers.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    /// The trigger_description of every shortcut the portal answered with.
+    QStringList triggersAnswered() const
+    {
+        static const QRegularExpression trigger(
+            QStringLiteral(R"re(string "trigger_description"\s+variant\s+string "([^"]*)")re"));
+        QStringList found;
+        for (auto it = trigger.globalMatch(portalAnswers()); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    }
+
+    /// How many times the portal told the app `signal` (Activated,
+    /// Deactivated) of its shortcut `id`.
+    qsizetype portalSignals(const QString &signal, const QString &id) const
+    {
+        const QRegularExpression told(QStringLiteral(R"re(member=%1\s+object path "[^"]*"\s+string "%2")re")
+                                          .arg(signal, QRegularExpression::escape(id)));
+        qsizetype n = 0;
+        for (auto it = told.globalMatch(portalAnswers()); it.hasNext(); it.next())
+            ++n;
+        return n;
+    }
+
+    /// The whole desktop as KWin composes it, written to `path` as PNG.
+    QString screenshot(const QString &path)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return QStringLiteral("no pipe");
+        QDBusMessage answer;
+        {
+            // The call holds a copy of the pipe's writing end: it goes
+            // before reading, or the pipe never ends.
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"),
+                                                               QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                                               QStringLiteral("org.kde.KWin.ScreenShot2"),
+                                                               QStringLiteral("CaptureWorkspace"));
+            call << QVariantMap{{QStringLiteral("native-resolution"), true}}
+                 << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+            ::close(fds[1]);
+            answer = connection->call(call, QDBus::Block, 30000);
+        }
+        QByteArray raw;
+        char chunk[65536];
+        for (ssize_t n; answer.type() == QDBusMessage::ReplyMessage && (n = ::read(fds[0], chunk, sizeof chunk)) != 0;)
+            if (n > 0)
+                raw.append(chunk, n);
+            else if (errno != EINTR)
+                break;
+        ::close(fds[0]);
+        if (answer.type() != QDBusMessage::ReplyMessage)
+            return answer.errorMessage();
+        const QVariantMap meta = qdbus_cast<QVariantMap>(answer.arguments().value(0));
+        const int width = meta.value(QStringLiteral("width")).toInt();
+        const int height = meta.value(QStringLiteral("height")).toInt();
+        const int stride = meta.value(QStringLiteral("stride")).toInt();
+        const auto format = QImage::Format(meta.value(QStringLiteral("format")).toInt());
+        if (width <= 0 || height <= 0 || raw.size() < qsizetype(stride) * height)
+            return QStringLiteral("KWin sent %1 bytes for %2x%3").arg(raw.size()).arg(width).arg(height);
+        const QImage image(reinterpret_cast<const uchar *>(raw.constData()), width, height, stride, format);
+        return image.copy().save(path, "PNG") ? QString() : QStringLiteral("could not write ") + path;
+    }
+
+    void startPortals()
+    {
+        QProcessEnvironment env = base();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("PATH"), home.filePath("bin") + u':' + env.value(QStringLiteral("PATH")));
+        kdeBackend.process.setProcessEnvironment(env);
+        kdeBackend.process.setProcessChannelMode(QProcess::MergedChannels);
+        kdeBackend.process.setStandardOutputFile(home.filePath("portal-kde.out"));
+        kdeBackend.process.start(kdePortal, {});
+        if (!kdeBackend.process.waitForStarted(5000)
+            || !waitUntil([&] { return owned(QStringLiteral("org.freedesktop.impl.portal.desktop.kde")); }, 30s))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-desktop-portal-kde did not start: "
+                                             + linesOf(home.filePath("portal-kde.out")).join(u'\n').toStdString());
+        portal.process.setProcessEnvironment(base());
+        portal.process.setProcessChannelMode(QProcess::MergedChannels);
+        portal.process.setStandardOutputFile(home.filePath("portal.out"));
+        portal.process.start(portalProgram, {QStringLiteral("--verbose")});
+        if (!portal.process.waitForStarted(5000)
+            || !waitUntil([&] { return owned(QStringLiteral("org.freedesktop.portal.Desktop")); }, 30s))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xdg-desktop-portal did not start: "
+                                             + linesOf(home.filePath("portal.out")).join(u'\n').toStdString());
+    }
+
+    void startKeys()
+    {
+        // KWin lends its fake input only to a program whose desktop entry asks.
+        const QString client = home.filePath("bin/velto-test-keys");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTO_FAKE_KEYS), client));
+        QFile entry(home.filePath("apps/applications/velto-test-keys.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Velto test keys\nNoDisplay=true\nExec=" + client.toUtf8()
+                    + "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n");
+        entry.close();
+        keys.process.setProcessEnvironment(base());
+        keys.process.start(client, {});
+        ASSERT_TRUE(keys.process.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return keys.process.canReadLine() || keys.process.state() != QProcess::Running; }, 10s));
+        ASSERT_EQ(keys.process.readLine().trimmed(), "ready") << keys.process.readAllStandardError().toStdString();
+    }
+
+    /// Presses (`down`) or releases the key of evdev `code`, as the keyboard would.
+    void key(int code, bool down)
+    {
+        keys.process.write(QByteArray::number(code) + (down ? " 1\n" : " 0\n"));
+        ASSERT_TRUE(waitUntil([&] { return keys.process.canReadLine(); }, 5s)) << "KWin did not take the key";
+        ASSERT_EQ(keys.process.readLine().trimmed(), "ok");
+    }
+
+    void startStandin()
+    {
+        standin.process.start(QStringLiteral(VELTO_STANDIN),
+                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
+                               QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
+        ASSERT_TRUE(standin.process.waitForStarted(5000));
+        const StandinAddresses addresses = readStandinAddresses(standin.process);
+        apiUrl = addresses.api;
+        speechUrl = addresses.speech;
+        ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
+        ASSERT_FALSE(speechUrl.isEmpty()) << addresses.output.toStdString();
+    }
+
+    void speak()
+    {
+        const QString wav = home.filePath(QStringLiteral("said.wav"));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
+                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, kSaid}),
+                  0);
+        const std::optional<RawSpeech> said = readEspeakWav(wav);
+        ASSERT_TRUE(said);
+        phraseRate = said->rate;
+        phrase = said->samples;
+    }
+
+    QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
+    QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
+    qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
+    std::string everything() const
+    {
+        return (QStringList{QStringLiteral("--- dictation.log")} + dictationLog() + QStringList{QStringLiteral("--- app")}
+                + linesOf(home.filePath("app.out")) + QStringList{QStringLiteral("--- portal-kde")}
+                + linesOf(home.filePath("portal-kde.out")))
+            .join(u'\n')
+            .toStdString();
+    }
+
+    void startApp()
+    {
+        QProcessEnvironment env = base();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velto.keys.*=true"));
+        app.process.setProcessEnvironment(env);
+        app.process.setProcessChannelMode(QProcess::MergedChannels);
+        app.process.setStandardOutputFile(home.filePath("app.out"));
+        app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
+        ASSERT_TRUE(app.process.waitForStarted(10000));
+        // The key counts as armed only once the desktop named its trigger.
+        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sensor: chord bound to ")) > 0
+                                           || app.process.state() != QProcess::Running; },
+                              60s))
+            << everything();
+        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s)) << everything();
+        // The desktop lends its keyboard without asking.
+        ASSERT_TRUE(waitUntil([&] { return linesOf(home.filePath("app.out")).filter("remote keyboard").size() > 0; }, 30s))
+            << everything();
+    }
+
+    /// The text the app's history says it typed, last first.
+    QString inserted() const
+    {
+        const QStringList lines = linesOf(home.filePath(".local/share/Velto/Dictation/history.jsonl"));
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            const QJsonObject record = QJsonDocument::fromJson(line->toUtf8()).object();
+            if (record.value(QStringLiteral("kind")).toString() == QStringLiteral("inserted"))
+                return record.value(QStringLiteral("text")).toString();
+        }
+        return {};
+    }
+
+    QString typedFile() const { return home.filePath("entry.txt"); }
+    QString typed() const
+    {
+        QFile f(typedFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir home;
+    QString portalProgram;
+    QString kdePortal;
+    const QString socket = QStringLiteral("wayland-velto-test");
+    bool kwinUp = false;
+    QString busAddress;
+    std::unique_ptr<QDBusConnection> connection;
+    PulseTestServer pulse;
+    EndedProcess bus;
+    EndedProcess kwin;
+    EndedProcess kdeBackend;
+    EndedProcess portal;
+    EndedProcess keys;
+    EndedProcess keyring;
+    EndedProcess standin;
+    EndedProcess app;
+    EndedProcess entry;
+    EndedProcess monitor;
+    QString apiUrl;
+    QString speechUrl;
+    QByteArray phrase;
+    int phraseRate = 16000;
+};
+
+TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp());
+
+    // A native GTK window on the compositor takes the focus.
+    QProcessEnvironment env = base();
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+    entry.process.setProcessEnvironment(env);
+    entry.process.setStandardErrorFile(home.filePath("entry.err"));
+    entry.process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELTO_GTK_ENTRY), typedFile()});
+    ASSERT_TRUE(entry.process.waitForStarted(5000));
+    QByteArray said;
+    ASSERT_TRUE(waitUntil([&] { return (said += entry.process.readAllStandardOutput()).contains("focused"); }, 30s))
+        << linesOf(home.filePath("entry.err")).join(u'\n').toStdString();
+
+    // The key the app names is the one the desktop bound, in the desktop's
+    // own words (the views read the same record as this log line).
+    const QString named = dictationLog().filter(QStringLiteral("sensor: chord bound to ")).constLast().section(
+        QStringLiteral("chord bound to "), 1);
+    std::cout << "the app names its key " << named.toStdString() << "; the portal answered "
+              << triggersAnswered().join(QStringLiteral(", ")).toStdString() << std::endl;
+    EXPECT_EQ(named, QStringLiteral("Alt+Space"));
+    EXPECT_TRUE(triggersAnswered().contains(named)) << portalAnswers().toStdString();
+
+    const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
+    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, true));
+    ASSERT_NO_FATAL_FAILURE(key(keySpace, true));
+    const bool listening = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s);
+    if (!listening) {
+        key(keySpace, false);
+        key(keyLeftAlt, false);
+    }
+    ASSERT_TRUE(listening) << everything();
+    EXPECT_GE(portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate")), 1)
+        << "the key reached the app some other way than the portal";
+
+    EndedProcess player;
+    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
+    playEnv.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    player.process.setProcessEnvironment(playEnv);
+    player.process.start(QStringLiteral("pacat"),
+                         {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                          QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
+                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
+                          QStringLiteral("--channels=1")});
+    ASSERT_TRUE(player.process.waitForStarted(5000));
+    player.process.write(phrase + QByteArray(phraseRate, '\0'));
+    player.process.closeWriteChannel();
+    // The floating windows while the key is held, where KWin puts them.
+    const QString listeningShot = screenshot(home.filePath("listening.png"));
+    EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
+    const bool ended = player.process.waitForFinished(30000);
+    ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
+    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
+    QElapsedTimer sinceKeyUp;
+    sinceKeyUp.start();
+    const QDateTime keyUp = QDateTime::currentDateTime();
+    ASSERT_TRUE(ended) << "pacat did not play the sentence";
+    // KWin repeats Activated while the keys are held; one Deactivated ends it.
+    EXPECT_TRUE(waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
+        << portalAnswers().toStdString();
+    std::cout << "the portal said Activated " << portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate"))
+              << " times while the key was held" << std::endl;
+    EXPECT_EQ(linesWith(QStringLiteral(" listen locked=")), listens + 1) << "one press, one session";
+
+    // The words come in as keys: wait until they stop coming.
+    ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
+        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+    const qint64 landed = sinceKeyUp.elapsed();
+    std::cout << "GTK entry: " << typed().toStdString() << std::endl;
+    std::cout << "key-up to 9 words in the entry: " << landed << " ms" << std::endl;
+    EXPECT_GE(wordsOf(kSaid, typed()), 9);
+    // Every key the app typed arrived, in order: the entry holds exactly
+    // what the app says it inserted.
+    ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty() && typed().trimmed() == inserted().trimmed(); }, 20s))
+        << "typed: " << typed().toStdString() << "\ninserted: " << inserted().toStdString();
+    std::cout << "key-up to the whole text in the entry: " << sinceKeyUp.elapsed() << " ms" << std::endl;
+    // Where the time goes: the app logs its insert once it has typed the
+    // text, with how long the typing took.
+    const QString insert = dictationLog().filter(QStringLiteral(" insert ")).value(0);
+    const QDateTime typing = QDateTime::fromString(insert.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (typing.isValid())
+        std::cout << "key-up to the app's insert done: " << keyUp.msecsTo(typing) << " ms (" << insert.toStdString() << ")"
+                  << std::endl;
+
+    // Nothing opened System Settings' Shortcuts module over the desktop.
+    EXPECT_FALSE(QFile::exists(settingsOpened())) << linesOf(settingsOpened()).join(u'\n').toStdString();
+    const QString why = screenshot(home.filePath("typed.png"));
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    // For a look at the desktop after a passing run.
+    if (const QByteArray keep = qgetenv("VELTO_KDE_SCREENSHOTS"); !keep.isEmpty())
+        for (const char *shot : {"listening.png", "typed.png"}) {
+            QFile::remove(QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
+            QFile::copy(home.filePath(QLatin1String(shot)), QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
+        }
+}
+
+} // namespace
