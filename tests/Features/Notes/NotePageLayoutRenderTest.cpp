@@ -4,6 +4,7 @@
 // fading out before they go, the done toggle's chevron, the tabs' help
 // texts and count.
 
+#include "Features/Ask/AskComposer.h"
 #include "Features/Notes/TranscriptModel.h"
 #include "NotesTabFixture.h"
 #include "PageRenderFixture.h"
@@ -249,8 +250,10 @@ TEST_F(NotePageLayout, TheAskPlaceholderStopsBeforeTheKeyHint)
         if (boxes.isEmpty())
             continue; // the page shows its bar instead of the box
         QQuickItem *box = boxes.first();
-        auto *composer = box->property("composer").value<QObject *>();
+        auto *composer = qobject_cast<AskComposer *>(box->property("composer").value<QObject *>());
         ASSERT_TRUE(composer);
+        // The key most desktops get, and the longest hint.
+        composer->setKey(DictationKey::rightAlt);
         QMetaObject::invokeMethod(composer, "focusChanged", Q_ARG(bool, true));
         ASSERT_TRUE(waitForAnimations(this->window.get()));
         QQuickItem *placeholder = nullptr;
