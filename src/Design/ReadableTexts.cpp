@@ -126,7 +126,9 @@ void ReadableTexts::name(QQuickItem *text)
 {
     if (describedBy(text) || labelsAControl(text))
         return;
-    QQmlContext *context = qmlContext(this);
+    // The attached type's name resolves in a context that imports Qt Quick:
+    // this object's when a view made it, else the text's own.
+    QQmlContext *context = qmlContext(this) ? qmlContext(this) : qmlContext(text);
     QQmlProperty role(text, QStringLiteral("Accessible.role"), context);
     QQmlProperty named(text, QStringLiteral("Accessible.name"), context);
     if (!role.isValid() || !named.isValid())
@@ -141,7 +143,7 @@ void ReadableTexts::textChanged()
     auto *text = qobject_cast<QQuickItem *>(sender());
     if (!text)
         return;
-    QQmlProperty named(text, QStringLiteral("Accessible.name"), qmlContext(this));
+    QQmlProperty named(text, QStringLiteral("Accessible.name"), qmlContext(this) ? qmlContext(this) : qmlContext(text));
     named.write(spoken(text->property("text").toString(), text->property("textFormat").toInt()));
 }
 
