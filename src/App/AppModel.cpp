@@ -8,6 +8,7 @@
 #include "App/SelfTestLaunch.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
+#include "Design/ReadableTexts.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CallSource.h"
@@ -60,6 +61,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
     // Each feature is built whole, with what it hands over to another going
     // through the hand-overs; the order is the order of need.
     m_handovers = std::make_unique<AppHandovers>(*this);
+    m_readableWindows = std::make_unique<Design::ReadableWindows>();
     m_shared = std::make_unique<SharedParts>(services, notifications, loginItem, recording);
     m_captureUnit = std::make_unique<CaptureAssembly>(*m_shared, *m_handovers, *m_handovers);
     m_notesUnit = std::make_unique<NotesAssembly>(*m_shared, *m_captureUnit, *m_handovers, *m_handovers);

@@ -42,6 +42,7 @@ class IntegrationsStore;
 class KeyPickerTarget;
 namespace Design {
 class PlatformIcons;
+class ReadableWindows;
 }
 class MeetingDetector;
 class MeetingLog;
@@ -314,6 +315,8 @@ private:
     std::unique_ptr<PaletteHost> m_paletteHost;
     std::unique_ptr<DictationFixtureStore> m_paletteFixtures;
     std::unique_ptr<QuitQuestion> m_quitQuestion;
+    // Every window's texts for a screen reader, the floating ones included.
+    std::unique_ptr<Design::ReadableWindows> m_readableWindows;
     QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 

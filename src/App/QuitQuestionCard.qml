@@ -18,6 +18,8 @@ DialogCard {
     cardWidth: 400
     escapes: true
     returns: true
+    // The focus, and so Return, start on the first answer (the rightmost).
+    initialFocus: answerButtons.count > 0 ? answerButtons.itemAt(answerButtons.count - 1) : null
     onClose: if (root.question) root.question.answer(root.answers.length - 1)
     onReturnPressed: if (root.question) root.question.answer(0)
 
@@ -53,6 +55,7 @@ DialogCard {
                 // The first answer sits rightmost, as the confirming button
                 // of every dialog of the app does.
                 Repeater {
+                    id: answerButtons
                     model: root.answers.length
                     VeltoButton {
                         required property int index

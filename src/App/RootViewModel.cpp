@@ -75,7 +75,9 @@ void RootViewModel::setApp(AppModel *app)
 
 bool RootViewModel::showsUpdate() const
 {
-    return m_app && !showsShell() && ShellModel::showsWelcome(m_app->updates()->welcomeOpen(), m_app->updates()->hasOffer());
+    // Only a page the user asked for shows over the first run; the one the
+    // launch opens waits for the home screen.
+    return m_app && !showsShell() && ShellModel::showsWelcome(m_app->updates()->welcomeAsked(), m_app->updates()->hasOffer());
 }
 
 bool RootViewModel::onboardingDone() const

@@ -3,7 +3,9 @@
 #include <QtGui/QTextDocumentFragment>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlProperty>
+#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 namespace Velto::Design {
 
@@ -124,7 +126,9 @@ void ReadableTexts::name(QQuickItem *text)
 {
     if (describedBy(text) || labelsAControl(text))
         return;
-    QQmlContext *context = qmlContext(this);
+    // The attached type's name resolves in a context that imports Qt Quick:
+    // this object's when a view made it, else the text's own.
+    QQmlContext *context = qmlContext(this) ? qmlContext(this) : qmlContext(text);
     QQmlProperty role(text, QStringLiteral("Accessible.role"), context);
     QQmlProperty named(text, QStringLiteral("Accessible.name"), context);
     if (!role.isValid() || !named.isValid())
@@ -139,8 +143,43 @@ void ReadableTexts::textChanged()
     auto *text = qobject_cast<QQuickItem *>(sender());
     if (!text)
         return;
-    QQmlProperty named(text, QStringLiteral("Accessible.name"), qmlContext(this));
+    QQmlProperty named(text, QStringLiteral("Accessible.name"), qmlContext(this) ? qmlContext(this) : qmlContext(text));
     named.write(spoken(text->property("text").toString(), text->property("textFormat").toInt()));
+}
+
+ReadableWindows::ReadableWindows(QObject *parent) : QObject(parent)
+{
+    if (qApp)
+        qApp->installEventFilter(this);
+    // Windows already up when this is made.
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            cover(qobject_cast<QQuickWindow *>(window));
+}
+
+ReadableWindows::~ReadableWindows()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void ReadableWindows::cover(QQuickWindow *window)
+{
+    if (!window || !window->contentItem() || window->property("veltoReadable").toBool())
+        return;
+    window->setProperty("veltoReadable", true);
+    // The main window's view places its own over its pages.
+    if (window->findChild<ReadableTexts *>())
+        return;
+    auto *texts = new ReadableTexts(window);
+    texts->setRoot(window->contentItem());
+}
+
+bool ReadableWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWindowType())
+        cover(qobject_cast<QQuickWindow *>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace Velto::Design

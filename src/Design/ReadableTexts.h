@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace Velto::Design {
 
@@ -49,6 +50,25 @@ private:
 
     QPointer<QQuickItem> m_root;
     bool m_observing = false;
+};
+
+/// Gives every window of the application that shows (the floating panels,
+/// Spotter, the island, the call card, the update band, the main window) a
+/// ReadableTexts over its whole content, once, as it first shows: a screen
+/// reader reads what each says, not only the main window's pages. A window
+/// whose view placed one itself keeps its own. Made once at assembly; it
+/// watches the application's events while it lives.
+class ReadableWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit ReadableWindows(QObject *parent = nullptr);
+    ~ReadableWindows() override;
+
+    /// Puts a ReadableTexts over `window`'s content unless one is there.
+    static void cover(QQuickWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace Velto::Design

@@ -260,3 +260,25 @@ TEST_F(OnboardingWindowTest, AnUpdateOpenedBeforeSignInShowsOverTheFirstRun)
     model->updates()->setWelcomeOpen(false);
     EXPECT_TRUE(Testing::waitUntil([&] { return !find("updateOverFirstRun")->isVisible(); }));
 }
+
+// The page a second launch opens by itself (a newer build than the last run)
+// stays off the first run: the welcome is drawn and takes its own clicks.
+TEST_F(OnboardingWindowTest, ThePageALaunchOpensLeavesTheWelcomeItsClicks)
+{
+    open();
+    Testing::runTask(model->session()->restore());
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("onboardingPrimary") && find("onboardingPrimary")->isVisible(); }));
+    UpdateFeed::Release release;
+    release.version = QStringLiteral("2.0");
+    release.build = 200;
+    model->updates()->setOffered(release);
+    model->updates()->setWelcomeOpen(true); // as the launch's check does
+    ASSERT_TRUE(Testing::waitForAnimations(window.get()));
+    EXPECT_FALSE(find("updateOverFirstRun")->isVisible());
+    EXPECT_EQ(find("welcomeTitle"), nullptr);
+    auto *opener = Platform::Sim::recordingOpener(services);
+    const qsizetype before = opener->opened.size();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(find("onboardingPrimary")).center().toPoint());
+    EXPECT_TRUE(Testing::waitUntil([&] { return opener->opened.size() > before; }))
+        << "the welcome's button opens the sign-in page";
+}

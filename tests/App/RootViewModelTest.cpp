@@ -1,4 +1,5 @@
 #include "App/RootViewModel.h"
+#include "App/ShellModel.h"
 
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Update/UpdateStore.h"
@@ -188,4 +189,36 @@ TEST_F(RootViewTest, AnUpdateOpenedBeforeSignInShowsOverTheFirstRun)
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(view.showsShell());
     EXPECT_FALSE(view.showsUpdate()) << "signed in, the shell shows it in its page area";
+}
+
+// The page a launch opens by itself (a newer build since the last run) never
+// covers the first run: the first run keeps the window and its clicks, and
+// the page waits for the home screen.
+TEST_F(RootViewTest, ThePageALaunchOpensWaitsForTheEndOfTheFirstRun)
+{
+    view.setApp(model.get());
+    ASSERT_TRUE(view.showsOnboarding());
+    UpdateFeed::Release release;
+    release.version = QStringLiteral("2.0");
+    release.build = 200;
+    model->updates()->setOffered(release);
+    model->updates()->setWelcomeOpen(true);
+    EXPECT_FALSE(view.showsUpdate());
+    EXPECT_FALSE(model->updates()->welcomeAsked());
+
+    // Update asked for on the island then: it shows over the first run.
+    QSignalSpy changes(&view, &RootViewModel::showsUpdateChanged);
+    model->updates()->openWelcome();
+    EXPECT_TRUE(view.showsUpdate());
+    EXPECT_GE(changes.count(), 1);
+    model->updates()->setWelcomeOpen(false);
+    EXPECT_FALSE(view.showsUpdate());
+
+    model->updates()->setWelcomeOpen(true);
+    setOnboardingDone(true);
+    signIn(QStringLiteral("u1"));
+    ASSERT_TRUE(view.showsShell());
+    ShellModel shell;
+    shell.setApp(model.get());
+    EXPECT_TRUE(shell.showsWelcome()) << "the home screen shows the page that waited";
 }

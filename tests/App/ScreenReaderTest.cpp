@@ -11,6 +11,9 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Onboarding/TestNoteStep.h"
+#include "Features/Spotter/SpotterController.h"
+#include "Features/Update/UpdateIslandController.h"
+#include "Features/Update/UpdateStore.h"
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
@@ -24,6 +27,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QAccessible>
 #include <QtGui/QTextDocument>
 #include <QtDBus/QDBusArgument>
@@ -181,8 +185,9 @@ protected:
     /// The texts the window shows now, as a user sees them: visible, not
     /// clipped away, not transparent, inside the window; a button's label
     /// is the button's name, not a text of its own.
-    QStringList shown() const
+    QStringList shown(QQuickWindow *in = nullptr) const
     {
+        QQuickWindow *const window = in ? in : this->window.get();
         QStringList out;
         where.clear();
         const QRectF view(QPointF(0, 0), QSizeF(window->size()));
@@ -223,11 +228,12 @@ protected:
     }
 
     /// Every text `shown` has an element named by it; `expected` are among them.
-    void expectHeard(const QStringList &expected, const char *page)
+    void expectHeard(const QStringList &expected, const char *page, QQuickWindow *in = nullptr)
     {
         SCOPED_TRACE(page);
+        QQuickWindow *const window = in ? in : this->window.get();
         for (const QString &e : expected)
-            EXPECT_TRUE(shown().contains(e)) << "the page doesn't show \"" << e.toStdString() << "\"";
+            EXPECT_TRUE(shown(window).contains(e)) << "the page doesn't show \"" << e.toStdString() << "\"";
         QList<Heard> heard;
         QStringList missing;
         QStringList texts;
@@ -236,7 +242,7 @@ protected:
         Testing::waitUntil(
             [&] {
                 heard = read();
-                texts = shown();
+                texts = shown(window);
                 missing.clear();
                 for (const QString &t : std::as_const(texts)) {
                     const bool found = std::any_of(heard.begin(), heard.end(), [&](const Heard &h) {
@@ -362,4 +368,42 @@ TEST_F(ScreenReader, TheDictationPageAndItsQuestionAreReadWordForWord)
     EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const Heard &h) {
         return h.role == u"dialog" && h.name == u"Delete all dictation history?";
     }));
+}
+
+// The windows beside the main one say what they show too: Spotter's panel
+// opened on its card, and the update band at the top of the screen.
+TEST_F(ScreenReader, SpotterAndTheUpdateBandAreReadWordForWord)
+{
+    setOnboardingDone(true);
+    open();
+    signIn(QStringLiteral("ada"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
+    const auto shownWindow = [](const char *className) -> QQuickWindow * {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w->inherits(className) && w->isVisible() && w->isExposed())
+                return qobject_cast<QQuickWindow *>(w);
+        return nullptr;
+    };
+
+    model->spotter()->open(false);
+    ASSERT_TRUE(Testing::waitUntil([&] { return shownWindow("Velto::Platform::EdgeWindow") != nullptr; }));
+    QQuickWindow *spotter = shownWindow("Velto::Platform::EdgeWindow");
+    ASSERT_TRUE(Testing::waitUntil([&] { return !shown(spotter).isEmpty(); })) << "Spotter's card shows no text";
+    expectHeard({}, "spotter", spotter);
+    model->spotter()->hide();
+
+    UpdateFeed::Release release;
+    release.version = QStringLiteral("2.0");
+    release.build = 200;
+    model->updates()->setOffered(release);
+    model->updateIsland()->set(release, false);
+    QQuickWindow *band = nullptr;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w != window.get() && w->inherits("Velto::Platform::FloatingWindow")
+                && !w->inherits("Velto::Platform::EdgeWindow") && w->isVisible() && w->isExposed())
+                band = qobject_cast<QQuickWindow *>(w);
+        return band && !shown(band).isEmpty();
+    }));
+    expectHeard({}, "update band", band);
 }

@@ -47,6 +47,7 @@ T.Button {
             }
         }
         Text {
+            objectName: "tileLabel"
             anchors.left: glyph.right
             anchors.leftMargin: 11
             anchors.right: check.left
@@ -56,10 +57,12 @@ T.Button {
             text: root.label
             font: Theme.vtLabel
             color: Theme.text
+            // Every tile in the one size: a long answer takes a second line
+            // rather than a smaller font.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            fontSizeMode: Text.HorizontalFit
-            minimumPointSize: Theme.vtLabel.pointSize * 0.85
-            maximumLineCount: 1
+            maximumLineCount: 2
+            lineHeight: 0.95
         }
         SymbolImage {
             id: check

@@ -73,6 +73,7 @@ Item {
                             implicitWidth: contentItem.implicitWidth
                             ToolTip.text: "Mode"
                             ToolTip.visible: hovered
+                            Accessible.name: "Mode: " + root.model.modeName
                             ToolTip.delay: 500
                             hoverEnabled: true
                             contentItem: Row {

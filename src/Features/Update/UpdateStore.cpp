@@ -156,7 +156,7 @@ QCoro::Task<> UpdateStore::check(bool manual)
         // island and the menu line, never the page over its first steps.
         if (!m_checkedOnce && !manual && !m_firstRun && release.build != m_welcomedBuild &&
             release.build != m_dismissedBuild)
-            openWelcome();
+            showWelcome(false);
     } else {
         setOffered(std::nullopt);
         setWelcomeOpen(false);
@@ -280,6 +280,7 @@ void UpdateStore::setWelcomeOpen(bool open)
     if (m_welcomeOpen == open)
         return;
     m_welcomeOpen = open;
+    m_welcomeAsked = false;
     emit welcomeOpenChanged();
 }
 
@@ -316,12 +317,18 @@ void UpdateStore::remember(qint64 build)
         m_deps.defaults->set(welcomedKey, m_welcomedBuild);
 }
 
-void UpdateStore::openWelcome()
+void UpdateStore::openWelcome() { showWelcome(true); }
+
+void UpdateStore::showWelcome(bool asked)
 {
     if (!m_offered)
         return;
     remember(m_offered->build);
-    setWelcomeOpen(true);
+    if (m_welcomeOpen && (m_welcomeAsked || !asked))
+        return;
+    m_welcomeOpen = true;
+    m_welcomeAsked = asked;
+    emit welcomeOpenChanged();
 }
 
 std::optional<QString> UpdateStore::menuLine() const

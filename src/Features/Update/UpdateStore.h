@@ -123,7 +123,12 @@ public:
     bool hasOffer() const { return m_offered.has_value(); }
     void setOffered(std::optional<UpdateFeed::Release> release);
     bool welcomeOpen() const { return m_welcomeOpen; }
+    /// Closes the welcome, or opens it as the launch's check does (never
+    /// over the first run: that waits for the home screen).
     void setWelcomeOpen(bool open);
+    /// The open welcome was asked for (Update on the island, in the tray or
+    /// the menu), and so shows wherever the user is, the first run included.
+    bool welcomeAsked() const { return m_welcomeOpen && m_welcomeAsked; }
     qint64 dismissedBuild() const { return m_dismissedBuild; }
     qint64 welcomedBuild() const { return m_welcomedBuild; }
 
@@ -132,7 +137,8 @@ public:
     std::optional<UpdateFeed::Release> pending() const;
     /// Closes the welcome; with a release on offer, records it as put off.
     Q_INVOKABLE void dismiss();
-    /// With a release on offer: records it as seen and opens the welcome.
+    /// With a release on offer: records it as seen and opens the welcome,
+    /// as the user asked.
     Q_INVOKABLE void openWelcome();
 
     /// "Installing Velto, <progress>" while installing, else "Update to
@@ -157,6 +163,7 @@ private:
     QCoro::Task<> run(UpdateFeed::Release release);
     void apply(UpdateInstaller::Step step);
     void remember(qint64 build);
+    void showWelcome(bool asked);
     bool autoUpdate() const;
 
     Deps m_deps;
@@ -169,6 +176,7 @@ private:
     TaskHandle m_loop;
     std::optional<UpdateFeed::Release> m_offered;
     bool m_welcomeOpen = false;
+    bool m_welcomeAsked = false;
     qint64 m_dismissedBuild = 0;
     qint64 m_welcomedBuild = 0;
 };

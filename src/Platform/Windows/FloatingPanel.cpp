@@ -81,6 +81,17 @@ void FloatingWindow::resizeEvent(QResizeEvent *event)
         applyLook();
 }
 
+bool FloatingWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    // Mapped while hidden: the window manager handled a show after the hide
+    // that followed it at once (Escape right after the shortcut, a short tap
+    // of the dictation key), and nothing else would take the window off the
+    // screen again.
+    if (!isVisible() && X11Windows::isMapNotify(eventType, message))
+        X11Windows::withdrawAgain(*this);
+    return QQuickWindow::nativeEvent(eventType, message, result);
+}
+
 void FloatingWindow::applyLook()
 {
     // A native window made while nothing composited has no alpha channel

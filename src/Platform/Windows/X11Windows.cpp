@@ -103,6 +103,34 @@ void setClickThrough(QWindow &window, bool through)
     xcb_flush(c);
 }
 
+void withdrawAgain(QWindow &window)
+{
+    xcb_connection_t *c = appConnection();
+    if (!c || !window.handle())
+        return;
+    const auto id = xcb_window_t(window.winId());
+    xcb_unmap_window(c, id);
+    // ICCCM 4.1.4: a synthetic UnmapNotify to the root tells the manager
+    // the window is withdrawn, whatever it did with the unmap.
+    xcb_unmap_notify_event_t event{};
+    event.response_type = XCB_UNMAP_NOTIFY;
+    event.event = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    event.window = id;
+    event.from_configure = 0;
+    char padded[32] = {};
+    std::memcpy(padded, &event, std::min(sizeof(event), sizeof(padded)));
+    xcb_send_event(c, 0, event.event, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   padded);
+    xcb_flush(c);
+}
+
+bool isMapNotify(const QByteArray &eventType, void *message)
+{
+    if (eventType != QByteArrayLiteral("xcb_generic_event_t") || !message)
+        return false;
+    return (static_cast<xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_MAP_NOTIFY;
+}
+
 bool hasAlpha(QWindow &window)
 {
     xcb_connection_t *c = appConnection();

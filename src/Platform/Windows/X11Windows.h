@@ -28,6 +28,13 @@ void setClickThrough(QWindow &window, bool through);
 /// visual); true off X11, where every window has one.
 bool hasAlpha(QWindow &window);
 
+/// Takes the window off the screen again (unmaps it and tells the window
+/// manager it is withdrawn) when the manager mapped it after the toolkit hid
+/// it: a hide that came before the manager had handled the show.
+void withdrawAgain(QWindow &window);
+/// Whether a native event Qt hands a window is X's MapNotify.
+bool isMapNotify(const QByteArray &eventType, void *message);
+
 } // namespace Velto::Platform::X11Windows
 
 namespace Velto::Platform::X11Windows {

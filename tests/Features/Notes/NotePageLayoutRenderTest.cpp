@@ -4,6 +4,7 @@
 // fading out before they go, the done toggle's chevron, the tabs' help
 // texts and count.
 
+#include "Features/Ask/AskComposer.h"
 #include "Features/Notes/TranscriptModel.h"
 #include "NotesTabFixture.h"
 #include "PageRenderFixture.h"
@@ -231,6 +232,50 @@ TEST_F(NotePageLayout, TheAskFieldAndBarKeepClearOfTheRecordButtonAndTheReading)
         }
         shoot(QStringLiteral("ask-clear-%1x%2").arg(window.width()).arg(window.height()));
     }
+}
+
+// The note's question box, focused and empty, shows its placeholder and the
+// dictation key hint side by side: however narrow the column, the
+// placeholder ends (in an ellipsis) before the hint begins.
+TEST_F(NotePageLayout, TheAskPlaceholderStopsBeforeTheKeyHint)
+{
+    seed("note_week");
+    open("note_week");
+    int checked = 0;
+    for (const qreal width : {1100.0, 900.0, 700.0}) {
+        SCOPED_TRACE(width);
+        view->setSize(QSizeF(width, 760));
+        ASSERT_TRUE(waitForAnimations(this->window.get()));
+        const QList<QQuickItem *> boxes = all(QStringLiteral("askBox"));
+        if (boxes.isEmpty())
+            continue; // the page shows its bar instead of the box
+        QQuickItem *box = boxes.first();
+        auto *composer = qobject_cast<AskComposer *>(box->property("composer").value<QObject *>());
+        ASSERT_TRUE(composer);
+        // The key most desktops get, and the longest hint.
+        composer->setKey(DictationKey::rightAlt);
+        QMetaObject::invokeMethod(composer, "focusChanged", Q_ARG(bool, true));
+        ASSERT_TRUE(waitForAnimations(this->window.get()));
+        QQuickItem *placeholder = nullptr;
+        QQuickItem *hint = nullptr;
+        for (QQuickItem *item : box->findChildren<QQuickItem *>()) {
+            if (item->objectName() == u"placeholder")
+                placeholder = item;
+            if (item->objectName() == u"hint")
+                hint = item;
+        }
+        ASSERT_TRUE(placeholder && placeholder->isVisible());
+        ASSERT_TRUE(hint && hint->isVisible() && hint->opacity() > 0.99);
+        const qreal drawn = std::min(placeholder->width(), placeholder->property("contentWidth").toReal());
+        const QRectF words = placeholder->mapRectToItem(view.get(), QRectF(0, 0, drawn, placeholder->height()));
+        EXPECT_LE(words.right(), rectOf(hint).left())
+            << placeholder->property("text").toString().toStdString() << " runs into "
+            << hint->property("text").toString().toStdString();
+        shoot(QStringLiteral("ask-placeholder-%1").arg(int(width)));
+        QMetaObject::invokeMethod(composer, "focusChanged", Q_ARG(bool, false));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no width showed the question box";
 }
 
 TEST_F(NotePageLayout, EveryDialogKeepsTheKeyboard)

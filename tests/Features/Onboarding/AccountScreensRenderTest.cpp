@@ -2,6 +2,7 @@
 // states users meet them in, each saved to shell-shots/onboarding-*.png
 // beside the test; the session signs in through the stand-in's page.
 
+#include "Features/Onboarding/OnboardingAnswers.h"
 #include "Features/Onboarding/QuestionSteps.h"
 #include "Features/Onboarding/ReadyTexts.h"
 #include "Features/Onboarding/SignInSteps.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
@@ -95,6 +97,28 @@ protected:
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/onboarding-%1.png").arg(name)));
         EXPECT_TRUE(messages.isEmpty()) << name.toStdString() << ":\n" << messages.text().toStdString();
         messages.clear();
+    }
+    /// Every answer of a question in the one font size, its label whole:
+    /// not shrunk to fit, not cut, inside its tile.
+    void expectOneSizeWhole(const QList<OnboardingAnswers::Option> &options)
+    {
+        QList<int> sizes;
+        for (const OnboardingAnswers::Option &option : options) {
+            SCOPED_TRACE(option.label.toStdString());
+            QQuickItem *tile = find(("answer_" + option.id).toUtf8().constData());
+            ASSERT_TRUE(tile);
+            QQuickItem *label = find(tile, QLatin1String("tileLabel"));
+            ASSERT_TRUE(label);
+            EXPECT_FALSE(label->property("truncated").toBool());
+            // The size drawn, which a fitting text shrinks below its font's.
+            sizes << label->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+            const QRectF drawn = label->mapRectToItem(tile, QRectF(0, 0, label->property("contentWidth").toReal(),
+                                                                   label->property("contentHeight").toReal()));
+            EXPECT_GE(drawn.top(), 0);
+            EXPECT_LE(drawn.bottom(), tile->height());
+        }
+        ASSERT_FALSE(sizes.isEmpty());
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes.first()), sizes.size()) << "sizes differ";
     }
     void pressReturn()
     {
@@ -189,6 +213,7 @@ TEST_F(AccountScreensRenderTest, BothQuestionsWithOneTileLitAndOneHovered)
     EXPECT_FALSE(find("questionBack")->isVisible());
     find("answer_founder")->setProperty("hovering", true);
     shoot(QStringLiteral("role"));
+    expectOneSizeWhole(OnboardingAnswers::roles());
 
     QStringList picks;
     QuestionStepModel::Actions actions;
@@ -201,6 +226,7 @@ TEST_F(AccountScreensRenderTest, BothQuestionsWithOneTileLitAndOneHovered)
     EXPECT_TRUE(find("answer_friend")->property("lit").toBool());
     find("answer_work")->setProperty("hovering", true);
     shoot(QStringLiteral("source"));
+    expectOneSizeWhole(OnboardingAnswers::sources());
     clock->advance(QuestionStepModel::kPickDelay);
     EXPECT_EQ(picks, QStringList{QStringLiteral("friend")});
 }

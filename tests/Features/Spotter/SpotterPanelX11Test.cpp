@@ -26,6 +26,8 @@
 #include "StandinServer.h"
 
 #include <QtGui/QGuiApplication>
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace Velto;
@@ -35,7 +37,8 @@ namespace {
 
 XvfbDisplay *display = nullptr;
 
-constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkK = 0x6b, xkLeft = 0xff51;
+constexpr quint32 xkSuperL = 0xffeb, xkShiftL = 0xffe1, xkBackslash = 0x5c, xkK = 0x6b, xkLeft = 0xff51,
+                   xkEscape = 0xff1b;
 constexpr unsigned int mod4 = 1u << 6, shiftMask = 1u << 0;
 
 class SpotterPanelX11Test : public ::testing::Test {
@@ -222,6 +225,44 @@ TEST_F(SpotterPanelX11Test, AStoredCombinationIsTheOneHeldAtTheNextStart)
     onlyOneToggles(xkBackslash, xkK);
     spotter->resetKeys();
     onlyOneToggles(xkK, xkBackslash);
+}
+
+// Escape typed on the real keyboard closes the card, then hides the panel:
+// nothing of it stays mapped, the 440x52 bar included, however fast the
+// presses follow each other.
+TEST_F(SpotterPanelX11Test, EscapeLeavesNothingMapped)
+{
+    start();
+    const auto viewable = [&](Platform::EdgeWindow *panel) {
+        auto *reply = xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, xcb_window_t(panel->winId())), nullptr);
+        const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return mapped;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        chord({xkSuperL, xkBackslash});
+        ASSERT_TRUE(waitUntil([&] { return spotter->visible(); }));
+        Platform::EdgeWindow *panel = window();
+        ASSERT_TRUE(panel && waitUntil([&] { return viewable(panel); }));
+        ASSERT_TRUE(waitUntil([&] { return inputFocus(c) == xcb_window_t(panel->winId()); }));
+        if (round > 0) {
+            spotter->open(true);
+            ASSERT_TRUE(spotter->expanded());
+        }
+        // One press for the bar, two for the card, as quickly as keys come.
+        for (int press = 0; press < (round > 0 ? 2 : 1); ++press) {
+            other->key(xkEscape, true);
+            other->key(xkEscape, false);
+            if (round == 1)
+                ASSERT_TRUE(waitUntil([&] { return press == 0 ? !spotter->expanded() : !spotter->visible(); }));
+        }
+        EXPECT_TRUE(waitUntil([&] { return !spotter->visible(); }));
+        EXPECT_TRUE(waitUntil([&] { return !viewable(panel); }));
+        EXPECT_FALSE(waitUntil([&] { return viewable(panel); }, std::chrono::milliseconds(400)))
+            << "the panel came back after it was hidden";
+    }
 }
 
 } // namespace

@@ -139,6 +139,11 @@ TEST_F(UpdateStoreFeed, TheLaunchFetchOffersANewerReleaseAndWelcomesItOncePerBui
         << "a fetch at launch, though the last was a minute ago";
     EXPECT_EQ(store->offered()->build, 812);
     EXPECT_TRUE(store->welcomeOpen()) << "the first automatic fetch of a launch welcomes a new build";
+    EXPECT_FALSE(store->welcomeAsked()) << "nobody asked: it waits for the end of a first run";
+    store->openWelcome();
+    EXPECT_TRUE(store->welcomeAsked()) << "Update on the island asks for it";
+    store->setWelcomeOpen(false);
+    EXPECT_FALSE(store->welcomeAsked());
     EXPECT_EQ(defaults.integerValue(UpdateStore::welcomedKey), 812);
     EXPECT_EQ(store->menuLine(), QStringLiteral("Update to 2.5.0"));
     EXPECT_EQ(store->lastChecked(), clock.now());

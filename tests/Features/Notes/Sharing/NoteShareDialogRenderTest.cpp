@@ -87,6 +87,32 @@ TEST_F(ShareDialogRender, OnWithOwnerAndPeople)
     ASSERT_TRUE(waitUntil([&] { return include->property("checked").toBool(); }));
 }
 
+// A long address (a web address with a path of its own) is cut at the copy
+// button's edge: it never runs under "Copy link", which stays whole inside
+// the card.
+TEST_F(ShareDialogRender, ALongAddressStopsBeforeCopyLink)
+{
+    seed();
+    model = NoteShareModel::create(
+        kNote, api(), QUrl(QStringLiteral("https://notes.a-company-with-a-rather-long-name.example/workspaces/eng/base")),
+        &clock);
+    state = std::make_unique<NoteShareDialogState>(model, false, ada(), NoteShareDialogState::Deps{&clipboard, &clock});
+    ASSERT_TRUE(load());
+    loaded();
+    QQuickItem *address = host.one("linkAddress");
+    QQuickItem *copy = host.one("copyLink");
+    ASSERT_TRUE(address && address->isVisible() && copy && copy->isVisible());
+    ASSERT_GT(address->property("contentWidth").toReal(), 400) << "the address is longer than its room";
+    shoot("long-address");
+    const QRectF drawn = address->mapRectToItem(host.root(), QRectF(0, 0, address->width(), address->height()));
+    const QRectF button = copy->mapRectToItem(host.root(), copy->boundingRect());
+    EXPECT_TRUE(address->clip());
+    EXPECT_LE(drawn.right(), button.left()) << "the address runs under the button";
+    QQuickItem *card = host.one("linkCard");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->mapRectToItem(host.root(), card->boundingRect()).contains(button));
+}
+
 TEST_F(ShareDialogRender, TheTurnOffQuestionTakesEscapeFirst)
 {
     seed();

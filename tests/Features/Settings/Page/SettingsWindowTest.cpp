@@ -9,6 +9,7 @@
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/OutputRuleStore.h"
+#include "Platform/Sim/SimTrayHost.h"
 #include "Support/Animations.h"
 #include "Support/RunTask.h"
 
@@ -96,6 +97,34 @@ TEST_F(SettingsWindowTest, ARefusedOpenAtLoginLeavesTheSwitchOffWithTheReasonBel
     ASSERT_TRUE(waitUntil([&] { return find("openAtLoginSwitch")->property("on").toBool(); }));
     EXPECT_EQ(loginItem.current, Platform::LoginItem::Status::enabled);
     EXPECT_TRUE(model->settings()->launchAtLoginErrorText().isEmpty());
+}
+
+// Without a tray there is nowhere to keep running: the switch shows off,
+// can't be flipped, and says why beside it; a tray coming up turns it back.
+TEST_F(SettingsWindowTest, KeepRunningIsOffAndSaysWhyWithoutATray)
+{
+    Platform::Sim::SimTrayHost tray(false);
+    model->settings()->setTrayHost(&tray);
+    openSettings();
+    QQuickItem *row = drawn(window->contentItem(), QStringLiteral("keepRunningRow"));
+    ASSERT_TRUE(row);
+    QQuickItem *toggle = drawn(row, QStringLiteral("toggleSwitch"));
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->property("on").toBool());
+    EXPECT_FALSE(toggle->isEnabled());
+    QQuickItem *note = drawn(row, QStringLiteral("rowNote"));
+    ASSERT_TRUE(note && note->isVisible());
+    EXPECT_EQ(note->property("text").toString(),
+              QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, onWindow(toggle).center().toPoint());
+    EXPECT_TRUE(model->settings()->keepRunning()) << "the choice for a desktop with a tray is kept";
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("settings-keep-running-no-tray"));
+
+    tray.set(true);
+    EXPECT_TRUE(waitUntil([&] { return toggle->property("on").toBool() && toggle->isEnabled(); }));
+    EXPECT_FALSE(note->isVisible());
+    model->settings()->setTrayHost(nullptr);
 }
 
 TEST_F(SettingsWindowTest, TheWatchedAppsDimWhileCallsAreOff)
