@@ -11,9 +11,12 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
 
 using namespace Velto::Platform::Keys;
@@ -30,8 +33,12 @@ const QString shortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts
 class FakePortal final : public QDBusVirtualObject {
 public:
     explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    // It answers on the test's portal thread: gone from the bus first.
+    ~FakePortal() override { m_bus.unregisterObject(path); }
 
     QStringList calls;
+    /// False: a portal without a backend that binds global shortcuts (GNOME's).
+    bool offersShortcuts = true;
     QString boundTrigger;
     QMap<QString, QVariantMap> bound; // every shortcut bound, by id
     uint bindResponse = 0;
@@ -41,6 +48,14 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
+                && message.arguments().value(1).toString() == QLatin1String("version");
+            connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
+                                    : message.createErrorReply(QDBusError::InvalidArgs,
+                                                               QStringLiteral("No such interface")));
+            return true;
+        }
         calls << message.member();
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
         QString sender = message.service();
@@ -86,6 +101,10 @@ private:
     QDBusConnection m_bus;
 };
 
+const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
+                                                 {2, "listen", "Start or stop listening"},
+                                                 {3, "ask", "Ask about the screen"}};
+
 class PortalChordTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,10 +119,13 @@ protected:
         portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
         clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));
         ASSERT_TRUE(portalBus->isConnected() && clientBus->isConnected());
+        portalThread.start();
     }
 
     void TearDown() override
     {
+        portalThread.quit();
+        portalThread.wait();
         portalBus.reset();
         clientBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
@@ -112,13 +134,17 @@ protected:
         bus.waitForFinished();
     }
 
+    // The portal answers from a thread of its own, as from a process of its
+    // own: the client asks some things of it blocking.
     void servePortal(FakePortal &portal)
     {
+        portal.moveToThread(&portalThread);
         ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal));
         ASSERT_TRUE(portalBus->registerService(service));
     }
 
     QProcess bus;
+    QThread portalThread;
     QString address;
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<QDBusConnection> clientBus;
@@ -130,6 +156,18 @@ TEST_F(PortalChordTest, NoPortalNoChord)
     EXPECT_FALSE(source.globalKeysAllowed());
     EXPECT_FALSE(source.createTap([](const RawKeyEvent &) { return true; }));
     EXPECT_FALSE(source.registerChord([](bool) {}));
+}
+
+TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
+{
+    // GNOME's portal runs, but none of its backends binds global shortcuts.
+    FakePortal portal(*portalBus);
+    portal.offersShortcuts = false;
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    EXPECT_FALSE(source.registerChord([](bool) {}));
+    EXPECT_FALSE(source.createHotKeys(spotterOffers, {}));
+    EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
 }
 
 TEST_F(PortalChordTest, BindsAltSpaceAndReportsItsPressesAndReleases)
@@ -169,9 +207,6 @@ TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
     EXPECT_FALSE(waitUntil([&] { return chord->bound(); }, std::chrono::milliseconds(200)));
 }
 
-const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
-                                                 {2, "listen", "Start or stop listening"},
-                                                 {3, "ask", "Ask about the screen"}};
 
 TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCountOnlyHeldOnes)
 {
