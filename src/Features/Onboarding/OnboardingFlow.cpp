@@ -28,6 +28,8 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
     connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, this, &OnboardingFlow::changed);
     screenChanged();
 }
 
@@ -119,8 +121,13 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 
 QVariantMap OnboardingFlow::readyMap() const
 {
+    // Where only the desktop's shortcut can start a dictation, its line
+    // says so instead of a key that isn't watched.
+    std::optional<ReadyTexts::DesktopShortcutLine> shortcut;
+    if (m_deps.shortcut && (m_deps.shortcut->offered() || m_deps.shortcut->bound()))
+        shortcut = ReadyTexts::DesktopShortcutLine{m_deps.shortcut->bound(), m_deps.shortcut->label()};
     return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost,
-                                                 m_voiceTried));
+                                                 m_voiceTried && !shortcut, shortcut));
 }
 
 QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }

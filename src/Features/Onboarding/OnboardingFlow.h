@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
@@ -47,6 +48,9 @@ struct OnboardingFlowDeps {
     std::optional<QString> justUpdatedTo;
     /// The web app's host name, named where the browser or the web is.
     QString webHost;
+    /// The desktop's keyboard shortcut for dictation, where no key can be
+    /// watched (GNOME on Wayland); the last screen offers to set it up.
+    DictationShortcut *shortcut = nullptr;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -91,6 +95,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(Velto::QuestionStepModel *question READ question NOTIFY changed)
     /// The ready screen's texts (ReadyTexts::toMap).
     Q_PROPERTY(QVariantMap ready READ readyMap NOTIFY changed)
+    /// The desktop's keyboard shortcut for dictation; null where there is none to set up.
+    Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -127,6 +133,7 @@ public:
     SignInSteps *signInSteps() const { return m_signIn.get(); }
     QuestionStepModel *question() const { return m_question.get(); }
     QVariantMap readyMap() const;
+    DictationShortcut *shortcut() const { return m_deps.shortcut; }
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();

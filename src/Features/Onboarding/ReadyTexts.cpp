@@ -5,7 +5,7 @@
 namespace Velto::ReadyTexts {
 
 Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
-            const QString &webHost, bool triedVoice)
+            const QString &webHost, bool triedVoice, const std::optional<DesktopShortcutLine> &shortcut)
 {
     Ready r;
     r.title = QStringLiteral("You're set, ") + user.firstName();
@@ -20,6 +20,11 @@ Ready ready(const User &user, const std::optional<QString> &noteId, bool notePen
          QStringLiteral("Hold ") + keyLabel
              + (triedVoice ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."))},
     };
+    if (shortcut) {
+        r.features.last().detail = shortcut->bound
+            ? QStringLiteral("Press %1 to talk in any app, and again to finish.").arg(shortcut->label)
+            : QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish.");
+    }
     r.button = noteId ? QStringLiteral("Open my first note") : QStringLiteral("Open Velto");
     r.footNote = notePending ? QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")
                              : QStringLiteral("It keeps running in the system tray when you close the window.");

@@ -7,6 +7,9 @@ Item {
     id: root
 
     property string keyName: "rightOption"
+    /// Words shown on the cap instead of the dictation key's own (a desktop
+    /// shortcut's keys, or that none is bound); no glyph beside them.
+    property string caption: ""
     property bool held: false
     property bool recording: false
     property bool compact: false
@@ -42,7 +45,7 @@ Item {
         Text {
             id: legend
             textFormat: Text.PlainText
-            text: KeyCaps.legend(root.keyName, root.recording)
+            text: root.caption !== "" ? root.caption : KeyCaps.legend(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: root.held ? Theme.text : Theme.secondary
@@ -54,7 +57,7 @@ Item {
         Text {
             id: glyph
             textFormat: Text.PlainText
-            text: KeyCaps.glyph(root.keyName, root.recording)
+            text: root.caption !== "" ? "" : KeyCaps.glyph(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: legend.color
