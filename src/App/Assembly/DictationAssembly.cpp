@@ -15,6 +15,7 @@
 #include "Features/Dictation/HUD/IslandController.h"
 #include "Features/Dictation/HUD/IslandViews.h"
 #include "Features/Dictation/Keys/DefaultKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
@@ -137,6 +138,13 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         return !sensor || !sensor->armed() || sensor->holdMode();
     };
     const auto chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
+    // Where neither a held key nor the portal's chord is armed, the
+    // desktop's own shortcut can be set up (GNOME on Wayland).
+    shortcut = std::make_unique<DictationShortcut>(
+        shared.systemKeys->desktopShortcut.get(),
+        [c] { return c->sensor() && c->sensor()->armed() && c->sensor()->watching(); }, shared.dictationLog.get());
+    if (c->sensor())
+        QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
     {
         DictationPageHost::Deps page;
         page.store = store.get();
@@ -146,6 +154,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
         page.holdMode = holdMode;
         page.chordArmed = chordArmed;
+        page.shortcut = shortcut.get();
         page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
         page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
         page.openDictationSettings = [&navigation] {
@@ -179,11 +188,13 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
         paneDeps.holdMode = holdMode;
         paneDeps.chordArmed = chordArmed;
+        paneDeps.shortcut = shortcut.get();
         pane = std::make_unique<DictationPane>(std::move(paneDeps));
         pane->setObjectName(QStringLiteral("dictationPane"));
         QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
         if (KeySensor *sensor = c->sensor())
             QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
+        QObject::connect(shortcut.get(), &DictationShortcut::changed, pane.get(), &DictationPane::changed);
     }
     keyTarget = std::make_unique<KeyPickerTarget>(
         [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {

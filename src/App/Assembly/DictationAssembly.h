@@ -11,6 +11,7 @@ class DictationCircles;
 class DictationController;
 class DictationMic;
 class DictationPageHost;
+class DictationShortcut;
 class DictationPane;
 class DictationStore;
 class DictationTyping;
@@ -73,6 +74,8 @@ public:
     // The controller's permissions holder, over the app's probe.
     std::unique_ptr<Permissions> permissions;
     std::unique_ptr<DictationController> controller;
+    /// The desktop's keyboard shortcut for dictation where no key can be watched.
+    std::unique_ptr<DictationShortcut> shortcut;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;
     // Where key pickers write the chosen dictation key.

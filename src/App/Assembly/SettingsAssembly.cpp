@@ -7,6 +7,7 @@
 #include "App/Assembly/Handovers.h"
 #include "App/Assembly/SharedParts.h"
 #include "App/Assembly/UpdatesAssembly.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
@@ -104,6 +105,7 @@ OnboardingFlowDeps SettingsAssembly::flowDeps() const
     // screens name the web app's host.
     deps.justUpdatedTo = m_updates.justUpdatedTo;
     deps.webHost = NoteText::webHost(m_shared.baseUrls.web);
+    deps.shortcut = m_dictation.shortcut.get();
     return deps;
 }
 

@@ -21,6 +21,8 @@ DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &DictationPageHost::changed);
     connect(&m_picker, &KeyPicker::recordingChanged, this, &DictationPageHost::changed);
     connect(&m_picker, &KeyPicker::hintChanged, this, &DictationPageHost::changed);
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationPageHost::changed);
     if (m_deps.phase)
         m_lastPhase = m_deps.phase();
     rebuild();
@@ -86,7 +88,27 @@ DictationPageHost::Armed DictationPageHost::armed() const
 {
     if (!m_deps.holdMode || m_deps.holdMode())
         return Armed::hold;
-    return !m_deps.chordArmed || m_deps.chordArmed() ? Armed::chord : Armed::none;
+    if (!m_deps.chordArmed || m_deps.chordArmed())
+        return Armed::chord;
+    return m_deps.shortcut && m_deps.shortcut->bound() ? Armed::desktopShortcut : Armed::none;
+}
+
+QString DictationPageHost::keyCap() const
+{
+    if (recording())
+        return {};
+    switch (armed()) {
+    case Armed::hold:
+    case Armed::chord: return {};
+    case Armed::desktopShortcut: return m_deps.shortcut->label();
+    case Armed::none: break;
+    }
+    return QStringLiteral("No key");
+}
+
+DictationShortcut *DictationPageHost::shortcut() const
+{
+    return m_deps.shortcut;
 }
 
 QString DictationPageHost::keyName() const
@@ -105,7 +127,10 @@ QString DictationPageHost::keyTitle() const
     switch (armed()) {
     case Armed::hold: break;
     case Armed::chord: return QStringLiteral("Press to talk, in any app");
-    case Armed::none: return QStringLiteral("No dictation key in this session");
+    case Armed::desktopShortcut: return QStringLiteral("Press to talk, press again to finish");
+    case Armed::none:
+        return m_deps.shortcut && m_deps.shortcut->offered() ? QStringLiteral("No dictation key yet")
+                                                             : QStringLiteral("No dictation key in this session");
     }
     return QStringLiteral("Hold to talk, in any app");
 }
@@ -115,16 +140,27 @@ QString DictationPageHost::keySubtitle() const
     if (recording())
         return m_picker.hint().isEmpty() ? QStringLiteral("Alt or Super (either side), or Alt+Space. Esc cancels.")
                                          : m_picker.hint();
-    if (armed() == Armed::none)
+    if (armed() == Armed::none) {
+        if (m_deps.shortcut && m_deps.shortcut->offered())
+            return DictationShortcut::offerText();
         return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
                               "to dictate with a key.");
+    }
+    if (armed() == Armed::desktopShortcut)
+        return DictationShortcut::howToUse(m_deps.shortcut->label())
+               + QStringLiteral(". GNOME holds this shortcut: change it in Settings, Keyboard.");
     const QString unavailable = m_deps.draftUnavailable ? m_deps.draftUnavailable() : QString();
     return unavailable.isEmpty() ? QStringLiteral("Press twice to keep talking hands-free.") : unavailable;
 }
 
 QString DictationPageHost::keyButton() const
 {
-    return recording() ? QStringLiteral("Cancel") : QStringLiteral("Change key");
+    if (recording())
+        return QStringLiteral("Cancel");
+    // The picker chooses keys Velto watches itself: none can be watched
+    // where only the desktop's shortcut or nothing is armed.
+    const Armed now = armed();
+    return now == Armed::desktopShortcut || now == Armed::none ? QString() : QStringLiteral("Change key");
 }
 
 QString DictationPageHost::readyLabel() const
@@ -145,6 +181,7 @@ QString DictationPageHost::readyLabel() const
     switch (armed()) {
     case Armed::hold: return QStringLiteral("Ready");
     case Armed::chord: return QStringLiteral("Press ") + DictationKeys::label(DictationKey::altSpace);
+    case Armed::desktopShortcut: return QStringLiteral("Press ") + m_deps.shortcut->label();
     case Armed::none: break;
     }
     return QStringLiteral("No key");

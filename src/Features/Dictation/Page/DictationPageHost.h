@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Rows/RowsModel.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationFigures.h"
 #include "Features/Dictation/Page/DictationHistorySection.h"
@@ -65,6 +66,11 @@ class DictationPageHost : public QObject {
 
     // ---- key card ----
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    /// The keycap's words where they are not a dictation key's own (the
+    /// desktop's shortcut, or no key at all); empty otherwise.
+    Q_PROPERTY(QString keyCap READ keyCap NOTIFY changed)
+    /// The desktop's keyboard shortcut for dictation (null where none can be set up).
+    Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
@@ -106,6 +112,8 @@ public:
         std::function<bool()> holdMode;
         /// Whether Alt+Space is armed in its place; unset reads as armed.
         std::function<bool()> chordArmed;
+        /// The desktop's keyboard shortcut, where there is no other key.
+        DictationShortcut *shortcut = nullptr;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
         /// True once when the key picker was asked for; it is then cleared.
@@ -161,6 +169,8 @@ public:
     QStringList weekdayLabels() const;
 
     QString keyName() const;
+    QString keyCap() const;
+    DictationShortcut *shortcut() const;
     bool recording() const { return m_picker.recording(); }
     QString keyTitle() const;
     QString keySubtitle() const;
@@ -211,7 +221,7 @@ signals:
     void gridChanged();
 
 private:
-    enum class Armed { hold, chord, none };
+    enum class Armed { hold, chord, desktopShortcut, none };
     Armed armed() const;
     void rebuild();
     /// True when the squares, their fit or the foot changed.

@@ -285,6 +285,21 @@ void DictationArming::handle(const SensorSignal &signal)
     armDeadline();
 }
 
+bool DictationArming::toggle()
+{
+    if (!m_armed || !m_sensorArmed || !m_deps.dictionary->cache().enabled) {
+        m_context.log().append(QStringLiteral("shortcut: pressed while dictation is not armed"));
+        return false;
+    }
+    const QList<GestureOutput> outputs = m_machine.toggle();
+    m_context.log().append(QStringLiteral("shortcut: pressed, %1").arg(outputs.isEmpty() ? QStringLiteral("a held key is in use")
+                                                                     : QString::fromLatin1(toString(outputs.last()))));
+    run(outputs);
+    takeBackFeedback();
+    armDeadline();
+    return true;
+}
+
 void DictationArming::keyDown()
 {
     // While the service has dictation switched off a press does nothing.

@@ -84,6 +84,10 @@ public:
 
     /// A key sensor signal (the sensor calls it while armed).
     void handle(const SensorSignal &signal);
+    /// The desktop's keyboard shortcut was pressed: starts hands-free
+    /// listening, or finishes it. False when nothing is armed (signed out,
+    /// or the service switched dictation off): the press did nothing.
+    bool toggle();
     /// Puts the gesture machine at rest and stops its hold timer: a held
     /// key starts nothing more.
     void rest();

@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/Apps/AppAliases.h"
@@ -262,14 +263,17 @@ Settings *DictationPane::settings() const { return m_deps.settings; }
 DictationStore *DictationPane::store() const { return m_deps.store; }
 
 namespace {
-// Which key is armed: the chosen one (hold), Alt+Space in its place, or none.
-enum class Armed { hold, chord, none };
+// Which key is armed: the chosen one (hold), Alt+Space in its place, the
+// desktop's own shortcut, or none.
+enum class Armed { hold, chord, desktopShortcut, none };
 
 Armed paneArmed(const DictationPane::Deps &deps)
 {
     if (!deps.holdMode || deps.holdMode())
         return Armed::hold;
-    return !deps.chordArmed || deps.chordArmed() ? Armed::chord : Armed::none;
+    if (!deps.chordArmed || deps.chordArmed())
+        return Armed::chord;
+    return deps.shortcut && deps.shortcut->bound() ? Armed::desktopShortcut : Armed::none;
 }
 } // namespace
 
@@ -282,6 +286,19 @@ QString DictationPane::keyName() const
     return settings() ? settings()->dictationKeyName() : QString();
 }
 
+QString DictationPane::keyCap() const
+{
+    if (recording())
+        return {};
+    switch (paneArmed(m_deps)) {
+    case Armed::hold:
+    case Armed::chord: return {};
+    case Armed::desktopShortcut: return m_deps.shortcut->label();
+    case Armed::none: break;
+    }
+    return QStringLiteral("No key");
+}
+
 QString DictationPane::keyTitle() const
 {
     if (recording())
@@ -289,16 +306,26 @@ QString DictationPane::keyTitle() const
     switch (paneArmed(m_deps)) {
     case Armed::hold: break;
     case Armed::chord: return QStringLiteral("Press to talk");
-    case Armed::none: return QStringLiteral("No dictation key in this session");
+    case Armed::desktopShortcut: return QStringLiteral("Press to talk, press again to finish");
+    case Armed::none:
+        return m_deps.shortcut && m_deps.shortcut->offered() ? QStringLiteral("No dictation key yet")
+                                                             : QStringLiteral("No dictation key in this session");
     }
     return QStringLiteral("Hold to talk");
 }
 
 QString DictationPane::keyNote() const
 {
-    if (!recording() && paneArmed(m_deps) == Armed::none)
+    if (!recording() && paneArmed(m_deps) == Armed::desktopShortcut)
+        return DictationShortcut::howToUse(m_deps.shortcut->label())
+               + QStringLiteral(". GNOME holds this shortcut: change it in Settings, Keyboard.");
+    if (!recording() && paneArmed(m_deps) == Armed::none) {
+        if (m_deps.shortcut && m_deps.shortcut->offered())
+            return QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut on the "
+                                  "Dictation page.");
         return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
                               "to dictate with a key.");
+    }
     const auto draft = m_deps.draftNote ? m_deps.draftNote() : std::nullopt;
     return keyNote(recording(), m_picker ? m_picker->hint() : QString(), draft).value_or(QString());
 }

@@ -22,6 +22,8 @@
 
 namespace Velto {
 
+class DictationShortcut;
+
 class DictationStore;
 namespace Platform {
 namespace Apps {
@@ -42,6 +44,9 @@ class DictationPane : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The app makes the Dictation pane.")
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    /// The keycap's words where they are not a dictation key's own (the
+    /// desktop's shortcut, or no key at all); empty otherwise.
+    Q_PROPERTY(QString keyCap READ keyCap NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     /// "Press the key to hold" while the picker listens, else "Hold to talk".
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
@@ -113,6 +118,8 @@ public:
         /// whether Alt+Space is armed in its place; unset reads as holding.
         std::function<bool()> holdMode;
         std::function<bool()> chordArmed;
+        /// The desktop's keyboard shortcut, where no key can be watched.
+        DictationShortcut *shortcut = nullptr;
     };
 
     explicit DictationPane(Deps deps, QObject *parent = nullptr);
@@ -175,6 +182,7 @@ public:
     QString keyName() const;
     bool recording() const { return m_picker && m_picker->recording(); }
     QString keyTitle() const;
+    QString keyCap() const;
     QString keyNote() const;
     QString keyButton() const;
     static QStringList languageOptions();

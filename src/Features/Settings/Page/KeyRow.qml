@@ -19,6 +19,7 @@ Item {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         keyName: root.pane ? root.pane.keyName : ""
+        caption: root.pane ? root.pane.keyCap : ""
         recording: root.pane ? root.pane.recording : false
         compact: true
     }
