@@ -8,7 +8,7 @@ import Velto.Dictation.Page
 Item {
     id: root
     property DictationPageHost host: null
-    readonly property DictationShortcut shortcut: host ? host.shortcut : null
+    readonly property DictationShortcut shortcut: root.host ? root.host.shortcut : null
 
     implicitHeight: column.implicitHeight + 32
 

@@ -11,6 +11,7 @@
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Keys/KeyEvent.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimDesktopShortcut.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
@@ -70,6 +71,7 @@ protected:
         deps.draftUnavailable = [this] { return draftUnavailable; };
         deps.holdMode = [this] { return holdMode; };
         deps.chordArmed = [this] { return chordArmed; };
+        deps.shortcut = &shortcut;
         deps.loadLocal = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("local");
             co_return;
@@ -112,6 +114,8 @@ protected:
     QString draftUnavailable;
     bool holdMode = true;
     bool chordArmed = true;
+    Platform::Sim::SimDesktopShortcut desktopShortcut;
+    DictationShortcut shortcut{&desktopShortcut, [this] { return holdMode || chordArmed; }};
     bool wantsKeyPicker = false;
     int settingsOpened = 0;
     QStringList calls;
@@ -179,6 +183,32 @@ TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
         EXPECT_FALSE(host->keyTitle().startsWith("Hold") && !c.hold);
     }
     EXPECT_TRUE(host->keySubtitle().contains("X11")) << "with no key, the card says what to do";
+}
+
+TEST_F(DictationPageHostTest, WithoutAWatchedKeyTheCardOffersTheDesktopsShortcutAndShowsItOnceBound)
+{
+    holdMode = false;
+    chordArmed = false;
+    shortcut.refresh();
+    ASSERT_TRUE(shortcut.offered());
+    EXPECT_EQ(host->keyTitle(), "No dictation key yet");
+    EXPECT_EQ(host->keySubtitle(), DictationShortcut::offerText());
+    EXPECT_EQ(host->keyCap(), "No key") << "no key is shown before one is bound";
+    EXPECT_EQ(host->readyLabel(), "No key");
+    EXPECT_TRUE(host->keyButton().isEmpty()) << "the picker chooses keys that can't be watched here";
+
+    QSignalSpy changes(host.get(), &DictationPageHost::changed);
+    shortcut.setUp();
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(host->keyCap(), "Super+Alt+D");
+    EXPECT_EQ(host->keyTitle(), "Press to talk, press again to finish");
+    EXPECT_TRUE(host->keySubtitle().startsWith("Press Super+Alt+D to start talking")) << host->keySubtitle().toStdString();
+    EXPECT_EQ(host->readyLabel(), "Press Super+Alt+D");
+
+    // Removed in GNOME's settings: offered again, nothing named.
+    desktopShortcut.userSets(std::nullopt);
+    EXPECT_EQ(host->keyCap(), "No key");
+    EXPECT_EQ(host->keyTitle(), "No dictation key yet");
 }
 
 TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
