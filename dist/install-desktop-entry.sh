@@ -29,8 +29,18 @@ if [ "$binary" != "velto" ]; then
     fi
 fi
 
-sed "s|^Exec=velto %u$|Exec=${binary} %u|" "$here/app.velto.Velto.desktop" > "$apps/app.velto.Velto.desktop"
-install -m 644 "$here/velto.svg" "$icons/velto.svg"
+# Written beside the entry and renamed over it: a link at the entry's path is
+# replaced, never written through.
+entry="$(mktemp "$apps/.app.velto.Velto.desktop.XXXXXX")"
+trap 'rm -f -- "$entry"' EXIT
+sed "s|^Exec=velto %u$|Exec=${binary} %u|" "$here/app.velto.Velto.desktop" > "$entry"
+chmod 644 "$entry"
+mv -fT -- "$entry" "$apps/app.velto.Velto.desktop"
+icon="$(mktemp "$icons/.velto.svg.XXXXXX")"
+trap 'rm -f -- "$entry" "$icon"' EXIT
+cat "$here/velto.svg" > "$icon"
+chmod 644 "$icon"
+mv -fT -- "$icon" "$icons/velto.svg"
 if command -v update-desktop-database >/dev/null; then
     update-desktop-database "$apps" || true
 fi

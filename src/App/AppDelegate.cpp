@@ -3,6 +3,7 @@
 #include "App/ClickDiagnostics.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Platform/Lifecycle/ApplicationHost.h"
+#include "Platform/Tray/TrayHost.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoro/QCoroSignal>
@@ -58,12 +59,31 @@ void AppDelegate::afterWindowClosed()
         if (window.visible && window.canBecomeMain)
             return;
     const auto keepRunning = m_defaults ? m_defaults->object(QStringLiteral("keepRunning")) : std::nullopt;
-    if (keepRunning && std::holds_alternative<bool>(*keepRunning) && !std::get<bool>(*keepRunning)) {
-        requestQuit();
+    const bool toldToQuit = keepRunning && std::holds_alternative<bool>(*keepRunning) && !std::get<bool>(*keepRunning);
+    if (toldToQuit || (m_tray && !m_tray->present())) {
+        if (m_quitting)
+            return;
+        QPointer<AppDelegate> self(this);
+        m_closeQuit = Velto::start([self](CancelToken) -> QCoro::Task<> {
+            if (self)
+                co_await self->quitOrReopen();
+        });
         return;
     }
     m_host->setPolicy(Platform::ActivationPolicy::accessory);
 }
+
+QCoro::Task<> AppDelegate::quitOrReopen()
+{
+    QPointer<AppDelegate> self(this);
+    const bool quits = co_await quit();
+    // "Keep recording": the window comes back rather than leaving an app
+    // nobody can see.
+    if (self && !quits && self->m_host)
+        self->shouldHandleReopen();
+}
+
+void AppDelegate::setTray(Platform::TrayHost *tray) { m_tray = tray; }
 
 bool AppDelegate::shouldHandleReopen()
 {
@@ -98,7 +118,8 @@ QCoro::Task<bool> AppDelegate::shouldTerminate()
     const QString informative = QString::fromUtf8("Stop and save the recording, or keep it running and stay open.");
     QStringList buttons;
     buttons << QString::fromUtf8("Stop and save") << QString::fromUtf8("Keep recording");
-    const int answer = co_await host->runAlert(message, informative, buttons);
+    const int answer = m_ask ? co_await m_ask(message, informative, buttons)
+                             : co_await host->runAlert(message, informative, buttons);
     if (answer != 1000)
         co_return false;
     co_await waitUntilSaved(recording);

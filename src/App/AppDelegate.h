@@ -4,6 +4,9 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+#include <functional>
 
 namespace Velto {
 
@@ -38,17 +41,16 @@ private:
 namespace Platform {
 class ApplicationHost;
 class Clock;
+class TrayHost;
 class UserDefaults;
 } // namespace Platform
 
 /// The application's life around its windows: closing the last main window
-/// leaves the app running in the tray (or quits when "keepRunning" is
-/// false), quitting while a recording runs asks first, and relaunching
-/// brings the window back.
-///
-/// Without a tray the app keeps running too: launching Velto again from the
-/// desktop reaches the running app and reopens its window, so it never
-/// becomes a process the user cannot get back to.
+/// leaves the app running in the tray, or quits when "keepRunning" is false
+/// or the desktop shows no tray (an app running without window or icon
+/// could not be found again); quitting while a recording runs asks first,
+/// and a quit refused after the window closed brings the window back;
+/// relaunching brings the window back too.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +74,13 @@ public:
 
     /// The recording that guards quitting; none: quitting never asks.
     void setRecording(RecordingGuard *recording) { m_recording = recording; }
+    /// The desktop's tray host; none: a tray counts as shown.
+    void setTray(Platform::TrayHost *tray);
+    /// Asks the quit question (message, informative text, buttons) and
+    /// gives 1000 for the first button, 1001 for the second, and so on;
+    /// unset, the host's own alert asks.
+    using Ask = std::function<QCoro::Task<int>(QString message, QString informative, QStringList buttons)>;
+    void setAsk(Ask ask) { m_ask = std::move(ask); }
     ClickDiagnostics *diagnostics() const { return m_diagnostics; }
 
 signals:
@@ -81,12 +90,16 @@ signals:
 private:
     void afterWindowClosed();
     QCoro::Task<> waitUntilSaved(QPointer<RecordingGuard> recording);
+    QCoro::Task<> quitOrReopen();
 
     QPointer<Platform::ApplicationHost> m_host;
     QPointer<Platform::UserDefaults> m_defaults;
     QPointer<RecordingGuard> m_recording;
+    QPointer<Platform::TrayHost> m_tray;
+    Ask m_ask;
     ClickDiagnostics *m_diagnostics;
     TaskHandle m_quit;
+    TaskHandle m_closeQuit;
     bool m_quitting = false;
 };
 

@@ -4,6 +4,7 @@
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "App/PaletteHost.h"
+#include "App/QuitQuestion.h"
 #include "App/SelfTestLaunch.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
@@ -78,6 +79,7 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         // application-local filter as the key pickers.
         const DictationFiles dictationFiles(services.paths);
         m_paletteHost = std::make_unique<PaletteHost>(*this);
+        m_quitQuestion = std::make_unique<QuitQuestion>();
         m_paletteFixtures =
             std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, m_shared->dictationLog.get());
         CommandStore::Deps deps;
@@ -88,7 +90,9 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.workspace = workspace();
         deps.loginItem = &loginItem;
         deps.dictationRoot = dictationFiles.root();
-        deps.webHost = m_shared->baseUrls.web.host();
+        // "the web" for an address with no name a user would know (the
+        // stand-in's 127.0.0.1).
+        deps.webHost = Backend::webPlace(m_shared->baseUrls.web);
         deps.tile = [index = m_shared->callSources.get()](const NoteSummary &n) {
             return CallSource::tile(n.id, n.meetingPlatform, n.source, n.title, index);
         };

@@ -34,6 +34,7 @@ struct RecordingHardware;
 class CommandStore;
 class DictationFixtureStore;
 class PaletteHost;
+class QuitQuestion;
 class DictationController;
 class DictationTyping;
 class DictationStore;
@@ -144,6 +145,9 @@ class AppModel : public QObject {
     /// The version an update just installed (the receipt taken at launch),
     /// empty otherwise; only the onboarding's welcome shows it.
     Q_PROPERTY(QString justUpdatedTo READ justUpdatedToText CONSTANT)
+    /// The question quitting asks while a recording runs, over the main window.
+    Q_MOC_INCLUDE("App/QuitQuestion.h")
+    Q_PROPERTY(Velto::QuitQuestion *quitQuestion READ quitQuestion CONSTANT)
 public:
     /// `recording` is what recordings run on (main's); without it the
     /// capture store cannot record.
@@ -168,6 +172,7 @@ public:
     CommandStore *command() const { return m_command.get(); }
     /// The palette's way into this object; main gives it the quit path.
     PaletteHost *paletteHost() const { return m_paletteHost.get(); }
+    QuitQuestion *quitQuestion() const { return m_quitQuestion.get(); }
     /// The app's ordinary quit path (main's), for the self-tests' "--quit-after".
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     AskStore *ask() const { return m_shared->ask.get(); }
@@ -315,6 +320,7 @@ private:
     std::unique_ptr<CommandStore> m_command;
     std::unique_ptr<PaletteHost> m_paletteHost;
     std::unique_ptr<DictationFixtureStore> m_paletteFixtures;
+    std::unique_ptr<QuitQuestion> m_quitQuestion;
     QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 

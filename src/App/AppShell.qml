@@ -101,6 +101,17 @@ Item {
                 onClear: recordFab.model.clearNotice()
             }
 
+            // Recordings a crash cut short, joined at launch, are said once.
+            NoticeLine {
+                objectName: "recoveredNotice"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 124
+                line: root.app && root.app.capture.recovered !== "" ? root.app.capture.recovered : null
+                isError: true
+                onClear: root.app.capture.clearRecovered()
+            }
+
             // A sign-in the keyring couldn't keep says so once, above where a
             // refused recording would (the top edge is the island's).
             NoticeLine {

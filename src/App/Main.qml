@@ -58,6 +58,14 @@ Window {
             app: window.app
         }
 
+        // What the pages say, for a screen reader.
+        ReadableTexts { root: content }
+
+        QuitQuestionCard {
+            anchors.fill: parent
+            question: window.app ? window.app.quitQuestion : null
+        }
+
         Shortcut {
             sequence: window.quitKeys
             enabled: window.quitKeys !== ""

@@ -68,8 +68,9 @@ QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
         out << separator();
     }
     if (in.signedIn && in.spotterAllowed && in.spotterOn) {
-        out << button((in.spotterVisible ? QStringLiteral("Hide Velto Spotter (") : QStringLiteral("Velto Spotter (")) +
-                          in.spotterShortcut + u')',
+        const QString title = in.spotterVisible ? QStringLiteral("Hide Velto Spotter") : QStringLiteral("Velto Spotter");
+        // A key is named only when one is bound.
+        out << button(in.spotterShortcut.isEmpty() ? title : title + QStringLiteral(" (") + in.spotterShortcut + u')',
                       Action::spotter);
         if (!in.spotterLearned)
             out << button(QStringLiteral("Learn Velto Spotter"), Action::learnSpotter);
@@ -138,9 +139,8 @@ MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
     in.spotterOn = m_app->settings()->spotterOn();
     in.spotterVisible = spotter->visible();
     in.spotterLearned = spotter->learned();
-    const auto keys = spotter->keys()->keys();
-    const auto toggle = keys.constFind(SpotterAction::toggle);
-    in.spotterShortcut = toggle != keys.constEnd() ? toggle->label() : defaultSpotterShortcut();
+    // The key as bound: the desktop's words on Wayland, none when it bound none.
+    in.spotterShortcut = spotter->hasKey(SpotterAction::toggle) ? spotter->label(SpotterAction::toggle) : QString();
 
     in.noticeCalls = m_app->settings()->noticeCalls();
     in.recordWithoutAsking = m_app->settings()->recordWithoutAsking();

@@ -3,6 +3,8 @@
 #include "App/AppModel.h"
 #include "Auth/SessionStore.h"
 #include "Features/Ask/AskStore.h"
+#include "Features/Settings/Store/Settings.h"
+#include "Features/Spotter/SpotterController.h"
 
 #include <QtCore/QPointer>
 
@@ -24,6 +26,25 @@ void PaletteHost::stopRecording() { m_app.stopRecording(); }
 void PaletteHost::toggleSidebar() { m_app.toggleSidebar(); }
 void PaletteHost::newAskChat() { m_app.ask()->newChat(); }
 void PaletteHost::checkDictation() { m_app.checkDictationHere(); }
+
+CommandHost::SpotterState PaletteHost::spotter() const
+{
+    // What the tray menu offers: only where a press would open the panel.
+    const SpotterController *spotter = m_app.spotter();
+    const bool signedIn = m_app.session()->state() == SessionStore::State::SignedIn;
+    return {signedIn && spotter->allowed() && m_app.settings()->spotterOn(), spotter->visible()};
+}
+
+void PaletteHost::toggleSpotter()
+{
+    SpotterController *spotter = m_app.spotter();
+    if (spotter->visible())
+        spotter->hide();
+    else
+        spotter->show();
+}
+
+bool PaletteHost::trayShown() const { return m_app.settings()->trayShown(); }
 
 void PaletteHost::signOut()
 {

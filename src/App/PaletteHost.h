@@ -28,6 +28,9 @@ public:
     void toggleSidebar() override;
     void newAskChat() override;
     void checkDictation() override;
+    SpotterState spotter() const override;
+    void toggleSpotter() override;
+    bool trayShown() const override;
     void signOut() override;
     void quit() override;
 

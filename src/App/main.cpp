@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppModel.h"
 #include "App/PaletteHost.h"
+#include "App/QuitQuestion.h"
 #include "App/Capabilities.h"
 #include "App/MenuBarMenu.h"
 #include "App/TrayMenu.h"
@@ -10,6 +11,7 @@
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
 #include "Features/Permissions/Permissions.h"
+#include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Design/Theme.h"
@@ -22,6 +24,7 @@
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Scheme/InstanceChannel.h"
 #include "Platform/Services.h"
+#include "Platform/Tray/SystemTrayHost.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/WindowPlacement.h"
 #include "Platform/Windows/WindowingChoice.h"
@@ -127,6 +130,11 @@ int main(int argc, char **argv)
     model.setApplicationHost(&host);
     CaptureGuard recording(model.capture());
     delegate.setRecording(&recording);
+    // Where a closed window leaves the app: in the tray only where the
+    // desktop shows one.
+    Platform::SystemTrayHost trayHost;
+    model.settings()->setTrayHost(&trayHost);
+    delegate.setTray(&trayHost);
 
     qCInfo(launchSteps, "models");
 
@@ -171,6 +179,12 @@ int main(int argc, char **argv)
         window->requestActivate();
     };
     model.setOpenMain(showMain);
+    // Quitting while recording asks over the main window, brought forward.
+    delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,
+                                                                 QStringList buttons) {
+        showMain();
+        return question->ask(std::move(message), std::move(informative), std::move(buttons));
+    });
     QObject::connect(&delegate, &AppDelegate::reopenWindow, &app, showMain);
     QObject::connect(model.session(), &SessionStore::activationRequested, &app, showMain);
 
@@ -188,6 +202,7 @@ int main(int argc, char **argv)
             showMain();
     });
 
+    bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
     const std::unique_ptr<Permissions> permissions = model.makePermissions();
     MenuBarMenu menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
@@ -198,6 +213,11 @@ int main(int argc, char **argv)
     model.updates()->setQuit([&delegate] { return delegate.quit(); });
     menuModel.bindKeys(window);
     TrayMenu tray(&menuModel);
+    // A tray that comes up later (its panel started after Velto) gets the icon.
+    QObject::connect(&trayHost, &Platform::TrayHost::presentChanged, &tray, [&tray, &firstFrameDone](bool present) {
+        if (present && firstFrameDone)
+            tray.show();
+    });
 
     delegate.didFinishLaunching(arguments);
     showMain();
@@ -212,7 +232,6 @@ int main(int argc, char **argv)
     // The tray icon and the dictation island's window wait for the main
     // window's first frame (or a second, when no frame comes): launch shows
     // the window first.
-    bool firstFrameDone = false;
     auto afterFirstFrame = [&model, &tray, &firstFrameDone] {
         if (std::exchange(firstFrameDone, true))
             return;

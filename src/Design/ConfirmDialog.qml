@@ -1,8 +1,10 @@
 import QtQuick
 import Velto.Design
 
-// A yes-or-cancel question. Cancel, Escape and the scrim only close;
-// the confirming button and Return close, then run `ask.action`.
+// A yes-or-cancel question. Cancel, Escape and the scrim only close; the
+// confirming button closes, then runs `ask.action`. Cancel has the focus
+// when it opens, so Return alone never confirms: the confirming button
+// takes Return only once Tab has given it the focus (and its ring).
 DialogCard {
     id: root
     /// The question: {id, title, line, confirm, action} (see Looks.confirmation).
@@ -10,6 +12,8 @@ DialogCard {
 
     cardWidth: 380
     escapes: true
+    initialFocus: cancelButton
+    title: root.ask ? root.ask.title : ""
 
     function confirmNow() {
         // Take the action first: closing may destroy this dialog.
@@ -48,6 +52,7 @@ DialogCard {
                 anchors.right: parent.right
                 spacing: 8
                 VeltoButton {
+                    id: cancelButton
                     objectName: "cancelButton"
                     text: "Cancel"
                     variant: ButtonLook.Ghost
@@ -64,7 +69,4 @@ DialogCard {
             }
         }
     }
-
-    returns: true
-    onReturnPressed: root.confirmNow()
 }

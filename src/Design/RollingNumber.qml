@@ -10,6 +10,10 @@ Row {
     property font font: Theme.font(24, Font.Bold)
     property color color: Theme.text
 
+    // Read as the whole figure, not character by character.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.text
+
     ListModel { id: chars }
 
     function sync() {
@@ -38,8 +42,15 @@ Row {
             implicitWidth: current.implicitWidth
             implicitHeight: current.implicitHeight
 
-            Text { id: leaving; font: root.font; color: root.color; y: -slot.height; text: "" }
-            Text { id: current; textFormat: Text.PlainText; font: root.font; color: root.color; text: slot.ch }
+            Text { id: leaving; font: root.font; color: root.color; y: -slot.height; text: ""; Accessible.ignored: true }
+            Text {
+                id: current
+                textFormat: Text.PlainText
+                font: root.font
+                color: root.color
+                text: slot.ch
+                Accessible.ignored: true
+            }
 
             onChChanged: {
                 if (!ready)

@@ -22,6 +22,7 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         onClicked: root.close()
+        onWheel: (wheel) => wheel.accepted = true
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.3)
@@ -81,6 +82,7 @@ Item {
                 iconOnly: true
                 symbol: "xmark"
                 symbolSize: 9
+                Accessible.name: "Close"
                 ToolTip.text: "Close (esc)"
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
@@ -112,8 +114,16 @@ Item {
     }
 
     OverlayKeys {
+        id: keys
         showing: root.visible
         escapes: root.escapes
         onEscapePressed: root.close()
+    }
+    // Modal like a dialog card: the keyboard stays in the panel.
+    FocusTrap {
+        scope: root
+        active: root.visible && root.enabled
+        topmost: keys.onTop
+        onEscapePressed: if (root.escapes) root.close()
     }
 }

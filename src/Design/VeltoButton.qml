@@ -36,6 +36,8 @@ T.Button {
 
     hoverEnabled: true
     padding: 0
+    // A screen reader names a symbol-only button by its tooltip.
+    Accessible.name: root.text !== "" ? root.text : root.T.ToolTip.text
     // Space presses the button; Return and Enter do as well. Reached by the
     // keyboard, it takes those keys before a page's or dialog's shortcuts.
     Keys.onReturnPressed: root.clicked()

@@ -176,7 +176,10 @@ class Reader {
 public:
     QList<SummarySectionBody> finished;
     std::optional<SummarySectionBody> current;
-    QStringList paragraph;
+    /// The open paragraph's lines, joined as they come: joining them all
+    /// again at each reading would cost a growing paragraph its length
+    /// squared.
+    QString paragraph;
     std::optional<qint64> paragraphMs;
     std::optional<PendingTable> table;
 
@@ -269,7 +272,7 @@ private:
         if (current && !paragraph.isEmpty()) {
             SummaryBlock block;
             block.kind = SummaryBlock::Kind::paragraph;
-            block.text = paragraph.join(u' ');
+            block.text = paragraph;
             block.startMs = paragraphMs;
             current->blocks << std::move(block);
         }
@@ -366,7 +369,9 @@ private:
             current->format = QStringLiteral("paragraph");
         if (!paragraphMs)
             paragraphMs = moment;
-        paragraph << std::move(text);
+        if (!paragraph.isEmpty())
+            paragraph += u' ';
+        paragraph += text;
     }
 };
 

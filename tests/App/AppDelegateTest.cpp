@@ -5,6 +5,7 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimTrayHost.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
 
@@ -84,6 +85,53 @@ TEST_F(AppDelegateTest, ClosingTheLastMainWindowKeepsRunningUnlessTold)
     defaults.set(QStringLiteral("keepRunning"), false);
     emit host.windowClosed();
     EXPECT_TRUE(Testing::waitUntil([&] { return host.terminations == 1; }));
+}
+
+// A desktop without a tray has nowhere to keep the app: closing the window
+// quits, asking first while recording, and "Keep recording" brings the window
+// back rather than leaving an app nobody can see.
+TEST_F(AppDelegateTest, WithoutATrayClosingTheWindowQuitsAskingFirstWhileRecording)
+{
+    Platform::Sim::SimTrayHost tray(false);
+    delegate.setTray(&tray);
+    QSignalSpy reopened(&delegate, &AppDelegate::reopenWindow);
+    host.openWindows = {panel};
+
+    recording.current = RecordingGuard::Phase::running;
+    host.alertAnswer = 1; // "Keep recording"
+    emit host.windowClosed();
+    ASSERT_TRUE(Testing::waitUntil([&] { return reopened.count() == 1; }));
+    EXPECT_EQ(host.alerts.size(), 1);
+    EXPECT_EQ(host.terminations, 0);
+    EXPECT_EQ(recording.stops, 0);
+    EXPECT_EQ(host.currentPolicy, ActivationPolicy::regular);
+
+    recording.current = RecordingGuard::Phase::idle;
+    emit host.windowClosed();
+    EXPECT_TRUE(Testing::waitUntil([&] { return host.terminations == 1; }));
+    EXPECT_EQ(host.alerts.size(), 1) << "nothing recording: no question";
+
+    // A tray that came up since: the app stays in it.
+    tray.set(true);
+    emit host.windowClosed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_EQ(host.currentPolicy, ActivationPolicy::accessory);
+}
+
+// The question can be asked by the app's own dialog instead of the host's.
+TEST_F(AppDelegateTest, TheQuitQuestionGoesToTheAskerGiven)
+{
+    QStringList asked;
+    delegate.setAsk([&asked](QString message, QString, QStringList) -> QCoro::Task<int> {
+        asked << message;
+        co_return 1000;
+    });
+    recording.current = RecordingGuard::Phase::running;
+    EXPECT_TRUE(Testing::runTask(delegate.shouldTerminate()));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Velto is recording")});
+    EXPECT_TRUE(host.alerts.isEmpty());
+    EXPECT_EQ(recording.stops, 1);
 }
 
 TEST_F(AppDelegateTest, QuittingWhileRecordingAsksAndKeepRecordingCancels)

@@ -7,6 +7,7 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Platform/Sim/SimServices.h"
 #include "MainWindowFixture.h"
+#include "Support/ModalKeys.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Support/Animations.h"
 
@@ -274,7 +275,7 @@ TEST_F(DictationPageWindow, SampleModeListsTheSamplesWithoutDeletes)
     shoot(QStringLiteral("history-samples"));
 }
 
-TEST_F(DictationPageWindow, DeleteAllAsksOnACardThatEscapeCancelsAndReturnConfirms)
+TEST_F(DictationPageWindow, DeleteAllAsksOnACardThatKeepsTheKeyboard)
 {
     openAsAda();
     window->resize(1600, 1000);
@@ -284,15 +285,39 @@ TEST_F(DictationPageWindow, DeleteAllAsksOnACardThatEscapeCancelsAndReturnConfir
     click(named("historyDeleteAll"));
     ASSERT_TRUE(Testing::waitUntil([&] { return named("historyDeleteAllCard") != nullptr; }));
     EXPECT_TRUE(withText(window->contentItem(), QStringLiteral("Delete all dictation history?")));
+    QQuickItem *card = named("historyDeleteAllCard");
+    ASSERT_TRUE(Testing::waitUntil([&] { return Testing::inside(window->activeFocusItem(), card); }));
     shoot(QStringLiteral("history-delete-all"));
+    EXPECT_EQ(Testing::expectTabStaysInside(window.get(), card), 2);
 
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(Testing::waitUntil([&] { return !history()->confirmingDeleteAll(); }));
-    EXPECT_FALSE(rowIds().isEmpty());
-    EXPECT_TRUE(dictation->sessions().size() > 0);
+    // Escape, Return on the opening focus (Cancel) and Return on Cancel
+    // reached by Tab each only close.
+    const std::function<void()> cancels[] = {
+        [&] { QTest::keyClick(window.get(), Qt::Key_Escape); },
+        [&] { QTest::keyClick(window.get(), Qt::Key_Return); },
+        [&] {
+            ASSERT_TRUE(Testing::tabTo(window.get(), card, QStringLiteral("confirmButton")));
+            ASSERT_TRUE(Testing::tabTo(window.get(), card, QStringLiteral("cancelButton")));
+            QTest::keyClick(window.get(), Qt::Key_Return);
+        },
+    };
+    for (const auto &cancel : cancels) {
+        if (!history()->confirmingDeleteAll())
+            click(named("historyDeleteAll"));
+        ASSERT_TRUE(Testing::waitUntil([&] { return history()->confirmingDeleteAll(); }));
+        card = named("historyDeleteAllCard");
+        ASSERT_TRUE(Testing::waitUntil([&] { return Testing::inside(window->activeFocusItem(), card); }));
+        cancel();
+        ASSERT_TRUE(Testing::waitUntil([&] { return !history()->confirmingDeleteAll(); }));
+        EXPECT_FALSE(rowIds().isEmpty());
+        EXPECT_TRUE(dictation->sessions().size() > 0);
+    }
 
+    // Delete all, reached by Tab, takes Return.
     click(named("historyDeleteAll"));
     ASSERT_TRUE(Testing::waitUntil([&] { return history()->confirmingDeleteAll(); }));
+    card = named("historyDeleteAllCard");
+    ASSERT_TRUE(Testing::tabTo(window.get(), card, QStringLiteral("confirmButton")));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(Testing::waitUntil([&] { return !history()->confirmingDeleteAll(); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return dictation->sessions().isEmpty() && rowIds().isEmpty(); }));

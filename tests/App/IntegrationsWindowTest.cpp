@@ -7,6 +7,7 @@
 #include "Features/Integrations/Page/IntegrationDetailView.h"
 #include "Features/Integrations/Page/IntegrationsView.h"
 #include "MainWindowFixture.h"
+#include "Support/ModalKeys.h"
 #include "Platform/Sim/SimApplicationHost.h"
 #include "Platform/Sim/SimServices.h"
 #include "Support/Animations.h"
@@ -207,4 +208,22 @@ TEST_F(IntegrationsWindow, TheConnectionPageInEachStateGoesBackOnCtrlBracket)
     shoot(QStringLiteral("integrations-expired-banner"));
     back();
     ASSERT_TRUE(Testing::waitUntil([&] { return view()->route() == QStringLiteral("list"); }));
+}
+
+TEST_F(IntegrationsWindow, TheDisconnectQuestionKeepsTheKeyboard)
+{
+    integrations->seedDemo("usr_demo");
+    showPage(QStringLiteral("usr_demo"));
+    view()->openDetail(QStringLiteral("conn_google"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return detail() && detail()->state() == QStringLiteral("shown"); }));
+    Testing::expectConfirmationKeys(
+        window.get(),
+        {[&] { detail()->askDisconnect(); },
+         [&]() -> QQuickItem * {
+             QQuickItem *d = find("disconnectConfirm");
+             return d && d->isVisible() && detail() && !detail()->confirm().isEmpty() ? d : nullptr;
+         },
+         [&] { return detail() && !detail()->confirm().isEmpty(); },
+         [&] { return count("DELETE", "/v1/integrations/conn_google") == 0 && detail() != nullptr; },
+         [&] { return count("DELETE", "/v1/integrations/conn_google") == 1; }});
 }

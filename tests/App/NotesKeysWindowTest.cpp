@@ -3,7 +3,9 @@
 // shows the focus ring) and opens one with Return or Space.
 
 #include "App/MainWindowFixture.h"
+#include "Support/ModalKeys.h"
 
+#include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
 
 #include <QtCore/QJsonArray>
@@ -120,4 +122,29 @@ TEST_F(NotesKeysWindowTest, TabReachesACardWhichShowsTheRingAndReturnOrSpaceOpen
         QMetaObject::invokeMethod(page->property("model").value<QObject *>(), "back");
         ASSERT_TRUE(waitUntil([&] { return model->openNoteIdText().isEmpty(); }));
     }
+}
+
+TEST_F(NotesKeysWindowTest, TheDeleteQuestionKeepsTheKeyboardAndOnlyTheFocusedDeleteDeletes)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithNotes(3));
+    ASSERT_TRUE(waitUntil([&] { return !firstLine().isEmpty(); }));
+    server.on("DELETE", QStringLiteral("/v1/notes/n1"), Standin::Reply::json(QJsonObject{}));
+    auto *page = qobject_cast<NotesPageModel *>(find("NotesPage")->property("model").value<QObject *>());
+    ASSERT_TRUE(page);
+    auto deletes = [&] {
+        const auto sent = server.requests();
+        return std::count_if(sent.begin(), sent.end(), [](const Standin::RecordedRequest &r) { return r.method == "DELETE"; });
+    };
+    Testing::expectConfirmationKeys(
+        window.get(),
+        {[&] { page->askDelete(QStringLiteral("n1")); },
+         [&]() -> QQuickItem * {
+             QQuickItem *d = find("deleteCard");
+             return d && d->isVisible() && page->deletePending() ? d : nullptr;
+         },
+         [&] { return page->deletePending(); },
+         [&] { return model->notes()->summary(QStringLiteral("n1")).has_value() && deletes() == 0; },
+         [&] { return !model->notes()->summary(QStringLiteral("n1")) && deletes() == 1; }});
+    ASSERT_TRUE(settle());
+    shoot(QStringLiteral("notes-after-delete"));
 }

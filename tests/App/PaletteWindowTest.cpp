@@ -3,6 +3,7 @@
 // states (shell-shots/palette-*.png).
 
 #include "PaletteWindowFixture.h"
+#include "Backend/Backend.h"
 
 #include "Platform/Http/HttpTransport.h"
 
@@ -25,6 +26,12 @@ TEST_F(PaletteWindowTest, BackdropCtrlKAndEscapeEachClose)
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(model->command()->isOpen());
     openPalette();
+    // Tab and Shift+Tab leave the focus in the search, never behind it.
+    QQuickItem *search = find("paletteSearch");
+    ASSERT_TRUE(Testing::waitUntil([&] { return window->activeFocusItem() == search; }));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), search);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(model->command()->isOpen());
 }
@@ -137,7 +144,7 @@ TEST_F(PaletteWindowTest, ReturnRunsTheSelectedRow)
 
     // The web app opens in the browser, on a page the service answers.
     openPalette();
-    const QString openWeb = QStringLiteral("Open ") + model->baseUrls().web.host();
+    const QString openWeb = QStringLiteral("Open ") + Backend::webPlace(model->baseUrls().web);
     ASSERT_TRUE(searched(openWeb.toLower()));
     ASSERT_EQ(selectedTitle(), openWeb);
     EXPECT_EQ(previewKind(), QStringLiteral("action"));

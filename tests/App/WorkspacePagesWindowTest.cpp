@@ -6,6 +6,7 @@
 #include "Features/Workspace/Pages/AdminView.h"
 #include "Features/Workspace/Pages/MembersView.h"
 #include "MainWindowFixture.h"
+#include "Support/ModalKeys.h"
 #include "Support/Animations.h"
 #include "Support/ModelRoles.h"
 
@@ -181,4 +182,33 @@ TEST_F(WorkspacePagesWindow, AnEmptyDashboard)
     ASSERT_TRUE(Testing::waitUntil([&] { return adminView() && adminView()->notesState() == QStringLiteral("empty"); }));
     EXPECT_TRUE(find("notesEmpty")->isVisible());
     shoot(QStringLiteral("admin-empty"));
+}
+
+TEST_F(WorkspacePagesWindow, RemovingAMemberAsksOnACardThatKeepsTheKeyboard)
+{
+    openAs(QStringLiteral("usr_charles"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->role() == QStringLiteral("owner"); }));
+    model->choosePage(Page::members);
+    ASSERT_TRUE(Testing::waitUntil([&] { return membersView() && model->workspace()->rosterLoaded(); }));
+    QString removed;
+    for (const WorkspaceMember &m : model->workspace()->members())
+        if (m.role == u"member")
+            removed = m.userId;
+    ASSERT_FALSE(removed.isEmpty());
+    auto listed = [&] {
+        for (const WorkspaceMember &m : model->workspace()->members())
+            if (m.userId == removed)
+                return true;
+        return false;
+    };
+    Testing::expectConfirmationKeys(
+        window.get(),
+        {[&] { membersView()->askRemove(removed); },
+         [&]() -> QQuickItem * {
+             QQuickItem *d = find("removeConfirm");
+             return d && d->isVisible() ? d : nullptr;
+         },
+         [&] { return find("removeConfirm") && find("removeConfirm")->isVisible(); },
+         [&] { return listed() && !workspaces->roleOf(removed).isEmpty(); },
+         [&] { return !listed(); }});
 }

@@ -8,6 +8,8 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <limits>
+
 using namespace Velto;
 
 namespace {
@@ -39,6 +41,19 @@ TEST(RowsModel, EachRoleReadsItsFieldByName)
     EXPECT_FALSE(rows.value(2, "title").isValid()) << "a row past the end reads nothing";
     const QHash<int, QByteArray> names = rows.roleNames();
     EXPECT_EQ(rows.data(rows.index(0), names.key("title")), QStringLiteral("Plan"));
+}
+
+// Roles no name gives read nothing, the extremes of an int included (the
+// sanitizer build catches arithmetic that overflows on the way).
+TEST(RowsModel, ARoleOutsideItsNamesReadsNothing)
+{
+    TitleRows rows;
+    rows.setRows({{QStringLiteral("Plan"), false}});
+    for (const int role : {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1, -1, 0,
+                           int(Qt::DisplayRole), int(Qt::UserRole), int(Qt::UserRole) + 3,
+                           std::numeric_limits<int>::max()})
+        EXPECT_FALSE(rows.data(rows.index(0), role).isValid()) << role;
+    EXPECT_EQ(rows.data(rows.index(0), Qt::UserRole + 1), QStringLiteral("Plan"));
 }
 
 TEST(RowsModel, ASameLengthListChangesInPlaceAndAnotherStartsOver)

@@ -9,6 +9,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSet>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -281,4 +284,51 @@ Item {
                 return true;
         return false;
     });
+}
+
+// Hindi in a note's title or a dictation: each character must come from a
+// font that has it, else it shows as an empty box (the font's glyph 0).
+TEST(Gallery, DevanagariDrawsRealLetters)
+{
+    const QString hindi = QString::fromUtf8("नमस्ते, आज की बैठक के नोट्स");
+    QuickScene scene;
+    ASSERT_TRUE(scene.load(QByteArray(R"(
+import QtQuick
+import Velto.Design
+Rectangle {
+    color: "#16161a"
+    Text {
+        objectName: "hindi"
+        x: 16; y: 16
+        textFormat: Text.PlainText
+        font: Theme.vtTitle
+        color: Theme.text
+        text: ")") + hindi.toUtf8() + R"("
+    }
+}
+)", {520, 80}));
+    QQuickItem *text = scene.find("hindi");
+    ASSERT_TRUE(text);
+    const QFont font = text->property("font").value<QFont>();
+    QTextLayout layout(hindi, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            ++glyphs;
+            EXPECT_NE(glyph, 0u) << "an empty box in " << run.rawFont().familyName().toStdString()
+                                 << ": no installed font has Devanagari";
+        }
+    }
+    EXPECT_GT(glyphs, 10);
+    ASSERT_TRUE(Velto::Testing::waitForAnimations(scene.window()));
+    const QImage shot = scene.window()->grabWindow();
+    QDir().mkpath(QStringLiteral(VELTO_GALLERY_DIR));
+    // Qt notes that the theme's own font lacks the script before it falls
+    // back; nothing else may be said.
+    for (const QString &warning : scene.warnings())
+        EXPECT_TRUE(warning.contains(QLatin1String("OpenType support missing"))) << warning.toStdString();
+    EXPECT_TRUE(shot.save(QStringLiteral(VELTO_GALLERY_DIR "/devanagari.png")));
 }

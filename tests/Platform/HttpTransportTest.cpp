@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 
@@ -201,6 +202,69 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"token, 302 to another port", true, 302, false, false, false},
                       RedirectCase{"token, 307 within the origin", true, 307, false, true, true},
                       RedirectCase{"no token, 302 to another host", false, 302, true, false, true}));
+
+// A stream follows redirects as a whole request does, and its status is the
+// last answer's: download hosts hand off to a mirror.
+TEST_F(HttpTransportTest, AStreamThroughRedirectsGivesTheLastAnswersStatusAndBody)
+{
+    server.on("GET", QStringLiteral("/latest"), Reply::redirect(server.baseUrl().resolved(QUrl("/mirror")), 301));
+    server.on("GET", QStringLiteral("/mirror"), Reply::redirect(QUrl("/file"), 307)); // relative
+    server.on("GET", QStringLiteral("/file"), Reply::raw(200, "payload", "application/octet-stream"));
+    std::unique_ptr<HttpStream> stream = runTask(transport.openStream(request(QStringLiteral("/latest"))));
+    EXPECT_EQ(stream->status(), 200);
+    EXPECT_EQ(stream->announcedLength(), 7);
+    QByteArray body;
+    while (const auto chunk = runTask(stream->read()))
+        body += *chunk;
+    EXPECT_EQ(body, "payload");
+
+    // A POST answered with 303 asks again with GET, without its body.
+    server.on("POST", QStringLiteral("/form"), Reply::redirect(server.baseUrl().resolved(QUrl("/file")), 303));
+    HttpRequest post = request(QStringLiteral("/form"), "POST");
+    post.body = "a=1";
+    const HttpResponse answer = runTask(transport.send(post));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "payload");
+    EXPECT_EQ(server.requests("GET", QStringLiteral("/file")).size(), 2);
+}
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text) { g_messages << text; }
+} // namespace
+
+// A redirect to where no request of ours goes fails the request, without
+// asking there and without Qt's complaints of a reply failed twice.
+TEST_F(HttpTransportTest, ARedirectWhereNoRequestGoesFailsItQuietly)
+{
+    server.on("GET", QStringLiteral("/loop"), Reply::redirect(server.baseUrl().resolved(QUrl("/loop"))));
+    const struct {
+        const char *name;
+        QUrl to;
+    } cases[] = {
+        {"a file", QUrl("file:///etc/passwd")},
+        {"ftp", QUrl("ftp://127.0.0.1/velto.tar.gz")},
+        {"data", QUrl("data:,hello")},
+        {"plain http to another computer", QUrl("http://downloads.velto.example/velto.tar.gz")},
+        {"http without a host", QUrl("http:/velto.tar.gz")},
+        {"round in a loop", server.baseUrl().resolved(QUrl("/loop"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.to.path() != u"/loop")
+            server.on("GET", QStringLiteral("/moved"), Reply::redirect(c.to));
+        const HttpRequest r = request(c.to.path() == u"/loop" ? QStringLiteral("/loop") : QStringLiteral("/moved"));
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        EXPECT_THROW(runTask(transport.send(r)), TransportError);
+        EXPECT_THROW(runTask(transport.openStream(r)), TransportError);
+        // Give a queued complaint its turn.
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(g_messages, QStringList());
+    }
+    EXPECT_LE(server.requests("GET", QStringLiteral("/loop")).size(), 20) << "the loop was cut";
+}
 
 // ---- hostile answers ----
 

@@ -21,7 +21,9 @@ class PrivateKeyring {
 public:
     /// Starts the bus and the keyring and points this process's libsecret at
     /// them (before it first connects). Empty when ready, else why not.
-    QString start()
+    /// Without `unlocked` the keyring starts as D-Bus activation starts it on
+    /// a desktop that never opened one: no login collection.
+    QString start(bool unlocked = true)
     {
         using namespace std::chrono_literals;
         const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
@@ -42,11 +44,14 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         m_keyring.setProcessEnvironment(env);
-        m_keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
-                                  QStringLiteral("--unlock")});
+        QStringList args{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+        if (unlocked)
+            args << QStringLiteral("--unlock");
+        m_keyring.start(keyring, args);
         if (!m_keyring.waitForStarted(3000))
             return QStringLiteral("gnome-keyring-daemon did not start");
-        m_keyring.write("test-password");
+        if (unlocked)
+            m_keyring.write("test-password");
         m_keyring.closeWriteChannel();
         // Nothing may ask for the secret service before this keyring owns
         // its name: the bus would start another keyring through D-Bus

@@ -14,12 +14,16 @@
 
 namespace Velto::Testing {
 
-/// `said` spoken by espeak-ng at 16 kHz; empty when espeak-ng is missing.
-inline std::vector<float> spoken(const QString &said)
+/// `said` spoken by espeak-ng at 16 kHz, at `wordsPerMinute` when given;
+/// empty when espeak-ng is missing.
+inline std::vector<float> spoken(const QString &said, int wordsPerMinute = 0)
 {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("said.wav"));
-    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, said}) != 0)
+    QStringList arguments{QStringLiteral("-w"), wav, said};
+    if (wordsPerMinute > 0)
+        arguments = QStringList{QStringLiteral("-s"), QString::number(wordsPerMinute)} + arguments;
+    if (QProcess::execute(QStringLiteral("espeak-ng"), arguments) != 0)
         return {};
     auto reader = Platform::FfmpegAudioFiles().open(wav);
     auto converter = Platform::AudioConverter::make(reader->sampleRate(), 16000, Platform::AudioConverter::Output::float32);

@@ -456,6 +456,7 @@ Reply ChatService::ephemeral(const QJsonObject &body, std::optional<AnswerFailur
     const QStringList blocks = body.value(QStringLiteral("context")).toString().split(QStringLiteral("\n\n"));
     QString mode = QStringLiteral("no");
     QStringList screen;
+    QString screenMiss;
     QStringList heard;
     bool marked = false;
     for (const QString &block : blocks) {
@@ -465,6 +466,8 @@ Reply ChatService::ephemeral(const QJsonObject &body, std::optional<AnswerFailur
             mode = head.mid(6);
         else if (head == u"Screen (text read from the front window):")
             screen = lines;
+        else if (head.startsWith(QStringLiteral("Screen: not read: ")))
+            screenMiss = head.mid(18);
         else if (head == u"Conversation:")
             for (const QString &line : lines) {
                 if (line == u"(New since my last question)")
@@ -474,8 +477,12 @@ Reply ChatService::ephemeral(const QJsonObject &body, std::optional<AnswerFailur
             }
     }
     QString text = QStringLiteral("In %1 mode: %2").arg(mode, message);
-    text += screen.isEmpty() ? QStringLiteral(" I read nothing on your screen.")
-                             : QStringLiteral(" I read %1 lines on your screen.").arg(screen.size());
+    if (!screen.isEmpty())
+        text += QStringLiteral(" I read %1 lines on your screen.").arg(screen.size());
+    else if (!screenMiss.isEmpty())
+        text += QStringLiteral(" I couldn't read your screen: ") + screenMiss;
+    else
+        text += QStringLiteral(" I read nothing on your screen.");
     if (heard.isEmpty())
         text += QStringLiteral(" I heard nothing.");
     else

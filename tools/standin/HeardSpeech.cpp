@@ -3,6 +3,7 @@
 #include "Hearing.h"
 
 #include "Platform/Speech/SpeechRecognizer.h"
+#include "Platform/Speech/SpeechStretches.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -187,30 +188,42 @@ int HeardSpeech::orderOf(Turn &turn)
 void HeardSpeech::onResult(quint64 utterance, const Platform::SpeechResult &result)
 {
     const auto it = m_turns.find(utterance);
-    if (it == m_turns.end() || it->finalSent || result.text.trimmed().isEmpty())
+    if (it == m_turns.end())
         return;
     Turn &turn = *it;
     const QString text = result.text.simplified();
     if (!result.isFinal) {
         if (turn.ended)
-            return; // its final is on the way
-        turn.live = text;
-        const QString words = unformatted(text);
+            return; // its finals are on the way
+        // A volatile result holds only the words no final holds yet.
+        const QString live = Platform::Stretches::join(turn.settled, text, 1.0);
+        if (live == turn.live)
+            return;
+        turn.live = live;
+        const QString words = unformatted(live);
         if (!words.isEmpty())
             m_send(turnMessage(orderOf(turn), words, false, timedWords(words, turn.soundFromMs, turn.soundToMs, false)));
         return;
     }
-    qint64 fromMs = turn.soundFromMs;
-    qint64 toMs = turn.soundToMs;
+    if (text.isEmpty())
+        return;
+    // A long turn comes in stretches, each with a final of its own: they
+    // are joined and sent as the turn's one final when it ends.
+    double pause = 1.0;
     for (const Platform::SpeechRun &run : result.runs) {
         if (run.timed && std::isfinite(run.startSeconds) && std::isfinite(run.endSeconds)) {
-            fromMs = turn.startMs + qint64(std::llround(run.startSeconds * 1000));
-            toMs = turn.startMs + qint64(std::llround(run.endSeconds * 1000));
+            const qint64 fromMs = turn.startMs + qint64(std::llround(run.startSeconds * 1000));
+            const qint64 toMs = turn.startMs + qint64(std::llround(run.endSeconds * 1000));
+            if (turn.settledToMs >= 0)
+                pause = double(fromMs - turn.settledToMs) / 1000.0;
+            if (turn.settledFromMs < 0)
+                turn.settledFromMs = fromMs;
+            turn.settledToMs = toMs;
             break;
         }
     }
-    m_send(turnMessage(orderOf(turn), text, true, timedWords(text, fromMs, toMs, true)));
-    turn.finalSent = true;
+    turn.settled = Platform::Stretches::join(turn.settled, text, pause);
+    turn.live = turn.settled;
 }
 
 void HeardSpeech::onEnded(quint64 utterance)
@@ -218,8 +231,15 @@ void HeardSpeech::onEnded(quint64 utterance)
     const auto it = m_turns.find(utterance);
     if (it == m_turns.end() || utterance == m_open)
         return;
-    if (it->order >= 0 && !it->finalSent) // words went out but no final came: end the turn on them
-        m_send(turnMessage(it->order, it->live, true, timedWords(it->live, it->soundFromMs, it->soundToMs, true)));
+    Turn &turn = *it;
+    if (!turn.settled.isEmpty()) {
+        const qint64 fromMs = turn.settledFromMs >= 0 ? turn.settledFromMs : turn.soundFromMs;
+        const qint64 toMs = turn.settledToMs >= 0 ? turn.settledToMs : turn.soundToMs;
+        m_send(turnMessage(orderOf(turn), turn.settled, true, timedWords(turn.settled, fromMs, toMs, true)));
+    } else if (turn.order >= 0) {
+        // Words went out but no final came: end the turn on them.
+        m_send(turnMessage(turn.order, turn.live, true, timedWords(turn.live, turn.soundFromMs, turn.soundToMs, true)));
+    }
     m_turns.erase(it);
     finishIfDone();
 }

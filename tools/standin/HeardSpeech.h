@@ -53,8 +53,10 @@ private:
         qint64 soundFromMs = -1;
         qint64 soundToMs = -1;
         bool ended = false;  ///< no more audio: its final is being decoded
-        bool finalSent = false;
-        QString live;        ///< its latest words
+        QString live;        ///< its latest words, finals and volatile together
+        QString settled;     ///< its final stretches joined, sent when it ends
+        qint64 settledFromMs = -1;
+        qint64 settledToMs = -1;
     };
     void begin();
     void endTurn();

@@ -175,8 +175,8 @@ Seeded seed(StandinServer &server)
                              {QStringLiteral("accountLabel"), QStringLiteral("engines.atlassian.net")},
                              {QStringLiteral("config"), QJsonObject{{QStringLiteral("jiraProjectKey"), QStringLiteral("ENG")},
                                                                     {QStringLiteral("jiraIssueType"), QStringLiteral("Task")}}}});
-        installSending(server, notes, seeded.integrations, accountOwner(accounts))
-            ->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
+        seeded.sending = installSending(server, notes, seeded.integrations, accountOwner(accounts));
+        seeded.sending->seedDemo(QStringLiteral("note_ada_1"), QDateTime::currentDateTimeUtc());
     }
     return seeded;
 }

@@ -14,6 +14,7 @@ class DictationService;
 class IntegrationsService;
 class NotesBook;
 class NotesService;
+class SendingService;
 class UpdateFeedRoute;
 class StandinServer;
 class UploadService;
@@ -55,6 +56,8 @@ struct Seeded {
     std::shared_ptr<IntegrationsService> integrations;
     /// The update feed, its download page and (once asked) its archives.
     std::shared_ptr<UpdateFeedRoute> updates;
+    /// Sending notes to other apps, with Ada's earlier sends.
+    std::shared_ptr<SendingService> sending;
 };
 
 /// Scripts a small, believable data set for running the app by hand: the

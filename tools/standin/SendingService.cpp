@@ -126,6 +126,7 @@ Reply SendingService::real(Route route, const QString &owner, const RecordedRequ
     case Route::actions: {
         QJsonArray &list = m_actions[note];
         const QJsonArray answer = list;
+        bool moved = false;
         // The next read finds every unsettled send one step further.
         for (qsizetype i = 0; i < list.size(); ++i) {
             QJsonObject a = list.at(i).toObject();
@@ -134,7 +135,10 @@ Reply SendingService::real(Route route, const QString &owner, const RecordedRequ
                 continue;
             a.insert(s("status"), status == u"pending" ? s("running") : s("success"));
             list.replace(i, a);
+            moved = true;
         }
+        if (moved && changed)
+            changed();
         return Reply::json(QJsonObject{{s("items"), answer}});
     }
     case Route::jira: {
@@ -156,12 +160,31 @@ Reply SendingService::real(Route route, const QString &owner, const RecordedRequ
                          {s("externalUrl"), s("https://engines.atlassian.net/browse/") + ref},
                          {s("externalRef"), ref},
                          {s("createdAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        if (changed)
+            changed();
         if (std::exchange(m_withoutCount, false))
             return Reply::json(QJsonObject{});
         return Reply::json(QJsonObject{{s("count"), count}});
     }
     }
     return problem(404, s("Not Found"));
+}
+
+QJsonObject SendingService::toJson() const
+{
+    QJsonObject notes;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        notes.insert(it.key(), it.value());
+    return QJsonObject{{s("actions"), notes}, {s("serial"), m_serial}};
+}
+
+void SendingService::restore(const QJsonObject &kept)
+{
+    m_actions.clear();
+    const QJsonObject notes = kept.value(s("actions")).toObject();
+    for (auto it = notes.constBegin(); it != notes.constEnd(); ++it)
+        m_actions.insert(it.key(), it.value().toArray());
+    m_serial = std::max(m_serial, kept.value(s("serial")).toInt());
 }
 
 std::shared_ptr<SendingService> installSending(StandinServer &server, std::shared_ptr<NotesBook> book,

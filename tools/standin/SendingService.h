@@ -22,7 +22,8 @@ class StandinServer;
 struct RecordedRequest;
 struct Reply;
 
-/// Sending a note elsewhere, kept in memory per note:
+/// Sending a note elsewhere, kept per note (in memory; between runs in the
+/// state folder when one keeps them):
 /// - GET /v1/notes/{id}/participants: {"participants": [{name,
 ///   suggestedEmails}]}, the note's own list or the demo one (one person
 ///   with one address, one with none, one with two);
@@ -76,6 +77,13 @@ public:
     void seedDemo(const QString &note, const QDateTime &now);
 
     Reply answer(Route route, const RecordedRequest &request);
+
+    /// Every note's sends, to keep between runs; restore() takes them back
+    /// in place of the seeded ones.
+    QJsonObject toJson() const;
+    void restore(const QJsonObject &kept);
+    /// Told after every change of the sends (a new one, one a step further).
+    std::function<void()> changed;
 
 private:
     Reply real(Route route, const QString &owner, const RecordedRequest &request);

@@ -2,6 +2,7 @@
 
 #include "NotesBook.h"
 #include "NotesService.h"
+#include "SendingService.h"
 #include "Platform/Files/SaveFile.h"
 
 #include <QtCore/QDateTime>
@@ -20,8 +21,9 @@ QString defaultStateFolder()
     return base + QStringLiteral("/velto-standin");
 }
 
-StateFolder::StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes)
-    : m_folder(std::move(folder)), m_book(std::move(book)), m_notes(std::move(notes))
+StateFolder::StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes,
+                         std::shared_ptr<SendingService> sends)
+    : m_folder(std::move(folder)), m_book(std::move(book)), m_notes(std::move(notes)), m_sends(std::move(sends))
 {
     m_pending.setSingleShot(true);
     m_pending.setInterval(0);
@@ -32,6 +34,8 @@ StateFolder::~StateFolder()
 {
     if (m_book)
         m_book->changed = nullptr;
+    if (m_sends)
+        m_sends->changed = nullptr;
     if (m_pending.isActive())
         save();
 }
@@ -39,6 +43,11 @@ StateFolder::~StateFolder()
 QString StateFolder::notesFile() const
 {
     return m_folder + QStringLiteral("/notes.json");
+}
+
+QString StateFolder::sendsFile() const
+{
+    return m_folder + QStringLiteral("/sends.json");
 }
 
 bool StateFolder::open(bool fresh, QString *error)
@@ -50,9 +59,11 @@ bool StateFolder::open(bool fresh, QString *error)
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(notesFile());
     if (fresh) {
-        if (file.exists() && !file.remove()) {
-            *error = QStringLiteral("cannot remove %1").arg(notesFile());
-            return false;
+        for (const QString &kept : {notesFile(), sendsFile()}) {
+            if (QFile::exists(kept) && !QFile::remove(kept)) {
+                *error = QStringLiteral("cannot remove %1").arg(kept);
+                return false;
+            }
         }
     } else if (file.open(QIODevice::ReadOnly)) {
         QJsonParseError parsed;
@@ -70,7 +81,17 @@ bool StateFolder::open(bool fresh, QString *error)
                                 << "); moved to " << aside << ", starting from the seed\n";
         }
     }
+    if (m_sends && !fresh) {
+        QFile sends(sendsFile());
+        if (sends.open(QIODevice::ReadOnly)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(sends.readAll());
+            if (doc.isObject())
+                m_sends->restore(doc.object());
+        }
+    }
     m_book->changed = [this] { m_pending.start(); };
+    if (m_sends)
+        m_sends->changed = [this] { m_pending.start(); };
     if (!save()) {
         *error = QStringLiteral("cannot write %1").arg(notesFile());
         return false;
@@ -81,8 +102,12 @@ bool StateFolder::open(bool fresh, QString *error)
 bool StateFolder::save()
 {
     m_pending.stop();
-    return !Platform::saveFile(notesFile(), QJsonDocument(m_book->toJson()).toJson(QJsonDocument::Compact),
+    const bool notes = !Platform::saveFile(notesFile(), QJsonDocument(m_book->toJson()).toJson(QJsonDocument::Compact),
+                                           Platform::FileAccess::ownerOnly);
+    const bool sends = !m_sends
+        || !Platform::saveFile(sendsFile(), QJsonDocument(m_sends->toJson()).toJson(QJsonDocument::Compact),
                                Platform::FileAccess::ownerOnly);
+    return notes && sends;
 }
 
 } // namespace Velto::Standin

@@ -10,17 +10,20 @@ namespace Velto::Standin {
 
 class NotesBook;
 class NotesService;
+class SendingService;
 
 /// $XDG_STATE_HOME/velto-standin, else ~/.local/state/velto-standin.
 QString defaultStateFolder();
 
-/// Keeps the notes book in a folder between runs (notes.json): what an
-/// earlier run left there replaces the seeded notes, and every change is
-/// written back, at most once per main-loop turn and once more on
-/// destruction. Tests never make one: their stand-in starts from its seed.
+/// Keeps the notes book in a folder between runs (notes.json), and the
+/// notes' sends to other apps (sends.json) when given: what an earlier run
+/// left there replaces the seeded ones, and every change is written back,
+/// at most once per main-loop turn and once more on destruction. Tests of
+/// other parts never make one: their stand-in starts from its seed.
 class StateFolder : public QObject {
 public:
-    StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes);
+    StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes,
+                std::shared_ptr<SendingService> sends = nullptr);
     ~StateFolder() override;
 
     /// Loads what was kept (nothing with `fresh`, which forgets it) and
@@ -28,6 +31,7 @@ public:
     /// an unreadable notes.json is moved aside and the seed kept.
     bool open(bool fresh, QString *error);
     QString notesFile() const;
+    QString sendsFile() const;
     /// Writes the book now; false when the file could not be written.
     bool save();
 
@@ -35,6 +39,7 @@ private:
     QString m_folder;
     std::shared_ptr<NotesBook> m_book;
     std::shared_ptr<NotesService> m_notes;
+    std::shared_ptr<SendingService> m_sends;
     QTimer m_pending;
 };
 

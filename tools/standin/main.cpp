@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
-                                                                  seeded.notesService);
+                                                                  seeded.notesService, seeded.sending);
             QString error;
             if (!state->open(parser.isSet(freshOption), &error)) {
                 QTextStream(stderr) << "velto-standin: " << error << "\n";

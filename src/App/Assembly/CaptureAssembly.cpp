@@ -106,7 +106,8 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
             desktop = std::make_unique<Platform::Accessibility::AtspiDesktop>();
             meetingSenses = std::make_unique<SystemMeetingSenses>(
                 recording->sensors, *browserWindows, recording->permission,
-                [desktop = desktop.get()] { return desktop->frontmost(); });
+                [desktop = desktop.get()] { return desktop->frontmost(); },
+                [desktop = desktop.get()] { return desktop->windows(); });
         }
         MeetingDetector::Deps deps;
         deps.clock = shared.clock;

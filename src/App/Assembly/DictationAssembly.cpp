@@ -70,6 +70,16 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
     deps.clock = shared.clock;
     deps.keys = shared.systemKeys->source.get();
     deps.keyPickers = shared.keyPickers.get();
+    // Where the sensor can hold no key, the desktop's own shortcut can be
+    // set up (GNOME on Wayland); it is offered while no other key works.
+    shortcut = std::make_unique<DictationShortcut>(
+        shared.systemKeys->desktopShortcut.get(),
+        [this] {
+            const KeySensor *sensor = controller ? controller->sensor() : nullptr;
+            return sensor && sensor->armed() && sensor->watching();
+        },
+        shared.dictationLog.get());
+    deps.shortcut = shortcut.get();
     deps.defaults = shared.defaults;
     deps.api = shared.api();
     apiWarmth = std::make_unique<ProcessWarmth>();
@@ -108,6 +118,10 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         // The running app types dictations into the focused field.
         typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
         typing->wire(deps);
+        // On Wayland the desktop lends its keyboard to type with: asked for
+        // now, so a consent it may show comes before the first dictation.
+        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
+            keyboard->start();
     }
     // Circles drawn while dictating are pictured and pasted after the words;
     // the rules saved per application or site steer each dictation.
@@ -131,20 +145,9 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
-    // Nothing armed yet (signed out, or the service's switch off) reads as
-    // the chosen key: only an armed sensor that watches nothing says so.
-    const auto holdMode = [c] {
-        const KeySensor *sensor = c->sensor();
-        return !sensor || !sensor->armed() || sensor->holdMode();
-    };
-    const auto chordArmed = [c] { return c->sensor() && c->sensor()->chordRegistered(); };
-    // Where neither a held key nor the portal's chord is armed, the
-    // desktop's own shortcut can be set up (GNOME on Wayland).
-    shortcut = std::make_unique<DictationShortcut>(
-        shared.systemKeys->desktopShortcut.get(),
-        [c] { return c->sensor() && c->sensor()->armed() && c->sensor()->watching(); }, shared.dictationLog.get());
     if (c->sensor())
         QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
+    const auto armed = [this] { return armedKey(); };
     {
         DictationPageHost::Deps page;
         page.store = store.get();
@@ -152,9 +155,13 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         page.pickers = shared.keyPickers.get();
         page.phase = [c] { return c->phase(); };
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
-        page.holdMode = holdMode;
-        page.chordArmed = chordArmed;
+        page.armedKey = armed;
         page.shortcut = shortcut.get();
+        page.typingUnavailable = [keys = shared.systemKeys.get()] {
+            // Only the desktop's keyboard has something to say: it is asked for
+            // at start, and may be refused.
+            return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
+        };
         page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };
         page.takeKeyPickerRequest = [&navigation] { return navigation.takeKeyPickerRequest(); };
         page.openDictationSettings = [&navigation] {
@@ -171,6 +178,8 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);
         if (c->sensor())
             QObject::connect(c->sensor(), &KeySensor::holdModeChanged, host, &DictationPageHost::update);
+        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
+            QObject::connect(keyboard, &Platform::Keys::RemoteKeyboard::stateChanged, host, &DictationPageHost::update);
     }
     {
         // Dictation's own view model for the settings page's Dictation pane.
@@ -186,9 +195,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         paneDeps.urlOpener = services.urlOpener.get();
         paneDeps.web = shared.baseUrls.web;
         paneDeps.checkDictation = [&navigation] { navigation.checkDictationHere(); };
-        paneDeps.holdMode = holdMode;
-        paneDeps.chordArmed = chordArmed;
-        paneDeps.shortcut = shortcut.get();
+        paneDeps.armedKey = armed;
         pane = std::make_unique<DictationPane>(std::move(paneDeps));
         pane->setObjectName(QStringLiteral("dictationPane"));
         QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
@@ -205,6 +212,11 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
 }
 
 DictationAssembly::~DictationAssembly() = default;
+
+ArmedKey DictationAssembly::armedKey() const
+{
+    return armedKeyOf(controller ? controller->sensor() : nullptr, m_shared.settings->dictationKey(), shortcut.get());
+}
 
 void DictationAssembly::buildIsland()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Assembly/IslandWindowParts.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
     /// left for after the main window's first frame.
     void buildIsland();
 
+    /// The dictation key armed now: what every text that names the key reads.
+    ArmedKey armedKey() const;
+
     std::unique_ptr<DictationStore> store;
     // The on-device recogniser and its draft facade.
     std::unique_ptr<Platform::SpeechRecognizer> recognizer;
@@ -73,9 +77,10 @@ public:
     std::unique_ptr<DictationCircles> circles;
     // The controller's permissions holder, over the app's probe.
     std::unique_ptr<Permissions> permissions;
-    std::unique_ptr<DictationController> controller;
-    /// The desktop's keyboard shortcut for dictation where no key can be watched.
+    /// The desktop's keyboard shortcut for dictation where no key can be
+    /// watched; it outlives the controller, whose island hint names it.
     std::unique_ptr<DictationShortcut> shortcut;
+    std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;
     // Where key pickers write the chosen dictation key.

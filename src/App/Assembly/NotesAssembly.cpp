@@ -17,6 +17,7 @@
 #include "Features/Uploads/UploadCenter.h"
 #include "Platform/Clipboard/SystemClipboard.h"
 #include "Platform/Dialogs/FileSaveDialog.h"
+#include "Features/Capture/NoteFolders.h"
 #include "Platform/FileReveal/FileReveal.h"
 #include "Platform/Services.h"
 
@@ -41,6 +42,19 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
             return std::nullopt;
         };
         notes = std::make_unique<NotesStore>(shared.api(), shared.clock, std::move(origins));
+        // A recording still kept on this computer plays while the service
+        // can't give its address.
+        notes->setLocalAudio([folders = std::make_shared<NoteFolders>(*shared.clock),
+                              root = RecordingFiles(services.paths).root()](const QString &id) -> std::optional<QString> {
+            const std::optional<QString> folder = folders->folder(id, root);
+            if (!folder)
+                return std::nullopt;
+            const std::optional<RecordingMeta> meta = RecordingFiles::readMeta(*folder);
+            if (!meta || !meta->finalFile)
+                return std::nullopt;
+            const QString file = RecordingFiles::fileIn(*folder, *meta->finalFile);
+            return file.isEmpty() ? std::nullopt : std::optional(file);
+        });
     }
     player = std::make_unique<AudioPlayer>();
     shapes = std::make_unique<ShapesStore>(shared.api(), shared.clock, notes.get());

@@ -105,6 +105,7 @@ OnboardingFlowDeps SettingsAssembly::flowDeps() const
     // screens name the web app's host.
     deps.justUpdatedTo = m_updates.justUpdatedTo;
     deps.webHost = NoteText::webHost(m_shared.baseUrls.web);
+    deps.armedKey = [dictation = &m_dictation] { return dictation->armedKey(); };
     deps.shortcut = m_dictation.shortcut.get();
     return deps;
 }

@@ -75,7 +75,7 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
     Design::PlatformIcons::lendTo(*engine, icons.get());
 
     systemKeys = std::make_unique<Platform::Keys::SystemKeys>(
-        Platform::Keys::systemKeys(*services.environment, *services.clock));
+        Platform::Keys::systemKeys(*services.environment, *services.clock, defaults));
     screenGrabber = std::make_unique<Platform::X11ScreenGrabber>(*services.clock);
     micPermission = std::make_unique<Platform::DesktopMicPermission>();
     flowMic = recording ? static_cast<Platform::MicPermission *>(&recording->permission) : micPermission.get();

@@ -57,7 +57,8 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        const qsizetype field = role - (Qt::UserRole + 1);
+        // In qsizetype: a role near INT_MIN must not overflow an int.
+        const qsizetype field = qsizetype(role) - (qsizetype(Qt::UserRole) + 1);
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || field < 0
             || field >= m_roles.size())
             return {};

@@ -86,9 +86,14 @@ Rectangle {
                     composer: root.composer
                 }
                 Text {
+                    objectName: "placeholder"
                     textFormat: Text.PlainText
                     visible: root.composer ? root.composer.showPlaceholder : true
                     y: 1
+                    // Within the field: a long placeholder in a narrow column
+                    // ends in an ellipsis before the key hint and the button.
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: root.composer ? root.composer.placeholder : ""
                     font: Theme.font(14)
                     color: Theme.tertiary

@@ -194,6 +194,9 @@ void AskStore::start(const QString &question, const QString &key, const std::opt
     stream.id = id;
     stream.turn = turn.id;
     stream.accepted = std::move(accepted);
+    stream.question = trimmed;
+    stream.noteID = noteID;
+    stream.attachmentIDs = attachmentIDs;
     TaskHandle handle = Velto::start(
         [self = QPointer<AskStore>(this), key, id, turnId = turn.id, endpoint = Endpoints::ask(body)](CancelToken cancel) {
             return self->answer(key, id, turnId, endpoint, cancel);
@@ -211,6 +214,7 @@ QCoro::Task<> AskStore::answer(QString key, quint64 id, QUuid turn, Endpoint<Eve
     const std::unique_ptr<ServerEventStream> stream = m_api.stream(endpoint);
     std::optional<AskTurn::State> end;
     bool first = true;
+    bool threadGone = false;
     try {
         for (;;) {
             const std::optional<ServerEvent> event = co_await stream->next(cancel);
@@ -232,6 +236,10 @@ QCoro::Task<> AskStore::answer(QString key, quint64 id, QUuid turn, Endpoint<Eve
         }
     } catch (const Cancelled &) {
     } catch (const APIError &e) {
+        // A 404 before any answer, to a question that continues a saved
+        // conversation: the service no longer has it (deleted on the web, or
+        // lost in a restart). Asking again there could never work.
+        threadGone = first && e.kind() == APIError::Kind::Server && e.status() == 404;
         end = AskTurn::State::failed(e.kind() == APIError::Kind::NotDeployed
                                          ? QStringLiteral("Ask needs a newer Velto server. Try again after the next update.")
                                          : e.description());
@@ -242,10 +250,39 @@ QCoro::Task<> AskStore::answer(QString key, quint64 id, QUuid turn, Endpoint<Eve
         co_return;
     if (cancel.isCancelled() || !end)
         end = AskTurn::State::stopped();
+    if (threadGone && !cancel.isCancelled() && self->askInNewConversation(key, id, turn))
+        co_return;
     self->endAnswer(key, id, turn, *end);
     if (work.isCancelled())
         co_return;
     co_await self->loadThreads();
+}
+
+bool AskStore::askInNewConversation(const QString &key, quint64 id, const QUuid &turn)
+{
+    const auto stream = m_streams.find(key);
+    const auto conversation = m_conversations.find(key);
+    if (stream == m_streams.end() || stream->second.id != id || conversation == m_conversations.end()
+        || conversation->turns.isEmpty() || conversation->turns.last().id != turn || !conversation->threadID)
+        return false;
+    const QString question = stream->second.question;
+    const QStringList attachments = stream->second.attachmentIDs;
+    const std::optional<QString> noteID = stream->second.noteID ? stream->second.noteID : conversation->noteID;
+    std::function<void()> accepted = std::move(stream->second.accepted);
+    dropStream(stream);
+    // The earlier turns stay in sight; the question leaves the gone
+    // conversation and opens a new one, which takes its place in the list.
+    const QString gone = *conversation->threadID;
+    conversation->turns.removeLast();
+    conversation->threadID.reset();
+    conversation->title.reset();
+    conversation->files.clear();
+    QList<ChatThreadSummary> left = m_threads;
+    if (left.removeIf([&](const ChatThreadSummary &t) { return t.id == gone; }) > 0)
+        setThreads(left);
+    start(question, key, noteID, attachments, std::move(accepted));
+    setNotice(QStringLiteral("That conversation is no longer on the service, so your question started a new one."));
+    return true;
 }
 
 void AskStore::acceptOnce(const QString &key, quint64 id)

@@ -195,6 +195,10 @@ private:
         QUuid turn;
         TaskHandle handle;
         std::function<void()> accepted;
+        /// What was asked, to ask it again in a new conversation.
+        QString question;
+        std::optional<QString> noteID;
+        QStringList attachmentIDs;
     };
 
     void dropStream(std::map<QString, Stream>::iterator it);
@@ -202,6 +206,10 @@ private:
     void acceptOnce(const QString &key, quint64 id);
     void endAnswer(const QString &key, quint64 id, const QUuid &turn, const AskTurn::State &state);
     void closeTurn(const QString &key, const QUuid &turn, const AskTurn::State &state);
+    /// The conversation the question continued is gone from the service:
+    /// asks it again in a new one and says so. False when a newer question
+    /// took the key meanwhile.
+    bool askInNewConversation(const QString &key, quint64 id, const QUuid &turn);
     QCoro::Task<> loadThread(QString id, CancelToken cancel);
     void setThreads(const QList<ChatThreadSummary> &threads);
     void setThreadsState(const AskThreadsState &state);

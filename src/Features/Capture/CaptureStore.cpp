@@ -700,6 +700,7 @@ QCoro::Task<> CaptureStore::recoverAtLaunch()
     if (!files)
         co_return;
     QPointer<CaptureStore> self(this);
+    QStringList crashed;
     for (const QString &name : names) {
         const QString folder = dir.filePath(name);
         // A folder that is a link is refused there: it could lead anywhere.
@@ -729,10 +730,32 @@ QCoro::Task<> CaptureStore::recoverAtLaunch()
         if (!meta->endedAt) {
             meta->endedAt = m_deps.clock->now();
             meta->stopReason = QStringLiteral("crash");
+            crashed << meta->title;
         }
         // Into the folder that was listed and joined, whatever its id says.
         RecordingFiles::writeMeta(*meta, folder);
     }
+    // Said once: the recording the user may think lost is kept and goes up.
+    if (crashed.size() == 1) {
+        const QString title = crashed.first().trimmed();
+        m_recovered = (title.isEmpty() ? QStringLiteral("Velto recovered a recording")
+                                       : QStringLiteral("Velto recovered \u201c%1\u201d").arg(title))
+                      + QStringLiteral(", cut short when Velto stopped unexpectedly. It uploads as usual.");
+    } else if (crashed.size() > 1) {
+        m_recovered = QStringLiteral("Velto recovered %1 recordings cut short when Velto stopped unexpectedly. They "
+                                     "upload as usual.")
+                          .arg(crashed.size());
+    }
+    if (!crashed.isEmpty())
+        emit recoveredChanged();
+}
+
+void CaptureStore::clearRecovered()
+{
+    if (m_recovered.isEmpty())
+        return;
+    m_recovered.clear();
+    emit recoveredChanged();
 }
 
 // Setters -----------------------------------------------------------------

@@ -56,6 +56,9 @@ class CaptureStore : public QObject {
     Q_PROPERTY(QString warning READ warningText NOTIFY warningChanged)
     /// Why the last start or the last join failed; cleared when a start begins.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    /// What launch recovered of recordings a crash cut short, until seen;
+    /// empty when nothing was.
+    Q_PROPERTY(QString recovered READ recovered NOTIFY recoveredChanged)
     /// The id of the recording saved last in this run, empty when none.
     Q_PROPERTY(QString lastSaved READ lastSavedId NOTIFY lastSavedChanged)
     Q_PROPERTY(QString callEndedLine READ callEndedLine NOTIFY callEndedChanged)
@@ -152,6 +155,9 @@ public:
     std::optional<QString> warning() const { return m_warning; }
     QString warningText() const { return m_warning.value_or(QString()); }
     QString error() const { return m_error; }
+    QString recovered() const { return m_recovered; }
+    /// The recovery was said (its time is up, or the user dismissed it).
+    Q_INVOKABLE void clearRecovered();
     std::optional<SavedRecording> lastSaved() const { return m_lastSaved; }
     QString lastSavedId() const { return m_lastSaved ? m_lastSaved->id : QString(); }
     std::optional<CallEnded> callEnded() const { return m_callEnded; }
@@ -197,7 +203,8 @@ public:
     std::function<void()> onKeepRecording;
 
     /// Joins what an earlier run left unjoined (a crash, a quit, a failed
-    /// join), one folder at a time. Touches none of the store's state.
+    /// join), one folder at a time. Of the store's state it sets only
+    /// `recovered`, when recordings a crash cut short were joined.
     QCoro::Task<> recoverAtLaunch();
     /// Starts a recording from idle; a failure leaves it idle with `error`.
     QCoro::Task<> start(QString title, std::optional<MeetingPlatform> platform, std::optional<QString> appId);
@@ -233,6 +240,7 @@ signals:
     void titleChanged();
     void warningChanged();
     void errorChanged();
+    void recoveredChanged();
     void lastSavedChanged();
     void callEndedChanged();
     void othersNoticeChanged();
@@ -287,6 +295,7 @@ private:
     QString m_title = QStringLiteral("Recording");
     std::optional<QString> m_warning;
     QString m_error;
+    QString m_recovered;
     std::optional<SavedRecording> m_lastSaved;
     std::optional<CallEnded> m_callEnded;
     std::optional<QString> m_othersNotice;

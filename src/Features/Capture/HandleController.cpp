@@ -44,7 +44,8 @@ QRectF HandleController::placement(const QRectF &screen, bool unfolded)
 
 HandleController::Key HandleController::match(const RawKeyEvent &event, bool capsLock)
 {
-    if (event.type != EventType::KeyDown || capsLock)
+    // A held key repeats: one press is one moment, one fold.
+    if (event.type != EventType::KeyDown || event.autoRepeat || capsLock)
         return Key::none;
     constexpr quint64 generic = KeyFlag::shift | KeyFlag::control | KeyFlag::alt | KeyFlag::super | KeyFlag::function;
     if ((event.flags & generic) != (KeyFlag::shift | KeyFlag::super))
@@ -155,8 +156,19 @@ void HandleController::installMonitors()
     if (m_deps.localKeys) {
         QPointer<HandleController> self(this);
         m_localToken = m_deps.localKeys->install([self](const RawKeyEvent &event) {
-            // A matching key is this app's own, so nothing else sees it.
-            return !(self && self->act(event));
+            if (!self)
+                return true;
+            // A matching key, its repeats too, is this app's own, so the
+            // focused control never sees it.
+            RawKeyEvent press = event;
+            press.autoRepeat = false;
+            const bool ours = match(press, self->m_deps.capsLock && self->m_deps.capsLock()) != Key::none;
+            // The system-wide watch sees the keys typed into this app's
+            // windows too: acting on both would mark two moments, or fold
+            // and unfold again at once.
+            if (ours && !self->m_globalTap)
+                self->act(event);
+            return !ours;
         });
     }
     if (!m_deps.globalKeys || !m_deps.globalKeys->globalKeysAllowed())

@@ -82,8 +82,8 @@ public:
 
     /// The panel's frame in y-up points on a screen's full frame (also y up).
     static QRectF placement(const QRectF &screen, bool unfolded);
-    /// Which shortcut an event is: a key-down of the M or L position with
-    /// exactly Super and Shift held and Caps Lock off.
+    /// Which shortcut an event is: a key-down (not a repeat) of the M or L
+    /// position with exactly Super and Shift held and Caps Lock off.
     static Key match(const Platform::Keys::RawKeyEvent &event, bool capsLock);
 
     // For tests and the platform layer.

@@ -30,6 +30,17 @@ public:
     /// Checks whether dictated words would land in the field that has the
     /// focus once the palette is gone, and shows the answer.
     virtual void checkDictation() = 0;
+    /// Whether Spotter can be opened now (signed in, switched on, allowed)
+    /// and whether its panel shows; a host without Spotter offers none.
+    struct SpotterState {
+        bool offered = false;
+        bool visible = false;
+    };
+    virtual SpotterState spotter() const { return {}; }
+    /// Shows the Spotter panel, or hides it while it shows.
+    virtual void toggleSpotter() {}
+    /// Whether the desktop shows tray icons; a host that can't tell says yes.
+    virtual bool trayShown() const { return true; }
     virtual void signOut() = 0;
     /// The application's own quit path, which may still ask to keep a
     /// recording.

@@ -53,7 +53,7 @@ const QList<CommandActionKind> &allCases()
                                  Kind::goAdmin,         Kind::goIntegrations,    Kind::goSettings,
                                  Kind::toggleSidebar,   Kind::changeDictationKey, Kind::copyLastDictation,
                                  Kind::copyLastDictationTrace, Kind::saveDictationFixture, Kind::checkDictation,
-                                 Kind::noticeCalls,
+                                 Kind::spotter,         Kind::noticeCalls,
                                  Kind::openAtLogin,     Kind::openWeb,           Kind::signOut,
                                  Kind::quit};
     return all;
@@ -68,7 +68,7 @@ QString rawValue(CommandActionKind kind)
         QStringLiteral("goAdmin"),         QStringLiteral("goIntegrations"),     QStringLiteral("goSettings"),
         QStringLiteral("toggleSidebar"),   QStringLiteral("changeDictationKey"), QStringLiteral("copyLastDictation"),
         QStringLiteral("copyLastDictationTrace"), QStringLiteral("saveDictationFixture"), QStringLiteral("checkDictation"),
-        QStringLiteral("noticeCalls"),     QStringLiteral("openAtLogin"),        QStringLiteral("openWeb"),
+        QStringLiteral("spotter"),         QStringLiteral("noticeCalls"),     QStringLiteral("openAtLogin"),        QStringLiteral("openWeb"),
         QStringLiteral("signOut"),         QStringLiteral("quit")};
     return names.value(int(kind));
 }
@@ -260,8 +260,10 @@ QList<CommandAction> actions(const CommandState &s)
     out.reserve(20);
     if (!active)
         out << row(Kind::recordNow, QStringLiteral("Record now"),
-                   QStringLiteral("Preview for now, nothing is captured yet"), std::nullopt,
-                   QStringLiteral("record.circle"), QStringLiteral("Starts a recording from this computer."));
+                   QStringLiteral("Your microphone and this computer's sound"), std::nullopt,
+                   QStringLiteral("record.circle"),
+                   QStringLiteral("Starts recording at once, as the Record button does: what you say and what this "
+                                  "computer plays become a note."));
     if (active) {
         out << row(Kind::stopRecording, QStringLiteral("Stop recording"), QStringLiteral("Save and upload"),
                    std::nullopt, QStringLiteral("stop.fill"), QStringLiteral("Stops the recording and saves it."),
@@ -281,7 +283,7 @@ QList<CommandAction> actions(const CommandState &s)
     out << row(Kind::goAsk, QStringLiteral("Go to Ask Velto"), std::nullopt, CommandKeys::ask(),
                QStringLiteral("bubble.left.and.text.bubble.right"),
                QStringLiteral("Ask Velto: questions across all your notes, answered with the moments they came "
-                              "from. The same conversations as ") +
+                              "from. The same conversations as on ") +
                    host + u'.');
     out << row(Kind::newChat, QStringLiteral("New chat"), QStringLiteral("Ask Velto"), CommandKeys::newChat(),
                QStringLiteral("plus.bubble"), QStringLiteral("Starts a fresh conversation on the Ask Velto page."));
@@ -340,13 +342,21 @@ QList<CommandAction> actions(const CommandState &s)
                QStringLiteral("Whether your words would land in this field"), std::nullopt, QStringLiteral("stethoscope"),
                QStringLiteral("Looks at the field that has the focus once the palette closes and says whether "
                               "dictated words would be typed there, and how."));
+    if (s.spotterOffered)
+        out << row(Kind::spotter, s.spotterVisible ? QStringLiteral("Hide Velto Spotter") : QStringLiteral("Velto Spotter"),
+                   QStringLiteral("The floating assistant"), std::nullopt, QStringLiteral("sparkles"),
+                   s.spotterVisible ? QStringLiteral("Puts the Spotter panel away.")
+                                    : QStringLiteral("Opens Spotter, the floating assistant: ask about your notes, "
+                                                     "the window in front and what it hears."));
     out << row(Kind::noticeCalls, QStringLiteral("Notice calls"), onOff(s.noticeCalls), std::nullopt,
                QStringLiteral("eye"),
                QStringLiteral("Zoom, Meet, Teams, Slack, WhatsApp and Webex, in the app or in a browser. Velto "
                               "asks first."),
                false, s.noticeCalls);
     out << row(Kind::openAtLogin, QStringLiteral("Open at login"), onOff(s.loginItemEnabled), std::nullopt,
-               QStringLiteral("power"), QStringLiteral("Velto starts when you log in and waits in the system tray."),
+               QStringLiteral("power"),
+               s.trayShown ? QStringLiteral("Velto starts when you log in and waits in the system tray.")
+                           : QStringLiteral("Velto starts with its window when you log in."),
                false, s.loginItemEnabled);
     out << row(Kind::openWeb, QStringLiteral("Open ") + host, QStringLiteral("The web app, in your browser"),
                std::nullopt, QStringLiteral("globe"), QStringLiteral("Opens ") + host + QStringLiteral(" in your browser."));
@@ -386,7 +396,12 @@ QList<CommandSetting> settings(const CommandState &s)
 QStringList words(const QString &query)
 {
     QStringList out;
-    const QString lower = query.toLower();
+    // Folded unit by unit, as a case-insensitive match folds the text it
+    // looks in: lower-casing turns "İ" into "i" and a dot above, which the
+    // folded text never holds.
+    QString lower = query;
+    for (QChar &c : lower)
+        c = c.toCaseFolded();
     qsizetype start = -1;
     for (qsizetype i = 0; i <= lower.size(); ++i) {
         const bool space = i == lower.size() || lower.at(i).isSpace();

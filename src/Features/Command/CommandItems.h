@@ -25,7 +25,8 @@ namespace Velto {
 enum class CommandActionKind {
     recordNow, stopRecording, pauseRecording, resumeRecording, goNotes, goAsk, newChat, goDictation, goMembers,
     goAdmin, goIntegrations, goSettings, toggleSidebar, changeDictationKey, copyLastDictation,
-    copyLastDictationTrace, saveDictationFixture, checkDictation, noticeCalls, openAtLogin, openWeb, signOut, quit
+    copyLastDictationTrace, saveDictationFixture, checkDictation, spotter, noticeCalls, openAtLogin, openWeb, signOut,
+    quit
 };
 
 namespace CommandActionKinds {
@@ -126,6 +127,12 @@ struct CommandState {
     bool handsFree = false;
     DictationLanguages::Speaks speaks = DictationLanguages::Speaks::english;
     bool loginItemEnabled = false;
+    /// The desktop shows tray icons (where the app waits with its window closed).
+    bool trayShown = true;
+    /// Spotter can be opened (signed in, switched on, allowed), and whether
+    /// its panel shows now.
+    bool spotterOffered = false;
+    bool spotterVisible = false;
     bool hideMeetingPanels = true;
     bool screenCaptures = true;
     bool hideCircle = true;

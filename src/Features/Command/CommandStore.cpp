@@ -158,6 +158,12 @@ CommandState CommandStore::state() const
     s.traceExists = !m_deps.dictationRoot.isEmpty() &&
                     QFileInfo::exists(QDir(m_deps.dictationRoot).filePath(QStringLiteral("trace.jsonl")));
     s.webHost = m_deps.webHost;
+    if (m_deps.host) {
+        const CommandHost::SpotterState spotter = m_deps.host->spotter();
+        s.spotterOffered = spotter.offered;
+        s.spotterVisible = spotter.visible;
+        s.trayShown = m_deps.host->trayShown();
+    }
     if (m_deps.dictation)
         s.sessions = m_deps.dictation->sessions();
     if (m_deps.clock)
@@ -492,6 +498,7 @@ void CommandStore::runAction(const CommandAction &action)
     case Kind::goNotes: setPageIfDifferent(Page::notes); break;
     case Kind::goAsk: setPageIfDifferent(Page::ask); break;
     case Kind::checkDictation: host->checkDictation(); break;
+    case Kind::spotter: host->toggleSpotter(); break;
     case Kind::newChat:
         setPageIfDifferent(Page::ask);
         host->newAskChat();

@@ -52,9 +52,8 @@ QString foldWord(const QString &word) { return fold(word).text; }
 
 bool holdsEvery(const QString &text, const QStringList &words)
 {
-    const QString lower = text.toLower();
     for (const QString &w : words)
-        if (!lower.contains(w))
+        if (!text.contains(w, Qt::CaseInsensitive))
             return false;
     return true;
 }

@@ -80,6 +80,9 @@ QString describe(const std::optional<MeetingCandidate> &candidate)
         return QStringLiteral("none");
 
     QString id = candidate->id;
+    // The log names the application as this system does.
+    if (candidate->sourceAppId && !candidate->sourceAppId->isEmpty())
+        id.replace(*candidate->sourceAppId, MeetingCatalog::linuxName(*candidate->sourceAppId));
     // An empty url would match between every character; it names nothing.
     if (candidate->url && !candidate->url->isEmpty()) {
         const QStringList parts = candidate->url->split(u'/', Qt::SkipEmptyParts);

@@ -2,16 +2,19 @@
 
 #include "Features/Meetings/MeetingSensing.h"
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Accessibility/WindowTexts.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Processes/ProcessTree.h"
+
+#include <algorithm>
 
 namespace Velto {
 
 SystemMeetingSenses::SystemMeetingSenses(Platform::MeetingSensors &audio,
                                          Platform::Accessibility::BrowserWindows &browsers,
-                                         Platform::MicPermission &mic, Front front)
+                                         Platform::MicPermission &mic, Front front, Windows windows)
     : m_sensing(std::make_unique<MeetingSensing>(audio, Platform::Processes::ProcessTree(), browsers)),
-      m_browsers(browsers), m_mic(mic), m_front(std::move(front))
+      m_browsers(browsers), m_mic(mic), m_front(std::move(front)), m_windows(std::move(windows))
 {
 }
 
@@ -20,7 +23,14 @@ SystemMeetingSenses::~SystemMeetingSenses() = default;
 MeetingSenses::Running SystemMeetingSenses::runningApps()
 {
     const auto front = m_front ? m_front() : std::nullopt;
-    return {MeetingSensing::watchedApps(m_processes.runningApps(), front), MeetingSensing::frontIdentifier(front)};
+    QList<SensedApp> apps = MeetingSensing::watchedApps(m_processes.runningApps(), front);
+    // Windows are listed only while a browser runs: their titles serve
+    // nothing else here.
+    const bool browser = std::any_of(apps.cbegin(), apps.cend(),
+                                     [](const SensedApp &a) { return MeetingCatalog::isBrowser(a.appId); });
+    if (browser && m_windows)
+        MeetingSensing::addTitles(apps, m_windows());
+    return {apps, MeetingSensing::frontIdentifier(front)};
 }
 
 MeetingSnapshot SystemMeetingSenses::snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front,

@@ -19,6 +19,7 @@ class MicPermission;
 namespace Accessibility {
 class BrowserWindows;
 struct Frontmost;
+struct DesktopWindow;
 } // namespace Accessibility
 } // namespace Platform
 
@@ -46,8 +47,10 @@ public:
 class SystemMeetingSenses final : public MeetingSenses {
 public:
     using Front = std::function<std::optional<Platform::Accessibility::Frontmost>()>;
+    /// The desktop's top-level windows (their titles); main thread.
+    using Windows = std::function<QList<Platform::Accessibility::DesktopWindow>()>;
     SystemMeetingSenses(Platform::MeetingSensors &audio, Platform::Accessibility::BrowserWindows &browsers,
-                        Platform::MicPermission &mic, Front front);
+                        Platform::MicPermission &mic, Front front, Windows windows = {});
     ~SystemMeetingSenses() override;
     Running runningApps() override;
     MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front, bool probeBrowsers,
@@ -62,6 +65,7 @@ private:
     Platform::Accessibility::BrowserWindows &m_browsers;
     Platform::MicPermission &m_mic;
     Front m_front;
+    Windows m_windows;
 };
 
 } // namespace Velto

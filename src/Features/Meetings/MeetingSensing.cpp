@@ -1,6 +1,7 @@
 #include "Features/Meetings/MeetingSensing.h"
 
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/Accessibility/WindowTexts.h"
 #include "Platform/Apps/AppAliases.h"
 #include "Platform/Audio/MeetingSensors.h"
 
@@ -67,6 +68,25 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
                 s.rooms.push_back(SensedRoom{app.appId, *browserName, app.pid, *room, app.isActive});
         }
     }
+    // A browser that records, whose room the accessibility bus didn't give:
+    // its window titles may show the call's page (the active tab's).
+    for (const SensedApp &app : apps) {
+        if (!MeetingCatalog::isBrowser(app.appId) || own.contains(app.pid) || app.titles.isEmpty())
+            continue;
+        const bool records = std::any_of(s.processes.cbegin(), s.processes.cend(), [&](const SensedProcess &p) {
+            return p.input && MeetingCatalog::owner(p.appId, running) == app.appId;
+        });
+        const bool hasRoom = std::any_of(s.rooms.cbegin(), s.rooms.cend(),
+                                         [&](const SensedRoom &r) { return r.appId == app.appId; });
+        if (!records || hasRoom)
+            continue;
+        for (const QString &title : app.titles) {
+            if (const auto room = MeetingURL::roomFromTitle(title)) {
+                s.rooms.push_back(SensedRoom{app.appId, app.name, app.pid, *room, app.isActive});
+                break;
+            }
+        }
+    }
     s.cameraActive = m_processes.cameraInUse();
     s.foregroundAppId = foreground;
     s.apps = apps;
@@ -105,6 +125,22 @@ QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::Ru
     if (!frontListed && !frontId.isEmpty() && !MeetingCatalog::isSelf(frontId) && front->pid > 0)
         out.push_back(SensedApp{frontId, displayName(frontId, front->name), front->pid, true});
     return out;
+}
+
+void MeetingSensing::addTitles(QList<SensedApp> &apps, const QList<Platform::Accessibility::DesktopWindow> &windows)
+{
+    for (SensedApp &app : apps) {
+        if (!MeetingCatalog::isBrowser(app.appId))
+            continue;
+        for (const auto &window : windows) {
+            if (!window.ordinary || window.title.isEmpty())
+                continue;
+            const bool its = (app.pid > 0 && window.pid == app.pid)
+                || (window.app && Platform::Apps::meetingIdFor(*window.app) == app.appId);
+            if (its && !app.titles.contains(window.title))
+                app.titles << window.title;
+        }
+    }
 }
 
 } // namespace Velto

@@ -15,6 +15,7 @@ class MeetingSensors;
 namespace Accessibility {
 class BrowserWindows;
 struct Frontmost;
+struct DesktopWindow;
 } // namespace Accessibility
 } // namespace Velto::Platform
 
@@ -50,6 +51,10 @@ public:
     /// front one is active and carries the front window's process.
     static QList<SensedApp> watchedApps(const QList<Platform::Processes::RunningApp> &running,
                                         const std::optional<Platform::Accessibility::Frontmost> &front);
+
+    /// Gives each browser of `apps` the titles of its ordinary windows: those
+    /// of its process, or whose application the alias table knows as it.
+    static void addTitles(QList<SensedApp> &apps, const QList<Platform::Accessibility::DesktopWindow> &windows);
 
 private:
     Platform::MeetingSensors &m_audio;

@@ -2,6 +2,20 @@
 
 namespace Velto {
 
+namespace {
+
+// The name the log gives an application: the one its window or desktop
+// entry gave when it is among the watched ones, else the catalog's.
+QString nameOf(const QString &appId, const QList<SensedApp> &apps)
+{
+    for (const SensedApp &app : apps)
+        if (app.appId == appId && !app.name.isEmpty() && app.name != appId)
+            return app.name;
+    return MeetingCatalog::linuxName(appId);
+}
+
+} // namespace
+
 QString describe(const MeetingSnapshot &snapshot)
 {
     QSet<QString> running;
@@ -11,9 +25,9 @@ QString describe(const MeetingSnapshot &snapshot)
     QStringList audio;
     for (const SensedProcess &process : snapshot.processes) {
         const QString owner = MeetingCatalog::owner(process.appId, running);
-        QString text = owner;
+        QString text = nameOf(owner, snapshot.apps);
         if (owner != process.appId)
-            text += u'(' + process.appId + u')';
+            text += u'(' + MeetingCatalog::linuxName(process.appId) + u')';
         if (process.input)
             text += QStringLiteral("+in");
         if (process.output)
@@ -29,7 +43,8 @@ QString describe(const MeetingSnapshot &snapshot)
 
     const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     return QStringLiteral("mic=") + onOff(snapshot.micActive) + QStringLiteral(" cam=") + onOff(snapshot.cameraActive)
-        + QStringLiteral(" front=") + snapshot.foregroundAppId.value_or(QStringLiteral("-"))
+        + QStringLiteral(" front=")
+        + (snapshot.foregroundAppId ? nameOf(*snapshot.foregroundAppId, snapshot.apps) : QStringLiteral("-"))
         + QStringLiteral(" audio=[") + audio.join(u' ') + QStringLiteral("] rooms=[") + rooms.join(u' ')
         + QStringLiteral("]");
 }

@@ -5,6 +5,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -16,6 +17,9 @@ struct SensedApp {
     QString name; ///< its display name, or its application id without one
     qint32 pid = 0;
     bool isActive = false; ///< the front application
+    /// A browser's window titles (the X server's; empty elsewhere): a call
+    /// page shows in them when the accessibility bus can't tell its address.
+    QStringList titles = {};
 
     bool operator==(const SensedApp &) const = default;
 };

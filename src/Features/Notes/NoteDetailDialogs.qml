@@ -110,7 +110,6 @@ Item {
         opacity: root.confirmShown
         enabled: root.confirming
         escapes: root.confirming
-        returns: root.confirming
         ask: root.drawnAsk
         onClose: root.page.sheets.cancelConfirm()
     }

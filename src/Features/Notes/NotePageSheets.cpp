@@ -109,6 +109,8 @@ void NotePageSheets::closeSheet()
         m_share->disappear();
     if (m_sheet == QStringLiteral("send") && m_sendPanel)
         m_sendPanel->disappear();
+    if (m_sheet == QStringLiteral("jira") && m_jira)
+        m_jira->disappear();
     m_sheet.clear();
     emit m_page->changed();
     syncDialogOpen();
@@ -224,8 +226,12 @@ void NotePageSheets::openSending(const QString &sheet)
             self->closeOwn(QStringLiteral("jira"), serial);
             self->openIntegrations();
         };
+        const auto failed = [notes](const QString &why) {
+            if (notes)
+                notes->setLastError(why);
+        };
         m_jira = new SendToJiraDialogState(noteId, m_page->actionItemCount(), host ? host->deps().integrations : nullptr,
-                                           std::move(api), {integrations, sent, close}, this);
+                                           std::move(api), {integrations, sent, close, failed}, this);
         m_jira->setDoneCount(m_page->doneActionItemCount());
         m_jira->appear();
     }

@@ -682,6 +682,14 @@ void NotesPageModel::confirmDelete()
         confirmDelete(*note);
 }
 
+void NotesPageModel::confirmDeleteOf(const QString &id)
+{
+    if (id.isEmpty() || !store())
+        return;
+    if (const std::optional<NoteSummary> note = store()->summary(id))
+        confirmDelete(*note);
+}
+
 void NotesPageModel::confirmDelete(const NoteSummary &note)
 {
     m_pendingDelete.reset();

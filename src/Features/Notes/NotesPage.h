@@ -159,6 +159,7 @@ class NotesPageModel : public QObject {
     Q_PROPERTY(bool findFocus READ findFocus WRITE setFindFocus NOTIFY stateChanged)
     Q_PROPERTY(int searchFocusRequest READ searchFocusRequest NOTIFY searchFocusRequestChanged)
     Q_PROPERTY(bool deletePending READ deletePending NOTIFY stateChanged)
+    Q_PROPERTY(QString deleteId READ deleteId NOTIFY stateChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY stateChanged)
     Q_PROPERTY(QString deleteText READ deleteText NOTIFY stateChanged)
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
@@ -222,6 +223,8 @@ public:
     int searchFocusRequest() const { return m_searchFocusRequest; }
     std::optional<NoteSummary> pendingDelete() const { return m_pendingDelete; }
     bool deletePending() const { return m_pendingDelete.has_value(); }
+    /// The note the delete question asks about; empty when none is asked.
+    QString deleteId() const { return m_pendingDelete ? m_pendingDelete->id : QString(); }
     QString deleteTitle() const;
     QString deleteText() const;
     QString webHost() const;
@@ -270,6 +273,9 @@ public:
     Q_INVOKABLE void askDelete(const QString &id);
     Q_INVOKABLE void cancelDelete();
     Q_INVOKABLE void confirmDelete();
+    /// Deletes the note `id` the question was about (the question has
+    /// closed by the time its answer runs); an unknown id does nothing.
+    Q_INVOKABLE void confirmDeleteOf(const QString &id);
     void confirmDelete(const NoteSummary &note);
     /// The running deletion, when tests wait for it.
     QCoro::Task<> deletion(NoteSummary note);

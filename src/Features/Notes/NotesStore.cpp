@@ -776,6 +776,13 @@ QCoro::Task<std::optional<QUrl>> NotesStore::audioURL(QString id)
     if (!self || token.isCancelled())
         throw Cancelled();
     if (!answer) {
+        // The copy kept on this computer plays as well as the service's.
+        if (self->m_localAudio)
+            if (const std::optional<QString> file = self->m_localAudio(id)) {
+                self->setNotice(QString::fromUtf8("The service couldn't give the recording, so the copy kept on "
+                                                  "this computer plays."));
+                co_return QUrl::fromLocalFile(*file);
+            }
         self->setLastError(QString::fromUtf8("Could not fetch the recording: ") + reasonOf(failure));
         co_return std::nullopt;
     }

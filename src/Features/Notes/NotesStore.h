@@ -18,6 +18,7 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -143,6 +144,10 @@ public:
     /// The recording's address, cached while it has more than a minute
     /// left. Only https (or http to this computer) is handed out.
     QCoro::Task<std::optional<QUrl>> audioURL(QString id);
+    /// Finds the audio of a note recorded on this computer, still kept
+    /// here: it plays when the service can't give the recording's address.
+    using LocalAudio = std::function<std::optional<QString>(const QString &noteId)>;
+    void setLocalAudio(LocalAudio find) { m_localAudio = std::move(find); }
     /// Deletes a listed note; false (the note back where it was) on failure.
     QCoro::Task<bool> remove(QString id);
     /// The note's list record, from the list or the remembered foreign notes.
@@ -207,6 +212,7 @@ private:
     Platform::Clock *m_clock;
     std::unique_ptr<Platform::Clock> m_ownClock;
     LocalOrigins m_origins;
+    LocalAudio m_localAudio;
 
     QList<NoteSummary> m_notes;
     QSet<QString> m_deletingUnheard;

@@ -17,8 +17,22 @@ Item {
 
     implicitWidth: 280
     implicitHeight: Math.max(66, content.implicitHeight + 24)
+    // Tab reaches it in the switcher; Space or Return picks it.
+    activeFocusOnTab: !generating
+    Keys.onSpacePressed: root.pick()
+    Keys.onReturnPressed: root.pick()
+    Keys.onEnterPressed: root.pick()
+    Accessible.role: Accessible.Button
+    Accessible.name: root.card.name || ""
+    Accessible.checkable: true
+    Accessible.checked: root.active
+    Accessible.onPressAction: if (!root.generating) root.pick()
     opacity: generating ? 0.75 : (tap.pressed ? 0.85 : 1)
 
+    FocusRing {
+        shown: root.activeFocus
+        cornerRadius: 12
+    }
     Rectangle {
         anchors.fill: parent
         radius: 12

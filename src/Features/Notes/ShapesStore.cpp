@@ -272,6 +272,17 @@ void ShapesStore::takeEvent(const QString &noteId, const ServerEvent &event, Sum
         } catch (const Json::DecodingError &) {
         }
     } else if (event.name == u"delta") {
+        // Only a line feed completes a line: until one comes, what was read stands.
+        if (!event.data.contains(u'\n')) {
+            summary.append(event.data);
+            return;
+        }
+        // What is shown shares the open section's blocks with the reader: let
+        // go of it first, so the reader adds to them in place instead of
+        // copying them all for each line (a long section would cost its
+        // length squared). It is set again below, before anything can look.
+        if (const auto it = m_streams.find(noteId); it != m_streams.end())
+            it->content = {};
         summary.append(event.data);
         if (!m_streams.contains(noteId))
             return;

@@ -30,6 +30,9 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
     if (m_deps.shortcut)
         connect(m_deps.shortcut, &DictationShortcut::changed, this, &OnboardingFlow::changed);
+    // The ready screen's foot note says what closing the window does.
+    connect(m_deps.settings, &Settings::trayShownChanged, this, &OnboardingFlow::changed);
+    connect(m_deps.settings, &Settings::keepRunningChanged, this, &OnboardingFlow::changed);
     screenChanged();
 }
 
@@ -121,13 +124,13 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 
 QVariantMap OnboardingFlow::readyMap() const
 {
-    // Where only the desktop's shortcut can start a dictation, its line
-    // says so instead of a key that isn't watched.
-    std::optional<ReadyTexts::DesktopShortcutLine> shortcut;
-    if (m_deps.shortcut && (m_deps.shortcut->offered() || m_deps.shortcut->bound()))
-        shortcut = ReadyTexts::DesktopShortcutLine{m_deps.shortcut->bound(), m_deps.shortcut->label()};
-    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, keyLabel(), m_deps.webHost,
-                                                 m_voiceTried && !shortcut, shortcut));
+    const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
+    // The voice step is tried with a key held in Velto's window: that says
+    // nothing of a desktop shortcut pressed in other applications.
+    const bool tried = m_voiceTried && key.kind != ArmedKey::Kind::desktopShortcut;
+    return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
+                                                 tried, m_deps.settings->trayShown(),
+                                                 m_deps.settings->keepRunning()));
 }
 
 QString OnboardingFlow::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
@@ -48,6 +49,9 @@ struct OnboardingFlowDeps {
     std::optional<QString> justUpdatedTo;
     /// The web app's host name, named where the browser or the web is.
     QString webHost;
+    /// The dictation key armed now, for the last page; unset reads as the
+    /// chosen key, held.
+    std::function<ArmedKey()> armedKey;
     /// The desktop's keyboard shortcut for dictation, where no key can be
     /// watched (GNOME on Wayland); the last screen offers to set it up.
     DictationShortcut *shortcut = nullptr;

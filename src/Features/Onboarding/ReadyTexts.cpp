@@ -4,8 +4,8 @@
 
 namespace Velto::ReadyTexts {
 
-Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
-            const QString &webHost, bool triedVoice, const std::optional<DesktopShortcutLine> &shortcut)
+Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
+            const QString &webHost, bool triedVoice, bool trayShown, bool keepRunning)
 {
     Ready r;
     r.title = QStringLiteral("You're set, ") + user.firstName();
@@ -16,18 +16,17 @@ Ready ready(const User &user, const std::optional<QString> &noteId, bool notePen
         {QStringLiteral("doc.text"), QStringLiteral("When it ends"),
          QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and ") + webHost
              + QStringLiteral(".")},
-        {QStringLiteral("mic"), QStringLiteral("Anywhere else"),
-         QStringLiteral("Hold ") + keyLabel
-             + (triedVoice ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."))},
+        {QStringLiteral("mic"), QStringLiteral("Anywhere else"), key.sentence(triedVoice)},
     };
-    if (shortcut) {
-        r.features.last().detail = shortcut->bound
-            ? QStringLiteral("Press %1 to talk in any app, and again to finish.").arg(shortcut->label)
-            : QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish.");
-    }
     r.button = noteId ? QStringLiteral("Open my first note") : QStringLiteral("Open Velto");
-    r.footNote = notePending ? QStringLiteral("Your first note is still being written. Velto tells you when it's ready.")
-                             : QStringLiteral("It keeps running in the system tray when you close the window.");
+    if (notePending)
+        r.footNote = QStringLiteral("Your first note is still being written. Velto tells you when it's ready.");
+    else if (!trayShown)
+        r.footNote = QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto.");
+    else if (!keepRunning)
+        r.footNote = QStringLiteral("Closing the window quits Velto; Settings can keep it running in the tray.");
+    else
+        r.footNote = QStringLiteral("It keeps running in the system tray when you close the window.");
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Models/User.h"
 
 #include <QtCore/QList>
@@ -28,21 +29,14 @@ struct Ready {
     QString footNote;
 };
 
-/// How dictation is started from any app where no key is held: the
-/// desktop's keyboard shortcut (pressed to start, again to finish), bound on
-/// `label` or not yet set up.
-struct DesktopShortcutLine {
-    bool bound = false;
-    QString label;
-};
-
-/// `keyLabel`: the dictation key as running text names it; `webHost`: the
-/// web app as a place; `triedVoice`: a dictation came through on the voice
-/// step (only then does the key's line say it was just tried); `shortcut`:
-/// where no key can be held, the desktop's shortcut instead of the key.
-Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const QString &keyLabel,
-            const QString &webHost, bool triedVoice = true,
-            const std::optional<DesktopShortcutLine> &shortcut = std::nullopt);
+/// `key`: the dictation key that is armed (none bound: the line says so and
+/// what to do); `webHost`: the web app as a place; `triedVoice`: a dictation
+/// came through on the voice step (only then does the key's line say it was
+/// just tried); `trayShown`: the desktop shows tray icons; `keepRunning`: the
+/// setting that keeps the app in the tray when its window closes. Only with
+/// both does the foot note promise the tray.
+Ready ready(const User &user, const std::optional<QString> &noteId, bool notePending, const ArmedKey &key,
+            const QString &webHost, bool triedVoice = true, bool trayShown = true, bool keepRunning = true);
 
 /// {title, subtitle, features: [{symbol, title, detail}], button, footNote}.
 QVariantMap toMap(const Ready &ready);

@@ -31,7 +31,7 @@ Waiting waiting(Intent intent, const QString &webHost)
 {
     if (intent == Intent::SignUp)
         return {QStringLiteral("Create your account in the browser"),
-                QStringLiteral("Google or your email. ") + webHost + QStringLiteral(" brings you back here.")};
+                QStringLiteral("Use Google or your email; ") + webHost + QStringLiteral(" brings you back here.")};
     return {QStringLiteral("Finish in your browser"),
             QStringLiteral("Sign in on ") + webHost + QStringLiteral(" and it will bring you back here.")};
 }

@@ -50,6 +50,11 @@ public:
             co_return std::nullopt;
         co_return co_await screen->readFrontWindow();
     }
+    QString screenMiss() const override
+    {
+        const SpotterScreen *screen = m_owner ? m_owner->screen() : nullptr;
+        return screen ? screen->lastMiss() : QString();
+    }
 
 private:
     QPointer<SpotterController> m_owner;
@@ -111,6 +116,10 @@ void SpotterController::setDeps(Deps deps)
     m_deps = std::move(deps);
     if (m_deps.hotKeys) {
         QPointer<SpotterController> self(this);
+        m_deps.hotKeys->setLabelsChanged([self] {
+            if (self)
+                emit self->labelsChanged();
+        });
         m_deps.hotKeys->setPressed([self](int id) {
             if (!self)
                 return;
@@ -132,9 +141,23 @@ Settings *SpotterController::settings() const { return m_settings; }
 
 QString SpotterController::label(SpotterAction action) const
 {
+    // Where the desktop holds the keys, its own words name them.
+    if (const auto words = desktopLabel(action))
+        return words->isEmpty() ? QStringLiteral("No key") : *words;
     const auto keys = m_keys->keys();
     const auto found = keys.constFind(action);
     return (found != keys.constEnd() ? *found : defaultShortcut(action)).label();
+}
+
+std::optional<QString> SpotterController::desktopLabel(SpotterAction action) const
+{
+    return m_deps.hotKeys ? m_deps.hotKeys->desktopLabel(hotKeyId(action)) : std::nullopt;
+}
+
+bool SpotterController::hasKey(SpotterAction action) const
+{
+    const auto words = desktopLabel(action);
+    return !words || !words->isEmpty();
 }
 
 void SpotterController::setProactive(std::unique_ptr<ProactiveEngine> engine)
@@ -154,17 +177,20 @@ QCoro::Task<std::optional<SpotterBody>> SpotterController::proactiveBody(QPointe
     // Built as the panel's own questions are, leaving the store as it is.
     const SpotterMode mode = self->m_modes->selected();
     std::optional<QString> screenText;
+    QString screenMiss;
     QPointer<SpotterScreen> screen = self->m_screen.get();
     if (mode.useScreen && self->m_settings && self->m_settings->spotterScreen() && screen) {
         QCoro::Task<std::optional<SpotterScreen::Read>> reading = screen->readFrontWindow();
         const std::optional<SpotterScreen::Read> read = co_await std::move(reading);
         if (read)
             screenText = read->text;
+        else if (screen)
+            screenMiss = screen->lastMiss();
     }
     if (!self)
         co_return std::nullopt;
     co_return SpotterRequest::build(mode, screenText, self->m_store->turns(), {}, text,
-                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()), screenMiss);
 }
 
 void SpotterController::wireProactive()
@@ -601,8 +627,24 @@ void SpotterController::place(bool animate)
     const auto screen = SpotterPlacement::screenFor(screens, anchor, current, m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded);
+    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
+                                                 openHeightOrFull());
     m_panel->setFrame(m_deps.screens->windowRect(frame), animate);
+}
+
+qreal SpotterController::openHeightOrFull() const
+{
+    return m_openHeight > 0 ? m_openHeight : SpotterPlacement::expandedSize.height();
+}
+
+void SpotterController::setOpenHeight(qreal height)
+{
+    if (qFuzzyCompare(m_openHeight, height))
+        return;
+    m_openHeight = height;
+    // The card grows and shrinks with what it shows, its top edge kept.
+    if (m_expanded && m_panel)
+        place(false);
 }
 
 void SpotterController::move(qreal dx, qreal dy)
@@ -617,7 +659,8 @@ void SpotterController::move(qreal dx, qreal dy)
                                                     m_deps.screens->mainScreen());
     if (!screen)
         return;
-    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded);
+    const QRectF frame = SpotterPlacement::place(SpotterPlacement::visibleFrame(*screen), anchor, m_expanded,
+                                                 openHeightOrFull());
     const QRect window = m_deps.screens->windowRect(frame);
     m_panel->setFrame(window, false);
     saveAnchor(window);

@@ -105,6 +105,10 @@ public:
     bool armed() const { return m_armed; }
     bool visible() const { return m_visible; }
     bool expanded() const { return m_expanded; }
+    /// How tall the open panel's content is (the pill and the card); the
+    /// open panel is that tall, never taller than SpotterPlacement allows.
+    qreal openHeight() const { return m_openHeight; }
+    void setOpenHeight(qreal height);
     int focusToken() const { return m_focusToken; }
     /// Spotter hears the conversation: on its own audio or riding on a
     /// recording.
@@ -131,7 +135,11 @@ public:
     SpotterScreen *screen() const { return m_screen.get(); }
     Settings *settings() const;
     /// The label of an action's shortcut, its default when the user set none.
+    /// The key of `action` as shown: the desktop's words where it holds the
+    /// key (Wayland), "No key" where it bound none, else the key map's.
     QString label(SpotterAction action) const;
+    /// False where the desktop holds the keys and bound none for `action`.
+    bool hasKey(SpotterAction action) const;
 
     /// On sign-in: checks Spotter's access now and at every activation.
     QCoro::Task<> signedIn();
@@ -220,10 +228,14 @@ signals:
     void scrollRequested(qreal dy);
     void listeningChanged();
     void canListenChanged();
+    /// The desktop bound other keys (or none): label() reads anew.
+    void labelsChanged();
 
 private:
+    std::optional<QString> desktopLabel(SpotterAction action) const;
     void setVisible(bool visible);
     void setExpanded(bool expanded);
+    qreal openHeightOrFull() const;
     void setAllowed(bool allowed);
     void applyArming();
     void stop();
@@ -280,6 +292,8 @@ private:
     bool m_armed = false;
     bool m_visible = false;
     bool m_expanded = false;
+    // None until the view has laid the open card out: the full height.
+    qreal m_openHeight = 0;
     int m_focusToken = 0;
     bool m_learned = false;
     bool m_guideOffered = false; ///< the tour starts at the next opening

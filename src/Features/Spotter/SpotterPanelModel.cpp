@@ -35,6 +35,7 @@ SpotterPanelModel::SpotterPanelModel(SpotterController *controller, AskViewKit::
     connect(controller->modes(), &SpotterModeStore::modesChanged, this, again);
     connect(controller->modes(), &SpotterModeStore::selectedIDChanged, this, again);
     connect(controller->keys(), &SpotterKeyMap::keysChanged, this, again);
+    connect(controller, &SpotterController::labelsChanged, this, again);
     // What is heard: the strip, the live dot, Listen or Stop and the ears' sentence.
     connect(controller, &SpotterController::listeningChanged, this, again);
     connect(controller, &SpotterController::canListenChanged, this, again);
@@ -175,6 +176,12 @@ void SpotterPanelModel::stop()
 {
     if (m_controller)
         m_controller->store()->stop();
+}
+
+void SpotterPanelModel::contentHeight(qreal height)
+{
+    if (m_controller)
+        m_controller->setOpenHeight(height);
 }
 
 void SpotterPanelModel::hide()

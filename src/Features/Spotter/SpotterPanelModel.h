@@ -128,6 +128,9 @@ public:
     Q_INVOKABLE void ask();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void hide();
+    /// The open panel's content is this tall (the pill, the gap and the
+    /// card as laid out): the panel's window follows it.
+    Q_INVOKABLE void contentHeight(qreal height);
     /// Asks the engine for the other position; the switch keeps showing
     /// what the engine says.
     Q_INVOKABLE void setProactiveOn(bool on);

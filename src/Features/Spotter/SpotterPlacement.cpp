@@ -4,13 +4,15 @@
 
 namespace Velto::SpotterPlacement {
 
-QRectF place(const QRectF &vf, std::optional<QPointF> anchor, bool expanded)
+QRectF place(const QRectF &vf, std::optional<QPointF> anchor, bool expanded, qreal openHeight)
 {
     // y up: a rectangle's y() is its bottom edge.
     const qreal minY = vf.y();
     const qreal maxY = vf.y() + vf.height();
     const QPointF a = anchor.value_or(QPointF(vf.center().x(), maxY - belowTop));
-    const QSizeF size = expanded ? expandedSize : pill;
+    const QSizeF size = expanded ? QSizeF(expandedSize.width(),
+                                          std::clamp(openHeight, pill.height(), expandedSize.height()))
+                                 : pill;
     qreal x = a.x() - size.width() / 2;
     x = std::max(x, vf.x() + margin);
     x = std::min(x, vf.x() + vf.width() - size.width() - margin);

@@ -23,7 +23,10 @@ inline constexpr qreal scrollStep = 120;
 /// anchor (the top centre of `visible`, 10 below its top, when there is
 /// none), kept 8 inside the left, right and bottom edges and under the top.
 /// When the visible frame is too small the right and top limits win.
-QRectF place(const QRectF &visible, std::optional<QPointF> anchor, bool expanded);
+/// Open, the panel is `openHeight` tall (the pill and the card as their
+/// content sizes them), at most expandedSize's height.
+QRectF place(const QRectF &visible, std::optional<QPointF> anchor, bool expanded,
+             qreal openHeight = expandedSize.height());
 
 /// The screen the panel belongs on: the first whose frame, grown by 1 on
 /// every side, holds the anchor; else `current`, else the main screen,

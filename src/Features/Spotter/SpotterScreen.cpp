@@ -37,7 +37,13 @@ std::optional<SpotterScreen::Front> SpotterScreen::frontWindow()
 QCoro::Task<std::optional<SpotterScreen::Read>> SpotterScreen::readFrontWindow()
 {
     const auto front = frontWindow();
+    m_lastMiss.clear();
     if (!m_windows.allowed()) {
+        m_lastMiss = m_windows.busAnswers()
+                         ? QStringLiteral("accessibility is off on this desktop, so Velto can't read other "
+                                          "applications' windows")
+                         : QStringLiteral("this desktop runs no accessibility bus, so Velto can't read other "
+                                          "applications' windows");
         // Switching accessibility on is asked once per launch; this read
         // goes without, as would every later one while it stays off.
         if (!m_requested) {
@@ -47,19 +53,23 @@ QCoro::Task<std::optional<SpotterScreen::Read>> SpotterScreen::readFrontWindow()
         }
         co_return std::nullopt;
     }
-    if (!front)
+    if (!front) {
+        m_lastMiss = QStringLiteral("no window of another application is in front");
         co_return std::nullopt;
+    }
     QPointer<SpotterScreen> self(this);
     WindowTexts *windows = &m_windows;
     const DesktopWindow window = front->window;
     QFuture<std::optional<QList<TextPiece>>> reading =
         QtConcurrent::run([windows, window] { return windows->texts(window); });
     const std::optional<QList<TextPiece>> pieces = co_await reading;
-    if (!self || !pieces)
+    if (!self)
         co_return std::nullopt;
-    const QString text = SpotterText::trimmed(order(*pieces).join(u'\n'), textLimit);
-    if (text.isEmpty())
+    const QString text = pieces ? SpotterText::trimmed(order(*pieces).join(u'\n'), textLimit) : QString();
+    if (text.isEmpty()) {
+        self->m_lastMiss = QStringLiteral("the window in front shows no text Velto can read");
         co_return std::nullopt;
+    }
     co_return Read{window.app, text};
 }
 

@@ -61,12 +61,16 @@ public:
 
     /// Whether accessibility has been asked for during this launch.
     bool requested() const { return m_requested; }
+    /// Why the last reading gave nothing, as a clause ("no window of another
+    /// application is in front"); empty after a reading that gave text.
+    QString lastMiss() const { return m_lastMiss; }
 
 private:
     Platform::Accessibility::WindowTexts &m_windows;
     const qint32 m_ownPid;
     Platform::Accessibility::Waker *m_waker;
     bool m_requested = false;
+    QString m_lastMiss;
 };
 
 } // namespace Velto

@@ -94,6 +94,7 @@ QCoro::Task<> SpotterStore::askNow(CancelToken cancel)
 
     const SpotterMode mode = m_modes ? m_modes->selected() : SpotterModeStore::templates().first();
     std::optional<SpotterScreen::Read> read;
+    QString screenMiss;
     if (mode.useScreen && m_sources->screenAllowed()) {
         setPhase(Phase::readingScreen());
         // The reader stays alive for its own answer even if it is replaced meanwhile.
@@ -107,11 +108,14 @@ QCoro::Task<> SpotterStore::askNow(CancelToken cancel)
         }
         if (!self || cancel.isCancelled())
             co_return;
+        if (!read)
+            screenMiss = sources->screenMiss();
     }
 
     const QList<Turn> heard = turns();
     const SpotterBody body = SpotterRequest::build(mode, read ? std::optional<QString>(read->text) : std::nullopt, heard,
-                                                   m_seen, m_question, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+                                                   m_seen, m_question, QString::fromUtf8(QTimeZone::systemTimeZoneId()),
+                                                   screenMiss);
     setUsed(read.has_value(), !heard.isEmpty(), read ? read->app : std::nullopt);
     for (const Turn &t : heard)
         m_seen.insert(t.id);

@@ -32,6 +32,9 @@ public:
     /// The front window's text; nothing when it can't be read. Never fails
     /// the question: any error counts as nothing read.
     virtual QCoro::Task<std::optional<SpotterScreen::Read>> readScreen(CancelToken cancel);
+    /// Why the last readScreen() read nothing, as a clause; empty when it
+    /// can't say.
+    virtual QString screenMiss() const { return {}; }
 };
 
 /// One Spotter exchange at a time: the typed text, the question as asked,

@@ -107,7 +107,7 @@ QStringList SpotterRequest::conversation(const QList<Turn> &turns, const QSet<QS
 
 SpotterBody SpotterRequest::build(const SpotterMode &mode, const std::optional<QString> &screenText,
                                   const QList<Turn> &turns, const QSet<QString> &seen, const QString &typed,
-                                  const QString &tz)
+                                  const QString &tz, const QString &screenMiss)
 {
     QString message = trimEnds(typed);
     if (message.isEmpty())
@@ -121,10 +121,15 @@ SpotterBody SpotterRequest::build(const SpotterMode &mode, const std::optional<Q
         modeBlock += QStringLiteral("\n\nMy notes:\n") + notes;
     QStringList blocks{TextUnits::graphemePrefix(modeBlock, modeLimit)};
 
+    bool screenRead = false;
     if (mode.useScreen && screenText) {
-        if (const QString tidy = SpotterText::trimmed(*screenText, screenLimit); !tidy.isEmpty())
+        if (const QString tidy = SpotterText::trimmed(*screenText, screenLimit); !tidy.isEmpty()) {
             blocks << QStringLiteral("Screen (text read from the front window):\n") + tidy;
+            screenRead = true;
+        }
     }
+    if (mode.useScreen && !screenRead && !screenMiss.isEmpty())
+        blocks << QStringLiteral("Screen: not read: ") + screenMiss + u'.';
 
     qsizetype used = 0;
     for (const QString &block : std::as_const(blocks))

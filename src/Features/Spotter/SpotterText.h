@@ -53,8 +53,11 @@ QStringList conversation(const QList<Turn> &turns, const QSet<QString> &seen, qs
 /// The body of one question: the typed text (or the standing request) as
 /// the message, and a context of the mode block, the screen block (only
 /// when the mode uses the screen) and the conversation, within 24000
-/// characters. Always ephemeral.
+/// characters. Always ephemeral. A mode that uses the screen but read
+/// nothing says why in place of the screen block (`screenMiss`, a clause),
+/// so the answer can say it.
 SpotterBody build(const SpotterMode &mode, const std::optional<QString> &screenText, const QList<Turn> &turns,
-                  const QSet<QString> &seen, const QString &typed, const QString &tz);
+                  const QSet<QString> &seen, const QString &typed, const QString &tz,
+                  const QString &screenMiss = {});
 
 } // namespace Velto::SpotterRequest

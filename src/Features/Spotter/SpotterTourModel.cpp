@@ -13,6 +13,7 @@ SpotterTourModel::SpotterTourModel(SpotterController *controller, QObject *paren
         return;
     connect(controller, &SpotterController::learnChanged, this, &SpotterTourModel::refresh);
     connect(controller->keys(), &SpotterKeyMap::keysChanged, this, &SpotterTourModel::refresh);
+    connect(controller, &SpotterController::labelsChanged, this, &SpotterTourModel::refresh);
     refresh();
 }
 

@@ -29,9 +29,21 @@ Item {
         active: root.model !== null
         sourceComponent: Item {
             Column {
+                id: panelColumn
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.top: parent.top
                 spacing: 8
+                // The window is as tall as what the open panel shows: a
+                // short card leaves no empty (and, without a compositor,
+                // black) area under it.
+                onHeightChanged: if (root.model.card !== 0) root.model.contentHeight(panelColumn.height)
+                Connections {
+                    target: root.model
+                    function onChanged() {
+                        if (root.model.card !== 0)
+                            root.model.contentHeight(panelColumn.height)
+                    }
+                }
 
                 // The pill; dragging any free part of it moves the panel.
                 Item {
@@ -154,9 +166,11 @@ Item {
                     id: card
                     visible: root.model.card === 2
                     width: 640
-                    height: 480
+                    // As tall as its content, up to 480: a longer answer scrolls.
+                    height: Math.min(480, Math.ceil(cardLayout.implicitHeight) + 32)
                     Glass { anchors.fill: parent; radius: 20 }
                     ColumnLayout {
+                        id: cardLayout
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 12
@@ -290,6 +304,7 @@ Item {
                                 objectName: "spotterAnswerScroll"
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
+                                Layout.preferredHeight: answerColumn.implicitHeight
                                 clip: true
                                 contentWidth: width
                                 contentHeight: answerColumn.implicitHeight

@@ -20,12 +20,11 @@ DialogCard {
 
     cardWidth: 440
     escapes: true
+    // Return in any of its fields adds the task.
     returns: true
     onReturnPressed: root.model.submit()
-    Component.onCompleted: {
-        root.model.start()
-        taskField.forceActiveFocus()
-    }
+    initialFocus: taskField
+    Component.onCompleted: root.model.start()
 
     ColumnLayout {
         width: parent.width
@@ -60,7 +59,6 @@ DialogCard {
                 placeholder: "e.g. Send the revised proposal"
                 text: root.model.text
                 onTextEdited: root.model.text = text
-                onSubmit: root.model.submit()
             }
         }
         ColumnLayout {

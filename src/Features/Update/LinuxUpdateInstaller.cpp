@@ -22,12 +22,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace Velto {
 
@@ -40,13 +43,31 @@ QString systemError(const QString &what, const QString &path)
     return what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-/// Removes the downloaded archive however the attempt ends.
+/// An open descriptor, closed with the last holder.
+struct OpenFd {
+    int fd = -1;
+    OpenFd() = default;
+    explicit OpenFd(int f) : fd(f) {}
+    OpenFd(const OpenFd &) = delete;
+    OpenFd &operator=(const OpenFd &) = delete;
+    ~OpenFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+using SharedFd = std::shared_ptr<OpenFd>;
+
+/// The downloaded archive, open, in the work folder's descriptor; removed
+/// however the attempt ends.
 struct ArchiveFile {
-    QString path;
+    SharedFd work;
+    QByteArray name;
+    SharedFd file = std::make_shared<OpenFd>();
     ~ArchiveFile()
     {
-        if (!path.isEmpty())
-            QFile::remove(path);
+        if (file->fd >= 0)
+            ::unlinkat(work->fd, name.constData(), 0);
     }
 };
 
@@ -93,84 +114,66 @@ void checkReplaceable(const QString &root)
                                      "first, then update from there."));
 }
 
-/// Empties and removes the folder `name` inside the open folder `parent`
-/// without following a single link: links inside are removed, never entered.
-bool removeTree(int parent, const char *name)
-{
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    bool ok = true;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *child = entry->d_name;
-        if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0)
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, child, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode))
-            ok = removeTree(fd, child) && ok;
-        else
-            ok = ::unlinkat(fd, child, 0) == 0 && ok;
-    }
-    ::closedir(dir);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
-}
-
 /// Makes the attempt's work folder afresh, mode 0700, clearing a stale
-/// attempt's first. A link where the folder goes is refused, never
-/// followed: clearing through it would empty the folder it points to.
-void makePrivateFolder(const QString &path)
+/// attempt's first, and opens it: every later step works through this
+/// descriptor, never the folder's name, so a folder put in its place later
+/// is never used. A link where the folder goes is refused, never followed:
+/// clearing through it would empty the folder it points to.
+SharedFd makePrivateFolder(const QString &path)
 {
     const QFileInfo info(path);
     const QByteArray parentPath = QFile::encodeName(info.absolutePath());
     const QByteArray name = QFile::encodeName(info.fileName());
-    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
+    const OpenFd parent(::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd < 0)
         throw std::runtime_error(
             systemError(QStringLiteral("Velto could not open the folder"), info.absolutePath()).toStdString());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{parent};
     const Failure link(QStringLiteral("Velto found a link at ") + path +
                        QStringLiteral(" where it keeps its update files and left it alone. Remove that link, then "
                                       "try again."));
     struct stat st {};
-    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(parent.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
             throw link;
         if (S_ISDIR(st.st_mode))
-            removeTree(parent, name.constData()); // a stale attempt's; what stays makes mkdir fail below
+            Platform::removeTreeAt(parent.fd, name.constData()); // a stale attempt's; what stays makes mkdir fail below
         else
-            ::unlinkat(parent, name.constData(), 0);
+            ::unlinkat(parent.fd, name.constData(), 0);
     }
-    if (::mkdirat(parent, name.constData(), 0700) != 0)
+    if (::mkdirat(parent.fd, name.constData(), 0700) != 0)
         throw std::runtime_error(systemError(QStringLiteral("Velto could not make the folder"), path).toStdString());
+    auto work = std::make_shared<OpenFd>(
+        ::openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // Made by this call, so a folder of ours; anything else got there first.
-    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid())
+    if (work->fd < 0 || ::fstat(work->fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         throw link;
+    ::fchmod(work->fd, 0700);
+    return work;
 }
 
-void verify(const QString &archive, const UpdateFeed::Release &release, const QList<QByteArray> &keys,
-            const QString &host)
+void verify(int archive, const UpdateFeed::Release &release, const QList<QByteArray> &keys, const QString &host)
 {
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            (QStringLiteral("Velto could not read the download: ") + file.errorString()).toStdString());
+    const auto unreadable = [] {
+        return std::runtime_error(
+            (QStringLiteral("Velto could not read the download: ") + QString::fromLocal8Bit(std::strerror(errno)))
+                .toStdString());
+    };
+    struct stat st {};
+    if (::fstat(archive, &st) != 0)
+        throw unreadable();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw std::runtime_error(
-            (QStringLiteral("Velto could not read the download: ") + file.errorString()).toStdString());
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(archive, buffer.data(), size_t(buffer.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw unreadable();
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        at += n;
+    }
     if (QString::fromLatin1(hash.result().toHex()) != release.sha256.toLower())
         throw Failure(QStringLiteral("The download does not match what ") + host +
                       QStringLiteral(" published. Nothing was installed. Try again."));
@@ -183,82 +186,118 @@ void verify(const QString &archive, const UpdateFeed::Release &release, const QL
         QByteArray::fromBase64Encoding(release.signature->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw unsigned_;
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray whole;
-    if (!mapped && size > 0) {
-        file.seek(0);
-        whole = file.readAll();
-    }
-    const QByteArrayView bytes = mapped ? QByteArrayView(mapped, size) : QByteArrayView(whole);
-    const bool good = Platform::signedByOneOf(bytes, *decoded, keys);
+    const size_t size = size_t(st.st_size);
+    void *mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, archive, 0) : nullptr;
+    if (mapped == MAP_FAILED)
+        throw unreadable();
+    const bool good = Platform::signedByOneOf(QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)),
+                                              *decoded, keys);
     if (mapped)
-        file.unmap(mapped);
+        ::munmap(mapped, size);
     if (!good)
         throw unsigned_;
 }
 
-/// The first top-level folder of `unpacked` holding an `app.json`, checked
-/// to be this app at the offered version, its executable made runnable.
-QString newApp(const QString &unpacked, const UpdateFeed::Release &release, const std::optional<QString> &appId,
-               const QString &host)
+/// The checked copy: its folder's name in the unpack folder and its
+/// identity there (device and inode), which the script checks before and
+/// after it moves the copy in.
+struct CheckedApp {
+    QString name;
+    QString identity;
+};
+
+/// Reads up to `limit` bytes of the regular file `name` in `folder`; none
+/// when it is no such file.
+std::optional<QByteArray> readFileAt(int folder, const char *name, qint64 limit)
 {
-    const QStringList folders = QDir(unpacked).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    QString app;
-    for (const QString &name : folders) {
-        if (QFileInfo(unpacked + u'/' + name + QStringLiteral("/app.json")).isFile()) {
-            app = unpacked + u'/' + name;
+    const OpenFd file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, limit)), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+/// The first top-level folder of the open unpack folder holding an
+/// `app.json`, checked to be this app at the offered version, its
+/// executable made runnable.
+CheckedApp newApp(int unpacked, const UpdateFeed::Release &release, const std::optional<QString> &appId,
+                  const QString &host)
+{
+    QList<QByteArray> folders;
+    {
+        const int listed = ::openat(unpacked, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!dir && listed >= 0)
+            ::close(listed);
+        while (const dirent *entry = dir ? ::readdir(dir) : nullptr)
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                folders << QByteArray(entry->d_name);
+        if (dir)
+            ::closedir(dir);
+    }
+    std::sort(folders.begin(), folders.end());
+    const Failure none(QStringLiteral("The download did not contain Velto. Nothing was installed."));
+    std::shared_ptr<OpenFd> app;
+    QByteArray appName;
+    std::optional<QByteArray> bytes;
+    for (const QByteArray &name : folders) {
+        auto folder = std::make_shared<OpenFd>(
+            ::openat(unpacked, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder->fd < 0)
+            continue;
+        bytes = readFileAt(folder->fd, "app.json", 64 * 1024);
+        if (bytes) {
+            app = folder;
+            appName = name;
             break;
         }
     }
-    const Failure none(QStringLiteral("The download did not contain Velto. Nothing was installed."));
-    if (app.isEmpty())
+    if (!app)
         throw none;
-    QFile info(app + QStringLiteral("/app.json"));
-    const QByteArray bytes = info.open(QIODevice::ReadOnly) ? info.read(64 * 1024) : QByteArray();
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     const Failure notThis(QStringLiteral("The download is not Velto. Nothing was installed."));
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw notThis;
     if (idIn(document.object()) != appId)
         throw notThis;
-    const AppVersion found = AppVersion::current([bytes] { return std::optional<QByteArray>(bytes); });
+    const QByteArray info = *bytes;
+    const AppVersion found = AppVersion::current([info] { return std::optional<QByteArray>(info); });
     const AppVersion expected(release.version, release.build);
     if (found < expected || expected < found)
         throw Failure(host + QStringLiteral(" offered ") + expected.label() + QStringLiteral(" and sent ") +
                       found.label() + QStringLiteral(". Nothing was installed."));
-    const QString executable = app + QStringLiteral("/bin/velto");
-    if (!QFileInfo(executable).isFile() || QFileInfo(executable).isSymLink())
+    const OpenFd bin(::openat(app->fd, "bin", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OpenFd executable(bin.fd < 0 ? -1 : ::openat(bin.fd, "velto", O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (executable.fd < 0 || ::fstat(executable.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw none;
     // What the system's quarantine removal was: the new copy must run.
-    QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner | QFile::ReadOwner |
-                                          QFile::ExeGroup | QFile::ExeOther);
-    return app;
+    ::fchmod(executable.fd, (st.st_mode & 0755) | 0511);
+    if (::fstat(app->fd, &st) != 0)
+        throw none;
+    return {QFile::decodeName(appName), QString::number(quint64(st.st_dev)) + u':' + QString::number(quint64(st.st_ino))};
 }
 
-QString stageScripts(const QString &root, const QString &work, const QString &host)
+/// Fails unless the running copy has both its scripts: the hand-over runs
+/// the running copy's own, never the download's.
+void checkScripts(const QString &root, const QString &host)
 {
-    const Failure missing(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") +
+    for (const char *name : {"install-update.sh", "reset-linux.sh"})
+        if (!QFileInfo(root + QStringLiteral("/share/velto/") + QLatin1String(name)).isFile())
+            throw Failure(QStringLiteral("This copy of Velto cannot update itself. Download the latest Velto from ") +
                           host + u'.');
-    QString installer;
-    for (const QString &name : {QStringLiteral("install-update.sh"), QStringLiteral("reset-linux.sh")}) {
-        // Always the running copy's own scripts, never the download's.
-        const QString source = root + QStringLiteral("/share/velto/") + name;
-        if (!QFileInfo(source).isFile())
-            throw missing;
-        const QString target = work + u'/' + name;
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            throw std::runtime_error(
-                systemError(QStringLiteral("Velto could not copy the script"), source).toStdString());
-        if (::chmod(QFile::encodeName(target).constData(), 0755) != 0)
-            throw std::runtime_error(
-                systemError(QStringLiteral("Velto could not make the script runnable:"), target).toStdString());
-        if (name == QLatin1String("install-update.sh"))
-            installer = target;
-    }
-    return installer;
 }
 
 } // namespace
@@ -305,7 +344,8 @@ QString LinuxUpdateInstaller::runningInstallRoot()
 }
 
 std::optional<QString> LinuxUpdateInstaller::startDetachedProcess(const QString &program, const QStringList &arguments,
-                                                                  const QStringList &environment)
+                                                                  const QStringList &environment,
+                                                                  const QString &outputFile)
 {
     QProcess process;
     process.setProgram(program);
@@ -318,8 +358,11 @@ std::optional<QString> LinuxUpdateInstaller::startDetachedProcess(const QString 
     }
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // Opened here, before the fork: a descriptor's /proc/self/fd path names
+    // this process's open file.
+    const QString output = outputFile.isEmpty() ? QProcess::nullDevice() : outputFile;
+    process.setStandardOutputFile(output, QIODevice::Append);
+    process.setStandardErrorFile(output, QIODevice::Append);
     // startDetached forks twice and gives the script a session of its own,
     // so it outlives this process and its terminal.
     if (!process.startDetached())
@@ -337,6 +380,9 @@ QString LinuxUpdateInstaller::resetWord(bool runningIsSigned, std::optional<bool
 std::optional<QString> LinuxUpdateInstaller::refusedDownload(const QUrl &url, const QString &host)
 {
     const QString scheme = url.scheme().toLower();
+    if ((scheme == u"https" || scheme == u"http") && url.host().isEmpty())
+        return host + QStringLiteral(" offered the update at an address without a host, so Velto did not download "
+                                     "it. Nothing was installed.");
     if (scheme == u"https")
         return std::nullopt;
     const QHostAddress address(url.host());
@@ -387,23 +433,26 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     Platform::SerialExecutor executor;
     const QString root = config.installRoot;
     const QString work = LinuxUpdateInstaller::workFolder(root, release.build);
-    QCoro::Task<JobOutcome> step1 = offThread(executor, [root, work] {
+    auto workFd = std::make_shared<SharedFd>();
+    QCoro::Task<JobOutcome> step1 = offThread(executor, [root, work, workFd] {
         checkReplaceable(root);
-        makePrivateFolder(work);
+        *workFd = makePrivateFolder(work);
     });
     JobOutcome outcome = co_await std::move(step1);
     if (outcome.failure)
         co_return JobOutcome{outcome.failure};
+    const SharedFd folder = *workFd;
 
     report({UpdateInstaller::Step::Kind::downloading, 0});
-    ArchiveFile archive{work + QStringLiteral("/download-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                        QStringLiteral(".part")};
+    ArchiveFile archive{folder, "download-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".part"};
     Platform::HttpRequest request;
     request.url = release.url;
     request.timeout = std::chrono::seconds(60);
     request.deadline = std::nullopt;
-    QFile file(archive.path);
-    if (!file.open(QIODevice::WriteOnly))
+    archive.file->fd = ::openat(folder->fd, archive.name.constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile file;
+    if (archive.file->fd < 0 || !file.open(archive.file->fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
             (QStringLiteral("Velto could not save the download: ") + file.errorString()).toStdString()))};
     // The whole download has a deadline, however steadily a server drips.
@@ -485,36 +534,55 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
 
     report({UpdateInstaller::Step::Kind::verifying, 0});
     const QList<QByteArray> keys = config.publicKeys;
-    const QString archivePath = archive.path;
-    QCoro::Task<JobOutcome> step2 = offThread(executor, [archivePath, release, keys, host] { verify(archivePath, release, keys, host); });
+    const SharedFd archiveFd = archive.file;
+    QCoro::Task<JobOutcome> step2 =
+        offThread(executor, [archiveFd, release, keys, host] { verify(archiveFd->fd, release, keys, host); });
     outcome = co_await std::move(step2);
     if (outcome.failure)
         co_return JobOutcome{outcome.failure};
 
     report({UpdateInstaller::Step::Kind::unpacking, 0});
-    const QString unpacked = work + QStringLiteral("/new");
-    auto app = std::make_shared<QString>();
+    auto app = std::make_shared<CheckedApp>();
     const std::optional<QString> appId = config.appId;
-    QCoro::Task<JobOutcome> step3 = offThread(executor, [archivePath, unpacked, release, appId, host, app] {
-        if (::mkdir(QFile::encodeName(unpacked).constData(), 0700) != 0)
-            throw std::runtime_error(systemError(QStringLiteral("Velto could not make the folder"), unpacked).toStdString());
+    QCoro::Task<JobOutcome> step3 = offThread(executor, [folder, archiveFd, release, appId, host, app] {
+        if (::mkdirat(folder->fd, "new", 0700) != 0)
+            throw std::runtime_error(
+                systemError(QStringLiteral("Velto could not make the folder"), QStringLiteral("new")).toStdString());
         try {
-            Platform::unpackArchive(archivePath, unpacked);
-        } catch (const Platform::UnpackError &e) {
-            const QString why = e.message().trimmed();
-            throw Failure(QStringLiteral("Velto could not unpack the update. ") +
-                          (why.isEmpty() ? QStringLiteral("Try again.") : why));
+            const OpenFd unpacked(::openat(folder->fd, "new", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (unpacked.fd < 0)
+                throw std::runtime_error(
+                    systemError(QStringLiteral("Velto could not open the folder"), QStringLiteral("new")).toStdString());
+            struct stat st {};
+            ::fstat(archiveFd->fd, &st);
+            // A generous multiple of what was downloaded (and checked): far
+            // more than a real build unpacks to, far less than a bomb.
+            Platform::UnpackLimits limits;
+            limits.maxBytes = std::max<qint64>(qint64(st.st_size) * LinuxUpdateInstaller::unpackRatio, 1);
+            try {
+                Platform::unpackArchive(archiveFd->fd, unpacked.fd, limits);
+            } catch (const Platform::UnpackError &e) {
+                const QString why = e.message().trimmed();
+                throw Failure(QStringLiteral("Velto could not unpack the update. ") +
+                              (why.isEmpty() ? QStringLiteral("Try again.") : why));
+            }
+            *app = newApp(unpacked.fd, release, appId, host);
+        } catch (...) {
+            // Nothing of a refused archive stays in the work folder.
+            Platform::removeTreeAt(folder->fd, "new");
+            throw;
         }
-        *app = newApp(unpacked, release, appId, host);
     });
     outcome = co_await std::move(step3);
     if (outcome.failure)
         co_return JobOutcome{outcome.failure};
 
     report({UpdateInstaller::Step::Kind::restarting, 0});
-    auto script = std::make_shared<QString>();
-    QCoro::Task<JobOutcome> step4 = offThread(executor, [root, work, host, script] { *script = stageScripts(root, work, host); });
-    outcome = co_await std::move(step4);
+    try {
+        checkScripts(root, host);
+    } catch (const Failure &) {
+        outcome.failure = std::current_exception();
+    }
     if (outcome.failure)
         co_return JobOutcome{outcome.failure};
 
@@ -522,20 +590,30 @@ QCoro::Task<JobOutcome> attemptBody(const AttemptArgs *args)
     if (recordingRuns && recordingRuns())
         co_return JobOutcome{std::make_exception_ptr(Failure(UpdateInstaller::notWhileRecording))};
     const QString reset = LinuxUpdateInstaller::resetWord(true, release.resets, keepRecordings);
-    const QStringList arguments{*script,
+    // The running copy's own script, run from its prefix; it is handed the
+    // checked copy's identity and installs nothing else.
+    const QStringList arguments{root + QStringLiteral("/share/velto/install-update.sh"),
                                 QStringLiteral("--new"),
-                                *app,
+                                work + QStringLiteral("/new/") + app->name,
                                 QStringLiteral("--target"),
                                 root,
                                 QStringLiteral("--pid"),
                                 QString::number(config.pid),
                                 QStringLiteral("--reset"),
                                 reset,
-                                QStringLiteral("--log"),
-                                work + QStringLiteral("/install.log")};
+                                QStringLiteral("--identity"),
+                                app->identity};
     const QStringList environment{QStringLiteral("VELTO_DATA_DIR=") + config.dataDir,
                                   QStringLiteral("VELTO_UPDATE_RECEIPT=") + UpdateReceipt::file(config.dataDir)};
-    const std::optional<QString> error = args->start(QStringLiteral("/bin/bash"), arguments, environment);
+    // The script logs to its output: the log made here, in the work folder
+    // this attempt holds open, reached through that descriptor.
+    const OpenFd log(::openat(folder->fd, "install.log", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (log.fd < 0)
+        co_return JobOutcome{std::make_exception_ptr(std::runtime_error(
+            systemError(QStringLiteral("Velto could not make the log"), work + QStringLiteral("/install.log"))
+                .toStdString()))};
+    const std::optional<QString> error = args->start(QStringLiteral("/bin/bash"), arguments, environment,
+                                                     QStringLiteral("/proc/self/fd/") + QString::number(log.fd));
     if (error)
         co_return JobOutcome{std::make_exception_ptr(Failure(QStringLiteral("Velto could not start the installer: ") + *error))};
     co_return JobOutcome{};

@@ -26,7 +26,8 @@ std::optional<QString> UpdateReceipt::take(const QString &path)
     if (text.isEmpty() || text.size() > 31)
         return std::nullopt;
     for (const QChar c : text) {
-        if (c != QLatin1Char('.') && !c.isNumber())
+        // ASCII digits only: other scripts' digits are numbers to Unicode too.
+        if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
             return std::nullopt;
     }
     return text;

@@ -6,8 +6,10 @@
 #include "Platform/Clock.h"
 #include "Platform/Network/NetworkPath.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace Velto {
@@ -22,6 +24,22 @@ bool isCall(const UploadItem &item)
 QString noun(const UploadItem &item)
 {
     return isCall(item) ? QStringLiteral("call") : QStringLiteral("recording");
+}
+
+bool waitsForServer(const UploadItem &item)
+{
+    return item.upload.state == UploadInfo::State::waiting && item.upload.waitingFor == UploadInfo::Wait::server;
+}
+
+// The time of the next try as this computer writes times, with seconds:
+// the tries are seconds apart.
+QString clockWithSeconds(const QDateTime &at)
+{
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("ss")))
+        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return locale.toString(at.toLocalTime().time(), format);
 }
 
 } // namespace
@@ -141,10 +159,49 @@ void UploadCenter::apply(const QList<UploadItem> &list, quint64 seq)
         }
     }
     m_knownUploaded = uploaded;
-    if (m_items != list) {
-        m_items = list;
+    const bool changed = m_items != list;
+    m_items = list;
+    const std::optional<QDateTime> nextTry = m_nextServerTry;
+    followServerWaits();
+    if (changed || nextTry != m_nextServerTry)
         emit itemsChanged();
+}
+
+void UploadCenter::followServerWaits()
+{
+    const bool waiting = std::any_of(m_items.cbegin(), m_items.cend(), waitsForServer);
+    if (!waiting) {
+        m_serverRetry = TaskHandle();
+        m_nextServerTry.reset();
+        // A try under way keeps the count: failing again, it waits longer.
+        const bool trying = std::any_of(m_items.cbegin(), m_items.cend(), [](const UploadItem &item) {
+            return item.upload.state == UploadInfo::State::uploading;
+        });
+        if (!trying)
+            m_serverTries = 0;
+        return;
     }
+    if (m_serverRetry.isSet())
+        return;
+    const auto count = std::size(serverRetries);
+    const std::chrono::seconds wait = serverRetries[std::min<size_t>(size_t(m_serverTries), count - 1)];
+    ++m_serverTries;
+    m_nextServerTry = m_clock->now().addSecs(wait.count());
+    QPointer<UploadCenter> self(this);
+    Platform::Clock *clock = m_clock;
+    m_serverRetry = start([self, clock, wait](CancelToken token) -> QCoro::Task<> {
+        co_await clock->sleep(wait, token);
+        if (!self || token.isCancelled())
+            co_return;
+        // The pass publishes its list again: still waiting, the next try
+        // is scheduled from there.
+        self->m_nextServerTry.reset();
+        // Let go of this task's handle without cancelling the task itself.
+        TaskHandle finished = std::exchange(self->m_serverRetry, TaskHandle());
+        if (self->m_log)
+            self->m_log->write(QStringLiteral("trying the service again"));
+        self->kick();
+    });
 }
 
 void UploadCenter::startMonitor()
@@ -222,6 +279,8 @@ QString UploadCenter::label(const UploadItem &item) const
         // a sign-in) waits for nobody once the user is signed in.
         if (!m_gate->signedIn())
             return QStringLiteral("Waiting for you to sign in");
+        if (item.upload.waitingFor == UploadInfo::Wait::server && m_nextServerTry)
+            return QStringLiteral("The service didn't answer; trying again at ") + clockWithSeconds(*m_nextServerTry);
         return QStringLiteral("Waiting to upload");
     case UploadInfo::State::uploading: return QStringLiteral("Uploading %1%").arg(item.percent());
     case UploadInfo::State::uploaded: return QStringLiteral("Uploaded");
@@ -272,6 +331,9 @@ std::optional<QString> UploadCenter::homeLine(const QString &id) const
             return QStringLiteral("Saved on this computer. It uploads when you are back online.");
         if (!m_gate->signedIn())
             return QStringLiteral("Saved on this computer. It uploads once you sign in.");
+        if (upload.waitingFor == UploadInfo::Wait::server && m_nextServerTry)
+            return QStringLiteral("Saved on this computer. The service didn't answer; trying again at ")
+                   + clockWithSeconds(*m_nextServerTry) + u'.';
         return QStringLiteral("Saved on this computer. Uploading in a moment.");
     case UploadInfo::State::uploading:
         return QStringLiteral("Uploading your %1, %2%").arg(noun(*found)).arg(found->percent());

@@ -7,6 +7,7 @@
 #include "Features/Uploads/UploadQueue.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -38,6 +39,11 @@ class UploadCenter : public QObject {
     Q_PROPERTY(QString menuLine READ menuLineText NOTIFY itemsChanged)
 public:
     static constexpr std::chrono::seconds tickEvery{300};
+    /// While an upload waits for the service to answer again, it is tried
+    /// after these waits, the last one repeated: soon after the service is
+    /// back, not at the next five-minute tick.
+    static constexpr std::chrono::seconds serverRetries[] = {std::chrono::seconds(10), std::chrono::seconds(20),
+                                                             std::chrono::seconds(30)};
 
     struct Deps {
         /// Reports whether the network is usable; without one the center
@@ -100,6 +106,10 @@ public:
     /// The seams the center was built with, by name.
     Hooks hooks() const { return m_hooks; }
 
+    /// When an upload waiting for the service is tried next; none while
+    /// nothing waits for it.
+    std::optional<QDateTime> nextServerTry() const { return m_nextServerTry; }
+
     bool watchingNetwork() const { return m_monitoring; }
     bool ticking() const { return m_ticker.isSet(); }
 
@@ -111,6 +121,7 @@ private:
     void startMonitor();
     void startTicker();
     void pathChanged(bool satisfied);
+    void followServerWaits();
     UploadQueue::Observer sink();
 
     QString m_root;
@@ -128,6 +139,9 @@ private:
     std::optional<QSet<QString>> m_knownUploaded;
     quint64 m_lastSeq = 0;
     TaskHandle m_ticker;
+    TaskHandle m_serverRetry;
+    std::optional<QDateTime> m_nextServerTry;
+    int m_serverTries = 0;
 };
 
 } // namespace Velto

@@ -2,6 +2,7 @@
 
 #include "Platform/Apps/AppAliases.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 namespace Velto {
@@ -111,6 +112,18 @@ std::optional<QString> browserName(const QString &appId)
     if (auto it = browsers().constFind(appId); it != browsers().constEnd())
         return *it;
     return std::nullopt;
+}
+
+QString linuxName(const QString &appId)
+{
+    if (auto known = app(appId))
+        return known->name;
+    if (auto browser = browserName(appId))
+        return *browser;
+    if (isSelf(appId))
+        return QStringLiteral("Velto");
+    const QStringList linuxIds = Platform::Apps::linuxIdsFor(appId);
+    return linuxIds.isEmpty() ? appId : linuxIds.first();
 }
 
 QString owner(const QString &id, const QSet<QString> &running)
@@ -241,6 +254,28 @@ std::optional<MeetingRoom> room(const QString &text)
             return make(host + u'/' + joined, MeetingPlatform::facetime);
         return std::nullopt;
     }
+    return std::nullopt;
+}
+
+std::optional<MeetingRoom> roomFromTitle(const QString &title)
+{
+    const QString text = title.simplified();
+    if (text.isEmpty())
+        return std::nullopt;
+    // "Meet - abc-defg-hij" (a hyphen, or an en or em dash, as browsers and
+    // the page write it), the browser's name after.
+    static const QRegularExpression meet(QStringLiteral("^Meet\\s*[-\u2013\u2014]\\s*([a-z]{3}-[a-z]{4}-[a-z]{3})\\b"));
+    if (const auto m = meet.match(text); m.hasMatch())
+        return MeetingRoom{kMeetHost + u'/' + m.captured(1), MeetingPlatform::googleMeet, kMeetHost};
+    auto service = [](const QString &host, MeetingPlatform platform) {
+        return std::optional<MeetingRoom>(MeetingRoom{host, platform, host});
+    };
+    if (text.contains(QStringLiteral("Microsoft Teams")))
+        return service(kTeamsHost, MeetingPlatform::teams);
+    if (text.contains(QStringLiteral("Webex")))
+        return service(kWebexDomain, MeetingPlatform::webex);
+    if (text.contains(QStringLiteral("Zoom Meeting")) || text.contains(QStringLiteral("Zoom Workplace")))
+        return service(kZoomDomain, MeetingPlatform::zoom);
     return std::nullopt;
 }
 

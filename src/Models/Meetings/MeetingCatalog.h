@@ -71,6 +71,12 @@ inline bool isSelf(const QString &appId) { return selfAppIds().contains(appId); 
 /// spelling is returned. An identifier nobody owns is its own owner.
 QString owner(const QString &id, const QSet<QString> &running);
 
+/// How the meetings log names an application on this system: the call
+/// application's or browser's name, "Velto" for this one, else the first
+/// Linux identity (desktop-file id or executable) the alias table gives it;
+/// "proc:"/"pid:" keys and identities the table doesn't know stay as they are.
+QString linuxName(const QString &appId);
+
 } // namespace MeetingCatalog
 
 namespace MeetingURL {
@@ -78,6 +84,13 @@ namespace MeetingURL {
 /// The meeting room a web address (with or without a scheme) points at, or
 /// nullopt when it is not a recognised room of a known service.
 std::optional<MeetingRoom> room(const QString &text);
+
+/// The call service a browser window's title shows (the active tab's page
+/// title, the browser's name after it): Google Meet's "Meet - <code>" names
+/// its room; a page of Microsoft Teams, Webex or Zoom's web client names
+/// only its service, whose host stands for the room. Nullopt for any other
+/// title.
+std::optional<MeetingRoom> roomFromTitle(const QString &title);
 
 } // namespace MeetingURL
 

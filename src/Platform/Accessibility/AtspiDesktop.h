@@ -36,6 +36,7 @@ public:
 
     /// The accessibility bus answers and org.a11y.Status says IsEnabled.
     bool allowed() override;
+    bool busAnswers() override { return trusted(); }
     QList<DesktopWindow> windows() override;
     std::optional<QList<TextPiece>> texts(const DesktopWindow &window) override;
 

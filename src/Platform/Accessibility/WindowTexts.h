@@ -17,6 +17,7 @@ struct DesktopWindow {
     quint32 id = 0;              ///< the X window; 0 on Wayland, where windows have no number
     qint32 pid = 0;              ///< its process; 0 when it names none
     std::optional<QString> app;  ///< its application's name, when one is known
+    QString title;               ///< an ordinary window's title (X11 only)
     QRect frame;                 ///< on the screen, in pixels
     /// An ordinary window the user reads: shown (viewable, not minimised)
     /// and a normal window or a dialog, not a dock, menu, tooltip or panel.
@@ -40,6 +41,9 @@ public:
     /// Whether other applications' text can be read now: the accessibility
     /// bus answers with accessibility switched on.
     virtual bool allowed() = 0;
+    /// Whether the accessibility bus answers at all, switched on or not:
+    /// what tells "no bus on this desktop" from "accessibility is off".
+    virtual bool busAnswers() { return allowed(); }
     /// The top-level windows, front to back; main thread.
     virtual QList<DesktopWindow> windows() = 0;
     /// Every showing text object (and label) of the window's application

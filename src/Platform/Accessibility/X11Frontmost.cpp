@@ -242,6 +242,9 @@ QList<DesktopWindow> X11Front::windows()
             window.pid = owner.pid;
             if (!owner.name.isEmpty())
                 window.app = owner.name;
+            window.title = QString::fromUtf8(property(c, a.window, d->name, d->ids.utf8));
+            if (window.title.isEmpty())
+                window.title = QString::fromLatin1(property(c, a.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
         } else if (pidBytes.size() == 4) {
             window.pid = qint32(*reinterpret_cast<const quint32 *>(pidBytes.constData()));
         }

@@ -81,8 +81,10 @@ const Alias meetingRows[] = {
     {"org.mozilla.firefox",
      {"firefox", "firefox-esr", "firefox-bin", "org.mozilla.firefox", "firefox-developer-edition", "firefox-nightly"}},
     {"com.operasoftware.Opera", {"opera", "opera-stable", "com.opera.opera"}},
-    {"us.zoom.xos", {"zoom", "zoom.real", "zoomlauncher", "zoom-client", "us.zoom.zoom"}},
-    {"com.webex.meetingmanager", {"webex", "webexmta", "com.cisco.webex"}},
+    // Zoom's voice engine names its streams "ZOOM VoiceEngine" whatever its
+    // process is called; Webex runs as CiscoCollabHost.
+    {"us.zoom.xos", {"zoom", "zoom.real", "zoomlauncher", "zoom-client", "us.zoom.zoom", "zoom voiceengine"}},
+    {"com.webex.meetingmanager", {"webex", "webexmta", "ciscocollabhost", "com.cisco.webex"}},
     {"com.microsoft.teams2", {"teams", "teams-insiders", "com.microsoft.teams"}},
 };
 

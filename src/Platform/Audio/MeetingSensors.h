@@ -14,7 +14,8 @@ struct SensedProcess {
     /// The identifier the alias table gives the client's first identity it
     /// knows (see clientIdentity()); else "proc:<name>", else "pid:<n>".
     QString appId;
-    /// It records from an input that is not paused and not a monitor.
+    /// It records, not paused, from a source that is no monitor or is the
+    /// default source.
     bool input = false;
     /// It plays into an output without being paused (corked).
     bool output = false;
@@ -42,7 +43,8 @@ public:
 
 /// The key of an audio client: the first of `identities` (best first: the
 /// process binary, the executable's name, the command name, the
-/// application id, the portal's app id) that the alias table maps; else
+/// application id, the portal's app id, the application's name) that the
+/// alias table maps; else
 /// "proc:" and the first non-empty name; else "pid:" and the number.
 QString clientIdentity(const QStringList &identities, qint32 pid);
 
@@ -52,7 +54,8 @@ QString clientIdentity(const QStringList &identities, qint32 pid);
 /// after 1 s, then less and less often up to every 30 s. A reading is kept until the server announces a
 /// change to its streams, sources or defaults, so asking once a second costs
 /// nothing while nothing changes. Captures of a monitor source record what
-/// the computer plays, not a microphone: they are not input.
+/// the computer plays, not a microphone: they are not input, unless that
+/// monitor is the default source (a computer without a microphone).
 class PulseMeetingSensors final : public MeetingSensors {
 public:
     /// `procRoot` is where the executables and command names of clients are

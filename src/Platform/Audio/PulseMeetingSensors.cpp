@@ -54,7 +54,7 @@ bool waitingToRetry(const PulseMeetingSensors::Shared &s)
 
 struct Client {
     qint32 pid = 0;
-    QString binary, appId, portalId;
+    QString binary, appId, portalId, name;
     bool input = false;
     bool output = false;
 };
@@ -66,8 +66,15 @@ struct Listing {
     bool done = false;
     QSet<quint32> monitors; // indices of sources that record a sink
     QByteArray defaultSource;
+    quint32 defaultIndex = PA_INVALID_INDEX;
     bool defaultRunning = false;
     QMap<qint32, Client> byPid;
+
+    // What a call application records from when it records the user: any
+    // source but a monitor, and the default source even when it is one (a
+    // computer without a microphone offers only a sink's monitor, and what
+    // records from it is what a call would record).
+    bool isMicrophone(quint32 source) const { return !monitors.contains(source) || source == defaultIndex; }
 
     void finish()
     {
@@ -93,6 +100,7 @@ struct Listing {
             c.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
             c.appId = text(PA_PROP_APPLICATION_ID);
             c.portalId = text("pipewire.access.portal.app_id");
+            c.name = text(PA_PROP_APPLICATION_NAME);
         }
         return &c;
     }
@@ -111,8 +119,10 @@ void list(PulseConnection &conn, Listing &l)
                 if (i) {
                     if (i->monitor_of_sink != PA_INVALID_INDEX)
                         l->monitors.insert(i->index);
-                    if (i->name && l->defaultSource == i->name)
+                    if (i->name && l->defaultSource == i->name) {
+                        l->defaultIndex = i->index;
                         l->defaultRunning = i->state == PA_SOURCE_RUNNING;
+                    }
                 }
                 if (eol)
                     l->finish();
@@ -140,7 +150,7 @@ void list(PulseConnection &conn, Listing &l)
             [](pa_context *, const pa_source_output_info *i, int eol, void *u) {
                 auto *l = static_cast<Listing *>(u);
                 if (i)
-                    if (Client *c = l->client(i); c && !i->corked && !l->monitors.contains(i->source))
+                    if (Client *c = l->client(i); c && !i->corked && l->isMicrophone(i->source))
                         c->input = true;
                 if (eol)
                     l->finish();
@@ -214,7 +224,7 @@ Reading read(PulseMeetingSensors::Shared &s)
         if (!c.input && !c.output)
             continue;
         const QStringList identities{c.binary, procs.executableName(c.pid).value_or(QString()),
-                                     procs.name(c.pid).value_or(QString()), c.appId, c.portalId};
+                                     procs.name(c.pid).value_or(QString()), c.appId, c.portalId, c.name};
         r.processes.push_back(SensedProcess{c.pid, clientIdentity(identities, c.pid), c.input, c.output});
     }
     s.last = r;

@@ -24,10 +24,11 @@ inline constexpr std::chrono::milliseconds kRequestDeadline{120'000};
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
-    /// A request that carries "Authorization" follows redirects only within
-    /// its own origin (scheme, host and port); any other redirect is a
-    /// transport failure, so the token never reaches another host. Others
-    /// follow redirects that do not go from https to http.
+    /// Redirects are followed to https, or to plain http on this computer
+    /// from plain http; any other is a transport failure, as is one past ten
+    /// hops. A request that carries "Authorization" follows them only within
+    /// its own origin (scheme, host and port), so the token never reaches
+    /// another host. The answer is the last hop's.
     HttpHeaders headers;
     std::optional<QByteArray> body;
     /// Longest pause without any data before the request fails.

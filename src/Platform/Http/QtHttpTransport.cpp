@@ -1,6 +1,8 @@
 #include "Platform/Http/QtHttpTransport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -14,7 +16,7 @@ namespace {
 const char *const kFailureProperty = "veltoFailure";
 // Set once the whole request has gone out.
 const char *const kSentProperty = "veltoSent";
-enum class Failure { None, Redirect, Deadline };
+enum class Failure { None, Deadline };
 
 // The read buffer of one reply: past it Qt stops reading the socket until
 // the reader takes bytes, so a fast server can't fill memory.
@@ -37,8 +39,6 @@ Failure failureOf(const QNetworkReply *reply)
 TransportError transportError(const QNetworkReply *reply)
 {
     switch (failureOf(reply)) {
-    case Failure::Redirect:
-        return TransportError(QStringLiteral("refused a redirect to another origin"));
     case Failure::Deadline:
         return TransportError(QStringLiteral("the answer took too long"), true);
     case Failure::None:
@@ -91,25 +91,83 @@ QNetworkReply *startReply(QNetworkAccessManager *manager, const HttpRequest &req
                                         : manager->sendCustomRequest(r, request.method);
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(kSentProperty, true); });
-    // Qt sends every header of the request again to wherever a redirect
-    // points, the bearer token included; each redirect is checked here.
-    // (The reply's url() already names the target when it asks.)
-    const bool withToken = carriesToken(request);
-    auto current = std::make_shared<QUrl>(request.url);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, withToken, current](const QUrl &target) {
-        const QUrl to = current->resolved(target);
-        const bool allowed = withToken ? sameOrigin(*current, to)
-                                       : !(current->scheme() == u"https" && to.scheme() != u"https");
-        if (!allowed) {
-            failLater(reply, Failure::Redirect);
-            return;
-        }
-        *current = to;
-        emit reply->redirectAllowed();
-    });
     return reply;
 }
+
+bool isLoopbackHost(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/// Why the redirect from `from` to `to` is not followed; none when it is.
+std::optional<QString> refusedRedirect(const QUrl &from, const QUrl &to, bool withToken)
+{
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || to.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return QStringLiteral("refused a redirect to an address that is not http or https");
+    // The token never reaches another origin.
+    if (withToken && !sameOrigin(from, to))
+        return QStringLiteral("refused a redirect to another origin");
+    // Never from https down to plain http, and plain http only to this computer.
+    if (scheme == u"http" && (from.scheme() == u"https" || !isLoopbackHost(to)))
+        return QStringLiteral("refused a redirect to plain http");
+    return std::nullopt;
+}
+
+// Past this many hops a chain of redirects is a loop.
+constexpr int kMaxRedirects = 10;
+
 } // namespace
+
+QCoro::Task<std::unique_ptr<QtHttpStream>> QtHttpTransport::follow(HttpRequest request, CancelToken token,
+                                                                   bool withDeadline)
+{
+    // Every local lives at the top: GCC 12 destroys a nested scope's locals
+    // twice when one leaves it after a suspension.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool withToken = carriesToken(request);
+    std::unique_ptr<QtHttpStream> stream;
+    std::optional<QString> refused;
+    for (int hop = 0;; ++hop) {
+        token.throwIfCancelled();
+        stream = std::make_unique<QtHttpStream>(startReply(m_manager, request));
+        if (withDeadline && request.deadline) {
+            const auto left = *request.deadline - std::chrono::milliseconds(elapsed.elapsed());
+            stream->setDeadline(std::max(left, std::chrono::milliseconds(0)));
+        }
+        co_await stream->waitForStatus(token);
+        const int status = stream->status();
+        const QByteArray location = stream->rawHeader("Location").trimmed();
+        if (!isRedirect(status) || location.isEmpty())
+            break;
+        const QUrl to = request.url.resolved(QUrl::fromEncoded(location));
+        refused = refusedRedirect(request.url, to, withToken);
+        if (!refused && hop + 1 >= kMaxRedirects)
+            refused = QStringLiteral("followed %1 redirects without an answer").arg(kMaxRedirects);
+        if (refused)
+            break;
+        // As browsers do: a 303, and a 301 or 302 after a POST, ask again with GET.
+        if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
+            if (request.method != "HEAD")
+                request.method = "GET";
+            request.body.reset();
+        }
+        request.url = to;
+    }
+    if (refused)
+        throw TransportError(*refused);
+    co_return stream;
+}
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -132,7 +190,10 @@ QNetworkRequest QtHttpTransport::toNetworkRequest(const HttpRequest &request)
 {
     QNetworkRequest r(request.url);
     r.setTransferTimeout(int(request.timeout.count()));
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed by hand (QtHttpTransport::follow): Qt would send
+    // every header again wherever one points, and a stream would take the
+    // first hop's status for the answer's.
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     for (const auto &[name, value] : request.headers)
         r.setRawHeader(name, value);
@@ -143,10 +204,10 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request, CancelToken
 {
     token.throwIfCancelled();
     const qsizetype limit = request.maxBodyBytes;
-    auto stream = std::make_unique<QtHttpStream>(startReply(m_manager, request));
-    if (request.deadline)
-        stream->setDeadline(*request.deadline);
-    co_await stream->waitForStatus(token);
+    // The task in a statement of its own: GCC 12 destroys twice a temporary
+    // (the request) that shares a statement with co_await.
+    QCoro::Task<std::unique_ptr<QtHttpStream>> followed = follow(std::move(request), token, true);
+    std::unique_ptr<QtHttpStream> stream = co_await std::move(followed);
 
     const auto tooLarge = [limit] {
         return TransportError(QStringLiteral("the answer is larger than %1 bytes").arg(limit));
@@ -169,8 +230,8 @@ QCoro::Task<HttpResponse> QtHttpTransport::send(HttpRequest request, CancelToken
 QCoro::Task<std::unique_ptr<HttpStream>> QtHttpTransport::openStream(HttpRequest request, CancelToken token)
 {
     token.throwIfCancelled();
-    auto stream = std::make_unique<QtHttpStream>(startReply(m_manager, request));
-    co_await stream->waitForStatus(token);
+    QCoro::Task<std::unique_ptr<QtHttpStream>> followed = follow(std::move(request), token, false);
+    std::unique_ptr<QtHttpStream> stream = co_await std::move(followed);
     co_return stream;
 }
 

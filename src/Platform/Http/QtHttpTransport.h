@@ -11,6 +11,8 @@ class QNetworkRequest;
 
 namespace Velto::Platform {
 
+class QtHttpStream;
+
 /// HttpTransport over one QNetworkAccessManager (the process's shared
 /// session). Lives on the main thread.
 class QtHttpTransport final : public QObject, public HttpTransport {
@@ -27,6 +29,9 @@ public:
     static QNetworkRequest toNetworkRequest(const HttpRequest &request);
 
 private:
+    /// Sends `request`, following allowed redirects by hand, and returns the
+    /// final answer's stream once its status is known.
+    QCoro::Task<std::unique_ptr<QtHttpStream>> follow(HttpRequest request, CancelToken token, bool withDeadline);
     QNetworkAccessManager *m_manager;
 };
 

@@ -7,6 +7,8 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QThreadPool>
 
+#include <utility>
+
 #undef signals // glib uses the word
 #include <libsecret/secret.h>
 
@@ -100,11 +102,35 @@ void clearNow(SecretService *s)
         g_error_free(error);
 }
 
+// The keyring's default collection, when it exists and is open now. A
+// keyring started on demand (D-Bus activation) often has none, or a locked
+// one; storing there would have the keyring prompt for a password to make
+// or unlock it, and the sign-in would wait on a dialog nobody asked for.
+bool defaultCollectionOpen(SecretService *s)
+{
+    GError *error = nullptr;
+    SecretCollection *collection =
+        secret_collection_for_alias_sync(s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    const bool open = collection && !secret_collection_get_locked(collection);
+    if (collection)
+        g_object_unref(collection);
+    return open;
+}
+
 bool saveNow(const QByteArray &token)
 {
     SecretService *s = service();
     if (!s)
         return false;
+    if (!defaultCollectionOpen(s)) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCWarning(lcKeychain) << "the keyring has no open default collection: the sign-in is not kept";
+        g_object_unref(s);
+        return false;
+    }
     clearNow(s);
     GHashTable *attrs = attributes();
     SecretValue *value = secret_value_new(token.constData(), token.size(), "text/plain");

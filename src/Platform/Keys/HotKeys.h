@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace Velto::Platform::Keys {
 
@@ -22,6 +24,17 @@ public:
     virtual bool grab(int id, int keyCode, quint32 modifiers) = 0;
     virtual void release(int id) = 0;
     virtual void releaseAll() = 0;
+    /// Where the desktop, not this program, holds the combinations (the
+    /// Wayland portal): its own words for what it bound under `id`, empty
+    /// while it bound nothing. Nullopt where this program grabs the keys
+    /// itself and names them.
+    virtual std::optional<QString> desktopLabel(int id) const
+    {
+        Q_UNUSED(id);
+        return std::nullopt;
+    }
+    /// Called on the main thread whenever desktopLabel() may have changed.
+    virtual void setLabelsChanged(std::function<void()> changed) { Q_UNUSED(changed); }
 };
 
 } // namespace Velto::Platform::Keys

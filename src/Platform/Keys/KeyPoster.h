@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPoint>
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 #include <optional>
@@ -55,16 +56,26 @@ class KeyPoster {
 public:
     virtual ~KeyPoster() = default;
 
-    /// Whether keys can be posted in this session (not on Wayland, nor on a
-    /// display without XTest).
+    /// Whether keys can be posted in this session (on X11 with XTest, on
+    /// Wayland once the desktop lent its keyboard).
     virtual bool canPost() = 0;
+    /// Why no key can be posted, in words a user can act on; empty when
+    /// keys can be posted or nothing better than the generic note applies.
+    virtual QString cantPost() { return {}; }
     /// Presses (`press`) or releases `key`; false when it could not be
     /// posted (no display, or no key of the keyboard types the keysym).
     virtual bool post(PostKey key, bool press) = 0;
-    /// Types one Unicode scalar as one key press and release. A character
-    /// no key types without modifiers goes through a spare key bound to it
-    /// for the moment; false when it could not be posted.
+    /// Types one Unicode scalar as one key press and release, with Shift
+    /// held around it when its key types it only shifted. A character no
+    /// key types goes through a spare key bound to it for the moment; false
+    /// when it could not be posted.
     virtual bool typeScalar(char32_t scalar) = 0;
+    /// Readies the keys a text of `scalars` needs before its first key:
+    /// the characters no key types are bound to spare keys all at once.
+    /// Applications that read the keymap late (browsers) lose the keys
+    /// typed around a keymap change, so a text must not change it between
+    /// its keys. Characters beyond the spares are bound when typed.
+    virtual void prepareScalars(const QList<char32_t> &scalars) { Q_UNUSED(scalars); }
     /// Gives the spare keys back to the keyboard, once the target has read
     /// what they typed.
     virtual void releaseSpares() = 0;

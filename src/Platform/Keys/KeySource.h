@@ -2,6 +2,8 @@
 
 #include "Platform/Keys/KeyEvent.h"
 
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
 
@@ -32,10 +34,26 @@ public:
     virtual void setSwallow(Swallow swallow) = 0;
 };
 
+/// What became of a registered chord. Where the program grabs the keys
+/// itself (X11) a registered chord is bound and labelled by the program;
+/// where the desktop binds it (the Wayland portal) it is bound only once
+/// the desktop named a trigger, in the desktop's own words.
+struct ChordBinding {
+    enum class State { waiting, bound, unbound };
+    State state = State::bound;
+    /// The desktop's words for the trigger ("Alt+Space"); empty where the
+    /// program labels the key itself.
+    QString label;
+    friend bool operator==(const ChordBinding &, const ChordBinding &) = default;
+};
+
 /// A registered Alt+Space hot key; unregistered when destroyed.
 class ChordHotKey {
 public:
     virtual ~ChordHotKey() = default;
+    virtual ChordBinding binding() const { return {}; }
+    /// Called on the main thread whenever binding() changes.
+    virtual void setBindingChanged(std::function<void()> changed) { Q_UNUSED(changed); }
 };
 
 /// Where global key events come from.

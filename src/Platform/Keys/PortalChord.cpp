@@ -15,7 +15,15 @@ PortalChord::PortalChord(std::unique_ptr<PortalShortcuts> shortcuts, KeySource::
     : m_shortcuts(std::move(shortcuts)), m_callback(std::move(callback))
 {
     connect(m_shortcuts.get(), &PortalShortcuts::boundChanged, this, &PortalChord::boundChanged);
+    const auto changed = [this] {
+        if (m_bindingChanged)
+            m_bindingChanged();
+    };
+    connect(m_shortcuts.get(), &PortalShortcuts::boundChanged, this, changed);
+    connect(m_shortcuts.get(), &PortalShortcuts::refused, this, changed);
     connect(m_shortcuts.get(), &PortalShortcuts::activated, this, [this] {
+        if (m_pressed)
+            return;
         m_pressed = true;
         if (m_callback)
             m_callback(true);
@@ -32,6 +40,14 @@ PortalChord::PortalChord(std::unique_ptr<PortalShortcuts> shortcuts, KeySource::
 PortalChord::~PortalChord() = default;
 
 bool PortalChord::bound() const { return m_shortcuts->bound(); }
+
+ChordBinding PortalChord::binding() const
+{
+    const QString words = m_shortcuts->triggerDescription(QString::fromLatin1(shortcutId));
+    if (!words.isEmpty())
+        return {ChordBinding::State::bound, words};
+    return {m_shortcuts->answered() ? ChordBinding::State::unbound : ChordBinding::State::waiting, {}};
+}
 
 std::unique_ptr<ChordHotKey> WaylandKeySource::registerChord(ChordCallback callback)
 {

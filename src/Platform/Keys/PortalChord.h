@@ -10,9 +10,10 @@
 
 namespace Velto::Platform::Keys {
 
-/// The Alt+Space chord on Wayland, through a portal session of its own
-/// (PortalShortcuts): the compositor owns the binding and reports presses
-/// and releases of it.
+/// The dictation chord on Wayland, through a portal session of its own
+/// (PortalShortcuts): Alt+Space is asked for, the compositor owns the
+/// binding (the user may have set another trigger, or none) and reports
+/// presses and releases of it: held from the first Activated to Deactivated.
 class PortalChord final : public QObject, public ChordHotKey {
     Q_OBJECT
 public:
@@ -22,8 +23,10 @@ public:
     static std::unique_ptr<PortalChord> create(const QDBusConnection &bus, KeySource::ChordCallback callback);
     ~PortalChord() override;
 
-    /// True once the portal confirmed the binding.
+    /// True once the portal named a trigger for the chord.
     bool bound() const;
+    ChordBinding binding() const override;
+    void setBindingChanged(std::function<void()> changed) override { m_bindingChanged = std::move(changed); }
 
 signals:
     void boundChanged();
@@ -33,6 +36,7 @@ private:
 
     std::unique_ptr<PortalShortcuts> m_shortcuts;
     KeySource::ChordCallback m_callback;
+    std::function<void()> m_bindingChanged;
     bool m_pressed = false;
 };
 

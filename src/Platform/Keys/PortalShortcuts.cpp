@@ -91,6 +91,8 @@ PortalShortcuts::~PortalShortcuts()
                      SLOT(onActivated(QDBusMessage)));
     m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
                      SLOT(onDeactivated(QDBusMessage)));
+    m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                     SLOT(onShortcutsChanged(QDBusMessage)));
     if (!m_session.isEmpty()) {
         // Closing the session gives the bindings back to the compositor.
         m_bus.asyncCall(QDBusMessage::createMethodCall(portalService, m_session,
@@ -106,12 +108,28 @@ QString PortalShortcuts::requestPath(const QString &token) const
     return portalPath + QStringLiteral("/request/") + sender + u'/' + token;
 }
 
+namespace {
+QList<PortalShortcut> wire(const QList<PortalShortcuts::Shortcut> &shortcuts)
+{
+    QList<PortalShortcut> list;
+    for (const PortalShortcuts::Shortcut &s : shortcuts) {
+        QVariantMap properties{{QStringLiteral("description"), s.description}};
+        if (!s.preferredTrigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), s.preferredTrigger);
+        list.append({s.id, properties});
+    }
+    return list;
+}
+} // namespace
+
 void PortalShortcuts::start()
 {
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
                   SLOT(onDeactivated(QDBusMessage)));
+    m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(onShortcutsChanged(QDBusMessage)));
 
     const QString token = QStringLiteral("velto_shortcuts_%1").arg(++s_tokens);
     // Listen for the answer before asking, so a quick one is not missed.
@@ -119,44 +137,76 @@ void PortalShortcuts::start()
                   SLOT(onSessionCreated(uint, QVariantMap)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
+    // The list goes as a(sa{sv}) inside the options' variant: anything else
+    // the portal drops as the wrong type.
     call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), QStringLiteral("velto_session_%1").arg(s_tokens)}};
+                        {QStringLiteral("session_handle_token"), QStringLiteral("velto_session_%1").arg(s_tokens)},
+                        {QStringLiteral("shortcuts"), QVariant::fromValue(wire(m_shortcuts))}};
     m_bus.asyncCall(call);
+}
+
+bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
+{
+    if (!shortcuts.isValid())
+        return false;
+    QList<PortalShortcut> answered;
+    if (shortcuts.canConvert<QDBusArgument>())
+        answered = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
+    else
+        answered = shortcuts.value<QList<PortalShortcut>>();
+    QMap<QString, QString> triggers;
+    for (const PortalShortcut &a : answered) {
+        const QString words = a.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+        const bool ours = std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(),
+                                      [&](const Shortcut &s) { return s.id == a.id; });
+        if (ours && !words.isEmpty())
+            triggers.insert(a.id, words);
+    }
+    m_triggers = triggers;
+    qCInfo(lcPortalShortcuts) << "the portal bound" << m_triggers;
+    return true;
 }
 
 void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results)
 {
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the portal refused a shortcuts session:" << response;
+        m_answered = true;
         emit refused();
         return;
     }
     m_session = results.value(QStringLiteral("session_handle")).toString();
+    if (takeTriggers(results.value(QStringLiteral("shortcuts")))) {
+        // The portal took the shortcuts with the session: asking again
+        // would only open its settings.
+        m_answered = true;
+        emit boundChanged();
+        return;
+    }
+    bind();
+}
+
+void PortalShortcuts::bind()
+{
     const QString token = QStringLiteral("velto_bind_%1").arg(++s_tokens);
     m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
                   SLOT(onBound(uint, QVariantMap)));
-    QList<PortalShortcut> shortcuts;
-    for (const Shortcut &s : m_shortcuts) {
-        QVariantMap properties{{QStringLiteral("description"), s.description}};
-        if (!s.preferredTrigger.isEmpty())
-            properties.insert(QStringLiteral("preferred_trigger"), s.preferredTrigger);
-        shortcuts.append({s.id, properties});
-    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString()
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(wire(m_shortcuts)) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
     m_bus.asyncCall(call);
 }
 
-void PortalShortcuts::onBound(uint response, const QVariantMap &)
+void PortalShortcuts::onBound(uint response, const QVariantMap &results)
 {
+    m_answered = true;
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the shortcuts were not bound:" << response;
         emit refused();
         return;
     }
-    m_bound = true;
+    takeTriggers(results.value(QStringLiteral("shortcuts")));
     emit boundChanged();
 }
 
@@ -172,18 +222,33 @@ QString PortalShortcuts::ours(const QDBusMessage &signal) const
     return {};
 }
 
+// The portal repeats Activated while the keys are held (key repeat), with
+// timestamps that may be 0: a press is the first Activated after a
+// Deactivated, and its time is whoever listens's own clock.
 void PortalShortcuts::onActivated(const QDBusMessage &signal)
 {
     const QString id = ours(signal);
-    if (!id.isEmpty())
-        emit activated(id);
+    if (id.isEmpty() || m_held.contains(id))
+        return;
+    m_held.insert(id);
+    emit activated(id);
 }
 
 void PortalShortcuts::onDeactivated(const QDBusMessage &signal)
 {
     const QString id = ours(signal);
-    if (!id.isEmpty())
-        emit deactivated(id);
+    if (id.isEmpty() || !m_held.remove(id))
+        return;
+    emit deactivated(id);
+}
+
+void PortalShortcuts::onShortcutsChanged(const QDBusMessage &signal)
+{
+    const QVariantList args = signal.arguments();
+    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+        return;
+    if (takeTriggers(args.at(1)))
+        emit boundChanged();
 }
 
 std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus, QList<Offer> offers,
@@ -197,6 +262,18 @@ std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus,
 PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QList<Offer> offers, Preferred preferred)
     : m_bus(bus), m_offers(std::move(offers)), m_preferred(std::move(preferred))
 {
+    connect(this, &PortalHotKeys::triggersChanged, this, [this] {
+        if (m_labelsChanged)
+            m_labelsChanged();
+    });
+}
+
+std::optional<QString> PortalHotKeys::desktopLabel(int id) const
+{
+    const bool offered = std::any_of(m_offers.cbegin(), m_offers.cend(), [id](const Offer &o) { return o.id == id; });
+    if (!offered)
+        return std::nullopt;
+    return triggerDescription(id);
 }
 
 bool PortalHotKeys::grab(int id, int keyCode, quint32 modifiers)
@@ -220,13 +297,25 @@ bool PortalHotKeys::grab(int id, int keyCode, quint32 modifiers)
             return false;
         }
         connect(m_session.get(), &PortalShortcuts::activated, this, &PortalHotKeys::onActivated);
+        connect(m_session.get(), &PortalShortcuts::boundChanged, this, &PortalHotKeys::triggersChanged);
         connect(m_session.get(), &PortalShortcuts::refused, this, [this] {
             m_refused = true;
             m_held.clear();
+            emit triggersChanged();
         });
     }
     m_held.insert(id);
     return true;
+}
+
+QString PortalHotKeys::triggerDescription(int id) const
+{
+    if (!m_session)
+        return {};
+    for (const Offer &o : m_offers)
+        if (o.id == id)
+            return m_session->triggerDescription(o.name);
+    return {};
 }
 
 void PortalHotKeys::onActivated(const QString &name)

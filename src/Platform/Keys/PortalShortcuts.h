@@ -3,6 +3,7 @@
 #include "Platform/Keys/HotKeys.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtDBus/QDBusConnection>
@@ -15,11 +16,16 @@
 namespace Velto::Platform::Keys {
 
 /// One session of the desktop portal's global shortcuts
-/// (org.freedesktop.portal.GlobalShortcuts): its shortcuts are bound once,
+/// (org.freedesktop.portal.GlobalShortcuts): its shortcuts are offered once,
 /// with the triggers this application would like, and the compositor owns
-/// them from there (it may ask the user to confirm them, or let them pick
-/// other triggers). Reports presses and releases of the session's
-/// shortcuts by id. Closing the session gives the bindings back.
+/// them from there (it may let the user pick other triggers, or bind none).
+/// The shortcuts go in CreateSession's options, which Plasma's portal takes
+/// them from; only a portal whose answer to that names no shortcuts is
+/// asked again through BindShortcuts (Plasma 5.27 would open its Shortcuts
+/// settings on that call). A shortcut counts as bound only when the
+/// portal's answer names its trigger. Reports presses and releases by id,
+/// each press once however often the portal repeats it while the keys are
+/// held. Closing the session gives the bindings back.
 class PortalShortcuts final : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +41,13 @@ public:
     static std::unique_ptr<PortalShortcuts> create(const QDBusConnection &bus, QList<Shortcut> shortcuts);
     ~PortalShortcuts() override;
 
-    /// True once the portal confirmed the bindings.
-    bool bound() const { return m_bound; }
+    /// True once the portal named a trigger for any of the shortcuts.
+    bool bound() const { return !m_triggers.isEmpty(); }
+    /// True once the portal answered, whether or not it bound anything.
+    bool answered() const { return m_answered; }
+    /// The portal's own words for the trigger of shortcut `id` ("Alt+Space"),
+    /// empty while it has none.
+    QString triggerDescription(const QString &id) const { return m_triggers.value(id); }
 
     /// The portal's form of a key of portable code `keyCode` with the
     /// modifier mask `modifiers` (command 0x100 is the logo key): "LOGO+backslash",
@@ -44,6 +55,7 @@ public:
     static QString trigger(int keyCode, quint32 modifiers);
 
 signals:
+    /// The portal answered, or the user changed the triggers.
     void boundChanged();
     /// The portal refused the session or the bindings.
     void refused();
@@ -55,6 +67,7 @@ private slots:
     void onBound(uint response, const QVariantMap &results);
     void onActivated(const QDBusMessage &signal);
     void onDeactivated(const QDBusMessage &signal);
+    void onShortcutsChanged(const QDBusMessage &signal);
 
 private:
     PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> shortcuts);
@@ -62,11 +75,17 @@ private:
     QString requestPath(const QString &token) const;
     /// The shortcut id of a signal of this session, or empty.
     QString ours(const QDBusMessage &signal) const;
+    /// Takes the triggers named in a portal answer's "shortcuts"; false
+    /// when the answer has no such list.
+    bool takeTriggers(const QVariant &shortcuts);
+    void bind();
 
     QDBusConnection m_bus;
     QList<Shortcut> m_shortcuts;
     QString m_session;
-    bool m_bound = false;
+    bool m_answered = false;
+    QMap<QString, QString> m_triggers; ///< id → the portal's words, bound ones only
+    QSet<QString> m_held;
 };
 
 /// Global hot keys on Wayland, through a portal session of their own. The
@@ -95,9 +114,18 @@ public:
     bool grab(int id, int keyCode, quint32 modifiers) override;
     void release(int id) override { m_held.remove(id); }
     void releaseAll() override { m_held.clear(); }
+    std::optional<QString> desktopLabel(int id) const override;
+    void setLabelsChanged(std::function<void()> changed) override { m_labelsChanged = std::move(changed); }
 
     /// The portal session, once the first grab started it.
     const PortalShortcuts *session() const { return m_session.get(); }
+    /// The portal's words for the trigger of offered `id`; empty while none
+    /// is bound (or before the first grab).
+    QString triggerDescription(int id) const;
+
+signals:
+    /// The portal answered, or the user changed the triggers.
+    void triggersChanged();
 
 private:
     PortalHotKeys(const QDBusConnection &bus, QList<Offer> offers, Preferred preferred);
@@ -110,6 +138,7 @@ private:
     bool m_refused = false;
     QSet<int> m_held;
     Pressed m_pressed;
+    std::function<void()> m_labelsChanged;
 };
 
 } // namespace Velto::Platform::Keys

@@ -3,8 +3,11 @@
 #include "Platform/Environment.h"
 #include "Platform/Keys/GnomeShortcut.h"
 #include "Platform/Keys/PortalChord.h"
+#include "Platform/Keys/PortalRemoteKeyboard.h"
+#include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
+#include "Platform/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -37,16 +40,32 @@ bool isGnomeDesktop(const std::optional<QString> &currentDesktop)
                        [](const QString &n) { return n.trimmed().compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0; });
 }
 
-SystemKeys systemKeys(const Environment &environment, const Clock &clock)
+SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDefaults *defaults)
 {
     SystemKeys keys;
     keys.posted = std::make_unique<PostedKeys>(clock);
     const bool wayland = isWaylandSession(environment);
-    if (wayland)
+    if (wayland) {
         keys.source = std::make_unique<WaylandKeySource>();
-    else
+        // An X11 key tap under XWayland reaches only XWayland's own windows:
+        // on Wayland keys go through the desktop's keyboard.
+        const QString tokenKey = QStringLiteral("remoteKeyboardRestoreToken");
+        PortalRemoteKeyboard::TokenStore tokens;
+        if (defaults) {
+            tokens.load = [defaults, tokenKey] { return defaults->stringValue(tokenKey).value_or(QString()); };
+            tokens.save = [defaults, tokenKey](const QString &token) {
+                if (token.isEmpty())
+                    defaults->remove(tokenKey);
+                else
+                    defaults->set(tokenKey, token);
+            };
+        }
+        keys.remoteKeyboard = std::make_unique<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), std::move(tokens));
+        keys.poster = std::make_unique<RemoteKeyPoster>(*keys.remoteKeyboard);
+    } else {
         keys.source = std::make_unique<X11KeySource>(*keys.posted);
-    keys.poster = std::make_unique<X11KeyPoster>(*keys.posted, X11KeyPoster::Options{{}, wayland});
+        keys.poster = std::make_unique<X11KeyPoster>(*keys.posted);
+    }
     keys.layout = std::make_unique<X11KeyboardLayout>();
     // GNOME binds no global shortcut for apps on Wayland (no portal for
     // them up to GNOME 47): a shortcut of its own starts Velto instead.

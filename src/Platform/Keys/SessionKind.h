@@ -5,6 +5,7 @@
 #include "Platform/Keys/KeyboardLayout.h"
 #include "Platform/Keys/KeySource.h"
 #include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/RemoteKeyboard.h"
 
 #include <QtCore/QString>
 
@@ -14,6 +15,7 @@
 namespace Velto::Platform {
 class Clock;
 class Environment;
+class UserDefaults;
 }
 
 namespace Velto::Platform::Keys {
@@ -33,7 +35,10 @@ struct SystemKeys {
     std::unique_ptr<PostedKeys> posted;
     /// X11 global keys, or on Wayland no tap and the chord through the portal.
     std::unique_ptr<KeySource> source;
-    /// XTest on X11; on Wayland it posts nothing.
+    /// On Wayland the desktop's keyboard the poster types through (the
+    /// RemoteDesktop portal); none on X11.
+    std::unique_ptr<RemoteKeyboard> remoteKeyboard;
+    /// XTest on X11; on Wayland keysyms through the remote keyboard.
     std::unique_ptr<KeyPoster> poster;
     /// The keyboard layouts, which decide the default dictation key.
     std::unique_ptr<KeyboardLayout> layout;
@@ -41,7 +46,9 @@ struct SystemKeys {
     /// Velto with `--dictate`; null elsewhere.
     std::unique_ptr<DesktopShortcut> desktopShortcut;
 };
-SystemKeys systemKeys(const Environment &environment, const Clock &clock);
+/// `defaults` keeps the remote keyboard's restore token (none: the desktop
+/// may ask again each run).
+SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDefaults *defaults = nullptr);
 
 /// Panels of the desktop's settings the app sends the user to.
 enum class SettingsPanel { keyboard, microphone, accessibility };

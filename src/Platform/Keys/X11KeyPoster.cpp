@@ -2,7 +2,9 @@
 
 #include "Platform/Keys/PostedKeys.h"
 
+#include <QtCore/QChar>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QLoggingCategory>
 
 #include <xcb/xcb.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcKeyPoster, "velto.keys.poster")
 
@@ -49,7 +52,10 @@ struct X11KeyPoster::Display {
     xcb_window_t root = XCB_NONE;
     QHash<quint32, int> keycodes; // keysym -> the first key that types it
     QHash<quint32, int> plain;    // keysym -> a key that types it without modifiers
+    QHash<quint32, int> shifted;  // keysym -> a key that types it with Shift (and not without)
+    QHash<int, std::pair<quint32, quint32>> levels; // key -> its unshifted and shifted keysyms
     int perKeycode = 0;
+    std::optional<bool> capsLock; // read once per text, forgotten when the spares go back
     QList<int> spares;            // keys the keymap leaves empty
     QList<std::pair<int, quint32>> bound; // spare -> keysym, oldest first
 
@@ -75,6 +81,8 @@ struct X11KeyPoster::Display {
         const int per = reply->keysyms_per_keycode;
         perKeycode = per;
         plain.clear();
+        shifted.clear();
+        levels.clear();
         for (int i = 0; i < count; ++i) {
             const int keycode = minKeycode + i;
             bool empty = true;
@@ -87,7 +95,15 @@ struct X11KeyPoster::Display {
                 spares.append(keycode);
             if (!ours && syms[i * per] != 0 && !plain.contains(syms[i * per]))
                 plain.insert(syms[i * per], keycode);
+            if (!ours && per >= 2) {
+                levels.insert(keycode, {syms[i * per], syms[i * per + 1]});
+                if (syms[i * per + 1] != 0 && !shifted.contains(syms[i * per + 1]))
+                    shifted.insert(syms[i * per + 1], keycode);
+            }
         }
+        // A character one key types alone never needs Shift.
+        for (auto it = shifted.begin(); it != shifted.end();)
+            it = plain.contains(it.key()) ? shifted.erase(it) : std::next(it);
         for (int column = 0; column < per; ++column)
             for (int i = 0; i < count; ++i)
                 if (const xcb_keysym_t sym = syms[i * per + column]; sym != 0 && !keycodes.contains(sym))
@@ -106,6 +122,61 @@ struct X11KeyPoster::Display {
         }
         if (changed)
             loadKeymap();
+    }
+
+    // Caps Lock inverts the case a letter key types, with or without Shift.
+    bool capsLocked()
+    {
+        if (!capsLock) {
+            xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+            capsLock = reply && (reply->mask & XCB_MOD_MASK_LOCK) != 0;
+            std::free(reply);
+        }
+        return *capsLock;
+    }
+
+    // Whether Caps Lock acts on the key: its two levels are a letter in
+    // lower and upper case.
+    bool lockActsOn(int keycode) const
+    {
+        const auto it = levels.constFind(keycode);
+        if (it == levels.constEnd())
+            return false;
+        const auto scalar = [](quint32 sym) -> char32_t {
+            if (sym >= 0x01000000u)
+                return char32_t(sym - 0x01000000u);
+            return sym < 0x100 ? char32_t(sym) : 0;
+        };
+        const char32_t lower = scalar(it->first), upper = scalar(it->second);
+        return lower != 0 && lower != upper && QChar::isLower(lower) && QChar::toUpper(lower) == upper;
+    }
+
+    // The spare bound to `keysym`, else one bound to it now: a free one,
+    // else the least recently bound whose character `keep` doesn't need.
+    // 0 when no spare can be had.
+    int spareFor(quint32 keysym, const QSet<quint32> &keep)
+    {
+        for (const auto &[spare, sym] : std::as_const(bound))
+            if (sym == keysym)
+                return spare;
+        if (spares.isEmpty())
+            return 0;
+        int keycode = 0;
+        if (bound.size() < spares.size()) {
+            for (int spare : std::as_const(spares))
+                if (std::none_of(bound.cbegin(), bound.cend(), [&](const auto &b) { return b.first == spare; })) {
+                    keycode = spare;
+                    break;
+                }
+        } else {
+            qsizetype oldest = 0;
+            while (oldest < bound.size() - 1 && keep.contains(bound[oldest].second))
+                ++oldest;
+            keycode = bound.takeAt(oldest).first;
+        }
+        bound.append({keycode, keysym});
+        bind(keycode, keysym);
+        return keycode;
     }
 
     void bind(int keycode, quint32 keysym)
@@ -229,34 +300,71 @@ bool X11KeyPoster::typeScalar(char32_t scalar)
     Display &d = *m_display;
     d.readEvents();
     const quint32 keysym = Keysym::ofScalar(scalar);
+    // A key of the keyboard first, with Shift where it types the character
+    // only shifted: a spare changes the keymap, which a browser may read
+    // too late for the key.
     int keycode = d.plain.value(keysym, 0);
-    if (keycode == 0) {
-        for (const auto &[spare, sym] : std::as_const(d.bound))
-            if (sym == keysym)
-                keycode = spare;
+    bool shift = false;
+    const int shiftKey = d.keycodes.value(Keysym::shiftL, 0);
+    if (keycode == 0 && shiftKey != 0) {
+        keycode = d.shifted.value(keysym, 0);
+        shift = keycode != 0;
+    }
+    if (keycode != 0 && d.lockActsOn(keycode) && d.capsLocked()) {
+        if (shiftKey == 0)
+            keycode = 0;
+        else
+            shift = !shift;
     }
     if (keycode == 0) {
-        if (d.spares.isEmpty())
-            return false;
+        shift = false;
         // The least recently bound spare; its earlier character was read
         // before this mapping change reaches the target, as X keeps order.
-        if (d.bound.size() < d.spares.size()) {
-            for (int spare : std::as_const(d.spares))
-                if (std::none_of(d.bound.cbegin(), d.bound.cend(), [&](const auto &b) { return b.first == spare; })) {
-                    keycode = spare;
-                    break;
-                }
-        } else {
-            keycode = d.bound.takeFirst().first;
-        }
-        d.bound.append({keycode, keysym});
-        d.bind(keycode, keysym);
+        keycode = d.spareFor(keysym, {});
+        if (keycode == 0)
+            return false;
+    }
+    if (shift) {
+        m_posted.record(shiftKey, true);
+        d.fakeKey(shiftKey, true);
     }
     m_posted.record(keycode, true);
     d.fakeKey(keycode, true);
     m_posted.record(keycode, false);
     d.fakeKey(keycode, false);
+    if (shift) {
+        m_posted.record(shiftKey, false);
+        d.fakeKey(shiftKey, false);
+    }
     return !d.lost();
+}
+
+void X11KeyPoster::prepareScalars(const QList<char32_t> &scalars)
+{
+    if (!open())
+        return;
+    Display &d = *m_display;
+    d.readEvents();
+    d.capsLock.reset();
+    const bool shiftable = d.keycodes.contains(Keysym::shiftL);
+    QSet<quint32> needed;
+    QList<quint32> order;
+    for (char32_t scalar : scalars) {
+        const quint32 keysym = Keysym::ofScalar(scalar);
+        if (d.plain.contains(keysym) || (shiftable && d.shifted.contains(keysym)) || needed.contains(keysym))
+            continue;
+        needed.insert(keysym);
+        order.append(keysym);
+    }
+    if (order.isEmpty())
+        return;
+    // As many as there are spares; the rest are bound as they are typed.
+    for (qsizetype i = 0; i < order.size() && i < d.spares.size(); ++i)
+        d.spareFor(order[i], needed);
+    // One round trip: the keymap has changed at the server before the
+    // text's first key goes out.
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(d.c, xcb_get_input_focus(d.c), nullptr);
+    std::free(reply);
 }
 
 bool X11KeyPoster::warpPointer(QPoint at)
@@ -297,6 +405,7 @@ void X11KeyPoster::releaseSpares()
     for (const auto &b : std::as_const(d.bound))
         d.bind(b.first, 0);
     d.bound.clear();
+    d.capsLock.reset();
 }
 
 } // namespace Velto::Platform::Keys

@@ -27,6 +27,7 @@ public:
     bool canPost() override;
     bool post(PostKey key, bool press) override;
     bool typeScalar(char32_t scalar) override;
+    void prepareScalars(const QList<char32_t> &scalars) override;
     void releaseSpares() override;
     bool postAsUser(PostKey key, bool press) override;
     bool warpPointer(QPoint at) override;

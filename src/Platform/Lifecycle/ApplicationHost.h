@@ -40,9 +40,6 @@ public:
     virtual std::optional<QString> mainWindowTitle() const = 0;
     virtual bool hasModalWindow() const = 0;
     virtual QPoint pointerPosition() const = 0;
-    /// Whether the desktop shows tray icons; without one the app must stay
-    /// reachable some other way.
-    virtual bool hasTray() const = 0;
     /// Asks a modal question; returns 1000 for the first button, 1001 for
     /// the second, and so on.
     virtual QCoro::Task<int> runAlert(QString message, QString informative, QStringList buttons) = 0;

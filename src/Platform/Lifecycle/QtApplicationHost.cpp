@@ -7,7 +7,6 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QSystemTrayIcon>
 
 namespace Velto::Platform {
 
@@ -87,11 +86,6 @@ bool QtApplicationHost::hasModalWindow() const
 QPoint QtApplicationHost::pointerPosition() const
 {
     return QCursor::pos();
-}
-
-bool QtApplicationHost::hasTray() const
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QCoro::Task<int> QtApplicationHost::runAlert(QString message, QString informative, QStringList buttons)

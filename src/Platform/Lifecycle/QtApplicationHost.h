@@ -19,7 +19,6 @@ public:
     std::optional<QString> mainWindowTitle() const override;
     bool hasModalWindow() const override;
     QPoint pointerPosition() const override;
-    bool hasTray() const override;
     QCoro::Task<int> runAlert(QString message, QString informative, QStringList buttons) override;
     void terminate() override;
 

@@ -150,6 +150,8 @@ public:
 
     // Accessibility::WindowTexts
     bool allowed() override;
+    /// The bus answers whenever the desktop is trusted, switched on or not.
+    bool busAnswers() override { return m_trusted; }
     QList<Accessibility::DesktopWindow> windows() override;
     std::optional<QList<Accessibility::TextPiece>> texts(const Accessibility::DesktopWindow &window) override;
 

@@ -29,12 +29,15 @@ struct FakeKeySource::Tap final : KeyTap {
 struct FakeKeySource::Chord final : ChordHotKey {
     FakeKeySource *owner;
     ChordCallback callback;
+    std::function<void()> changed;
     Chord(FakeKeySource *o, ChordCallback cb) : owner(o), callback(std::move(cb)) {}
     ~Chord() override
     {
         if (owner && owner->m_chord == this)
             owner->m_chord = nullptr;
     }
+    ChordBinding binding() const override { return owner ? owner->chordBinding : ChordBinding{}; }
+    void setBindingChanged(std::function<void()> c) override { changed = std::move(c); }
 };
 
 FakeKeySource::FakeKeySource() = default;
@@ -95,6 +98,15 @@ bool FakeKeySource::chord(bool pressed)
     auto callback = m_chord->callback;
     callback(pressed);
     return true;
+}
+
+void FakeKeySource::bindChord(ChordBinding binding)
+{
+    chordBinding = std::move(binding);
+    if (m_chord && m_chord->changed) {
+        auto changed = m_chord->changed;
+        changed();
+    }
 }
 
 bool FakeKeySource::tapEnabled() const

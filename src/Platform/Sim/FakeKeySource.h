@@ -17,6 +17,8 @@ public:
     bool tapFails = false;
     bool chordFails = false;
     bool secure = false;
+    /// What the next registered chord's desktop makes of it.
+    Keys::ChordBinding chordBinding;
 
     bool globalKeysAllowed() const override { return allowed; }
     std::unique_ptr<Keys::KeyTap> createTap(TapCallback callback) override;
@@ -31,6 +33,8 @@ public:
     void disableTap(Keys::EventType notice = Keys::EventType::TapDisabledByTimeout, bool staysDisabled = true);
     /// Presses or releases the registered chord; false when none is registered.
     bool chord(bool pressed);
+    /// The desktop (re)bound the registered chord: tells its owner.
+    void bindChord(Keys::ChordBinding binding);
 
     bool hasTap() const { return m_tap != nullptr; }
     bool tapEnabled() const;

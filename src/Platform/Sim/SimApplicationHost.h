@@ -13,7 +13,6 @@ public:
     QList<WindowInfo> openWindows;
     ActivationPolicy currentPolicy = ActivationPolicy::regular;
     bool active = true;
-    bool tray = true;
     std::optional<QString> key;
     std::optional<QString> main;
     bool modal = false;
@@ -33,7 +32,6 @@ public:
     std::optional<QString> mainWindowTitle() const override { return main; }
     bool hasModalWindow() const override { return modal; }
     QPoint pointerPosition() const override { return pointer; }
-    bool hasTray() const override { return tray; }
     QCoro::Task<int> runAlert(QString message, QString informative, QStringList buttons) override
     {
         alerts.append(QStringList{message, informative} + buttons);

@@ -1,6 +1,7 @@
 #include "Platform/Speech/MoonshineDecoder.h"
 
 #include "Platform/Speech/SherpaOnnxApi.h"
+#include "Platform/Speech/SpeechStretches.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace Velto::Platform {
@@ -23,9 +25,8 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr qsizetype kFrame = kRate / 100; // 10 ms
-// Below this a 10 ms frame counts as quiet (about -54 dBFS): an utterance
-// with no louder frame is not decoded at all, so silence never turns into
-// words.
+// Below this a 10 ms frame counts as quiet (about -54 dBFS): a stretch with
+// no louder frame is not decoded at all, so silence never turns into words.
 constexpr double kQuietRms = 0.002;
 // What a decode hears around the sound: Moonshine finishes its last words
 // reliably only with about a second of quiet after them, and wanders in a
@@ -34,10 +35,17 @@ constexpr double kQuietRms = 0.002;
 // key was held after speaking.
 constexpr qsizetype kLead = kRate / 2;
 constexpr qsizetype kTail = kRate;
+// The quiet the detector waits for before it calls a pause, and how far
+// back from the longest stretch a forced cut looks for the quietest point.
+constexpr float kPauseSeconds = 0.25f;
+constexpr qsizetype kCutSearch = 6 * kRate;
+// The detector keeps the speech it is in; a stretch is cut long before this.
+constexpr float kVadBufferSeconds = 60.0f;
 
-// The library's entry points, resolved once per decoder. The library stays
-// loaded for the life of the process: onnxruntime does not take unloading
-// well, and what matters for memory is the models, which are let go.
+// The library's entry points, resolved once per thread that uses them. The
+// library stays loaded for the life of the process: onnxruntime does not
+// take unloading well, and what matters for memory is the models, which are
+// let go.
 struct Api {
     SO::CreateOfflineRecognizerFn createRecognizer = nullptr;
     SO::DestroyOfflineRecognizerFn destroyRecognizer = nullptr;
@@ -47,6 +55,14 @@ struct Api {
     SO::DecodeOfflineStreamFn decodeStream = nullptr;
     SO::GetOfflineStreamResultFn streamResult = nullptr;
     SO::DestroyOfflineRecognizerResultFn destroyResult = nullptr;
+    SO::CreateVoiceActivityDetectorFn createVad = nullptr;
+    SO::DestroyVoiceActivityDetectorFn destroyVad = nullptr;
+    SO::VadAcceptWaveformFn vadAccept = nullptr;
+    SO::VadEmptyFn vadEmpty = nullptr;
+    SO::VadFrontFn vadFront = nullptr;
+    SO::VadPopFn vadPop = nullptr;
+    SO::DestroySpeechSegmentFn destroySegment = nullptr;
+    SO::VadResetFn vadReset = nullptr;
 
     bool open(const QString &path, QString *error)
     {
@@ -70,6 +86,14 @@ struct Api {
         resolve(decodeStream, "SherpaOnnxDecodeOfflineStream");
         resolve(streamResult, "SherpaOnnxGetOfflineStreamResult");
         resolve(destroyResult, "SherpaOnnxDestroyOfflineRecognizerResult");
+        resolve(createVad, "SherpaOnnxCreateVoiceActivityDetector");
+        resolve(destroyVad, "SherpaOnnxDestroyVoiceActivityDetector");
+        resolve(vadAccept, "SherpaOnnxVoiceActivityDetectorAcceptWaveform");
+        resolve(vadEmpty, "SherpaOnnxVoiceActivityDetectorEmpty");
+        resolve(vadFront, "SherpaOnnxVoiceActivityDetectorFront");
+        resolve(vadPop, "SherpaOnnxVoiceActivityDetectorPop");
+        resolve(destroySegment, "SherpaOnnxDestroySpeechSegment");
+        resolve(vadReset, "SherpaOnnxVoiceActivityDetectorReset");
         if (!ok) {
             createRecognizer = nullptr;
             *error = QStringLiteral("on-device speech is unavailable: %1 lacks the functions it needs").arg(path);
@@ -80,8 +104,9 @@ struct Api {
 
 /// Samples [first, last) of the audio that hold sound above the quiet
 /// level; empty when there is none.
-std::pair<qsizetype, qsizetype> soundSpan(const std::vector<float> &audio, qsizetype n)
+std::pair<qsizetype, qsizetype> soundSpan(std::span<const float> audio)
 {
+    const auto n = qsizetype(audio.size());
     qsizetype first = -1;
     qsizetype last = -1;
     for (qsizetype at = 0; at < n; at += kFrame) {
@@ -100,32 +125,32 @@ std::pair<qsizetype, qsizetype> soundSpan(const std::vector<float> &audio, qsize
     return {first, last};
 }
 
+/// A closed stretch on its way to the final decode.
+struct Stretch {
+    quint64 utterance = 0;
+    int index = 0;
+    qsizetype start = 0; ///< its first sample on the utterance's clock
+    std::vector<float> samples;
+    QString live; ///< its last live words, should the final decode hear none
+    bool last = false;
+};
+
 } // namespace
 
 struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::Core> {
     explicit Core(Setup s) : setup(std::move(s)) {}
 
     const Setup setup;
-
-    // Worker thread only.
-    Api api;
-    const SO::OfflineRecognizer *tiny = nullptr;
-    const SO::OfflineRecognizer *final = nullptr; // may be `tiny`
-    QObject *context = nullptr;
-    quint64 utterance = 0;
-    bool inUtterance = false;
-    SpeechShape shape = SpeechShape::stretches;
-    std::vector<float> audio;
-    std::vector<float> input; // what one decode hears
-    qsizetype liveAt = 0;
-    qsizetype liveGap = liveEverySamples;
-    bool livePending = false;
-    QString lastLive;
+    QObject *context = nullptr;      // the listening thread's
+    QObject *finalContext = nullptr; // the finishing thread's
 
     // Shared.
     std::atomic<quint64> droppedUpTo{0};
     std::atomic<quint64> endedAudio{0}; ///< the utterance whose audio is complete
-    std::atomic<bool> loaded{false};
+    std::atomic<quint64> counted{0};    ///< the utterance `undecoded` counts for
+    std::atomic<qint64> undecoded{0};   ///< its samples fed and not finally decoded yet
+    std::atomic<bool> listenLoaded{false};
+    std::atomic<bool> finalLoaded{false};
     /// Seconds of decoding per second of audio, as last measured; a
     /// cautious guess until then.
     std::atomic<double> finalRate{0.5};
@@ -133,9 +158,39 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
     std::mutex receiverLock;
     MoonshineDecoder *receiver = nullptr;
 
-    ~Core() { release(); }
+    // The listening thread's.
+    struct Listening {
+        Api api;
+        const SO::OfflineRecognizer *tiny = nullptr;
+        const SO::VoiceActivityDetector *vad = nullptr;
+        quint64 utterance = 0;
+        bool inUtterance = false;
+        std::vector<float> audio; ///< the open stretch's
+        qsizetype openStart = 0;  ///< where it starts on the utterance's clock
+        qsizetype fed = 0;
+        int index = 0;
+        qsizetype liveAt = 0;
+        qsizetype liveGap = liveEverySamples;
+        bool livePending = false;
+        QString lastLive;
+        std::vector<float> input;
+    } listen;
 
-    bool dropped() const { return utterance <= droppedUpTo.load(); }
+    // The finishing thread's.
+    struct Finishing {
+        Api api;
+        const SO::OfflineRecognizer *model = nullptr;
+        quint64 failed = 0; ///< an utterance whose final model would not load
+        std::vector<float> input;
+    } finish;
+
+    ~Core()
+    {
+        releaseListening();
+        releaseFinishing();
+    }
+
+    bool dropped(quint64 u) const { return u <= droppedUpTo.load(); }
 
     void toMain(std::function<void(MoonshineDecoder &)> fn)
     {
@@ -146,41 +201,12 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         QMetaObject::invokeMethod(target, [target, fn = std::move(fn)] { fn(*target); }, Qt::QueuedConnection);
     }
 
-    void deliver(SpeechResult result)
+    void fail(quint64 u, const QString &error)
     {
-        const quint64 u = utterance;
-        toMain([u, result = std::move(result)](MoonshineDecoder &d) {
-            if (u > d.m_core->droppedUpTo.load())
-                emit d.result(u, result);
-        });
+        toMain([u, error](MoonshineDecoder &d) { d.onFailed(u, error); });
     }
 
-    void deliverEnd()
-    {
-        const quint64 u = utterance;
-        toMain([u](MoonshineDecoder &d) {
-            if (u == d.m_utterance) {
-                d.m_open = false;
-                d.m_idle.start();
-            }
-            if (u > d.m_core->droppedUpTo.load())
-                emit d.ended(u);
-        });
-    }
-
-    void fail(const QString &error)
-    {
-        const quint64 u = utterance;
-        toMain([u, error](MoonshineDecoder &d) {
-            if (u == d.m_utterance) {
-                d.m_open = false;
-                d.m_idle.start();
-            }
-            emit d.failed(u, error);
-        });
-    }
-
-    const SO::OfflineRecognizer *create(const QString &folder, int threads)
+    const SO::OfflineRecognizer *create(Api &api, const QString &folder, int threads)
     {
         const QByteArray encoder = QFile::encodeName(folder + QStringLiteral("/encoder_model.onnx"));
         const QByteArray decoder = QFile::encodeName(folder + QStringLiteral("/decoder_model_merged.onnx"));
@@ -194,7 +220,7 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         config.modelConfig.provider = "cpu";
         config.decodingMethod = "greedy_search";
         // The library reports a model it can't load (no memory, a damaged
-        // file) by throwing through its C interface; on this worker thread
+        // file) by throwing through its C interface; on a worker thread
         // nothing else would catch it and the process would end.
         try {
             return api.createRecognizer(&config);
@@ -203,42 +229,39 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         }
     }
 
-    bool ensureLoaded(QString *error)
+    const SO::VoiceActivityDetector *createVad(Api &api)
     {
-        if (tiny)
-            return true;
-        if (!api.open(setup.libraryPath, error))
-            return false;
-        tiny = create(setup.tinyFolder, 1);
-        if (tiny && setup.finalFolder != setup.tinyFolder)
-            final = create(setup.finalFolder, setup.finalThreads);
-        else
-            final = tiny;
-        if (!tiny || !final) {
-            release();
-            *error = QStringLiteral("the Moonshine models could not be loaded");
-            return false;
+        const QByteArray model = QFile::encodeName(setup.vadModel);
+        // Room past the fields this build knows, zeroed, should the library
+        // read a field added after them.
+        struct {
+            SO::VadModelConfig config;
+            char spare[128];
+        } padded{};
+        SO::VadModelConfig &config = padded.config;
+        config.sileroVad.model = model.constData();
+        config.sileroVad.threshold = 0.5f;
+        config.sileroVad.minSilenceDuration = kPauseSeconds;
+        config.sileroVad.minSpeechDuration = 0.1f;
+        config.sileroVad.windowSize = 512;
+        config.sileroVad.maxSpeechDuration = kVadBufferSeconds / 2;
+        config.sampleRate = kRate;
+        config.numThreads = 1;
+        config.provider = "cpu";
+        try {
+            return api.createVad(&config, kVadBufferSeconds);
+        } catch (...) {
+            return nullptr;
         }
-        loaded = true;
-        return true;
     }
 
-    void release()
-    {
-        if (final && final != tiny)
-            api.destroyRecognizer(final);
-        if (tiny)
-            api.destroyRecognizer(tiny);
-        final = nullptr;
-        tiny = nullptr;
-        loaded = false;
-    }
-
-    /// The text of audio [0, end) by one model, trimmed; empty for silence.
+    /// The text of `audio` by one model, trimmed; empty for silence.
     /// `framed`: around the sound as kLead and kTail say, else as it is.
-    QString decode(const SO::OfflineRecognizer *model, qsizetype end, std::atomic<double> &rate, bool framed = true)
+    static QString decode(Api &api, const SO::OfflineRecognizer *model, std::span<const float> audio,
+                          std::vector<float> &input, std::atomic<double> &rate, bool framed = true)
     {
-        const auto [first, last] = soundSpan(audio, end);
+        const auto end = qsizetype(audio.size());
+        const auto [first, last] = soundSpan(audio);
         if (last <= 0)
             return {};
         QElapsedTimer timer;
@@ -261,107 +284,243 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
         return text;
     }
 
-    double fedSeconds() const { return double(audio.size()) / kRate; }
+    // ---- The listening thread.
 
-    void begin(quint64 u, SpeechShape s)
+    bool ensureListening(QString *error)
     {
-        utterance = u;
-        shape = s;
-        inUtterance = false;
-        audio.clear();
-        liveAt = 0;
-        liveGap = liveEverySamples;
-        lastLive.clear();
-        if (dropped())
+        Listening &l = listen;
+        if (l.tiny && l.vad)
+            return true;
+        if (!l.api.open(setup.libraryPath, error))
+            return false;
+        if (!l.tiny)
+            l.tiny = create(l.api, setup.tinyFolder, 1);
+        if (!l.vad)
+            l.vad = createVad(l.api);
+        if (!l.tiny || !l.vad) {
+            releaseListening();
+            *error = QStringLiteral("the Moonshine models could not be loaded");
+            return false;
+        }
+        listenLoaded = true;
+        return true;
+    }
+
+    void releaseListening()
+    {
+        Listening &l = listen;
+        if (l.tiny)
+            l.api.destroyRecognizer(l.tiny);
+        if (l.vad)
+            l.api.destroyVad(l.vad);
+        l.tiny = nullptr;
+        l.vad = nullptr;
+        listenLoaded = false;
+    }
+
+    void begin(quint64 u)
+    {
+        Listening &l = listen;
+        l.utterance = u;
+        l.inUtterance = false;
+        l.audio.clear();
+        l.openStart = 0;
+        l.fed = 0;
+        l.index = 0;
+        l.liveAt = 0;
+        l.liveGap = liveEverySamples;
+        l.lastLive.clear();
+        if (dropped(u))
             return;
         QString error;
-        if (!ensureLoaded(&error)) {
-            fail(error);
+        if (!ensureListening(&error)) {
+            fail(u, error);
             return;
         }
-        inUtterance = true;
+        l.api.vadReset(l.vad);
+        l.inUtterance = true;
     }
 
     void process(const QList<float> &samples)
     {
-        if (!inUtterance || dropped())
+        Listening &l = listen;
+        if (!l.inUtterance || dropped(l.utterance))
             return;
-        audio.insert(audio.end(), samples.begin(), samples.end());
-        if (livePending || qsizetype(audio.size()) - liveAt < liveGap)
+        l.audio.insert(l.audio.end(), samples.begin(), samples.end());
+        l.fed += samples.size();
+        l.api.vadAccept(l.vad, samples.constData(), int32_t(samples.size()));
+        while (!l.api.vadEmpty(l.vad)) {
+            const SO::SpeechSegment *segment = l.api.vadFront(l.vad);
+            const qsizetype speechEnd = segment ? qsizetype(segment->start) + segment->n : l.fed;
+            if (segment)
+                l.api.destroySegment(segment);
+            l.api.vadPop(l.vad);
+            paused(speechEnd);
+        }
+        if (l.fed - l.openStart >= longestStretchSamples) {
+            // No pause for a long stretch: cut where it is quietest, which
+            // is between two words, not in one.
+            const qsizetype from = longestStretchSamples - kCutSearch;
+            const qsizetype at = Stretches::quietestPoint(l.audio, from, qsizetype(l.audio.size()));
+            close(l.openStart + at, false);
+        }
+        if (l.livePending || l.fed - l.liveAt < l.liveGap)
             return;
         // Queued behind the audio already on its way, so the decode sees it.
-        livePending = true;
+        l.livePending = true;
         QMetaObject::invokeMethod(context, [core = shared_from_this()] { core->live(); }, Qt::QueuedConnection);
+    }
+
+    /// The detector heard a pause after speech that ended at `speechEnd`.
+    void paused(qsizetype speechEnd)
+    {
+        Listening &l = listen;
+        // It speaks up a short quiet after the speech ended: the cut goes
+        // midway into that quiet, clear of the words on both sides.
+        const qsizetype cut = std::clamp(speechEnd + (l.fed - speechEnd) / 2, l.openStart, l.fed);
+        if (cut - l.openStart >= shortestStretchSamples)
+            close(cut, false);
+    }
+
+    /// Closes the open stretch at `cut` (on the utterance's clock) and hands
+    /// it to the finishing thread.
+    void close(qsizetype cut, bool last)
+    {
+        Listening &l = listen;
+        const qsizetype length = std::clamp<qsizetype>(cut - l.openStart, 0, qsizetype(l.audio.size()));
+        Stretch stretch;
+        stretch.utterance = l.utterance;
+        stretch.index = l.index;
+        stretch.start = l.openStart;
+        stretch.samples.assign(l.audio.begin(), l.audio.begin() + length);
+        stretch.live = l.lastLive;
+        stretch.last = last;
+        l.audio.erase(l.audio.begin(), l.audio.begin() + length);
+        l.openStart += length;
+        l.index += 1;
+        l.lastLive.clear();
+        l.liveAt = std::max(l.liveAt, l.openStart);
+        const quint64 u = stretch.utterance;
+        const int index = stretch.index;
+        toMain([u, index](MoonshineDecoder &d) { d.onClosed(u, index); });
+        QMetaObject::invokeMethod(
+            finalContext,
+            [core = shared_from_this(), stretch = std::move(stretch)]() mutable { core->finishStretch(std::move(stretch)); },
+            Qt::QueuedConnection);
     }
 
     void live()
     {
-        livePending = false;
-        // Once the audio is complete only the final decode matters: a live
-        // one still queued would hold up key-up.
-        if (!inUtterance || dropped() || endedAudio.load() == utterance)
+        Listening &l = listen;
+        l.livePending = false;
+        // Once the audio is complete only the final decodes matter.
+        if (!l.inUtterance || dropped(l.utterance) || endedAudio.load() == l.utterance)
             return;
         QElapsedTimer timer;
         timer.start();
-        liveAt = qsizetype(audio.size());
-        const QString text = decode(tiny, liveAt, liveRate);
-        // Re-decoding a long utterance costs more each time: wait for at
-        // least twice as much new audio as the decode took, so live words
-        // never take more than a third of a core.
-        liveGap = std::max<qsizetype>(liveEverySamples, qsizetype(2.0 * double(timer.elapsed()) * kRate / 1000.0));
-        if (text == lastLive)
+        l.liveAt = l.fed;
+        const QString text = decode(l.api, l.tiny, l.audio, l.input, liveRate);
+        // Wait for at least twice as much new audio as the decode took, so
+        // live words never take more than a third of a core.
+        l.liveGap = std::max<qsizetype>(liveEverySamples, qsizetype(2.0 * double(timer.elapsed()) * kRate / 1000.0));
+        if (text == l.lastLive)
             return;
-        lastLive = text;
-        SpeechResult r;
-        r.text = text;
-        r.rangeEndSeconds = fedSeconds();
-        if (shape == SpeechShape::transcription)
-            r.runs = runs(text);
-        deliver(r);
-    }
-
-    QList<SpeechRun> runs(const QString &text) const
-    {
-        if (text.isEmpty())
-            return {};
-        const auto [first, last] = soundSpan(audio, qsizetype(audio.size()));
-        return {SpeechRun{text, true, double(first) / kRate, double(last) / kRate}};
+        l.lastLive = text;
+        const quint64 u = l.utterance;
+        const int index = l.index;
+        const double heard = double(l.fed) / kRate;
+        toMain([u, index, text, heard](MoonshineDecoder &d) { d.onLive(u, index, text, heard); });
     }
 
     void end()
     {
-        if (!inUtterance || dropped())
+        Listening &l = listen;
+        if (!l.inUtterance || dropped(l.utterance))
             return;
-        inUtterance = false;
-        const qsizetype end = qsizetype(audio.size());
-        QString text = decode(final, end, finalRate);
-        // Now and then Moonshine ends a sentence before its first word: the
-        // audio as it came is asked next, and failing that the live words
-        // stand, rather than sound turning into no text.
-        if (text.isEmpty() && soundSpan(audio, end).second > 0)
-            text = decode(final, end, finalRate, false);
-        if (text.isEmpty())
-            text = lastLive;
-        // A stretch without words gives no result; the whole transcription
-        // always ends with a final one.
-        if (!text.isEmpty() || shape == SpeechShape::transcription) {
-            SpeechResult r;
-            r.text = text;
-            r.runs = runs(text);
-            r.isFinal = true;
-            r.rangeEndSeconds = fedSeconds();
-            deliver(r);
-        }
-        audio = {};
-        input = {};
-        deliverEnd();
+        l.inUtterance = false;
+        close(l.fed, true);
+        l.audio = {};
+        l.input = {};
     }
 
     void cancel()
     {
-        if (inUtterance && dropped()) {
-            inUtterance = false;
-            audio = {};
+        Listening &l = listen;
+        if (l.inUtterance && dropped(l.utterance)) {
+            l.inUtterance = false;
+            l.audio = {};
+        }
+    }
+
+    // ---- The finishing thread.
+
+    bool ensureFinishing(QString *error)
+    {
+        Finishing &f = finish;
+        if (f.model)
+            return true;
+        if (!f.api.open(setup.libraryPath, error))
+            return false;
+        f.model = create(f.api, setup.finalFolder, setup.finalThreads);
+        if (!f.model) {
+            *error = QStringLiteral("the Moonshine models could not be loaded");
+            return false;
+        }
+        finalLoaded = true;
+        return true;
+    }
+
+    void releaseFinishing()
+    {
+        Finishing &f = finish;
+        if (f.model)
+            f.api.destroyRecognizer(f.model);
+        f.model = nullptr;
+        finalLoaded = false;
+    }
+
+    void beginFinishing(quint64 u)
+    {
+        if (dropped(u))
+            return;
+        QString error;
+        if (!ensureFinishing(&error)) {
+            finish.failed = u;
+            fail(u, error);
+        }
+    }
+
+    void finishStretch(Stretch stretch)
+    {
+        Finishing &f = finish;
+        const quint64 u = stretch.utterance;
+        if (dropped(u) || f.failed == u || !f.model)
+            return;
+        const std::span<const float> audio(stretch.samples);
+        QString text = decode(f.api, f.model, audio, f.input, finalRate);
+        // Now and then Moonshine ends a sentence before its first word: the
+        // audio as it came is asked next, and failing that the live words
+        // stand, rather than sound turning into no text.
+        const auto [first, last] = soundSpan(audio);
+        if (text.isEmpty() && last > 0)
+            text = decode(f.api, f.model, audio, f.input, finalRate, false);
+        if (text.isEmpty())
+            text = stretch.live;
+        if (counted.load() == u)
+            undecoded -= qint64(stretch.samples.size());
+        SpeechResult r;
+        r.text = text;
+        r.isFinal = true;
+        r.rangeStartSeconds = double(stretch.start) / kRate;
+        r.rangeEndSeconds = double(stretch.start + qsizetype(stretch.samples.size())) / kRate;
+        if (!text.isEmpty())
+            r.runs = {SpeechRun{text, true, double(stretch.start + first) / kRate, double(stretch.start + last) / kRate}};
+        const int index = stretch.index;
+        const bool lastOne = stretch.last;
+        toMain([u, index, r, lastOne](MoonshineDecoder &d) { d.onFinal(u, index, r, lastOne); });
+        if (lastOne) {
+            f.input = {};
+            toMain([u](MoonshineDecoder &d) { d.onEnded(u); });
         }
     }
 };
@@ -373,14 +532,22 @@ MoonshineDecoder::MoonshineDecoder(Setup setup, QObject *parent)
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("moonshine"));
     m_thread->start();
+    m_finalThread = new QThread;
+    m_finalThread->setObjectName(QStringLiteral("moonshine-final"));
+    m_finalThread->start();
     m_context = new QObject;
     m_context->moveToThread(m_thread);
+    m_finalContext = new QObject;
+    m_finalContext->moveToThread(m_finalThread);
     m_core->context = m_context;
+    m_core->finalContext = m_finalContext;
     m_idle.setSingleShot(true);
     m_idle.setInterval(m_setup.idleRelease);
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        if (!m_open)
-            post([](Core &core) { core.release(); });
+        if (m_open || !m_compositions.empty())
+            return;
+        post([](Core &core) { core.releaseListening(); });
+        postFinal([](Core &core) { core.releaseFinishing(); });
     });
 }
 
@@ -391,22 +558,33 @@ MoonshineDecoder::~MoonshineDecoder()
         m_core->receiver = nullptr;
     }
     m_core->droppedUpTo = std::numeric_limits<quint64>::max();
-    post([](Core &core) { core.release(); });
+    post([](Core &core) { core.releaseListening(); });
+    postFinal([](Core &core) { core.releaseFinishing(); });
     m_thread->quit();
-    // The worker ends the step it is in: a model load, or a decode bounded by
-    // its utterance's length (queued utterances are dropped above). It is
+    m_finalThread->quit();
+    // Each worker ends the step it is in: a model load, or a decode bounded
+    // by a stretch's length (queued ones are dropped above). They are
     // waited for however long that takes on a busy machine: a worker left
     // running inside the speech library crashes the process when it exits,
     // as the library's own data is destroyed under it.
     m_thread->wait();
+    m_finalThread->wait();
     delete m_context;
+    delete m_finalContext;
     delete m_thread;
+    delete m_finalThread;
 }
 
 void MoonshineDecoder::post(std::function<void(Core &)> work)
 {
     QMetaObject::invokeMethod(
         m_context, [core = m_core, work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
+}
+
+void MoonshineDecoder::postFinal(std::function<void(Core &)> work)
+{
+    QMetaObject::invokeMethod(
+        m_finalContext, [core = m_core, work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
 }
 
 void MoonshineDecoder::setContext(const QStringList &)
@@ -418,13 +596,27 @@ void MoonshineDecoder::setContext(const QStringList &)
 void MoonshineDecoder::begin(quint64 utterance, SpeechShape shape)
 {
     m_idle.stop();
+    if (m_open && m_core->endedAudio.load() != m_utterance) {
+        // The previous utterance was still taking audio: it is dropped. One
+        // whose audio ended goes on finishing beside the new one.
+        m_core->droppedUpTo = m_utterance;
+        m_compositions.erase(m_utterance);
+    }
     m_utterance = utterance;
     m_open = true;
-    post([utterance, shape](Core &core) { core.begin(utterance, shape); });
+    Composition composition;
+    composition.shape = shape;
+    m_compositions[utterance] = composition;
+    m_core->counted = utterance;
+    m_core->undecoded = 0;
+    post([utterance](Core &core) { core.begin(utterance); });
+    postFinal([utterance](Core &core) { core.beginFinishing(utterance); });
 }
 
 void MoonshineDecoder::feed(const QList<float> &samples)
 {
+    if (m_open)
+        m_core->undecoded += samples.size();
     post([samples](Core &core) { core.process(samples); });
 }
 
@@ -439,6 +631,7 @@ void MoonshineDecoder::cancel()
     if (!m_open)
         return;
     m_core->droppedUpTo = m_utterance;
+    m_compositions.erase(m_utterance);
     m_open = false;
     m_idle.start();
     post([](Core &core) { core.cancel(); });
@@ -446,19 +639,165 @@ void MoonshineDecoder::cancel()
 
 bool MoonshineDecoder::modelsLoaded() const
 {
-    return m_core->loaded.load();
+    return m_core->listenLoaded.load() && m_core->finalLoaded.load();
 }
 
-std::chrono::milliseconds MoonshineDecoder::finishAllowance(double audioSeconds) const
+std::chrono::milliseconds MoonshineDecoder::finishAllowance() const
 {
     using namespace std::chrono_literals;
-    // The final decode, behind a live one that may be running, with room for
-    // a busy machine; the models may still be loading on a first press.
-    const double work = audioSeconds * (m_core->finalRate.load() + m_core->liveRate.load()) * 1.5;
+    // What is left to decode at the end is the open stretch and any closed
+    // one the finishing thread has not reached: never the whole utterance.
+    // Twice the measured time, for a busy machine; the models may still be
+    // loading on a first press.
+    const double seconds = double(std::max<qint64>(0, m_core->undecoded.load())) / kRate;
+    const double work = seconds * m_core->finalRate.load() * 2.0;
     std::chrono::milliseconds allowance = 400ms + std::chrono::milliseconds(qint64(work * 1000.0));
-    if (!m_core->loaded.load())
+    if (!modelsLoaded())
         allowance += 6s;
     return std::min<std::chrono::milliseconds>(allowance, 30s);
+}
+
+MoonshineDecoder::Composition *MoonshineDecoder::composing(quint64 utterance)
+{
+    if (utterance <= m_core->droppedUpTo.load())
+        return nullptr;
+    const auto it = m_compositions.find(utterance);
+    return it == m_compositions.end() ? nullptr : &it->second;
+}
+
+void MoonshineDecoder::onLive(quint64 utterance, int index, const QString &text, double heardSeconds)
+{
+    Composition *c = composing(utterance);
+    if (!c)
+        return;
+    if (c->pieces.size() <= index)
+        c->pieces.resize(index + 1);
+    c->pieces[index].live = text;
+    c->heardSeconds = heardSeconds;
+    emitVolatile(utterance, *c);
+}
+
+void MoonshineDecoder::onClosed(quint64 utterance, int index)
+{
+    Composition *c = composing(utterance);
+    if (!c)
+        return;
+    if (c->pieces.size() <= index)
+        c->pieces.resize(index + 1);
+    c->closed = std::max(c->closed, index + 1);
+    emitUnfinished(utterance, *c);
+}
+
+void MoonshineDecoder::onFinal(quint64 utterance, int index, const SpeechResult &result, bool last)
+{
+    Composition *c = composing(utterance);
+    if (!c)
+        return;
+    if (c->pieces.size() <= index)
+        c->pieces.resize(index + 1);
+    Piece &piece = c->pieces[index];
+    piece.final = true;
+    piece.text = result.text;
+    piece.runs = result.runs;
+    c->heardSeconds = std::max(c->heardSeconds, result.rangeEndSeconds);
+    if (c->shape == SpeechShape::stretches) {
+        if (!result.text.isEmpty()) {
+            // A stretch after the first starts a new word: its text
+            // carries the space before it, as a streaming recogniser's do.
+            SpeechResult stretch = result;
+            if (index > 0)
+                stretch.text.prepend(QLatin1Char(' '));
+            emit this->result(utterance, stretch);
+            // The words the final took over are no longer volatile.
+            c->lastVolatile.clear();
+        }
+        emitVolatile(utterance, *c);
+    } else if (last) {
+        // The whole transcription, once, with a run per stretch.
+        SpeechResult whole;
+        whole.isFinal = true;
+        whole.rangeEndSeconds = c->heardSeconds;
+        std::optional<double> endOfLast;
+        for (const Piece &p : std::as_const(c->pieces)) {
+            if (p.text.isEmpty())
+                continue;
+            const double pause = endOfLast && !p.runs.isEmpty() ? p.runs.first().startSeconds - *endOfLast : 1.0;
+            whole.text = Stretches::join(whole.text, p.text, pause);
+            whole.runs += p.runs;
+            if (!p.runs.isEmpty())
+                endOfLast = p.runs.last().endSeconds;
+        }
+        emit this->result(utterance, whole);
+    } else {
+        emitVolatile(utterance, *c);
+    }
+    emitUnfinished(utterance, *c);
+}
+
+void MoonshineDecoder::emitVolatile(quint64 utterance, Composition &c)
+{
+    SpeechResult r;
+    r.rangeEndSeconds = c.heardSeconds;
+    std::optional<double> endOfLast;
+    // In stretches, words after a final start with the space before them.
+    bool spaced = false;
+    bool first = true;
+    for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+        const Piece &p = c.pieces[i];
+        if (p.final && c.shape == SpeechShape::stretches)
+            continue;
+        if (std::exchange(first, false))
+            spaced = i > 0 && c.shape == SpeechShape::stretches;
+        const QString &words = p.final ? p.text : p.live;
+        const double pause = p.final && endOfLast && !p.runs.isEmpty() ? p.runs.first().startSeconds - *endOfLast : 1.0;
+        if (!words.trimmed().isEmpty())
+            r.text = Stretches::join(r.text, words, pause);
+        if (p.final) {
+            r.runs += p.runs;
+            if (!p.runs.isEmpty())
+                endOfLast = p.runs.last().endSeconds;
+        }
+    }
+    if (spaced && !r.text.isEmpty())
+        r.text.prepend(QLatin1Char(' '));
+    if (r.text == c.lastVolatile)
+        return;
+    c.lastVolatile = r.text;
+    emit result(utterance, r);
+}
+
+void MoonshineDecoder::emitUnfinished(quint64 utterance, Composition &c)
+{
+    int left = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(c.closed, c.pieces.size()); ++i)
+        left += c.pieces[i].final ? 0 : 1;
+    if (left == c.unfinished)
+        return;
+    c.unfinished = left;
+    emit unfinished(utterance, left);
+}
+
+void MoonshineDecoder::onEnded(quint64 utterance)
+{
+    const bool known = m_compositions.erase(utterance) > 0;
+    if (utterance == m_utterance && m_open) {
+        m_open = false;
+        m_idle.start();
+    }
+    if (known && utterance > m_core->droppedUpTo.load())
+        emit ended(utterance);
+}
+
+void MoonshineDecoder::onFailed(quint64 utterance, const QString &error)
+{
+    // Either thread may fail to load its model: the utterance ends once.
+    if (m_compositions.erase(utterance) == 0)
+        return;
+    if (utterance == m_utterance && m_open) {
+        m_open = false;
+        m_idle.start();
+    }
+    emit failed(utterance, error);
 }
 
 } // namespace Velto::Platform

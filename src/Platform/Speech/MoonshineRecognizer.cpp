@@ -23,6 +23,11 @@ QString libraryPath(const QString &root)
     return root + QStringLiteral("/lib/libsherpa-onnx-c-api.so");
 }
 
+QString vadPath(const QString &root)
+{
+    return root + QStringLiteral("/vad/silero_vad.onnx");
+}
+
 } // namespace
 
 MoonshineRecognizer::MoonshineRecognizer() : MoonshineRecognizer(Options{}) {}
@@ -42,7 +47,7 @@ bool MoonshineRecognizer::modelInstalled() const
 {
     const QString &root = m_options.folder;
     QStringList files{libraryPath(root), root + QStringLiteral("/lib/libonnxruntime.so"),
-                      root + QStringLiteral("/tokens.txt")};
+                      root + QStringLiteral("/tokens.txt"), vadPath(root)};
     for (const Model model : {Model::tiny, Model::base}) {
         files.append(modelFolder(root, model) + QStringLiteral("/encoder_model.onnx"));
         files.append(modelFolder(root, model) + QStringLiteral("/decoder_model_merged.onnx"));
@@ -54,9 +59,10 @@ MoonshineRecognizer::Model MoonshineRecognizer::finalModel() const
 {
     if (m_options.finalModel)
         return *m_options.finalModel;
-    // Base is three times the work of tiny: on two cores it would hold up
-    // key-up and the live words both.
-    return QThread::idealThreadCount() <= 2 ? Model::tiny : Model::base;
+    // Base hears far better than tiny, and decoding stretch by stretch
+    // while the user speaks leaves only the last one for key-up, which base
+    // finishes in well under a second even on two cores.
+    return Model::base;
 }
 
 QStringList MoonshineRecognizer::supportedLocales() const
@@ -99,6 +105,7 @@ QCoro::Task<std::unique_ptr<SpeechDecoder>> MoonshineRecognizer::build(const QSt
                                   m_options.folder + QStringLiteral("/tokens.txt"),
                                   modelFolder(m_options.folder, Model::tiny),
                                   modelFolder(m_options.folder, finalModel()),
+                                  vadPath(m_options.folder),
                                   threads,
                                   m_options.idleRelease};
     co_return std::make_unique<MoonshineDecoder>(std::move(setup));

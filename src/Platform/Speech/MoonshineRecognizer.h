@@ -18,11 +18,10 @@ public:
     enum class Model { tiny, base };
 
     struct Options {
-        /// Holds lib/, tiny/, base/ and tokens.txt; empty means the folder
-        /// the install script fills.
+        /// Holds lib/, tiny/, base/, vad/ and tokens.txt; empty means the
+        /// folder the install script fills.
         QString folder;
-        /// The model that decodes a whole utterance at its end; none: base,
-        /// or tiny on a machine with two cores or fewer.
+        /// The model that decodes each stretch of an utterance; none: base.
         std::optional<Model> finalModel;
         /// Threads for the final decode; 0: two when the machine has four
         /// cores or more, else one. The live decodes always take one.
@@ -36,7 +35,8 @@ public:
 
     /// The folder the install script fills.
     static QString installedFolder();
-    /// Whether the library and both models' files are there.
+    /// Whether the library, both models' files and the voice activity
+    /// model are there.
     bool modelInstalled() const;
     /// The model the final decode uses with these options on this machine.
     Model finalModel() const;

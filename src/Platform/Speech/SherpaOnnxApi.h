@@ -1,7 +1,7 @@
 #pragma once
 
 // The part of sherpa-onnx's C API (version 1.13.4) the Moonshine recogniser
-// uses, declared here because the library ships without headers. The
+// and its voice activity detector use, declared here because the library ships without headers. The
 // structs must keep the library's layout field for field: the recogniser
 // reads the whole configuration, so every member up to the last one is
 // declared, used or not. The library is opened at run time (dlopen), so the
@@ -174,6 +174,44 @@ struct OfflineRecognizerResult {
     const char *const *segmentTextsArr;
     int32_t segmentCount;
 };
+
+// The voice activity detector. Silero and TEN take the same fields; only
+// Silero's model is set.
+struct VadModelFields {
+    const char *model;
+    float threshold;
+    float minSilenceDuration; ///< seconds of quiet that end a stretch of speech
+    float minSpeechDuration;
+    int32_t windowSize;
+    float maxSpeechDuration;
+};
+
+struct VadModelConfig {
+    VadModelFields sileroVad;
+    int32_t sampleRate;
+    int32_t numThreads;
+    const char *provider;
+    int32_t debug;
+    VadModelFields tenVad;
+};
+
+struct SpeechSegment {
+    int32_t start; ///< in samples from the first one accepted
+    float *samples;
+    int32_t n;
+};
+
+struct VoiceActivityDetector; // opaque
+
+using CreateVoiceActivityDetectorFn = const VoiceActivityDetector *(*)(const VadModelConfig *,
+                                                                       float bufferSizeInSeconds);
+using DestroyVoiceActivityDetectorFn = void (*)(const VoiceActivityDetector *);
+using VadAcceptWaveformFn = void (*)(const VoiceActivityDetector *, const float *samples, int32_t n);
+using VadEmptyFn = int32_t (*)(const VoiceActivityDetector *);
+using VadFrontFn = const SpeechSegment *(*)(const VoiceActivityDetector *);
+using VadPopFn = void (*)(const VoiceActivityDetector *);
+using DestroySpeechSegmentFn = void (*)(const SpeechSegment *);
+using VadResetFn = void (*)(const VoiceActivityDetector *);
 
 struct OfflineRecognizer; // opaque
 struct OfflineStream;     // opaque

@@ -36,8 +36,9 @@ struct SpeechResult {
 /// How the results of one utterance are cut.
 enum class SpeechShape {
     /// Each pause the recogniser hears, and the end of audio, close a stretch
-    /// with one final result (one run per word); the volatile results between
-    /// hold only the open stretch, untimed.
+    /// with one final result (its runs on the utterance's clock); the
+    /// volatile results between hold only the words no final holds yet,
+    /// untimed. A listener joins the finals into the utterance's text.
     stretches,
     /// Every result holds the whole transcription so far with one timed run
     /// per word; the one after the end of audio is final.
@@ -76,14 +77,10 @@ public:
     /// No utterance is open and none is being finalised: a fresh begin()
     /// starts at once.
     virtual bool isIdle() const = 0;
-    /// How much longer than a streaming recogniser's the last results of an
-    /// utterance of `audioSeconds` may take after endAudio(): a recogniser
-    /// that decodes the whole utterance at its end needs time for it.
-    virtual std::chrono::milliseconds finishAllowance(double audioSeconds) const
-    {
-        Q_UNUSED(audioSeconds);
-        return {};
-    }
+    /// How much longer than a streaming recogniser's the last results of the
+    /// utterance may take after endAudio(): a recogniser that decodes its
+    /// audio in stretches needs time for those not decoded yet.
+    virtual std::chrono::milliseconds finishAllowance() const { return {}; }
 
 signals:
     void result(quint64 utterance, const Velto::Platform::SpeechResult &result);
@@ -91,6 +88,10 @@ signals:
     void failed(quint64 utterance, const QString &error);
     /// Every result of the utterance has been delivered.
     void ended(quint64 utterance);
+    /// How many stretches of the utterance that were closed are still being
+    /// decoded (after endAudio() the last one counts too); sent when it
+    /// changes, by a recogniser that decodes in stretches.
+    void unfinished(quint64 utterance, int stretches);
 };
 
 /// The speech recognition the system offers, on this computer only.

@@ -12,6 +12,9 @@ namespace Velto::Platform {
 
 namespace {
 constexpr int kMinShown = 64;
+// Far past any desktop, far short of where a corner plus a size overflows
+// an int (and Qt's intersections with it).
+constexpr int kMaxCoordinate = 1'000'000;
 }
 
 WindowPlacement::WindowPlacement(QWindow *window, UserDefaults *defaults, QString key, QObject *parent)
@@ -41,6 +44,9 @@ std::optional<WindowPlacement::Place> WindowPlacement::parse(const QString &text
     }
     if (numbers[2] <= 0 || numbers[3] <= 0)
         return std::nullopt;
+    for (const int n : numbers)
+        if (n < -kMaxCoordinate || n > kMaxCoordinate)
+            return std::nullopt;
     if (parts.size() == 5 && parts[4] != u"maximized")
         return std::nullopt;
     return Place{QRect(numbers[0], numbers[1], numbers[2], numbers[3]), parts.size() == 5};
@@ -58,9 +64,20 @@ QString WindowPlacement::format(const Place &place)
 QRect WindowPlacement::onScreen(const QRect &frame, QScreen *fallback)
 {
     for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect shown = frame.intersected(screen->availableGeometry());
-        if (shown.width() >= kMinShown && shown.height() >= kMinShown)
+        const QRect area = screen->availableGeometry();
+        const QRect shown = frame.intersected(area);
+        if (shown.width() < kMinShown || shown.height() < kMinShown)
+            continue;
+        if (frame.width() <= area.width() && frame.height() <= area.height())
             return frame;
+        // Larger than the screen it shows on: made to fit, kept inside it
+        // where it had to shrink.
+        QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+        if (fitted.width() < frame.width())
+            fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() - fitted.width() + 1));
+        if (fitted.height() < frame.height())
+            fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() - fitted.height() + 1));
+        return fitted;
     }
     if (!fallback)
         return frame;

@@ -37,11 +37,13 @@ public:
         QRect frame; ///< the frame's corner and the content's size
         bool maximized = false;
     };
+    /// None for anything format() can't have written, and for numbers past
+    /// a million either way.
     static std::optional<Place> parse(const QString &text);
     static QString format(const Place &place);
     /// `frame` moved onto the screens if too little of it shows: at least
-    /// 64×64 points of it on one screen's work area, else centred on
-    /// `fallback`'s, made to fit it.
+    /// 64×64 points of it on one screen's work area (made to fit that area
+    /// when larger), else centred on `fallback`'s, made to fit it.
     static QRect onScreen(const QRect &frame, QScreen *fallback);
 
 private:

@@ -9,6 +9,7 @@
 #include "Platform/Sim/SimClipboard.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
+#include "Support/ModalKeys.h"
 #include "Support/ModelRoles.h"
 #include "Support/QmlLoadCheck.h"
 #include "Support/RunTask.h"
@@ -570,6 +571,18 @@ TEST_F(AskPageView, AQuestionStreamsACitationOpensTheDeskAndTheSheetAndDropsShow
     EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window.size())).contains(sheet->mapRectToScene(sheet->boundingRect())));
     host->askDelete(store.threads().first());
     shoot("page-delete-confirmation");
+    // The question keeps the keyboard; Return on its opening focus cancels.
+    QQuickItem *question = find("deleteConversation");
+    ASSERT_TRUE(waitUntil([&] { return inside(window.activeFocusItem(), question); }))
+        << describe(window.activeFocusItem());
+    EXPECT_EQ(expectTabStaysInside(&window, question), 2);
+    ASSERT_TRUE(tabTo(&window, question, QStringLiteral("cancelButton")));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !host->deleting(); }));
+    EXPECT_TRUE(host->threadsOpen());
+    EXPECT_TRUE(server.requests("DELETE", "/v1/chat/threads/" + store.threads().first().id).isEmpty());
+    host->askDelete(store.threads().first());
+    ASSERT_TRUE(waitUntil([&] { return inside(window.activeFocusItem(), question); }));
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(waitForAnimations(&window));
     EXPECT_FALSE(host->deleting());

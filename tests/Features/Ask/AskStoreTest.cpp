@@ -451,3 +451,100 @@ TEST_F(AskStoreTest, ResetCancelsEveryAnswerAndForgetsEverything)
     EXPECT_TRUE(store.conversations().isEmpty());
     EXPECT_EQ(listLoads(), 0); // cancelled answers load nothing after a reset
 }
+
+namespace {
+
+/// A stand-in process as the service runs it: notes and chat on a port. A
+/// restart is a new one on the same port, which has none of the saved
+/// conversations of the one before (as after a crash, or a deletion on the
+/// web).
+struct ChatProcess {
+    explicit ChatProcess(quint16 port = 0)
+    {
+        EXPECT_NE(server.start(port), 0);
+        const auto details = Standin::seededNoteDetails();
+        const QJsonObject note = details.value(QStringLiteral("note_ada_1")).value(QStringLiteral("note")).toObject();
+        book->put(QStringLiteral("usr_ada"),
+                  QJsonObject{{"id", "note_ada_1"}, {"title", note.value("title")}, {"status", "ready"},
+                              {"createdAt", note.value("createdAt")}, {"durationMs", note.value("durationMs")}},
+                  details.value(QStringLiteral("note_ada_1")));
+        const auto owner = Standin::bearerOwner("t", QStringLiteral("usr_ada"));
+        notes = Standin::installNotes(server, book, owner);
+        chat = Standin::installChat(server, book, owner);
+        chat->chunkMs = 2;
+    }
+    Standin::StandinServer server;
+    std::shared_ptr<Standin::NotesBook> book = std::make_shared<Standin::NotesBook>();
+    std::shared_ptr<Standin::NotesService> notes;
+    std::shared_ptr<Standin::ChatService> chat;
+};
+
+} // namespace
+
+TEST(AskStoreRestart, AQuestionInAConversationTheServiceLostStartsANewOneAndSaysSo)
+{
+    Platform::QtHttpTransport transport;
+    auto first = std::make_unique<ChatProcess>();
+    const quint16 port = first->server.port();
+    AskStore store(APIClient(Backend::BaseUrls::at(first->server.baseUrl()), &transport,
+                             []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }));
+    const QString note = QStringLiteral("note:note_ada_1");
+    auto settled = [&](const QString &key, int turns) {
+        return waitUntil([&] {
+            const AskConversation c = store.conversation(key);
+            return !store.streaming(key) && c.turns.size() == turns && !c.turns.last().inProgress();
+        });
+    };
+
+    // A conversation on the page and one in a note's column, each answered.
+    store.send(bernoulli());
+    ASSERT_TRUE(settled(kPage, 1));
+    store.start(bernoulli(), note, QStringLiteral("note_ada_1"), {});
+    ASSERT_TRUE(settled(note, 1));
+    const std::optional<QString> gone = store.page().threadID;
+    ASSERT_TRUE(gone.has_value());
+    ASSERT_TRUE(store.conversation(note).threadID.has_value());
+
+    // The service restarts and has neither conversation any more.
+    first.reset();
+    ChatProcess restarted(port);
+    ASSERT_EQ(restarted.server.port(), port);
+
+    for (const QString &key : {kPage, note}) {
+        if (key == kPage)
+            store.send(QStringLiteral("And the cards?"));
+        else
+            store.start(QStringLiteral("And the cards?"), note, QStringLiteral("note_ada_1"), {});
+        ASSERT_TRUE(settled(key, 2)) << key.toStdString();
+        const AskConversation c = store.conversation(key);
+        // Answered, in a new conversation: no "Conversation not found" with a
+        // retry that could never work.
+        EXPECT_EQ(c.turns.last().question, QStringLiteral("And the cards?"));
+        EXPECT_EQ(c.turns.last().state, State::done()) << c.turns.last().state.text.toStdString();
+        EXPECT_FALSE(c.turns.last().text.isEmpty());
+        ASSERT_TRUE(c.threadID.has_value());
+        // A conversation the restarted service holds (its ids start again,
+        // so it may carry the lost one's id).
+        const QJsonArray held = restarted.chat->threads(QStringLiteral("usr_ada"));
+        EXPECT_TRUE(std::any_of(held.begin(), held.end(), [&](const QJsonValue &t) {
+            return t.toObject().value("id").toString() == *c.threadID;
+        }));
+        EXPECT_EQ(c.turns.first().question, bernoulli()) << "what was said before stays in sight";
+    }
+    EXPECT_EQ(store.notice(),
+              QStringLiteral("That conversation is no longer on the service, so your question started a new one."));
+
+    // Each question was asked once where it had been, then once afresh; the
+    // note's new conversation is about the note again.
+    QList<QJsonObject> sent;
+    for (const auto &r : restarted.server.requests("POST", QStringLiteral("/v1/chat")))
+        sent << QJsonDocument::fromJson(r.body).object();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_TRUE(sent[0].contains("threadId"));
+    EXPECT_FALSE(sent[1].contains("threadId"));
+    EXPECT_TRUE(sent[2].contains("threadId"));
+    EXPECT_FALSE(sent[3].contains("threadId"));
+    EXPECT_EQ(sent[3].value("noteId").toString(), QStringLiteral("note_ada_1"));
+    EXPECT_EQ(restarted.chat->threads(QStringLiteral("usr_ada")).size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return store.threads().size() == 2; })) << "the list is the service's";
+}

@@ -185,31 +185,64 @@ TEST(HandleKeys, MatchesExactlySuperShiftAndThePosition)
         {"no Super", M, shift, false, EventType::KeyDown, Key::none},
         {"another key", 57, super | shift, false, EventType::KeyDown, Key::none},
         {"key up", M, super | shift, false, EventType::KeyUp, Key::none},
+        {"a held key's repeat", M, super | shift, false, EventType::KeyDown, Key::none},
     };
     for (const Case &c : cases) {
         Platform::Keys::RawKeyEvent e{c.type, Platform::Keys::KeyCode::otherBase + c.xKey, c.flags};
+        e.autoRepeat = std::string_view(c.name) == "a held key's repeat";
         EXPECT_EQ(HandleController::match(e, c.caps), c.want) << c.name;
     }
 }
 
-TEST_F(HandleFixture, LocalKeysAreSwallowedGlobalOnesOnlyWatched)
+// On X11 the system-wide watch sees every key, those typed into this
+// application's own windows too, which the local watch also gets: each press
+// acts once, a held key's repeats not at all.
+TEST_F(HandleFixture, EachPressActsOnceWhicheverWatchesSeeIt)
 {
     start();
     ASSERT_EQ(store->state(), CaptureStore::State::recording);
     const qsizetype before = store->typed().size();
-    // This application's own window: acted on and kept from it.
+    auto repeat = [](Platform::Keys::RawKeyEvent event) {
+        event.autoRepeat = true;
+        return event;
+    };
+    // This application's window: kept from it, and marked once.
     EXPECT_FALSE(local.send(key(M, super | shift)));
-    EXPECT_EQ(store->typed().size(), before + 1);
+    EXPECT_EQ(global.send(key(M, super | shift)), std::optional<bool>(true));
     EXPECT_TRUE(local.send(key(M, super | shift | alt)));
-    // Another application's: it still gets the key; the moment comes next.
+    EXPECT_FALSE(local.send(repeat(key(M, super | shift))));
+    EXPECT_EQ(global.send(repeat(key(M, super | shift))), std::optional<bool>(true));
+    // Another application's: it still gets the key.
     EXPECT_EQ(global.send(key(M, super | shift)), std::optional<bool>(true));
     EXPECT_TRUE(waitUntil([&] { return store->typed().size() == before + 2; }));
     EXPECT_EQ(store->typed().last().text, QStringLiteral("Moment marked"));
+
+    // Folding, typed in this window: folds and stays folded.
     const bool unfolded = store->unfolded();
     EXPECT_FALSE(local.send(key(L, super | shift)));
+    EXPECT_EQ(global.send(key(L, super | shift)), std::optional<bool>(true));
+    EXPECT_EQ(global.send(repeat(key(L, super | shift))), std::optional<bool>(true));
+    // The global watch acts on the next turn; a moment after it shows when
+    // the fold has been done.
+    EXPECT_EQ(global.send(key(M, super | shift)), std::optional<bool>(true));
+    EXPECT_TRUE(waitUntil([&] { return store->typed().size() == before + 3; }));
     EXPECT_EQ(store->unfolded(), !unfolded);
     caps = true;
     EXPECT_TRUE(local.send(key(L, super | shift)));
+    EXPECT_EQ(store->unfolded(), !unfolded);
+    stop();
+}
+
+// Without the system-wide watch (Wayland) this application's keys act.
+TEST_F(HandleFixture, WithoutGlobalKeysTheLocalWatchActs)
+{
+    global.allowed = false;
+    start();
+    const qsizetype before = store->typed().size();
+    EXPECT_FALSE(local.send(key(M, super | shift)));
+    EXPECT_EQ(store->typed().size(), before + 1);
+    const bool unfolded = store->unfolded();
+    EXPECT_FALSE(local.send(key(L, super | shift)));
     EXPECT_EQ(store->unfolded(), !unfolded);
     stop();
 }

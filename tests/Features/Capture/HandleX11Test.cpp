@@ -7,6 +7,7 @@
 #include "XvfbTestMain.h"
 
 #include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/QtLocalKeyMonitor.h"
 #include "Platform/Keys/X11KeySource.h"
 #include "Platform/Screen/QtScreens.h"
 #include "Platform/Windows/EdgePanel.h"
@@ -14,6 +15,8 @@
 #include "Support/SystemTest.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QRasterWindow>
 #include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
@@ -29,6 +32,18 @@ XvfbDisplay *display = nullptr;
 constexpr quint32 xkSuperL = 0xffeb;
 constexpr quint32 xkShiftL = 0xffe1;
 constexpr quint32 xkM = 0x006d;
+constexpr quint32 xkL = 0x006c;
+constexpr quint32 xkX = 0x0078;
+
+/// A window of this application that has the keyboard, as the main window
+/// has when the user types there; it keeps the keys that reach it.
+class FocusedWindow : public QRasterWindow {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
 
 class HandleX11Test : public HandleFixture {
 protected:
@@ -114,6 +129,77 @@ TEST_F(HandleX11Test, SuperShiftMInAnotherWindowMarksAMomentAndStillReachesIt)
     EXPECT_TRUE(waitUntil([&] { return store->typed().size() == before + 1; }));
     EXPECT_EQ(store->typed().value(before).text, QStringLiteral("Moment marked"));
     EXPECT_TRUE(waitUntil([&] { return other.windowPresses().contains(xkM); }));
+    stop();
+    handle()->setDeps({});
+}
+
+// Typed into this application's own focused window, a key reaches both the
+// window (the local watch) and the system-wide watch. Each press acts once:
+// Super+Shift+L folds the column and it stays folded; Super+Shift+M held
+// long enough to repeat marks one moment.
+TEST_F(HandleX11Test, InThisAppsWindowEachPressActsOnceAndRepeatsDoNothing)
+{
+    XClient typist(display->name());
+    if (!typist.ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no XTest on the virtual display");
+    FocusedWindow window;
+    window.resize(200, 120);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed() && QGuiApplication::focusWindow() == &window; }));
+    Platform::Keys::PostedKeys posted(clock);
+    Platform::Keys::X11KeySource keys(posted, {display->name()});
+    ASSERT_TRUE(keys.globalKeysAllowed());
+    Platform::Keys::QtLocalKeyMonitor localKeys;
+    handle()->setDeps({&panels, &screens, &clock, &localKeys, &keys});
+    start();
+    ASSERT_TRUE(handle()->globalMonitor());
+    ASSERT_TRUE(store->unfolded());
+    const qsizetype before = store->typed().size();
+
+    // Each burst ends with a plain key: once the window has it, the local
+    // watch has seen everything before it.
+    auto settle = [&](int xs) { return waitUntil([&] { return window.keys.count(Qt::Key_X) == xs; }); };
+    typist.key(xkSuperL, true);
+    typist.key(xkShiftL, true);
+    typist.key(xkL, true);
+    typist.key(xkL, false);
+    typist.key(xkShiftL, false);
+    typist.key(xkSuperL, false);
+    typist.key(xkX, true);
+    typist.key(xkX, false);
+    ASSERT_TRUE(settle(1));
+    EXPECT_TRUE(waitUntil([&] { return !store->unfolded(); })) << "Super+Shift+L folds the column";
+
+    // M pressed, repeated by the server while held, then released.
+    typist.key(xkSuperL, true);
+    typist.key(xkShiftL, true);
+    typist.key(xkM, true);
+    typist.key(xkM, true);
+    typist.key(xkM, true);
+    typist.key(xkM, false);
+    typist.key(xkShiftL, false);
+    typist.key(xkSuperL, false);
+    typist.key(xkX, true);
+    typist.key(xkX, false);
+    ASSERT_TRUE(settle(2));
+    EXPECT_TRUE(waitUntil([&] { return store->typed().size() >= before + 1; }));
+    // The system-wide watch acts a turn later; a last plain key through it
+    // is past every event above.
+    bool seenLast = false;
+    auto tap = keys.createTap([&](const Platform::Keys::RawKeyEvent &event) {
+        if (event.type == Platform::Keys::EventType::KeyDown && event.keyCode == typist.keycode(xkX) + Platform::Keys::KeyCode::otherBase)
+            seenLast = true;
+        return true;
+    });
+    typist.key(xkX, true);
+    typist.key(xkX, false);
+    ASSERT_TRUE(waitUntil([&] { return seenLast && window.keys.count(Qt::Key_X) == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->typed().size(), before + 1) << "one press, one moment";
+    EXPECT_FALSE(store->unfolded()) << "folded once, not folded and unfolded";
+    EXPECT_FALSE(window.keys.contains(Qt::Key_M)) << "the shortcut is kept from the window";
+    EXPECT_FALSE(window.keys.contains(Qt::Key_L));
     stop();
     handle()->setDeps({});
 }

@@ -1,5 +1,7 @@
 #include "CaptureStoreFixture.h"
 
+#include <QtTest/QSignalSpy>
+
 using namespace Velto;
 using namespace Velto::Testing;
 
@@ -65,6 +67,30 @@ TEST_F(Recovery, JoinsCrashedAndQuitRecordingsInPieceOrderKeepingTheirReasons)
     EXPECT_EQ(b->endedAt, quit.endedAt->addMSecs(-quit.endedAt->time().msec()));
     EXPECT_EQ(b->finalFile, QStringLiteral("recording.m4a"));
     EXPECT_EQ(b->durationMs, 1000);
+    // The crash's recording is said to be back; the quit's was never lost.
+    EXPECT_EQ(store->recovered(), QStringLiteral("Velto recovered \u201cRecording\u201d, cut short when Velto "
+                                                 "stopped unexpectedly. It uploads as usual."));
+    store->clearRecovered();
+    EXPECT_EQ(store->recovered(), QString());
+}
+
+TEST_F(Recovery, SaysHowManyACrashCutShortAndNothingAfterAQuit)
+{
+    leave("a", meta("a"), {{"seg-0001.m4a", 0.1f}});
+    leave("b", meta("b"), {{"seg-0001.m4a", 0.2f}});
+    QSignalSpy said(store.get(), &CaptureStore::recoveredChanged);
+    runTask(store->recoverAtLaunch());
+    EXPECT_EQ(store->recovered(), QStringLiteral("Velto recovered 2 recordings cut short when Velto stopped "
+                                                 "unexpectedly. They upload as usual."));
+    EXPECT_EQ(said.count(), 1);
+    store->clearRecovered();
+
+    RecordingMeta quit = meta("c");
+    quit.endedAt = clock.now();
+    quit.stopReason = QStringLiteral("quit");
+    leave("c", quit, {{"seg-0001.m4a", 0.3f}});
+    runTask(store->recoverAtLaunch());
+    EXPECT_EQ(store->recovered(), QString());
 }
 
 TEST_F(Recovery, LeavesSavedEmptyAndUnreadableFoldersAlone)

@@ -1,5 +1,6 @@
 #include "Design/Icons.h"
 #include "Features/Command/CommandItems.h"
+#include "Features/Command/CommandText.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,36 @@ TEST(CommandItems, ActionTextsAndToggles)
     EXPECT_FALSE(CommandActionKinds::fromRawValue(QStringLiteral("launch")));
 }
 
+// Spotter is in the palette wherever it can be opened, and searching for it
+// finds it; "Record now" says what it records, not that nothing is.
+TEST(CommandItems, SpotterIsFoundAndRecordNowSaysWhatItRecords)
+{
+    CommandState s = idle();
+    CommandSources src;
+    src.query = QStringLiteral("spotter");
+    EXPECT_TRUE(CommandItems::groups(src, s).isEmpty()) << "signed out, off or not allowed: not offered";
+    s.spotterOffered = true;
+    QList<CommandGroup> g = CommandItems::groups(src, s);
+    ASSERT_EQ(labels(g), QStringList{"Actions"});
+    ASSERT_EQ(g.at(0).items.size(), 1);
+    EXPECT_EQ(g.at(0).items.at(0).action()->kind, Kind::spotter);
+    EXPECT_EQ(g.at(0).items.at(0).title(), QStringLiteral("Velto Spotter"));
+    s.spotterVisible = true;
+    EXPECT_EQ(CommandItems::groups(src, s).at(0).items.at(0).title(), QStringLiteral("Hide Velto Spotter"));
+
+    std::map<Kind, CommandAction> by;
+    for (const CommandAction &a : CommandItems::actions(idle()))
+        by[a.kind] = a;
+    EXPECT_FALSE(by[Kind::recordNow].subtitle->contains(QStringLiteral("nothing is captured")));
+    EXPECT_EQ(by[Kind::recordNow].subtitle, QStringLiteral("Your microphone and this computer's sound"));
+    // Without a tray nothing waits in one.
+    EXPECT_TRUE(by[Kind::openAtLogin].what.contains(QStringLiteral("system tray")));
+    CommandState trayless = idle();
+    trayless.trayShown = false;
+    for (const CommandAction &a : CommandItems::actions(trayless))
+        EXPECT_FALSE(a.what.contains(QStringLiteral("tray"))) << a.what.toStdString();
+}
+
 TEST(CommandItems, SettingsRows)
 {
     CommandState s = idle();
@@ -177,6 +208,35 @@ TEST(CommandItems, Words)
     EXPECT_EQ(CommandItems::words(QStringLiteral("  Stand\tUP \n")), (QStringList{"stand", "up"}));
     EXPECT_TRUE(CommandItems::words(QStringLiteral(" \t\n")).isEmpty());
     EXPECT_TRUE(CommandItems::words(QString()).isEmpty());
+}
+
+// The query's words are folded as the match folds what it searches, so a
+// letter whose lower case is longer than itself still finds itself.
+TEST(CommandItems, AWordFindsTextWithTheSameLettersWhateverTheirCase)
+{
+    const struct {
+        const char *query;
+        const char *text;
+    } cases[] = {
+        {"İstanbul", "İstanbul toplantısı"},
+        {"İSTANBUL toplantı", "İstanbul toplantısı"},
+        {"STRASSE", "Strasse 5"},
+        {"ΣΟΦΊΑ", "σοφία"},
+        {"𐐀bc", "𐐀BC"}, // a letter outside the basic plane stays whole
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QStringList w = CommandItems::words(QString::fromUtf8(c.query));
+        EXPECT_TRUE(CommandItems::matches(text, w)) << c.query;
+        NoteDetail detail;
+        Transcript t;
+        t.utterances = QList<Utterance>{{QUuid(), QStringLiteral("A"), text, 0}};
+        detail.transcriptJson.value = t;
+        EXPECT_TRUE(CommandItems::matchedLine(detail, {}, w)) << c.query;
+        CommandNote note;
+        note.bullets = {QStringLiteral("other"), text};
+        EXPECT_EQ(CommandText::noteLine(note, w, std::nullopt), text) << c.query;
+    }
 }
 
 TEST(CommandItems, NoteFromHitAndLabels)

@@ -63,6 +63,8 @@ public:
     void toggleSidebar() override { calls << QStringLiteral("sidebar"); }
     void newAskChat() override { calls << QStringLiteral("newChat"); }
     void checkDictation() override { calls << QStringLiteral("checkDictation"); }
+    SpotterState spotter() const override { return {true, false}; }
+    void toggleSpotter() override { calls << QStringLiteral("spotter"); }
     void signOut() override { calls << QStringLiteral("signOut"); }
     void quit() override { calls << QStringLiteral("quit"); }
 };
@@ -157,6 +159,7 @@ TEST_F(CommandRunTest, EachActionActsAndClosesAsItsKindSays)
         {Kind::toggleSidebar, true, {"sidebar"}, Page::notes},
         {Kind::changeDictationKey, true, {"page", "keyPicker"}, Page::dictation},
         {Kind::checkDictation, true, {"checkDictation"}, Page::notes},
+        {Kind::spotter, true, {"spotter"}, Page::notes},
         {Kind::openWeb, true, none, Page::notes},
         {Kind::signOut, true, {"signOut"}, Page::notes},
         {Kind::quit, false, {"quit"}, Page::notes},

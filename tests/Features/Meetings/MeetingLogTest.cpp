@@ -241,7 +241,25 @@ TEST(MeetingSnapshotDescription, PrintsOwnersProcessesAndRooms)
                                   .in(QStringLiteral("pid:42"))
                                   .room(chrome, meetRoom, true)
                                   .room(safari, QStringLiteral("https://US02WEB.zoom.us/j/1"));
-    EXPECT_EQ(describe(s), QStringLiteral("mic=on cam=on front=us.zoom.xos audio=[us.zoom.xos+in+out "
-                                          "com.apple.Safari(com.apple.WebKit.GPU)+out us.zoom.xos(us.zoom.xos.helper) "
+    EXPECT_EQ(describe(s), QStringLiteral("mic=on cam=on front=Zoom audio=[Zoom+in+out "
+                                          "Safari(com.apple.WebKit.GPU)+out Zoom(us.zoom.xos.helper) "
                                           "pid:42+in] rooms=[meet.google.com(Chrome,focused) us02web.zoom.us(Safari)]"));
+}
+
+TEST(MeetingSnapshotDescription, NamesApplicationsAsThisDesktopDoes)
+{
+    // The front application by the name its window gave, a known one by its
+    // Linux identity: never the keys the tables use across systems.
+    const QString terminal = QStringLiteral("com.apple.Terminal");
+    const MeetingSnapshot s = Snap(0).front(terminal).app(terminal, true, QStringLiteral("XTerm")).in(zoom).in(
+        QStringLiteral("proc:parecord"));
+    EXPECT_EQ(describe(s), QStringLiteral("mic=off cam=off front=XTerm audio=[Zoom+in proc:parecord+in] rooms=[]"));
+    EXPECT_EQ(describe(Snap(0).front(terminal)), QStringLiteral("mic=off cam=off front=org.gnome.terminal audio=[] rooms=[]"));
+
+    MeetingCandidate call;
+    call.platform = MeetingPlatform::zoom;
+    call.appName = QStringLiteral("Zoom");
+    call.id = QStringLiteral("app:us.zoom.xos:session:12");
+    call.sourceAppId = QStringLiteral("us.zoom.xos");
+    EXPECT_EQ(describe(std::optional(call)), QStringLiteral("zoom in Zoom id=app:Zoom:session:12 evidence="));
 }

@@ -2,6 +2,8 @@
 // Xvfb display and a private session bus with the accessibility bus, all
 // started here.
 
+#include "Features/Meetings/MeetingResolver.h"
+#include "Features/Meetings/MeetingSenses.h"
 #include "Features/Meetings/MeetingSensing.h"
 #include "MeetingSnapshotBuilder.h"
 #include "StandInBrowser.h"
@@ -12,6 +14,7 @@
 #include "Platform/Audio/MeetingSensors.h"
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Sim/FakeBrowserWindows.h"
+#include "Platform/Sim/SimAudio.h"
 #include "Platform/Sim/SimSystemAudio.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
@@ -20,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
@@ -136,6 +140,30 @@ TEST_F(PulseSensing, AMeetingAppRecordingIsInputAndMakesTheMicrophoneActive)
         return find(s, zoomApp.pid()) && s.micActive;
     })) << describe(s).toStdString();
     EXPECT_EQ(*find(s, zoomApp.pid()), (SensedProcess{zoomApp.pid(), zoom, true, false}));
+}
+
+TEST_F(PulseSensing, OnAComputerWithoutAMicrophoneRecordingTheDefaultMonitorIsInput)
+{
+    // No microphone: the only sources are sinks' monitors, and the default
+    // source is one of them. A call application records from it.
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-source"),
+                              QLatin1String(PulseTestServer::sinkName) + QStringLiteral(".monitor")}));
+    DetachedClient zoomApp(renamed(QStringLiteral("zoom")), {QStringLiteral("--record"), QStringLiteral("--raw")},
+                           server.address(), false);
+    // Another monitor than the default one is still what the computer plays.
+    DetachedClient tap(renamed(QStringLiteral("obs")),
+                       {QStringLiteral("--record"), QStringLiteral("--raw"),
+                        QStringLiteral("--device=%1.monitor").arg(QLatin1String(PulseTestServer::othersSinkName))},
+                       server.address(), false);
+    ASSERT_GT(zoomApp.pid(), 0);
+    ASSERT_GT(tap.pid(), 0);
+    MeetingSnapshot s;
+    ASSERT_TRUE(waitUntil([&] {
+        s = snap();
+        return find(s, zoomApp.pid()) && s.micActive;
+    })) << describe(s).toStdString();
+    EXPECT_EQ(*find(s, zoomApp.pid()), (SensedProcess{zoomApp.pid(), zoom, true, false}));
+    EXPECT_EQ(find(s, tap.pid()), nullptr) << describe(s).toStdString();
 }
 
 TEST_F(PulseSensing, OurOwnRecordingChildIsNeverListedAndLeavesTheMicrophoneIdle)
@@ -359,4 +387,126 @@ TEST_F(Desktop, TheStandInBrowsersActiveWindowGivesItsMeetingFocused)
     setAccessibility(false);
     ASSERT_TRUE(waitUntil([&] { return !windows.trusted(); }));
     EXPECT_TRUE(probe(firefox).snapshot.rooms.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Imitations of the Linux call clients on one desktop: each is a sound
+// server client under the client's own process name and application name,
+// with a window of the client's class and title, as `pactl list
+// source-outputs` and `xprop` show them for the real ones.
+
+namespace {
+
+struct Client {
+    const char *name;
+    /// The process (binary) name, the sound server's application.name and
+    /// stream name.
+    const char *binary, *appName, *streamName;
+    bool alsoPlays; ///< a second process of the same name plays (a huddle)
+    const char *instance, *wmClass, *title;
+    MeetingPlatform platform;
+};
+
+const Client kClients[] = {
+    // Zoom's desktop client: /opt/zoom/zoom, its voice engine's streams.
+    {"zoom", "zoom", "ZOOM VoiceEngine", "recStream", false, "zoom", "zoom", "Zoom Meeting", MeetingPlatform::zoom},
+    // Google Meet in Chromium: the browser's record stream, the room in the
+    // active tab's title.
+    {"meet", "chromium", "Chromium", "RecordStream", false, "chromium", "Chromium", "Meet - abc-defg-hij - Chromium",
+     MeetingPlatform::googleMeet},
+    // Teams on the web in Firefox (its Linux app is gone).
+    {"teams", "firefox-esr", "Firefox", "AudioCallbackDriver", false, "Navigator", "firefox-esr",
+     "Meeting with Ada | Microsoft Teams \u2014 Mozilla Firefox", MeetingPlatform::teams},
+    // Webex on the web in Chrome.
+    {"webex", "chrome", "Google Chrome", "RecordStream", false, "google-chrome", "Google-chrome",
+     "Webex Meeting - Google Chrome", MeetingPlatform::webex},
+    // A Slack huddle in the desktop app: it records and plays.
+    {"slack", "slack", "Slack", "RecordStream", true, "slack", "Slack", "Huddle: #design - Slack",
+     MeetingPlatform::slack},
+};
+
+} // namespace
+
+TEST_F(Desktop, EachLinuxCallClientsImitationMakesItsCall)
+{
+    PulseTestServer pulse;
+    if (const QString why = pulse.start(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    const QString pacat = QStandardPaths::findExecutable(QStringLiteral("pacat"));
+    if (pacat.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("pacat is not installed");
+    QTemporaryDir bin;
+    // The server's default source is a sink's monitor, as on a computer
+    // without a microphone: what records from it still counts.
+    Platform::PulseMeetingSensors audio;
+    Platform::Sim::FakeBrowserWindows browsers;
+    browsers.setTrusted(false); // no accessibility bus: titles only
+    Platform::Sim::SimMicPermission mic;
+    Platform::Accessibility::AtspiDesktop desktop;
+    SystemMeetingSenses senses(
+        audio, browsers, mic, [&] { return desktop.frontmost(); }, [&] { return desktop.windows(); });
+
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(session->display().constData(), &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    for (const Client &client : kClients) {
+        SCOPED_TRACE(client.name);
+        const QString program = bin.path() + u'/' + QLatin1String(client.binary);
+        if (!QFile::exists(program)) {
+            ASSERT_TRUE(QFile::copy(pacat, program));
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QStringList names{QStringLiteral("--client-name=") + QLatin1String(client.appName),
+                                QStringLiteral("--stream-name=") + QLatin1String(client.streamName)};
+        DetachedClient records(program, QStringList{QStringLiteral("--record"), QStringLiteral("--raw")} + names,
+                               pulse.address(), false);
+        ASSERT_GT(records.pid(), 0);
+        std::optional<DetachedClient> plays;
+        if (client.alsoPlays)
+            plays.emplace(program, QStringList{QStringLiteral("--playback"), QStringLiteral("--raw")} + names,
+                          pulse.address(), true);
+
+        // Its window, in front, of its process.
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const quint32 pid = quint32(records.pid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        const QByteArray wmClass = QByteArray(client.instance) + '\0' + client.wmClass + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        const QByteArray title = QByteArray(client.title);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_NAME"),
+                            internAtom(c, "UTF8_STRING"), 8, uint32_t(title.size()), title.constData());
+        xcb_map_window(c, window);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
+                            1, &window);
+        xcb_flush(c);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+        // Read as the detector reads: its apps and front on this thread, the
+        // snapshot, then what it makes of it.
+        MeetingSnapshot s;
+        std::optional<MeetingCandidate> call;
+        const bool found = waitUntil([&] {
+            const MeetingSenses::Running running = senses.runningApps();
+            s = senses.snapshot(running.apps, running.front, false, 100);
+            MeetingResolver resolver;
+            call = resolver.resolve(s);
+            // The source's running state is told apart from the stream's.
+            return call && call->platform == client.platform && s.micActive;
+        });
+        EXPECT_TRUE(found) << describe(s).toStdString() << " -> " << describe(call).toStdString();
+        // The log names applications as this desktop does.
+        const QString line = describe(s) + u' ' + describe(call);
+        for (const char *foreign : {"us.zoom", "com.google", "org.mozilla", "com.tinyspeck", "com.microsoft",
+                                    "com.webex", "com.apple"})
+            EXPECT_FALSE(line.contains(QLatin1String(foreign))) << line.toStdString();
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
 }

@@ -7,6 +7,7 @@
 #include "Features/Notes/TranscriptModel.h"
 #include "NotesTabFixture.h"
 #include "PageRenderFixture.h"
+#include "Support/ModalKeys.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -230,4 +231,52 @@ TEST_F(NotePageLayout, TheAskFieldAndBarKeepClearOfTheRecordButtonAndTheReading)
         }
         shoot(QStringLiteral("ask-clear-%1x%2").arg(window.width()).arg(window.height()));
     }
+}
+
+TEST_F(NotePageLayout, EveryDialogKeepsTheKeyboard)
+{
+    seed("note_week");
+    open("note_week");
+    // The focus starts on the page, as when the user tabbed there.
+    for (int presses = 0; presses < 3; ++presses)
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+    QQuickItem *before = window->activeFocusItem();
+
+    const std::pair<const char *, const char *> sheets[] = {
+        {"share", "shareDialog"}, {"shapes", "shapeSwitcher"}, {"email", "emailSheet"},
+        {"send", "sendSheet"},   {"jira", "jiraSheet"},
+    };
+    for (const auto &[sheet, name] : sheets) {
+        SCOPED_TRACE(sheet);
+        QQuickItem *layer = find(name);
+        ASSERT_TRUE(layer);
+        page->sheets()->open(QString::fromLatin1(sheet));
+        ASSERT_TRUE(waitUntil([&] { return layer->isEnabled() && inside(window->activeFocusItem(), layer); }))
+            << "the focus stayed on " << describe(window->activeFocusItem());
+        ASSERT_TRUE(waitForAnimations(window.get()));
+        EXPECT_GE(expectTabStaysInside(window.get(), layer), 1);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !page->sheets()->dialogOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return !layer->isVisible(); }));
+        if (before) {
+            EXPECT_EQ(window->activeFocusItem(), before) << describe(window->activeFocusItem());
+        }
+    }
+
+    // The workspace question: Return never makes the note visible unless
+    // the focus is on "Make visible".
+    const QString path = QStringLiteral("/v1/notes/note_week");
+    auto changes = [&] {
+        const auto sent = server.requests();
+        return std::count_if(sent.begin(), sent.end(), [&](const Standin::RecordedRequest &r) {
+            return r.method != "GET" && r.path.startsWith(path);
+        });
+    };
+    QQuickItem *confirm = find("noteConfirm");
+    expectConfirmationKeys(window.get(),
+                           {[&] { page->header()->changeVisibility(true); },
+                            [&]() -> QQuickItem * { return confirm->isEnabled() && confirm->isVisible() ? confirm : nullptr; },
+                            [&] { return page->sheets()->confirmPending(); },
+                            [&] { return changes() == 0; },
+                            [&] { return changes() == 1; }});
 }

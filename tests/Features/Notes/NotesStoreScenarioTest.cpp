@@ -546,6 +546,26 @@ TEST_F(NotesScenario, TheRecordingAddressIsCachedWhileItHasMoreThanAMinute)
                                                 "Try again after the next update."));
 }
 
+// A recording still kept on this computer plays while the service can't give
+// its address; one that isn't kept here still says why it can't play.
+TEST_F(NotesScenario, TheCopyOnThisComputerPlaysWhenTheServiceCantGiveTheAddress)
+{
+    put("b", "ready");
+    const QString kept = QStringLiteral("/home/user/.local/share/Velto/Recordings/r1/recording.m4a");
+    store.setLocalAudio([&](const QString &id) -> std::optional<QString> {
+        if (id == QStringLiteral("b"))
+            return kept;
+        return std::nullopt;
+    });
+    service->fail(NotesService::Route::audio, NotesService::Failure::serverBare);
+    EXPECT_EQ(runTask(store.audioURL("b")), QUrl::fromLocalFile(kept));
+    EXPECT_FALSE(store.lastError());
+    EXPECT_EQ(store.notice(), QStringLiteral("The service couldn't give the recording, so the copy kept on this "
+                                             "computer plays."));
+    EXPECT_FALSE(runTask(store.audioURL("c")));
+    EXPECT_TRUE(store.lastError());
+}
+
 TEST_F(NotesScenario, DeleteRemovesAtOnceAndRestoresThePositionOnFailure)
 {
     put("a", "ready", 1h);

@@ -3,6 +3,7 @@
 // a fresh start forgets them.
 
 #include "Features/Notes/NotesStore.h"
+#include "Features/Notes/Send/SendToPanelState.h"
 
 #include "Backend/Endpoints.h"
 #include "NotesBook.h"
@@ -32,7 +33,7 @@ struct StandinRun {
     {
         EXPECT_NE(server.start(), 0);
         seeded = Standin::seed(server);
-        state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService);
+        state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService, seeded.sending);
         QString error;
         EXPECT_TRUE(state->open(fresh, &error)) << error.toStdString();
     }
@@ -47,6 +48,30 @@ struct StandinRun {
         for (const NoteSummary &note : store.notes())
             ids << note.id;
         return ids;
+    }
+
+    /// A send of the note's action items to Jira, as its dialog sends it.
+    void sendToJira(const QString &note)
+    {
+        Platform::HttpRequest request;
+        request.method = "POST";
+        request.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/integrations/notes/%1/jira").arg(note)));
+        request.headers = {{"Authorization", "Bearer " + kToken.toUtf8()}, {"Content-Type", "application/json"}};
+        request.body = R"({"projectKey":"ENG","issueType":"Task"})";
+        const Platform::HttpResponse answer = runTask(transport.send(request));
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+    }
+
+    /// The note's "Send to apps" panel, once it has read the sends.
+    std::unique_ptr<SendToPanelState> panel(const QString &note)
+    {
+        auto p = std::make_unique<SendToPanelState>(
+            note, 3, APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
+                               []() -> QCoro::Task<std::optional<QString>> { co_return kToken; }),
+            SendToPanelState::Deps{&clock, nullptr}, SendToPanelState::Callbacks{});
+        p->appear();
+        EXPECT_TRUE(Velto::Testing::waitUntil([&] { return p->loaded(); }));
+        return p;
     }
 
     /// A recording's note, as the app makes it before uploading.
@@ -120,4 +145,33 @@ TEST(StandinState, AnUnreadableFileIsSetAsideAndTheSeedServed)
     StandinRun run(dir.path(), false);
     EXPECT_FALSE(run.listed().isEmpty());
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/notes.json.unreadable")));
+}
+
+TEST(StandinState, ASendToJiraIsKeptAcrossARestartAndThePanelSaysSoBeforeAnotherGoesOut)
+{
+    QTemporaryDir dir;
+    const QString note = QStringLiteral("note_ada_1");
+    int before = 0;
+    {
+        StandinRun first(dir.path(), false);
+        before = first.panel(note)->receipts().size();
+        first.sendToJira(note);
+    }
+    // The service restarts: the send is still listed, still queued, and the
+    // Jira row says a second send would make the issues again.
+    StandinRun second(dir.path(), false);
+    const auto panel = second.panel(note);
+    const QList<SendToPanelState::Receipt> receipts = panel->receipts();
+    ASSERT_EQ(receipts.size(), before + 1);
+    EXPECT_EQ(receipts.first().mark, QStringLiteral("busy"));
+    EXPECT_TRUE(receipts.first().line.startsWith(QStringLiteral("Queued"))) << receipts.first().line.toStdString();
+    EXPECT_TRUE(receipts.first().title.contains(QStringLiteral("ENG-"))) << receipts.first().title.toStdString();
+    EXPECT_EQ(panel->jiraButton(), QStringLiteral("Send again"));
+    EXPECT_TRUE(panel->jiraLine().startsWith(QStringLiteral("Queued"))) << panel->jiraLine().toStdString();
+    EXPECT_TRUE(panel->jiraLine().endsWith(QStringLiteral("Sending again creates the issues again.")));
+
+    // A fresh start forgets the sends with the notes.
+    second.state.reset();
+    StandinRun fresh(dir.path(), true);
+    EXPECT_EQ(fresh.panel(note)->receipts().size(), before);
 }

@@ -90,7 +90,7 @@ TEST(SignInTexts, TheWaitFollowsThePageTheBrowserWasSentTo)
         const char *title, *subtitle;
     } rows[] = {
         {Intent::SignIn, "Finish in your browser", "Sign in on app.velto.test and it will bring you back here."},
-        {Intent::SignUp, "Create your account in the browser", "Google or your email. app.velto.test brings you back here."},
+        {Intent::SignUp, "Create your account in the browser", "Use Google or your email; app.velto.test brings you back here."},
     };
     for (const auto &row : rows) {
         const auto w = SignInTexts::waiting(row.intent, kHost);
@@ -117,7 +117,7 @@ TEST(SignInTexts, EachSeededUserIsGreetedByFirstNameWithTheirAddressAndInitials)
         EXPECT_EQ(s.title, QString::fromUtf8(row.title));
         EXPECT_EQ(s.subtitle, QString::fromUtf8(row.subtitle));
         EXPECT_EQ(s.initials, QString::fromUtf8(row.initials));
-        EXPECT_EQ(ReadyTexts::ready(user, none(), false, QStringLiteral("fn"), kHost).title, QString::fromUtf8(row.ready));
+        EXPECT_EQ(ReadyTexts::ready(user, none(), false, armedKeyOf(nullptr, DictationKey::rightAlt), kHost).title, QString::fromUtf8(row.ready));
     }
 }
 
@@ -139,26 +139,70 @@ TEST(ReadyTexts, TheButtonAndTheFootNoteAreChosenApart)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.noteId.value_or(QStringLiteral("no note")).toStdString() + (row.pending ? ", pending" : ""));
         const auto r = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), row.noteId, row.pending,
-                                         QStringLiteral("fn"), kHost);
+                                         armedKeyOf(nullptr, DictationKey::rightAlt), kHost);
         EXPECT_EQ(r.button, row.button);
         EXPECT_EQ(r.footNote, row.footNote);
     }
 }
 
-TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKey)
+// The foot note promises the tray only where closing the window leaves the
+// app in one.
+TEST(ReadyTexts, TheFootNoteSaysWhatClosingTheWindowDoes)
 {
-    const auto r = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, QStringLiteral("Alt Space"), kHost);
+    const auto with = [](bool tray, bool keepRunning) {
+        return ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, ArmedKey{}, kHost, true, tray,
+                                 keepRunning)
+            .footNote;
+    };
+    EXPECT_EQ(with(true, true), QStringLiteral("It keeps running in the system tray when you close the window."));
+    EXPECT_EQ(with(false, true), QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
+    EXPECT_EQ(with(false, false), with(false, true));
+    EXPECT_EQ(with(true, false),
+              QStringLiteral("Closing the window quits Velto; Settings can keep it running in the tray."));
+}
+
+TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKeyThatIsBound)
+{
+    ArmedKey desktops;
+    desktops.kind = ArmedKey::Kind::portal;
+    desktops.label = QStringLiteral("Alt+Space");
+    const auto r = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, desktops, kHost);
     EXPECT_EQ(r.subtitle, QStringLiteral("Velto takes it from here."));
     ASSERT_EQ(r.features.size(), 3);
     EXPECT_EQ(r.features.at(0), (ReadyTexts::Feature{"video", "When a call starts",
                                                       "Velto asks once, then takes notes. Nothing to remember."}));
     EXPECT_EQ(r.features.at(1).detail,
               QStringLiteral("Summary, decisions and who owes what, on this computer, your phone and app.velto.test."));
-    EXPECT_EQ(r.features.at(2), (ReadyTexts::Feature{"mic", "Anywhere else", "Hold Alt Space and talk. You just tried it."}));
+    EXPECT_EQ(r.features.at(2), (ReadyTexts::Feature{"mic", "Anywhere else", "Hold Alt+Space and talk. You just tried it."}));
     // The voice step skipped: nothing was tried, and the line says no more.
-    const auto skipped = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, QStringLiteral("Alt Space"),
-                                           kHost, false);
-    EXPECT_EQ(skipped.features.at(2).detail, QStringLiteral("Hold Alt Space and talk, in any app."));
+    const auto skipped = ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, desktops, kHost, false);
+    EXPECT_EQ(skipped.features.at(2).detail, QStringLiteral("Hold Alt+Space and talk, in any app."));
+    // The chosen key in a sentence, as X11 holds it.
+    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false,
+                                armedKeyOf(nullptr, DictationKey::rightAlt), kHost)
+                  .features.at(2)
+                  .detail,
+              QStringLiteral("Hold right Alt and talk. You just tried it."));
+    // Nothing bound: no key is named, and the line says what to do.
+    ArmedKey unbound;
+    unbound.missing = QStringLiteral("Give Velto's \"Dictate\" shortcut a key in the desktop's settings.");
+    const QString line =
+        ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, unbound, kHost).features.at(2).detail;
+    EXPECT_EQ(line, QStringLiteral("No key starts dictation in this session yet. ") + unbound.missing);
+    EXPECT_FALSE(line.contains(QStringLiteral("tried")));
+    // The desktop's shortcut: pressed, not held; offered where none is set up.
+    ArmedKey shortcut;
+    shortcut.kind = ArmedKey::Kind::desktopShortcut;
+    shortcut.mode = ArmedKey::Mode::toggle;
+    shortcut.label = QStringLiteral("Super+Alt+D");
+    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, shortcut, kHost, false)
+                  .features.at(2)
+                  .detail,
+              QStringLiteral("Press Super+Alt+D, talk, and press it again, in any app."));
+    ArmedKey offered = unbound;
+    offered.canSetUp = true;
+    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, offered, kHost).features.at(2).detail,
+              QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish."));
 }
 
 namespace {

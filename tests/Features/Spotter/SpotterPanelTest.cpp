@@ -322,6 +322,25 @@ TEST_F(SpotterPanelFixture, ShowsUnfocusedAtTheTopAndKeepsWhereTheUserLeftIt)
     EXPECT_EQ(panels.made.size(), 1); // made once, kept
 }
 
+// The open panel is as tall as what it shows, its top edge where it was: a
+// one-line question field sits above no empty area.
+TEST_F(SpotterPanelFixture, TheOpenPanelIsAsTallAsItsContent)
+{
+    spotter->open(false);
+    Platform::Sim::SimEdgeRecord *panel = panels.last();
+    EXPECT_EQ(panel->frame(), window({400, 325, 640, 540})) << "the full card until the view has laid it out";
+    spotter->setOpenHeight(52 + 8 + 76);
+    EXPECT_EQ(panel->frame(), window({400, 865 - 136, 640, 136}));
+    spotter->setOpenHeight(2000);
+    EXPECT_EQ(panel->frame(), window({400, 325, 640, 540})) << "a long answer scrolls inside the largest card";
+    spotter->setOpenHeight(136);
+    // Moved, it keeps its height; closed, it is the pill.
+    EXPECT_TRUE(spotter->handleLocal(125, SpotterShortcut::super));
+    EXPECT_EQ(panel->frame(), window({400, 865 - 80 - 136, 640, 136}));
+    spotter->collapse();
+    EXPECT_EQ(panel->frame(), window({500, 865 - 80 - 52, 440, 52}));
+}
+
 TEST_F(SpotterPanelFixture, PanelKeysMoveScrollCollapseAndHide)
 {
     spotter->show();

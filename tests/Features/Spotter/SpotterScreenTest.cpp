@@ -18,7 +18,7 @@ constexpr qint32 ownPid = 100;
 
 DesktopWindow window(quint32 id, qint32 pid, int width, int height, bool ordinary = true)
 {
-    return DesktopWindow{id, pid, QStringLiteral("app%1").arg(pid), QRect(10, 20, width, height), ordinary};
+    return DesktopWindow{id, pid, QStringLiteral("app%1").arg(pid), QString(), QRect(10, 20, width, height), ordinary};
 }
 
 TextPiece piece(double x, double y, double h, const char *text)
@@ -152,6 +152,41 @@ TEST(SpotterScreenRead, AsksForAccessibilityOncePerLaunchAndReadsNothingWithoutI
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text, QStringLiteral("secret"));
     EXPECT_EQ(waker.woken.size(), 1);
+}
+
+// A reading that gives nothing says why, so the answer can say it too.
+TEST(SpotterScreenRead, SaysWhyItReadNothing)
+{
+    FakeDesktop desktop;
+    SpotterScreen screen(desktop, ownPid, nullptr);
+    const struct {
+        const char *name;
+        bool bus;
+        bool on;
+        QList<FakeDesktop::Window> windows;
+        QString miss;
+    } rows[] = {
+        {"no accessibility bus", false, false, {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
+         QStringLiteral("this desktop runs no accessibility bus, so Velto can't read other applications' windows")},
+        {"accessibility off", true, false, {FakeDesktop::Window{window(2, 7, 800, 600), {}, false}},
+         QStringLiteral("accessibility is off on this desktop, so Velto can't read other applications' windows")},
+        {"no window", true, true, {}, QStringLiteral("no window of another application is in front")},
+        {"no text", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, " ")}, false}},
+         QStringLiteral("the window in front shows no text Velto can read")},
+        {"unreadable", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, true}},
+         QStringLiteral("the window in front shows no text Velto can read")},
+        {"read", true, true, {FakeDesktop::Window{window(2, 7, 800, 600), {piece(0.1, 0.5, 0.1, "x")}, false}},
+         QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop.setTrusted(row.bus);
+        desktop.setAccessibilityOn(row.on);
+        desktop.setWindows(row.windows);
+        const auto read = Testing::runTask(screen.readFrontWindow());
+        EXPECT_EQ(read.has_value(), row.miss.isEmpty());
+        EXPECT_EQ(screen.lastMiss(), row.miss);
+    }
 }
 
 TEST(SpotterScreenRead, KeepsSixThousandCharacters)

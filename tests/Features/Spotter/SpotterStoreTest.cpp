@@ -59,10 +59,12 @@ public:
         const std::optional<SpotterScreen::Read> read = window; // the window stays for the next read
         co_return read;
     }
+    QString screenMiss() const override { return miss; }
 
     QList<Turn> heard;
     bool allowed = true;
     std::optional<SpotterScreen::Read> window;
+    QString miss;
     bool held = false;
     int reads = 0;
     Gate gate;
@@ -147,6 +149,21 @@ TEST_F(SpotterStoreTest, AQuestionReadsTheScreenAndStreamsItsAnswerThroughEachPh
     EXPECT_TRUE(requests[0].body.endsWith(R"(","tz":")" + QTimeZone::systemTimeZoneId() + R"(","ephemeral":true})"));
     EXPECT_EQ(requests[0].header("Authorization"), QByteArray("Bearer t"));
     EXPECT_EQ(requests[0].header("Accept"), QByteArray("text/event-stream"));
+}
+
+// Nothing read from the screen: the question says why, and so does the answer.
+TEST_F(SpotterStoreTest, AScreenReadThatGaveNothingSaysWhyInTheAnswer)
+{
+    sources->miss = QStringLiteral("this desktop runs no accessibility bus, so Velto can't read other applications' "
+                                   "windows");
+    ASSERT_TRUE(asked(QStringLiteral("What is this?")));
+    EXPECT_TRUE(lastContext().contains(QStringLiteral("Screen: not read: this desktop runs no accessibility bus, so "
+                                                      "Velto can't read other applications' windows.")))
+        << lastContext().toStdString();
+    EXPECT_EQ(store.answer(), QStringLiteral("In General mode: What is this? I couldn't read your screen: this desktop "
+                                             "runs no accessibility bus, so Velto can't read other applications' "
+                                             "windows. I heard nothing."));
+    EXPECT_FALSE(store.usedScreen());
 }
 
 TEST_F(SpotterStoreTest, TheScreenIsReadOnlyWhenTheModeAndTheSettingsAllowIt)

@@ -23,6 +23,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +40,15 @@ QByteArray readAllOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+/// "device:inode" of what is at `path` (a link's own), as `stat -c %d:%i` says it.
+QString identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QString::number(quint64(st.st_dev)) + u':' + QString::number(quint64(st.st_ino));
 }
 
 const QString kPath = QStringLiteral("/downloads/linux/velto-2.5.0.tar.gz");
@@ -120,9 +130,11 @@ public:
         server.on("GET", kPath, reply);
 
         LinuxUpdateInstaller installer(config, &transport,
-                                       [this](const QString &program, const QStringList &args, const QStringList &env) {
+                                       [this](const QString &program, const QStringList &args, const QStringList &env,
+                                              const QString &output) {
                                            started << (QStringList{program} + args);
                                            environment = env;
+                                           startedOutput = output;
                                            return startError;
                                        });
         steps.clear();
@@ -130,6 +142,8 @@ public:
             runTask(installer.install(
                         release, true,
                         [this](Step s) {
+                            if (onStep)
+                                onStep(s);
                             QMutexLocker lock(&stepsLock);
                             steps << s;
                         },
@@ -158,10 +172,12 @@ public:
                                         QStringLiteral("/data/Velto"), 4242};
     QList<QStringList> started;
     QStringList environment;
+    QString startedOutput;
     std::optional<QString> startError;
     bool recording = false;
     QMutex stepsLock;
     QList<Step> steps;
+    std::function<void(Step)> onStep;
 };
 
 } // namespace
@@ -228,6 +244,25 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
          },
          QStringLiteral("velto.example offered the update at an address that is not https (downloads.velto.example), "
                         "so Velto did not download it. Nothing was installed.")},
+        {"a redirect to plain http on another host",
+         [](Attempt &a, LinuxInstaller &) {
+             a.editReply = [](Reply &r) { r = Reply::redirect(QUrl("http://downloads.velto.example/velto.tar.gz")); };
+         },
+         QStringLiteral("The download stopped: refused a redirect to plain http")},
+        {"a redirect to a file",
+         [](Attempt &a, LinuxInstaller &) {
+             a.editReply = [](Reply &r) { r = Reply::redirect(QUrl("file:///etc/passwd"), 301); };
+         },
+         QStringLiteral("The download stopped: refused a redirect to an address that is not http or https")},
+        {"https without a host",
+         [](Attempt &a, LinuxInstaller &) {
+             a.editRelease = [](UpdateFeed::Release &r) { r.url = QUrl("https:/downloads/velto.tar.gz"); };
+         },
+         QStringLiteral("velto.example offered the update at an address without a host, so Velto did not download "
+                        "it. Nothing was installed.")},
+        {"an archive that unpacks to far more than it weighs",
+         [](Attempt &a, LinuxInstaller &) { a.entries << TarEntry{"Velto/zeros", TarEntry::file, QByteArray(4 << 20, '\0')}; },
+         QStringLiteral("Velto could not unpack the update. The archive would unpack to more than ")},
         {"a body longer than its announced length",
          [](Attempt &a, LinuxInstaller &) { a.editRelease = [](UpdateFeed::Release &r) { r.bytes = 100; }; },
          QStringLiteral("The download was larger than velto.example announced, so Velto stopped it. Nothing was installed.")},
@@ -287,6 +322,9 @@ TEST_F(LinuxInstaller, EachFailureEndsTheAttemptWithItsSentenceAndLeavesNoArchiv
         EXPECT_TRUE(leftInWork().filter(QStringLiteral("download")).isEmpty()) << c.name << ": the archive is gone";
         EXPECT_FALSE(QFile::exists(base.filePath("escaped")) || QFile::exists(QStringLiteral("/tmp/velto-escaped")))
             << c.name;
+        if (sentence.startsWith(QStringLiteral("Velto could not unpack")) || sentence == notVelto || sentence == noApp ||
+            sentence.contains(QStringLiteral(" and sent ")))
+            EXPECT_FALSE(leftInWork().contains(QStringLiteral("new"))) << c.name << ": a refused archive leaves nothing";
         QFile::copy(QStringLiteral(VELTO_DIST_DIR "/reset-linux.sh"), root + "/share/velto/reset-linux.sh");
     }
 }
@@ -342,14 +380,15 @@ TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArgu
 
     ASSERT_EQ(started.size(), 1);
     const QString w = work();
-    EXPECT_EQ(started[0], (QStringList{"/bin/bash", w + "/install-update.sh", "--new", w + "/new/Velto", "--target",
-                                       root, "--pid", "4242", "--reset", "none", "--log", w + "/install.log"}));
+    EXPECT_EQ(started[0], (QStringList{"/bin/bash", root + "/share/velto/install-update.sh", "--new", w + "/new/Velto",
+                                       "--target", root, "--pid", "4242", "--reset", "none", "--identity",
+                                       identityOf(w + "/new/Velto")}));
+    EXPECT_TRUE(startedOutput.startsWith("/proc/self/fd/")) << startedOutput.toStdString();
     EXPECT_EQ(environment, (QStringList{"VELTO_DATA_DIR=/data/Velto", "VELTO_UPDATE_RECEIPT=" + UpdateReceipt::file("/data/Velto")}));
-    EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"})) << "the archive is gone";
+    EXPECT_EQ(leftInWork(), (QStringList{"install.log", "new"})) << "the archive is gone";
     EXPECT_EQ(QFileInfo(w).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
         << "the work folder is private";
     EXPECT_TRUE(QFileInfo(w + "/new/Velto/bin/velto").isExecutable());
-    EXPECT_TRUE(QFileInfo(w + "/install-update.sh").isExecutable());
 
     QList<Step::Kind> kinds;
     for (const Step &s : steps)
@@ -368,7 +407,50 @@ TEST_F(LinuxInstaller, ASuccessfulAttemptStagesTheCopyAndHandsOverWithElevenArgu
 
     // A second attempt for the same build starts from a clean folder.
     ASSERT_EQ(run(Attempt()), QString());
-    EXPECT_EQ(leftInWork(), (QStringList{"install-update.sh", "new", "reset-linux.sh"}));
+    EXPECT_EQ(leftInWork(), (QStringList{"install.log", "new"}));
+}
+
+TEST_F(LinuxInstaller, ADownloadBehindRedirectsInstallsWhatTheLastAnswerCarries)
+{
+    config.installRoot = root;
+    config.publicKeys = {publicKey};
+    // As download hosts do: a permanent move, then a hand-off to a mirror.
+    server.on("GET", QStringLiteral("/latest"), Reply::redirect(server.baseUrl().resolved(QUrl("/mirror")), 301));
+    server.on("GET", QStringLiteral("/mirror"), Reply::redirect(server.baseUrl().resolved(QUrl(kPath)), 302));
+    Attempt attempt;
+    attempt.editRelease = [this](UpdateFeed::Release &r) { r.url = server.baseUrl().resolved(QUrl("/latest")); };
+    ASSERT_EQ(run(attempt), QString());
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(readAllOf(work() + "/new/Velto/app.json").contains("2.5.0"));
+    EXPECT_EQ(server.requests("GET", kPath).size(), 1);
+}
+
+TEST_F(LinuxInstaller, AWorkFolderPutInPlaceDuringTheAttemptIsNeverUsed)
+{
+    config.installRoot = root;
+    config.publicKeys = {publicKey};
+    const QString moved = work() + ".moved";
+    // Once the download is checked, the work folder is moved away and
+    // another, holding an unsigned copy, takes its name.
+    onStep = [&](Step s) {
+        if (s.kind != Step::Kind::unpacking || QFile::exists(moved))
+            return;
+        ASSERT_TRUE(QDir().rename(work(), moved));
+        ASSERT_TRUE(QDir().mkpath(work() + "/new/Velto/bin"));
+        writeFile(work() + "/new/Velto/app.json", appJson("app.velto.Velto", "2.5.0", 812));
+        writeFile(work() + "/new/Velto/bin/velto", "#!/bin/sh\n# not signed\n");
+    };
+    ASSERT_EQ(run(Attempt()), QString());
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(readAllOf(moved + "/new/Velto/bin/velto").startsWith("#!/bin/sh\n"));
+    EXPECT_FALSE(readAllOf(moved + "/new/Velto/bin/velto").contains("not signed")) << "unpacked where it was checked";
+    EXPECT_TRUE(readAllOf(work() + "/new/Velto/bin/velto").contains("not signed")) << "the other folder is untouched";
+    EXPECT_TRUE(QFile::exists(moved + "/install.log"));
+    const QStringList &args = started[0];
+    const qsizetype at = args.indexOf("--identity");
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(args[at + 1], identityOf(moved + "/new/Velto")) << "the checked copy is the one handed over";
+    EXPECT_NE(args[at + 1], identityOf(work() + "/new/Velto"));
 }
 
 TEST_F(LinuxInstaller, ADownloadWithoutALengthCountsProgressAgainstTheFeedsSize)
@@ -449,11 +531,11 @@ QByteArray readAll(const QString &path)
 /// when `waitTenths` is set.
 LinuxUpdateInstaller::StartDetached realStart(std::optional<int> waitTenths = std::nullopt)
 {
-    return [waitTenths](const QString &program, const QStringList &args, const QStringList &env) {
+    return [waitTenths](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
         QStringList environment = env;
         if (waitTenths)
             environment << QStringLiteral("VELTO_UPDATE_WAIT_TENTHS=") + QString::number(*waitTenths);
-        return LinuxUpdateInstaller::startDetachedProcess(program, args, environment);
+        return LinuxUpdateInstaller::startDetachedProcess(program, args, environment, output);
     };
 }
 
@@ -554,8 +636,10 @@ exec /bin/mv "$@"
 )");
     QFile::setPermissions(bin + "/mv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = bin + u':' + qEnvironmentVariable("PATH");
-    ASSERT_EQ(runWith([path](const QString &program, const QStringList &args, const QStringList &env) {
-                  return LinuxUpdateInstaller::startDetachedProcess(program, args, env + QStringList{"PATH=" + path});
+    ASSERT_EQ(runWith([path](const QString &program, const QStringList &args, const QStringList &env,
+                             const QString &output) {
+                  return LinuxUpdateInstaller::startDetachedProcess(program, args, env + QStringList{"PATH=" + path},
+                                                                    output);
               }),
               QString());
     sleeper.kill();
@@ -567,6 +651,64 @@ exec /bin/mv "$@"
     EXPECT_TRUE(log().contains("could not move the new copy into " + root)) << log().toStdString();
     EXPECT_TRUE(log().contains("Device or resource busy")) << "the tool's own reason is logged";
     EXPECT_FALSE(QFile::exists(UpdateReceipt::file(config.dataDir))) << "no receipt for an update that didn't happen";
+}
+
+TEST_F(ScriptHandOver, AFolderPutInTheCheckedCopysPlaceIsNeverInstalled)
+{
+    struct Case {
+        const char *name;
+        bool swapBeforeTheScriptLooks; // else between its check and its move
+    };
+    for (const Case &c : {Case{"after the hand-over", true}, Case{"during the move", false}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(launches);
+        QDir(work() + ".moved").removeRecursively();
+        if (sleeper.state() == QProcess::NotRunning) {
+            sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            ASSERT_TRUE(sleeper.waitForStarted());
+            config.pid = sleeper.processId();
+        }
+        // An unsigned copy that would say so when started.
+        const QByteArray impostor = "#!/bin/sh\necho \"$0 impostor\" >> '" + launches.toUtf8() + "'\n";
+        const QString bin = base.filePath("bin");
+        QStringList env;
+        if (!c.swapBeforeTheScriptLooks) {
+            // An `mv` that swaps the folder just before moving it in.
+            ASSERT_TRUE(QDir().mkpath(bin));
+            writeFile(bin + "/mv", "#!/bin/sh\ncase \"$2\" in */new/Velto) /bin/mv -T \"$2\" \"$2.checked\"; "
+                                   "/bin/mkdir -p \"$2/bin\"; /bin/cp \"$2.checked/app.json\" \"$2/app.json\"; "
+                                   "printf '%s' \"$IMPOSTOR\" > \"$2/bin/velto\"; /bin/chmod +x \"$2/bin/velto\" ;; esac\n"
+                                   "exec /bin/mv \"$@\"\n");
+            QFile::setPermissions(bin + "/mv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env << "PATH=" + bin + u':' + qEnvironmentVariable("PATH") << "IMPOSTOR=" + QString::fromUtf8(impostor);
+        }
+        ASSERT_EQ(runWith([env](const QString &program, const QStringList &args, const QStringList &e,
+                                const QString &output) {
+                      return LinuxUpdateInstaller::startDetachedProcess(program, args, e + env, output);
+                  }),
+                  QString());
+        QString logFile = work() + "/install.log";
+        if (c.swapBeforeTheScriptLooks) {
+            ASSERT_TRUE(QDir().rename(work(), work() + ".moved"));
+            logFile = work() + ".moved/install.log";
+            ASSERT_TRUE(QDir().mkpath(work() + "/new/Velto/bin"));
+            writeFile(work() + "/new/Velto/app.json", appJson("app.velto.Velto", "2.5.0", 812));
+            writeFile(work() + "/new/Velto/bin/velto", impostor);
+            QFile::setPermissions(work() + "/new/Velto/bin/velto", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        sleeper.kill();
+        sleeper.waitForFinished();
+        const auto logText = [&] { return QString::fromUtf8(readAll(logFile)); };
+        ASSERT_TRUE(Testing::waitUntil([&] { return readAll(launches).endsWith('\n'); }, std::chrono::seconds(20)))
+            << logText().toStdString();
+        EXPECT_TRUE(readAll(launches).contains("old")) << "the old copy was started again";
+        EXPECT_FALSE(readAll(launches).contains("impostor"));
+        EXPECT_TRUE(readAll(root + "/app.json").contains("2.4.0")) << "the old copy is in place";
+        EXPECT_TRUE(logText().contains("Velto checked")) << logText().toStdString();
+        EXPECT_FALSE(QFile::exists(UpdateReceipt::file(config.dataDir)));
+        EXPECT_EQ(QDir(QFileInfo(root).absolutePath()).entryList({"velto.*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList()) << "nothing is left beside the copy";
+    }
 }
 
 TEST_F(ScriptHandOver, AnIncompleteNewCopyKeepsTheOldOneAndStartsItAgain)

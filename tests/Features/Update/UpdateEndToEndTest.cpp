@@ -125,9 +125,10 @@ protected:
         config.pid = running.processId();
         const QString path = tools + u':' + qEnvironmentVariable("PATH");
         installer = std::make_unique<LinuxUpdateInstaller>(
-            config, &transport, [path](const QString &program, const QStringList &args, const QStringList &env) {
-                return LinuxUpdateInstaller::startDetachedProcess(program, args,
-                                                                  env + QStringList{QStringLiteral("PATH=") + path});
+            config, &transport,
+            [path](const QString &program, const QStringList &args, const QStringList &env, const QString &output) {
+                return LinuxUpdateInstaller::startDetachedProcess(
+                    program, args, env + QStringList{QStringLiteral("PATH=") + path}, output);
             });
         UpdateStore::Deps deps;
         deps.settings = &settings;

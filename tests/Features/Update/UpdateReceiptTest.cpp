@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiptCase{"thirtyOneDigits", QByteArray(31, '7'), QString(31, '7')},
                       ReceiptCase{"thirtyTwoDigits", QByteArray(32, '7'), std::nullopt},
                       ReceiptCase{"notUtf8", "2.\xff", std::nullopt},
-                      ReceiptCase{"letters", "2.4b", std::nullopt}),
+                      ReceiptCase{"letters", "2.4b", std::nullopt},
+                      ReceiptCase{"nkoDigit", "2.\xdf\x80", std::nullopt},
+                      ReceiptCase{"arabicIndicDigits", "\xd9\xa2.\xd9\xa4", std::nullopt},
+                      ReceiptCase{"fullwidthDigit", "2.\xef\xbc\x94", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(UpdateReceipt, NoFileGivesNothingAndCreatesNothing)

@@ -123,8 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Upload now"), kMoment},
         TextCase{"waitsForSignIn", waitingFor(Wait::signIn), true, false, QStringLiteral("Waiting for you to sign in"),
                  std::nullopt, kSignIn},
-        TextCase{"waitsForServer", waitingFor(Wait::server), true, true, QStringLiteral("Waiting to upload"),
-                 QStringLiteral("Upload now"), kMoment},
         TextCase{"uploading", item(QStringLiteral("r"), State::uploading, QStringLiteral("Recall review"), 2, 3), true,
                  true, QStringLiteral("Uploading 66%"), std::nullopt, QStringLiteral("Uploading your call, 66%")},
         TextCase{"uploadingNoTotal", item(QStringLiteral("r"), State::uploading, QStringLiteral("Standup"), 5, 0),
@@ -219,6 +217,56 @@ TEST_F(UploadCenterTest, PathUpdatesSetOnlineLogAndKick)
     QCoreApplication::processEvents();
     EXPECT_EQ(center->queue().passes(), passes + 1) << "kicked once, when the network came back";
     EXPECT_EQ(logTexts(*center->log()), (QStringList{QStringLiteral("network gone"), QStringLiteral("network back")}));
+}
+
+// The service stopped answering: the upload is tried again seconds later,
+// not at the next five-minute tick, and its words say when.
+TEST(UploadCenterServerWait, TriesAgainSoonAndSaysWhen)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Recordings");
+    Platform::Sim::FakeClock clock;
+    auto transport = std::make_shared<ScriptedTransport>(clock);
+    UploadCenter::Deps deps;
+    deps.clock = &clock;
+    deps.queue.retryDelays = {};
+    UploadCenter center(root, transport, std::move(deps));
+    writeRecording(root, savedMeta(QStringLiteral("r"), clock.now()));
+    center.gate().setSignedIn(true);
+    const PutOutcome down = PutOutcome::failed(QStringLiteral("Connection refused"));
+    transport->puts = {down, down, down};
+
+    runTask(center.launch(7));
+    auto waitsForServer = [&] {
+        const QList<UploadItem> items = center.items();
+        return items.size() == 1 && items[0].upload.state == State::waiting
+               && items[0].upload.waitingFor == Wait::server;
+    };
+    ASSERT_TRUE(waitUntil(waitsForServer));
+    ASSERT_TRUE(center.nextServerTry());
+    EXPECT_EQ(*center.nextServerTry(), clock.now().addSecs(10));
+    const UploadItem waiting = center.items()[0];
+    const QString at = center.nextServerTry()->toLocalTime().time().toString(QStringLiteral("mm:ss"));
+    EXPECT_TRUE(center.label(waiting).startsWith(QStringLiteral("The service didn't answer; trying again at ")))
+        << center.label(waiting).toStdString();
+    EXPECT_TRUE(center.label(waiting).contains(at)) << center.label(waiting).toStdString();
+    EXPECT_TRUE(center.homeLine(QStringLiteral("r"))->contains(at));
+
+    // Still down at the first try: the next one is a little later.
+    transport->puts = {down, down, down};
+    const qsizetype puts = transport->putUrls.size();
+    clock.advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return transport->putUrls.size() == puts + 3 && waitsForServer(); }));
+    ASSERT_TRUE(waitUntil([&] { return center.nextServerTry().has_value(); }));
+    EXPECT_EQ(*center.nextServerTry(), clock.now().addSecs(20));
+
+    // Back: the next try uploads, and nothing more is scheduled.
+    clock.advance(20s);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<UploadItem> items = center.items();
+        return items.size() == 1 && items[0].upload.state == State::uploaded;
+    }));
+    EXPECT_FALSE(center.nextServerTry());
 }
 
 TEST_F(UploadCenterTest, LaunchPublishesResetsPrunesAndTicksEveryFiveMinutes)

@@ -54,6 +54,42 @@ void StreamedPieces(benchmark::State &state)
 }
 BENCHMARK(StreamedPieces)->Arg(100)->Arg(200)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
+/// One section that keeps growing: a header, then `range` bullets (or
+/// paragraph lines, or table rows), each arriving in two pieces, the
+/// sections read after each piece and shown until the next reading. The
+/// shapes store lets go of what it shows before a piece that completes a
+/// line; kept instead, every line copies the section's blocks.
+template <int Kind, bool Kept>
+void OneGrowingSection(benchmark::State &state)
+{
+    QStringList pieces{QStringLiteral("## actions | Action items\n")};
+    if (Kind == 2)
+        pieces << QStringLiteral("| Owner | Task |\n|---|---|\n");
+    for (int b = 0; b < state.range(0); ++b) {
+        const QString first = Kind == 0   ? QStringLiteral("- **Point** %1 of the only section, ")
+                              : Kind == 1 ? QStringLiteral("Line %1 of the only paragraph, ")
+                                          : QStringLiteral("| Ann %1 | Write ");
+        pieces << first.arg(b)
+               << (Kind == 2 ? QStringLiteral("it up {{t:%1}} |\n") : QStringLiteral("with more words {{t:%1}}\n"))
+                      .arg(b * 500);
+    }
+    for (auto _ : state) {
+        Velto::SummaryWire::StreamReader stream;
+        QList<Velto::SummarySectionBody> shown;
+        for (const QString &piece : pieces) {
+            if (!Kept && piece.contains(u'\n'))
+                shown = {};
+            stream.append(piece);
+            shown = stream.sections();
+            benchmark::DoNotOptimize(shown);
+        }
+    }
+}
+BENCHMARK(OneGrowingSection<0, false>)->Name("OneSectionOfBullets")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<0, true>)->Name("OneSectionOfBulletsKeptWhileAppending")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<1, false>)->Name("OneParagraph")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneGrowingSection<2, false>)->Name("OneTable")->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond);
+
 /// One reading of a whole summary of about 30 KB.
 void LastParse(benchmark::State &state)
 {

@@ -75,3 +75,42 @@ TEST(SecretServiceKeychain, ALockedKeyringReadsAsNoTokenWithoutAPrompt)
     EXPECT_EQ(runTask(keychain.readToken()), std::nullopt);
     EXPECT_LT(timer.elapsed(), 3000);
 }
+
+TEST(SecretServiceKeychain, AKeyringWithoutAnOpenCollectionKeepsNothingAndNeverPrompts)
+{
+    // A desktop whose keyring D-Bus activation started: no login collection
+    // to store into. Storing there would make the keyring show its
+    // "Choose password for new keyring" prompt on the display and hold the
+    // sign-in until someone answers it; nothing may be kept, at once, so the
+    // app can say the sign-in holds for this run only.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb is not installed");
+    QProcess display;
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!display.waitForStarted(3000) || !Velto::Testing::waitUntil([&] { return display.canReadLine(); }, 10s))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb did not start");
+    const QByteArray number = display.readLine().trimmed();
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":" + number); // the bus hands it to the prompter it starts
+
+    // Made before the keyring, so it goes after it: a call still waiting on a
+    // prompt ends when the keyring does.
+    SecretServiceKeychain keychain;
+    PrivateKeyring keyring;
+    const QString why = keyring.start(false);
+    qputenv("DISPLAY", oldDisplay);
+    if (!why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+
+    QElapsedTimer timer;
+    timer.start();
+    bool kept = true;
+    EXPECT_NO_THROW(kept = runTask(keychain.saveToken(QStringLiteral("tok")), 8s)) << "waited on a prompt";
+    EXPECT_FALSE(kept);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(runTask(keychain.readToken()), std::nullopt);
+    display.terminate();
+    display.waitForFinished(2000);
+}

@@ -9,15 +9,43 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
+
+namespace {
+struct TriggerEntry {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const TriggerEntry &e)
+{
+    arg.beginStructure();
+    arg << e.id << e.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, TriggerEntry &e)
+{
+    arg.beginStructure();
+    arg >> e.id >> e.properties;
+    arg.endStructure();
+    return arg;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TriggerEntry)
 
 using namespace Velto::Platform::Keys;
 using Velto::Testing::waitUntil;
@@ -28,11 +56,40 @@ const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
+struct Offered {
+    QString signature; ///< the D-Bus type the list came as
+    QMap<QString, QVariantMap> shortcuts;
+};
+
+Offered readShortcuts(const QVariant &value)
+{
+    Offered offered;
+    const QDBusArgument list = value.value<QDBusArgument>();
+    offered.signature = list.currentSignature();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString id;
+        QVariantMap props;
+        list.beginStructure();
+        list >> id >> props;
+        list.endStructure();
+        offered.shortcuts.insert(id, props);
+    }
+    list.endArray();
+    return offered;
+}
+
 // Answers CreateSession and BindShortcuts the way the portal does: a
-// request handle at once, the result later as a Response signal.
+// request handle at once, the result later as a Response signal. Like
+// Plasma 5.27's it can take the shortcuts with the session and answer
+// with their triggers; else they are bound by BindShortcuts.
 class FakePortal final : public QDBusVirtualObject {
 public:
-    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus))
+    {
+        qDBusRegisterMetaType<TriggerEntry>();
+        qDBusRegisterMetaType<QList<TriggerEntry>>();
+    }
     // It answers on the test's portal thread: gone from the bus first.
     ~FakePortal() override { m_bus.unregisterObject(path); }
 
@@ -40,11 +97,24 @@ public:
     /// False: a portal without a backend that binds global shortcuts (GNOME's).
     bool offersShortcuts = true;
     QString boundTrigger;
-    QMap<QString, QVariantMap> bound; // every shortcut bound, by id
+    QMap<QString, QVariantMap> bound; // every shortcut offered, by id
+    QString offeredSignature;
     uint bindResponse = 0;
+    /// Answers CreateSession with the shortcuts and their triggers.
+    bool bindsOnCreate = false;
+    /// The desktop's words for each id's trigger; ids missing get none.
+    QMap<QString, QString> triggers{{"dictate", "Alt+Space"}, {"toggle", "Ctrl+Alt+K"}, {"listen", "Meta+Shift+\\"}};
     const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
 
     QString introspect(const QString &) const override { return {}; }
+
+    void take(const QVariant &list)
+    {
+        const Offered offered = readShortcuts(list);
+        offeredSignature = offered.signature;
+        bound = offered.shortcuts;
+        boundTrigger = bound.value("dictate").value("preferred_trigger").toString();
+    }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
@@ -66,21 +136,15 @@ public:
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
             results.insert(QStringLiteral("session_handle"), session);
+            if (options.contains("shortcuts"))
+                take(options.value("shortcuts"));
+            if (bindsOnCreate)
+                results.insert(QStringLiteral("shortcuts"), triggerList());
         } else if (message.member() == QLatin1String("BindShortcuts")) {
-            const QDBusArgument list = message.arguments().at(1).value<QDBusArgument>();
-            list.beginArray();
-            while (!list.atEnd()) {
-                QString id;
-                QVariantMap props;
-                list.beginStructure();
-                list >> id >> props;
-                list.endStructure();
-                bound.insert(id, props);
-                if (id == QLatin1String(PortalChord::shortcutId))
-                    boundTrigger = props.value("preferred_trigger").toString();
-            }
-            list.endArray();
+            take(message.arguments().at(1));
             response = bindResponse;
+            if (response == 0)
+                results.insert(QStringLiteral("shortcuts"), triggerList());
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
@@ -89,11 +153,33 @@ public:
         return true;
     }
 
+    // The answer's a(sa{sv}): each offered id with the trigger the desktop gave it.
+    QVariant triggerList() const
+    {
+        QList<TriggerEntry> list;
+        for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
+            QVariantMap props{{"description", it.value().value("description")}};
+            if (triggers.contains(it.key()))
+                props.insert("trigger_description", triggers.value(it.key()));
+            list.append({it.key(), props});
+        }
+        return QVariant::fromValue(list);
+    }
+
     void emitShortcut(bool activated, const QString &sessionPath, const QString &id = QStringLiteral("dictate"))
     {
         QDBusMessage signal =
             QDBusMessage::createSignal(path, shortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
         signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+    /// The user gave the shortcuts other triggers in the desktop's settings.
+    void changeTriggers(QMap<QString, QString> now)
+    {
+        triggers = std::move(now);
+        QDBusMessage signal = QDBusMessage::createSignal(path, shortcuts, QStringLiteral("ShortcutsChanged"));
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << triggerList();
         m_bus.send(signal);
     }
 
@@ -112,7 +198,22 @@ protected:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        // A bus that starts no service: the machine's own portal, where one
+        // is installed, would answer for the fake one (asking for the
+        // interface's version starts it).
+        ASSERT_TRUE(busFolder.isValid());
+        const QString config = busFolder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir="
+                   + busFolder.path().toUtf8()
+                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                     "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        bus.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address")});
         if (!bus.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         address = QString::fromUtf8(bus.readLine()).trimmed();
@@ -143,6 +244,7 @@ protected:
         ASSERT_TRUE(portalBus->registerService(service));
     }
 
+    QTemporaryDir busFolder;
     QProcess bus;
     QThread portalThread;
     QString address;
@@ -170,7 +272,7 @@ TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
     EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
 }
 
-TEST_F(PortalChordTest, BindsAltSpaceAndReportsItsPressesAndReleases)
+TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivatedToDeactivated)
 {
     FakePortal portal(*portalBus);
     servePortal(portal);
@@ -179,20 +281,70 @@ TEST_F(PortalChordTest, BindsAltSpaceAndReportsItsPressesAndReleases)
     auto chord = source.registerChord([&](bool pressed) { presses << pressed; });
     ASSERT_TRUE(chord);
     auto *portalChord = static_cast<PortalChord *>(chord.get());
+    int changes = 0;
+    chord->setBindingChanged([&] { ++changes; });
+    EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
     ASSERT_TRUE(waitUntil([&] { return portalChord->bound(); }));
+    // A portal that answers the session without the shortcuts is asked to bind them.
     EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
+    EXPECT_EQ(portal.offeredSignature, "a(sa{sv})");
     EXPECT_EQ(portal.boundTrigger, "ALT+space");
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+    EXPECT_EQ(changes, 1);
 
     portal.emitShortcut(true, "/some/other/session");
     portal.emitShortcut(true, portal.session, "other");
+    portal.emitShortcut(false, portal.session); // not held: nothing
+    // Held: the portal repeats Activated with the keyboard's repeat, timestamps 0.
+    for (int repeat = 0; repeat < 5; ++repeat)
+        portal.emitShortcut(true, portal.session);
     portal.emitShortcut(false, portal.session);
     portal.emitShortcut(true, portal.session);
     portal.emitShortcut(false, portal.session);
     portal.emitShortcut(true, portal.session, "sentinel");
-    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 4; }));
     // Signals arrive in order; let the last one through before judging.
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(presses, (QList<bool>{true, false}));
+    EXPECT_EQ(presses, (QList<bool>{true, false, true, false}));
+}
+
+TEST_F(PortalChordTest, APortalThatTakesTheShortcutsWithTheSessionIsNeverAskedToBindThem)
+{
+    // Plasma 5.27: the triggers come in CreateSession's answer, and
+    // BindShortcuts would open the desktop's Shortcuts settings.
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    portal.triggers = {{"dictate", "Meta+D"}};
+    servePortal(portal);
+    auto chord = PortalChord::create(*clientBus, [](bool) {});
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession"}));
+    EXPECT_EQ(portal.offeredSignature, "a(sa{sv})");
+    EXPECT_EQ(portal.bound.value("dictate").value("description"), "Dictate");
+    EXPECT_EQ(chord->binding().label, "Meta+D") << "the desktop's own words, not the trigger asked for";
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession"}));
+}
+
+TEST_F(PortalChordTest, AnAnswerThatNamesNoTriggerLeavesTheChordUnboundUntilTheUserGivesItOne)
+{
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    portal.triggers = {{"dictate", ""}};
+    servePortal(portal);
+    auto chord = PortalChord::create(*clientBus, [](bool) {});
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unbound, {}}));
+    EXPECT_FALSE(chord->bound());
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession"})) << "no settings module opened unasked";
+
+    int changes = 0;
+    chord->setBindingChanged([&] { ++changes; });
+    portal.changeTriggers({{"dictate", "Ctrl+Alt+D"}});
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Ctrl+Alt+D"}));
 }
 
 TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
@@ -203,8 +355,9 @@ TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
     QList<bool> presses;
     auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
     ASSERT_TRUE(chord);
-    ASSERT_TRUE(waitUntil([&] { return portal.calls.size() == 2; }));
-    EXPECT_FALSE(waitUntil([&] { return chord->bound(); }, std::chrono::milliseconds(200)));
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state == ChordBinding::State::unbound; }));
+    EXPECT_EQ(portal.calls.size(), 2);
+    EXPECT_FALSE(chord->bound());
 }
 
 
@@ -234,10 +387,15 @@ TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCo
     EXPECT_EQ(portal.bound.value("listen").value("preferred_trigger"), "SHIFT+LOGO+backslash");
     EXPECT_FALSE(portal.bound.value("ask").contains("preferred_trigger"));
     EXPECT_EQ(portal.bound.value("ask").value("description"), "Ask about the screen");
+    // The labels are the desktop's; ask got no trigger.
+    EXPECT_EQ(keys->triggerDescription(1), "Ctrl+Alt+K");
+    EXPECT_EQ(keys->triggerDescription(3), "");
 
     // Ask is not held while the panel is hidden: its presses are ignored.
     portal.emitShortcut(true, portal.session, "ask");
+    portal.emitShortcut(false, portal.session, "ask");
     portal.emitShortcut(true, portal.session, "toggle");
+    portal.emitShortcut(true, portal.session, "toggle"); // key repeat: one press
     portal.emitShortcut(false, portal.session, "toggle");
     portal.emitShortcut(true, "/some/other/session", "listen");
     ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));

@@ -5,6 +5,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 namespace Velto::Testing {
@@ -113,6 +115,21 @@ QList<quint32> XClient::windowPresses()
     XEvent e;
     while (XCheckWindowEvent(d->dpy, d->window, KeyPressMask, &e))
         out << quint32(XkbKeycodeToKeysym(d->dpy, KeyCode(e.xkey.keycode), 0, 0));
+    return out;
+}
+
+QList<quint32> XClient::windowTyped()
+{
+    QList<quint32> out;
+    XSync(d->dpy, False);
+    XEvent e;
+    while (XCheckWindowEvent(d->dpy, d->window, KeyPressMask, &e)) {
+        char text[8];
+        KeySym sym = NoSymbol;
+        XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+        if (!IsModifierKey(sym) && sym != XK_Caps_Lock)
+            out << quint32(sym);
+    }
     return out;
 }
 

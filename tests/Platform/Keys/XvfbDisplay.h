@@ -45,6 +45,9 @@ public:
     bool focusWindow();
     /// Keysyms of the key presses that reached the window so far.
     QList<quint32> windowPresses();
+    /// What the key presses that reached the window so far typed, as the
+    /// keysyms their Shift and Lock state picked; modifier keys left out.
+    QList<quint32> windowTyped();
     /// Grabs the key carrying `keysym` with `modifiers` on the root window,
     /// as a window manager binds a shortcut.
     bool grabOnRoot(quint32 keysym, unsigned int modifiers);

@@ -2,6 +2,7 @@
 #include "Platform/Speech/MoonshineRecognizer.h"
 
 #include "Support/RunTask.h"
+#include "Support/Spoken.h"
 #include "Support/SystemTest.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,10 @@ protected:
         QObject::connect(decoder, &SpeechDecoder::ended, &context, [this](quint64 u) { ended.append(u); });
         QObject::connect(decoder, &SpeechDecoder::failed, &context,
                          [this](quint64 u, const QString &e) { failed.append({u, e}); });
+        QObject::connect(decoder, &SpeechDecoder::unfinished, &context,
+                         [this](quint64 u, int n) { unfinished.append({u, n}); });
     }
+    void feed(const std::vector<float> &audio) { feed(QList<float>(audio.begin(), audio.end())); }
     void feed(const QList<float> &audio)
     {
         for (qsizetype at = 0; at < audio.size(); at += 1600)
@@ -113,6 +117,7 @@ protected:
     QList<std::pair<quint64, SpeechResult>> results;
     QList<quint64> ended;
     QList<std::pair<quint64, QString>> failed;
+    QList<std::pair<quint64, int>> unfinished;
 };
 
 } // namespace
@@ -142,7 +147,7 @@ TEST(MoonshineRecognizerLocales, ABrokenLibraryFailsTheUtteranceWithAClearError)
     QTemporaryDir dir;
     for (const char *name : {"lib/libsherpa-onnx-c-api.so", "lib/libonnxruntime.so", "tokens.txt",
                              "tiny/encoder_model.onnx", "tiny/decoder_model_merged.onnx", "base/encoder_model.onnx",
-                             "base/decoder_model_merged.onnx"}) {
+                             "base/decoder_model_merged.onnx", "vad/silero_vad.onnx"}) {
         const QString path = dir.filePath(QString::fromUtf8(name));
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
@@ -235,4 +240,137 @@ TEST_F(MoonshineDecoding, ModelsLoadAtTheFirstUtteranceAndIdleOnesAreLetGo)
     decodePhrase(2, SpeechShape::stretches);
     ASSERT_EQ(of(2, true).size(), 1);
     EXPECT_EQ(of(2, true).first().text, kExpected);
+}
+
+namespace {
+
+const QStringList kSentences{
+    QStringLiteral("The design team finished the new onboarding screens last week."),
+    QStringLiteral("The first round of user tests went better than we expected."),
+    QStringLiteral("Most people found the import button without any help."),
+};
+const QString kThreeSentences = kSentences.join(u' ');
+
+/// The three sentences with the pauses a speaker makes between them.
+std::vector<float> threeSentences()
+{
+    std::vector<float> out;
+    for (const QString &sentence : kSentences) {
+        const std::vector<float> said = spoken(sentence, 150);
+        if (said.empty())
+            return {};
+        out.insert(out.end(), said.begin(), said.end());
+        const std::vector<float> pause = quiet(0.5);
+        out.insert(out.end(), pause.begin(), pause.end());
+    }
+    return out;
+}
+
+/// Lower-case words without their marks.
+QStringList words(const QString &text) { return plainWords(text).split(u' ', Qt::SkipEmptyParts); }
+
+/// Word edits from `ref` to `hyp`.
+int edits(const QStringList &ref, const QStringList &hyp)
+{
+    QList<int> row(hyp.size() + 1);
+    for (qsizetype j = 0; j <= hyp.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= ref.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= hyp.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (ref[i - 1] == hyp[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[hyp.size()];
+}
+
+} // namespace
+
+// Pauses close stretches that are decoded while the speaker goes on: finals
+// come before the audio ends, each on the utterance's clock and after the
+// one before, and at the end only the open stretch is left.
+TEST_F(MoonshineDecoding, LongSpeechIsFinishedStretchByStretchWhileItIsSpoken)
+{
+    const std::vector<float> said = threeSentences();
+    if (said.empty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+    make();
+    decoder->begin(31, SpeechShape::stretches);
+    feed(said);
+    ASSERT_TRUE(waitUntil([&] { return of(31, true).size() >= 2; }, 60s));
+    EXPECT_FALSE(ended.contains(31u));
+    feed(silence(0.35));
+    decoder->endAudio();
+    ASSERT_TRUE(waitUntil([&] { return ended.contains(31u); }, 60s));
+
+    const QList<SpeechResult> finals = of(31, true);
+    ASSERT_GE(finals.size(), 3);
+    QString all;
+    for (qsizetype i = 0; i < finals.size(); ++i) {
+        const SpeechResult &r = finals[i];
+        ASSERT_EQ(r.runs.size(), 1);
+        EXPECT_TRUE(r.runs.first().timed);
+        // A stretch after the first starts a new word.
+        EXPECT_EQ(r.text.startsWith(u' '), i > 0) << r.text.toStdString();
+        if (i > 0) {
+            EXPECT_GT(r.runs.first().startSeconds, finals[i - 1].runs.first().endSeconds);
+        }
+        all += r.text;
+    }
+    EXPECT_LE(edits(words(kThreeSentences), words(all)), 2) << all.toStdString();
+    EXPECT_LE(finals.last().runs.first().endSeconds, double(said.size()) / 16000 + 0.01);
+    // The island's count: stretches went through the finishing thread, and
+    // none is left at the end.
+    ASSERT_FALSE(unfinished.isEmpty());
+    EXPECT_EQ(unfinished.last(), (std::pair<quint64, int>{31, 0}));
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(decoder->isIdle());
+}
+
+// The whole transcription is one final at the end, its stretches joined as
+// one utterance with a run each.
+TEST_F(MoonshineDecoding, ATranscriptionJoinsItsStretchesIntoOneFinal)
+{
+    const std::vector<float> said = threeSentences();
+    if (said.empty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+    make();
+    decoder->begin(41, SpeechShape::transcription);
+    feed(said);
+    feed(silence(0.35));
+    decoder->endAudio();
+    ASSERT_TRUE(waitUntil([&] { return ended.contains(41u); }, 60s));
+    const QList<SpeechResult> finals = of(41, true);
+    ASSERT_EQ(finals.size(), 1);
+    EXPECT_GE(finals.first().runs.size(), 3);
+    EXPECT_FALSE(finals.first().text.startsWith(u' '));
+    EXPECT_FALSE(finals.first().text.contains(QStringLiteral("  ")));
+    EXPECT_LE(edits(words(kThreeSentences), words(finals.first().text)), 2) << finals.first().text.toStdString();
+}
+
+// Speech that never pauses is cut at its longest stretch where it is
+// quietest: between two words, so none is lost or split in two.
+TEST_F(MoonshineDecoding, SpeechWithoutPausesIsCutBetweenWords)
+{
+    QString unbroken = kThreeSentences + QStringLiteral(" ") + kThreeSentences;
+    unbroken.remove(u'.');
+    const std::vector<float> said = spoken(unbroken, 150);
+    if (said.empty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+    ASSERT_GT(said.size(), size_t(MoonshineDecoder::longestStretchSamples));
+    make();
+    decoder->begin(51, SpeechShape::stretches);
+    feed(said);
+    feed(silence(0.35));
+    decoder->endAudio();
+    ASSERT_TRUE(waitUntil([&] { return ended.contains(51u); }, 60s));
+    const QList<SpeechResult> finals = of(51, true);
+    ASSERT_GE(finals.size(), 2);
+    QString all;
+    for (const SpeechResult &r : finals)
+        all += r.text;
+    EXPECT_LE(edits(words(unbroken), words(all)), 3) << all.toStdString();
 }

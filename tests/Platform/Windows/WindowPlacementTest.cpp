@@ -30,6 +30,12 @@ TEST(WindowPlacement, ReadsOnlyWhatItWrites)
         {"30 40 0 500", std::nullopt},
         {"30 40 700 500 fullscreen", std::nullopt},
         {"a b c d", std::nullopt},
+        // Numbers a corner and a size can't be added up from.
+        {"2147483647 0 2147483647 100", std::nullopt},
+        {"-2147483648 -2147483648 2147483647 2147483647", std::nullopt},
+        {"0 0 1000001 600", std::nullopt},
+        {"-1000001 0 800 600", std::nullopt},
+        {"-1000000 1000000 1000000 1000000", WindowPlacement::Place{QRect(-1000000, 1000000, 1000000, 1000000), false}},
     };
     for (const auto &[text, place] : cases) {
         const auto read = WindowPlacement::parse(QString::fromLatin1(text));
@@ -95,6 +101,10 @@ TEST(WindowPlacement, APlaceNoScreenShowsIsCentredOnThePrimaryScreenAtASizeThatF
         {QRect(area.right() - 20, area.top(), small.width(), small.height()), centred},
         // Larger than any screen now: made to fit.
         {QRect(area.right() + 2000, 0, area.width() * 3, area.height() * 3), whole},
+        // Larger than the screen it shows on: made to fit there.
+        {QRect(area.topLeft() - QPoint(500, 500), QSize(900'000, 900'000)), QRect(area.topLeft(), area.size())},
+        {QRect(area.topLeft() + QPoint(10, 10), QSize(small.width(), area.height() * 2)),
+         QRect(area.left() + 10, area.top(), small.width(), area.height())},
     };
     for (const Case &c : cases) {
         const QRect placed = WindowPlacement::onScreen(c.kept, primary);
@@ -117,6 +127,40 @@ TEST(WindowPlacement, AMaximisedWindowOpensMaximisedAndKeepsItsSizeToGoBackTo)
     EXPECT_EQ(defaults.stringValue(kKey), QStringLiteral("20 30 640 480 maximized"));
     window.setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.stringValue(kKey)->endsWith(QStringLiteral("maximized")); }));
+}
+
+// What a hostile or broken defaults file holds never hides the window: it is
+// refused, or brought onto the screen at a size that fits.
+TEST(WindowPlacement, NoStoredPlaceKeepsTheWindowOffEveryScreen)
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const QRect area = primary->availableGeometry();
+    for (const char *kept : {"-2147483648 -2147483648 2147483647 2147483647", "2147483647 0 2147483647 100",
+                             "-999999 -999999 1000000 1000000", "900000 900000 640 480"}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        {
+            UserDefaults defaults(path);
+            defaults.set(kKey, QString::fromLatin1(kept));
+        }
+        UserDefaults defaults(path);
+        QWindow window;
+        window.resize(640, 480);
+        WindowPlacement placement(&window, &defaults, kKey);
+        placement.restore();
+        const QRect placed(window.framePosition(), window.size());
+        const QRect shown = placed.intersected(area);
+        EXPECT_TRUE(shown.width() >= 64 && shown.height() >= 64) << kept;
+        EXPECT_LE(window.width(), area.width()) << kept;
+        EXPECT_LE(window.height(), area.height()) << kept;
+        const std::optional<QString> written = defaults.stringValue(kKey);
+        if (written && *written != QString::fromLatin1(kept)) {
+            const auto again = WindowPlacement::parse(*written);
+            ASSERT_TRUE(again) << kept;
+            EXPECT_TRUE(again->frame.intersects(area)) << kept << " wrote " << written->toStdString();
+        }
+    }
 }
 
 // Which Qt platform the app runs on, chosen before Qt starts.

@@ -98,6 +98,10 @@ Item {
                     text: root.store ? root.store.query : ""
                     onTextEdited: if (root.store) root.store.query = text
                     Keys.onEscapePressed: root.close()
+                    // The search keeps the keyboard: Tab would take it to
+                    // the page behind the backdrop.
+                    Keys.onTabPressed: (event) => event.accepted = true
+                    Keys.onBacktabPressed: (event) => event.accepted = true
                     Component.onCompleted: forceActiveFocus()
                     Text {
                         anchors.verticalCenter: parent.verticalCenter

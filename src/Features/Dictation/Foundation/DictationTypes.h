@@ -78,6 +78,8 @@ struct WidgetState {
     struct Finishing {
         AppInfo app;
         qint64 captures = 0;
+        /// Stretches of the speech still being decoded on this computer.
+        int partsLeft = 0;
         bool operator==(const Finishing &) const = default;
     };
     struct Drafted {

@@ -183,8 +183,17 @@ IslandContent IslandContent::make(const IslandInput &in)
         }
         return c;
     }
-    if (const auto *f = s.as<WidgetState::Finishing>())
-        return working(f->app, in.lastLiveText, in);
+    if (const auto *f = s.as<WidgetState::Finishing>()) {
+        // The words heard stay on one line, the newest in view, so a long
+        // dictation never grows the island; under them, what is left.
+        auto c = working(f->app, in.lastLiveText, in);
+        c.style = IslandTextStyle::live;
+        if (f->partsLeft == 1)
+            c.detail = QStringLiteral("Finishing the last part on this computer");
+        else if (f->partsLeft > 1)
+            c.detail = QStringLiteral("Finishing %1 parts on this computer").arg(f->partsLeft);
+        return c;
+    }
     if (const auto *d = s.as<WidgetState::Drafted>())
         return working(d->app, d->text, in);
     if (const auto *k = s.as<WidgetState::Correcting>())

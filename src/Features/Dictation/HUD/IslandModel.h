@@ -66,6 +66,9 @@ class IslandModel : public QObject {
     Q_PROPERTY(bool textOverflows READ textOverflows NOTIFY contentChanged)
     /// The words wrap onto more than one line (settled sentences only).
     Q_PROPERTY(bool textWraps READ textWraps NOTIFY contentChanged)
+    /// The lines the words may take; what is beyond is cut with an ellipsis,
+    /// so the words never run past the island's edge.
+    Q_PROPERTY(int textLines READ textLines NOTIFY contentChanged)
     Q_PROPERTY(double chipTracking READ chipTracking NOTIFY contentChanged)
     Q_PROPERTY(bool waveQuiet READ waveQuiet NOTIFY contentChanged)
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY contentChanged)
@@ -121,6 +124,7 @@ public:
     /// The words are wider than their room: newest words right, faded left.
     bool textOverflows() const;
     bool textWraps() const { return m_layout.textLines(m_content) > 1; }
+    int textLines() const { return m_layout.textLines(m_content); }
     double chipTracking() const { return m_content.chip ? IslandLayout::chipTracking(*m_content.chip) : 0.1; }
     /// The armed wave lies flat.
     bool waveQuiet() const { return m_content.mark == IslandMark::waiting; }

@@ -29,6 +29,8 @@ Column {
             width: root.wraps ? parent.width : implicitWidth
             text: root.ready ? root.model.text : ""
             wrapMode: root.wraps ? Text.WordWrap : Text.NoWrap
+            maximumLineCount: root.ready ? root.model.textLines : 1
+            elide: root.wraps ? Text.ElideRight : Text.ElideNone
             font: Theme.font(12.5, Font.Medium)
             color: Qt.rgba(1, 1, 1, root.ready ? root.model.textOpacity : 0.8)
         }

@@ -84,6 +84,12 @@ QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &
     const QList<KeyStroke> strokes = keyStrokes(text, rule);
     if (strokes.isEmpty() || !keys.canPost())
         co_return false;
+    QList<char32_t> scalars;
+    for (const KeyStroke &stroke : strokes)
+        if (stroke.kind != KeyStroke::Kind::key)
+            for (const uint scalar : stroke.text.toUcs4())
+                scalars.append(char32_t(scalar));
+    keys.prepareScalars(scalars);
     bool ok = true;
     bool spares = false;
     for (const KeyStroke &stroke : strokes) {

@@ -45,6 +45,11 @@ QString DictationShortcut::offerText()
                           "start talking and again to finish.");
 }
 
+QString DictationShortcut::whereToChange()
+{
+    return QStringLiteral("GNOME holds this shortcut: change it in Settings, Keyboard.");
+}
+
 void DictationShortcut::refresh()
 {
     auto bound = m_desktop ? m_desktop->bound() : std::nullopt;

@@ -49,6 +49,8 @@ public:
     static QString howToUse(const QString &label);
     /// What to do where nothing is bound and a shortcut can be set up.
     static QString offerText();
+    /// Where the user changes the bound shortcut.
+    static QString whereToChange();
 
     /// Adds the shortcut to the desktop (the user's click).
     Q_INVOKABLE void setUp();

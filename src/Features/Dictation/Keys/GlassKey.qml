@@ -7,9 +7,8 @@ Item {
     id: root
 
     property string keyName: "rightOption"
-    /// Words shown on the cap instead of the dictation key's own (a desktop
-    /// shortcut's keys, or that none is bound); no glyph beside them.
-    property string caption: ""
+    /// The legend as decided by the view's model; empty: the chosen key's own.
+    property string legendText: ""
     property bool held: false
     property bool recording: false
     property bool compact: false
@@ -45,7 +44,7 @@ Item {
         Text {
             id: legend
             textFormat: Text.PlainText
-            text: root.caption !== "" ? root.caption : KeyCaps.legend(root.keyName, root.recording)
+            text: root.legendText !== "" ? root.legendText : KeyCaps.legend(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: root.held ? Theme.text : Theme.secondary
@@ -57,7 +56,7 @@ Item {
         Text {
             id: glyph
             textFormat: Text.PlainText
-            text: root.caption !== "" ? "" : KeyCaps.glyph(root.keyName, root.recording)
+            text: KeyCaps.glyph(root.keyName, root.recording)
             font.pixelSize: root.compact ? 12 : 13
             font.weight: Font.Medium
             color: legend.color

@@ -16,6 +16,19 @@ QString word(bool ok, const char *yes, const char *no)
 {
     return QString::fromLatin1(ok ? yes : no);
 }
+
+QString chordWords(const ChordHotKey *hotKey)
+{
+    if (!hotKey)
+        return QStringLiteral("chord failed");
+    const ChordBinding b = hotKey->binding();
+    switch (b.state) {
+    case ChordBinding::State::waiting: return QStringLiteral("chord asked of the desktop");
+    case ChordBinding::State::unbound: return QStringLiteral("chord not bound by the desktop");
+    case ChordBinding::State::bound: break;
+    }
+    return b.label.isEmpty() ? QStringLiteral("chord registered") : QStringLiteral("chord bound to ") + b.label;
+}
 } // namespace
 
 QString SensorSignal::toString() const
@@ -88,10 +101,10 @@ void KeySensor::arm(DictationKey key)
         log(QStringLiteral("sensor: tap created for ") + DictationKeys::rawValue(key));
         return;
     }
-    const bool chordOk = registerChord();
+    registerChord();
     emit holdModeChanged(); // the chord's state shows with the mode
     log(QStringLiteral("sensor: no tap (accessibility ") + word(m_accessibilityGranted, "true", "false")
-                        + QStringLiteral("), Carbon chord ") + word(chordOk, "registered", "failed"));
+        + QStringLiteral("), ") + chordWords(m_hotKey.get()));
 }
 
 void KeySensor::disarm()
@@ -174,11 +187,20 @@ bool KeySensor::registerChord()
         chord(pressed);
         --m_dispatching;
     });
-    return m_hotKey != nullptr;
+    if (!m_hotKey)
+        return false;
+    // The desktop may bind the chord later, another trigger, or none.
+    m_hotKey->setBindingChanged([this] {
+        log(QStringLiteral("sensor: ") + chordWords(m_hotKey.get()));
+        emit holdModeChanged();
+    });
+    return true;
 }
 
 void KeySensor::unregisterChord()
 {
+    if (m_hotKey)
+        m_hotKey->setBindingChanged({});
     if (m_hotKey && m_dispatching > 0) {
         m_retiredHotKeys.push_back(std::move(m_hotKey));
         retireLater();
@@ -333,9 +355,9 @@ void KeySensor::recreateIfDisabled()
         return;
     }
     setHoldMode(false);
-    const bool chordOk = registerChord();
+    registerChord();
     emit holdModeChanged();
-    log(QStringLiteral("sensor: tap could not be recreated, Carbon chord ") + word(chordOk, "registered", "failed"));
+    log(QStringLiteral("sensor: tap could not be recreated, ") + chordWords(m_hotKey.get()));
 }
 
 } // namespace Velto

@@ -74,10 +74,21 @@ public:
     void setWatchingTyping(bool watching) { m_watchingTyping = watching; }
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
+    /// Whether this session lets a tap watch every key (X11).
+    bool canWatchKeys() const { return m_source.globalKeysAllowed(); }
     bool holdMode() const { return m_holdMode; }
-    /// Alt+Space is registered (chord mode); false in hold mode and when
-    /// neither a tap nor the chord could be had.
-    bool chordRegistered() const { return m_hotKey != nullptr; }
+    /// The chord is registered and bound (chord mode); false in hold mode,
+    /// when neither a tap nor the chord could be had, and while the desktop
+    /// has bound no trigger to it.
+    bool chordRegistered() const
+    {
+        return m_hotKey && m_hotKey->binding().state == Platform::Keys::ChordBinding::State::bound;
+    }
+    /// What the desktop made of the chord; none without one.
+    std::optional<Platform::Keys::ChordBinding> chordBinding() const
+    {
+        return m_hotKey ? std::optional(m_hotKey->binding()) : std::nullopt;
+    }
     /// Whether any key is watched now: the tap in hold mode or the chord.
     bool watching() const { return m_holdMode || chordRegistered(); }
     /// Between arm() and disarm(), whatever could be watched.

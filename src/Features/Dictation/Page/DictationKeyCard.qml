@@ -34,7 +34,7 @@ Item {
                 id: key
                 objectName: "dictationPageKey"
                 keyName: root.host ? root.host.keyName : "rightOption"
-                caption: root.host ? root.host.keyCap : ""
+                legendText: root.host ? root.host.keyLegend : ""
                 recording: root.host ? root.host.recording : false
                 compact: true
             }

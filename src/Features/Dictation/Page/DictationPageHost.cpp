@@ -84,55 +84,35 @@ QStringList DictationPageHost::weekdayLabels() const
             l.dayName(5, QLocale::ShortFormat), QString()};
 }
 
-DictationPageHost::Armed DictationPageHost::armed() const
+ArmedKey DictationPageHost::armed() const
 {
-    if (!m_deps.holdMode || m_deps.holdMode())
-        return Armed::hold;
-    if (!m_deps.chordArmed || m_deps.chordArmed())
-        return Armed::chord;
-    return m_deps.shortcut && m_deps.shortcut->bound() ? Armed::desktopShortcut : Armed::none;
-}
-
-QString DictationPageHost::keyCap() const
-{
-    if (recording())
-        return {};
-    switch (armed()) {
-    case Armed::hold:
-    case Armed::chord: return {};
-    case Armed::desktopShortcut: return m_deps.shortcut->label();
-    case Armed::none: break;
-    }
-    return QStringLiteral("No key");
-}
-
-DictationShortcut *DictationPageHost::shortcut() const
-{
-    return m_deps.shortcut;
+    if (m_deps.armedKey)
+        return m_deps.armedKey();
+    return armedKeyOf(nullptr, m_deps.settings->dictationKey());
 }
 
 QString DictationPageHost::keyName() const
 {
-    // The card names the key that is armed: Alt+Space stands in for the
-    // chosen key where keys can't be watched.
-    if (!recording() && armed() == Armed::chord)
-        return DictationKeys::rawValue(DictationKey::altSpace);
-    return m_deps.settings->dictationKeyName();
+    // While picking, the keycap follows the chosen key; otherwise it names
+    // the key that is armed (empty where the desktop named it).
+    if (recording())
+        return m_deps.settings->dictationKeyName();
+    return armed().keyName();
+}
+
+QString DictationPageHost::keyLegend() const
+{
+    if (recording())
+        return QStringLiteral("\u2026");
+    const ArmedKey key = armed();
+    return key.bound() ? key.label : QStringLiteral("No key");
 }
 
 QString DictationPageHost::keyTitle() const
 {
     if (recording())
         return QStringLiteral("Press the key to hold");
-    switch (armed()) {
-    case Armed::hold: break;
-    case Armed::chord: return QStringLiteral("Press to talk, in any app");
-    case Armed::desktopShortcut: return QStringLiteral("Press to talk, press again to finish");
-    case Armed::none:
-        return m_deps.shortcut && m_deps.shortcut->offered() ? QStringLiteral("No dictation key yet")
-                                                             : QStringLiteral("No dictation key in this session");
-    }
-    return QStringLiteral("Hold to talk, in any app");
+    return armed().title(true);
 }
 
 QString DictationPageHost::keySubtitle() const
@@ -140,17 +120,20 @@ QString DictationPageHost::keySubtitle() const
     if (recording())
         return m_picker.hint().isEmpty() ? QStringLiteral("Alt or Super (either side), or Alt+Space. Esc cancels.")
                                          : m_picker.hint();
-    if (armed() == Armed::none) {
-        if (m_deps.shortcut && m_deps.shortcut->offered())
-            return DictationShortcut::offerText();
-        return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
-                              "to dictate with a key.");
-    }
-    if (armed() == Armed::desktopShortcut)
-        return DictationShortcut::howToUse(m_deps.shortcut->label())
-               + QStringLiteral(". GNOME holds this shortcut: change it in Settings, Keyboard.");
+    const ArmedKey key = armed();
+    if (!key.bound())
+        return key.waiting ? key.hint() : key.missing;
+    // What keeps words from other applications comes first: it is said
+    // here until it is fixed.
+    if (const QString typing = m_deps.typingUnavailable ? m_deps.typingUnavailable() : QString(); !typing.isEmpty())
+        return typing;
     const QString unavailable = m_deps.draftUnavailable ? m_deps.draftUnavailable() : QString();
-    return unavailable.isEmpty() ? QStringLiteral("Press twice to keep talking hands-free.") : unavailable;
+    if (!unavailable.isEmpty())
+        return unavailable;
+    if (key.kind == ArmedKey::Kind::desktopShortcut)
+        return QStringLiteral("Press it again to finish. ") + DictationShortcut::whereToChange();
+    return key.mode == ArmedKey::Mode::toggle ? QStringLiteral("Press it again to finish.")
+                                              : QStringLiteral("Press twice to keep talking hands-free.");
 }
 
 QString DictationPageHost::keyButton() const
@@ -159,8 +142,8 @@ QString DictationPageHost::keyButton() const
         return QStringLiteral("Cancel");
     // The picker chooses keys Velto watches itself: none can be watched
     // where only the desktop's shortcut or nothing is armed.
-    const Armed now = armed();
-    return now == Armed::desktopShortcut || now == Armed::none ? QString() : QStringLiteral("Change key");
+    const ArmedKey now = armed();
+    return now.kind == ArmedKey::Kind::desktopShortcut || now.canSetUp ? QString() : QStringLiteral("Change key");
 }
 
 QString DictationPageHost::readyLabel() const
@@ -178,13 +161,7 @@ QString DictationPageHost::readyLabel() const
     case Phase::done:
         break;
     }
-    switch (armed()) {
-    case Armed::hold: return QStringLiteral("Ready");
-    case Armed::chord: return QStringLiteral("Press ") + DictationKeys::label(DictationKey::altSpace);
-    case Armed::desktopShortcut: return QStringLiteral("Press ") + m_deps.shortcut->label();
-    case Armed::none: break;
-    }
-    return QStringLiteral("No key");
+    return armed().readyLabel();
 }
 
 bool DictationPageHost::listening() const

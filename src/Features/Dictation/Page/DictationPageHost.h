@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Rows/RowsModel.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationFigures.h"
@@ -66,10 +67,10 @@ class DictationPageHost : public QObject {
 
     // ---- key card ----
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
-    /// The keycap's words where they are not a dictation key's own (the
-    /// desktop's shortcut, or no key at all); empty otherwise.
-    Q_PROPERTY(QString keyCap READ keyCap NOTIFY changed)
-    /// The desktop's keyboard shortcut for dictation (null where none can be set up).
+    /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
+    Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
+    /// The desktop's keyboard shortcut for dictation, set up and removed
+    /// here (null where the desktop takes none).
     Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
@@ -108,11 +109,13 @@ public:
         KeyPickerActivity *pickers = nullptr; ///< required
         std::function<Phase()> phase;
         std::function<QString()> draftUnavailable;
-        /// Whether holding the key works (the global key sensor runs).
-        std::function<bool()> holdMode;
-        /// Whether Alt+Space is armed in its place; unset reads as armed.
-        std::function<bool()> chordArmed;
-        /// The desktop's keyboard shortcut, where there is no other key.
+        /// The key armed now; unset reads as the chosen key, held.
+        std::function<ArmedKey()> armedKey;
+        /// Why words can't reach other applications now, in words a user can
+        /// act on; empty (or unset) when they can.
+        std::function<QString()> typingUnavailable;
+        /// The desktop's keyboard shortcut the card sets up and removes; what
+        /// it binds reaches the card through `armedKey`. May be null.
         DictationShortcut *shortcut = nullptr;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
@@ -169,8 +172,8 @@ public:
     QStringList weekdayLabels() const;
 
     QString keyName() const;
-    QString keyCap() const;
-    DictationShortcut *shortcut() const;
+    QString keyLegend() const;
+    DictationShortcut *shortcut() const { return m_deps.shortcut; }
     bool recording() const { return m_picker.recording(); }
     QString keyTitle() const;
     QString keySubtitle() const;
@@ -221,8 +224,7 @@ signals:
     void gridChanged();
 
 private:
-    enum class Armed { hold, chord, desktopShortcut, none };
-    Armed armed() const;
+    ArmedKey armed() const;
     void rebuild();
     /// True when the squares, their fit or the foot changed.
     bool rebuildGrid();

@@ -3,6 +3,8 @@
 #include "Backend/APIWarmth.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -127,7 +129,12 @@ void DictationArming::arm()
         QObject::disconnect(c);
     m_watchedKey = key;
     m_keyWatch = {connect(m_deps.settings, &Settings::dictationKeyChanged, this, &DictationArming::followSettings),
-                  connect(m_deps.settings, &Settings::languageChanged, this, &DictationArming::followSettings)};
+                  connect(m_deps.settings, &Settings::languageChanged, this, &DictationArming::followSettings),
+                  // The desktop may bind the chord later, or another trigger.
+                  connect(m_sensor.get(), &KeySensor::holdModeChanged, this, &DictationArming::refreshHint)};
+    // The user sets the desktop's shortcut up, or changes it there.
+    if (m_deps.shortcut)
+        m_keyWatch.push_back(connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationArming::refreshHint));
     watchGrant();
 }
 
@@ -163,7 +170,7 @@ void DictationArming::disarmSensor()
 
 void DictationArming::refreshHint()
 {
-    m_deps.widget->setHint(hint(m_deps.settings->dictationKey(), m_sensor->holdMode(), m_sensor->chordRegistered()));
+    m_deps.widget->setHint(armedKeyOf(m_sensor.get(), m_deps.settings->dictationKey(), m_deps.shortcut).hint());
 }
 
 void DictationArming::followSettings()
@@ -179,21 +186,6 @@ void DictationArming::followSettings()
     }
     refreshHint();
     emit keySettingChanged();
-}
-
-QString DictationArming::hint(DictationKey key, bool holdMode, bool chordOk)
-{
-    if (!holdMode && !chordOk)
-        return noKeysText();
-    if (key == DictationKey::altSpace || !holdMode)
-        return QStringLiteral("Press %1 to dictate").arg(DictationKeys::label(DictationKey::altSpace));
-    return QStringLiteral("Hold %1 to dictate").arg(DictationKeys::label(key));
-}
-
-QString DictationArming::noKeysText()
-{
-    return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
-                          "to dictate with a key.");
 }
 
 // MARK: the grant and the service's switch

@@ -16,6 +16,7 @@
 namespace Velto {
 
 class DictationDictionary;
+class DictationShortcut;
 class DictationWidget;
 class KeyPickerActivity;
 class KeySensor;
@@ -51,6 +52,9 @@ public:
         Permissions *grants = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;
+        /// The desktop's keyboard shortcut the island's hint names where
+        /// the sensor holds no key; may be null.
+        DictationShortcut *shortcut = nullptr;
         /// When the last request to the API host went out; none: this
         /// process's own record.
         WarmthSource *warmth = nullptr;
@@ -102,12 +106,6 @@ public:
     void warmTheConnection(const QString &clientKey);
     static bool shouldWarm(std::optional<qint64> lastMs, qint64 nowMs);
 
-    /// The idle hint for the key that is armed (Linux key names): `key` in
-    /// hold mode, Alt+Space in chord mode, and what to do when neither
-    /// could be armed.
-    static QString hint(DictationKey key, bool holdMode, bool chordOk = true);
-    /// Said where no key can be watched at all: neither a tap nor the chord.
-    static QString noKeysText();
 
 signals:
     void armedChanged();

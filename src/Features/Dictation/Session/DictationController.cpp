@@ -6,6 +6,7 @@
 #include "Auth/SessionStore.h"
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -86,6 +87,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         arming.keys = m_deps.keys;
         arming.grants = m_permissions;
         arming.keyPickers = m_deps.keyPickers;
+        arming.shortcut = m_deps.shortcut;
         arming.warmth = m_deps.warmth;
         arming.api = m_deps.api;
         arming.settings = m_settings;
@@ -155,6 +157,12 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
             m_machine.prepared = false;
             m_machine.lastShortTapAt.reset();
             finish();
+        });
+    }
+    if (m_deps.draft) {
+        connect(m_deps.draft, &LocalDraft::unfinishedChanged, this, [this](int stretches) {
+            m_draftUnfinished = stretches;
+            showDraftProgress(stretches);
         });
     }
     m_history = std::make_unique<DictationHistory>(m_deps.files, nullptr, m_deps.log);
@@ -324,7 +332,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
     }
 
     m_widget->setHint(
-        DictationArming::hint(m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault(), true));
+        armedKeyOf(nullptr, m_settings ? m_settings->dictationKey() : DictationKeys::platformDefault()).hint());
 }
 
 SessionCloud *DictationController::sessionCloud() const

@@ -62,6 +62,7 @@ namespace Velto {
 class AskStore;
 class AccessibilityWake;
 class DictationDictionary;
+class DictationShortcut;
 class DictationLearned;
 class DictationMic;
 class FocusProbe;
@@ -131,6 +132,9 @@ public:
         Platform::Keys::KeySource *keys = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;
+        /// The desktop's keyboard shortcut, the key where the sensor can
+        /// hold none; may be null.
+        DictationShortcut *shortcut = nullptr;
         Platform::UserDefaults *defaults = nullptr;
         APIClient api;
         /// The on-device draft; none means no on-device drafts at all.
@@ -294,6 +298,9 @@ public:
     void prepare();
     void listen(bool locked);
     void finish();
+    /// The island's count of stretches the on-device draft still decodes
+    /// while a key-up waits for it.
+    void showDraftProgress(int stretches);
     void cancelSession();
     void abortSession();
     void refuseSecure(const SessionPtr &session);
@@ -376,6 +383,7 @@ private:
     AskStore *m_ask = nullptr;
     SessionStore *m_sessionStore = nullptr;
     Phase m_phase = Phase::idle;
+    int m_draftUnfinished = 0;
     DictationWidget *m_widget;
     std::unique_ptr<DictationArming> m_arming;
     KeySensor *m_sensor = nullptr; // the arming stage's

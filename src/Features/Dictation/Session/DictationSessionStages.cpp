@@ -186,7 +186,8 @@ void DictationController::finish()
     m_widget->setWaitLabel(cloud ? std::optional<QString>(polished(*s) ? QStringLiteral("Polishing")
                                                                         : QStringLiteral("Finishing"))
                                  : std::nullopt);
-    m_widget->set(WidgetState::Finishing{s->target ? s->target->app : AppInfo{}, qint64(s->captures.size())});
+    m_widget->set(WidgetState::Finishing{s->target ? s->target->app : AppInfo{}, qint64(s->captures.size()),
+                                         m_draftUnfinished});
     log().append(sessionLine(s->clientKey, QStringLiteral("finish live=%1").arg(s->liveText.size())));
     const qint64 listenedMs = s->elapsedMs(now);
 
@@ -209,6 +210,18 @@ void DictationController::finish()
     }
     m_race->start(s, cloudTask);
     spawn(handOver(QPointer<DictationController>(this), s, cloudTask, cloud ? cloudTailMs : localTailMs, listenedMs));
+}
+
+void DictationController::showDraftProgress(int stretches)
+{
+    if (m_phase != Phase::finishing)
+        return;
+    const auto *finishing = m_widget->state().as<WidgetState::Finishing>();
+    if (!finishing || finishing->partsLeft == stretches)
+        return;
+    WidgetState::Finishing next = *finishing;
+    next.partsLeft = stretches;
+    m_widget->set(next);
 }
 
 QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, SessionPtr s,

@@ -263,69 +263,48 @@ Settings *DictationPane::settings() const { return m_deps.settings; }
 DictationStore *DictationPane::store() const { return m_deps.store; }
 
 namespace {
-// Which key is armed: the chosen one (hold), Alt+Space in its place, the
-// desktop's own shortcut, or none.
-enum class Armed { hold, chord, desktopShortcut, none };
-
-Armed paneArmed(const DictationPane::Deps &deps)
+ArmedKey paneArmed(const DictationPane::Deps &deps)
 {
-    if (!deps.holdMode || deps.holdMode())
-        return Armed::hold;
-    if (!deps.chordArmed || deps.chordArmed())
-        return Armed::chord;
-    return deps.shortcut && deps.shortcut->bound() ? Armed::desktopShortcut : Armed::none;
+    if (deps.armedKey)
+        return deps.armedKey();
+    return armedKeyOf(nullptr, deps.settings ? deps.settings->dictationKey() : DictationKeys::platformDefault());
 }
 } // namespace
 
 QString DictationPane::keyName() const
 {
-    // The row names the key that is armed: Alt+Space stands in for the
-    // chosen key where keys can't be watched.
-    if (!recording() && paneArmed(m_deps) == Armed::chord)
-        return DictationKeys::rawValue(DictationKey::altSpace);
-    return settings() ? settings()->dictationKeyName() : QString();
+    // While picking, the keycap follows the chosen key; otherwise it names
+    // the key that is armed (empty where the desktop named it).
+    if (recording())
+        return settings() ? settings()->dictationKeyName() : QString();
+    return paneArmed(m_deps).keyName();
 }
 
-QString DictationPane::keyCap() const
+QString DictationPane::keyLegend() const
 {
     if (recording())
-        return {};
-    switch (paneArmed(m_deps)) {
-    case Armed::hold:
-    case Armed::chord: return {};
-    case Armed::desktopShortcut: return m_deps.shortcut->label();
-    case Armed::none: break;
-    }
-    return QStringLiteral("No key");
+        return QStringLiteral("\u2026");
+    const ArmedKey key = paneArmed(m_deps);
+    return key.bound() ? key.label : QStringLiteral("No key");
 }
 
 QString DictationPane::keyTitle() const
 {
     if (recording())
         return QStringLiteral("Press the key to hold");
-    switch (paneArmed(m_deps)) {
-    case Armed::hold: break;
-    case Armed::chord: return QStringLiteral("Press to talk");
-    case Armed::desktopShortcut: return QStringLiteral("Press to talk, press again to finish");
-    case Armed::none:
-        return m_deps.shortcut && m_deps.shortcut->offered() ? QStringLiteral("No dictation key yet")
-                                                             : QStringLiteral("No dictation key in this session");
-    }
-    return QStringLiteral("Hold to talk");
+    return paneArmed(m_deps).title(false);
 }
 
 QString DictationPane::keyNote() const
 {
-    if (!recording() && paneArmed(m_deps) == Armed::desktopShortcut)
-        return DictationShortcut::howToUse(m_deps.shortcut->label())
-               + QStringLiteral(". GNOME holds this shortcut: change it in Settings, Keyboard.");
-    if (!recording() && paneArmed(m_deps) == Armed::none) {
-        if (m_deps.shortcut && m_deps.shortcut->offered())
-            return QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut on the "
-                                  "Dictation page.");
-        return QStringLiteral("Velto can't watch keys in this session: choose an X11 (Xorg) session when you log in "
-                              "to dictate with a key.");
-    }
+    const ArmedKey key = paneArmed(m_deps);
+    if (!recording() && key.canSetUp)
+        return QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut on the "
+                              "Dictation page.");
+    if (!recording() && !key.bound())
+        return key.waiting ? key.hint() : key.missing;
+    if (!recording() && key.kind == ArmedKey::Kind::desktopShortcut)
+        return DictationShortcut::howToUse(key.label) + QStringLiteral(". ") + DictationShortcut::whereToChange();
     const auto draft = m_deps.draftNote ? m_deps.draftNote() : std::nullopt;
     return keyNote(recording(), m_picker ? m_picker->hint() : QString(), draft).value_or(QString());
 }

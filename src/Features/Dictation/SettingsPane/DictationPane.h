@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationFiles.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Models/Dictation/DictationAccountRecords.h"
@@ -22,7 +23,6 @@
 
 namespace Velto {
 
-class DictationShortcut;
 
 class DictationStore;
 namespace Platform {
@@ -44,9 +44,8 @@ class DictationPane : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The app makes the Dictation pane.")
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
-    /// The keycap's words where they are not a dictation key's own (the
-    /// desktop's shortcut, or no key at all); empty otherwise.
-    Q_PROPERTY(QString keyCap READ keyCap NOTIFY changed)
+    /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
+    Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     /// "Press the key to hold" while the picker listens, else "Hold to talk".
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
@@ -114,12 +113,8 @@ public:
         QUrl web;
         /// Runs "Check dictation here" on the field that has the focus.
         std::function<void()> checkDictation;
-        /// Whether holding the key works (the global key sensor runs), and
-        /// whether Alt+Space is armed in its place; unset reads as holding.
-        std::function<bool()> holdMode;
-        std::function<bool()> chordArmed;
-        /// The desktop's keyboard shortcut, where no key can be watched.
-        DictationShortcut *shortcut = nullptr;
+        /// The key armed now; unset reads as the chosen key, held.
+        std::function<ArmedKey()> armedKey;
     };
 
     explicit DictationPane(Deps deps, QObject *parent = nullptr);
@@ -180,9 +175,9 @@ public:
     // ---- the view's properties
     KeyPicker *picker() const { return m_picker.get(); }
     QString keyName() const;
+    QString keyLegend() const;
     bool recording() const { return m_picker && m_picker->recording(); }
     QString keyTitle() const;
-    QString keyCap() const;
     QString keyNote() const;
     QString keyButton() const;
     static QStringList languageOptions();

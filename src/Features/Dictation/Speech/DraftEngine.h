@@ -123,6 +123,11 @@ public:
     virtual QCoro::Task<> start(Stream<QByteArray> frames) = 0;
     virtual QCoro::Task<DraftResult> finish() = 0;
     virtual void cancel() = 0;
+
+signals:
+    /// How many closed stretches of the running draft are still being
+    /// decoded, from an engine that decodes in stretches.
+    void unfinishedChanged(int stretches);
 };
 
 } // namespace Velto

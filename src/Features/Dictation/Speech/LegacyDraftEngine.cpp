@@ -169,7 +169,6 @@ QCoro::Task<> LegacyDraftEngine::start(Stream<QByteArray> frames)
     const quint64 session = ++m_session;
     m_text.clear();
     m_words.clear();
-    m_samplesFed = 0;
     m_settled = std::make_shared<Draft::Latch>();
     m_request = true;
     m_running = true;
@@ -196,7 +195,6 @@ void LegacyDraftEngine::feed(quint64 session, const QByteArray &chunk)
     if (chunk.size() < 2)
         return;
     m_decoder->feed(Draft::floats(chunk));
-    m_samplesFed += chunk.size() / 2;
 }
 
 void LegacyDraftEngine::feedSilence(int ms)
@@ -204,7 +202,6 @@ void LegacyDraftEngine::feedSilence(int ms)
     if (!m_request || !m_decoder)
         return;
     m_decoder->feed(QList<float>(qsizetype(16000LL * ms / 1000), 0.0f));
-    m_samplesFed += 16000LL * ms / 1000;
 }
 
 QCoro::Task<DraftResult> LegacyDraftEngine::finish()
@@ -221,10 +218,9 @@ QCoro::Task<DraftResult> LegacyDraftEngine::finish()
     feedSilence(trailingSilenceMs);
     if (m_request && m_decoder)
         m_decoder->endAudio();
-    // A recogniser that decodes the utterance whole at its end gets the time
-    // that takes on top of the cap.
-    const auto cap = settleCap + (m_decoder ? m_decoder->finishAllowance(double(m_samplesFed) / 16000.0)
-                                            : std::chrono::milliseconds{});
+    // A recogniser that still decodes what it heard at its end gets the
+    // time that takes on top of the cap.
+    const auto cap = settleCap + (m_decoder ? m_decoder->finishAllowance() : std::chrono::milliseconds{});
     const bool settled = co_await Draft::waitFor(m_clock, m_settled, cap);
     if (!self)
         co_return DraftResult{};

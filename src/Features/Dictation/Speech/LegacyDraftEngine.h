@@ -67,7 +67,6 @@ private:
     quint64 m_session = 0;
     QString m_text;
     QList<WordTiming> m_words;
-    qint64 m_samplesFed = 0; ///< this draft's, trailing silence included
     std::shared_ptr<Draft::Latch> m_settled = std::make_shared<Draft::Latch>();
     Fanout<QString> m_live{true};
     int m_builds = 0;

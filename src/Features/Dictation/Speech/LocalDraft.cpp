@@ -31,6 +31,7 @@ LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &
         m_engine = m_legacy;
         log.append(QStringLiteral("draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer"));
     }
+    connect(m_engine, &DraftEngine::unfinishedChanged, this, &LocalDraft::unfinishedChanged);
 }
 
 LocalDraft::~LocalDraft() = default;

@@ -71,6 +71,10 @@ public:
 
     DraftEngine *engine() const { return m_engine; }
 
+signals:
+    /// See DraftEngine::unfinishedChanged.
+    void unfinishedChanged(int stretches);
+
 private:
     Platform::SpeechRecognizer *m_recognizer;
     Options m_options;

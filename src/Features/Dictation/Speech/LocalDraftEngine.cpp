@@ -1,6 +1,7 @@
 #include "Features/Dictation/Speech/LocalDraftEngine.h"
 
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Platform/Speech/SpeechStretches.h"
 
 #include <QtCore/QPointer>
 
@@ -204,6 +205,12 @@ void LocalDraftEngine::adopt(std::unique_ptr<Platform::SpeechDecoder> decoder)
                 if (m_reading && utterance == m_session)
                     absorb(result);
             });
+    connect(decoder.get(), &Platform::SpeechDecoder::unfinished, this, [this](quint64 utterance, int stretches) {
+        if (m_reading && utterance == m_session && stretches != m_unfinished) {
+            m_unfinished = stretches;
+            emit unfinishedChanged(stretches);
+        }
+    });
     auto over = [this](quint64 utterance) {
         if (utterance == m_session && m_resultsEnded)
             m_resultsEnded->open();
@@ -249,6 +256,8 @@ QCoro::Task<> LocalDraftEngine::start(Stream<QByteArray> frames)
     m_volatile.clear();
     m_words.clear();
     m_framesFed = 0;
+    if (std::exchange(m_unfinished, 0) != 0)
+        emit unfinishedChanged(0);
     m_inputOpen = true;
     m_running = true;
     const quint64 session = ++m_session;
@@ -303,16 +312,49 @@ void LocalDraftEngine::absorb(const Platform::SpeechResult &result)
                 .arg(result.isFinal ? QStringLiteral("true") : QStringLiteral("false"))
                 .arg(qint64(result.rangeStartSeconds * 1000.0))
                 .arg(qint64(result.rangeEndSeconds * 1000.0))
-                .arg(m_settled, result.text));
+                .arg(settled(), result.text));
     }
     if (result.isFinal) {
-        m_settled += result.text;
+        Settled stretch{result.text, std::nullopt, std::nullopt};
+        if (!result.runs.isEmpty() && result.runs.first().timed) {
+            stretch.start = result.runs.first().startSeconds;
+            stretch.end = result.runs.last().endSeconds;
+        }
+        m_settled.append(stretch);
         m_volatile.clear();
         m_words += timings(result.runs);
     } else {
         m_volatile = result.text;
     }
     m_live.yield(current());
+}
+
+QString LocalDraftEngine::settled() const
+{
+    QString text;
+    std::optional<double> endOfLast;
+    for (const Settled &stretch : m_settled) {
+        // Stretches without times count as a sentence's pause apart.
+        const double pause = endOfLast && stretch.start ? *stretch.start - *endOfLast : 1.0;
+        text = joined(text, stretch.text, pause);
+        if (stretch.end)
+            endOfLast = stretch.end;
+    }
+    return text;
+}
+
+QString LocalDraftEngine::joined(const QString &before, const QString &after, double pauseSeconds)
+{
+    // A result that starts with a space starts a new word, and may go on
+    // with the sentence before it; one without goes on with the word.
+    if (before.trimmed().isEmpty() || after.isEmpty() || !after.front().isSpace())
+        return before + after;
+    return Platform::Stretches::join(Draft::tidy(before), Draft::tidy(after), pauseSeconds);
+}
+
+QString LocalDraftEngine::current() const
+{
+    return Draft::tidy(joined(settled(), m_volatile, 1.0));
 }
 
 QCoro::Task<DraftResult> LocalDraftEngine::finish()
@@ -333,10 +375,10 @@ QCoro::Task<DraftResult> LocalDraftEngine::finish()
         m_decoder->endAudio();
     m_inputOpen = false;
     if (m_resultsEnded) {
-        // A recogniser that decodes the utterance whole at its end gets the
-        // time that takes on top of the cap.
-        const auto cap = finaliseCap + (m_decoder ? m_decoder->finishAllowance(double(m_framesFed) / 16000.0)
-                                                  : std::chrono::milliseconds{});
+        // A recogniser that still decodes stretches of what it heard gets
+        // the time those take on top of the cap: what is left, never the
+        // whole utterance.
+        const auto cap = finaliseCap + (m_decoder ? m_decoder->finishAllowance() : std::chrono::milliseconds{});
         const bool ended = co_await Draft::waitFor(m_clock, m_resultsEnded, cap);
         if (!self)
             co_return DraftResult{};

@@ -67,7 +67,13 @@ private:
     void feedSamples(const QList<float> &samples);
     void absorb(const Platform::SpeechResult &result);
     void adopt(std::unique_ptr<Platform::SpeechDecoder> decoder);
-    QString current() const { return Draft::tidy(m_settled + m_volatile); }
+    /// The finals joined as one utterance's text, then the volatile words.
+    QString current() const;
+    QString settled() const;
+    /// Two results of one utterance as one text: the space a result starts
+    /// with, and the capitals and full stops of one sentence where the
+    /// speaker went on with it (see Platform::Stretches::join).
+    static QString joined(const QString &before, const QString &after, double pauseSeconds);
 
     Platform::SpeechRecognizer &m_recognizer;
     Platform::Clock &m_clock;
@@ -93,8 +99,15 @@ private:
     std::optional<Draft::Feeder> m_feeder;
     qint64 m_framesFed = 0;
     quint64 m_session = 0;
-    QString m_settled;
+    /// A final result: its words and where its sound lies.
+    struct Settled {
+        QString text;
+        std::optional<double> start;
+        std::optional<double> end;
+    };
+    QList<Settled> m_settled;
     QString m_volatile;
+    int m_unfinished = 0;
     QList<WordTiming> m_words;
     Fanout<QString> m_live{true};
     bool m_verbose = false;

@@ -151,6 +151,7 @@ QHash<QString, QString> SendToJiraDialogState::codes()
 
 void SendToJiraDialogState::appear()
 {
+    m_shown = true;
     if (m_load.isSet())
         return;
     const QPointer<SendToJiraDialogState> self(this);
@@ -218,11 +219,15 @@ QCoro::Task<> SendToJiraDialogState::runSend(APIClient api, QString note, QStrin
         failure = std::current_exception();
     }
     if (!answer) {
+        const QString why = words(failure, jiraFailedFallback(), codes());
         if (self) {
-            self->m_error = words(failure, jiraFailedFallback(), codes());
+            self->m_error = why;
             self->m_sending = false;
             emit self->changed();
         }
+        // Closed while it was sending: the page says what became of it.
+        if ((!self || !self->m_shown) && callbacks->onFailed)
+            callbacks->onFailed(why);
         co_return;
     }
     // The new receipt shows on the integrations' next read; not awaited.
@@ -246,6 +251,7 @@ void SendToJiraDialogState::goToIntegrations()
 
 void SendToJiraDialogState::close()
 {
+    m_shown = false;
     if (m_callbacks->onClose)
         m_callbacks->onClose();
 }

@@ -47,6 +47,8 @@ public:
         std::function<void()> openIntegrations;
         std::function<void(int)> onSent;
         std::function<void()> onClose;
+        /// The send failed after the dialog had gone: the failure in words.
+        std::function<void(const QString &)> onFailed;
     };
     static constexpr const char *defaultIssueType = "Task";
 
@@ -88,6 +90,9 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void goToIntegrations();
     Q_INVOKABLE void close();
+    /// The dialog went away (closed from here or by the page): what a send
+    /// under way comes to is said by the page from now on.
+    void disappear() { m_shown = false; }
 
 signals:
     void changed();
@@ -111,6 +116,7 @@ private:
     std::optional<QString> m_pickedProject;
     std::optional<QString> m_pickedType;
     bool m_sending = false;
+    bool m_shown = false;
     std::optional<QString> m_error;
     TaskHandle m_load;
 };

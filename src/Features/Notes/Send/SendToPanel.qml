@@ -83,7 +83,8 @@ Item {
                         Item { Layout.preferredWidth: 8 }
                         VeltoButton {
                             objectName: "sendJira"
-                            text: "Send"
+                            text: root.ready ? root.panel.jiraButton : "Send"
+                            enabled: root.ready && root.panel.jiraEnabled
                             variant: ButtonLook.Secondary
                             size: ButtonLook.Small
                             onClicked: root.panel.chooseJira()

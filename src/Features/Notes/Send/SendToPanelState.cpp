@@ -45,8 +45,36 @@ QString openAndDone(int all, int done)
     return QStringLiteral(" (%1 open, %2 done)").arg(all - done).arg(done);
 }
 
+std::optional<NoteAction> SendToPanelState::earlierJira() const
+{
+    std::optional<NoteAction> newest;
+    for (const NoteAction &action : m_actions) {
+        if (action.provider != u"atlassian" || action.status == u"failed" || action.status == u"error")
+            continue;
+        const auto at = [](const NoteAction &a) { return a.createdAt ? a.createdAt->date() : QDateTime(); };
+        if (!newest || at(action) > at(*newest))
+            newest = action;
+    }
+    return newest;
+}
+
+QString SendToPanelState::jiraButton() const
+{
+    return earlierJira() ? QStringLiteral("Send again") : QStringLiteral("Send");
+}
+
 QString SendToPanelState::jiraLine() const
 {
+    if (const std::optional<NoteAction> earlier = earlierJira()) {
+        QString when;
+        if (earlier->createdAt && earlier->createdAt->isValid()) {
+            DateLabels::Context context;
+            if (m_deps.clock)
+                context.now = m_deps.clock->now();
+            when = u' ' + DateLabels::agoLabel(earlier->createdAt->date(), context);
+        }
+        return earlier->statusLabel() + when + QStringLiteral(". Sending again creates the issues again.");
+    }
     return QStringLiteral("Create %1 issue%2, one per action item")
                .arg(m_actionItemCount)
                .arg(m_actionItemCount == 1 ? QString() : QStringLiteral("s"))

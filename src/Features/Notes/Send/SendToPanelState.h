@@ -32,7 +32,12 @@ class SendToPanelState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the note page")
     Q_PROPERTY(int actionItemCount READ actionItemCount CONSTANT)
-    Q_PROPERTY(QString jiraLine READ jiraLine CONSTANT)
+    Q_PROPERTY(QString jiraLine READ jiraLine NOTIFY changed)
+    /// "Send", or "Send again" once an earlier send to Jira went out.
+    Q_PROPERTY(QString jiraButton READ jiraButton NOTIFY changed)
+    /// The Jira row's button works once the earlier sends have been read, so
+    /// a send can't go out twice before the panel knows of the first.
+    Q_PROPERTY(bool jiraEnabled READ loaded NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     /// The loading row: nothing listed and no answer yet.
     Q_PROPERTY(bool fetching READ fetching NOTIFY changed)
@@ -70,7 +75,12 @@ public:
     void setDoneCount(int done) { m_doneCount = done; }
     /// "Create <n> issue(s), one per action item", and, when some are done,
     /// " (<open> open, <done> done)" so it adds up with the note's count.
+    /// Once a send to Jira is under way or done, what it is and when, and
+    /// that another makes the issues again.
     QString jiraLine() const;
+    QString jiraButton() const;
+    /// The newest send to Jira that did not fail, if any.
+    std::optional<NoteAction> earlierJira() const;
     bool loaded() const { return m_loaded; }
     bool fetching() const { return m_actions.isEmpty() && !m_loaded; }
     const QList<NoteAction> &actions() const { return m_actions; }

@@ -144,6 +144,7 @@ Item {
                         }
                         ShareSwitch {
                             objectName: "linkSwitch"
+                            label: "Anyone with the link"
                             checked: root.ready && root.share.linkOn
                             enabled: root.ready && root.share.linkEnabled
                             onFlipped: on => root.share.toggleLink(on)
@@ -157,6 +158,10 @@ Item {
                         TextEdit {
                             objectName: "linkAddress"
                             Layout.fillWidth: true
+                            // The address takes what the button leaves, never
+                            // its own length: a long one is cut at the edge.
+                            Layout.preferredWidth: 0
+                            Layout.minimumWidth: 0
                             textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
@@ -194,6 +199,7 @@ Item {
                         ShareSwitch {
                             objectName: "includeSwitch"
                             small: true
+                            label: root.ready ? root.share.includeLabel : ""
                             checked: root.ready && root.share.audioOn
                             enabled: root.ready && root.share.includeEnabled
                             onFlipped: on => root.share.setAudio(on)

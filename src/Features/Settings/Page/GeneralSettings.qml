@@ -85,7 +85,12 @@ Column {
         SettingsToggle {
             objectName: "keepRunningRow"
             title: "Keep running when closed"
-            isOn: root.host && root.host.settings ? root.host.settings.keepRunning : true
+            // Without a tray there is nowhere to keep running: the switch
+            // shows off and says why.
+            readonly property bool trayShown: root.host && root.host.settings ? root.host.settings.trayShown : true
+            note: root.host && root.host.settings ? root.host.settings.keepRunningNote : ""
+            enabled: trayShown
+            isOn: trayShown && (root.host && root.host.settings ? root.host.settings.keepRunning : true)
             onToggled: (on) => root.host.settings.keepRunning = on
         }
     }

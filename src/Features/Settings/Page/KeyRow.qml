@@ -19,7 +19,7 @@ Item {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         keyName: root.pane ? root.pane.keyName : ""
-        caption: root.pane ? root.pane.keyCap : ""
+        legendText: root.pane ? root.pane.keyLegend : ""
         recording: root.pane ? root.pane.recording : false
         compact: true
     }

@@ -11,6 +11,7 @@ T.AbstractButton {
 
     implicitWidth: 32
     implicitHeight: 18
+    opacity: enabled ? 1 : 0.4
     Accessible.role: Accessible.CheckBox
     Accessible.checked: on
     onClicked: flip(!on)

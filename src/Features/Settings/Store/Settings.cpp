@@ -2,6 +2,7 @@
 
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Tray/TrayHost.h"
 #include "Platform/UserDefaults.h"
 
 namespace Velto {
@@ -313,6 +314,32 @@ void Settings::setKeepRunning(bool value)
     write(QStringLiteral("keepRunning"), value);
     if (changed)
         emit keepRunningChanged();
+}
+
+bool Settings::trayShown() const
+{
+    return !m_tray || m_tray->present();
+}
+
+QString Settings::keepRunningNote() const
+{
+    if (trayShown())
+        return {};
+    return QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto.");
+}
+
+void Settings::setTrayHost(Platform::TrayHost *tray)
+{
+    if (m_tray == tray)
+        return;
+    const bool before = trayShown();
+    if (m_tray)
+        disconnect(m_tray, nullptr, this, nullptr);
+    m_tray = tray;
+    if (tray)
+        connect(tray, &Platform::TrayHost::presentChanged, this, &Settings::trayShownChanged);
+    if (trayShown() != before)
+        emit trayShownChanged();
 }
 
 void Settings::setSpotterOn(bool value)

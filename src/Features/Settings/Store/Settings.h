@@ -14,6 +14,7 @@ namespace Velto {
 class OutputRuleStore;
 namespace Platform {
 class LoginItem;
+class TrayHost;
 class UserDefaults;
 } // namespace Platform
 
@@ -37,6 +38,11 @@ class Settings : public QObject {
     Q_PROPERTY(DictationOutput dictationOutput READ dictationOutput WRITE setDictationOutput NOTIFY dictationOutputChanged)
     Q_PROPERTY(int keepDays READ keepDays WRITE setKeepDays NOTIFY keepDaysChanged)
     Q_PROPERTY(bool keepRunning READ keepRunning WRITE setKeepRunning NOTIFY keepRunningChanged)
+    /// Whether the desktop shows tray icons; without one closing the window
+    /// quits, whatever keepRunning says.
+    Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
+    /// What "Keep running when closed" says beside it; empty with a tray.
+    Q_PROPERTY(QString keepRunningNote READ keepRunningNote NOTIFY trayShownChanged)
     Q_PROPERTY(bool spotterOn READ spotterOn WRITE setSpotterOn NOTIFY spotterOnChanged)
     Q_PROPERTY(bool spotterScreen READ spotterScreen WRITE setSpotterScreen NOTIFY spotterScreenChanged)
     Q_PROPERTY(bool spotterAutoAnswer READ spotterAutoAnswer WRITE setSpotterAutoAnswer NOTIFY spotterAutoAnswerChanged)
@@ -79,6 +85,14 @@ public:
     DictationOutput dictationOutput() const { return m_dictationOutput; }
     int keepDays() const { return m_keepDays; }
     bool keepRunning() const { return m_keepRunning; }
+    /// Without a tray host given, the tray counts as shown.
+    bool trayShown() const;
+    QString keepRunningNote() const;
+    /// What closing the last window does: true leaves the app running in
+    /// the tray, false quits.
+    bool keepsRunningWhenClosed() const { return m_keepRunning && trayShown(); }
+    /// The desktop's tray host, followed from now on (not owned).
+    void setTrayHost(Platform::TrayHost *tray);
     bool spotterOn() const { return m_spotterOn; }
     bool spotterScreen() const { return m_spotterScreen; }
     bool spotterAutoAnswer() const { return m_spotterAutoAnswer; }
@@ -149,6 +163,7 @@ signals:
     void dictationOutputChanged();
     void keepDaysChanged();
     void keepRunningChanged();
+    void trayShownChanged();
     void spotterOnChanged();
     void spotterScreenChanged();
     void spotterAutoAnswerChanged();
@@ -166,6 +181,7 @@ private:
 
     QPointer<Platform::UserDefaults> m_store;
     Platform::LoginItem *m_loginItem;
+    QPointer<Platform::TrayHost> m_tray;
     bool m_noticeCalls = true;
     bool m_recordWithoutAsking = false;
     bool m_stopWhenCallEnds = true;

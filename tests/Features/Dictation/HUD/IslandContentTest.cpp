@@ -63,6 +63,10 @@ TEST(IslandContent, EveryStateRow)
     auto finishing = input(W::Finishing{notes, 2});
     finishing.lastLiveText = QStringLiteral("last words");
     finishing.waitLabel = QStringLiteral("Polishing");
+    auto partsLeft = input(W::Finishing{notes, 0, 3});
+    partsLeft.lastLiveText = QStringLiteral("last words");
+    auto lastPart = input(W::Finishing{notes, 0, 1});
+    lastPart.lastLiveText = QStringLiteral("last words");
     auto locked = input(W::Listening{listening(QStringLiteral("hello"), true)});
     auto command = input(W::Listening{[] {
         auto i = listening(QString());
@@ -104,8 +108,12 @@ TEST(IslandContent, EveryStateRow)
          true, QString(QChar(0x21A9)) + QStringLiteral(" new line"), {}, {}, notesDest},
         {"pictures", pictures, S::open, M::live, QStringLiteral("x"), T::live, R::wave, G::level, true,
          QStringLiteral("2 pictures"), {}, {}, notesDest},
-        {"finishing", finishing, S::open, M::working, QStringLiteral("last words"), T::settled, R::orb, G::working,
+        {"finishing", finishing, S::open, M::working, QStringLiteral("last words"), T::live, R::orb, G::working,
          true, QStringLiteral("Polishing"), {}, {}, notesDest},
+        {"finishing, stretches left", partsLeft, S::open, M::working, QStringLiteral("last words"), T::live, R::orb,
+         G::working, true, {}, {}, QStringLiteral("Finishing 3 parts on this computer"), notesDest},
+        {"finishing, the last stretch", lastPart, S::open, M::working, QStringLiteral("last words"), T::live, R::orb,
+         G::working, true, {}, {}, QStringLiteral("Finishing the last part on this computer"), notesDest},
         {"drafted", input(W::Drafted{notes, 3, QStringLiteral("draft")}), S::open, M::working,
          QStringLiteral("draft"), T::settled, R::orb, G::working, true, {}, {}, {}, notesDest},
         {"correcting", input(W::Correcting{notes, QStringLiteral("fix")}), S::open, M::working, QStringLiteral("fix"),
@@ -281,6 +289,18 @@ TEST(IslandLayout, Sizes)
     EXPECT_EQ(layout.size(wide), QSizeF(560, 40));
     auto detail = IslandContent::make(input(W::NotTyped{NotTypedReason::refused, 0}));
     EXPECT_EQ(layout.size(detail).height(), 56);
+
+    // A long dictation being finished keeps to one line of words, the
+    // count of what is left under it: the pill never grows with the speech.
+    QStringList words;
+    for (int i = 0; i < 130; ++i)
+        words << QStringLiteral("word");
+    auto longFinish = input(W::Finishing{notes, 0, 2});
+    longFinish.lastLiveText = words.join(u' ');
+    longFinish.waitLabel = QStringLiteral("Polishing");
+    const IslandContent finishing = IslandContent::make(longFinish);
+    EXPECT_EQ(layout.textLines(finishing), 1);
+    EXPECT_EQ(layout.size(finishing), QSizeF(560, 56));
 }
 
 TEST(IslandLevels, RollAtTheirPace)

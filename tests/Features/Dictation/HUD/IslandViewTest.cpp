@@ -153,12 +153,21 @@ QList<Shot> shots()
     IslandInput done = input(W::Done{d});
     done.receiptUntil = now.addSecs(5);
     done.useMyWords = true;
+    // A 45-second dictation's words: the island must keep to its pill.
+    QStringList said;
+    for (int i = 0; i < 16; ++i)
+        said << QStringLiteral("Most people found the import button without any help, but a few missed it.");
+    IslandInput finishingLong = input(W::Finishing{notes, 0, 2});
+    finishingLong.lastLiveText = said.join(u' ');
+    finishingLong.waitLabel = QStringLiteral("Polishing");
     return {
         {"idle", input(W::Idle{QStringLiteral("Hold Alt to dictate")}), {}, false, false},
         {"armed", input(W::Armed{notes}), {"islandWave"}},
         {"listening", live, {"islandText", "islandWave", "islandCancel"}, true},
         {"locked", locked, {"islandText", "islandClock", "islandAction-stop"}},
         {"finishing", input(W::Finishing{notes, 0}), {"islandOrb"}},
+        {"finishing-long", finishingLong, {"islandText", "islandOrb"}},
+        {"drafted-long", input(W::Drafted{notes, 208, said.join(u' ')}), {"islandText", "islandOrb"}},
         {"done", done, {"islandAction-undo", "islandAction-useMyWords"}},
         {"not-typed", input(W::NotTyped{NotTypedReason::refused, 0}), {"islandText"}},
         {"error", input(W::Error{QStringLiteral("The microphone could not start."), QStringLiteral("Open Settings")}),
@@ -281,6 +290,13 @@ TEST(IslandShots, EveryStateRendersWhatItIsFor)
                 EXPECT_GE(inScene.top(), island.top());
                 EXPECT_LE(inScene.bottom(), island.bottom());
             }
+        }
+        if (text) {
+            // However long the words, their box stays inside the pill.
+            const QQuickItem *box = text->parentItem();
+            const QRectF boxInScene = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            EXPECT_GE(boxInScene.top(), top);
+            EXPECT_LE(boxInScene.bottom(), top + size.height() + 0.5) << "the words run below the island";
         }
         if (shot.in.state.is<W::Armed>()) {
             // Flat: every bar 1.5 high.

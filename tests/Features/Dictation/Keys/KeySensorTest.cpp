@@ -108,9 +108,9 @@ TEST_P(KeySensorArming, ChoosesTheModeAndLogsIt)
 
 const ArmCase armCases[] = {
     {"Tap", true, false, false, true, "sensor: tap created for leftCommand"},
-    {"NoGlobalKeys", false, false, false, false, "sensor: no tap (accessibility false), Carbon chord registered"},
-    {"TapFailed", true, true, false, false, "sensor: no tap (accessibility true), Carbon chord registered"},
-    {"NothingWorks", false, false, true, false, "sensor: no tap (accessibility false), Carbon chord failed"},
+    {"NoGlobalKeys", false, false, false, false, "sensor: no tap (accessibility false), chord registered"},
+    {"TapFailed", true, true, false, false, "sensor: no tap (accessibility true), chord registered"},
+    {"NothingWorks", false, false, true, false, "sensor: no tap (accessibility false), chord failed"},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, KeySensorArming, ::testing::ValuesIn(armCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -360,7 +360,7 @@ TEST_F(KeySensorTest, ATapThatCannotBeRecreatedFallsBackToTheChord)
     EXPECT_EQ(signals_, QStringList{"tapLost"});
     EXPECT_FALSE(sensor.holdMode());
     EXPECT_FALSE(source.hasTap());
-    EXPECT_EQ(logLines().last(), "sensor: tap could not be recreated, Carbon chord registered");
+    EXPECT_EQ(logLines().last(), "sensor: tap could not be recreated, chord registered");
     signals_.clear();
     source.chord(true);
     EXPECT_EQ(signals_, QStringList{"key(down)"});

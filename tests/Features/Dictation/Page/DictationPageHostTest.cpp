@@ -9,7 +9,10 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Keys/KeyEvent.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
 #include "Platform/Sim/SimDesktopShortcut.h"
 #include "Platform/Sim/SimLoginItem.h"
@@ -69,8 +72,8 @@ protected:
         deps.pickers = &pickers;
         deps.phase = [this] { return phase; };
         deps.draftUnavailable = [this] { return draftUnavailable; };
-        deps.holdMode = [this] { return holdMode; };
-        deps.chordArmed = [this] { return chordArmed; };
+        deps.armedKey = [this] { return armed ? *armed : armedKeyOf(sensor.get(), settings.dictationKey(), &shortcut); };
+        deps.typingUnavailable = [this] { return typingUnavailable; };
         deps.shortcut = &shortcut;
         deps.loadLocal = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("local");
@@ -112,10 +115,14 @@ protected:
     KeyPickerActivity pickers{monitor};
     Phase phase = Phase::idle;
     QString draftUnavailable;
-    bool holdMode = true;
-    bool chordArmed = true;
+    std::optional<ArmedKey> armed; ///< none: what the sensor and the shortcut arm
+    QString typingUnavailable;
+    /// A sensor in a session where no key can be watched; none: the chosen key.
+    Platform::Sim::FakeKeySource keys;
+    Platform::Sim::FakeClock clock;
+    std::unique_ptr<KeySensor> sensor;
     Platform::Sim::SimDesktopShortcut desktopShortcut;
-    DictationShortcut shortcut{&desktopShortcut, [this] { return holdMode || chordArmed; }};
+    DictationShortcut shortcut{&desktopShortcut, [this] { return sensor && sensor->watching(); }};
     bool wantsKeyPicker = false;
     int settingsOpened = 0;
     QStringList calls;
@@ -133,81 +140,118 @@ TEST_F(DictationPageHostTest, WideFromTheBreakpointWithTheWordsCard)
     }
 }
 
-TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndHoldMode)
+ArmedKey pageDesktopKey(const QString &label)
+{
+    ArmedKey key;
+    key.kind = ArmedKey::Kind::portal;
+    key.label = label;
+    return key;
+}
+
+ArmedKey pageNoKey(const QString &missing, bool waiting = false)
+{
+    ArmedKey key;
+    key.missing = missing;
+    key.waiting = waiting;
+    return key;
+}
+
+TEST_F(DictationPageHostTest, ReadyLabelByPhaseAndArmedKey)
 {
     struct Case {
         Phase phase;
-        bool holdMode;
+        std::optional<ArmedKey> armed;
         const char *label;
         bool listening;
     };
+    const ArmedKey desktops = pageDesktopKey("Alt+Space");
     const Case cases[] = {
-        {Phase::idle, true, "Ready", false},          {Phase::armed, true, "Ready", false},
-        {Phase::done, true, "Ready", false},          {Phase::idle, false, "Press Alt+Space", false},
-        {Phase::armed, false, "Press Alt+Space", false}, {Phase::done, false, "Press Alt+Space", false},
-        {Phase::listening, true, "Listening", true},  {Phase::listening, false, "Listening", true},
-        {Phase::finishing, true, "Typing", false},    {Phase::drafted, false, "Typing", false},
-        {Phase::correcting, true, "Typing", false},   {Phase::awaitingCloud, true, "Typing", false},
+        {Phase::idle, std::nullopt, "Ready", false},      {Phase::armed, std::nullopt, "Ready", false},
+        {Phase::done, std::nullopt, "Ready", false},      {Phase::idle, desktops, "Ready", false},
+        {Phase::idle, pageNoKey("x"), "No key", false},       {Phase::idle, pageNoKey({}, true), "Waiting", false},
+        {Phase::listening, std::nullopt, "Listening", true}, {Phase::listening, desktops, "Listening", true},
+        {Phase::finishing, std::nullopt, "Typing", false}, {Phase::drafted, desktops, "Typing", false},
+        {Phase::correcting, std::nullopt, "Typing", false}, {Phase::awaitingCloud, std::nullopt, "Typing", false},
     };
     for (const Case &c : cases) {
         phase = c.phase;
-        holdMode = c.holdMode;
-        EXPECT_EQ(host->readyLabel(), c.label) << int(c.phase) << c.holdMode;
+        armed = c.armed;
+        EXPECT_EQ(host->readyLabel(), c.label) << int(c.phase);
         EXPECT_EQ(host->listening(), c.listening) << int(c.phase);
     }
 }
 
-TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
+TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNoneIs)
 {
     settings.setDictationKey(DictationKey::rightAlt);
+    ArmedKey chord;
+    chord.kind = ArmedKey::Kind::x11;
+    chord.key = DictationKey::altSpace;
+    chord.label = "Alt+Space";
+    const QString unbound = "The desktop bound no key to Velto's dictation.";
     struct Case {
         const char *name;
-        bool hold;
-        bool chord;
+        std::optional<ArmedKey> armed;
         const char *key;
+        const char *legend;
         const char *title;
-        const char *ready;
+        QString subtitle;
     };
     const Case cases[] = {
-        {"hold", true, false, "rightOption", "Hold to talk, in any app", "Ready"},
-        {"chord in its place", false, true, "optionSpace", "Press to talk, in any app", "Press Alt+Space"},
-        {"neither", false, false, "rightOption", "No dictation key in this session", "No key"},
+        {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk, in any app",
+         "Press twice to keep talking hands-free."},
+        {"chord in its place", chord, "optionSpace", "Alt+Space", "Press to talk, in any app",
+         "Press twice to keep talking hands-free."},
+        {"the desktop's trigger", pageDesktopKey("Meta+D"), "", "Meta+D", "Press to talk, in any app",
+         "Press twice to keep talking hands-free."},
+        {"the desktop bound none", pageNoKey(unbound), "", "No key", "No dictation key in this session", unbound},
+        {"the desktop has not answered", pageNoKey({}, true), "", "No key", "Setting up the dictation key",
+         "Waiting for the desktop to bind the dictation key"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        holdMode = c.hold;
-        chordArmed = c.chord;
+        armed = c.armed;
         EXPECT_EQ(host->keyName(), c.key);
+        EXPECT_EQ(host->property("keyLegend").toString(), c.legend);
         EXPECT_EQ(host->keyTitle(), c.title);
-        EXPECT_EQ(host->readyLabel(), c.ready);
-        EXPECT_FALSE(host->keyTitle().startsWith("Hold") && !c.hold);
+        EXPECT_EQ(host->keySubtitle(), c.subtitle);
+        // No text names a key that is not bound.
+        if (!c.armed || c.armed->bound())
+            continue;
+        for (const QString &text : {host->keyTitle(), host->keySubtitle(), host->readyLabel()})
+            for (const char *name : {"Alt", "Super", "Space", "Ctrl"})
+                EXPECT_FALSE(text.contains(QLatin1String(name))) << text.toStdString();
     }
-    EXPECT_TRUE(host->keySubtitle().contains("X11")) << "with no key, the card says what to do";
 }
 
 TEST_F(DictationPageHostTest, WithoutAWatchedKeyTheCardOffersTheDesktopsShortcutAndShowsItOnceBound)
 {
-    holdMode = false;
-    chordArmed = false;
+    // GNOME on Wayland: no key can be watched and no portal binds one.
+    keys.allowed = false;
+    keys.chordFails = true;
+    sensor = std::make_unique<KeySensor>(keys, clock);
+    sensor->arm(DictationKey::rightAlt);
     shortcut.refresh();
     ASSERT_TRUE(shortcut.offered());
     EXPECT_EQ(host->keyTitle(), "No dictation key yet");
     EXPECT_EQ(host->keySubtitle(), DictationShortcut::offerText());
-    EXPECT_EQ(host->keyCap(), "No key") << "no key is shown before one is bound";
+    EXPECT_EQ(host->keyLegend(), "No key") << "no key is shown before one is bound";
     EXPECT_EQ(host->readyLabel(), "No key");
     EXPECT_TRUE(host->keyButton().isEmpty()) << "the picker chooses keys that can't be watched here";
 
     QSignalSpy changes(host.get(), &DictationPageHost::changed);
     shortcut.setUp();
     EXPECT_GE(changes.count(), 1);
-    EXPECT_EQ(host->keyCap(), "Super+Alt+D");
-    EXPECT_EQ(host->keyTitle(), "Press to talk, press again to finish");
-    EXPECT_TRUE(host->keySubtitle().startsWith("Press Super+Alt+D to start talking")) << host->keySubtitle().toStdString();
-    EXPECT_EQ(host->readyLabel(), "Press Super+Alt+D");
+    EXPECT_EQ(host->keyLegend(), "Super+Alt+D");
+    EXPECT_EQ(host->keyName(), "") << "the desktop's words, no glyph of a key of Velto's";
+    EXPECT_EQ(host->keyTitle(), "Press to talk, in any app");
+    EXPECT_TRUE(host->keySubtitle().startsWith("Press it again to finish")) << host->keySubtitle().toStdString();
+    EXPECT_EQ(host->readyLabel(), "Ready");
+    EXPECT_TRUE(host->keyButton().isEmpty());
 
     // Removed in GNOME's settings: offered again, nothing named.
     desktopShortcut.userSets(std::nullopt);
-    EXPECT_EQ(host->keyCap(), "No key");
+    EXPECT_EQ(host->keyLegend(), "No key");
     EXPECT_EQ(host->keyTitle(), "No dictation key yet");
 }
 
@@ -220,6 +264,10 @@ TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)
     EXPECT_EQ(host->keySubtitle(), "Press twice to keep talking hands-free.") << "hands-free does not change it";
     draftUnavailable = QStringLiteral("The on-device model is missing.");
     EXPECT_EQ(host->keySubtitle(), draftUnavailable);
+    // Words that can't reach other applications are said first, until fixed.
+    typingUnavailable = QStringLiteral("The desktop gave Velto no keyboard to type with.");
+    EXPECT_EQ(host->keySubtitle(), typingUnavailable);
+    typingUnavailable.clear();
 
     host->keyButtonClicked();
     ASSERT_TRUE(host->recording());

@@ -159,7 +159,7 @@ TEST_F(DictationControllerTest, SigningInArmsLogsAndSyncsInOrderSkippingFailures
     EXPECT_TRUE(c.armed());
     EXPECT_EQ(armed.count(), 1);
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
+    EXPECT_EQ(c.widget()->hint(), QStringLiteral("Hold Right Alt to dictate"));
     EXPECT_TRUE(log().contains("armed key=rightOption hold=true ax=true"));
     // One order: dictionary, settings, registration, first drain, backfill.
     EXPECT_EQ(syncPaths(), (QStringList{"GET /v1/dictation/dictionary", "GET /v1/dictation/settings",
@@ -405,14 +405,13 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     auto &c = make();
     startAndSync(c);
     EXPECT_FALSE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, false));
     EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate") << "the hint names the chord that is armed";
 
     keys.allowed = true;
     clock->advance(2s);
     ASSERT_TRUE(waitUntil([&] { return count("POST", "/v1/dictation/devices") == 2; }));
     EXPECT_TRUE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
+    EXPECT_EQ(c.widget()->hint(), QStringLiteral("Hold Right Alt to dictate"));
     EXPECT_TRUE(log().contains("accessibility now true: re-arming rightOption"));
 
     // Nothing changed: no line, no request.
@@ -440,7 +439,7 @@ TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilit
     startAndSync(c);
     EXPECT_FALSE(rows.accessibility());
     EXPECT_TRUE(c.sensor()->holdMode()) << "the key arms with the accessibility switch off";
-    EXPECT_EQ(c.widget()->hint(), DictationArming::hint(DictationKey::rightAlt, true));
+    EXPECT_EQ(c.widget()->hint(), QStringLiteral("Hold Right Alt to dictate"));
     const auto reported = [&] {
         const auto body = QJsonDocument::fromJson(server.requests("POST", "/v1/dictation/devices").last().body).object();
         return body.value("permissions").toObject().value("accessibility").toBool();
@@ -456,6 +455,25 @@ TEST_F(DictationControllerTest, TheKeyArmsOnWatchableKeysWhateverTheAccessibilit
     EXPECT_FALSE(log().contains("accessibility now"));
 }
 
+TEST_F(DictationControllerTest, TheHintNamesTheTriggerTheDesktopBoundAndNoneUntilItDoes)
+{
+    // Wayland: no tap, the chord through the desktop's portal, which names
+    // its own trigger once it answers (or none).
+    keys.allowed = false;
+    keys.chordBinding = {Platform::Keys::ChordBinding::State::waiting, {}};
+    auto &c = make();
+    c.start();
+    EXPECT_FALSE(c.sensor()->chordRegistered()) << "asked is not bound";
+    EXPECT_EQ(c.widget()->hint(), "Waiting for the desktop to bind the dictation key");
+    keys.bindChord({Platform::Keys::ChordBinding::State::bound, QStringLiteral("Meta+D")});
+    EXPECT_TRUE(c.sensor()->chordRegistered());
+    EXPECT_EQ(c.widget()->hint(), "Press Meta+D to dictate");
+    EXPECT_TRUE(log().contains("sensor: chord bound to Meta+D"));
+    keys.bindChord({Platform::Keys::ChordBinding::State::unbound, {}});
+    EXPECT_FALSE(c.widget()->hint().contains("Meta+D"));
+    EXPECT_TRUE(c.widget()->hint().contains("keyboard shortcuts settings")) << c.widget()->hint().toStdString();
+}
+
 TEST_F(DictationControllerTest, WhereNeitherKeysNorTheChordCanBeWatchedTheHintSaysSoNeverHold)
 {
     keys.allowed = false;
@@ -463,7 +481,7 @@ TEST_F(DictationControllerTest, WhereNeitherKeysNorTheChordCanBeWatchedTheHintSa
     auto &c = make();
     c.start();
     EXPECT_FALSE(c.sensor()->watching());
-    EXPECT_EQ(c.widget()->hint(), DictationArming::noKeysText());
+    EXPECT_TRUE(c.widget()->hint().contains("X11")) << c.widget()->hint().toStdString();
     EXPECT_FALSE(c.widget()->hint().contains("Hold"));
 }
 

@@ -399,3 +399,76 @@ TEST_F(AnalyserEngine, VerboseWritesOneLinePerResult)
     EXPECT_TRUE(log.contains(QStringLiteral(" draft result final=false range=0-0 settled=\"\" text=\"h\"\n")));
     EXPECT_TRUE(log.contains(QStringLiteral(" draft result final=true range=120-450 settled=\"\" text=\"hi\"\n")));
 }
+
+namespace {
+
+/// A stretch's final as Moonshine gives it: its words in one run over its
+/// sound, the space before it when a stretch came before.
+SpeechResult stretchFinal(const QString &text, qint64 fromMs, qint64 toMs)
+{
+    SpeechResult r;
+    r.isFinal = true;
+    r.text = text;
+    r.runs = {SpeechRun{text.trimmed(), true, fromMs / 1000.0, toMs / 1000.0}};
+    r.rangeStartSeconds = fromMs / 1000.0;
+    r.rangeEndSeconds = toMs / 1000.0;
+    return r;
+}
+
+} // namespace
+
+// Stretches decoded apart make one dictation: the sentence a stretch broke
+// off goes on without the recogniser's full stop and capital, a real
+// sentence break stays, and each stretch's words keep their own times.
+TEST_F(AnalyserEngine, StretchesJoinAsOneUtteranceWithTheirOwnTimings)
+{
+    rig.recognizer.setUp = [](Platform::Sim::ScriptedDecoder &d) {
+        d.script = {
+            {1, stretchFinal(QStringLiteral("I went to the."), 0, 1200)},
+            {2, stretchFinal(QStringLiteral(" Store and bought milk."), 1500, 3000)},
+            {3, volatileResult(QStringLiteral(" Then we"))},
+        };
+        d.atEnd = {stretchFinal(QStringLiteral(" Then we left."), 3800, 4400)};
+    };
+    prepare();
+    Stream<QString> live = engine.live().subscribe(20);
+    Feed feed;
+    start(feed);
+    for (int i = 0; i < 3; ++i)
+        feed.push(pcm({0}));
+    QStringList seen;
+    ASSERT_TRUE(waitUntil([&] {
+        while (auto v = live.tryNext())
+            seen.append(*v);
+        return seen.size() == 3;
+    }));
+    EXPECT_EQ(seen.last(), QStringLiteral("I went to the store and bought milk. Then we"));
+    const DraftResult result = finish(feed);
+    EXPECT_EQ(result.text, QStringLiteral("I went to the store and bought milk. Then we left."));
+    ASSERT_EQ(result.words.size(), 11);
+    EXPECT_EQ(result.words.first(), (WordTiming{QStringLiteral("I"), 0, 109}));
+    EXPECT_EQ(result.words[4].word, QStringLiteral("Store"));
+    EXPECT_EQ(result.words[4].startMs, 1500);
+    EXPECT_EQ(result.words.last().endMs, 4400);
+}
+
+// The count of stretches still being decoded reaches the facade for the
+// running draft only, and a new draft starts from none.
+TEST_F(AnalyserEngine, TheStretchesLeftAreCountedForTheRunningDraft)
+{
+    prepare();
+    QList<int> counts;
+    QObject::connect(&engine, &DraftEngine::unfinishedChanged, [&](int n) { counts.append(n); });
+    Feed feed;
+    start(feed);
+    const quint64 running = decoder().begun.last();
+    emit decoder().unfinished(running, 2);
+    emit decoder().unfinished(running + 100, 5); // another utterance's
+    emit decoder().unfinished(running, 1);
+    EXPECT_EQ(counts, (QList<int>{2, 1}));
+    finish(feed);
+    Feed next;
+    start(next);
+    EXPECT_EQ(counts, (QList<int>{2, 1, 0}));
+    finish(next);
+}

@@ -22,7 +22,7 @@ protected:
         return std::make_unique<SendToJiraDialogState>(
             kNote, items, store.get(), api(),
             SendToJiraDialogState::Callbacks{[this] { ++integrationsAsked; }, [this](int n) { sent << n; },
-                                             [this] { ++closed; }});
+                                             [this] { ++closed; }, [this](const QString &why) { failed << why; }});
     }
     std::unique_ptr<SendToJiraDialogState> loadedDialog(int items = 3)
     {
@@ -47,6 +47,7 @@ protected:
     int integrationsAsked = 0;
     QList<int> sent;
     int closed = 0;
+    QStringList failed;
 };
 
 QStringList labels(const QVariantList &options)
@@ -185,6 +186,27 @@ TEST_F(SendToJira, FailuresAreWordedAndTheDialogStays)
     }
     EXPECT_EQ(requests("POST", "/jira").size(), cases.size());
     EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(failed.isEmpty()) << "the dialog said it";
+}
+
+TEST_F(SendToJira, AFailureAfterTheDialogClosedIsToldToThePage)
+{
+    connectJira();
+    for (const bool dropped : {false, true}) {
+        failed.clear();
+        auto dialog = loadedDialog();
+        sending->fail(Route::jira, {502, QStringLiteral("Jira answered slowly."), 200});
+        dialog->send();
+        ASSERT_TRUE(dialog->sending());
+        // Closed from the page (Escape, a click beside it) while it sends,
+        // and perhaps gone with the page.
+        dialog->disappear();
+        if (dropped)
+            dialog.reset();
+        ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
+        EXPECT_EQ(failed, QStringList{"Jira answered slowly."});
+    }
     EXPECT_TRUE(sent.isEmpty());
 }
 

@@ -245,8 +245,7 @@ protected:
         deps.urlOpener = &opener;
         deps.web = QUrl(QStringLiteral("https://app.velto.test"));
         deps.files = DictationFiles(Platform::Paths::under(dir.path()));
-        deps.holdMode = [this] { return holdMode; };
-        deps.chordArmed = [this] { return chordArmed; };
+        deps.armedKey = [this] { return armed ? *armed : armedKeyOf(nullptr, settings.dictationKey()); };
         deps.draftNote = [this] { return draft; };
         pane = std::make_unique<DictationPane>(std::move(deps));
     }
@@ -282,36 +281,70 @@ protected:
     Dictionary dictionary;
     DictationStore store{std::nullopt, dictionary.operations()};
     std::optional<QString> draft;
-    bool holdMode = true;
-    bool chordArmed = true;
+    std::optional<ArmedKey> armed; ///< none: the chosen key, held
     std::unique_ptr<DictationPane> pane;
 };
 
 } // namespace
 
-TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsArmedAndSaysWhenNoneIs)
+TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNoneIs)
 {
     settings.setDictationKey(DictationKey::rightAlt);
+    ArmedKey chord;
+    chord.kind = ArmedKey::Kind::x11;
+    chord.key = DictationKey::altSpace;
+    chord.label = QStringLiteral("Alt+Space");
+    ArmedKey desktops;
+    desktops.kind = ArmedKey::Kind::portal;
+    desktops.label = QStringLiteral("Ctrl+Alt+D");
+    ArmedKey none;
+    none.missing = QStringLiteral("Give Velto's dictation a key in the desktop's settings.");
     struct Case {
         const char *name;
-        bool hold;
-        bool chord;
+        std::optional<ArmedKey> armed;
         const char *key;
+        const char *legend;
         const char *title;
     };
     const Case cases[] = {
-        {"hold", true, false, "rightOption", "Hold to talk"},
-        {"chord in its place", false, true, "optionSpace", "Press to talk"},
-        {"neither", false, false, "rightOption", "No dictation key in this session"},
+        {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk"},
+        {"chord in its place", chord, "optionSpace", "Alt+Space", "Press to talk"},
+        {"the desktop's trigger", desktops, "", "Ctrl+Alt+D", "Press to talk"},
+        {"none", none, "", "No key", "No dictation key in this session"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        holdMode = c.hold;
-        chordArmed = c.chord;
+        armed = c.armed;
         EXPECT_EQ(pane->keyName(), QLatin1String(c.key));
+        EXPECT_EQ(pane->property("keyLegend").toString(), QLatin1String(c.legend));
         EXPECT_EQ(pane->keyTitle(), QLatin1String(c.title));
     }
-    EXPECT_TRUE(pane->keyNote().contains(QStringLiteral("X11"))) << "with no key, the row says what to do";
+    EXPECT_EQ(pane->keyNote(), none.missing) << "with no key, the row says what to do";
+}
+
+TEST_F(DictationPaneFixture, TheDesktopsShortcutIsNamedAsTheDesktopHoldsItAndOfferedWhereNoKeyIs)
+{
+    ArmedKey shortcut;
+    shortcut.kind = ArmedKey::Kind::desktopShortcut;
+    shortcut.mode = ArmedKey::Mode::toggle;
+    shortcut.label = QStringLiteral("Super+Alt+D");
+    armed = shortcut;
+    emit pane->changed();
+    EXPECT_EQ(pane->keyName(), QString()) << "no glyph of a key Velto holds";
+    EXPECT_EQ(pane->property("keyLegend").toString(), QStringLiteral("Super+Alt+D"));
+    EXPECT_EQ(pane->keyTitle(), QStringLiteral("Press to talk"));
+    EXPECT_EQ(pane->keyNote(), QStringLiteral("Press Super+Alt+D to start talking, and again to finish. GNOME holds "
+                                              "this shortcut: change it in Settings, Keyboard."));
+
+    ArmedKey offered;
+    offered.canSetUp = true;
+    offered.missing = QStringLiteral("unused here");
+    armed = offered;
+    emit pane->changed();
+    EXPECT_EQ(pane->property("keyLegend").toString(), QStringLiteral("No key"));
+    EXPECT_EQ(pane->keyTitle(), QStringLiteral("No dictation key yet"));
+    EXPECT_EQ(pane->keyNote(), QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut "
+                                              "on the Dictation page."));
 }
 
 TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePickerStops)

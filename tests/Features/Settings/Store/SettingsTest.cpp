@@ -3,6 +3,7 @@
 
 #include "Design/ScreenCapture.h"
 #include "Platform/Sim/SimLoginItem.h"
+#include "Platform/Sim/SimTrayHost.h"
 #include "Platform/Sim/SimWindowSharing.h"
 #include "Platform/UserDefaults.h"
 
@@ -172,6 +173,31 @@ TEST_F(SettingsTest, CallModeAndSpeaksGoThroughTheirSettings)
     // English leads every automatic choice, so the older single name stays.
     EXPECT_EQ(s->language(), QStringLiteral("English"));
     EXPECT_EQ(language.count(), 0);
+}
+
+// Keeping running when closed needs a tray: without one the window's close
+// quits whatever the setting says, and the row says why.
+TEST_F(SettingsTest, KeepingRunningFollowsTheTrayHost)
+{
+    const auto made = make();
+    Settings &settings = *made;
+    EXPECT_TRUE(settings.trayShown()) << "no host given: a tray counts as shown";
+    EXPECT_TRUE(settings.keepsRunningWhenClosed());
+    Platform::Sim::SimTrayHost tray(false);
+    QSignalSpy changed(&settings, &Settings::trayShownChanged);
+    settings.setTrayHost(&tray);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(settings.trayShown());
+    EXPECT_FALSE(settings.keepsRunningWhenClosed());
+    EXPECT_TRUE(settings.keepRunning()) << "the user's choice is kept for a desktop with a tray";
+    EXPECT_EQ(settings.keepRunningNote(),
+              QStringLiteral("This desktop shows no tray icons, so closing the window quits Velto."));
+    tray.set(true);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(settings.keepsRunningWhenClosed());
+    EXPECT_EQ(settings.keepRunningNote(), QString());
+    settings.setKeepRunning(false);
+    EXPECT_FALSE(settings.keepsRunningWhenClosed());
 }
 
 TEST_F(SettingsTest, ALoginItemRefusalIsKeptUntilTheNextSuccess)

@@ -1,0 +1,208 @@
+#include "Platform/Keys/PortalRemoteKeyboard.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusPendingReply>
+
+Q_LOGGING_CATEGORY(lcRemoteKeyboard, "velto.keys.remote")
+
+namespace Velto::Platform::Keys {
+
+namespace {
+const QString rdService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString rdPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString rdInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString rdRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString rdSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+constexpr uint rdKeyboard = 1;
+constexpr uint rdPersistUntilRevoked = 2;
+constexpr uint rdCancelled = 1;
+
+const QString rdNoPortal = QStringLiteral(
+    "This desktop offers no remote-typing portal, so Velto can't type into other apps here. Install "
+    "xdg-desktop-portal with your desktop's own portal (xdg-desktop-portal-kde or xdg-desktop-portal-gnome), then "
+    "sign out and in again.");
+} // namespace
+
+PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, TokenStore tokens, QObject *parent)
+    : RemoteKeyboard(parent), m_bus(std::move(bus)), m_tokens(std::move(tokens))
+{
+}
+
+PortalRemoteKeyboard::~PortalRemoteKeyboard()
+{
+    closeSession();
+}
+
+void PortalRemoteKeyboard::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void PortalRemoteKeyboard::fail(const QString &problem)
+{
+    qCWarning(lcRemoteKeyboard) << "no keyboard from the desktop:" << problem;
+    closeSession();
+    m_problem = problem;
+    setState(State::failed);
+}
+
+void PortalRemoteKeyboard::start()
+{
+    if (m_state != State::off)
+        return;
+    if (!m_bus.isConnected() || !m_bus.interface() || !m_bus.interface()->isServiceRegistered(rdService)) {
+        fail(rdNoPortal);
+        return;
+    }
+    m_retries = 0;
+    m_problem.clear();
+    setState(State::starting);
+    createSession();
+}
+
+void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> arguments, QVariantMap options,
+                                   const char *slot)
+{
+    // Tokens need only differ among this connection's requests.
+    const QString token = QStringLiteral("velto_typing_%1_%2").arg(quintptr(this), 0, 16).arg(++m_serial);
+    QString sender = m_bus.baseService();
+    sender.remove(0, 1).replace(u'.', u'_');
+    const QString path = rdPath + QStringLiteral("/request/") + sender + u'/' + token;
+    if (!m_pendingRequest.isEmpty())
+        m_bus.disconnect(rdService, m_pendingRequest, rdRequestInterface, QStringLiteral("Response"), this,
+                         m_pendingSlot);
+    m_pendingRequest = path;
+    m_pendingSlot = slot;
+    // Listen for the answer before asking, so a quick one is not missed.
+    m_bus.connect(rdService, path, rdRequestInterface, QStringLiteral("Response"), this, slot);
+    options.insert(QStringLiteral("handle_token"), token);
+    arguments << options;
+    QDBusMessage call = QDBusMessage::createMethodCall(rdService, rdPath, rdInterface, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
+        watcher->deleteLater();
+        if (!watcher->isError())
+            return;
+        qCWarning(lcRemoteKeyboard) << method << "failed:" << watcher->error().message();
+        fail(rdNoPortal);
+    });
+}
+
+void PortalRemoteKeyboard::createSession()
+{
+    request(QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"),
+              QStringLiteral("velto_typing_session_%1_%2").arg(quintptr(this), 0, 16).arg(++m_serial)}},
+            SLOT(onCreated(uint, QVariantMap)));
+}
+
+void PortalRemoteKeyboard::onCreated(uint response, const QVariantMap &results)
+{
+    if (response != 0) {
+        fail(QStringLiteral("The desktop refused Velto a keyboard to type with (it answered %1). Your words are "
+                            "kept in History.")
+                 .arg(response));
+        return;
+    }
+    m_session = results.value(QStringLiteral("session_handle")).toString();
+    m_bus.connect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
+    QVariantMap options{{QStringLiteral("types"), rdKeyboard},
+                        {QStringLiteral("persist_mode"), rdPersistUntilRevoked}};
+    const QString saved = m_tokens.load ? m_tokens.load() : QString();
+    if (!saved.isEmpty())
+        options.insert(QStringLiteral("restore_token"), saved);
+    request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(m_session))}, options,
+            SLOT(onSelected(uint, QVariantMap)));
+}
+
+void PortalRemoteKeyboard::onSelected(uint response, const QVariantMap &)
+{
+    if (response != 0) {
+        fail(QStringLiteral("The desktop offered Velto no keyboard to type with. Your words are kept in History."));
+        return;
+    }
+    request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
+            SLOT(onStarted(uint, QVariantMap)));
+}
+
+void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
+{
+    if (response == rdCancelled) {
+        fail(QStringLiteral("Velto may not type into other apps: the request to control the keyboard was "
+                            "declined. Restart Velto to be asked again."));
+        return;
+    }
+    if (response != 0) {
+        if (m_retries == 0) {
+            // A portal that lost track of an earlier session answers every
+            // Start with 2 until its session is new: one more try, afresh.
+            ++m_retries;
+            qCInfo(lcRemoteKeyboard) << "Start answered" << response << "- trying once more with a new session";
+            closeSession();
+            if (m_tokens.save)
+                m_tokens.save(QString());
+            createSession();
+            return;
+        }
+        fail(QStringLiteral("The desktop's remote-typing portal keeps failing, so Velto can't type into other apps. "
+                            "Sign out and in again to restart it; your words are kept in History."));
+        return;
+    }
+    const QString token = results.value(QStringLiteral("restore_token")).toString();
+    if (!token.isEmpty() && m_tokens.save)
+        m_tokens.save(token);
+    if (!(results.value(QStringLiteral("devices")).toUInt() & rdKeyboard)) {
+        fail(QStringLiteral("The desktop gave Velto no keyboard to type with. Your words are kept in History."));
+        return;
+    }
+    qCInfo(lcRemoteKeyboard) << "typing through the desktop's remote keyboard";
+    setState(State::ready);
+}
+
+void PortalRemoteKeyboard::onClosed()
+{
+    // The desktop (or the user, revoking it) ended the session: ask again
+    // next time, which the kept token may answer without a dialog.
+    qCInfo(lcRemoteKeyboard) << "the desktop closed the typing session";
+    m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
+    m_session.clear();
+    setState(State::off);
+}
+
+void PortalRemoteKeyboard::closeSession()
+{
+    if (!m_pendingRequest.isEmpty()) {
+        m_bus.disconnect(rdService, m_pendingRequest, rdRequestInterface, QStringLiteral("Response"), this,
+                         m_pendingSlot);
+        m_pendingRequest.clear();
+    }
+    if (m_session.isEmpty())
+        return;
+    m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
+    m_bus.asyncCall(QDBusMessage::createMethodCall(rdService, m_session, rdSessionInterface, QStringLiteral("Close")));
+    m_session.clear();
+}
+
+bool PortalRemoteKeyboard::keysym(quint32 keysym, bool press)
+{
+    if (m_state != State::ready)
+        return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(rdService, rdPath, rdInterface, QStringLiteral("NotifyKeyboardKeysym"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(keysym) << uint(press ? 1 : 0);
+    // Calls on one connection arrive in order: no need to wait for each.
+    m_bus.asyncCall(call);
+    return true;
+}
+
+} // namespace Velto::Platform::Keys
+
+#include "moc_PortalRemoteKeyboard.cpp"

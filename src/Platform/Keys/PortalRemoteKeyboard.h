@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Keys/RemoteKeyboard.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+
+#include <functional>
+
+namespace Velto::Platform::Keys {
+
+/// The desktop portal's remote desktop (org.freedesktop.portal.RemoteDesktop),
+/// keyboard only: CreateSession, SelectDevices (keyboard, kept until the
+/// user revokes it), Start, then NotifyKeyboardKeysym for each key. The
+/// restore token of each start is kept, so the desktop asks the user at
+/// most once. A Start that fails (response 2, as a wedged portal answers)
+/// is tried once more with a new session before giving up.
+class PortalRemoteKeyboard final : public RemoteKeyboard {
+    Q_OBJECT
+public:
+    /// Where the restore token is kept between runs (a per-user setting:
+    /// it lets this program type again, but is no secret).
+    struct TokenStore {
+        std::function<QString()> load;
+        std::function<void(const QString &)> save;
+    };
+
+    PortalRemoteKeyboard(QDBusConnection bus, TokenStore tokens, QObject *parent = nullptr);
+    ~PortalRemoteKeyboard() override;
+
+    State state() const override { return m_state; }
+    void start() override;
+    bool keysym(quint32 keysym, bool press) override;
+    QString problem() const override { return m_problem; }
+
+private slots:
+    void onCreated(uint response, const QVariantMap &results);
+    void onSelected(uint response, const QVariantMap &results);
+    void onStarted(uint response, const QVariantMap &results);
+    void onClosed();
+
+private:
+    void createSession();
+    /// Calls `method` on the portal with a request token whose Response goes to `slot`.
+    void request(const QString &method, QList<QVariant> arguments, QVariantMap options, const char *slot);
+    void closeSession();
+    void fail(const QString &problem);
+    void setState(State state);
+
+    QDBusConnection m_bus;
+    TokenStore m_tokens;
+    State m_state = State::off;
+    QString m_problem;
+    QString m_session;
+    QString m_pendingRequest;
+    const char *m_pendingSlot = nullptr;
+    int m_serial = 0;
+    int m_retries = 0;
+};
+
+} // namespace Velto::Platform::Keys

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+namespace Velto::Platform::Keys {
+
+/// A keyboard the desktop lends this program to type with where it can't
+/// post keys itself (Wayland): keys pressed through it reach whatever
+/// window has the focus, native or XWayland. Main thread only.
+class RemoteKeyboard : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        off,      ///< not asked for yet, or the desktop closed it
+        starting, ///< asked for; the desktop may be asking the user
+        ready,    ///< keys can be pressed
+        failed,   ///< refused or not offered: problem() says why
+    };
+
+    using QObject::QObject;
+
+    virtual State state() const = 0;
+    /// Asks the desktop for its keyboard; nothing unless off.
+    virtual void start() = 0;
+    /// Presses (`press`) or releases the key that types `keysym`; false
+    /// unless ready.
+    virtual bool keysym(quint32 keysym, bool press) = 0;
+    /// Why there is no keyboard, in words a user can act on; empty unless failed.
+    virtual QString problem() const = 0;
+
+signals:
+    void stateChanged();
+};
+
+} // namespace Velto::Platform::Keys

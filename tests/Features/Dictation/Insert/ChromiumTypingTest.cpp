@@ -1,0 +1,185 @@
+// Dictations typed by simulated keys into a real Chromium field on the
+// private desktop, read back from the page's title: capitals, signs, accents
+// and the spaces around each dictation arrive whole. A browser reads the
+// keymap late, so keys typed around a change of it were lost.
+
+#include "DesktopSession.h"
+#include "Features/Dictation/Insert/InsertStrategies.h"
+#include "Features/Dictation/Insert/LineBreakPolicy.h"
+#include "Platform/Clock.h"
+#include "Platform/Keys/PostedKeys.h"
+#include "Platform/Keys/X11KeyPoster.h"
+#include "XcbProperties.h"
+
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Velto;
+using Velto::Testing::runTask;
+using Velto::Testing::waitUntil;
+
+namespace {
+
+// A page whose title follows its field: "V:<text>:E".
+const char page[] = R"(<!doctype html><html><head><meta charset="utf-8"><title>ready</title></head><body>
+<textarea id="f" autofocus cols="120" rows="8"
+  oninput="document.title = 'V:' + this.value + ':E'"></textarea>
+<script>document.getElementById('f').focus();</script></body></html>)";
+
+// Chromium on the private display, with a profile of its own.
+class Chromium {
+public:
+    explicit Chromium(const QString &program)
+    {
+        m_html = m_profile.filePath(QStringLiteral("page.html"));
+        QFile file(m_html);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(page);
+        file.close();
+        m_process.setProcessEnvironment(Testing::privateDesktop->environment());
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                                QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                QStringLiteral("--password-store=basic"), QStringLiteral("--window-position=0,0"),
+                                QStringLiteral("--window-size=1000,600"),
+                                QStringLiteral("--user-data-dir=") + m_profile.filePath(QStringLiteral("profile")),
+                                QUrl::fromLocalFile(m_html).toString()});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start();
+        m_c = xcb_connect(Testing::privateDesktop->display().constData(), nullptr);
+    }
+    ~Chromium()
+    {
+        if (m_c)
+            xcb_disconnect(m_c);
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    bool started() { return m_process.waitForStarted(5000) && m_c && !xcb_connection_has_error(m_c); }
+
+    // The browser's window once its page is loaded, given the keyboard
+    // focus (no window manager does it here).
+    bool focus()
+    {
+        const bool found = waitUntil([&] { return (m_window = windowTitled("ready - Chromium")) != 0; },
+                                     std::chrono::seconds(30));
+        if (!found)
+            return false;
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        return waitUntil([&] { return Testing::inputFocus(m_c) != XCB_WINDOW_NONE; });
+    }
+
+    // The field's text as the page's title shows it; none before anything
+    // was typed.
+    std::optional<QString> field()
+    {
+        const QString title = titleOf(m_window);
+        if (!title.startsWith(QLatin1String("V:")))
+            return std::nullopt;
+        const qsizetype end = title.lastIndexOf(QLatin1String(":E"));
+        return end < 2 ? std::nullopt : std::optional<QString>(title.mid(2, end - 2));
+    }
+
+private:
+    QString titleOf(xcb_window_t window)
+    {
+        const xcb_atom_t name = Testing::atom(m_c, "_NET_WM_NAME"), utf8 = Testing::atom(m_c, "UTF8_STRING");
+        auto *reply = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, name, utf8, 0, 4096), nullptr);
+        QString title;
+        if (reply && reply->format == 8)
+            title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                      xcb_get_property_value_length(reply));
+        std::free(reply);
+        return title;
+    }
+
+    xcb_window_t windowTitled(const char *title)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        auto *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, root), nullptr);
+        xcb_window_t found = 0;
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+                if (titleOf(children[i]) == QLatin1String(title))
+                    found = children[i];
+        }
+        std::free(tree);
+        return found;
+    }
+
+    QTemporaryDir m_profile;
+    QString m_html;
+    QProcess m_process;
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+} // namespace
+
+TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
+{
+    if (!Testing::privateDesktop)
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("no private desktop (Xvfb, dbus-daemon, at-spi2-core)");
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (program.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Chromium is not installed (Debian's chromium)");
+    Chromium browser(program);
+    if (!browser.started())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Chromium did not start");
+    ASSERT_TRUE(browser.focus()) << "the page never loaded";
+
+    Platform::SystemClock clock;
+    Platform::Keys::PostedKeys posted(clock);
+    Platform::Keys::X11KeyPoster keys(posted, {Testing::privateDesktop->display()});
+    ASSERT_TRUE(keys.canPost());
+    // The page takes keys once its field has the focus: a first key shows
+    // when; the dictations follow it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keys.tap(Platform::Keys::PostKey::sym(0x2e));
+            return waitUntil([&] { return browser.field().value_or(QString()).contains(u'.'); },
+                             std::chrono::milliseconds(500));
+        },
+        std::chrono::seconds(20)))
+        << "the field never took a key";
+    // What users dictate, each after the last as the formatter spaces them:
+    // capitals mid-word, shifted signs, accents the keyboard lacks.
+    const QStringList dictations = {
+        QStringLiteral("Please send McCartney the notes. "),
+        QStringLiteral("Good morning."),
+        QStringLiteral(" Note: the Q3 plan (v2) is \"DONE\" & shipped! "),
+        QStringLiteral("Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u2014 \u00dcber Stra\u00dfe? "),
+        QStringLiteral("Ask O'Brien @ 10:30 AM #TBD; 50% of $40 = ~$20. "),
+        QStringLiteral("cWartily ABCDEFGHIJKLMNOPQRSTUVWXYZ."),
+    };
+    QString expected = browser.field().value_or(QString());
+    for (const QString &words : dictations) {
+        SCOPED_TRACE(words.toStdString());
+        expected += words;
+        const bool typed = runTask(InsertStrategies::typeUnicode(keys, clock, words, LineBreakPolicy::rule(
+                                                                                           AppClass::chromium, {}, EditorPane::unknown)),
+                                   std::chrono::seconds(20));
+        ASSERT_TRUE(typed);
+        const bool arrived = waitUntil([&] { return browser.field() == expected; }, std::chrono::seconds(5));
+        EXPECT_TRUE(arrived) << "the field holds \"" << browser.field().value_or(QString()).toStdString() << '"';
+        if (!arrived)
+            expected = browser.field().value_or(QString()); // the next dictation is judged on its own
+    }
+}
