@@ -21,6 +21,7 @@
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationFixtures.h"
 #include "Features/Dictation/Records/DictationStore.h"
+#include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Notes/NotesPage.h"
@@ -411,6 +412,12 @@ QObject *AppModel::tasksHostObject() const
     return tasksHost();
 }
 // --- Tasks board (end)
+
+bool AppModel::dictateFromShortcut()
+{
+    DictationController *controller = dictationController();
+    return controller && controller->arming() && controller->arming()->toggle();
+}
 
 } // namespace Velto
 

@@ -52,6 +52,7 @@ class NotesStore;
 class NotesPageHost;
 class AskPageHost;
 class DictationPageHost;
+class DictationShortcut;
 class ObservationLoop;
 class OnboardingSync;
 struct OnboardingFlowDeps;
@@ -223,6 +224,12 @@ public:
     Platform::PermissionProbe *permissionProbe() const { return m_shared->permissionProbe.get(); }
     AskPageHost *askHost() const { return m_askUnit->host.get(); }
     DictationPageHost *dictationPageHost() const { return m_dictationUnit->pageHost.get(); }
+    /// The desktop's keyboard shortcut for dictation (the Dictation page's and the first run's).
+    DictationShortcut *dictationShortcut() const { return m_dictationUnit->shortcut.get(); }
+    /// The desktop's shortcut started Velto with "--dictate": a dictation
+    /// starts, or the one running finishes. False when dictation isn't armed
+    /// (signed out, say): the press did nothing.
+    bool dictateFromShortcut();
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_shared->defaults; }
 

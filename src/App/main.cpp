@@ -27,6 +27,7 @@
 #include "Platform/Tray/SystemTrayHost.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/WindowPlacement.h"
+#include "Platform/Windows/WindowingChoice.h"
 
 #include <VeltoQmlPlugins.h>
 
@@ -90,6 +91,11 @@ int main(int argc, char **argv)
     case Platform::InstanceChannel::Forwarded::NoInstance:
         break;
     }
+
+    // In a Wayland session with XWayland the app's windows are X clients,
+    // so the floating ones sit where they belong (WindowingChoice.h).
+    if (const auto platform = Platform::chosenQtPlatform(Platform::WindowingSession::current()))
+        qputenv("QT_QPA_PLATFORM", *platform);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velto"));
@@ -188,6 +194,13 @@ int main(int argc, char **argv)
                      [&model](const QUrl &url) { spawn(model.session()->handle(url)); });
     QObject::connect(&channel, &Platform::InstanceChannel::reopenRequested, &delegate,
                      [&delegate] { delegate.shouldHandleReopen(); });
+    // The desktop's keyboard shortcut starts "velto --dictate": each press
+    // starts a dictation or finishes it. Signed out it can't: the window
+    // comes forward instead, where signing in is.
+    QObject::connect(&channel, &Platform::InstanceChannel::dictateRequested, &app, [&model, showMain] {
+        if (!model.dictateFromShortcut())
+            showMain();
+    });
 
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.

@@ -15,6 +15,7 @@
 #include "Features/Dictation/HUD/IslandController.h"
 #include "Features/Dictation/HUD/IslandViews.h"
 #include "Features/Dictation/Keys/DefaultKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
@@ -69,6 +70,16 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
     deps.clock = shared.clock;
     deps.keys = shared.systemKeys->source.get();
     deps.keyPickers = shared.keyPickers.get();
+    // Where the sensor can hold no key, the desktop's own shortcut can be
+    // set up (GNOME on Wayland); it is offered while no other key works.
+    shortcut = std::make_unique<DictationShortcut>(
+        shared.systemKeys->desktopShortcut.get(),
+        [this] {
+            const KeySensor *sensor = controller ? controller->sensor() : nullptr;
+            return sensor && sensor->armed() && sensor->watching();
+        },
+        shared.dictationLog.get());
+    deps.shortcut = shortcut.get();
     deps.defaults = shared.defaults;
     deps.api = shared.api();
     apiWarmth = std::make_unique<ProcessWarmth>();
@@ -134,6 +145,8 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
+    if (c->sensor())
+        QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
     const auto armed = [this] { return armedKey(); };
     {
         DictationPageHost::Deps page;
@@ -143,6 +156,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         page.phase = [c] { return c->phase(); };
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
         page.armedKey = armed;
+        page.shortcut = shortcut.get();
         page.typingUnavailable = [keys = shared.systemKeys.get()] {
             // Only the desktop's keyboard has something to say: it is asked for
             // at start, and may be refused.
@@ -187,6 +201,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         QObject::connect(c, &DictationController::draftUnavailableChanged, pane.get(), &DictationPane::changed);
         if (KeySensor *sensor = c->sensor())
             QObject::connect(sensor, &KeySensor::holdModeChanged, pane.get(), &DictationPane::changed);
+        QObject::connect(shortcut.get(), &DictationShortcut::changed, pane.get(), &DictationPane::changed);
     }
     keyTarget = std::make_unique<KeyPickerTarget>(
         [settings = QPointer<Settings>(shared.settings.get())](DictationKey key) {
@@ -200,7 +215,7 @@ DictationAssembly::~DictationAssembly() = default;
 
 ArmedKey DictationAssembly::armedKey() const
 {
-    return armedKeyOf(controller ? controller->sensor() : nullptr, m_shared.settings->dictationKey());
+    return armedKeyOf(controller ? controller->sensor() : nullptr, m_shared.settings->dictationKey(), shortcut.get());
 }
 
 void DictationAssembly::buildIsland()

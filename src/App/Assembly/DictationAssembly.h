@@ -12,6 +12,7 @@ class DictationCircles;
 class DictationController;
 class DictationMic;
 class DictationPageHost;
+class DictationShortcut;
 class DictationPane;
 class DictationStore;
 class DictationTyping;
@@ -76,6 +77,9 @@ public:
     std::unique_ptr<DictationCircles> circles;
     // The controller's permissions holder, over the app's probe.
     std::unique_ptr<Permissions> permissions;
+    /// The desktop's keyboard shortcut for dictation where no key can be
+    /// watched; it outlives the controller, whose island hint names it.
+    std::unique_ptr<DictationShortcut> shortcut;
     std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;

@@ -7,6 +7,7 @@
 #include "App/Assembly/Handovers.h"
 #include "App/Assembly/SharedParts.h"
 #include "App/Assembly/UpdatesAssembly.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
@@ -105,6 +106,7 @@ OnboardingFlowDeps SettingsAssembly::flowDeps() const
     deps.justUpdatedTo = m_updates.justUpdatedTo;
     deps.webHost = NoteText::webHost(m_shared.baseUrls.web);
     deps.armedKey = [dictation = &m_dictation] { return dictation->armedKey(); };
+    deps.shortcut = m_dictation.shortcut.get();
     return deps;
 }
 

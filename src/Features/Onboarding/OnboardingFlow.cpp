@@ -28,6 +28,8 @@ OnboardingFlow::OnboardingFlow(Deps deps, QObject *parent)
     connect(m_deps.sync, &OnboardingSync::roleChanged, this, &OnboardingFlow::changed);
     connect(m_deps.sync, &OnboardingSync::sourceChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &OnboardingFlow::changed);
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, this, &OnboardingFlow::changed);
     // The ready screen's foot note says what closing the window does.
     connect(m_deps.settings, &Settings::trayShownChanged, this, &OnboardingFlow::changed);
     connect(m_deps.settings, &Settings::keepRunningChanged, this, &OnboardingFlow::changed);
@@ -123,8 +125,11 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 QVariantMap OnboardingFlow::readyMap() const
 {
     const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
+    // The voice step is tried with a key held in Velto's window: that says
+    // nothing of a desktop shortcut pressed in other applications.
+    const bool tried = m_voiceTried && key.kind != ArmedKey::Kind::desktopShortcut;
     return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
-                                                 m_voiceTried, m_deps.settings->trayShown(),
+                                                 tried, m_deps.settings->trayShown(),
                                                  m_deps.settings->keepRunning()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Keys/ArmedKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Onboarding/FirstNoteStep.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Onboarding/TestNoteStep.h"
@@ -51,6 +52,9 @@ struct OnboardingFlowDeps {
     /// The dictation key armed now, for the last page; unset reads as the
     /// chosen key, held.
     std::function<ArmedKey()> armedKey;
+    /// The desktop's keyboard shortcut for dictation, where no key can be
+    /// watched (GNOME on Wayland); the last screen offers to set it up.
+    DictationShortcut *shortcut = nullptr;
 };
 
 /// The first-run flow: which screen shows for the session and the flow's own
@@ -95,6 +99,8 @@ class OnboardingFlow : public QObject {
     Q_PROPERTY(Velto::QuestionStepModel *question READ question NOTIFY changed)
     /// The ready screen's texts (ReadyTexts::toMap).
     Q_PROPERTY(QVariantMap ready READ readyMap NOTIFY changed)
+    /// The desktop's keyboard shortcut for dictation; null where there is none to set up.
+    Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
 public:
     using Deps = OnboardingFlowDeps;
 
@@ -131,6 +137,7 @@ public:
     SignInSteps *signInSteps() const { return m_signIn.get(); }
     QuestionStepModel *question() const { return m_question.get(); }
     QVariantMap readyMap() const;
+    DictationShortcut *shortcut() const { return m_deps.shortcut; }
 
     /// "Continue" on the welcome-back, permissions and voice steps.
     Q_INVOKABLE void next();

@@ -77,6 +77,7 @@ Item {
         id: ready
         ReadyStep {
             texts: root.flow.ready
+            shortcut: root.flow.shortcut
             onFinish: root.flow.finish()
         }
     }

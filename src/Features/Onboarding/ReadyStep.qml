@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Velto.Design
+import Velto.Dictation.Keys
 import Velto.Onboarding
 
 // The last screen: what Velto does from now on, and the way in. Return
@@ -11,6 +12,8 @@ Item {
     id: root
     /// ReadyTexts: {title, subtitle, features, button, footNote}.
     property var texts: ({})
+    /// The desktop's keyboard shortcut for dictation (DictationShortcut), where there is one to set up.
+    property DictationShortcut shortcut: null
     signal finish()
 
     objectName: "readyStep"
@@ -80,6 +83,27 @@ Item {
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 10
+            VeltoButton {
+                objectName: "readyShortcutSetUp"
+                Layout.alignment: Qt.AlignHCenter
+                visible: root.shortcut !== null && root.shortcut.offered
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Medium
+                text: root.shortcut ? root.shortcut.setUpText : ""
+                onClicked: if (root.shortcut) root.shortcut.setUp()
+            }
+            Text {
+                objectName: "readyShortcutError"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 400
+                visible: text !== ""
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: root.shortcut ? root.shortcut.error : ""
+                font: Theme.font(12)
+                color: Theme.secondary
+            }
             VeltoButton {
                 objectName: "readyFinish"
                 Layout.alignment: Qt.AlignHCenter

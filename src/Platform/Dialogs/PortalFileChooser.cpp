@@ -12,6 +12,7 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusReply>
 #include <QtDBus/QDBusServiceWatcher>
+#include <QtDBus/QDBusVariant>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
@@ -170,6 +171,11 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::openFiles(const QStr
                                                                       const QString &folder)
 {
     registerTypes();
+    // Before version 4 the portal drops an open dialog's folder: the
+    // desktop's chooser then opens wherever its own process runs ("/" with
+    // Plasma's). Qt's dialog, which starts in the folder, is shown instead.
+    if (const auto version = interfaceVersion(); version && *version < 4 && !folder.isEmpty())
+        return std::nullopt;
     QVariantMap options;
     options.insert(QStringLiteral("multiple"), true);
     options.insert(QStringLiteral("modal"), true);
@@ -182,6 +188,21 @@ std::optional<PortalFileChooser::Choice> PortalFileChooser::openFiles(const QStr
     if (!folder.isEmpty())
         options.insert(QStringLiteral("current_folder"), pathBytes(folder));
     return ask(QStringLiteral("OpenFile"), title, options);
+}
+
+std::optional<uint> PortalFileChooser::interfaceVersion()
+{
+    if (!m_bus.isConnected())
+        return std::nullopt;
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("version");
+    const QDBusMessage reply = m_bus.call(get, QDBus::BlockWithGui, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const uint version = reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt(&ok);
+    return ok ? std::optional(version) : std::nullopt;
 }
 
 std::optional<PortalFileChooser::Choice> PortalFileChooser::saveFile(const QString &title, const QString &name,

@@ -39,8 +39,8 @@ public:
     using Choice = std::optional<QList<QUrl>>;
 
     /// Several existing files. `filters` are name filters as Qt writes them
-    /// ("Text (*.txt *.md)"). Nullopt when there is no portal to ask (the
-    /// caller shows another dialog).
+    /// ("Text (*.txt *.md)"). Nullopt when there is no portal to ask, or
+    /// one too old to open in `folder` (the caller shows another dialog).
     std::optional<Choice> openFiles(const QString &title, const QStringList &filters, const QString &folder);
     /// One file to save, `name` proposed in `folder`.
     std::optional<Choice> saveFile(const QString &title, const QString &name, const QString &filter,
@@ -50,6 +50,8 @@ public:
     static QString parentWindow();
 
 private:
+    /// The portal's FileChooser version; none when it doesn't say.
+    std::optional<uint> interfaceVersion();
     std::optional<Choice> ask(const QString &method, const QString &title, QVariantMap options);
 
     QDBusConnection m_bus;

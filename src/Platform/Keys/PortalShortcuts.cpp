@@ -1,5 +1,6 @@
 #include "Platform/Keys/PortalShortcuts.h"
 
+#include "Platform/Keys/GlobalShortcutsOffer.h"
 #include "Platform/Keys/ShortcutCodes.h"
 
 #include <QtCore/QLoggingCategory>
@@ -70,7 +71,7 @@ QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::create(const QDBusConnection &bus, QList<Shortcut> shortcuts)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService))
+    if (!globalShortcutsVersion(bus))
         return nullptr;
     auto session = std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus, std::move(shortcuts)));
     session->start();
@@ -253,7 +254,7 @@ void PortalShortcuts::onShortcutsChanged(const QDBusMessage &signal)
 std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus, QList<Offer> offers,
                                                      Preferred preferred)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService))
+    if (!globalShortcutsVersion(bus))
         return nullptr;
     return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, std::move(offers), std::move(preferred)));
 }

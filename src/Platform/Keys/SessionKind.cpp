@@ -1,15 +1,19 @@
 #include "Platform/Keys/SessionKind.h"
 
 #include "Platform/Environment.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Keys/GnomeShortcut.h"
 #include "Platform/Keys/PortalChord.h"
 #include "Platform/Keys/PortalRemoteKeyboard.h"
 #include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Keys/X11KeyPoster.h"
 #include "Platform/Keys/X11KeySource.h"
+#include "Platform/UserDefaults.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+
+#include <algorithm>
 
 namespace Velto::Platform::Keys {
 
@@ -29,11 +33,19 @@ bool isWaylandSession(const Environment &environment)
                             environment.variable(QStringLiteral("WAYLAND_DISPLAY")));
 }
 
+bool isGnomeDesktop(const std::optional<QString> &currentDesktop)
+{
+    const QStringList names = currentDesktop.value_or(QString()).split(u':', Qt::SkipEmptyParts);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &n) { return n.trimmed().compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0; });
+}
+
 SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDefaults *defaults)
 {
     SystemKeys keys;
     keys.posted = std::make_unique<PostedKeys>(clock);
-    if (isWaylandSession(environment)) {
+    const bool wayland = isWaylandSession(environment);
+    if (wayland) {
         keys.source = std::make_unique<WaylandKeySource>();
         // An X11 key tap under XWayland reaches only XWayland's own windows:
         // on Wayland keys go through the desktop's keyboard.
@@ -55,6 +67,16 @@ SystemKeys systemKeys(const Environment &environment, const Clock &clock, UserDe
         keys.poster = std::make_unique<X11KeyPoster>(*keys.posted);
     }
     keys.layout = std::make_unique<X11KeyboardLayout>();
+    // GNOME binds no global shortcut for apps on Wayland (no portal for
+    // them up to GNOME 47): a shortcut of its own starts Velto instead.
+    if (wayland) {
+        GnomeShortcut::Options options;
+        // The instance channel hands "--dictate" to the running app.
+        options.command = {QCoreApplication::applicationFilePath(), QStringLiteral("--dictate")};
+        options.name = QStringLiteral("Velto dictation");
+        options.gnomeSession = isGnomeDesktop(environment.variable(QStringLiteral("XDG_CURRENT_DESKTOP")));
+        keys.desktopShortcut = std::make_unique<GnomeShortcut>(std::move(options));
+    }
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Keys/DesktopShortcut.h"
 #include "Platform/Keys/KeyPoster.h"
 #include "Platform/Keys/KeyboardLayout.h"
 #include "Platform/Keys/KeySource.h"
@@ -24,6 +25,8 @@ namespace Velto::Platform::Keys {
 /// WAYLAND_DISPLAY (a nested compositor).
 bool isWaylandSession(const std::optional<QString> &sessionType, const std::optional<QString> &waylandDisplay);
 bool isWaylandSession(const Environment &environment);
+/// Whether XDG_CURRENT_DESKTOP names GNOME (its entries are ":"-separated).
+bool isGnomeDesktop(const std::optional<QString> &currentDesktop);
 
 /// The keys of this session: where global keys come from and how keys are
 /// posted. Both share `posted`, so the source never takes the program's
@@ -39,6 +42,9 @@ struct SystemKeys {
     std::unique_ptr<KeyPoster> poster;
     /// The keyboard layouts, which decide the default dictation key.
     std::unique_ptr<KeyboardLayout> layout;
+    /// On GNOME's Wayland session, the custom keyboard shortcut that runs
+    /// Velto with `--dictate`; null elsewhere.
+    std::unique_ptr<DesktopShortcut> desktopShortcut;
 };
 /// `defaults` keeps the remote keyboard's restore token (none: the desktop
 /// may ask again each run).

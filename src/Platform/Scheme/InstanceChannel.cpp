@@ -26,6 +26,7 @@ constexpr int kFirstRetryMs = 250;
 constexpr int kLastRetryMs = 60'000;
 const QByteArray kOpen = "open ";
 const QByteArray kReopen = "reopen";
+const QByteArray kDictate = "dictate";
 const QByteArray kOk = "ok";
 const QByteArray kRefused = "refused";
 
@@ -63,6 +64,11 @@ std::optional<QUrl> InstanceChannel::linkIn(const QStringList &arguments)
     return std::nullopt;
 }
 
+bool InstanceChannel::asksToDictate(const QStringList &arguments)
+{
+    return arguments.indexOf(QLatin1String(dictateArgument), 1) > 0;
+}
+
 InstanceChannel::Forwarded InstanceChannel::forward(const QStringList &arguments, const QString &name)
 {
     QLocalSocket socket;
@@ -70,7 +76,7 @@ InstanceChannel::Forwarded InstanceChannel::forward(const QStringList &arguments
     if (!socket.waitForConnected(kWaitMs) || !peerIsThisUser(socket))
         return Forwarded::NoInstance;
     const std::optional<QUrl> link = linkIn(arguments);
-    const QByteArray message = (link ? kOpen + link->toEncoded() : kReopen) + '\n';
+    const QByteArray message = (link ? kOpen + link->toEncoded() : asksToDictate(arguments) ? kDictate : kReopen) + '\n';
     // An instance runs: a message it can't take must not start a second app.
     if (message.size() > kMaxMessage)
         return Forwarded::Refused;
@@ -99,6 +105,8 @@ InstanceChannel::Message InstanceChannel::parseMessage(const QByteArray &bytes)
     const QByteArray line = bytes.left(end).trimmed();
     if (line == kReopen)
         return {Kind::Reopen, {}};
+    if (line == kDictate)
+        return {Kind::Dictate, {}};
     if (line.startsWith(kOpen)) {
         const QUrl url = QUrl::fromEncoded(line.mid(kOpen.size()), QUrl::StrictMode);
         if (url.isValid() && url.scheme() == u"velto")
@@ -223,6 +231,8 @@ void InstanceChannel::take(QLocalSocket *socket)
         guard->disconnectFromServer();
         if (message.kind == Message::Kind::Reopen)
             emit reopenRequested();
+        else if (message.kind == Message::Kind::Dictate)
+            emit dictateRequested();
         else if (message.kind == Message::Kind::Open)
             emit urlReceived(message.url);
     });

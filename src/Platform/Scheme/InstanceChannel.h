@@ -17,7 +17,9 @@ namespace Velto::Platform {
 /// Keeps one Velto per user. The browser hands a velto://auth link to a new
 /// `velto` process; that process forwards it here to the running app and
 /// exits, because only the running app knows the sign-in it waits for.
-/// Starting Velto again without a link asks the running one to come forward.
+/// Starting Velto again without a link asks the running one to come forward;
+/// with `--dictate` (the desktop's keyboard shortcut runs that) it starts
+/// or finishes a dictation in the running one.
 ///
 /// The channel is a local socket in $XDG_RUNTIME_DIR, which only the user
 /// can open, and each end checks that the other runs as the same user.
@@ -35,6 +37,10 @@ public:
     /// $XDG_RUNTIME_DIR/velto-instance (Qt's private runtime folder when the
     /// variable is unset).
     static QString defaultName();
+    /// The argument a desktop shortcut starts Velto with to dictate.
+    static constexpr const char *dictateArgument = "--dictate";
+    /// Whether `arguments` (the program's own name skipped) ask to dictate.
+    static bool asksToDictate(const QStringList &arguments);
     /// The first velto: URL among `arguments` (the program's own name skipped).
     static std::optional<QUrl> linkIn(const QStringList &arguments);
 
@@ -58,7 +64,7 @@ public:
     };
 
     /// Run by a starting process before it builds anything: hands the link in
-    /// `arguments` (or a request to come forward when there is none) to a
+    /// `arguments` (or the request to dictate, or else to come forward) to a
     /// running instance. Blocks for at most about two seconds.
     static Forwarded forward(const QStringList &arguments, const QString &name = defaultName());
 
@@ -66,7 +72,7 @@ public:
     /// of at most kMaxMessage bytes counts; a longer one is refused, never
     /// read cut off.
     struct Message {
-        enum class Kind { Incomplete, Reopen, Open, Refused } kind = Kind::Incomplete;
+        enum class Kind { Incomplete, Reopen, Open, Dictate, Refused } kind = Kind::Incomplete;
         QUrl url;
     };
     static Message parseMessage(const QByteArray &bytes);
@@ -82,6 +88,9 @@ signals:
     void urlReceived(const QUrl &url);
     /// Velto was started again without a link: show the main window.
     void reopenRequested();
+    /// Velto was started again to dictate: start a dictation, or finish the
+    /// one running.
+    void dictateRequested();
 
 private:
     void accept();

@@ -190,6 +190,19 @@ TEST(ReadyTexts, TheLinesNameTheWebHostAndTheKeyThatIsBound)
         ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, unbound, kHost).features.at(2).detail;
     EXPECT_EQ(line, QStringLiteral("No key starts dictation in this session yet. ") + unbound.missing);
     EXPECT_FALSE(line.contains(QStringLiteral("tried")));
+    // The desktop's shortcut: pressed, not held; offered where none is set up.
+    ArmedKey shortcut;
+    shortcut.kind = ArmedKey::Kind::desktopShortcut;
+    shortcut.mode = ArmedKey::Mode::toggle;
+    shortcut.label = QStringLiteral("Super+Alt+D");
+    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, shortcut, kHost, false)
+                  .features.at(2)
+                  .detail,
+              QStringLiteral("Press Super+Alt+D, talk, and press it again, in any app."));
+    ArmedKey offered = unbound;
+    offered.canSetUp = true;
+    EXPECT_EQ(ReadyTexts::ready(seeded(QStringLiteral("usr_demo")), none(), false, offered, kHost).features.at(2).detail,
+              QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish."));
 }
 
 namespace {

@@ -71,9 +71,13 @@ QStringList readFilters(const QVariant &value)
 class FakeFileChooser : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+    Q_PROPERTY(uint version READ version)
 public:
     explicit FakeFileChooser(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
+    /// The interface's version: 4 carries an open dialog's folder, 3 (xdg-desktop-portal 1.16) doesn't.
+    uint interfaceVersion = 4;
+    uint version() const { return interfaceVersion; }
     uint response = 0;
     QStringList uris;
 
@@ -127,7 +131,8 @@ protected:
     {
         portalBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-portal"));
         portal = std::make_unique<FakeFileChooser>(portalBus);
-        ASSERT_TRUE(portalBus.registerObject(kFakePortalPath, portal.get(), QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(portalBus.registerObject(kFakePortalPath, portal.get(),
+                                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(portalBus.registerService(kFakePortalService));
     }
     void TearDown() override
@@ -209,6 +214,25 @@ TEST_F(PortalChooser, ACancelOrAFailureInThePortalChoosesNothingAndOpensNoOtherD
         EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {})) << response;
     }
     EXPECT_FALSE(otherDialog);
+}
+
+TEST_F(PortalChooser, APortalThatCantOpenInAFolderLeavesOpeningToThePlatformDialogInIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startPortal());
+    portal->interfaceVersion = 3;
+    QString openedIn;
+    whenFileDialogOpens([&](QFileDialog *d) {
+        openedIn = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_FALSE(FileOpenDialog(options()).pickFiles(QStringLiteral("Files"), {}));
+    EXPECT_EQ(openedIn, QDir(folder.path()).absolutePath());
+    EXPECT_TRUE(portal->method.isEmpty()) << "the portal was asked";
+
+    // Saving carries its folder in every version.
+    portal->uris = {QUrl::fromLocalFile(folder.filePath(QStringLiteral("kept.md"))).toString()};
+    EXPECT_TRUE(FileSaveDialog(options()).askSavePath(QStringLiteral("kept.md"), QStringLiteral("md")));
+    EXPECT_EQ(portal->method, u"SaveFile");
 }
 
 TEST_F(PortalChooser, WithoutAPortalThePlatformDialogOpensInTheStartFolder)

@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
 
 namespace {
@@ -85,8 +90,12 @@ public:
         qDBusRegisterMetaType<TriggerEntry>();
         qDBusRegisterMetaType<QList<TriggerEntry>>();
     }
+    // It answers on the test's portal thread: gone from the bus first.
+    ~FakePortal() override { m_bus.unregisterObject(path); }
 
     QStringList calls;
+    /// False: a portal without a backend that binds global shortcuts (GNOME's).
+    bool offersShortcuts = true;
     QString boundTrigger;
     QMap<QString, QVariantMap> bound; // every shortcut offered, by id
     QString offeredSignature;
@@ -109,6 +118,14 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
+                && message.arguments().value(1).toString() == QLatin1String("version");
+            connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
+                                    : message.createErrorReply(QDBusError::InvalidArgs,
+                                                               QStringLiteral("No such interface")));
+            return true;
+        }
         calls << message.member();
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
         QString sender = message.service();
@@ -170,6 +187,10 @@ private:
     QDBusConnection m_bus;
 };
 
+const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
+                                                 {2, "listen", "Start or stop listening"},
+                                                 {3, "ask", "Ask about the screen"}};
+
 class PortalChordTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,17 +198,35 @@ protected:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        // A bus that starts no service: the machine's own portal, where one
+        // is installed, would answer for the fake one (asking for the
+        // interface's version starts it).
+        ASSERT_TRUE(busFolder.isValid());
+        const QString config = busFolder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir="
+                   + busFolder.path().toUtf8()
+                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                     "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        bus.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address")});
         if (!bus.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         address = QString::fromUtf8(bus.readLine()).trimmed();
         portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
         clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));
         ASSERT_TRUE(portalBus->isConnected() && clientBus->isConnected());
+        portalThread.start();
     }
 
     void TearDown() override
     {
+        portalThread.quit();
+        portalThread.wait();
         portalBus.reset();
         clientBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
@@ -196,13 +235,18 @@ protected:
         bus.waitForFinished();
     }
 
+    // The portal answers from a thread of its own, as from a process of its
+    // own: the client asks some things of it blocking.
     void servePortal(FakePortal &portal)
     {
+        portal.moveToThread(&portalThread);
         ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal));
         ASSERT_TRUE(portalBus->registerService(service));
     }
 
+    QTemporaryDir busFolder;
     QProcess bus;
+    QThread portalThread;
     QString address;
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<QDBusConnection> clientBus;
@@ -214,6 +258,18 @@ TEST_F(PortalChordTest, NoPortalNoChord)
     EXPECT_FALSE(source.globalKeysAllowed());
     EXPECT_FALSE(source.createTap([](const RawKeyEvent &) { return true; }));
     EXPECT_FALSE(source.registerChord([](bool) {}));
+}
+
+TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
+{
+    // GNOME's portal runs, but none of its backends binds global shortcuts.
+    FakePortal portal(*portalBus);
+    portal.offersShortcuts = false;
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    EXPECT_FALSE(source.registerChord([](bool) {}));
+    EXPECT_FALSE(source.createHotKeys(spotterOffers, {}));
+    EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
 }
 
 TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivatedToDeactivated)
@@ -304,9 +360,6 @@ TEST_F(PortalChordTest, ARefusedBindingStaysUnbound)
     EXPECT_FALSE(chord->bound());
 }
 
-const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
-                                                 {2, "listen", "Start or stop listening"},
-                                                 {3, "ask", "Ask about the screen"}};
 
 TEST_F(PortalChordTest, HotKeysBindEveryActionOnceWithTheStoredCombinationsAndCountOnlyHeldOnes)
 {

@@ -153,6 +153,20 @@ TEST_F(InstanceChannelTest, ForwardsTheLinkOrAReopenToTheRunningInstance)
     EXPECT_EQ(urls.count(), 1);
 }
 
+TEST_F(InstanceChannelTest, ADesktopShortcutsStartAsksTheRunningInstanceToDictate)
+{
+    InstanceChannel running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy dictates(&running, &InstanceChannel::dictateRequested);
+    QSignalSpy reopens(&running, &InstanceChannel::reopenRequested);
+    EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto"), QStringLiteral("--dictate")}, name));
+    EXPECT_TRUE(forwardFromAnotherProcess({QStringLiteral("velto"), QStringLiteral("--dictate")}, name));
+    ASSERT_TRUE(Velto::Testing::waitUntil([&] { return dictates.count() == 2; }));
+    EXPECT_EQ(reopens.count(), 0);
+    // The program's own name is never read as the argument.
+    EXPECT_FALSE(InstanceChannel::asksToDictate({QStringLiteral("--dictate")}));
+}
+
 TEST_F(InstanceChannelTest, NothingIsForwardedWithoutARunningInstance)
 {
     EXPECT_EQ(InstanceChannel::forward({QStringLiteral("velto"), QStringLiteral("velto://auth?code=c")}, name),
@@ -352,6 +366,8 @@ TEST(InstanceChannelMessages, OnlyAWholeLineWithinTheLimitCounts)
         {"open velto://auth?code=C", Kind::Incomplete},
         {"reopen\n", Kind::Reopen},
         {"reopen\r\nmore", Kind::Reopen},
+        {"dictate\n", Kind::Dictate},
+        {"dictate now\n", Kind::Refused},
         {"open velto://auth?code=C\n", Kind::Open},
         {"open https://example.org\n", Kind::Refused},
         {"open velto://a b\n", Kind::Refused},

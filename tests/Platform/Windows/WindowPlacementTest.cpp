@@ -4,6 +4,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Platform/Windows/WindowPlacement.h"
+#include "Platform/Windows/WindowingChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,29 @@ TEST(WindowPlacement, NoStoredPlaceKeepsTheWindowOffEveryScreen)
             EXPECT_TRUE(again->frame.intersects(area)) << kept << " wrote " << written->toStdString();
         }
     }
+}
+
+// Which Qt platform the app runs on, chosen before Qt starts.
+TEST(WindowingChoice, AWaylandSessionWithAnXDisplayRunsOnXUnlessTheUserChose)
+{
+    using Velto::Platform::WindowingSession;
+    struct Case {
+        const char *name;
+        WindowingSession session;
+        std::optional<QByteArray> platform;
+    };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        {"GNOME or Plasma on Wayland, with XWayland", {none, "wayland", "wayland-0", ":0"}, QByteArray("xcb")},
+        {"no session type, Wayland and X displays", {none, none, "wayland-0", ":1"}, QByteArray("xcb")},
+        {"the user chose Wayland", {"wayland", "wayland", "wayland-0", ":0"}, std::nullopt},
+        {"the user chose offscreen", {"offscreen", "wayland", "wayland-0", ":0"}, std::nullopt},
+        {"an empty choice is none", {"", "wayland", "wayland-0", ":0"}, QByteArray("xcb")},
+        {"Wayland without XWayland", {none, "wayland", "wayland-0", none}, std::nullopt},
+        {"Wayland, DISPLAY empty", {none, "wayland", "wayland-0", ""}, std::nullopt},
+        {"X11 session", {none, "x11", none, ":0"}, std::nullopt},
+        {"X11 session, nested compositor", {none, "x11", "wayland-1", ":0"}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Velto::Platform::chosenQtPlatform(c.session), c.platform) << c.name;
 }

@@ -1,6 +1,7 @@
 #include "Features/Dictation/Keys/ArmedKey.h"
 
 #include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 
 namespace Velto {
@@ -23,6 +24,8 @@ QString ArmedKey::title(bool anywhere) const
         words = held(*this) ? QStringLiteral("Hold to talk") : QStringLiteral("Press to talk");
     else if (waiting)
         return QStringLiteral("Setting up the dictation key");
+    else if (canSetUp)
+        return QStringLiteral("No dictation key yet");
     else
         return QStringLiteral("No dictation key in this session");
     return anywhere ? words + QStringLiteral(", in any app") : words;
@@ -44,6 +47,8 @@ QString ArmedKey::hint() const
 
 QString ArmedKey::sentence(bool tried) const
 {
+    if (canSetUp)
+        return QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish.");
     if (!bound())
         return QStringLiteral("No key starts dictation in this session yet. ") + missing;
     const QString named = key ? DictationKeys::inSentence(*key) : label;
@@ -76,9 +81,9 @@ ArmedKey none(QString missing, bool waiting = false)
     a.waiting = waiting;
     return a;
 }
-} // namespace
 
-ArmedKey armedKeyOf(const KeySensor *sensor, DictationKey chosen)
+// What the sensor holds: Velto's own key or the portal's chord, or why none.
+ArmedKey fromSensor(const KeySensor *sensor, DictationKey chosen)
 {
     if (!sensor)
         return own(chosen);
@@ -111,6 +116,28 @@ ArmedKey armedKeyOf(const KeySensor *sensor, DictationKey chosen)
     ArmedKey a;
     a.kind = ArmedKey::Kind::portal;
     a.label = chord->label;
+    return a;
+}
+} // namespace
+
+ArmedKey armedKeyOf(const KeySensor *sensor, DictationKey chosen, const DictationShortcut *shortcut)
+{
+    ArmedKey a = fromSensor(sensor, chosen);
+    // A key Velto holds, or one the desktop is still binding, comes first:
+    // the desktop's shortcut is only for where neither can be.
+    if (a.bound() || a.waiting || !shortcut)
+        return a;
+    if (shortcut->bound()) {
+        ArmedKey s;
+        s.kind = ArmedKey::Kind::desktopShortcut;
+        s.mode = ArmedKey::Mode::toggle;
+        s.label = shortcut->label();
+        return s;
+    }
+    if (shortcut->offered()) {
+        a.canSetUp = true;
+        a.missing = DictationShortcut::offerText();
+    }
     return a;
 }
 

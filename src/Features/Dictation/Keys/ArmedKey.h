@@ -8,6 +8,7 @@
 
 namespace Velto {
 
+class DictationShortcut;
 class KeySensor;
 
 /// The one answer to "which key dictates now, and how": every text that
@@ -36,6 +37,9 @@ struct ArmedKey {
     bool waiting = false;
     /// For none: what is missing and what to do, in one sentence.
     QString missing;
+    /// For none: the desktop takes a keyboard shortcut of its own that Velto
+    /// can set up with the user's click ("Set up a keyboard shortcut").
+    bool canSetUp = false;
 
     bool bound() const { return kind != Kind::none; }
 
@@ -57,7 +61,9 @@ struct ArmedKey {
 };
 
 /// What `sensor` has armed for the `chosen` key. No sensor (dictation is
-/// not part of this process) reads as the chosen key.
-ArmedKey armedKeyOf(const KeySensor *sensor, DictationKey chosen);
+/// not part of this process) reads as the chosen key. Where the sensor can
+/// hold no key, the desktop's `shortcut` (may be null) stands in: bound, it
+/// is the key, pressed once to start and again to finish; else it is offered.
+ArmedKey armedKeyOf(const KeySensor *sensor, DictationKey chosen, const DictationShortcut *shortcut = nullptr);
 
 } // namespace Velto

@@ -134,6 +134,24 @@ QList<GestureOutput> GestureMachine::escape()
     return {};
 }
 
+QList<GestureOutput> GestureMachine::toggle()
+{
+    switch (phase) {
+    case Phase::idle:
+        reset();
+        phase = Phase::locked;
+        return {GestureOutput::prepare, GestureOutput::lock};
+    case Phase::locked:
+        reset();
+        return {GestureOutput::lockStop};
+    case Phase::pressed:
+    case Phase::listening:
+    case Phase::lockedPressed:
+        break;
+    }
+    return {};
+}
+
 std::optional<qint64> GestureMachine::nextDeadline() const
 {
     if (phase != Phase::pressed)

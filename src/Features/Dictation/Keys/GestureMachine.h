@@ -35,6 +35,11 @@ struct GestureMachine {
     QList<GestureOutput> advance(qint64 now);
     QList<GestureOutput> interrupt();
     QList<GestureOutput> escape();
+    /// A press of a key that reports no release (a desktop's keyboard
+    /// shortcut, which starts a command): at rest it starts hands-free
+    /// listening, in hands-free it finishes. Ignored while a held key is
+    /// in the middle of its own gesture.
+    QList<GestureOutput> toggle();
 
     /// When the owner's timer should next call advance(): the preparation
     /// point, then the trigger point, while the key is pressed; else nullopt.

@@ -8,6 +8,7 @@ import Velto.Dictation.Page
 Item {
     id: root
     property DictationPageHost host: null
+    readonly property DictationShortcut shortcut: root.host ? root.host.shortcut : null
 
     implicitHeight: column.implicitHeight + 32
 
@@ -81,12 +82,42 @@ Item {
                 color: Theme.tertiary
             }
         }
-        VeltoButton {
-            objectName: "dictationKeyButton"
-            variant: ButtonLook.Secondary
-            size: ButtonLook.Small
-            text: root.host ? root.host.keyButton : ""
-            onClicked: if (root.host) root.host.keyButtonClicked()
+        Text {
+            objectName: "dictationShortcutError"
+            width: parent.width
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: root.shortcut ? root.shortcut.error : ""
+            font: Theme.vtCaption
+            color: Theme.secondary
+        }
+        Row {
+            spacing: 8
+            VeltoButton {
+                objectName: "dictationKeyButton"
+                visible: text !== ""
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                text: root.host ? root.host.keyButton : ""
+                onClicked: if (root.host) root.host.keyButtonClicked()
+            }
+            VeltoButton {
+                objectName: "dictationShortcutSetUp"
+                visible: root.shortcut !== null && root.shortcut.offered
+                variant: ButtonLook.Primary
+                size: ButtonLook.Small
+                text: root.shortcut ? root.shortcut.setUpText : ""
+                onClicked: if (root.shortcut) root.shortcut.setUp()
+            }
+            VeltoButton {
+                objectName: "dictationShortcutRemove"
+                visible: root.shortcut !== null && root.shortcut.bound
+                variant: ButtonLook.Secondary
+                size: ButtonLook.Small
+                text: root.shortcut ? root.shortcut.removeText : ""
+                onClicked: if (root.shortcut) root.shortcut.remove()
+            }
         }
     }
 }

@@ -21,6 +21,8 @@ DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &DictationPageHost::changed);
     connect(&m_picker, &KeyPicker::recordingChanged, this, &DictationPageHost::changed);
     connect(&m_picker, &KeyPicker::hintChanged, this, &DictationPageHost::changed);
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationPageHost::changed);
     if (m_deps.phase)
         m_lastPhase = m_deps.phase();
     rebuild();
@@ -128,13 +130,20 @@ QString DictationPageHost::keySubtitle() const
     const QString unavailable = m_deps.draftUnavailable ? m_deps.draftUnavailable() : QString();
     if (!unavailable.isEmpty())
         return unavailable;
+    if (key.kind == ArmedKey::Kind::desktopShortcut)
+        return QStringLiteral("Press it again to finish. ") + DictationShortcut::whereToChange();
     return key.mode == ArmedKey::Mode::toggle ? QStringLiteral("Press it again to finish.")
                                               : QStringLiteral("Press twice to keep talking hands-free.");
 }
 
 QString DictationPageHost::keyButton() const
 {
-    return recording() ? QStringLiteral("Cancel") : QStringLiteral("Change key");
+    if (recording())
+        return QStringLiteral("Cancel");
+    // The picker chooses keys Velto watches itself: none can be watched
+    // where only the desktop's shortcut or nothing is armed.
+    const ArmedKey now = armed();
+    return now.kind == ArmedKey::Kind::desktopShortcut || now.canSetUp ? QString() : QStringLiteral("Change key");
 }
 
 QString DictationPageHost::readyLabel() const

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Core/Rows/RowsModel.h"
+#include "Features/Dictation/Keys/ArmedKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Page/DictationFigures.h"
 #include "Features/Dictation/Page/DictationHistorySection.h"
@@ -68,6 +69,9 @@ class DictationPageHost : public QObject {
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
     /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
     Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
+    /// The desktop's keyboard shortcut for dictation, set up and removed
+    /// here (null where the desktop takes none).
+    Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
@@ -110,6 +114,9 @@ public:
         /// Why words can't reach other applications now, in words a user can
         /// act on; empty (or unset) when they can.
         std::function<QString()> typingUnavailable;
+        /// The desktop's keyboard shortcut the card sets up and removes; what
+        /// it binds reaches the card through `armedKey`. May be null.
+        DictationShortcut *shortcut = nullptr;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
         /// True once when the key picker was asked for; it is then cleared.
@@ -166,6 +173,7 @@ public:
 
     QString keyName() const;
     QString keyLegend() const;
+    DictationShortcut *shortcut() const { return m_deps.shortcut; }
     bool recording() const { return m_picker.recording(); }
     QString keyTitle() const;
     QString keySubtitle() const;

@@ -4,6 +4,7 @@
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/ArmedKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -131,6 +132,9 @@ void DictationArming::arm()
                   connect(m_deps.settings, &Settings::languageChanged, this, &DictationArming::followSettings),
                   // The desktop may bind the chord later, or another trigger.
                   connect(m_sensor.get(), &KeySensor::holdModeChanged, this, &DictationArming::refreshHint)};
+    // The user sets the desktop's shortcut up, or changes it there.
+    if (m_deps.shortcut)
+        m_keyWatch.push_back(connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationArming::refreshHint));
     watchGrant();
 }
 
@@ -166,7 +170,7 @@ void DictationArming::disarmSensor()
 
 void DictationArming::refreshHint()
 {
-    m_deps.widget->setHint(armedKeyOf(m_sensor.get(), m_deps.settings->dictationKey()).hint());
+    m_deps.widget->setHint(armedKeyOf(m_sensor.get(), m_deps.settings->dictationKey(), m_deps.shortcut).hint());
 }
 
 void DictationArming::followSettings()
@@ -271,6 +275,21 @@ void DictationArming::handle(const SensorSignal &signal)
     }
     takeBackFeedback();
     armDeadline();
+}
+
+bool DictationArming::toggle()
+{
+    if (!m_armed || !m_sensorArmed || !m_deps.dictionary->cache().enabled) {
+        m_context.log().append(QStringLiteral("shortcut: pressed while dictation is not armed"));
+        return false;
+    }
+    const QList<GestureOutput> outputs = m_machine.toggle();
+    m_context.log().append(QStringLiteral("shortcut: pressed, %1").arg(outputs.isEmpty() ? QStringLiteral("a held key is in use")
+                                                                     : QString::fromLatin1(toString(outputs.last()))));
+    run(outputs);
+    takeBackFeedback();
+    armDeadline();
+    return true;
 }
 
 void DictationArming::keyDown()

@@ -16,6 +16,7 @@
 namespace Velto {
 
 class DictationDictionary;
+class DictationShortcut;
 class DictationWidget;
 class KeyPickerActivity;
 class KeySensor;
@@ -51,6 +52,9 @@ public:
         Permissions *grants = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;
+        /// The desktop's keyboard shortcut the island's hint names where
+        /// the sensor holds no key; may be null.
+        DictationShortcut *shortcut = nullptr;
         /// When the last request to the API host went out; none: this
         /// process's own record.
         WarmthSource *warmth = nullptr;
@@ -84,6 +88,10 @@ public:
 
     /// A key sensor signal (the sensor calls it while armed).
     void handle(const SensorSignal &signal);
+    /// The desktop's keyboard shortcut was pressed: starts hands-free
+    /// listening, or finishes it. False when nothing is armed (signed out,
+    /// or the service switched dictation off): the press did nothing.
+    bool toggle();
     /// Puts the gesture machine at rest and stops its hold timer: a held
     /// key starts nothing more.
     void rest();

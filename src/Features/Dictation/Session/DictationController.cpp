@@ -87,6 +87,7 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         arming.keys = m_deps.keys;
         arming.grants = m_permissions;
         arming.keyPickers = m_deps.keyPickers;
+        arming.shortcut = m_deps.shortcut;
         arming.warmth = m_deps.warmth;
         arming.api = m_deps.api;
         arming.settings = m_settings;

@@ -62,6 +62,7 @@ namespace Velto {
 class AskStore;
 class AccessibilityWake;
 class DictationDictionary;
+class DictationShortcut;
 class DictationLearned;
 class DictationMic;
 class FocusProbe;
@@ -131,6 +132,9 @@ public:
         Platform::Keys::KeySource *keys = nullptr;
         /// The app's key pickers: the sensor yields while one records.
         KeyPickerActivity *keyPickers = nullptr;
+        /// The desktop's keyboard shortcut, the key where the sensor can
+        /// hold none; may be null.
+        DictationShortcut *shortcut = nullptr;
         Platform::UserDefaults *defaults = nullptr;
         APIClient api;
         /// The on-device draft; none means no on-device drafts at all.

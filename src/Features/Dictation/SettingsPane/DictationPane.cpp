@@ -3,6 +3,7 @@
 #include "Core/Async/Tasks.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/DictationKey.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Platform/Apps/AppAliases.h"
@@ -297,8 +298,13 @@ QString DictationPane::keyTitle() const
 QString DictationPane::keyNote() const
 {
     const ArmedKey key = paneArmed(m_deps);
+    if (!recording() && key.canSetUp)
+        return QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut on the "
+                              "Dictation page.");
     if (!recording() && !key.bound())
         return key.waiting ? key.hint() : key.missing;
+    if (!recording() && key.kind == ArmedKey::Kind::desktopShortcut)
+        return DictationShortcut::howToUse(key.label) + QStringLiteral(". ") + DictationShortcut::whereToChange();
     const auto draft = m_deps.draftNote ? m_deps.draftNote() : std::nullopt;
     return keyNote(recording(), m_picker ? m_picker->hint() : QString(), draft).value_or(QString());
 }

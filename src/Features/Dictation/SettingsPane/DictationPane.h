@@ -23,6 +23,7 @@
 
 namespace Velto {
 
+
 class DictationStore;
 namespace Platform {
 namespace Apps {

@@ -15,7 +15,7 @@ using Phase = GestureMachine::Phase;
 namespace {
 
 struct Step {
-    char op; // d down, u up, a advance, i interrupt, e escape
+    char op; // d down, u up, a advance, i interrupt, e escape, t a desktop shortcut's press
     qint64 at;
     std::vector<Out> expected;
 };
@@ -45,6 +45,7 @@ QList<Out> run(GestureMachine &m, const Step &step)
     case 'a': return m.advance(step.at);
     case 'i': return m.interrupt();
     case 'e': return m.escape();
+    case 't': return m.toggle();
     }
     return {};
 }
@@ -131,6 +132,19 @@ const Script scripts[] = {
     {"LockedIgnoresUpAndAdvance", true, 0,
      {{'d', 0, {}}, {'u', 100, {}}, {'d', 200, {}}, {'u', 300, {Out::prepare, Out::lock}}, {'u', 400, {}}, {'a', 5000, {}}},
      Phase::locked, std::nullopt},
+    // A desktop shortcut reports presses only: one starts hands-free, the next finishes.
+    {"ShortcutPressesStartAndFinishHandsFree", false, 0,
+     {{'t', 0, {Out::prepare, Out::lock}}, {'a', 5000, {}}, {'t', 6000, {Out::lockStop}}, {'t', 7000, {Out::prepare, Out::lock}}},
+     Phase::locked, std::nullopt},
+    {"ShortcutAfterATapForgetsTheTap", true, 0,
+     {{'d', 0, {}}, {'u', 100, {}}, {'t', 200, {Out::prepare, Out::lock}}, {'t', 300, {Out::lockStop}}, {'d', 350, {}},
+      {'u', 400, {}}},
+     Phase::idle, 400},
+    {"EscapeEndsAShortcutsHandsFree", false, 0, {{'t', 0, {Out::prepare, Out::lock}}, {'e', 900, {Out::lockStop}}},
+     Phase::idle, std::nullopt},
+    {"ShortcutWhileAKeyIsHeldDoesNothing", false, 0,
+     {{'d', 0, {}}, {'t', 100, {}}, {'a', 250, {Out::prepare, Out::trigger}}, {'t', 300, {}}, {'u', 400, {Out::commit}}},
+     Phase::idle, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, GestureScripts, ::testing::ValuesIn(scripts),

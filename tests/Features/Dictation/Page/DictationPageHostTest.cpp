@@ -9,8 +9,12 @@
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Http/QtHttpTransport.h"
+#include "Features/Dictation/Keys/KeySensor.h"
 #include "Platform/Keys/KeyEvent.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimDesktopShortcut.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "StandinServer.h"
@@ -68,8 +72,9 @@ protected:
         deps.pickers = &pickers;
         deps.phase = [this] { return phase; };
         deps.draftUnavailable = [this] { return draftUnavailable; };
-        deps.armedKey = [this] { return armed ? *armed : armedKeyOf(nullptr, settings.dictationKey()); };
+        deps.armedKey = [this] { return armed ? *armed : armedKeyOf(sensor.get(), settings.dictationKey(), &shortcut); };
         deps.typingUnavailable = [this] { return typingUnavailable; };
+        deps.shortcut = &shortcut;
         deps.loadLocal = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("local");
             co_return;
@@ -110,8 +115,14 @@ protected:
     KeyPickerActivity pickers{monitor};
     Phase phase = Phase::idle;
     QString draftUnavailable;
-    std::optional<ArmedKey> armed; ///< none: the chosen key, held
+    std::optional<ArmedKey> armed; ///< none: what the sensor and the shortcut arm
     QString typingUnavailable;
+    /// A sensor in a session where no key can be watched; none: the chosen key.
+    Platform::Sim::FakeKeySource keys;
+    Platform::Sim::FakeClock clock;
+    std::unique_ptr<KeySensor> sensor;
+    Platform::Sim::SimDesktopShortcut desktopShortcut;
+    DictationShortcut shortcut{&desktopShortcut, [this] { return sensor && sensor->watching(); }};
     bool wantsKeyPicker = false;
     int settingsOpened = 0;
     QStringList calls;
@@ -211,6 +222,37 @@ TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNo
             for (const char *name : {"Alt", "Super", "Space", "Ctrl"})
                 EXPECT_FALSE(text.contains(QLatin1String(name))) << text.toStdString();
     }
+}
+
+TEST_F(DictationPageHostTest, WithoutAWatchedKeyTheCardOffersTheDesktopsShortcutAndShowsItOnceBound)
+{
+    // GNOME on Wayland: no key can be watched and no portal binds one.
+    keys.allowed = false;
+    keys.chordFails = true;
+    sensor = std::make_unique<KeySensor>(keys, clock);
+    sensor->arm(DictationKey::rightAlt);
+    shortcut.refresh();
+    ASSERT_TRUE(shortcut.offered());
+    EXPECT_EQ(host->keyTitle(), "No dictation key yet");
+    EXPECT_EQ(host->keySubtitle(), DictationShortcut::offerText());
+    EXPECT_EQ(host->keyLegend(), "No key") << "no key is shown before one is bound";
+    EXPECT_EQ(host->readyLabel(), "No key");
+    EXPECT_TRUE(host->keyButton().isEmpty()) << "the picker chooses keys that can't be watched here";
+
+    QSignalSpy changes(host.get(), &DictationPageHost::changed);
+    shortcut.setUp();
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(host->keyLegend(), "Super+Alt+D");
+    EXPECT_EQ(host->keyName(), "") << "the desktop's words, no glyph of a key of Velto's";
+    EXPECT_EQ(host->keyTitle(), "Press to talk, in any app");
+    EXPECT_TRUE(host->keySubtitle().startsWith("Press it again to finish")) << host->keySubtitle().toStdString();
+    EXPECT_EQ(host->readyLabel(), "Ready");
+    EXPECT_TRUE(host->keyButton().isEmpty());
+
+    // Removed in GNOME's settings: offered again, nothing named.
+    desktopShortcut.userSets(std::nullopt);
+    EXPECT_EQ(host->keyLegend(), "No key");
+    EXPECT_EQ(host->keyTitle(), "No dictation key yet");
 }
 
 TEST_F(DictationPageHostTest, KeyCardTextsWhileRecordingAndNot)

@@ -322,6 +322,31 @@ TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsBoundAndSaysWhatToDoWhenN
     EXPECT_EQ(pane->keyNote(), none.missing) << "with no key, the row says what to do";
 }
 
+TEST_F(DictationPaneFixture, TheDesktopsShortcutIsNamedAsTheDesktopHoldsItAndOfferedWhereNoKeyIs)
+{
+    ArmedKey shortcut;
+    shortcut.kind = ArmedKey::Kind::desktopShortcut;
+    shortcut.mode = ArmedKey::Mode::toggle;
+    shortcut.label = QStringLiteral("Super+Alt+D");
+    armed = shortcut;
+    emit pane->changed();
+    EXPECT_EQ(pane->keyName(), QString()) << "no glyph of a key Velto holds";
+    EXPECT_EQ(pane->property("keyLegend").toString(), QStringLiteral("Super+Alt+D"));
+    EXPECT_EQ(pane->keyTitle(), QStringLiteral("Press to talk"));
+    EXPECT_EQ(pane->keyNote(), QStringLiteral("Press Super+Alt+D to start talking, and again to finish. GNOME holds "
+                                              "this shortcut: change it in Settings, Keyboard."));
+
+    ArmedKey offered;
+    offered.canSetUp = true;
+    offered.missing = QStringLiteral("unused here");
+    armed = offered;
+    emit pane->changed();
+    EXPECT_EQ(pane->property("keyLegend").toString(), QStringLiteral("No key"));
+    EXPECT_EQ(pane->keyTitle(), QStringLiteral("No dictation key yet"));
+    EXPECT_EQ(pane->keyNote(), QStringLiteral("This desktop doesn't let apps watch keys: set up a keyboard shortcut "
+                                              "on the Dictation page."));
+}
+
 TEST_F(DictationPaneFixture, ChangeThenShiftHintsThenRightAltIsStoredAndThePickerStops)
 {
     settings.setDictationKey(DictationKey::leftSuper);

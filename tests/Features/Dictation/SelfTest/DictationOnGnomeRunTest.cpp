@@ -1,0 +1,709 @@
+// Dictation on GNOME's Wayland session, as a user meets it: gnome-shell 43
+// headless (a virtual monitor, XWayland) with GNOME's settings daemon for
+// keyboard shortcuts and the desktop portal, on a private system and session
+// bus, in a private mount and network namespace (XWayland's display sockets
+// and the stand-in's loopback are this test's own). The app, signed in
+// through the stand-in, finds no global-shortcuts portal; its own "Set up a
+// keyboard shortcut" button (pressed over the accessibility bus, as a screen
+// reader would) adds a GNOME shortcut; the key, pressed through mutter's
+// remote-desktop input, starts a dictation, the sentence plays into the
+// microphone, and the key again finishes it: the words must land in a native
+// GTK entry, or, where GNOME opens neither the accessibility write nor a
+// remote keyboard to the app, the Dictation page must say what is missing.
+
+#include "Platform/Audio/PulseTestServer.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Support/DesktopProcesses.h"
+#include "Support/FileLines.h"
+#include "Support/RunTask.h"
+#include "Support/SystemTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Velto::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSaid = QStringLiteral("please send the quarterly report to the whole team before friday");
+
+// Why the private namespaces could not be made; empty once they are.
+QString namespaceFailure = QStringLiteral("not entered");
+
+/// Enters a mount and network namespace of this process's own, before any
+/// thread starts: XWayland's display sockets (in /tmp/.X11-unix, and the
+/// abstract ones of the network namespace) can't meet another test's X
+/// server, and loopback is this test's alone.
+QString enterPrivateNamespaces()
+{
+    if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
+        return QStringLiteral("no private namespaces here (unshare: %1); the test needs root or CAP_SYS_ADMIN")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("the mounts could not be made private");
+    ::mkdir("/tmp/.X11-unix", 01777);
+    if (::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", 0, "mode=1777") != 0)
+        return QStringLiteral("no private /tmp/.X11-unix");
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0
+        && (lo.ifr_flags |= IFF_UP | IFF_RUNNING, ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    return up ? QString() : QStringLiteral("loopback could not be brought up in the private network namespace");
+}
+
+/// GNOME's form of a key ("<Super><Alt>d") as keysyms to press, modifiers first.
+QList<quint32> keysymsOf(const QString &accelerator)
+{
+    QList<quint32> keys;
+    QString rest = accelerator;
+    while (rest.startsWith(u'<')) {
+        const qsizetype end = rest.indexOf(u'>');
+        if (end < 0)
+            return {};
+        const QString m = rest.mid(1, end - 1).toLower();
+        if (m == u"super")
+            keys << 0xffeb;
+        else if (m == u"alt")
+            keys << 0xffe9;
+        else if (m == u"control" || m == u"primary" || m == u"ctrl")
+            keys << 0xffe3;
+        else if (m == u"shift")
+            keys << 0xffe1;
+        else
+            return {};
+        rest = rest.mid(end + 1);
+    }
+    const QString key = rest.toLower();
+    if (key.size() == 1 && key.at(0).unicode() < 128)
+        keys << key.at(0).unicode();
+    else if (key == u"space")
+        keys << 0x20;
+    else if (key.startsWith(u'f') && key.mid(1).toInt() >= 1)
+        keys << 0xffbe + key.mid(1).toInt() - 1;
+    else
+        return {};
+    return keys;
+}
+
+class DictationOnGnome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!namespaceFailure.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(namespaceFailure.toStdString());
+        for (const char *tool : {"gnome-shell", "dbus-daemon", "espeak-ng", "pacat", "gnome-keyring-daemon", "gsettings"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(tool) + " is not installed");
+        for (const char *file : {"/usr/libexec/gsd-media-keys", "/usr/bin/python3", "/usr/libexec/xdg-desktop-portal",
+                                 "/usr/libexec/xdg-desktop-portal-gnome"})
+            if (!QFileInfo::exists(QLatin1String(file)))
+                VELTO_SYSTEM_SERVICE_UNAVAILABLE(std::string(file) + " is not installed");
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char *folder : {".config/Velto", ".local/share", ".local/state", ".cache"})
+            ASSERT_TRUE(QDir(home.path()).mkpath(QLatin1String(folder)));
+        if (const QString why = pulse.start(); !why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(startBuses());
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(startGnome());
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(startKeyring());
+        if (IsSkipped())
+            return;
+
+        // Signed in, past the first run, words made on this computer.
+        QFile defaults(home.filePath(".config/Velto/defaults.json"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write("{\n    \"onboardingDone\": {\"bool\": true},\n    \"dictationOutput\": {\"string\": \"Instant\"}\n}\n");
+        defaults.close();
+        Velto::Platform::SecretServiceKeychain keychain;
+        ASSERT_TRUE(runTask(keychain.saveToken(QStringLiteral("standin_selftest")), 20s));
+        ASSERT_NO_FATAL_FAILURE(startStandin());
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(speak());
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(accessibilityOn());
+        if (IsSkipped())
+            return;
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            home.setAutoRemove(false);
+            runtime.setAutoRemove(false);
+            std::cout << "the run's home is kept in " << home.path().toStdString() << " and its runtime folder in "
+                      << runtime.path().toStdString() << std::endl;
+        }
+        if (bus)
+            bus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("gnome-test"));
+    }
+
+    /// What every process of the session runs with.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NO_AT_BRIDGE", "XAUTHORITY",
+                                 "GSETTINGS_BACKEND", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "GDK_BACKEND"})
+            env.remove(QLatin1String(name));
+        placeHome(env, home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        env.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("gnome"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+        if (!systemBusAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusAddress);
+        if (!sessionBusAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBusAddress);
+        if (!xDisplay.isEmpty()) {
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+            env.insert(QStringLiteral("DISPLAY"), xDisplay);
+            if (!xAuthority.isEmpty())
+                env.insert(QStringLiteral("XAUTHORITY"), xAuthority);
+        }
+        return env;
+    }
+
+    static QString busAddress(QProcess &daemon)
+    {
+        if (!daemon.waitForStarted(5000))
+            return {};
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains('\n') && waited.elapsed() < 10000 && daemon.state() == QProcess::Running) {
+            daemon.waitForReadyRead(200);
+            out += daemon.readAllStandardOutput();
+        }
+        return QString::fromUtf8(out).trimmed();
+    }
+
+    // gnome-shell 43 stops without a system bus: one of the test's own,
+    // where nothing (no logind, no accounts service) answers.
+    void startBuses()
+    {
+        const QString config = runtime.filePath(QStringLiteral("system-bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n  <type>system</type>\n"
+                   "  <listen>unix:dir=" + runtime.path().toUtf8() + "</listen>\n  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+        file.close();
+        systemBus.process.setProcessEnvironment(environment());
+        systemBus.process.start(QStringLiteral("dbus-daemon"),
+                                {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        systemBusAddress = busAddress(systemBus.process);
+        if (systemBusAddress.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private system bus did not start");
+        // The session bus starts GNOME's services (dconf, the accessibility
+        // bus, the desktop portal) from their service files, in this environment.
+        sessionBus.process.setProcessEnvironment(environment());
+        sessionBus.process.start(QStringLiteral("dbus-daemon"),
+                                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                  QStringLiteral("--print-address=1")});
+        sessionBusAddress = busAddress(sessionBus.process);
+        if (sessionBusAddress.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("the private session bus did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress.toUtf8());
+        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(sessionBusAddress, QStringLiteral("gnome-test")));
+        ASSERT_TRUE(bus->isConnected());
+    }
+
+    // XWayland's sockets, in this namespace's own folder.
+    static QStringList xSockets()
+    {
+        return QDir(QStringLiteral("/tmp/.X11-unix"))
+            .entryList({QStringLiteral("X*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    bool owned(const char *name) const
+    {
+        return bus->interface()->isServiceRegistered(QLatin1String(name)).value();
+    }
+
+    void startGnome()
+    {
+        shell.process.setProcessEnvironment(environment());
+        shell.process.setProcessChannelMode(QProcess::MergedChannels);
+        shell.process.setStandardOutputFile(runtime.filePath(QStringLiteral("gnome-shell.log")));
+        shell.process.start(QStringLiteral("gnome-shell"), {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                                                            QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800")});
+        if (!shell.process.waitForStarted(10000))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("gnome-shell could not be started: " + shell.process.errorString().toStdString());
+        const bool up = waitUntil(
+            [&] {
+                return shell.process.state() != QProcess::Running
+                    || (owned("org.gnome.Shell") && owned("org.gnome.Mutter.RemoteDesktop")
+                        && owned("org.gnome.Shell.Screenshot") && !xSockets().isEmpty());
+            },
+            60s);
+        if (!up || shell.process.state() != QProcess::Running)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("gnome-shell did not start headless: "
+                                             + linesOf(runtime.filePath(QStringLiteral("gnome-shell.log"))).join(u'\n').right(2000).toStdString());
+        // XWayland's display: the lowest in this namespace's own socket folder.
+        QStringList sockets = xSockets();
+        std::sort(sockets.begin(), sockets.end(), [](const QString &a, const QString &b) {
+            return a.mid(1).toInt() < b.mid(1).toInt();
+        });
+        ASSERT_FALSE(sockets.isEmpty());
+        xDisplay = u':' + sockets.first().mid(1);
+        const QStringList auth =
+            QDir(runtime.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (!auth.isEmpty())
+            xAuthority = runtime.filePath(auth.first());
+
+        // Input as a remote-desktop client gives it, on this connection: the
+        // session ends when its client goes.
+        const QDBusMessage created = bus->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession")));
+        ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+        remoteSession = created.arguments().value(0).value<QDBusObjectPath>().path();
+        const QDBusMessage started = bus->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Start")));
+        ASSERT_EQ(started.type(), QDBusMessage::ReplyMessage) << started.errorMessage().toStdString();
+        // The headless seat has a keyboard (and windows a keyboard focus)
+        // once the remote keyboard types its first key.
+        constexpr quint32 xkShiftL = 0xffe1;
+        key(xkShiftL, true);
+        key(xkShiftL, false);
+
+        // GNOME's keyboard shortcuts are its settings daemon's.
+        mediaKeys.process.setProcessEnvironment(environment());
+        mediaKeys.process.setProcessChannelMode(QProcess::MergedChannels);
+        mediaKeys.process.setStandardOutputFile(runtime.filePath(QStringLiteral("gsd-media-keys.log")));
+        mediaKeys.process.start(QStringLiteral("/usr/libexec/gsd-media-keys"), QStringList{});
+        if (!waitUntil([&] { return owned("org.gnome.SettingsDaemon.MediaKeys"); }, 30s))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("GNOME's settings daemon for keyboard shortcuts did not start");
+        // Screenshots are GNOME's to allow: its own screenshot tool's name may take them.
+        ASSERT_TRUE(bus->registerService(QStringLiteral("org.gnome.Screenshot")));
+    }
+
+    /// GNOME Shell opens on its overview: leaves it for the desktop's windows.
+    bool leaveOverview()
+    {
+        const auto overview = [&](const QString &method, const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+            m.setArguments(QVariantList{QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")} + args);
+            return bus->call(m);
+        };
+        return waitUntil(
+            [&] {
+                overview(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(false))});
+                const QDBusMessage read = overview(QStringLiteral("Get"), {});
+                return read.type() == QDBusMessage::ReplyMessage
+                    && !read.arguments().value(0).value<QDBusVariant>().variant().toBool();
+            },
+            20s);
+    }
+
+    void key(quint32 keysym, bool pressed)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
+                                                        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
+                                                        QStringLiteral("NotifyKeyboardKeysym"));
+        m << keysym << pressed;
+        const QDBusMessage reply = bus->call(m);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    /// A click of the left button at (x, y) on the screen, as a pointer
+    /// gives it: the pointer goes to the bottom right corner first (the top
+    /// left one opens GNOME's overview).
+    void click(int x, int y)
+    {
+        const auto call = [&](const QString &method, const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), remoteSession,
+                                                            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+            m.setArguments(args);
+            const QDBusMessage reply = bus->call(m);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": "
+                                                                << reply.errorMessage().toStdString();
+        };
+        call(QStringLiteral("NotifyPointerMotionRelative"), {10000.0, 10000.0});
+        call(QStringLiteral("NotifyPointerMotionRelative"), {double(x - (screen.width() - 1)), double(y - (screen.height() - 1))});
+        constexpr int btnLeft = 0x110;
+        call(QStringLiteral("NotifyPointerButton"), {btnLeft, true});
+        call(QStringLiteral("NotifyPointerButton"), {btnLeft, false});
+    }
+
+    /// Clicks what Velto's window calls `name`, where the accessibility bus
+    /// places it; false when it shows nothing of that name.
+    bool clickOn(const QString &name, const QString &application = QStringLiteral("Velto"))
+    {
+        lastTool = toolOutput({QStringLiteral("where"), application, name});
+        const QStringList lines = lastTool.trimmed().split(u'\n');
+        const QStringList point = lines.last().split(u' ');
+        bool xOk = false, yOk = false;
+        const int x = point.value(0).toInt(&xOk);
+        const int y = point.value(1).trimmed().toInt(&yOk);
+        if (!xOk || !yOk)
+            return false;
+        click(x, y);
+        return true;
+    }
+
+    /// Presses `keys` down in order and lets go in reverse, as fingers do.
+    void press(const QList<quint32> &keys)
+    {
+        for (quint32 k : keys)
+            key(k, true);
+        for (auto k = keys.crbegin(); k != keys.crend(); ++k)
+            key(*k, false);
+    }
+
+    /// The whole screen as GNOME Shell draws it.
+    QImage screenshot(const QString &name)
+    {
+        const QString path = home.filePath(name);
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Screenshot"),
+                                                        QStringLiteral("/org/gnome/Shell/Screenshot"),
+                                                        QStringLiteral("org.gnome.Shell.Screenshot"),
+                                                        QStringLiteral("Screenshot"));
+        m << false << false << path;
+        const QDBusMessage reply = bus->call(m, QDBus::Block, 20000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+
+    void startKeyring()
+    {
+        const QString why = startSessionKeyring(keyring.process, QStringLiteral("gnome-keyring-daemon"), environment(),
+                                                sessionBusAddress.toUtf8(), "gnome", QStringLiteral("gnome-probe"));
+        if (!why.isEmpty())
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    }
+
+    void startStandin()
+    {
+        standin.process.start(QStringLiteral(VELTO_STANDIN),
+                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
+                               QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
+        ASSERT_TRUE(standin.process.waitForStarted(5000));
+        const StandinAddresses addresses = readStandinAddresses(standin.process);
+        apiUrl = addresses.api;
+        speechUrl = addresses.speech;
+        ASSERT_FALSE(apiUrl.isEmpty() || speechUrl.isEmpty()) << addresses.output.toStdString();
+    }
+
+    void speak()
+    {
+        const QString wav = home.filePath(QStringLiteral("said.wav"));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
+                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, kSaid}),
+                  0);
+        const std::optional<RawSpeech> said = readEspeakWav(wav);
+        ASSERT_TRUE(said);
+        phraseRate = said->rate;
+        phrase = said->samples;
+    }
+
+    // The session's accessibility switch on, read back: fields are read and
+    // written over the accessibility bus here, the one road to a native
+    // Wayland window.
+    void accessibilityOn()
+    {
+        const auto call = [&](const QString &method, const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+            m.setArguments(args);
+            return bus->call(m, QDBus::Block, 10000);
+        };
+        const QVariantList isEnabled{QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")};
+        call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(true))});
+        const QDBusMessage read = call(QStringLiteral("Get"), isEnabled);
+        ASSERT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
+        ASSERT_TRUE(read.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    }
+
+    QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
+    QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
+    qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
+    std::string trail() const
+    {
+        return (dictationLog().join(u'\n') + QStringLiteral("\n--- app ---\n")
+                + linesOf(home.filePath("app.out")).join(u'\n').right(4000))
+            .toStdString();
+    }
+
+    void startApp()
+    {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+        app.process.setProcessEnvironment(env);
+        app.process.setProcessChannelMode(QProcess::MergedChannels);
+        app.process.setStandardOutputFile(home.filePath("app.out"));
+        app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
+        ASSERT_TRUE(app.process.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0
+                                           || app.process.state() != QProcess::Running; },
+                              60s))
+            << trail();
+        ASSERT_EQ(app.process.state(), QProcess::Running) << trail();
+    }
+
+    /// Runs the session's tool script (gnome_session_tools.py) with `args`.
+    int tool(const QStringList &args, QProcessEnvironment env = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VELTO_GNOME_TOOLS)} + args);
+        if (!p.waitForFinished(30000))
+            return -1;
+        return p.exitCode();
+    }
+
+    /// What the tool script printed for `args`.
+    QString toolOutput(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VELTO_GNOME_TOOLS)} + args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QString gsettings(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("gsettings"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QString lastTool; ///< what the tool script said last
+    const QSize screen{1280, 800}; ///< the virtual monitor
+    PulseTestServer pulse;
+    EndedProcess systemBus;
+    EndedProcess sessionBus;
+    EndedProcess shell;
+    EndedProcess mediaKeys;
+    EndedProcess keyring;
+    EndedProcess standin;
+    EndedProcess app;
+    std::unique_ptr<QDBusConnection> bus;
+    QString systemBusAddress;
+    QString sessionBusAddress;
+    QString xDisplay;
+    QString xAuthority;
+    QString remoteSession;
+    QString apiUrl;
+    QString speechUrl;
+    QByteArray phrase;
+    int phraseRate = 16000;
+};
+
+/// The GTK entry of the session's tool script, driven on its stdin.
+class WaylandEntry {
+public:
+    explicit WaylandEntry(QProcessEnvironment env)
+    {
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        m_process.process.setProcessEnvironment(env);
+        m_process.process.start(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral(VELTO_GNOME_TOOLS), QStringLiteral("entry")});
+        m_ready = m_process.process.waitForStarted(5000) && ask({}) == QLatin1String("ready");
+    }
+    bool ok() const { return m_ready; }
+    /// Sends `command` (none: only reads) and returns the next line.
+    QString ask(const QString &command)
+    {
+        if (!command.isEmpty())
+            m_process.process.write(command.toUtf8() + '\n');
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.process.canReadLine() && waited.elapsed() < 20000
+               && m_process.process.state() == QProcess::Running)
+            m_process.process.waitForReadyRead(100);
+        return QString::fromUtf8(m_process.process.readLine()).trimmed();
+    }
+
+private:
+    EndedProcess m_process;
+    bool m_ready = false;
+};
+
+TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntryOrSaysWhyNot)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    // GNOME offers no global shortcuts to apps: nothing is claimed.
+    ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sensor: no tap")) > 0; }, 30s)) << trail();
+    EXPECT_EQ(linesWith(QStringLiteral("chord registered")), 0) << trail();
+    EXPECT_TRUE(owned("org.freedesktop.portal.Desktop")) << "the app asked the desktop portal, which runs without "
+                                                            "global shortcuts";
+
+    ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
+    screenshot(QStringLiteral("desktop.png"));
+    // The user opens the Dictation page and clicks "Set up a keyboard shortcut".
+    // A click while GNOME still settles the window may go astray: again
+    // until the page shows its key card.
+    const auto shows = [&](const QString &name) {
+        return toolOutput({QStringLiteral("where"), QStringLiteral("Velto"), name}).trimmed().split(u'\n').last()
+            .contains(u' ');
+    };
+    ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
+                                       && waitUntil([&] { return shows(QStringLiteral("Change key"))
+                                                                 || shows(QStringLiteral("Set up a keyboard shortcut")); },
+                                                    3s); },
+                          40s))
+        << "no Dictation button in Velto's window over the accessibility bus: " << lastTool.toStdString() << trail();
+    const bool offered = waitUntil([&] { return clickOn(QStringLiteral("Set up a keyboard shortcut")); }, 30s);
+    if (!offered)
+        screenshot(QStringLiteral("no-set-up.png"));
+    ASSERT_TRUE(offered) << "Velto's buttons:\n" << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString()
+                         << trail();
+    ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("shortcut: set up on ")) > 0; }, 20s)) << trail();
+    const QString accelerator =
+        dictationLog().filter(QStringLiteral("shortcut: set up on ")).last().section(QStringLiteral("set up on "), 1).trimmed();
+    const QList<quint32> keys = keysymsOf(accelerator);
+    ASSERT_FALSE(keys.isEmpty()) << accelerator.toStdString();
+    // GNOME holds it, beside its own shortcuts.
+    EXPECT_TRUE(gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
+                           QStringLiteral("custom-keybindings")})
+                    .contains(QStringLiteral("velto-dictation")));
+    std::cout << "shortcut set up on " << accelerator.toStdString() << std::endl;
+
+    // A native Wayland window with the keyboard focus.
+    WaylandEntry entry(environment());
+    ASSERT_TRUE(entry.ok()) << "the GTK entry did not start on Wayland";
+    // A click into it gives it the keyboard, as GNOME lets no window take it.
+    QString focus;
+    const bool focused = waitUntil([&] { return clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture"))
+                                               && (focus = entry.ask(QStringLiteral("focused"))) == u"yes"; },
+                                   20s);
+    if (!focused)
+        screenshot(QStringLiteral("no-focus.png"));
+    ASSERT_TRUE(focused) << "the GTK entry never had the keyboard focus: " << focus.toStdString() << " at "
+                         << lastTool.toStdString();
+    screenshot(QStringLiteral("before.png"));
+
+    // The key once: listening; the sentence; the key again: the words.
+    const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
+    press(keys);
+    ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s)) << trail();
+
+    // What the user sees while listening: the key card names GNOME's key.
+    screenshot(QStringLiteral("listening.png"));
+
+    EndedProcess player;
+    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
+    playEnv.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    player.process.setProcessEnvironment(playEnv);
+    player.process.start(QStringLiteral("pacat"),
+                         {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                          QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
+                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
+                          QStringLiteral("--channels=1")});
+    ASSERT_TRUE(player.process.waitForStarted(5000));
+    player.process.write(phrase + QByteArray(phraseRate, '\0'));
+    player.process.closeWriteChannel();
+    ASSERT_TRUE(player.process.waitForFinished(30000)) << "pacat did not play the sentence";
+
+    const qsizetype inserts = linesWith(QStringLiteral("insert bundle="));
+    press(keys);
+    QElapsedTimer sinceKeyUp;
+    sinceKeyUp.start();
+    QString typed;
+    const bool landed = waitUntil(
+        [&] {
+            typed = entry.ask(QStringLiteral("text"));
+            return wordsOf(kSaid, typed) >= 9;
+        },
+        60s);
+    const qint64 keyUpToText = sinceKeyUp.elapsed();
+    std::cout << "GTK entry on GNOME: " << typed.toStdString() << std::endl;
+    EXPECT_GT(linesWith(QStringLiteral("insert bundle=")), inserts) << trail();
+    if (landed) {
+        std::cout << "key-up to text: " << keyUpToText << " ms" << std::endl;
+        return;
+    }
+    // Where neither the accessibility write nor the desktop's remote
+    // keyboard is open, the words can't land: the app must say so, in words
+    // the user can act on, on the Dictation page's key card.
+    const QString said = toolOutput({QStringLiteral("where"), QStringLiteral("Velto"),
+                                     QStringLiteral("This desktop offers no remote-typing portal, so Velto can't type "
+                                                    "into other apps here. Install xdg-desktop-portal with your "
+                                                    "desktop's own portal (xdg-desktop-portal-kde or "
+                                                    "xdg-desktop-portal-gnome), then sign out and in again.")});
+    std::cout << "the words did not land; the key card says why: " << said.trimmed().toStdString() << std::endl;
+    EXPECT_TRUE(said.trimmed().split(u'\n').last().contains(u' '))
+        << "the words did not land and the app did not say why\nGTK entry: " << typed.toStdString() << "\n" << trail();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before any thread starts: a threaded process can't take a mount
+    // namespace of its own. Listing the tests needs none.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    if (!listing)
+        namespaceFailure = enterPrivateNamespaces();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELTO_UNDER_TEST", "1");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    const int failed = RUN_ALL_TESTS();
+    const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    if (failed == 0 && unit.successful_test_count() == 0 && unit.skipped_test_count() > 0)
+        return 77;
+    return failed;
+}
