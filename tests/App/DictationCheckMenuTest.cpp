@@ -125,6 +125,43 @@ protected:
     std::unique_ptr<Testing::FixtureApp> fixture;
 };
 
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return a;
+}
+
+QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 64), nullptr);
+    QByteArray value;
+    if (reply)
+        value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+// The root's first child that `is` picks; none when none does.
+template <typename Is>
+xcb_window_t topLevelOf(xcb_connection_t *c, Is is)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i)
+        if (is(children[i]))
+            found = children[i];
+    std::free(tree);
+    return found;
+}
+
 } // namespace
 
 TEST_F(DictationCheckMenu, TypesAndTakesBackTheSentenceAndRefusesAPasswordField)
@@ -190,7 +227,18 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
         const auto *shown = hud->state().as<WidgetState::Error>();
         return shown && shown->message == DictationCheck::clickPrompt() && shown->stays;
     }, 10s)) << "the question stays while the check waits";
-    // The user clicks into the fixture's field.
+    // The user clicks into the fixture's field: its window takes the input
+    // focus (no window manager here hands it over), then the field.
+    xcb_connection_t *c = xcb_connect(Testing::privateDesktop->display().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const auto close = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_window_t window = topLevelOf(c, [&](xcb_window_t w) {
+        const QByteArray pid = property(c, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        return pid.size() >= 4 && *reinterpret_cast<const quint32 *>(pid.constData()) == quint32(fixture->pid());
+    });
+    ASSERT_NE(window, XCB_WINDOW_NONE);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(c);
     ASSERT_TRUE(focus(QStringLiteral("multi"), [](const FocusTarget &t) { return t.role == QLatin1String("AXTextArea"); }));
     ASSERT_TRUE(Testing::waitUntil([&] { return answered(*hud); }, 30s));
     const QString answer = hud->state().as<WidgetState::Error>()->message;
@@ -221,24 +269,10 @@ TEST_F(DictationCheckMenu, InAnXTermItTypesNothingAndSaysInASentenceHowWordsWoul
     xcb_connection_t *c = xcb_connect(Testing::privateDesktop->display().constData(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));
     const auto close = qScopeGuard([c] { xcb_disconnect(c); });
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto xtermWindow = [&]() -> xcb_window_t {
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-        if (!tree)
-            return XCB_WINDOW_NONE;
-        xcb_window_t found = XCB_WINDOW_NONE;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-            xcb_get_property_reply_t *cls = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-            if (cls && QByteArray(static_cast<const char *>(xcb_get_property_value(cls)),
-                                  xcb_get_property_value_length(cls))
-                           .startsWith("xterm"))
-                found = children[i];
-            std::free(cls);
-        }
-        std::free(tree);
-        return found;
+    const auto xtermWindow = [&] {
+        return topLevelOf(c, [&](xcb_window_t w) {
+            return property(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).startsWith("xterm");
+        });
     };
     xcb_window_t window = XCB_WINDOW_NONE;
     ASSERT_TRUE(Testing::waitUntil([&] { return (window = xtermWindow()) != XCB_WINDOW_NONE; }, 15s));
