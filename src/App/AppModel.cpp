@@ -223,6 +223,7 @@ void AppModel::signedOutSteps()
     uploads()->gate().setSignedIn(false);
     if (dictationController()->armed())
         dictationController()->stop();
+    dictationController()->watchSignedOut();
     spotter()->signedOut();
     workspace()->reset();
     integrations()->reset();

@@ -275,22 +275,42 @@ QCoro::Task<> MenuBarMenu::runCheck(QPointer<MenuBarMenu> self)
         co_return;
     DictationTyping *typing = self->m_app->dictationTyping();
     Platform::Clock *clock = self->m_clock;
-    QString report;
+    // The island, looked for again after every wait: it goes with the app.
+    const QPointer<DictationWidget> hud = self->m_app->dictationController()->widget();
+    const auto show = [hud](const QString &text, bool stays = false) {
+        if (hud)
+            hud->set(WidgetState::Error{text, std::nullopt, stays});
+    };
     if (!typing || !clock) {
         // Only a run without this computer's keys and accessibility (a
         // simulated desktop) has nothing to type through.
-        report = QStringLiteral("Dictation can't type in this run, so there is nothing to check.");
-    } else {
-        if (!self->m_checkLog)
-            self->m_checkLog =
-                std::make_shared<DictationLog>(DictationCheck::logFile(self->m_app->dictationLog().file()));
-        const std::shared_ptr<DictationLog> log = self->m_checkLog;
-        auto check = DictationCheck::run(*typing->inserter(), *typing->probe(), *clock, *log);
-        report = co_await std::move(check);
+        show(QStringLiteral("Dictation can't type in this run, so there is nothing to check."));
+        co_return;
+    }
+    if (!self->m_checkLog)
+        self->m_checkLog = std::make_shared<DictationLog>(DictationCheck::logFile(self->m_app->dictationLog().file()));
+    const std::shared_ptr<DictationLog> log = self->m_checkLog;
+    DictationCheck::Seams seams = DictationCheck::seams(*typing->inserter(), *typing->probe());
+    seams.tell = [show](const QString &text) { show(text, true); };
+    // Chosen in the palette or Settings, Velto's own window is in front:
+    // the field the user means is the one they click into next.
+    const std::optional<qint64> front = seams.frontPid();
+    if (!front || *front == seams.ownPid) {
+        show(DictationCheck::clickPrompt(), true);
+        auto waiting = DictationCheck::awaitAnotherApp(seams, *clock);
+        const bool clicked = co_await std::move(waiting);
         if (!self || !self->m_app)
             co_return;
+        if (!clicked) {
+            show(DictationCheck::noClickText());
+            co_return;
+        }
     }
-    self->m_app->dictationController()->widget()->set(WidgetState::Error{report, std::nullopt});
+    auto check = DictationCheck::run(seams, *clock, *log);
+    const DictationCheck::Answer answer = co_await std::move(check);
+    if (!self || !self->m_app)
+        co_return;
+    show(answer.sentence);
 }
 
 } // namespace Velto

@@ -29,11 +29,11 @@ struct PermissionStepRow {
 
 /// The permissions screen while it is on screen: one row per permission
 /// (microphone, system audio, Accessibility) with its state and its
-/// request, and "Continue" held back until the microphone and Accessibility
-/// are granted and system audio was asked at least once. Its own watcher
-/// polls each second from show() until leave(); every change of the
-/// Accessibility grant after show() is told to dictation, so the key is
-/// sensed anew.
+/// request, and "Continue" held back until the microphone is granted, words
+/// can be typed (Accessibility, or keys posted without it) and system audio
+/// was asked at least once. Its own watcher polls each second from show()
+/// until leave(); every change of the Accessibility grant after show() is
+/// told to dictation, so the key is sensed anew.
 class PermissionsStepModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PermissionsStepModel)
@@ -69,7 +69,7 @@ public:
     QAbstractListModel *rowsModel() { return &m_rows; }
     /// Whether row `row` shows "Allowed" in place of its button.
     bool allowed(Row row) const;
-    bool canContinue() const { return m_deps.permissions->allDone(); }
+    bool canContinue() const { return m_deps.permissions->enoughToStart(); }
     QString help() const { return m_deps.permissions->help(); }
     Permissions *permissions() const { return m_deps.permissions.get(); }
 

@@ -5,6 +5,10 @@
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Onboarding/OnboardingSteps.h"
 #include "Features/Settings/Store/Settings.h"
+#include "Platform/Apps/AppAliases.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
 
 namespace Velto {
 
@@ -119,6 +123,10 @@ void VoiceStepModel::show()
                 m_tried = true;
             take(now);
         });
+        // Registered after the results' watch, so the box has the words
+        // before the island is put right.
+        if (m_deps.widget)
+            connect(m_deps.widget, &DictationWidget::stateChanged, follow, [this] { settleIsland(); });
     }
 }
 
@@ -160,6 +168,33 @@ bool VoiceStepModel::proceed()
     return true;
 }
 
+void VoiceStepModel::settleIsland()
+{
+    // Words that could not be typed into the box landed there all the same
+    // (copied in by take()): the island says so instead of "Couldn't type
+    // here". Queued: the HUD is in the middle of telling its change.
+    if (!m_deps.widget || !m_boxed)
+        return;
+    const auto *notTyped = m_deps.widget->state().as<WidgetState::NotTyped>();
+    if (!notTyped || notTyped->reason != NotTypedReason::refused)
+        return;
+    const VoiceResult boxed = *m_boxed;
+    m_boxed.reset();
+    QMetaObject::invokeMethod(
+        m_deps.widget,
+        [widget = QPointer<DictationWidget>(m_deps.widget), boxed] {
+            if (!widget || !widget->state().is<WidgetState::NotTyped>())
+                return;
+            DoneInfo info;
+            info.app = AppInfo{QStringLiteral("Velto"), Platform::Apps::ownAppId(),
+                               qint32(QCoreApplication::applicationPid())};
+            info.words = boxed.words;
+            info.text = boxed.text.trimmed();
+            widget->set(WidgetState::Done{info});
+        },
+        Qt::QueuedConnection);
+}
+
 void VoiceStepModel::take(const std::optional<VoiceResult> &result)
 {
     if (!result || result->landed)
@@ -168,7 +203,10 @@ void VoiceStepModel::take(const std::optional<VoiceResult> &result)
         return;
     m_shownKey = result->clientKey;
     const QString text = result->text.trimmed();
-    if (text.isEmpty() || m_typed.contains(text))
+    if (text.isEmpty())
+        return;
+    m_boxed = result;
+    if (m_typed.contains(text))
         return;
     if (m_typed.isEmpty()) {
         setTyped(text);

@@ -113,6 +113,8 @@ signals:
 
 private:
     void armLocalHold();
+    /// Says on the island that the words that couldn't be typed are in the box.
+    void settleIsland();
 
     VoiceStepDeps m_deps;
     std::function<void()> m_next;
@@ -121,6 +123,8 @@ private:
     QString m_typed;
     std::optional<QString> m_shownKey;
     std::optional<VoiceResult> m_lastSeen;
+    /// The last result whose words are in the box, until the island said so.
+    std::optional<VoiceResult> m_boxed;
     bool m_shown = false;
     bool m_wasRecording = false;
     bool m_tried = false;

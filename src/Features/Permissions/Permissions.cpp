@@ -244,6 +244,13 @@ bool Permissions::allDone() const
     return m_microphone && m_accessibility && m_systemAudioGrant != unasked;
 }
 
+bool Permissions::enoughToStart() const
+{
+    // Without the accessibility bus words are still typed where keys can be
+    // posted: only reading fields is missing, which holds nothing back.
+    return m_microphone && (m_accessibility || m_postEvents) && m_systemAudioGrant != unasked;
+}
+
 void Permissions::startWatching(Platform::Clock *clock)
 {
     refresh();

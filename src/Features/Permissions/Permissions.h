@@ -109,6 +109,10 @@ public:
     bool screenRecording() const { return m_screenRecording; }
     /// The microphone and Accessibility granted, system audio at least asked.
     bool allDone() const;
+    /// The microphone granted, words can be typed (Accessibility granted, or
+    /// keys can be posted without it), system audio at least asked: the
+    /// first run goes on, while Settings still marks what is missing.
+    bool enoughToStart() const;
 
     /// Re-reads the grants now and then every second on `clock`, until
     /// stopWatching() or the object goes; a second call starts over.

@@ -1,6 +1,10 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 
 #include "Platform/Accessibility/X11Clients.h"
+#include "Platform/Apps/AppIcons.h"
+#include "Platform/Apps/DesktopEntries.h"
+
+#include <QtCore/QHash>
 
 #include <optional>
 #include <vector>
@@ -16,6 +20,10 @@ struct X11Front::Private {
     IdentityAtoms ids;
     xcb_atom_t stacking = XCB_ATOM_NONE, type = XCB_ATOM_NONE, normal = XCB_ATOM_NONE, dialog = XCB_ATOM_NONE,
                state = XCB_ATOM_NONE, hidden = XCB_ATOM_NONE;
+    // Applications are named as the desktop's menus name them; read once,
+    // then each window identity's name is kept.
+    std::optional<Apps::DesktopEntries> entries;
+    QHash<QString, QString> names;
     // The last answer while the window manager's active window stays the
     // same: the server tells of a change to it (PropertyNotify on the root),
     // so asking each second costs no round trip while nobody switches.
@@ -85,16 +93,35 @@ struct X11Front::Private {
         return true;
     }
 
+    // The name of the application's desktop entry (xterm's is "XTerm");
+    // "" when none is installed.
+    QString entryName(const WindowIdentity &identity)
+    {
+        const QString key = identity.desktopId + u'\n' + identity.instance + u'\n' + identity.wmClass + u'\n'
+                          + identity.executable;
+        if (const auto it = names.constFind(key); it != names.constEnd())
+            return *it;
+        if (!entries)
+            entries.emplace(Apps::DesktopEntryIcons::defaultDataDirs());
+        const auto entry = entries->forWindow(identity.desktopId, identity.instance, identity.wmClass,
+                                              identity.executable);
+        const QString found = entry ? entry->name : QString();
+        names.insert(key, found);
+        return found;
+    }
+
     // The application behind a top-level window: its process, its identity
-    // and its name (the class, else the title).
-    Frontmost describe(xcb_window_t window, const QByteArray &pidBytes, bool *hasClass = nullptr) const
+    // and its name (its desktop entry's, else the class, else the title).
+    Frontmost describe(xcb_window_t window, const QByteArray &pidBytes, bool *hasClass = nullptr)
     {
         const WindowIdentity identity = identify(c, window, ids, pidBytes);
         const QString &cls = identity.wmClass;
         Frontmost front;
         front.pid = identity.pid;
         front.appId = identity.key();
-        front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, ids.utf8));
+        front.name = entryName(identity);
+        if (front.name.isEmpty())
+            front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, ids.utf8));
         if (hasClass)
             *hasClass = !cls.isEmpty();
         return front;

@@ -203,10 +203,30 @@ bool SystemPermissionProbe::requestMicrophone()
     return false;
 }
 
-QString SystemPermissionProbe::noBusText()
+bool SystemPermissionProbe::atspiInstalled()
 {
-    return QStringLiteral("No accessibility bus on this desktop: install at-spi2-core and sign in again.");
+    return !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("dbus-1/services/org.a11y.Bus.service"))
+                .isEmpty();
 }
+
+QString SystemPermissionProbe::noBusText(bool installed, bool typesWithout)
+{
+    // Said of the desktop session, never "sign in": that reads as Velto's own.
+    QString text = installed
+        ? QStringLiteral("at-spi2-core is installed, but this desktop session didn't start its accessibility bus.")
+        : QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the desktop "
+                         "and back in.");
+    if (typesWithout)
+        text += QStringLiteral(" Words are still typed, by keys; without the bus Velto can't read fields, so "
+                               "corrections are off.");
+    if (installed)
+        text += QStringLiteral(" Desktops such as GNOME and KDE start the bus; elsewhere run "
+                               "/usr/libexec/at-spi-bus-launcher in your session's startup.");
+    return text;
+}
+
+QString SystemPermissionProbe::noBusText() const { return noBusText(atspiInstalled(), postEvents()); }
 
 QString SystemPermissionProbe::refusedText(const QString &why)
 {

@@ -50,8 +50,15 @@ public:
     /// The accessibility switch as last heard.
     bool accessibilityBusOn() const { return m_a11yOn; }
 
-    /// What the Accessibility row says when a request did not hold.
-    static QString noBusText();
+    /// What the Accessibility row says when a request did not hold. Nothing
+    /// answers for the accessibility bus: with at-spi2-core `installed` only
+    /// its bus isn't running in this session; `typesWithout`: words still
+    /// go in by keys.
+    static QString noBusText(bool installed, bool typesWithout);
+    /// The same for this computer and session.
+    QString noBusText() const;
+    /// Whether at-spi2-core can start its bus here: its D-Bus service is installed.
+    static bool atspiInstalled();
     static QString refusedText(const QString &why);
     static QString resetText();
 

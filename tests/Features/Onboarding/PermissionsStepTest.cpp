@@ -64,7 +64,10 @@ TEST_F(PermissionsStepTest, ContinueAndEachRowFollowTheGrants)
         {"system audio asked", {true, true}, QStringLiteral("asked"), true, {true, true, true}},
         // A known refusal is not shown as allowed, yet does not hold the user back.
         {"system audio refused", {true, true}, QStringLiteral("denied"), true, {true, false, true}},
-        {"Accessibility missing", {true, false}, QStringLiteral("asked"), false, {true, true, false}},
+        {"Accessibility missing, nothing types", {true, false}, QStringLiteral("asked"), false, {true, true, false}},
+        // Without the accessibility bus keys still type: the row stays to be
+        // allowed, but the user is not held back.
+        {"Accessibility missing, keys type", {true, false, true}, QStringLiteral("asked"), true, {true, true, false}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -162,6 +162,34 @@ TEST_F(VoiceStepTest, WordsThatWereNotTypedAreCopiedOnce)
     }
 }
 
+TEST_F(VoiceStepTest, WordsCopiedIntoTheBoxAreNotCalledUntypedOnTheIsland)
+{
+    // The landing tells the result, then the HUD's "couldn't type here";
+    // the words are in the box, so the island says they landed there.
+    auto step = make();
+    step->show();
+    deliver(VoiceResult{QStringLiteral("k1"), QStringLiteral("hello there"), 2, false});
+    widget->set(WidgetState::NotTyped{NotTypedReason::refused, 0});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(step->typed(), QStringLiteral("hello there"));
+    const auto *done = widget->state().as<WidgetState::Done>();
+    ASSERT_TRUE(done) << widget->stateName().toStdString();
+    EXPECT_EQ(done->info.app.name, QStringLiteral("Velto"));
+    EXPECT_EQ(done->info.text, QStringLiteral("hello there"));
+    EXPECT_EQ(done->info.words, 2);
+    EXPECT_EQ(step->footnote(), QStringLiteral("2 words. Works in any app you can type in."));
+
+    // Words that are not in the box (none came, or they landed elsewhere)
+    // leave what the HUD says alone.
+    for (const WidgetState::Value &state :
+         {WidgetState::Value{WidgetState::NotTyped{NotTypedReason::refused, 0}},
+          WidgetState::Value{WidgetState::NotTyped{NotTypedReason::needsPermission, 0}}}) {
+        widget->set(WidgetState{state});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget->state().is<WidgetState::NotTyped>());
+    }
+}
+
 TEST_F(VoiceStepTest, AResultFromBeforeTheStepIsNotCopied)
 {
     result = VoiceResult{QStringLiteral("old"), QStringLiteral("earlier words"), 2, false};

@@ -120,6 +120,30 @@ TEST_F(PermissionsProbeTest, EachReadAndRequestDoesWhatItsCaseSays)
     }
 }
 
+TEST_F(PermissionsProbeTest, WithoutAccessibilityTheFirstRunGoesOnWhereKeysStillTypeAndSettingsStillMarksIt)
+{
+    // {microphone, accessibility, posting keys}: a desktop without the
+    // accessibility bus still types by keys.
+    const struct {
+        Probe::States states;
+        bool enough, all;
+    } rows[] = {
+        {{true, true, true}, true, true},
+        {{true, false, true}, true, false},
+        {{true, false, false}, false, false},
+        {{false, false, true}, false, false},
+    };
+    for (const auto &row : rows) {
+        probe.set(row.states);
+        auto permissions = make();
+        permissions->refresh();
+        permissions->requestSystemAudio();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(permissions->enoughToStart(), row.enough);
+        EXPECT_EQ(permissions->allDone(), row.all);
+    }
+}
+
 TEST_F(PermissionsProbeTest, TheServiceGetsFourGrantsAndNoSystemAudio)
 {
     probe.set({true, false, true, false});

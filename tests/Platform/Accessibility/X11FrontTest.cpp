@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -73,4 +77,53 @@ TEST(X11Front, AWindowNamedAfterTheReaderConnectedIsKnownByItsProcess)
 
     xcb_disconnect(c);
     qputenv("DISPLAY", before);
+}
+
+TEST(X11Front, TheFrontApplicationIsNamedByItsDesktopEntry)
+{
+    // xterm's window says "XTerm" as its class; the menus name it by its
+    // desktop entry, and so does Velto. Without an entry the class stands.
+    Testing::XvfbDisplay display;
+    if (!display.ok())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("Xvfb did not start");
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("applications"))));
+    QFile entry(data.filePath(QStringLiteral("applications/example-term.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Example Terminal\nExec=exampleterm\n"
+                "StartupWMClass=ExampleTerm\n");
+    entry.close();
+    const QByteArray before = qgetenv("DISPLAY"), dirs = qgetenv("XDG_DATA_DIRS"), home = qgetenv("XDG_DATA_HOME");
+    qputenv("DISPLAY", display.name());
+    qputenv("XDG_DATA_DIRS", data.path().toUtf8());
+    qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("home")).toUtf8());
+
+    xcb_connection_t *c = xcb_connect(display.name().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto windowOf = [&](const QByteArray &wmClass) {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        xcb_map_window(c, window);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+    X11Front front;
+    windowOf(QByteArray("exampleterm\0ExampleTerm\0", 24));
+    auto found = front.read();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, QStringLiteral("Example Terminal"));
+    windowOf(QByteArray("plainapp\0PlainApp\0", 18));
+    found = front.read();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, QStringLiteral("PlainApp"));
+
+    xcb_disconnect(c);
+    qputenv("DISPLAY", before);
+    qputenv("XDG_DATA_DIRS", dirs);
+    qputenv("XDG_DATA_HOME", home);
 }

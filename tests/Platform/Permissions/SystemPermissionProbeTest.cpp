@@ -96,7 +96,7 @@ TEST(SystemPermissionProbe, TheSessionReadsGrantedAndAskingTurnsAccessibilityOn)
     EXPECT_TRUE(permissions.help().isEmpty());
 }
 
-TEST(SystemPermissionProbe, AllowOnADesktopWithoutAnAccessibilityBusSaysWhatToInstall)
+TEST(SystemPermissionProbe, AllowOnADesktopWhoseAccessibilityBusIsNotRunningSaysSo)
 {
     Testing::DesktopSession bare(Testing::DesktopSession::Options{false});
     if (!bare.failure().isEmpty())
@@ -108,8 +108,11 @@ TEST(SystemPermissionProbe, AllowOnADesktopWithoutAnAccessibilityBusSaysWhatToIn
         Permissions permissions(&probe);
         permissions.requestAccessibility();
         ASSERT_TRUE(waitUntil([&] { return !permissions.accessibilityProblem().isEmpty(); }));
-        EXPECT_EQ(permissions.accessibilityProblem(), Platform::SystemPermissionProbe::noBusText());
-        EXPECT_EQ(permissions.help(), Platform::SystemPermissionProbe::noBusText());
+        // at-spi2-core is installed here; only this session has no bus.
+        ASSERT_TRUE(Platform::SystemPermissionProbe::atspiInstalled());
+        EXPECT_EQ(permissions.accessibilityProblem(), Platform::SystemPermissionProbe::noBusText(true, false));
+        EXPECT_EQ(permissions.help(), permissions.accessibilityProblem());
+        EXPECT_FALSE(permissions.help().contains(QLatin1String("sign in"))) << "reads as Velto's own sign-in";
         EXPECT_FALSE(permissions.accessibility()) << "never \"Allowed\" when it isn't";
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("bare"));

@@ -5,7 +5,7 @@
 namespace Velto {
 
 namespace {
-constexpr RawNames<NotTypedReason, 2> notTypedNames{{"needsPermission", "refused"}};
+constexpr RawNames<NotTypedReason, 3> notTypedNames{{"needsPermission", "refused", "moved"}};
 
 bool sameInstant(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
 {
@@ -19,7 +19,10 @@ QString rawValue(NotTypedReason reason) { return notTypedNames.raw(reason); }
 
 std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw) { return notTypedNames.parse(raw); }
 
-QList<NotTypedReason> allNotTypedReasons() { return {NotTypedReason::needsPermission, NotTypedReason::refused}; }
+QList<NotTypedReason> allNotTypedReasons()
+{
+    return {NotTypedReason::needsPermission, NotTypedReason::refused, NotTypedReason::moved};
+}
 
 bool ListeningInfo::operator==(const ListeningInfo &o) const
 {
@@ -49,7 +52,7 @@ bool WidgetState::Correcting::operator==(const Correcting &o) const
 
 bool WidgetState::Error::operator==(const Error &o) const
 {
-    return sameText(message, o.message) && sameText(action, o.action);
+    return sameText(message, o.message) && sameText(action, o.action) && stays == o.stays;
 }
 
 QString WidgetState::caseName() const

@@ -19,8 +19,9 @@
 
 namespace Velto {
 
-/// Why heard words could not be typed.
-enum class NotTypedReason { needsPermission, refused };
+/// Why heard words could not be typed. `moved`: the application focused at
+/// key-down closed or is no longer in front, so nothing was typed anywhere.
+enum class NotTypedReason { needsPermission, refused, moved };
 QString rawValue(NotTypedReason reason);
 /// Exact match of the raw word; anything else gives no value.
 std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw);
@@ -100,11 +101,16 @@ struct WidgetState {
     struct NotTyped {
         NotTypedReason reason = NotTypedReason::refused;
         qint64 captures = 0;
+        /// The application the words were meant for (`moved`).
+        AppInfo app;
         bool operator==(const NotTyped &) const = default;
     };
     struct Error {
         QString message;
         std::optional<QString> action; ///< the one action offered; absent when none
+        /// Stays until the next state instead of fading after being read
+        /// (a question still waiting for the user).
+        bool stays = false;
         bool operator==(const Error &o) const;
     };
     struct Empty {

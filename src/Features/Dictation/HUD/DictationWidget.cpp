@@ -37,10 +37,14 @@ std::optional<double> DictationWidget::linger(const WidgetState &state)
         return 4.0;
     if (const auto *notTyped = state.as<WidgetState::NotTyped>())
         return notTyped->reason == NotTypedReason::refused ? 5.0 : 8.0;
-    if (state.is<WidgetState::Error>())
-        return 2.5;
+    if (const auto *error = state.as<WidgetState::Error>()) {
+        if (error->stays)
+            return std::nullopt;
+        // Long enough to be read: about 15 characters a second, at most 12 s.
+        return std::clamp(double(error->message.size()) / 15.0, 2.5, 12.0);
+    }
     if (state.is<WidgetState::Empty>())
-        return 1.2;
+        return 2.0; // "Nothing heard" is read, not just glimpsed
     if (state.is<WidgetState::Secure>())
         return 2.0;
     if (state.is<WidgetState::CapturePermission>())

@@ -208,6 +208,15 @@ IslandContent IslandContent::make(const IslandInput &in)
             c.action = IslandAction{QStringLiteral("Open Settings"), IslandActionKind::openSettings};
             return c;
         }
+        if (nt->reason == NotTypedReason::moved) {
+            // Typed nowhere: the application the words were meant for closed
+            // or went behind before they were ready.
+            const QString app = nt->app.name.isEmpty() ? QStringLiteral("the app you spoke to") : nt->app.name;
+            auto c = opened(IslandMark::alert, QStringLiteral("Not typed: ") + app + QStringLiteral(" is no longer in front"),
+                            IslandTextStyle::settled, IslandGlow::still, true);
+            c.detail = QStringLiteral("Your words are on the clipboard and in History.");
+            return c;
+        }
         auto c = opened(IslandMark::alert, QStringLiteral("Couldn't type here"), IslandTextStyle::settled,
                         IslandGlow::still, false);
         c.detail = QStringLiteral("Your words are saved in History.");

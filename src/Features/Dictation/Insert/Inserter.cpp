@@ -3,6 +3,7 @@
 #include "Features/Dictation/Focus/FocusReading.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Insert/InsertStrategies.h"
+#include "Features/Dictation/Insert/KeyDownTarget.h"
 #include "Platform/Accessibility/Writer.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeyPoster.h"
@@ -37,10 +38,10 @@ bool isPaste(InsertStrategy s)
     return s == InsertStrategy::pasteHID || s == InsertStrategy::pasteMenu;
 }
 
-QString followsLine(const FocusTarget &from, const FocusTarget &to)
+QString elsewhereLine(const FocusTarget &meant, const FocusTarget &front)
 {
-    return QStringLiteral("insert follows the cursor: ") + from.app.appId + QStringLiteral(" to ")
-        + to.app.appId;
+    return QStringLiteral("insert kept: %1 is no longer in front (front: %2)")
+        .arg(meant.app.appId, front.app.appId.isEmpty() ? QStringLiteral("none") : front.app.appId);
 }
 
 } // namespace
@@ -165,6 +166,23 @@ QCoro::Task<bool> Inserter::pressPasteMenu(qint32 pid)
     co_return ok;
 }
 
+std::optional<InsertStrategy> Inserter::firstWay(const FocusTarget &target)
+{
+    const bool canPost = m_s.keys.canPost();
+    for (InsertStrategy s : m_only ? *m_only : m_ladder.active(target.appClass, target.hasField)) {
+        if (s == InsertStrategy::ax && target.app.pid == m_s.desktop.ownPid())
+            s = InsertStrategy::axVerified;
+        if (methodOf(s) == InsertMethod::ax ? !target.element || (s == InsertStrategy::axVerified && !target.readable)
+                                            : !canPost)
+            continue;
+        // The Edit menu is pressed over the accessibility bus.
+        if (s == InsertStrategy::pasteMenu && !m_s.desktop.trusted())
+            continue;
+        return s;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<bool> Inserter::paste(FocusTarget target)
 {
     if (target.appClass == AppClass::chromium) {
@@ -225,6 +243,15 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         co_return InsertResult{InsertOutcome::RefusedSecure{}, fresh, std::nullopt};
     }
 
+    // Words go only to the application they were spoken for: when it closed
+    // or another one came in front, nothing is typed anywhere.
+    if (KeyDownTarget::compare(given.app, fresh.app) == KeyDownTarget::Verdict::elsewhere) {
+        m_lastMethod.reset();
+        m_lastStrategy.reset();
+        writeLog(elsewhereLine(given, fresh));
+        co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::moved}, given, std::nullopt};
+    }
+
     // Within the same application a focus that moved off the field (to a
     // button, say) keeps the field the dictation began in.
     const FocusTarget target = fresh.app.pid == given.app.pid && !fresh.hasField ? given : fresh;
@@ -236,8 +263,6 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
     }
 
-    if (target.app.pid != given.app.pid)
-        writeLog(followsLine(given, target));
 
     // The effective ladder.
     QList<InsertStrategy> ladder = m_only ? *m_only : m_ladder.active(target.appClass, target.hasField);

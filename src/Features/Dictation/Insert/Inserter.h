@@ -72,8 +72,13 @@ public:
 
     /// Types `text` into the focused field (or `target`'s, when the focus
     /// moved within its application to something that takes no text).
+    /// Nothing is typed when `target`'s application closed or another one
+    /// is in front (KeyDownTarget): NotTyped `moved`, with `target` as given.
     /// Never throws; every failure is an outcome.
     QCoro::Task<InsertResult> insert(QString text, FocusTarget target, std::optional<RichPaste> rich = {}) override;
+    /// The way insert() would try first for `target` as it is now; none
+    /// when it has no way here (nothing can be posted, nothing written).
+    std::optional<InsertStrategy> firstWay(const FocusTarget &target);
     /// Pastes what is on the clipboard into `target`: the Edit menu first
     /// for Chromium, else (or failing that) Ctrl+V.
     QCoro::Task<bool> paste(FocusTarget target);
@@ -87,8 +92,8 @@ public:
     QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target, InsertMethod landedBy);
     /// Deletes a text just inserted.
     QCoro::Task<ReplaceOutcome> undo(QString inserted, FocusTarget target, InsertMethod landedBy);
-    /// Pastes each picture file into the field after the words, following
-    /// the focus to another application; what can't be pasted is left on
+    /// Pastes each picture file into the field after the words while its
+    /// application stays in front; what can't be pasted there is left on
     /// the clipboard with `clipboardText`. Returns how many were pasted.
     QCoro::Task<int> deliverPictures(QStringList files, FocusTarget target, QString clipboardText) override;
     /// Copies `text` for the user; a pending restore no longer overwrites it.

@@ -2,6 +2,7 @@
 
 #include "Features/Dictation/Insert/InsertStrategies.h"
 #include "Features/Dictation/Insert/Inserter.h"
+#include "Features/Dictation/Insert/KeyDownTarget.h"
 #include "Platform/Clock.h"
 #include "Platform/Keys/KeyPoster.h"
 
@@ -84,10 +85,12 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
             leftOver += readable.mid(i);
             break;
         }
-        if (now.app.pid != anchor.app.pid) {
-            writeLog(QStringLiteral("pictures follow the cursor: ") + anchor.app.appId + QStringLiteral(" to ")
-                     + now.app.appId);
-            anchor = now;
+        // Like the words, pictures go only where they were meant: the rest
+        // stay on the clipboard when that application is no longer in front.
+        if (KeyDownTarget::compare(anchor.app, now.app) == KeyDownTarget::Verdict::elsewhere) {
+            writeLog(QStringLiteral("pictures kept: ") + anchor.app.appId + QStringLiteral(" is no longer in front"));
+            leftOver += readable.mid(i);
+            break;
         }
         QFile f(file);
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

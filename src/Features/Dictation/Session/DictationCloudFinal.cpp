@@ -204,6 +204,15 @@ QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 w
         co_await pressSendAlone(s, target, QStringList());
         co_return;
     }
+    if (blank(text)) {
+        // A hearing that came back without words (the clean-up emptied it,
+        // or silence): nothing was heard, nothing is typed.
+        m_deps.widget->set(WidgetState::Empty{});
+        m_deps.widget->emitEvent(WidgetEvent::Wilt{});
+        appendHistory(*s, kindFailed(), std::nullopt, source, QStringLiteral("empty"), std::nullopt, 0, durationMs, 0);
+        m_owner.conclude(s, false);
+        co_return;
+    }
     appendHistory(*s, kindDraft(), std::nullopt, source, std::nullopt, text, words, durationMs, 0);
     InsertResult result{InsertOutcome::Failed{}, target, std::nullopt};
     if (m_deps.typing) {
@@ -238,10 +247,12 @@ QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 w
         reason = notTyped->reason;
     appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(reason), text, words, durationMs, 0);
     m_owner.enterPhase(SessionContext::LandingPhase::done);
-    if (result.outcome.is<InsertOutcome::RefusedSecure>())
+    if (result.outcome.is<InsertOutcome::RefusedSecure>()) {
         m_deps.widget->set(WidgetState::Secure{});
-    else
-        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+    } else {
+        keepForTheUser(reason, text);
+        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size()), adopted.app});
+    }
     m_owner.conclude(s, false);
     if (s->typed && adopted.readable)
         m_deps.steps->watchEdits(s, adopted);

@@ -7,6 +7,7 @@
 #include "Features/Dictation/Circle/CaptureFolders.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/ArmedKey.h"
+#include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -358,6 +359,8 @@ void DictationController::start()
 {
     if (armed())
         return;
+    QObject::disconnect(m_signedOutKey);
+    m_signedOutKey = {};
     m_deps.files.ensureRoot();
     m_dictionary->load();
     m_learned->load();
@@ -389,6 +392,33 @@ void DictationController::stop()
     QObject::disconnect(m_activation);
     m_activation = {};
     m_arming->disarm();
+}
+
+void DictationController::watchSignedOut()
+{
+    if (armed() || (m_signedOutKey && m_sensor->armed()))
+        return;
+    // Only where a tap sees the key by itself: a desktop shortcut (Wayland)
+    // would be asked of the user for a dictation that can't run yet.
+    if (!m_sensor->canWatchKeys())
+        return;
+    QPointer<DictationController> self(this);
+    m_sensor->onSignal = [self](const SensorSignal &signal) {
+        if (!self || self->armed() || signal.kind != SensorSignal::Kind::key || signal.edge != KeyEdge::down)
+            return;
+        self->m_widget->set(WidgetState::Error{signInText(), std::nullopt});
+    };
+    // A key picker recording a new key gets every press.
+    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
+        return pickers && pickers->active() > 0;
+    };
+    m_sensor->arm(m_settings->dictationKey());
+    // A key chosen meanwhile is the one watched.
+    QObject::disconnect(m_signedOutKey);
+    m_signedOutKey = connect(m_settings, &Settings::dictationKeyChanged, this, [this] {
+        if (!armed() && m_sensor->armed())
+            m_sensor->arm(m_settings->dictationKey());
+    });
 }
 
 void DictationController::onActivated()

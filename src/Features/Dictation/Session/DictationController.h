@@ -264,6 +264,11 @@ public:
     void start();
     /// Disarms dictation; safe at any time. A live session is left alone.
     void stop();
+    /// Signed out, dictation is not armed, yet the key is watched so that
+    /// holding it says why nothing happens. start() takes the key over.
+    void watchSignedOut();
+    /// What the island says when the key is held signed out.
+    static QString signInText() { return QStringLiteral("Sign in to dictate"); }
 
     /// A key sensor signal (the arming stage's sensor calls it).
     void handle(const SensorSignal &signal) { m_arming->handle(signal); }
@@ -393,6 +398,7 @@ private:
     Permissions *m_permissions = nullptr;
     std::unique_ptr<Permissions> m_ownPermissions;
     QMetaObject::Connection m_activation;
+    QMetaObject::Connection m_signedOutKey; // the key watched while signed out
     std::unique_ptr<DictationPreparing> m_preparing;
     std::unique_ptr<DictationListening> m_listening;
     GestureMachine m_machine;

@@ -67,6 +67,14 @@ DictationLanding::DictationLanding(Deps deps, SessionContext &owner, QObject *pa
 
 DictationLanding::~DictationLanding() = default;
 
+void DictationLanding::keepForTheUser(NotTypedReason reason, const QString &text)
+{
+    // Words meant for an application that is gone or behind stay at hand:
+    // on the clipboard, as well as in the history.
+    if (reason == NotTypedReason::moved && m_deps.typing)
+        m_deps.typing->copyOnly(text);
+}
+
 bool DictationLanding::live(const QPointer<DictationLanding> &self, const SessionPtr &s)
 {
     return self && self->m_owner.currentSession() == s;
@@ -355,10 +363,11 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
         m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
         appendHistory(*s, kindFailed(), std::nullopt, local(), correctionFor(reason), guarded, formatted.words,
                       durationMs, 0);
+        keepForTheUser(reason, guarded);
         co_await m_deps.pictures->deliver(s, guarded, adopted, false);
         if (!live(self, s))
             co_return;
-        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size())});
+        m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size()), adopted.app});
         m_owner.conclude(s, false);
         co_return;
     }

@@ -154,6 +154,9 @@ private:
     /// the landing or the session is gone.
     QCoro::Task<std::optional<FormatResult>> polishedForTheField(SessionPtr session, QString heard,
                                                                  FormatContext context, FormatResult result);
+    /// Words that were not typed because their application is gone or
+    /// behind go on the clipboard too.
+    void keepForTheUser(NotTypedReason reason, const QString &text);
     /// The landing is still here and `session` is still its owner's.
     static bool live(const QPointer<DictationLanding> &self, const SessionPtr &session);
 

@@ -35,7 +35,12 @@ inline QString kindFailed() { return QStringLiteral("failed"); }
 inline QString localSource() { return QStringLiteral("local"); }
 inline QString correctionFor(NotTypedReason reason)
 {
-    return reason == NotTypedReason::needsPermission ? QStringLiteral("no_permission") : QStringLiteral("no_field");
+    switch (reason) {
+    case NotTypedReason::needsPermission: return QStringLiteral("no_permission");
+    case NotTypedReason::moved: return QStringLiteral("moved");
+    case NotTypedReason::refused: break;
+    }
+    return QStringLiteral("no_field");
 }
 
 /// The role of a password field, where nothing is read or compared.

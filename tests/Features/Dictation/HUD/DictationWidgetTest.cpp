@@ -12,15 +12,18 @@ using namespace Velto;
 using namespace std::chrono_literals;
 using W = WidgetState;
 
-TEST(DictationWidget, LingersAreFixedPerState)
+TEST(DictationWidget, LingersAreFixedPerStateAndAnErrorStaysToBeRead)
 {
     EXPECT_EQ(DictationWidget::linger(W::Done{}), 4.0);
     EXPECT_EQ(DictationWidget::linger(W::NotTyped{NotTypedReason::refused, 0}), 5.0);
     EXPECT_EQ(DictationWidget::linger(W::NotTyped{NotTypedReason::needsPermission, 0}), 8.0);
     EXPECT_EQ(DictationWidget::linger(W::Error{QStringLiteral("x"), std::nullopt}), 2.5);
-    // However long the sentence: it wraps to be read whole instead.
-    EXPECT_EQ(DictationWidget::linger(W::Error{QString(150, u'a'), std::nullopt}), 2.5);
-    EXPECT_EQ(DictationWidget::linger(W::Empty{}), 1.2);
+    // A long sentence wraps and stays long enough to be read, up to 12 s.
+    EXPECT_EQ(DictationWidget::linger(W::Error{QString(150, u'a'), std::nullopt}), 10.0);
+    EXPECT_EQ(DictationWidget::linger(W::Error{QString(400, u'a'), std::nullopt}), 12.0);
+    // A question still waiting for the user stays until it is answered.
+    EXPECT_EQ(DictationWidget::linger(W::Error{QStringLiteral("Click into a field"), std::nullopt, true}), std::nullopt);
+    EXPECT_EQ(DictationWidget::linger(W::Empty{}), 2.0);
     EXPECT_EQ(DictationWidget::linger(W::Secure{}), 2.0);
     EXPECT_EQ(DictationWidget::linger(W::CapturePermission{}), 3.0);
     EXPECT_EQ(DictationWidget::linger(W::Cancelled{}), 0.25);

@@ -170,6 +170,9 @@ QList<Shot> shots()
         {"drafted-long", input(W::Drafted{notes, 208, said.join(u' ')}), {"islandText", "islandOrb"}},
         {"done", done, {"islandAction-undo", "islandAction-useMyWords"}},
         {"not-typed", input(W::NotTyped{NotTypedReason::refused, 0}), {"islandText"}},
+        {"not-typed-moved", input(W::NotTyped{NotTypedReason::moved, 0, AppInfo{QStringLiteral("XTerm"),
+                                                                                QStringLiteral("xterm"), 7}}),
+         {"islandText"}},
         {"error", input(W::Error{QStringLiteral("The microphone could not start."), QStringLiteral("Open Settings")}),
          {"islandText", "islandAction-error"}},
         {"help", input(W::Error{QStringLiteral("Open your desktop's Settings and turn on an accessibility feature, such as "

@@ -288,20 +288,52 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
     }
 }
 
-TEST_F(InserterTest, FollowsTheCursorToAnotherApplication)
+TEST_F(InserterTest, NeverTypesIntoAnApplicationOtherThanTheOneMeant)
 {
-    field(notesPid, QStringLiteral(""));
-    const FocusTarget began = read();
-    addApp(otherPid, "com.apple.Terminal");
-    FakeDesktop::Element &term = field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
-    const InsertResult r = insert(QStringLiteral("echo one\necho two"), began);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("insert follows the cursor: org.example.Notes to com.apple.Terminal"));
-    EXPECT_EQ(withoutMs(lines[1]), QStringLiteral("insert bundle=com.apple.Terminal class=terminal strategy=pasteHID verified=true"));
-    // A terminal takes one line, pasted with Ctrl+Shift+V.
-    EXPECT_EQ(r.sent, QStringLiteral("echo one echo two"));
-    EXPECT_EQ(term.text, QStringLiteral("$ echo one echo two"));
-    EXPECT_EQ(keys.presses, QStringList{QStringLiteral("ctrl+shift+v")});
+    // The words were spoken for the notes app; by the time they are ready
+    // another application is in front, or none is (the notes window closed).
+    const struct {
+        const char *name;
+        std::function<void()> meanwhile;
+        const char *front;
+    } cases[] = {
+        {"another application came in front", [this] {
+             addApp(otherPid, "com.apple.Terminal");
+             field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
+         }, "com.apple.Terminal"},
+        {"the window closed and nothing is in front", [this] {
+             desktop.setFrontmost(std::nullopt);
+             desktop.setFocus(QString());
+         }, "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        keys.presses.clear();
+        keys.typed.clear();
+        field(notesPid, QStringLiteral(""));
+        const FocusTarget began = read();
+        c.meanwhile();
+        const InsertResult r = insert(QStringLiteral("echo one"), began);
+        EXPECT_EQ(r.outcome, (InsertOutcome{InsertOutcome::NotTyped{NotTypedReason::moved}}));
+        EXPECT_EQ(r.target.app, began.app) << "the result names the application the words were meant for";
+        EXPECT_FALSE(r.sent);
+        EXPECT_EQ(lines, QStringList{QStringLiteral("insert kept: org.example.Notes is no longer in front (front: ")
+                                     + QString::fromLatin1(c.front) + u')'});
+        EXPECT_TRUE(keys.presses.isEmpty() && keys.typed.isEmpty()) << "no key went out";
+        EXPECT_EQ(clipboard.text, QStringLiteral("the user's own")) << "nothing was pasted";
+        EXPECT_EQ(fieldText(), QString());
+    }
+}
+
+TEST_F(InserterTest, ATargetReadWithoutAnApplicationTypesWhereTheFocusIs)
+{
+    // Nothing could be read at key-down: there is nothing to hold the words
+    // to, so they go where the focus is now.
+    field(notesPid, QStringLiteral("a "));
+    const InsertResult r = insert(QStringLiteral("b"), FocusTarget{});
+    EXPECT_TRUE(r.outcome.is<InsertOutcome::Landed>());
+    EXPECT_EQ(fieldText(), QStringLiteral("a b"));
 }
 
 TEST_F(InserterTest, WithinTheSameApplicationAFocusOffTheFieldKeepsTheField)
@@ -322,10 +354,8 @@ TEST_F(InserterTest, WithinTheSameApplicationAFocusOffTheFieldKeepsTheField)
     EXPECT_EQ(fieldText(), QStringLiteral("xy"));
 }
 
-TEST_F(InserterTest, AnotherApplicationWithoutAFieldGetsTypedKeys)
+TEST_F(InserterTest, AnApplicationWithoutAFieldGetsTypedKeys)
 {
-    field(notesPid, QStringLiteral(""));
-    const FocusTarget began = read();
     addApp(otherPid, "org.example.Player");
     FakeDesktop::Element b;
     b.id = QStringLiteral("canvas");
@@ -336,7 +366,7 @@ TEST_F(InserterTest, AnotherApplicationWithoutAFieldGetsTypedKeys)
     b.rangeSettable = false;
     desktop.add(b);
     focus(otherPid, QStringLiteral("canvas"));
-    const InsertResult r = insert(QStringLiteral("a\tb"), began);
+    const InsertResult r = insert(QStringLiteral("a\tb"), read());
     EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, false}));
     EXPECT_EQ(keys.typed, QStringLiteral("ab"));
     EXPECT_EQ(keys.presses, QStringList{QStringLiteral("Tab")});

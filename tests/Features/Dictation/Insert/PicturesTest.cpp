@@ -117,7 +117,7 @@ TEST_F(PicturesTest, FirstWaitIsLongerWhenNothingLandedByAccessibility)
     EXPECT_EQ(writes.first(), start + 250);
 }
 
-TEST_F(PicturesTest, TheRestFollowTheFocusToAnotherApplication)
+TEST_F(PicturesTest, TheRestStayOnTheClipboardWhenAnotherApplicationComesInFront)
 {
     pictureField();
     addApp(otherPid, "org.example.Chat");
@@ -129,11 +129,13 @@ TEST_F(PicturesTest, TheRestFollowTheFocusToAnotherApplication)
         if (n == 1)
             QTimer::singleShot(0, [this] { focus(otherPid, u8("chat")); });
     };
-    EXPECT_EQ(deliver(read()), 3);
+    EXPECT_EQ(deliver(read()), 1);
     EXPECT_EQ(desktop.element(u8("field")).pictures.size(), 1);
-    EXPECT_EQ(desktop.element(u8("chat")).pictures.size(), 2);
-    EXPECT_EQ(lines, (QStringList{u8("pictures follow the cursor: org.example.Notes to org.example.Chat"),
-                                  u8("pictures bundle=org.example.Chat class=native pasted=3 left=0")}));
+    EXPECT_TRUE(desktop.element(u8("chat")).pictures.isEmpty()) << "nothing goes to the other application";
+    EXPECT_EQ(lines, (QStringList{u8("pictures kept: org.example.Notes is no longer in front"),
+                                  u8("pictures bundle=org.example.Notes class=native pasted=1 left=2")}));
+    EXPECT_EQ(clipboard.text, u8("the words"));
+    EXPECT_EQ(flavor(clipboard.item, "text/uri-list").count("\r\n"), 2);
 }
 
 TEST_F(PicturesTest, SecureInputMidBatchLeavesTheRestWithTheText)

@@ -192,6 +192,33 @@ TEST_F(DictationControllerTest, SignedOutArmsAndPreparesTheDraftButSendsNothing)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(DictationControllerTest, SignedOutHoldingTheKeySaysToSignIn)
+{
+    using namespace Platform::Keys;
+    settings->setDictationKey(DictationKey::rightAlt);
+    auto &c = make();
+    c.watchSignedOut();
+    EXPECT_FALSE(c.armed()) << "nothing is dictated signed out";
+    const RawKeyEvent down{EventType::FlagsChanged, KeyCode::rightAlt, Flag::alt | Flag::rightAlt};
+    const RawKeyEvent up{EventType::FlagsChanged, KeyCode::rightAlt, 0};
+    ASSERT_TRUE(keys.send(down));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.widget()->state(), (WidgetState{WidgetState::Error{DictationController::signInText(), std::nullopt}}));
+    keys.send(up);
+    EXPECT_EQ(c.phase(), DictationController::Phase::idle);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // Signed in, dictation takes the key over: a press prepares a session.
+    c.widget()->set(WidgetState::Idle{});
+    signIn();
+    startAndSync(c);
+    ASSERT_TRUE(c.armed());
+    ASSERT_TRUE(keys.send(down));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.widget()->state().is<WidgetState::Error>()) << "signed in, the key dictates";
+    keys.send(up);
+}
+
 TEST_F(DictationControllerTest, NoOnDeviceLocaleGivesTheSentenceOfTheVariant)
 {
     for (const bool legacy : {false, true}) {

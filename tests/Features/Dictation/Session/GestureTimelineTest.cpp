@@ -200,7 +200,8 @@ TEST_F(SessionFixture, TheTapThatLostTheKeyShowsItsErrorAndTheRestoredTapTheHint
     EXPECT_EQ(c.widget()->state(),
               WidgetState(WidgetState::Error{QStringLiteral("The dictation key stopped answering. Trying again."),
                                              std::nullopt}));
-    at(2500);
+    // It stays as long as it takes to read.
+    at(qint64(*DictationWidget::linger(c.widget()->state()) * 1000));
     EXPECT_TRUE(c.widget()->isIdle());
     signal(SensorSignal::userTouched());
     EXPECT_FALSE(c.session());

@@ -605,6 +605,33 @@ TEST_F(CloudFinalTest, APolishedAnswerReplacesTheWords)
     }
 }
 
+TEST_F(CloudFinalTest, AHearingWithoutWordsSaysNothingHeardAndTypesNothing)
+{
+    // A silent hold whose final (or its clean-up) came back blank: the
+    // island says "Nothing heard" instead of typing nothing.
+    int inserts = 0;
+    const SessionPtr s = keyUp([&](DictationController::Deps &d) {
+        typing.onInsert = [&inserts](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+            ++inserts;
+            co_return InsertResult{InsertOutcome::Failed{QStringLiteral("empty")}, target, text};
+        };
+        d.typing = &typing;
+    });
+    s->target = focus;
+    runTask(controller->landing()->insertFirst(s, QStringLiteral(" "), 0, QStringLiteral("cloud"), {}, 1500, focus,
+                                               std::nullopt));
+    EXPECT_EQ(inserts, 0);
+    EXPECT_TRUE(controller->widget()->state().is<WidgetState::Empty>()) << controller->widget()->stateName().toStdString();
+    EXPECT_TRUE(s->concluded);
+    QList<QJsonObject> history;
+    ASSERT_TRUE(waitUntil([&] {
+        history = jsonLines(controller->history()->path());
+        return !history.isEmpty();
+    }));
+    EXPECT_EQ(history.last()["kind"].toString(), "failed");
+    EXPECT_EQ(history.last()["correction"].toString(), "empty");
+}
+
 TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
 {
     // The app's own seam over the saved rules: a "polished" rule for the

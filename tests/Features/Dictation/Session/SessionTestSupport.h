@@ -230,10 +230,11 @@ protected:
     void press() { signal(SensorSignal::key(KeyEdge::down)); }
     void release() { signal(SensorSignal::key(KeyEdge::up)); }
 
-    /// Says `text` while the key is held, lets it go, and runs the fake
-    /// clock until the session has concluded (or `ended` holds).
+    /// Says `text` while the key is held, runs `beforeRelease` (when
+    /// given), lets the key go, and runs the fake clock until the session
+    /// has concluded (or `ended` holds).
     void dictate(const QString &text, std::function<bool()> ended = {},
-                 std::chrono::milliseconds limit = std::chrono::seconds(5))
+                 std::chrono::milliseconds limit = std::chrono::seconds(5), std::function<void()> beforeRelease = {})
     {
         words = text;
         press();
@@ -243,6 +244,8 @@ protected:
             clock->advance(std::chrono::milliseconds(10));
             return text.isEmpty() || controller->session()->liveText == text;
         })) << controller->session()->liveText.toStdString();
+        if (beforeRelease)
+            beforeRelease();
         release();
         const auto s = controller->session();
         ASSERT_TRUE(waitUntil(

@@ -279,7 +279,8 @@ TEST_F(SettingsPageFixture, AnAllowThatDidNotHoldSaysWhyInTheAccessibilityRow)
     GeneralPane pane;
     pane.setPage(&page);
     const auto row = [&](const char *name) { return Testing::role(*pane.rowsModel(), GeneralPane::accessibility, name); };
-    const QString why = QStringLiteral("No accessibility bus on this desktop: install at-spi2-core and sign in again.");
+    const QString why = QStringLiteral("No accessibility bus on this computer: install at-spi2-core, then log out of the "
+                                       "desktop and back in.");
     probe.setProblem(why);
     EXPECT_FALSE(row("on").toBool()) << "never shown as allowed";
     EXPECT_EQ(row("note").toString(), why);
