@@ -7,6 +7,7 @@
 // has to be chosen before Qt starts.
 
 #include "Platform/Graphics/RenderLoop.h"
+#include "Platform/Screen/QtScreens.h"
 #include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/FloatingPanel.h"
@@ -20,6 +21,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QRasterWindow>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -216,6 +219,18 @@ protected:
 
     /// `mode` -n: plain compositing, no shadows that would tint the pixels;
     /// -c: a shadow under every window the compositor thinks opaque.
+    /// Restarts the compositor drawing shadows (-c) when the test has one.
+    void withShadows()
+    {
+        if (!GetParam())
+            return;
+        stopCompositor();
+        ASSERT_TRUE(Testing::waitUntil([&] { return !compositing->active(); }, patience));
+        if (!startCompositor(QStringLiteral("-c")))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xcompmgr did not start");
+        ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active(); }, patience));
+        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), beneath); }, patience));
+    }
     bool startCompositor(const QString &mode = QStringLiteral("-n"))
     {
         const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
@@ -495,6 +510,39 @@ TEST_P(FloatingWindowX11, APanelStaysAboveAWindowRaisedAfterIt)
     EXPECT_TRUE(near(desk->pixel(middle.x(), middle.y()), content)) << text(desk->pixel(middle.x(), middle.y()));
 }
 
+class ClearOverlay : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        p.fillRect(QRect(390, 290, 20, 20), content);
+    }
+};
+
+// The screen-wide overlay the ink is drawn on while the key is held: where
+// it draws nothing the screen shows through unchanged, also under a
+// compositor drawing shadows (framed, it darkened the whole screen).
+TEST_P(FloatingWindowX11, AScreenWideOverlayLeavesTheScreenAsItIs)
+{
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ClearOverlay overlay;
+    Platform::QtScreenSource screens;
+    // Without a compositor no overlay is made (it would show black).
+    ASSERT_EQ(screens.overlaysSupported(0), GetParam());
+    if (!GetParam())
+        return;
+    screens.prepareOverlay(overlay, 0);
+    overlay.show();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), content); }, patience));
+    for (const QPoint at : {QPoint(100, 100), QPoint(380, 300), QPoint(700, 500), QPoint(795, 595)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+}
+
 // A compositor drawing shadows (xcompmgr -c) puts a dark rectangle under
 // every window framed by the window manager, whatever its alpha: under a
 // panel the transparent margin showed it as a hard-edged box, under a
@@ -502,15 +550,9 @@ TEST_P(FloatingWindowX11, APanelStaysAboveAWindowRaisedAfterIt)
 // framed, so nothing is drawn under them but what they draw.
 TEST_P(FloatingWindowX11, NoShadowBoxUnderAPanelWhereTheCompositorDrawsShadows)
 {
-    if (GetParam()) {
-        stopCompositor();
-        ASSERT_TRUE(Testing::waitUntil([&] { return !compositing->active(); }, patience));
-        if (!startCompositor(QStringLiteral("-c")))
-            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xcompmgr did not start");
-        ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active(); }, patience));
-    }
-    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), beneath); }, patience));
-
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     Platform::WindowPanels panels({}, look());
     const QRect frame(200, 150, 320, 200);
     Platform::FloatingWindow *window = nullptr;
