@@ -569,6 +569,11 @@ TEST_P(FloatingWindowX11, NoShadowBoxUnderAPanelWhereTheCompositorDrawsShadows)
                             frame.bottomRight() - QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
         EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
             << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+    // Hidden, nothing of it stays behind.
+    panel->hide();
+    for (const QPoint at : {middle, frame.topLeft() + QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, FloatingWindowX11, ::testing::Values(false, true),
