@@ -141,8 +141,10 @@ void QtScreenSource::prepareOverlay(QWindow &window, int screenId)
 {
     const auto list = QGuiApplication::screens();
     QScreen *screen = screenId >= 0 && screenId < list.size() ? list[screenId] : QGuiApplication::primaryScreen();
+    // Not framed by the window manager: a compositor drawing shadows would
+    // put one under the whole screen and darken it.
     window.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
-                    | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+                    | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint);
     QSurfaceFormat format = window.format();
     format.setAlphaBufferSize(8);
     window.setFormat(format);

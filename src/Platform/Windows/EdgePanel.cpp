@@ -15,6 +15,8 @@ namespace Velto::Platform {
 EdgeWindow::EdgeWindow(QWindow *parent) : FloatingWindow(parent)
 {
     setTitle(QStringLiteral("Velto recording"));
+    // It may take the keyboard, which only a window the manager frames gets.
+    setFlag(Qt::BypassWindowManagerHint, false);
 }
 
 void EdgeWindow::takeKeyboard()

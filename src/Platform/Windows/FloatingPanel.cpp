@@ -13,8 +13,11 @@ namespace Velto::Platform {
 
 FloatingWindow::FloatingWindow(QWindow *parent) : QQuickWindow(parent)
 {
+    // Not framed by the window manager (override-redirect on X11): a
+    // compositor drawing shadows puts one under every framed window, alpha
+    // or not, and it showed through the transparent margin as a dark box.
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-             | Qt::NoDropShadowWindowHint);
+             | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint);
     // What is drawn casts its own shadow inside a transparent margin (seen
     // as such only where a compositing manager runs). Qt Quick's basic
     // render loop on OpenGL draws every window with the one context made

@@ -7,6 +7,7 @@
 // has to be chosen before Qt starts.
 
 #include "Platform/Graphics/RenderLoop.h"
+#include "Platform/Screen/QtScreens.h"
 #include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/FloatingPanel.h"
@@ -20,6 +21,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QRasterWindow>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -214,13 +217,26 @@ protected:
         desk.reset();
     }
 
-    bool startCompositor()
+    /// `mode` -n: plain compositing, no shadows that would tint the pixels;
+    /// -c: a shadow under every window the compositor thinks opaque.
+    /// Restarts the compositor drawing shadows (-c) when the test has one.
+    void withShadows()
+    {
+        if (!GetParam())
+            return;
+        stopCompositor();
+        ASSERT_TRUE(Testing::waitUntil([&] { return !compositing->active(); }, patience));
+        if (!startCompositor(QStringLiteral("-c")))
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("xcompmgr did not start");
+        ASSERT_TRUE(Testing::waitUntil([&] { return compositing->active(); }, patience));
+        ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), beneath); }, patience));
+    }
+    bool startCompositor(const QString &mode = QStringLiteral("-n"))
     {
         const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
         if (xcompmgr.isEmpty())
             return false;
-        // -n: plain compositing, no shadows that would tint the pixels.
-        compositor.start(xcompmgr, {QStringLiteral("-n"), QStringLiteral("-d"), QString::fromLatin1(g_display)});
+        compositor.start(xcompmgr, {mode, QStringLiteral("-d"), QString::fromLatin1(g_display)});
         return compositor.waitForStarted(5000);
     }
     void stopCompositor()
@@ -468,6 +484,96 @@ TEST_P(FloatingWindowX11, PanelsFollowACompositorStartedOrStopped)
         return near(desk->pixel(middle.x(), middle.y()), content) && near(desk->pixel(margin.x(), margin.y()), beneath);
     }, patience)) << text(desk->pixel(middle.x(), middle.y())) << " " << text(desk->pixel(margin.x(), margin.y()));
 
+}
+
+// Not framed, the window manager does not stack it: a window that opens and
+// is raised after the panel shows stays beneath it.
+TEST_P(FloatingWindowX11, APanelStaysAboveAWindowRaisedAfterIt)
+{
+    Platform::WindowPanels panels({}, look());
+    const QRect frame(200, 150, 320, 200);
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
+    ASSERT_TRUE(window);
+    panel->setFrame(frame);
+    panel->show();
+    const QPoint middle = frame.center();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
+
+    QQuickWindow main;
+    main.setColor(Qt::white);
+    main.setGeometry(100, 100, 500, 400);
+    main.show();
+    main.raise();
+    main.requestActivate();
+    ASSERT_TRUE(Testing::waitUntil([&] { return main.isActive() && near(desk->pixel(150, 450), Qt::white); }, patience));
+    EXPECT_TRUE(near(desk->pixel(middle.x(), middle.y()), content)) << text(desk->pixel(middle.x(), middle.y()));
+}
+
+class ClearOverlay : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        p.fillRect(QRect(390, 290, 20, 20), content);
+    }
+};
+
+// The screen-wide overlay the ink is drawn on while the key is held: where
+// it draws nothing the screen shows through unchanged, also under a
+// compositor drawing shadows (framed, it darkened the whole screen).
+TEST_P(FloatingWindowX11, AScreenWideOverlayLeavesTheScreenAsItIs)
+{
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ClearOverlay overlay;
+    Platform::QtScreenSource screens;
+    // Without a compositor no overlay is made (it would show black).
+    ASSERT_EQ(screens.overlaysSupported(0), GetParam());
+    if (!GetParam())
+        return;
+    screens.prepareOverlay(overlay, 0);
+    overlay.show();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(400, 300), content); }, patience));
+    for (const QPoint at : {QPoint(100, 100), QPoint(380, 300), QPoint(700, 500), QPoint(795, 595)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+}
+
+// A compositor drawing shadows (xcompmgr -c) puts a dark rectangle under
+// every window framed by the window manager, whatever its alpha: under a
+// panel the transparent margin showed it as a hard-edged box, under a
+// screen-wide overlay the whole screen darkened. Floating windows are not
+// framed, so nothing is drawn under them but what they draw.
+TEST_P(FloatingWindowX11, NoShadowBoxUnderAPanelWhereTheCompositorDrawsShadows)
+{
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Platform::WindowPanels panels({}, look());
+    const QRect frame(200, 150, 320, 200);
+    Platform::FloatingWindow *window = nullptr;
+    auto panel = cardPanel(panels, frame, window);
+    ASSERT_TRUE(window);
+    panel->setFrame(frame);
+    panel->show();
+    const QPoint middle = frame.center();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
+    EXPECT_EQ(window->opaque(), !GetParam());
+    // The margin, a cut corner and the spot just outside the frame where
+    // the shadow would fall show what is beneath.
+    for (const QPoint at : {frame.topLeft() + QPoint(6, 6), frame.topLeft() + QPoint(25, 25),
+                            frame.bottomRight() - QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+    // Hidden, nothing of it stays behind.
+    panel->hide();
+    for (const QPoint at : {middle, frame.topLeft() + QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, FloatingWindowX11, ::testing::Values(false, true),
