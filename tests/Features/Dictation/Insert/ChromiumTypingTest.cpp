@@ -159,6 +159,11 @@ TEST(ChromiumTyping, SixDictationsTypedByKeysArriveWithEveryCapitalAndSpace)
         },
         std::chrono::seconds(20)))
         << "the field never took a key";
+    // A dot that came later than the wait for it may have been followed by
+    // another: a last key, once it shows, says every key before it is in.
+    keys.tap(Platform::Keys::PostKey::sym(0x78));
+    ASSERT_TRUE(waitUntil([&] { return browser.field().value_or(QString()).endsWith(u'x'); }, std::chrono::seconds(20)))
+        << "the field holds \"" << browser.field().value_or(QString()).toStdString() << '"';
     // What users dictate, each after the last as the formatter spaces them:
     // capitals mid-word, shifted signs, accents the keyboard lacks.
     const QStringList dictations = {

@@ -90,8 +90,9 @@ TEST_F(LandsOnDesktop, WordsMeantForAWindowThatClosedOrWentBehindAreKeptNotTyped
         ASSERT_TRUE(s->target);
         EXPECT_EQ(s->target->app.pid, meantPid) << "the words stay the first window's";
         EXPECT_TRUE(other->commandServing(QStringLiteral("value multi Other: "))) << "nothing went into the other window";
-        if (!closes)
+        if (!closes) {
             EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi "))) << "nor into the one behind";
+        }
         EXPECT_TRUE(other->commandServing(QStringLiteral("clipboard-is Keep these words"))) << "the words are on the clipboard";
         const auto *notTyped = ctl.widget()->state().as<WidgetState::NotTyped>();
         ASSERT_TRUE(notTyped) << hud.join(u',').toStdString();
