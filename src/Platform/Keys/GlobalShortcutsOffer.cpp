@@ -1,27 +1,33 @@
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 
 #include <QtDBus/QDBusConnectionInterface>
-#include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 
 namespace Velto::Platform::Keys {
 
-std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)
+namespace {
+const QString desktopPortalName = QStringLiteral("org.freedesktop.portal.Desktop");
+} // namespace
+
+bool portalOnBus(const QDBusConnection &bus)
 {
-    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
     if (!bus.isConnected() || !bus.interface())
-        return std::nullopt;
-    // A portal the bus starts on demand counts: asking starts it.
-    if (!bus.interface()->isServiceRegistered(service)
-        && !bus.interface()->activatableServiceNames().value().contains(service))
-        return std::nullopt;
-    // The portal exports an interface only when one of its backends
-    // implements it; asking for the interface's version tells which.
-    QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
+        return false;
+    return bus.interface()->isServiceRegistered(desktopPortalName)
+        || bus.interface()->activatableServiceNames().value().contains(desktopPortalName);
+}
+
+QDBusMessage portalVersionCall(const QString &interface)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(desktopPortalName, QStringLiteral("/org/freedesktop/portal/desktop"),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
-    get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    get << interface << QStringLiteral("version");
+    return get;
+}
+
+std::optional<uint> portalVersionIn(const QDBusMessage &reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -29,6 +35,18 @@ std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)
     if (!ok || version == 0)
         return std::nullopt;
     return version;
+}
+
+std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QString &interface)
+{
+    if (!portalOnBus(bus))
+        return std::nullopt;
+    return portalVersionIn(bus.call(portalVersionCall(interface), QDBus::Block, 5000));
+}
+
+std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)
+{
+    return portalInterfaceVersion(bus, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
 }
 
 } // namespace Velto::Platform::Keys

@@ -1,15 +1,31 @@
 #pragma once
 
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 
 #include <optional>
 
 namespace Velto::Platform::Keys {
 
-/// The version of the desktop portal's GlobalShortcuts interface on `bus`,
-/// read from the portal itself; none where the portal doesn't run or runs
-/// without a backend that binds global shortcuts (GNOME up to 47): the
+/// Whether `bus` has the desktop portal, running or for the bus to start
+/// on demand (GNOME starts it at the first call).
+bool portalOnBus(const QDBusConnection &bus);
+
+/// The call that reads the version of the portal's `interface`; sending it
+/// starts a portal the bus can start. The portal exports an interface only
+/// when one of its backends implements it, so the answer tells which.
+QDBusMessage portalVersionCall(const QString &interface);
+
+/// The version in an answer to portalVersionCall; none for an error or 0.
+std::optional<uint> portalVersionIn(const QDBusMessage &reply);
+
+/// The version of the portal's `interface` on `bus`, asked and awaited;
+/// none where the portal is missing or runs without a backend for it: the
 /// portal service alone promises nothing.
+std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QString &interface);
+
+/// The version of the portal's GlobalShortcuts interface on `bus`; none
+/// where no backend binds global shortcuts (GNOME up to 47).
 std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus);
 
 } // namespace Velto::Platform::Keys

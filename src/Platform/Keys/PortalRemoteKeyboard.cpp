@@ -1,5 +1,7 @@
 #include "Platform/Keys/PortalRemoteKeyboard.h"
 
+#include "Platform/Keys/GlobalShortcutsOffer.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusObjectPath>
@@ -57,14 +59,27 @@ void PortalRemoteKeyboard::start()
 {
     if (m_state != State::off)
         return;
-    if (!m_bus.isConnected() || !m_bus.interface() || !m_bus.interface()->isServiceRegistered(rdService)) {
+    if (!portalOnBus(m_bus)) {
         fail(rdNoPortal);
         return;
     }
     m_retries = 0;
     m_problem.clear();
     setState(State::starting);
-    createSession();
+    // The portal may not run yet (GNOME starts it at the first call): the
+    // question starts it, and its answer says whether a backend types.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(portalVersionCall(rdInterface)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (m_state != State::starting)
+            return;
+        if (!portalVersionIn(watcher->reply())) {
+            qCInfo(lcRemoteKeyboard) << "the portal has no remote desktop:" << watcher->error().message();
+            fail(rdNoPortal);
+            return;
+        }
+        createSession();
+    });
 }
 
 void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> arguments, QVariantMap options,

@@ -10,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
 
+#include <csignal>
 #include <string_view>
 
 using namespace Velto::Platform::Keys;
@@ -39,6 +44,7 @@ public:
     QList<QPair<int, uint>> keys; ///< keysym, state
     QStringList closed;
     int sessions = 0;
+    uint version = 2; ///< the RemoteDesktop interface's; 0: no backend implements it
     bool holdKeys = false;          ///< keep the answers to keys until answerKey
     QList<QDBusMessage> heldKeys;   ///< keys not answered yet
 
@@ -55,6 +61,16 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            // The portal exports RemoteDesktop only when a backend implements it.
+            const bool offered = version != 0 && message.member() == QLatin1String("Get")
+                && message.arguments().value(0).toString() == QLatin1String("org.freedesktop.portal.RemoteDesktop")
+                && message.arguments().value(1).toString() == QLatin1String("version");
+            connection.send(offered ? message.createReply(QVariant::fromValue(QDBusVariant(version)))
+                                    : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                                               QStringLiteral("No such interface")));
+            return true;
+        }
         if (message.interface() == QLatin1String("org.freedesktop.portal.Session")) {
             closed << message.path();
             connection.send(message.createReply());
@@ -104,7 +120,22 @@ protected:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon is not available");
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        // A bus of its own whose services are only those a test puts in
+        // `services`: a session bus's usual folders would start the real portal.
+        ASSERT_TRUE(folder.isValid() && QDir(folder.path()).mkdir(QStringLiteral("services")));
+        const QString config = folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:dir="
+                   + folder.path().toUtf8() + "</listen><auth>EXTERNAL</auth><servicedir>"
+                   + folder.filePath(QStringLiteral("services")).toUtf8()
+                   + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        bus.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address")});
         if (!bus.waitForReadyRead(5000))
             VELTO_SYSTEM_SERVICE_UNAVAILABLE("dbus-daemon did not start");
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();
@@ -121,7 +152,34 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("rd-client"));
         bus.kill();
         bus.waitForFinished();
+        QFile started(folder.filePath(QStringLiteral("started")));
+        if (started.open(QIODevice::ReadOnly))
+            ::kill(started.readAll().trimmed().toInt(), SIGTERM);
     }
+
+    /// Lets the bus start the portal on demand, as GNOME's does: what the
+    /// bus runs only says it was asked (and stays, as a portal would); the
+    /// test then serves the portal's name.
+    void offerToStart()
+    {
+        const QString script = folder.filePath(QStringLiteral("portal.sh"));
+        QFile run(script);
+        ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+        run.write("#!/bin/sh\necho $$ > '" + folder.filePath(QStringLiteral("started")).toUtf8()
+                  + "'\nexec sleep 60\n");
+        run.close();
+        run.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile service(folder.filePath(QStringLiteral("services/org.freedesktop.portal.Desktop.service")));
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=" + script.toUtf8() + "\n");
+        service.close();
+        const QDBusMessage reload = clientBus->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+        ASSERT_EQ(reload.type(), QDBusMessage::ReplyMessage) << reload.errorMessage().toStdString();
+    }
+
+    bool startedOnDemand() const { return QFile::exists(folder.filePath(QStringLiteral("started"))); }
 
     void serve()
     {
@@ -139,6 +197,7 @@ protected:
         return k.state() == RemoteKeyboard::State::ready || k.state() == RemoteKeyboard::State::failed;
     }
 
+    QTemporaryDir folder;
     QProcess bus;
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<QDBusConnection> clientBus;
@@ -250,6 +309,31 @@ TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionTh
     }
 }
 
+// GNOME starts its portal at the first call to it: at Velto's start it
+// isn't running yet, and is still the desktop's portal.
+TEST_F(PortalRemoteKeyboardTest, APortalTheBusStartsOnDemandIsUsed)
+{
+    offerToStart();
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    keyboard.start();
+    EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting) << keyboard.problem().toStdString();
+    bool served = false;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!served && startedOnDemand()) {
+            serve();
+            served = true;
+        }
+        return settled(keyboard);
+    }, std::chrono::seconds(10)));
+    EXPECT_TRUE(served) << "the bus started the portal";
+    ASSERT_EQ(keyboard.state(), RemoteKeyboard::State::ready) << keyboard.problem().toStdString();
+    EXPECT_TRUE(keyboard.problem().isEmpty());
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "SelectDevices", "Start"}));
+    RemoteKeyPoster poster(keyboard);
+    ASSERT_TRUE(poster.typeScalar(U'a'));
+    ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == 2; }));
+}
+
 TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
 {
     PortalRemoteKeyboard none(*clientBus, tokens());
@@ -260,8 +344,19 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
     EXPECT_FALSE(poster.canPost());
     EXPECT_EQ(poster.cantPost(), none.problem());
 
-    portal.devices = 2; // a pointer, no keyboard
+    // A portal whose backends don't implement remote desktop says the same,
+    // and is not asked for a session.
+    portal.version = 0;
     serve();
+    PortalRemoteKeyboard noBackend(*clientBus, tokens());
+    noBackend.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(noBackend); }));
+    EXPECT_EQ(noBackend.state(), RemoteKeyboard::State::failed);
+    EXPECT_EQ(noBackend.problem(), none.problem());
+    EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u' ').toStdString();
+    portal.version = 2;
+
+    portal.devices = 2; // a pointer, no keyboard
     PortalRemoteKeyboard pointerOnly(*clientBus, tokens());
     pointerOnly.start();
     ASSERT_TRUE(waitUntil([&] { return settled(pointerOnly); }));

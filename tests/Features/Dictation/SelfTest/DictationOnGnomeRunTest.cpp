@@ -8,8 +8,8 @@
 // reader would) adds a GNOME shortcut; the key, pressed through mutter's
 // remote-desktop input, starts a dictation, the sentence plays into the
 // microphone, and the key again finishes it: the words must land in a native
-// GTK entry, or, where GNOME opens neither the accessibility write nor a
-// remote keyboard to the app, the Dictation page must say what is missing.
+// GTK entry, typed through the desktop portal's remote keyboard once the
+// user allowed it in GNOME's "Remote desktop" dialog.
 
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -168,7 +168,8 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure()) {
+        // VELTO_KEEP_RUN keeps a passing run's home too, for its screenshots.
+        if (HasFailure() || qEnvironmentVariableIsSet("VELTO_KEEP_RUN")) {
             home.setAutoRemove(false);
             runtime.setAutoRemove(false);
             std::cout << "the run's home is kept in " << home.path().toStdString() << " and its runtime folder in "
@@ -343,6 +344,73 @@ protected:
                     && !read.arguments().value(0).value<QDBusVariant>().variant().toBool();
             },
             20s);
+    }
+
+    /// GNOME's portal asks before it lends an app a keyboard: a "Remote
+    /// desktop" dialog whose Share button unlocks once its "Allow remote
+    /// interaction" switch is on. It opens behind the app's window (GNOME
+    /// gives no focus to a window nobody asked for): the user brings it up
+    /// with Alt+Tab, turns the switch on and presses Share, all with keys.
+    /// What went wrong; empty once Velto types through the portal.
+    QString allowRemoteTyping()
+    {
+        constexpr quint32 xkTab = 0xff09, xkAltL = 0xffe9, xkSpace = 0x20, xkReturn = 0xff0d;
+        const QString portalApp = QStringLiteral("xdg-desktop-portal-gnome");
+        QString buttons;
+        if (!waitUntil([&] { return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share"); },
+                       30s))
+            return QStringLiteral("no consent dialog from the portal (its buttons: %1; applications: %2)")
+                .arg(buttons, toolOutput({QStringLiteral("apps")}));
+        QString focus;
+        QStringList seen; // what had the focus, to say where it went astray
+        // A tool run takes a while: a few looks give the focus time to move.
+        const auto focusIs = [&](const auto &wanted) {
+            for (int look = 0; look < 4; ++look) {
+                focus = toolOutput({QStringLiteral("focused"), portalApp}).trimmed();
+                seen << focus;
+                if (wanted(focus))
+                    return true;
+            }
+            return false;
+        };
+        const auto any = [](const QString &f) { return !f.isEmpty(); };
+        // Alt held while GNOME shows its switcher, as a hand does: a tap of
+        // both at once switches nothing. Again while the dialog's window
+        // is still on its way.
+        const auto switched = [&] {
+            key(xkAltL, true);
+            press({xkTab});
+            waitUntil([] { return false; }, 800ms);
+            key(xkAltL, false);
+            return focusIs(any);
+        };
+        if (!waitUntil(switched, 30s)) {
+            screenshot(QStringLiteral("no-consent-focus.png"));
+            return QStringLiteral("Alt+Tab never gave the portal's dialog the keyboard");
+        }
+        screenshot(QStringLiteral("consent.png"));
+        // Tab to a control, at most once round the dialog.
+        const auto tabTo = [&](const auto &wanted) {
+            for (int i = 0; i < 10; ++i) {
+                if (focusIs(wanted))
+                    return true;
+                press({xkTab});
+            }
+            return false;
+        };
+        if (!tabTo([](const QString &f) { return f.contains(u"switch") || f.contains(u"Allow remote interaction"); }))
+            return QStringLiteral("no \"Allow remote interaction\" switch in the dialog (focus: %1)").arg(seen.join(u'|'));
+        press({xkSpace});
+        if (!tabTo([](const QString &f) { return f.startsWith(u"push button") && f.endsWith(u"Share"); }))
+            return QStringLiteral("no Share button in the dialog (focus: %1)").arg(seen.join(u'|'));
+        screenshot(QStringLiteral("consent-allowed.png"));
+        press({xkReturn});
+        if (!waitUntil([&] { return !toolOutput({QStringLiteral("buttons"), portalApp}).contains(u"Share"); }, 20s))
+            return QStringLiteral("the dialog stayed after Share");
+        if (!waitUntil([&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("typing through")).isEmpty(); },
+                       20s))
+            return QStringLiteral("Velto got no keyboard from the portal");
+        return {};
     }
 
     void key(quint32 keysym, bool pressed)
@@ -578,7 +646,7 @@ private:
     bool m_ready = false;
 };
 
-TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntryOrSaysWhyNot)
+TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
 {
     ASSERT_NO_FATAL_FAILURE(startApp());
     // GNOME offers no global shortcuts to apps: nothing is claimed.
@@ -589,6 +657,11 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntryOr
 
     ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
     screenshot(QStringLiteral("desktop.png"));
+    // GNOME asks the user before it lends Velto a keyboard to type with.
+    const QString refused = allowRemoteTyping();
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString() << "\n" << trail();
+    // GNOME starts its portal on demand: not yet running is no missing portal.
+    EXPECT_TRUE(linesOf(home.filePath("app.out")).filter(QStringLiteral("no remote-typing portal")).isEmpty()) << trail();
     // The user opens the Dictation page and clicks "Set up a keyboard shortcut".
     // A click while GNOME still settles the window may go astray: again
     // until the page shows its key card.
@@ -666,23 +739,18 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntryOr
         },
         60s);
     const qint64 keyUpToText = sinceKeyUp.elapsed();
-    std::cout << "GTK entry on GNOME: " << typed.toStdString() << std::endl;
-    EXPECT_GT(linesWith(QStringLiteral("insert bundle=")), inserts) << trail();
-    if (landed) {
-        std::cout << "key-up to text: " << keyUpToText << " ms" << std::endl;
-        return;
-    }
-    // Where neither the accessibility write nor the desktop's remote
-    // keyboard is open, the words can't land: the app must say so, in words
-    // the user can act on, on the Dictation page's key card.
-    const QString said = toolOutput({QStringLiteral("where"), QStringLiteral("Velto"),
-                                     QStringLiteral("This desktop offers no remote-typing portal, so Velto can't type "
-                                                    "into other apps here. Install xdg-desktop-portal with your "
-                                                    "desktop's own portal (xdg-desktop-portal-kde or "
-                                                    "xdg-desktop-portal-gnome), then sign out and in again.")});
-    std::cout << "the words did not land; the key card says why: " << said.trimmed().toStdString() << std::endl;
-    EXPECT_TRUE(said.trimmed().split(u'\n').last().contains(u' '))
-        << "the words did not land and the app did not say why\nGTK entry: " << typed.toStdString() << "\n" << trail();
+    ASSERT_TRUE(landed) << "the words did not land\nGTK entry: " << typed.toStdString() << "\n" << trail();
+    std::cout << "key-up to text (9 of 11 words in the GTK entry): " << keyUpToText << " ms" << std::endl;
+    // The rest of the sentence follows, key by key.
+    ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("insert bundle=")) > inserts; }, 20s)) << trail();
+    waitUntil([&] { return wordsOf(kSaid, typed = entry.ask(QStringLiteral("text"))) == 11 && typed.endsWith(u'.'); }, 10s);
+    std::cout << "GTK entry on GNOME: " << typed.toStdString() << " (after " << sinceKeyUp.elapsed() << " ms)" << std::endl;
+    screenshot(QStringLiteral("typed.png"));
+    // GNOME 43's portal hands back no restore token, so each start of the
+    // app asks again; within a run the session stays.
+    const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
+        QStringLiteral("remoteKeyboardRestoreToken"));
+    std::cout << "restore token kept: " << (token ? "yes" : "no") << std::endl;
 }
 
 } // namespace

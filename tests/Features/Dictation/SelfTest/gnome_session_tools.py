@@ -10,6 +10,8 @@
 #                      screen reader would; exit 0 once pressed, 1 when not found.
 #   where APP NAME     prints the screen point at the middle of what is called NAME.
 #   buttons APP        lists the buttons of APP, "showing" or "hidden", and their names.
+#   apps               lists the applications on the accessibility bus.
+#   focused APP        prints the role and name of what has the keyboard focus in APP.
 import sys
 import warnings
 
@@ -150,12 +152,58 @@ def buttons(app_name):
     return 0
 
 
+def apps():
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi  # noqa: E402
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None:
+            print(app.get_name() or "", flush=True)
+    return 0
+
+
+def focused(app_name):
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi  # noqa: E402
+
+    def find(node, depth=0):
+        if node is None or depth > 60:
+            return None
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return node
+            for i in range(node.get_child_count()):
+                found = find(node.get_child_at_index(i), depth + 1)
+                if found:
+                    return found
+        except Exception:
+            return None
+        return None
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or (app.get_name() or "").lower() != app_name.lower():
+            continue
+        found = find(app)
+        if found:
+            print("%s: %s" % (found.get_role_name(), found.get_name() or ""), flush=True)
+            return 0
+    return 1
+
+
 if __name__ == "__main__":
     warnings.filterwarnings("ignore", category=DeprecationWarning)
     if sys.argv[1:2] == ["entry"]:
         entry()
     elif sys.argv[1:2] == ["where"] and len(sys.argv) == 4:
         sys.exit(where(sys.argv[2], sys.argv[3]))
+    elif sys.argv[1:2] == ["focused"] and len(sys.argv) == 3:
+        sys.exit(focused(sys.argv[2]))
+    elif sys.argv[1:2] == ["apps"]:
+        sys.exit(apps())
     elif sys.argv[1:2] == ["buttons"] and len(sys.argv) == 3:
         sys.exit(buttons(sys.argv[2]))
     elif sys.argv[1:2] == ["press"] and len(sys.argv) == 4:
