@@ -204,9 +204,10 @@ QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 w
         co_await pressSendAlone(s, target, QStringList());
         co_return;
     }
-    if (blank(text)) {
+    if (blank(text) && !text.contains(u'\n')) {
         // A hearing that came back without words (the clean-up emptied it,
-        // or silence): nothing was heard, nothing is typed.
+        // or silence): nothing was heard, nothing is typed. A line break
+        // alone ("new paragraph") is what was said, and is typed.
         m_deps.widget->set(WidgetState::Empty{});
         m_deps.widget->emitEvent(WidgetEvent::Wilt{});
         appendHistory(*s, kindFailed(), std::nullopt, source, QStringLiteral("empty"), std::nullopt, 0, durationMs, 0);
