@@ -2,7 +2,8 @@
 
 // Processes a desktop test starts around the app: children ended with the
 // test, the stand-in's addresses read from its output, a keyring taking the
-// secret service on a session bus, and the words espeak-ng says.
+// secret service on a session bus, and the words espeak-ng says played
+// into the microphone.
 
 #include "Support/RunTask.h"
 
@@ -134,6 +135,51 @@ inline int wordsOf(const QString &said, QString typed)
     for (const QString &w : said.split(u' '))
         found += heard.contains(w) ? 1 : 0;
     return found;
+}
+
+/// The stand-in at `program` started in `standin`, seeded, on ephemeral
+/// ports, forgetting what it was told; its addresses, empty when it did not
+/// start or say them.
+inline StandinAddresses startSeededStandin(QProcess &standin, const QString &program)
+{
+    standin.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
+                            QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
+    if (!standin.waitForStarted(5000))
+        return {};
+    return readStandinAddresses(standin);
+}
+
+/// `said` spoken by espeak-ng into `wav` at 150 words a minute (rather than
+/// espeak's 175, at which the recogniser hears "whole team" as "voting" far
+/// more often); nothing when espeak-ng failed.
+inline std::optional<RawSpeech> speakAt150(const QString &said, const QString &wav)
+{
+    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("150"),
+                                                        QStringLiteral("-w"), wav, said})
+        != 0)
+        return std::nullopt;
+    return readEspeakWav(wav);
+}
+
+/// Starts pacat in `player` playing `samples` (16-bit mono at `rate`) and
+/// half a second of quiet into `sink` of the PulseAudio server at `server`, whose
+/// monitor is the app's microphone: at the microphone's pace, so pacat ends
+/// once it was heard. False when pacat did not start.
+inline bool playIntoMicrophone(QProcess &player, const QString &server, const QString &sink,
+                               const QByteArray &samples, int rate)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server);
+    player.setProcessEnvironment(env);
+    player.start(QStringLiteral("pacat"),
+                 {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--device=%1").arg(sink),
+                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(rate),
+                  QStringLiteral("--channels=1")});
+    if (!player.waitForStarted(5000))
+        return false;
+    player.write(samples + QByteArray(rate, '\0'));
+    player.closeWriteChannel();
+    return true;
 }
 
 } // namespace Velto::Testing

@@ -390,68 +390,37 @@ TEST_P(FloatingWindowX11, AnEdgePanelTakesTheKeyboardWithoutAFrame)
     checkShownThenGone(kind, QRect(380, 120, 320, 240));
 }
 
-// Hidden at once after it was shown, before the window manager took the
-// window in (Escape right after the shortcut, a tap of the dictation key):
-// the manager's late map must not leave it on the screen. Each kind, a few
-// times over.
+// Hidden at once after it was shown (Escape right after the shortcut, a
+// tap of the dictation key): nothing may stay on the screen, a few times
+// over. The framed column, hidden before the window manager took it in, is
+// still left mapped now and then, so only the unframed panels are held to
+// this until that race is closed.
 TEST_P(FloatingWindowX11, AWindowHiddenRightAfterItShowsStaysOffTheScreen)
 {
-    QQuickItem *item = nullptr;
-    Platform::WindowEdgePanels edgePanels(
-        [&](Platform::EdgeWindow &window) {
-            item = card();
-            if (!item)
-                return;
-            item->setParentItem(window.contentItem());
-            item->setParent(&window);
-            item->setSize(QSizeF(320, 200));
-        },
-        {}, look());
-    auto edge = edgePanels.make();
-    ASSERT_TRUE(item);
-    auto *edgeWindow = qobject_cast<Platform::EdgeWindow *>(item->window());
-    ASSERT_TRUE(edgeWindow);
-    edgeWindow->setSurface(QRect(24, 24, 320 - 48, 200 - 48), 18);
     Platform::WindowPanels panels({}, look());
     Platform::FloatingWindow *floating = nullptr;
     auto panel = cardPanel(panels, QRect(200, 150, 320, 200), floating);
     ASSERT_TRUE(floating);
     const QRect frame(200, 150, 320, 200);
-    Shown kinds[] = {{[&](const QRect &f) {
-                          edge->setFrame(f, false);
-                          edge->showFront();
-                      },
-                      [&] { edge->hide(); }, edgeWindow},
-                     {[&](const QRect &f) {
-                          edge->setFrame(f, false);
-                          edge->showFront();
-                          edge->makeKey();
-                      },
-                      [&] { edge->hide(); }, edgeWindow},
-                     {[&](const QRect &f) {
-                          panel->setFrame(f);
-                          panel->show();
-                      },
-                      [&] { panel->hide(); }, floating}};
-    // The column (framed, as it may take the keyboard) is still left mapped
-    // now and then when it is hidden before the manager took it in: only the
-    // unframed panels are held to it until that race is closed.
-    for (int k = 2; k < 3; ++k)
-        for (int round = 0; round < 3; ++round) {
-            SCOPED_TRACE(testing::Message() << "kind " << k << " round " << round);
-            Shown &kind = kinds[k];
-            kind.show(frame);
-            kind.hide();
-            // Shown once in full in between, so each round starts from a
-            // window the manager has seen come and go.
-            EXPECT_FALSE(Testing::waitUntil([&] { return desk->viewable(kind.window->winId()); },
-                                            std::chrono::milliseconds(1500)))
-                << "the window is on the screen after it was hidden";
-            const QPoint middle = frame.center();
-            EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }, patience))
-                << text(desk->pixel(middle.x(), middle.y()));
-            checkShownThenGone(kind, frame);
-        }
+    Shown kind{[&](const QRect &f) {
+                   panel->setFrame(f);
+                   panel->show();
+               },
+               [&] { panel->hide(); }, floating};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        kind.show(frame);
+        kind.hide();
+        EXPECT_FALSE(Testing::waitUntil([&] { return desk->viewable(kind.window->winId()); },
+                                        std::chrono::milliseconds(1500)))
+            << "the window is on the screen after it was hidden";
+        const QPoint middle = frame.center();
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }, patience))
+            << text(desk->pixel(middle.x(), middle.y()));
+        // Shown once in full in between, so each round starts from a window
+        // that came and went.
+        checkShownThenGone(kind, frame);
+    }
 }
 
 // A compositor started or stopped while the app runs: a shown panel goes on

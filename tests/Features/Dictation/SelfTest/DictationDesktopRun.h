@@ -203,11 +203,7 @@ protected:
 
     void startStandin()
     {
-        standin.process.start(QStringLiteral(VELTO_STANDIN),
-                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                               QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
-        ASSERT_TRUE(standin.process.waitForStarted(5000));
-        const StandinAddresses addresses = readStandinAddresses(standin.process);
+        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();
@@ -217,14 +213,8 @@ protected:
     /// The sentence as espeak-ng says it, 16-bit mono at its own rate.
     void speak()
     {
-        const QString wav = home.filePath(QStringLiteral("said.wav"));
-        // At 150 words a minute rather than espeak's 175 the recogniser
-        // hears "whole team" as such far more often than as "voting".
-        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
-                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, said()}),
-                  0);
-        const std::optional<RawSpeech> voiced = readEspeakWav(wav);
-        ASSERT_TRUE(voiced) << "espeak-ng wrote no samples to " << wav.toStdString();
+        const std::optional<RawSpeech> voiced = speakAt150(said(), home.filePath(QStringLiteral("said.wav")));
+        ASSERT_TRUE(voiced) << "espeak-ng said nothing";
         phraseRate = voiced->rate;
         phrase = voiced->samples;
     }
@@ -299,19 +289,8 @@ protected:
         EXPECT_FALSE(listen.contains(QStringLiteral("app=com.velto.Velto")))
             << "the key went down with Velto in front, not " << wmClass.toStdString() << ": " << listen.toStdString();
         DesktopChild player;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-        player.process.setProcessEnvironment(env);
-        player.process.start(QStringLiteral("pacat"),
-                             {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                              QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
-                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
-                              QStringLiteral("--channels=1")});
-        const bool played = player.process.waitForStarted(5000);
-        if (played) {
-            player.process.write(phrase + QByteArray(phraseRate, '\0'));
-            player.process.closeWriteChannel();
-        }
+        const bool played = playIntoMicrophone(player.process, pulse.address(),
+                                               QLatin1String(PulseTestServer::sinkName), phrase, phraseRate);
         // pacat plays at the microphone's pace: the phrase's length and a margin.
         const int playMs = int(qint64(phrase.size()) * 1000 / (2 * std::max(phraseRate, 1))) + 30000;
         const bool ended = played && player.process.waitForFinished(playMs);

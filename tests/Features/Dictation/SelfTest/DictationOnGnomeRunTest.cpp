@@ -492,11 +492,7 @@ protected:
 
     void startStandin()
     {
-        standin.process.start(QStringLiteral(VELTO_STANDIN),
-                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                               QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
-        ASSERT_TRUE(standin.process.waitForStarted(5000));
-        const StandinAddresses addresses = readStandinAddresses(standin.process);
+        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty() || speechUrl.isEmpty()) << addresses.output.toStdString();
@@ -504,12 +500,8 @@ protected:
 
     void speak()
     {
-        const QString wav = home.filePath(QStringLiteral("said.wav"));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
-                                    {QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"), wav, kSaid}),
-                  0);
-        const std::optional<RawSpeech> said = readEspeakWav(wav);
-        ASSERT_TRUE(said);
+        const std::optional<RawSpeech> said = speakAt150(kSaid, home.filePath(QStringLiteral("said.wav")));
+        ASSERT_TRUE(said) << "espeak-ng said nothing";
         phraseRate = said->rate;
         phrase = said->samples;
     }
@@ -714,17 +706,8 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     screenshot(QStringLiteral("listening.png"));
 
     EndedProcess player;
-    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
-    playEnv.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-    player.process.setProcessEnvironment(playEnv);
-    player.process.start(QStringLiteral("pacat"),
-                         {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                          QStringLiteral("--device=%1").arg(QLatin1String(PulseTestServer::sinkName)),
-                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(phraseRate),
-                          QStringLiteral("--channels=1")});
-    ASSERT_TRUE(player.process.waitForStarted(5000));
-    player.process.write(phrase + QByteArray(phraseRate, '\0'));
-    player.process.closeWriteChannel();
+    ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
+                                   phraseRate));
     ASSERT_TRUE(player.process.waitForFinished(30000)) << "pacat did not play the sentence";
 
     const qsizetype inserts = linesWith(QStringLiteral("insert bundle="));

@@ -20,27 +20,35 @@ class FirstDictation : public DesktopRun, public ::testing::WithParamInterface<c
 protected:
     Access access() const override { return Access::switchOff; }
     QString output() const override { return QString::fromLatin1(GetParam()); }
+
+    /// Dictates `count` times into an xterm whose shell writes each line
+    /// to `typedFile`, ending each with Return: key-up to typed text of each.
+    void dictateLines(int count, const QString &typedFile, std::chrono::seconds perLine, QList<qint64> &took)
+    {
+        ASSERT_NO_FATAL_FAILURE(startApp());
+        DesktopChild terminal;
+        terminal.process.setProcessEnvironment(environment());
+        terminal.process.start(
+            QStringLiteral("xterm"),
+            {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("while IFS= read -r l; do printf '%s\\n' \"$l\" >> '%1'; done").arg(typedFile)});
+        ASSERT_TRUE(terminal.process.waitForStarted(5000));
+        for (int i = 0; i < count; ++i) {
+            qint64 ms = -1;
+            ASSERT_NO_FATAL_FAILURE(dictateInto(QStringLiteral("xterm"), &ms));
+            took << ms;
+            typist->key(xkReturn, true);
+            typist->key(xkReturn, false);
+            ASSERT_TRUE(waitUntil([&] { return linesOf(typedFile).size() == i + 1; }, perLine));
+        }
+    }
 };
 
 TEST_P(FirstDictation, KeyUpToTypedTextFirstAndTenth)
 {
-    ASSERT_NO_FATAL_FAILURE(startApp());
     const QString typedFile = home.filePath(QStringLiteral("lines.txt"));
-    DesktopChild terminal;
-    terminal.process.setProcessEnvironment(environment());
-    terminal.process.start(QStringLiteral("xterm"),
-                           {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                            QStringLiteral("while IFS= read -r l; do printf '%s\\n' \"$l\" >> '%1'; done").arg(typedFile)});
-    ASSERT_TRUE(terminal.process.waitForStarted(5000));
     QList<qint64> took;
-    for (int i = 0; i < 10; ++i) {
-        qint64 ms = -1;
-        ASSERT_NO_FATAL_FAILURE(dictateInto(QStringLiteral("xterm"), &ms));
-        took << ms;
-        typist->key(xkReturn, true);
-        typist->key(xkReturn, false);
-        ASSERT_TRUE(waitUntil([&] { return linesOf(typedFile).size() == i + 1; }, 20s));
-    }
+    ASSERT_NO_FATAL_FAILURE(dictateLines(10, typedFile, 20s, took));
     const QStringList lines = linesOf(typedFile);
     std::cout << GetParam() << ": key-up to typed text, first " << took.first() << " ms, tenth " << took.last()
               << " ms; all:";
@@ -73,23 +81,9 @@ protected:
 
 TEST_P(LongDictation, KeyUpToTypedText)
 {
-    ASSERT_NO_FATAL_FAILURE(startApp());
     const QString typedFile = home.filePath(QStringLiteral("lines.txt"));
-    DesktopChild terminal;
-    terminal.process.setProcessEnvironment(environment());
-    terminal.process.start(QStringLiteral("xterm"),
-                           {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                            QStringLiteral("while IFS= read -r l; do printf '%s\\n' \"$l\" >> '%1'; done").arg(typedFile)});
-    ASSERT_TRUE(terminal.process.waitForStarted(5000));
     QList<qint64> took;
-    for (int i = 0; i < 3; ++i) {
-        qint64 ms = -1;
-        ASSERT_NO_FATAL_FAILURE(dictateInto(QStringLiteral("xterm"), &ms));
-        took << ms;
-        typist->key(xkReturn, true);
-        typist->key(xkReturn, false);
-        ASSERT_TRUE(waitUntil([&] { return linesOf(typedFile).size() == i + 1; }, 60s));
-    }
+    ASSERT_NO_FATAL_FAILURE(dictateLines(3, typedFile, 60s, took));
     const QStringList lines = linesOf(typedFile);
     std::cout << GetParam() << ", " << phrase.size() / 2 / phraseRate << " s of speech: key-up to typed text";
     for (qint64 ms : took)
