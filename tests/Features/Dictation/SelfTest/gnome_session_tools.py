@@ -58,17 +58,29 @@ def entry():
     Gtk.main()
 
 
-def press(app_name, name):
+def atspi():
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi  # noqa: E402
+    return Atspi
 
+
+def app_named(Atspi, app_name):
+    """The applications on the accessibility bus called app_name (any case)."""
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and (app.get_name() or "").lower() == app_name.lower():
+            yield app
+
+
+def first_in(app_name, wanted):
+    """The first object of the application app_name, depth first, that wanted() takes."""
     def find(node, depth=0):
         if node is None or depth > 60:
             return None
         try:
-            if node.get_name() == name and node.get_role() == Atspi.Role.PUSH_BUTTON:
-                if node.get_state_set().contains(Atspi.StateType.SHOWING):
-                    return node
+            if wanted(node):
+                return node
             for i in range(node.get_child_count()):
                 found = find(node.get_child_at_index(i), depth + 1)
                 if found:
@@ -77,60 +89,45 @@ def press(app_name, name):
             return None
         return None
 
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or (app.get_name() or "").lower() != app_name.lower():
-            continue
-        button = find(app)
-        if button:
-            action = button.get_action_iface()
-            # Qt lists "SetFocus" beside the press: the press is named.
-            names = [action.get_action_name(i) for i in range(action.get_n_actions())] if action else []
-            for index, action_name in enumerate(names):
-                if action_name.lower() in ("press", "click", "activate"):
-                    done = action.do_action(index)
-                    print("pressed through %s of %s: %s" % (action_name, ", ".join(names), done), flush=True)
-                    return 0
-            print("no press among the actions " + ", ".join(names), file=sys.stderr, flush=True)
-            return 1
+    for app in app_named(atspi(), app_name):
+        found = find(app)
+        if found:
+            return found
+    return None
+
+
+def press(app_name, name):
+    Atspi = atspi()
+    button = first_in(app_name, lambda node: node.get_name() == name
+                      and node.get_role() == Atspi.Role.PUSH_BUTTON
+                      and node.get_state_set().contains(Atspi.StateType.SHOWING))
+    if not button:
+        return 1
+    action = button.get_action_iface()
+    # Qt lists "SetFocus" beside the press: the press is named.
+    names = [action.get_action_name(i) for i in range(action.get_n_actions())] if action else []
+    for index, action_name in enumerate(names):
+        if action_name.lower() in ("press", "click", "activate"):
+            done = action.do_action(index)
+            print("pressed through %s of %s: %s" % (action_name, ", ".join(names), done), flush=True)
+            return 0
+    print("no press among the actions " + ", ".join(names), file=sys.stderr, flush=True)
     return 1
 
 
 def where(app_name, name):
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi  # noqa: E402
-
-    def find(node, depth=0):
-        if node is None or depth > 60:
-            return None
-        try:
-            if node.get_name() == name and node.get_state_set().contains(Atspi.StateType.SHOWING):
-                return node
-            for i in range(node.get_child_count()):
-                found = find(node.get_child_at_index(i), depth + 1)
-                if found:
-                    return found
-        except Exception:
-            return None
-        return None
-
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or (app.get_name() or "").lower() != app_name.lower():
-            continue
-        found = find(app)
-        if found:
-            box = found.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-            print("%d %d" % (box.x + box.width // 2, box.y + box.height // 2), flush=True)
-            return 0
-    return 1
+    Atspi = atspi()
+    found = first_in(app_name, lambda node: node.get_name() == name
+                     and node.get_state_set().contains(Atspi.StateType.SHOWING))
+    if not found:
+        return 1
+    box = found.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    print("%d %d" % (box.x + box.width // 2, box.y + box.height // 2), flush=True)
+    return 0
 
 
 def buttons(app_name):
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi  # noqa: E402
+    Atspi = atspi()
 
     def walk(node, depth=0):
         if node is None or depth > 60:
@@ -144,19 +141,13 @@ def buttons(app_name):
         except Exception:
             return
 
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and (app.get_name() or "").lower() == app_name.lower():
-            walk(app)
+    for app in app_named(Atspi, app_name):
+        walk(app)
     return 0
 
 
 def apps():
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi  # noqa: E402
-
-    desktop = Atspi.get_desktop(0)
+    desktop = atspi().get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is not None:
@@ -165,33 +156,12 @@ def apps():
 
 
 def focused(app_name):
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi  # noqa: E402
-
-    def find(node, depth=0):
-        if node is None or depth > 60:
-            return None
-        try:
-            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
-                return node
-            for i in range(node.get_child_count()):
-                found = find(node.get_child_at_index(i), depth + 1)
-                if found:
-                    return found
-        except Exception:
-            return None
-        return None
-
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or (app.get_name() or "").lower() != app_name.lower():
-            continue
-        found = find(app)
-        if found:
-            print("%s: %s" % (found.get_role_name(), found.get_name() or ""), flush=True)
-            return 0
-    return 1
+    Atspi = atspi()
+    found = first_in(app_name, lambda node: node.get_state_set().contains(Atspi.StateType.FOCUSED))
+    if not found:
+        return 1
+    print("%s: %s" % (found.get_role_name(), found.get_name() or ""), flush=True)
+    return 0
 
 
 if __name__ == "__main__":
