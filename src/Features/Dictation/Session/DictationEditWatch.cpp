@@ -233,7 +233,7 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
         say(m_owner.log(), key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
     if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
         m_deps.dictionary->learn(merged.terms, merged.pairs);
-        say(m_owner.log(), key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
+        say(m_owner.log(), key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this computer")
                      .arg(merged.terms.size())
                      .arg(merged.pairs.size()));
     }
