@@ -11,6 +11,7 @@
 #include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/FloatingPanel.h"
+#include "Platform/Windows/X11Windows.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 #include "Support/X11Desk.h"
@@ -29,6 +30,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -505,6 +507,11 @@ TEST_P(FloatingWindowX11, AWindowHiddenRightAfterItShowsStaysOffTheScreen)
             SCOPED_TRACE(testing::Message() << (kind.window == edge ? "column" : "panel") << " round " << round);
             kind.show(frame);
             kind.hide();
+            // The server has done what the app asked before the screen is
+            // read: the map and unmap come from another connection, and
+            // the map alone may be done by the first read.
+            std::free(xcb_get_input_focus_reply(Platform::X11Windows::appConnection(),
+                                                xcb_get_input_focus(Platform::X11Windows::appConnection()), nullptr));
             EXPECT_FALSE(Testing::waitUntil([&] { return desk->viewable(kind.window->winId()); },
                                             std::chrono::milliseconds(1500)))
                 << "the window is on the screen after it was hidden";
