@@ -206,7 +206,8 @@ int main(int argc, char **argv)
             secondField->setFocusPolicy(Qt::ClickFocus);
             second->show();
         } else if (parts[0] == QLatin1String("focus") && field) {
-            field->window()->raise();
+            if (field->window() != &window)
+                field->window()->raise();
             field->window()->activateWindow();
             field->setFocus();
         } else if (parts[0] == QLatin1String("text") && field) {
