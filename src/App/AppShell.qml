@@ -10,9 +10,11 @@ import Velto.Shell
 Item {
     id: root
     required property AppModel app
-    property string userName: ""
-    property string userEmail: ""
-    property string userInitials: ""
+    /// Who is signed in, as the root view shows it.
+    required property RootViewModel rootModel
+    /// The room the record button takes at the panel's corner, margins
+    /// included; the pages keep it free.
+    readonly property real fabRoom: recordFab.width + 32
 
     readonly property ShellModel shell: ShellModel {
         objectName: "shellModel"
@@ -29,9 +31,9 @@ Item {
         Sidebar {
             Layout.fillHeight: true
             shell: root.shell
-            userName: root.userName
-            userEmail: root.userEmail
-            userInitials: root.userInitials
+            userName: root.rootModel ? root.rootModel.userName : ""
+            userEmail: root.rootModel ? root.rootModel.userEmail : ""
+            userInitials: root.rootModel ? root.rootModel.userInitials : ""
         }
 
         Item {
@@ -54,11 +56,11 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
                     Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellApp: root.app })
                 }
-                Binding { target: welcome.item; property: "shellApp"; value: root.app; when: welcome.item !== null }
                 // Each page is its own file, named here only by its address,
                 // so its types compile when it is first shown rather than
                 // when the shell loads (so do the welcome's and the
-                // palette's); it is made with its inputs in place.
+                // palette's). It is made with this shell, a typed required
+                // property it reads everything else from.
                 Loader {
                     id: pageView
                     objectName: "pageView"
@@ -67,16 +69,9 @@ Item {
                     readonly property url page: ["ShellNotesPage.qml", "ShellAskPage.qml", "ShellDictationPage.qml",
                                                  "ShellTasksPage.qml", "ShellMembersPage.qml", "ShellAdminPage.qml",
                                                  "ShellIntegrationsPage.qml", "ShellSettingsPage.qml"][root.shell.page]
-                    function follow() { setSource(page, { shellApp: root.app, fabRoom: recordFab.width + 32 }) }
+                    function follow() { setSource(page, { appShell: root }) }
                     onPageChanged: follow()
                     Component.onCompleted: follow()
-                }
-                Binding { target: pageView.item; property: "shellApp"; value: root.app; when: pageView.item !== null }
-                Binding {
-                    target: pageView.item
-                    property: "fabRoom"
-                    value: recordFab.width + 32
-                    when: pageView.item !== null
                 }
             }
 
@@ -142,7 +137,6 @@ Item {
             active: paletteLayer.visible
             Component.onCompleted: setSource("ShellCommandPalette.qml", { shellApp: root.app })
         }
-        Binding { target: palette.item; property: "shellApp"; value: root.app; when: palette.item !== null }
     }
 
     // The window's keys; Ctrl stands in for Command.

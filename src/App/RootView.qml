@@ -41,21 +41,11 @@ Item {
     // The first-run flow and the shell load from their files when first
     // shown, not with this view: a launch's first frame (the spinner while
     // the session is checked) then waits for none of their views, which
-    // are most of the app's.
+    // are most of the app's. Each takes typed required properties it reads
+    // the rest from.
     function follow() {
-        show(onboarding, root.model.showsOnboarding, "qrc:/qt/qml/Velto/Onboarding/OnboardingFlow.qml", {
-            flow: root.model.flow,
-            error: root.model.sessionError,
-            waitingLine: root.model.waitingLine,
-            signInAddress: root.model.signInAddress,
-            addressCopied: root.model.addressCopied
-        })
-        show(shell, root.model.showsShell, "AppShell.qml", {
-            app: root.app,
-            userName: root.model.userName,
-            userEmail: root.model.userEmail,
-            userInitials: root.model.userInitials
-        })
+        show(onboarding, root.model.showsOnboarding, "RootFirstRun.qml", { rootModel: root.model })
+        show(shell, root.model.showsShell, "AppShell.qml", { app: root.app, rootModel: root.model })
     }
     // Made with its inputs in place, so it never starts without them.
     function show(loader, shown, url, properties) {
@@ -74,15 +64,6 @@ Item {
         id: onboarding
         objectName: "onboardingLoader"
         anchors.fill: parent
-    }
-    Binding { target: onboarding.item; property: "flow"; value: root.model.flow; when: onboarding.item !== null }
-    Binding { target: onboarding.item; property: "error"; value: root.model.sessionError; when: onboarding.item !== null }
-    Binding { target: onboarding.item; property: "waitingLine"; value: root.model.waitingLine; when: onboarding.item !== null }
-    Binding { target: onboarding.item; property: "signInAddress"; value: root.model.signInAddress; when: onboarding.item !== null }
-    Binding { target: onboarding.item; property: "addressCopied"; value: root.model.addressCopied; when: onboarding.item !== null }
-    Connections {
-        target: onboarding.item
-        function onCopyAddress() { root.model.copySignInAddress() }
     }
 
     Loader {
@@ -103,12 +84,7 @@ Item {
             id: update
             anchors.fill: parent
             active: root.model.showsUpdate
-            source: "qrc:/qt/qml/Velto/Update/UpdateWelcome.qml"
+            Component.onCompleted: setSource("ShellUpdateWelcome.qml", { shellApp: root.app })
         }
     }
-    Binding { target: update.item; property: "model"; value: root.app ? root.app.updateWelcome : null; when: update.item !== null }
-    Binding { target: shell.item; property: "app"; value: root.app; when: shell.item !== null }
-    Binding { target: shell.item; property: "userName"; value: root.model.userName; when: shell.item !== null }
-    Binding { target: shell.item; property: "userEmail"; value: root.model.userEmail; when: shell.item !== null }
-    Binding { target: shell.item; property: "userInitials"; value: root.model.userInitials; when: shell.item !== null }
 }

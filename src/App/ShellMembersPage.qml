@@ -6,7 +6,8 @@ import Velto.Workspace
 // time it is shown (its types compile then) with the root object (shellApp)
 // and the record button's room (fabRoom) in place.
 MembersPage {
-    required property AppModel shellApp
-    property real fabRoom: 0
+    /// The shell showing this page: the app and the record button's room.
+    required property AppShell appShell
+    readonly property AppModel shellApp: appShell ? appShell.app : null
     store: shellApp ? shellApp.workspace : null
 }

@@ -3,13 +3,13 @@ import Velto.App
 import Velto.NotesPage
 
 // The notes page in the shell, made by the page Loader the first time it is
-// shown (its types compile then) with the root object (shellApp) and the
-// record button's room (fabRoom) in place.
+// shown (its types compile then) with its shell in place.
 NotesPage {
-    required property AppModel shellApp
-    property real fabRoom: 0
+    /// The shell showing this page: the app and the record button's room.
+    required property AppShell appShell
+    readonly property AppModel shellApp: appShell ? appShell.app : null
     host: shellApp ? shellApp.notesHost : null
     inWorkspace: !!shellApp && shellApp.workspace.inWorkspace
     workspaceName: shellApp ? shellApp.workspace.name : ""
-    recordButtonRoom: fabRoom
+    recordButtonRoom: appShell ? appShell.fabRoom : 0
 }

@@ -3,10 +3,10 @@ import Velto.App
 import Velto.Settings
 
 // The Settings page in the shell, made by the page Loader the first time it
-// is shown (its types compile then) with the root object (shellApp) and the
-// record button's room (fabRoom) in place.
+// is shown (its types compile then) with its shell in place.
 SettingsPage {
-    required property AppModel shellApp
-    property real fabRoom: 0
+    /// The shell showing this page: the app and the record button's room.
+    required property AppShell appShell
+    readonly property AppModel shellApp: appShell ? appShell.app : null
     host: shellApp ? shellApp.settingsHost : null
 }

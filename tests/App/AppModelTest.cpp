@@ -333,7 +333,7 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
     EXPECT_FALSE(island->visible()) << "the HUD is busy";
     EXPECT_EQ(island->shownBuild(), std::nullopt);
 
-    hud->set(WidgetState::Idle{QStringLiteral("Hold fn to dictate")});
+    hud->set(WidgetState::Idle{QStringLiteral("Hold right Alt to dictate")});
     ASSERT_TRUE(settle());
     EXPECT_TRUE(island->visible()) << "announced once the HUD rests";
 

@@ -51,6 +51,9 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         const SharedParts *parts = &shared;
         edgePanels = std::make_unique<Platform::WindowEdgePanels>(
             [parts, engine, store = &capture, defaults](Platform::EdgeWindow &window) {
+                // Framed only while its note field has the keyboard: at rest
+                // nothing of the window manager's is drawn round it.
+                window.setFramedOnlyWithKeyboard(true);
                 auto *view = new HandleView(QPointer<CaptureStore>(store->get()), &window);
                 view->setSystemAudio([defaults] { return currentSystemAudioGrant(*defaults); },
                                      [parts] { parts->makePermissions()->openSystemAudio(); });

@@ -565,7 +565,7 @@ void CaptureStore::goingToSleep()
     // The piece is closed: the machine may sleep now.
     if (m_deps.sleep)
         m_deps.sleep->releaseSleep();
-    log(QStringLiteral("recording: the Mac is going to sleep, holding at ") + RecordingFiles::clock(m_elapsedMs));
+    log(QStringLiteral("recording: this computer is going to sleep, holding at ") + RecordingFiles::clock(m_elapsedMs));
 }
 
 QCoro::Task<> CaptureStore::wokeUp()
@@ -579,7 +579,7 @@ QCoro::Task<> CaptureStore::wokeUp()
     const qint64 gap = sleptAt.msecsTo(m_deps.clock->now());
     QPointer<CaptureStore> self(this);
     if (gap > sleepLimitMs) {
-        log(QStringLiteral("recording: the Mac slept %1 min, saving the recording").arg(gap / 60'000));
+        log(QStringLiteral("recording: this computer slept %1 min, saving the recording").arg(gap / 60'000));
         co_await stop(StopReason::sleep);
         co_return;
     }

@@ -65,7 +65,8 @@ Item {
     }
 
     // The opened note is a file of its own, named here only by its address,
-    // so its views compile the first time a note opens.
+    // so its views compile the first time a note opens; it reads the rest
+    // from this page, its one typed required property.
     Loader {
         id: noteView
         anchors.fill: parent
@@ -73,22 +74,7 @@ Item {
         visible: active
         readonly property real readingWidth: item ? item.readingWidth : root.width // qmllint disable type
         readonly property real noticeLift: item ? item.noticeLift : 0 // qmllint disable type
-        Component.onCompleted: setSource("OpenedNoteView.qml", {
-            notes: root.model,
-            notesHost: root.host,
-            inWorkspace: root.inWorkspace,
-            workspaceName: root.workspaceName,
-            recordButtonRoom: root.recordButtonRoom
-        })
-    }
-    Binding { target: noteView.item; property: "notesHost"; value: root.host; when: noteView.item !== null }
-    Binding { target: noteView.item; property: "inWorkspace"; value: root.inWorkspace; when: noteView.item !== null }
-    Binding { target: noteView.item; property: "workspaceName"; value: root.workspaceName; when: noteView.item !== null }
-    Binding {
-        target: noteView.item
-        property: "recordButtonRoom"
-        value: root.recordButtonRoom
-        when: noteView.item !== null
+        Component.onCompleted: setSource("OpenedNoteView.qml", { notesPage: root })
     }
 
     NotesPageDeleteSheet {

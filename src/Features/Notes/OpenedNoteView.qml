@@ -3,13 +3,16 @@ import Velto.NotesPage
 
 // The opened note on the notes page, made by the page's Loader the first
 // time a note opens (its views compile then, not with the page) with the
-// page's model and host in place. Its state lives in the page's model; what
-// the view edits goes back there.
+// page in place. Its state lives in the page's model; what the view edits
+// goes back there.
 NoteDetailView {
-    property NotesPageModel notes: null
-    property NotesPageHost notesHost: null
+    required property NotesPage notesPage
+    readonly property NotesPageModel notes: notesPage ? notesPage.model : null
 
-    host: notesHost
+    host: notesPage ? notesPage.host : null
+    inWorkspace: !!notesPage && notesPage.inWorkspace
+    workspaceName: notesPage ? notesPage.workspaceName : ""
+    recordButtonRoom: notesPage ? notesPage.recordButtonRoom : 76
     summary: notes ? notes.opened : ({})
     tab: notes ? notes.tab : "Notes"
     renaming: notes ? notes.renaming : false

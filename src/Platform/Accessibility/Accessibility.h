@@ -53,6 +53,9 @@ struct Frontmost {
     QString appId; ///< the alias table's identifier, else the desktop-file id, else WM_CLASS; "" when none
     QString name;     ///< "" when absent
     std::optional<QString> appPath;
+    /// The front top-level window (its X window); 0 where the desktop names
+    /// no window (Wayland, where only the application can be read).
+    quint32 window = 0;
     bool operator==(const Frontmost &) const = default;
 };
 

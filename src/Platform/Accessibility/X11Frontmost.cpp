@@ -173,7 +173,9 @@ std::optional<Frontmost> X11Front::read()
         return std::nullopt;
 
     bool hasClass = false;
-    const Frontmost front = d->describe(window, pidBytes, &hasClass);
+    Frontmost front = d->describe(window, pidBytes, &hasClass);
+    // The top-level itself, so that two windows of one program stay apart.
+    front.window = window;
     // A window's class, application id and process are set before it is
     // shown and stay; only the title may change, and it is read only for a
     // window without a class.

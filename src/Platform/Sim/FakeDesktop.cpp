@@ -42,6 +42,12 @@ void FakeDesktop::setFrontmost(std::optional<qint32> pid)
     m_front = pid;
 }
 
+void FakeDesktop::setFocusedWindow(qint32 pid, quint32 window)
+{
+    QMutexLocker lock(&m_mutex);
+    m_apps[pid].info.window = window;
+}
+
 void FakeDesktop::setFocus(const QString &elementId, bool systemWideVisible)
 {
     QMutexLocker lock(&m_mutex);

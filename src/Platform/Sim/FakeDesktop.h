@@ -98,6 +98,10 @@ public:
     Element &add(Element element);
     Element &element(const QString &id);
     void setFrontmost(std::optional<qint32> pid);
+    /// The application's top-level window that has the focus (0: the
+    /// desktop names none, as on Wayland); another number is another window
+    /// of the same process.
+    void setFocusedWindow(qint32 pid, quint32 window);
     /// The desktop-wide focus; "" for none. A hidden focus is only found
     /// inside its application (as before a focus event arrived).
     void setFocus(const QString &elementId, bool systemWideVisible = true);

@@ -4,38 +4,99 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEasingCurve>
 #include <QtCore/QTimer>
 
 namespace Velto::Platform {
 
+namespace {
+
+// How often and how long a show waits for the window manager to let go of
+// a window it framed until a moment ago.
+constexpr int releasePollMs = 10;
+constexpr int releaseWaitLimit = 100;
+
+} // namespace
+
 EdgeWindow::EdgeWindow(QWindow *parent) : FloatingWindow(parent)
 {
     setTitle(QStringLiteral("Velto recording"));
     // It may take the keyboard, which only a window the manager frames gets.
     setFlag(Qt::BypassWindowManagerHint, false);
+    m_release = new QTimer(this);
+    m_release->setInterval(releasePollMs);
+    connect(m_release, &QTimer::timeout, this, [this] {
+        if (X11Windows::heldByManager(*this) && ++m_releaseWaits < releaseWaitLimit)
+            return;
+        if (m_releaseWaits >= releaseWaitLimit)
+            qWarning().noquote() << title() << "is still held by the window manager a second after it was hidden;"
+                                 << "shown without a frame all the same";
+        showNow();
+    });
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (!m_onlyWithKeyboard || !m_keyboard)
+            return;
+        if (isActive())
+            m_activeWithKey = true;
+        else if (m_activeWithKey)
+            giveUpKeyboard(); // the user went on in another window
+    });
+}
+
+void EdgeWindow::setFramedOnlyWithKeyboard(bool only)
+{
+    m_onlyWithKeyboard = only;
+    setFramed(!only || m_keyboard);
 }
 
 void EdgeWindow::takeKeyboard()
 {
     if (!m_keyboard) {
         m_keyboard = true;
+        m_activeWithKey = false;
         setFlag(Qt::WindowDoesNotAcceptFocus, false);
         // The manager reads the input hint again from the new properties.
         X11Windows::markFloating(*this, X11Windows::Focus::allowed);
         emit keyboardTakenChanged();
+    }
+    if (m_onlyWithKeyboard && !m_framed) {
+        // Only a window the manager frames gets the focus from it for sure
+        // (and, under XWayland, the compositor's keyboard at all). The
+        // frame comes once the click asking for it has been handled.
+        queueFrame();
+        return;
     }
     requestActivate();
 }
 
 void EdgeWindow::showUnfocused()
 {
-    X11Windows::markFloating(*this, m_keyboard ? X11Windows::Focus::allowed : X11Windows::Focus::never);
-    show();
-    raise();
+    if (!m_onlyWithKeyboard) {
+        X11Windows::markFloating(*this, m_keyboard ? X11Windows::Focus::allowed : X11Windows::Focus::never);
+        show();
+        raise();
+        return;
+    }
+    giveUpKeyboard();
+    m_frameQueued = false; // settled here and now
+    if (m_framed) {
+        const QRect at = geometry();
+        if (isVisible())
+            hide();
+        setFramed(false);
+        setGeometry(at);
+    }
+    if (isVisible()) {
+        X11Windows::markFloating(*this, X11Windows::Focus::never);
+        raise();
+    } else if (!m_showPending) {
+        present();
+    }
 }
 
 void EdgeWindow::giveUpKeyboard()
@@ -45,6 +106,86 @@ void EdgeWindow::giveUpKeyboard()
     m_keyboard = false;
     setFlag(Qt::WindowDoesNotAcceptFocus, true);
     emit keyboardTakenChanged();
+    if (m_onlyWithKeyboard)
+        queueFrame();
+}
+
+void EdgeWindow::withdraw()
+{
+    m_showPending = false;
+    m_release->stop();
+    hide();
+}
+
+void EdgeWindow::queueFrame()
+{
+    if (std::exchange(m_frameQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_frameQueued, false))
+                applyFrame();
+        },
+        Qt::QueuedConnection);
+}
+
+void EdgeWindow::applyFrame()
+{
+    const bool framed = m_keyboard;
+    if (framed == m_framed) {
+        if (m_keyboard && isVisible())
+            requestActivate();
+        return;
+    }
+    // Whether the manager frames a window is read when it is mapped: the
+    // window is taken off the screen, changed and shown again where it was.
+    const bool shown = isVisible() || m_showPending;
+    const QRect at = geometry();
+    m_showPending = false;
+    m_release->stop();
+    if (isVisible())
+        hide();
+    setFramed(framed);
+    if (!shown)
+        return;
+    setGeometry(at);
+    present();
+}
+
+void EdgeWindow::setFramed(bool framed)
+{
+    m_framed = framed;
+    Qt::WindowFlags wanted = flags();
+    wanted.setFlag(Qt::BypassWindowManagerHint, !framed);
+    wanted.setFlag(Qt::WindowDoesNotAcceptFocus, !m_keyboard);
+    if (wanted != flags())
+        setFlags(wanted);
+}
+
+void EdgeWindow::present()
+{
+    if (!m_framed && X11Windows::heldByManager(*this)) {
+        // Framed until a moment ago, it is the manager's until it has
+        // withdrawn it: mapped unframed before that, the manager's late
+        // withdrawal would move it or take it off the screen.
+        m_showPending = true;
+        m_releaseWaits = 0;
+        m_release->start();
+        return;
+    }
+    showNow();
+}
+
+void EdgeWindow::showNow()
+{
+    m_showPending = false;
+    m_release->stop();
+    X11Windows::markFloating(*this, m_keyboard ? X11Windows::Focus::allowed : X11Windows::Focus::never);
+    show();
+    raise();
+    if (m_keyboard)
+        requestActivate();
 }
 
 namespace {
@@ -83,13 +224,13 @@ public:
     void close() override
     {
         m_move->stop();
-        m_window->hide();
+        m_window->withdraw();
     }
     bool isKey() const override { return m_window->isActive(); }
     void hide() override
     {
         m_move->stop();
-        m_window->hide();
+        m_window->withdraw();
         m_window->giveUpKeyboard();
     }
     void makeKey() override { m_window->takeKeyboard(); }

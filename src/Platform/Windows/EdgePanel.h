@@ -4,6 +4,8 @@
 
 #include <QtCore/QRect>
 
+class QTimer;
+
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,12 @@ class EdgeWindow : public FloatingWindow {
     Q_PROPERTY(bool keyboardTaken READ keyboardTaken NOTIFY keyboardTakenChanged)
 public:
     explicit EdgeWindow(QWindow *parent = nullptr);
+    /// Whether the X11 window manager frames the window only while it holds
+    /// the keyboard (the live-words column: at rest it is override-redirect
+    /// like the other floating panels, and gives the keyboard up once
+    /// another window takes the focus) or all along (Spotter, whose drag is
+    /// the manager's move). All along unless set; set before the first show.
+    void setFramedOnlyWithKeyboard(bool only);
     /// Lets the window manager focus the window and asks for it.
     Q_INVOKABLE void takeKeyboard();
     bool keyboardTaken() const { return m_keyboard; }
@@ -62,12 +70,28 @@ public:
     void showUnfocused();
     /// Refuses the focus again until the next takeKeyboard().
     void giveUpKeyboard();
+    /// Takes the window off the screen, a show that waits for the window
+    /// manager to let go of it included.
+    void withdraw();
 
 signals:
     void keyboardTakenChanged();
 
 private:
+    void queueFrame();
+    void applyFrame();
+    void setFramed(bool framed);
+    void present();
+    void showNow();
+
     bool m_keyboard = false;
+    bool m_onlyWithKeyboard = false;
+    bool m_framed = true;         ///< the manager may frame it (not override-redirect)
+    bool m_activeWithKey = false; ///< had the focus since it last took the keyboard
+    bool m_frameQueued = false;
+    bool m_showPending = false; ///< shown, waiting for the manager to let go
+    int m_releaseWaits = 0;
+    QTimer *m_release = nullptr;
 };
 
 /// Edge panels over real windows. `fill` puts the content into each new

@@ -124,6 +124,32 @@ void withdrawAgain(QWindow &window)
     xcb_flush(c);
 }
 
+bool heldByManager(QWindow &window)
+{
+    xcb_connection_t *c = appConnection();
+    if (!c || !window.handle())
+        return false;
+    const auto id = xcb_window_t(window.winId());
+    // ICCCM 4.1.3.1: the manager sets WM_STATE while it manages the window
+    // and makes it Withdrawn (0) or removes it once it let go.
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    bool held = false;
+    if (auto *reply = xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, wmState, 0, 1), nullptr)) {
+        held = reply->format == 32 && xcb_get_property_value_length(reply) >= 4
+            && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) != 0;
+        std::free(reply);
+    }
+    if (held)
+        return true;
+    // Still in a reparenting manager's frame, it is the manager's too.
+    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree)
+        return false;
+    held = tree->parent != tree->root;
+    std::free(tree);
+    return held;
+}
+
 bool isMapNotify(const QByteArray &eventType, void *message)
 {
     if (eventType != QByteArrayLiteral("xcb_generic_event_t") || !message)

@@ -32,6 +32,10 @@ bool hasAlpha(QWindow &window);
 /// manager it is withdrawn) when the manager mapped it after the toolkit hid
 /// it: a hide that came before the manager had handled the show.
 void withdrawAgain(QWindow &window);
+/// Whether the window manager still holds the window: it has not withdrawn
+/// it yet (its WM_STATE is not Withdrawn, or it still sits in the manager's
+/// frame). False for a window never managed, and off X11.
+bool heldByManager(QWindow &window);
 /// Whether a native event Qt hands a window is X's MapNotify.
 bool isMapNotify(const QByteArray &eventType, void *message);
 

@@ -233,10 +233,10 @@ TEST_F(StoreFixture, AShortSleepCarriesOnWithSilenceAndALongOneSaves)
         } else {
             ASSERT_TRUE(waitUntil([&] { return store->state() == State::idle; }));
             EXPECT_EQ(diskMeta()->stopReason, QStringLiteral("sleep"));
-            EXPECT_TRUE(logLines().contains("recording: the Mac slept 5 min, saving the recording"));
+            EXPECT_TRUE(logLines().contains("recording: this computer slept 5 min, saving the recording"));
         }
     }
-    EXPECT_TRUE(logLines().contains("recording: the Mac is going to sleep, holding at 00:01"));
+    EXPECT_TRUE(logLines().contains("recording: this computer is going to sleep, holding at 00:01"));
     // Waking with no recording does nothing.
     sleep.fireWake();
     QCoreApplication::processEvents();

@@ -57,7 +57,7 @@ protected:
 // A panel window made to draw nothing, as the app's would be without content.
 TEST_F(HandleX11Test, ThePanelFloatsOnEveryDesktopWithoutFocusFlushRight)
 {
-    Platform::WindowEdgePanels real([](Platform::EdgeWindow &) {});
+    Platform::WindowEdgePanels real([](Platform::EdgeWindow &w) { w.setFramedOnlyWithKeyboard(true); });
     Platform::QtScreenSource qtScreens;
     handle()->setDeps({&real, &qtScreens, &clock});
     store->setUnfolded(false);
@@ -83,6 +83,13 @@ TEST_F(HandleX11Test, ThePanelFloatsOnEveryDesktopWithoutFocusFlushRight)
     EXPECT_TRUE(hints[0] & 1);
     EXPECT_EQ(hints[1], 0u);
     EXPECT_FALSE(window->keyboardTaken());
+    const auto unmanaged = [&] {
+        auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+        const bool bypass = reply && reply->override_redirect;
+        std::free(reply);
+        return bypass;
+    };
+    EXPECT_TRUE(unmanaged()) << "no window manager frames it at rest";
 
     // Where the server has it: flush with the right edge, centred.
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -92,7 +99,6 @@ TEST_F(HandleX11Test, ThePanelFloatsOnEveryDesktopWithoutFocusFlushRight)
     EXPECT_EQ(geo->dst_x + 40, virtualScreen.right() + 1);
     EXPECT_EQ(geo->dst_y, virtualScreen.height() / 2 - 66);
     std::free(geo);
-    xcb_disconnect(c);
 
     // Unfolding moves the window over 0.24 s to the column's place.
     store->setUnfolded(true);
@@ -100,10 +106,14 @@ TEST_F(HandleX11Test, ThePanelFloatsOnEveryDesktopWithoutFocusFlushRight)
     EXPECT_NE(window->geometry(), column);
     EXPECT_TRUE(waitUntil([&] { return window->geometry() == column; }));
 
-    // A click into the note field takes the keyboard.
+    // A click into the note field takes the keyboard: the window may be
+    // framed now, and stays where it was.
     window->takeKeyboard();
     EXPECT_FALSE(window->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(waitUntil([&] { return !unmanaged() && window->isVisible() && window->isActive(); }));
+    EXPECT_EQ(window->geometry(), column);
     handle()->hide();
+    xcb_disconnect(c);
 }
 
 TEST_F(HandleX11Test, SuperShiftMInAnotherWindowMarksAMomentAndStillReachesIt)

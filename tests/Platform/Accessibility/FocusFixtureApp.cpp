@@ -16,6 +16,8 @@
 // Each command is answered "ok"; "ready" comes once the window is shown.
 // The window has an Edit menu whose Paste (Ctrl+V) pastes into the focused
 // field.
+//   open-second                   show a second top-level window of this process
+//                                 with a multi-line field named "second"
 // Started with "--columns" it shows instead a window of labels in two
 // columns, with a hidden label and a password field that must not be read,
 // and answers every command "ok"; "--labels N" adds N labels below them.
@@ -39,6 +41,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -174,6 +177,8 @@ int main(int argc, char **argv)
     window.resize(400, 400);
     window.show();
     window.activateWindow();
+    // A second window of the same process, once asked for.
+    std::unique_ptr<QWidget> second;
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -185,8 +190,25 @@ int main(int argc, char **argv)
         const QString line = QString::fromUtf8(buffer).chopped(1);
         const QStringList parts = line.split(u' ');
         QWidget *field = parts.size() > 1 ? window.findChild<QWidget *>(parts[1]) : nullptr;
-        if (parts[0] == QLatin1String("focus") && field) {
-            window.activateWindow();
+        if (!field && second && parts.size() > 1)
+            field = second->findChild<QWidget *>(parts[1]);
+        if (parts[0] == QLatin1String("open-second") && !second) {
+            second = std::make_unique<QWidget>();
+            second->setWindowTitle(QStringLiteral("Focus fixture, second window"));
+            auto *secondLayout = new QVBoxLayout(second.get());
+            auto *secondField = new QPlainTextEdit(second.get());
+            secondField->setObjectName(QStringLiteral("second"));
+            secondLayout->addWidget(secondField);
+            second->setGeometry(420, 0, 300, 300);
+            // The focus stays where it is until "focus second": the window
+            // is not activated, nor its field focused, when shown.
+            second->setAttribute(Qt::WA_ShowWithoutActivating);
+            secondField->setFocusPolicy(Qt::ClickFocus);
+            second->show();
+        } else if (parts[0] == QLatin1String("focus") && field) {
+            if (field->window() != &window)
+                field->window()->raise();
+            field->window()->activateWindow();
             field->setFocus();
         } else if (parts[0] == QLatin1String("text") && field) {
             const QString text = unescape(line.section(u' ', 2));

@@ -74,6 +74,21 @@ TEST(X11Front, AWindowNamedAfterTheReaderConnectedIsKnownByItsProcess)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, qint32(pid));
     EXPECT_EQ(found->appId, QStringLiteral("com.apple.TextEdit")) << found->appId.toStdString();
+    EXPECT_EQ(found->window, window);
+
+    // The focus on a child window (a toolkit's native widget) names its
+    // top-level, the window the user switches to.
+    const xcb_window_t child = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, child, window, 10, 10, 50, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(c, child);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, child, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const auto inChild = front.read();
+    ASSERT_TRUE(inChild);
+    EXPECT_EQ(inChild->window, window);
+    EXPECT_EQ(inChild->pid, qint32(pid));
 
     xcb_disconnect(c);
     qputenv("DISPLAY", before);

@@ -11,6 +11,7 @@
 #include "Platform/Windows/Compositing.h"
 #include "Platform/Windows/EdgePanel.h"
 #include "Platform/Windows/FloatingPanel.h"
+#include "Platform/Windows/X11Windows.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 #include "Support/X11Desk.h"
@@ -29,8 +30,11 @@
 #include <QtTest/QSignalSpy>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -86,6 +90,28 @@ public:
         if (!XGetWindowAttributes(m_dpy, Window(window), &attributes))
             return false;
         return attributes.map_state == IsViewable;
+    }
+    /// Whether the window manager leaves the window alone (override-redirect).
+    bool unmanaged(WId window)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_dpy, Window(window), &attributes) && attributes.override_redirect;
+    }
+    /// A click of the first button at (x, y), as the user's mouse makes it.
+    void click(QPoint at)
+    {
+        XTestFakeMotionEvent(m_dpy, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    /// Presses and releases the key carrying `keysym`.
+    void type(KeySym keysym)
+    {
+        const KeyCode code = XKeysymToKeycode(m_dpy, keysym);
+        XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
+        XSync(m_dpy, False);
     }
     /// Where the window's top left corner is on the screen.
     QPoint onScreen(WId window)
@@ -156,6 +182,33 @@ const char *cardQml = R"(
 import QtQuick
 Item {
     Rectangle { anchors.fill: parent; anchors.margins: 24; radius: 18; color: "#c03060" }
+}
+)";
+
+// The live-words column: the card with a note field at its foot that takes
+// the keyboard when clicked, as the column's view asks for it.
+const char *columnQml = R"(
+import QtQuick
+Item {
+    property alias note: field.text
+    Rectangle { anchors.fill: parent; anchors.margins: 24; radius: 18; color: "#c03060" }
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 40 }
+        height: 30
+        color: "#202020"
+        TextInput {
+            id: field
+            objectName: "noteField"
+            anchors.fill: parent
+            color: "white"
+            TapHandler {
+                onTapped: {
+                    field.Window.window.takeKeyboard()
+                    field.forceActiveFocus()
+                }
+            }
+        }
+    }
 }
 )";
 
@@ -257,6 +310,38 @@ protected:
         return item;
     }
     Platform::FloatingLook look() { return {compositing.get(), opaqueFill}; }
+    /// The live-words column as the app makes it (framed only while it has
+    /// the keyboard) holding `qml` at the size of its window, its surface
+    /// inset 24 px with 18 px corners.
+    std::unique_ptr<Platform::EdgePanel> columnPanel(Platform::WindowEdgePanels *&panels, const QSize &size,
+                                                     Platform::EdgeWindow *&window, QQuickItem *&item,
+                                                     const char *qml = cardQml)
+    {
+        m_edgePanels = std::make_unique<Platform::WindowEdgePanels>(
+            [&, qml](Platform::EdgeWindow &w) {
+                w.setFramedOnlyWithKeyboard(true);
+                QQmlComponent component(&engine);
+                component.setData(qml, QUrl());
+                item = qobject_cast<QQuickItem *>(component.create());
+                EXPECT_TRUE(item) << component.errorString().toStdString();
+                if (!item)
+                    return;
+                item->setParentItem(w.contentItem());
+                item->setParent(&w);
+                const auto fit = [i = item, &w] { i->setSize(QSizeF(w.width(), w.height())); };
+                QObject::connect(&w, &QWindow::widthChanged, item, fit);
+                QObject::connect(&w, &QWindow::heightChanged, item, fit);
+                fit();
+            },
+            Platform::WindowEdgePanels::WindowMaker{}, look());
+        panels = m_edgePanels.get();
+        item = nullptr;
+        auto panel = panels->make();
+        window = item ? qobject_cast<Platform::EdgeWindow *>(item->window()) : nullptr;
+        if (window)
+            window->setSurface(QRect(24, 24, size.width() - 48, size.height() - 48), 18);
+        return panel;
+    }
     /// A panel from `panels` holding the card at the size of `frame`, its
     /// surface inset 24 px with 18 px corners; `window` is the panel's
     /// floating window, null when there is none.
@@ -304,6 +389,7 @@ protected:
     }
 
     static QProcess *s_wm;
+    std::unique_ptr<Platform::WindowEdgePanels> m_edgePanels;
     std::unique_ptr<Desk> desk;
     std::unique_ptr<Platform::SystemCompositing> compositing;
     QProcess compositor;
@@ -391,36 +477,136 @@ TEST_P(FloatingWindowX11, AnEdgePanelTakesTheKeyboardWithoutAFrame)
 }
 
 // Hidden at once after it was shown (Escape right after the shortcut, a
-// tap of the dictation key): nothing may stay on the screen, a few times
-// over. The framed column, hidden before the window manager took it in, is
-// still left mapped now and then, so only the unframed panels are held to
-// this until that race is closed.
+// tap of the dictation key, the recording's column ended as it came): nothing
+// may stay on the screen, a few times over, for a plain panel and for the
+// live-words column alike.
 TEST_P(FloatingWindowX11, AWindowHiddenRightAfterItShowsStaysOffTheScreen)
 {
+    const QRect frame(200, 150, 320, 200);
     Platform::WindowPanels panels({}, look());
     Platform::FloatingWindow *floating = nullptr;
-    auto panel = cardPanel(panels, QRect(200, 150, 320, 200), floating);
+    auto panel = cardPanel(panels, frame, floating);
     ASSERT_TRUE(floating);
-    const QRect frame(200, 150, 320, 200);
-    Shown kind{[&](const QRect &f) {
-                   panel->setFrame(f);
-                   panel->show();
-               },
-               [&] { panel->hide(); }, floating};
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        kind.show(frame);
-        kind.hide();
-        EXPECT_FALSE(Testing::waitUntil([&] { return desk->viewable(kind.window->winId()); },
-                                        std::chrono::milliseconds(1500)))
-            << "the window is on the screen after it was hidden";
-        const QPoint middle = frame.center();
-        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); }, patience))
-            << text(desk->pixel(middle.x(), middle.y()));
-        // Shown once in full in between, so each round starts from a window
-        // that came and went.
-        checkShownThenGone(kind, frame);
+    Platform::WindowEdgePanels *edgePanels = nullptr;
+    Platform::EdgeWindow *edge = nullptr;
+    QQuickItem *item = nullptr;
+    auto column = columnPanel(edgePanels, frame.size(), edge, item);
+    ASSERT_TRUE(edge);
+    const Shown kinds[] = {{[&](const QRect &f) {
+                                panel->setFrame(f);
+                                panel->show();
+                            },
+                            [&] { panel->hide(); }, floating},
+                           {[&](const QRect &f) {
+                                column->setFrame(f, false);
+                                column->showFront();
+                            },
+                            [&] { column->hide(); }, edge}};
+    for (Shown kind : kinds) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << (kind.window == edge ? "column" : "panel") << " round " << round);
+            kind.show(frame);
+            kind.hide();
+            // The server has done what the app asked before the screen is
+            // read: the map and unmap come from another connection, and
+            // the map alone may be done by the first read.
+            std::free(xcb_get_input_focus_reply(Platform::X11Windows::appConnection(),
+                                                xcb_get_input_focus(Platform::X11Windows::appConnection()), nullptr));
+            EXPECT_FALSE(Testing::waitUntil([&] { return desk->viewable(kind.window->winId()); },
+                                            std::chrono::milliseconds(1500)))
+                << "the window is on the screen after it was hidden";
+            const QPoint middle = frame.center();
+            EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), beneath); },
+                                           patience))
+                << text(desk->pixel(middle.x(), middle.y()));
+            // Shown once in full in between, so each round starts from a
+            // window that came and went.
+            checkShownThenGone(kind, frame);
+        }
     }
+}
+
+// The live-words column under a compositor drawing shadows: at rest its
+// margin shows what is beneath (no window manager frames it, so no shadow
+// box); a click into its note field lets the window manager frame it and
+// give it the keyboard, and what is typed lands in the field; once the user
+// goes on in another window it is bare again, where it was, and still shows.
+TEST_P(FloatingWindowX11, TheColumnIsBareAtRestAndTakesTypingOnlyOnceItsFieldIsClicked)
+{
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QRect frame(420, 120, 320, 240);
+    Platform::WindowEdgePanels *edgePanels = nullptr;
+    Platform::EdgeWindow *window = nullptr;
+    QQuickItem *item = nullptr;
+    auto column = columnPanel(edgePanels, frame.size(), window, item, columnQml);
+    ASSERT_TRUE(window);
+    column->setFrame(frame, false);
+    column->showFront();
+    const QPoint middle = frame.center();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
+    // The margin and a cut corner show what is beneath; at first also just
+    // outside the frame on each side, where a shadow would fall. (Once the
+    // manager framed the column, xcompmgr leaves the frame's shadow outside
+    // it until something paints there again; inside, it is gone.)
+    const auto bareMargin = [&](const char *when, bool outside) {
+        EXPECT_TRUE(desk->unmanaged(window->winId())) << when;
+        EXPECT_EQ(desk->onScreen(window->winId()), frame.topLeft()) << when;
+        QList<QPoint> spots{frame.topLeft() + QPoint(6, 6), frame.topLeft() + QPoint(25, 25),
+                            frame.bottomRight() - QPoint(6, 6), frame.bottomLeft() + QPoint(30, -6)};
+        if (outside)
+            spots << frame.topLeft() - QPoint(4, 4) << frame.bottomRight() + QPoint(4, 4)
+                  << frame.bottomLeft() + QPoint(30, 6);
+        for (const QPoint at : spots)
+            EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+                << when << ": " << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+        EXPECT_TRUE(near(desk->pixel(middle.x(), middle.y()), content)) << when;
+    };
+    bareMargin("at rest", true);
+    EXPECT_FALSE(window->isActive());
+    EXPECT_FALSE(window->keyboardTaken());
+
+    // Another window of the app has the keyboard, as the user's own
+    // application would.
+    QQuickWindow other;
+    other.setColor(Qt::white);
+    other.setGeometry(20, 20, 200, 150);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(Testing::waitUntil([&] { return other.isActive(); }, patience));
+
+    // A click into the note field: the window manager frames the column
+    // and gives it the keyboard; keys typed on the keyboard reach the field.
+    desk->click(frame.bottomLeft() + QPoint(60, -40 - 15));
+    ASSERT_TRUE(Testing::waitUntil([&] { return window->isActive(); }, patience)) << "the column never took the focus";
+    EXPECT_TRUE(window->keyboardTaken());
+    EXPECT_FALSE(desk->unmanaged(window->winId()));
+    EXPECT_EQ(desk->onScreen(window->winId()), frame.topLeft());
+    EXPECT_TRUE(column->isKey());
+    for (const KeySym key : {XK_h, XK_i})
+        desk->type(key);
+    EXPECT_TRUE(Testing::waitUntil([&] { return item->property("note").toString() == QStringLiteral("hi"); },
+                                   patience))
+        << "the field has \"" << item->property("note").toString().toStdString() << "\"";
+
+    // The user goes on in the other window: the column gives the keyboard
+    // up and is bare again, in its place, still shown.
+    other.requestActivate();
+    ASSERT_TRUE(Testing::waitUntil([&] { return other.isActive(); }, patience));
+    EXPECT_TRUE(Testing::waitUntil([&] { return !window->keyboardTaken() && window->isVisible(); }, patience));
+    EXPECT_TRUE(Testing::waitUntil([&] { return desk->viewable(window->winId()) && desk->unmanaged(window->winId()); },
+                                   patience));
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
+    bareMargin("after typing", false);
+    EXPECT_EQ(item->property("note").toString(), QStringLiteral("hi"));
+
+    // Keys typed now go to the other window, not the column.
+    desk->type(XK_j);
+    EXPECT_FALSE(Testing::waitUntil([&] { return item->property("note").toString() != QStringLiteral("hi"); },
+                                    std::chrono::milliseconds(300)));
+    column->hide();
+    EXPECT_TRUE(Testing::waitUntil([&] { return !desk->viewable(window->winId()); }, patience));
 }
 
 // A compositor started or stopped while the app runs: a shown panel goes on

@@ -59,6 +59,7 @@ QCoro::Task<FocusTarget> FocusProbe::read()
     if (!front)
         co_return target;
     target.app = AppInfo{front->name, front->appId, front->pid};
+    target.window = front->window;
     const auto known = AppClass::known(front->appId, front->appPath);
     target.appClass = known.value_or(AppClass::unknown);
     if (!m_desktop.trusted())
@@ -79,7 +80,8 @@ QCoro::Task<FocusTarget> FocusProbe::read()
 QCoro::Task<bool> FocusProbe::sameTarget(FocusTarget target)
 {
     const auto front = m_desktop.frontmost();
-    if (!front || front->pid != target.app.pid)
+    if (!front || front->pid != target.app.pid
+        || (front->window != 0 && target.window != 0 && front->window != target.window))
         co_return false;
     const auto element = target.element;
     const qint32 pid = front->pid;

@@ -18,7 +18,7 @@ void FocusTarget::setSurroundings(const std::optional<QString> &textBefore, cons
 
 bool FocusTarget::operator==(const FocusTarget &o) const
 {
-    return app == o.app && appClass == o.appClass && secure == o.secure && element == o.element
+    return app == o.app && window == o.window && appClass == o.appClass && secure == o.secure && element == o.element
         && sameText(role, o.role) && hasField == o.hasField && readable == o.readable
         && rangeSettable == o.rangeSettable && sameText(charBefore, o.charBefore) && fieldEmpty == o.fieldEmpty
         && sameText(windowTitle, o.windowTitle) && sameText(before, o.before) && sameText(after, o.after)

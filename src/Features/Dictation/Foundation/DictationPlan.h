@@ -52,6 +52,9 @@ private:
 /// could be read. Characters are grapheme clusters.
 struct FocusTarget {
     AppInfo app;
+    /// The application's focused top-level window (an X window); 0 when the
+    /// desktop names none. Two windows of one program are two targets.
+    quint32 window = 0;
     AppClass appClass = AppClass::unknown;
     bool secure = false;
     std::optional<AccessibleElement> element;

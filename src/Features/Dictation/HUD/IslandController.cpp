@@ -31,7 +31,7 @@ bool resting(const WidgetState &s)
 IslandController::IslandController(Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_model(new IslandModel(m_deps.layout, this)),
       m_panel(m_deps.screens, m_deps.panels, m_deps.ticker),
-      m_state(WidgetState::Idle{QStringLiteral("Hold fn to dictate")})
+      m_state(WidgetState::Idle{})
 {
     QPointer<DictationWidget> widget = m_deps.widget;
     m_model->onPerform = [widget](IslandActionKind kind) {

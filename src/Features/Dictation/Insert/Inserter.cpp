@@ -40,8 +40,10 @@ bool isPaste(InsertStrategy s)
 
 QString elsewhereLine(const FocusTarget &meant, const FocusTarget &front)
 {
-    return QStringLiteral("insert kept: %1 is no longer in front (front: %2)")
-        .arg(meant.app.appId, front.app.appId.isEmpty() ? QStringLiteral("none") : front.app.appId);
+    QString now = front.app.appId.isEmpty() ? QStringLiteral("none") : front.app.appId;
+    if (front.app.pid != 0 && front.app.pid == meant.app.pid)
+        now = QStringLiteral("another window of ") + now;
+    return QStringLiteral("insert kept: %1 is no longer in front (front: %2)").arg(meant.app.appId, now);
 }
 
 } // namespace
@@ -245,7 +247,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
 
     // Words go only to the application they were spoken for: when it closed
     // or another one came in front, nothing is typed anywhere.
-    if (KeyDownTarget::compare(given.app, fresh.app) == KeyDownTarget::Verdict::elsewhere) {
+    if (KeyDownTarget::compare(given, fresh) == KeyDownTarget::Verdict::elsewhere) {
         m_lastMethod.reset();
         m_lastStrategy.reset();
         writeLog(elsewhereLine(given, fresh));

@@ -87,7 +87,7 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
         }
         // Like the words, pictures go only where they were meant: the rest
         // stay on the clipboard when that application is no longer in front.
-        if (KeyDownTarget::compare(anchor.app, now.app) == KeyDownTarget::Verdict::elsewhere) {
+        if (KeyDownTarget::compare(anchor, now) == KeyDownTarget::Verdict::elsewhere) {
             writeLog(QStringLiteral("pictures kept: ") + anchor.app.appId + QStringLiteral(" is no longer in front"));
             leftOver += readable.mid(i);
             break;

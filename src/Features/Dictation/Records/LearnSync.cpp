@@ -57,14 +57,14 @@ LearnSync::Outcome failure(const std::exception &error, const QString &origin, c
 {
     if (const auto *api = dynamic_cast<const APIError *>(&error)) {
         if (api->kind() == APIError::Kind::NotDeployed) {
-            log(QStringLiteral("learn %1 route not on this server yet, kept on this Mac").arg(origin));
+            log(QStringLiteral("learn %1 route not on this server yet, kept on this computer").arg(origin));
             return LearnSync::Outcome::keptLocal(QStringLiteral("not-deployed"));
         }
         if (api->kind() == APIError::Kind::Transport)
             return LearnSync::Outcome::keptLocal(QStringLiteral("offline"));
     }
     const std::optional<int> status = httpStatus(error);
-    log(QStringLiteral("learn %1 failed (%2), kept on this Mac")
+    log(QStringLiteral("learn %1 failed (%2), kept on this computer")
             .arg(origin, status ? QString::number(*status) : QStringLiteral("?")));
     return LearnSync::Outcome::keptLocal(QStringLiteral("error"));
 }

@@ -44,8 +44,8 @@ void screenCapturesCheck(SelfTestScript &script)
 
 void noScreenRecording(SelfTestScript &script)
 {
-    script.check(QStringLiteral("could not test pictures because Screen Recording is not granted to Velto"), false,
-                 QStringLiteral("System Settings, Privacy & Security, Screen & System Audio Recording"));
+    script.check(QStringLiteral("could not test pictures because Velto can't capture this screen"), false,
+                 QStringLiteral("pictures are taken on an X11 session only; run the self-test there"));
     script.host().requestScreenRecordingAccess();
 }
 

@@ -314,7 +314,8 @@ QCoro::Task<> SelfTestScript::permissions()
             co_await sleep(1000);
     } else if (!host.accessibilityTrusted()) {
         const QString waiting =
-            QStringLiteral("WAITING for Accessibility: System Settings, Privacy & Security, Accessibility, allow Velto");
+            QStringLiteral("WAITING for accessibility: start the accessibility bus (at-spi-bus-launcher) or turn on a "
+                           "screen reader in the desktop's Settings");
         log(waiting);
         for (int counter = 0;;) {
             co_await sleep(1000);

@@ -237,7 +237,7 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
     if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
         m_deps.dictionary->learn(merged.terms, merged.pairs);
         say(m_log, key,
-            QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this Mac")
+            QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this computer")
                 .arg(merged.terms.size())
                 .arg(merged.pairs.size()));
     }

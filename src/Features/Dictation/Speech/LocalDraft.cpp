@@ -29,7 +29,7 @@ LocalDraft::LocalDraft(Platform::SpeechRecognizer *recognizer, Platform::Clock &
     } else {
         m_legacy = new LegacyDraftEngine(*m_recognizer, clock, log, this);
         m_engine = m_legacy;
-        log.append(QStringLiteral("draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer"));
+        log.append(QStringLiteral("draft: VELTO_FORCE_LEGACY=1, using the older on-device recognizer"));
     }
     connect(m_engine, &DraftEngine::unfinishedChanged, this, &LocalDraft::unfinishedChanged);
 }

@@ -317,6 +317,16 @@ TEST_F(FocusProbeTest, SameTarget)
     const FocusTarget t = read();
     EXPECT_TRUE(Testing::runTask(probe.sameTarget(t)));
 
+    // The same field seen in another window of the program is not the same
+    // target (the field is the fake's; the window number decides).
+    desktop.setFocusedWindow(notesPid, 7);
+    const FocusTarget inWindow = read();
+    EXPECT_EQ(inWindow.window, 7u);
+    desktop.setFocusedWindow(notesPid, 8);
+    EXPECT_FALSE(Testing::runTask(probe.sameTarget(inWindow)));
+    EXPECT_TRUE(Testing::runTask(probe.sameTarget(t))) << "a target without a window goes by its field";
+    desktop.setFocusedWindow(notesPid, 0);
+
     field(QStringLiteral("other"), TextRange{0, 0}, "AXTextField", notesPid, QStringLiteral("field2"));
     EXPECT_FALSE(Testing::runTask(probe.sameTarget(t)));
 

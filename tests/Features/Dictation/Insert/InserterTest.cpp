@@ -326,6 +326,69 @@ TEST_F(InserterTest, NeverTypesIntoAnApplicationOtherThanTheOneMeant)
     }
 }
 
+TEST_F(InserterTest, WordsGoOnlyToTheWindowTheyWereSpokenFor)
+{
+    // Two top-level windows of one program are two targets; where a reading
+    // names no window (Wayland), the process decides.
+    constexpr quint32 meant = 7, sibling = 8;
+    const struct {
+        const char *name;
+        quint32 keyDownWindow;
+        std::function<void()> meanwhile;
+        bool typed;
+        const char *front; ///< in the kept line, when nothing is typed
+    } cases[] = {
+        {"the same window is still in front", meant, [] {}, true, nullptr},
+        {"another window of the same program came in front", meant, [this] {
+             desktop.setFocusedWindow(notesPid, sibling);
+             field(notesPid, QString(), "AXTextArea", QStringLiteral("sibling"));
+         }, false, "another window of org.example.Notes"},
+        {"the window closed and another program's window is in front", meant, [this] {
+             addApp(otherPid, "com.apple.Terminal");
+             desktop.setFocusedWindow(otherPid, meant + 100);
+             field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
+         }, false, "com.apple.Terminal"},
+        {"the window closed and its number came back under another program", meant, [this] {
+             addApp(otherPid, "com.apple.Terminal");
+             desktop.setFocusedWindow(otherPid, meant);
+             field(otherPid, QStringLiteral("$ "), "AXTextArea", QStringLiteral("term"));
+         }, false, "com.apple.Terminal"},
+        {"key-down named no window: the same program decides", 0, [this] {
+             desktop.setFocusedWindow(notesPid, sibling);
+         }, true, nullptr},
+        {"now names no window: the same program decides", meant, [this] {
+             desktop.setFocusedWindow(notesPid, 0);
+         }, true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        keys.presses.clear();
+        keys.typed.clear();
+        desktop.setFocusedWindow(notesPid, c.keyDownWindow);
+        field(notesPid, QString());
+        const FocusTarget began = read();
+        ASSERT_EQ(began.window, c.keyDownWindow) << "the probe carries the window";
+        c.meanwhile();
+        const InsertResult r = insert(QStringLiteral("echo one"), began);
+        if (c.typed) {
+            EXPECT_TRUE(r.outcome.is<Landed>());
+            EXPECT_EQ(fieldText(), QStringLiteral("echo one"));
+            continue;
+        }
+        EXPECT_EQ(r.outcome, (InsertOutcome{NotTyped{NotTypedReason::moved}}));
+        EXPECT_EQ(r.target, began) << "the result names the window the words were meant for";
+        EXPECT_EQ(lines, QStringList{QStringLiteral("insert kept: org.example.Notes is no longer in front (front: ")
+                                     + QString::fromLatin1(c.front) + u')'});
+        EXPECT_TRUE(keys.presses.isEmpty() && keys.typed.isEmpty()) << "no key went out";
+        EXPECT_EQ(clipboard.text, QStringLiteral("the user's own")) << "nothing was pasted";
+        EXPECT_EQ(fieldText(), QString());
+        if (c.front == std::string_view("another window of org.example.Notes")) {
+            EXPECT_EQ(fieldText(QStringLiteral("sibling")), QString()) << "nor into the sibling window";
+        }
+    }
+}
+
 TEST_F(InserterTest, ATargetReadWithoutAnApplicationTypesWhereTheFocusIs)
 {
     // Nothing could be read at key-down: there is nothing to hold the words

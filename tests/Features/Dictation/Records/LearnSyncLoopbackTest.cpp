@@ -116,8 +116,8 @@ TEST_F(LearnSyncLoopback, FailuresOnCueStayOnThisComputer)
     EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}), Outcome::keptLocal(u8("error")));
     service->failLearn(Standin::DictationService::LearnFault::Cut);
     EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}), Outcome::keptLocal(u8("offline")));
-    EXPECT_EQ(log, (QStringList{u8("learn edit route not on this server yet, kept on this Mac"),
-                                u8("learn edit failed (503), kept on this Mac")}));
+    EXPECT_EQ(log, (QStringList{u8("learn edit route not on this server yet, kept on this computer"),
+                                u8("learn edit failed (503), kept on this computer")}));
     // Every call counts, on the service and towards the daily cap here.
     EXPECT_EQ(service->learnCalls(u8("install-1")), 3);
     EXPECT_EQ(sync->callsToday(), 3);
@@ -126,7 +126,7 @@ TEST_F(LearnSyncLoopback, FailuresOnCueStayOnThisComputer)
     log.clear();
     auto stranger = makeSync("install-2", "wrong");
     EXPECT_EQ(submit(*stranger, {item("teh", "the", "pair")}), Outcome::keptLocal(u8("error")));
-    EXPECT_EQ(log, QStringList{u8("learn edit failed (?), kept on this Mac")});
+    EXPECT_EQ(log, QStringList{u8("learn edit failed (?), kept on this computer")});
 
     // The route is back: the lesson goes through and joins the list.
     EXPECT_EQ(submit(*sync, {item("teh", "the", "pair")}).kind, Outcome::Kind::Answered);

@@ -268,12 +268,12 @@ TEST_F(LearnSyncTest, FailuresStayLocalWithTheirLogLines)
     };
     const QList<Case> cases = {
         {APIError::notDeployed(u8("/v1/dictation/dictionary/learn")), Outcome::keptLocal(u8("not-deployed")),
-         {u8("learn edit route not on this server yet, kept on this Mac")}},
+         {u8("learn edit route not on this server yet, kept on this computer")}},
         {APIError::transport(u8("refused")), Outcome::keptLocal(u8("offline")), {}},
-        {APIError::server(500, u8("boom")), Outcome::keptLocal(u8("error")), {u8("learn edit failed (500), kept on this Mac")}},
-        {APIError::unauthorized(), Outcome::keptLocal(u8("error")), {u8("learn edit failed (?), kept on this Mac")}},
+        {APIError::server(500, u8("boom")), Outcome::keptLocal(u8("error")), {u8("learn edit failed (500), kept on this computer")}},
+        {APIError::unauthorized(), Outcome::keptLocal(u8("error")), {u8("learn edit failed (?), kept on this computer")}},
         {APIError::decoding(u8("accepted: missing")), Outcome::keptLocal(u8("error")),
-         {u8("learn edit failed (?), kept on this Mac")}},
+         {u8("learn edit failed (?), kept on this computer")}},
     };
     int calls = 0;
     for (const Case &c : cases) {
@@ -351,7 +351,7 @@ TEST_F(LearnSyncTest, BackfillStopsOnAFailureAndOnTheGate)
     const QList<Outcome> outcomes = backfill(lessons(50));
     EXPECT_EQ(outcomes.size(), 2);
     EXPECT_EQ(outcomes[1], Outcome::keptLocal(u8("error")));
-    EXPECT_EQ(log.last(), u8("learn backfill failed (503), kept on this Mac"));
+    EXPECT_EQ(log.last(), u8("learn backfill failed (503), kept on this computer"));
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("dictationLearnBackfilled")));
 
     EXPECT_EQ(backfill(lessons(5), {true, true, true, false, true}),

@@ -132,7 +132,7 @@ const QList<Road> roads{
     {"Screen Recording not granted",
      [](PicturesRun &r) { r.host.screenRecording = false; },
      {QStringLiteral("PASS screen captures are on"),
-      QStringLiteral("FAIL could not test pictures because Screen Recording is not granted to Velto"),
+      QStringLiteral("FAIL could not test pictures because Velto can't capture this screen"),
       QStringLiteral("PASS no field: typed, not copied")},
      {QStringLiteral("rich"), QStringLiteral("files")},
      QStringLiteral("RESULT FAIL: 3 passed, 1 failed")},

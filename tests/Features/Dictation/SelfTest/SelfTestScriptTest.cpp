@@ -17,7 +17,8 @@ using Testing::SimSelfTestHost;
 namespace {
 
 const QString waitingLine =
-    QStringLiteral("WAITING for Accessibility: System Settings, Privacy & Security, Accessibility, allow Velto");
+    QStringLiteral("WAITING for accessibility: start the accessibility bus (at-spi-bus-launcher) or turn on a screen "
+                   "reader in the desktop's Settings");
 
 bool isVerdict(const QString &text)
 {
@@ -105,8 +106,8 @@ struct Road {
 };
 
 const QString picturesDenied =
-    QStringLiteral("FAIL could not test pictures because Screen Recording is not granted to Velto  [System Settings, "
-                   "Privacy & Security, Screen & System Audio Recording]");
+    QStringLiteral("FAIL could not test pictures because Velto can't capture this screen  [pictures are taken on an "
+                   "X11 session only; run the self-test there]");
 const QString plainTarget = QStringLiteral("a plain text document is the target");
 const QString noField = QStringLiteral("no field: typed, not copied");
 

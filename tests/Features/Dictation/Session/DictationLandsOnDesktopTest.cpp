@@ -8,6 +8,7 @@
 #include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
+#include "Features/Dictation/HUD/IslandContent.h"
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -53,51 +54,101 @@ TEST_F(LandsOnDesktop, AScriptedDraftLandsInTheQtFieldThroughTheRealInserter)
     EXPECT_EQ(trace[0]["path"].toString(), "draftOnly");
 }
 
-// Words go only to the window they were spoken for. Two X11 windows, each
-// its own process: the dictation starts in the first; before its words are
-// ready the first closes (or just goes behind) and the second is in front.
-// Nothing is typed into either; the words are on the clipboard and in the
-// history, and the island says where they went.
+// Words go only to the window they were spoken for. The dictation starts in
+// the fixture's window; before its words are ready that window closes, or
+// goes behind another program's window, or behind a second window of its own
+// program (one process, two top-level windows). Nothing is typed into any
+// window; the words are on the clipboard and in the history, and the island
+// says the window they were meant for is no longer in front.
 TEST_F(LandsOnDesktop, WordsMeantForAWindowThatClosedOrWentBehindAreKeptNotTypedElsewhere)
 {
-    for (const bool closes : {true, false}) {
-        SCOPED_TRACE(closes ? "the first window closed" : "the first window went behind");
+    enum class Then { closes, behindAnotherProgram, behindItsSibling };
+    for (const Then then : {Then::closes, Then::behindAnotherProgram, Then::behindItsSibling}) {
+        SCOPED_TRACE(then == Then::closes                 ? "the first window closed"
+                     : then == Then::behindAnotherProgram ? "the first window went behind another program's"
+                                                          : "the first window went behind its sibling");
         controller.reset();
         hud.clear();
+        std::unique_ptr<FixtureApp> other;
+        if (then == Then::behindItsSibling)
+            desk.fixture.reset(); // a fixture of its own, its field read at start
         if (!desk.fixture) {
             ASSERT_EQ(desk.start(*privateDesktop), QString());
         }
-        std::unique_ptr<FixtureApp> other = privateDesktop->startQtFixture();
-        ASSERT_TRUE(other && other->ok());
-        ASSERT_TRUE(other->command(QStringLiteral("text multi Other: ")));
-        // The second window took the focus when it came up; the dictation
-        // starts in the first.
-        ASSERT_TRUE(desk.fixture->command(QStringLiteral("focus multi")));
         FocusProbe *probe = desk.typing->probe();
-        ASSERT_TRUE(waitUntil([&] { return runTask(probe->read()).app.pid == desk.fixture->pid(); }, 10s));
+        const qint64 meantPid = desk.fixture->pid();
+        const quint32 meantWindow = runTask(probe->read()).window;
+        if (then == Then::behindItsSibling) {
+            ASSERT_NE(meantWindow, 0u) << "X11 names the focused window";
+            ASSERT_TRUE(desk.fixture->command(QStringLiteral("open-second")));
+            ASSERT_TRUE(desk.fixture->command(QStringLiteral("text second Sibling: ")));
+        } else {
+            other = privateDesktop->startQtFixture();
+            ASSERT_TRUE(other && other->ok());
+            ASSERT_TRUE(other->command(QStringLiteral("text multi Other: ")));
+            // It takes the focus once mapped, which may be after "ready":
+            // wait for that, or it could take the focus from the first later.
+            ASSERT_TRUE(waitUntil([&] { return runTask(probe->read()).app.pid == other->pid(); }, 10s));
+        }
+        // The dictation starts in the first window.
+        ASSERT_TRUE(desk.fixture->command(QStringLiteral("focus multi")));
+        // Two windows of one process: the field the accessibility bus reads
+        // must be the first window's (empty), not its sibling's.
+        FocusTarget began;
+        ASSERT_TRUE(waitUntil([&] {
+            began = runTask(probe->read());
+            return began.app.pid == meantPid
+                && (then != Then::behindItsSibling
+                    || (began.window == meantWindow && began.hasField && began.before.value_or(QStringLiteral("-")).isEmpty()));
+        }, 10s));
+        ASSERT_NE(began.window, 0u) << "X11 names the focused window";
 
         auto &ctl = make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
-        const qint64 meantPid = desk.fixture->pid();
         dictate(QStringLiteral("keep these words"), {}, 30s, [&] {
-            if (closes)
+            // The key-down reading (window, then field) is done before the
+            // focus moves, so it is wholly the first window's.
+            ASSERT_TRUE(waitUntil([&] { return ctl.session()->target.has_value(); }, 10s));
+            if (then == Then::closes)
                 desk.fixture.reset();
-            ASSERT_TRUE(other->command(QStringLiteral("focus multi")));
-            ASSERT_TRUE(waitUntil([&] { return runTask(probe->read()).app.pid == other->pid(); }, 10s));
+            if (then == Then::behindItsSibling) {
+                ASSERT_TRUE(desk.fixture->command(QStringLiteral("focus second")));
+                ASSERT_TRUE(waitUntil([&] {
+                    const FocusTarget now = runTask(probe->read());
+                    return now.app.pid == meantPid && now.window != 0 && now.window != meantWindow;
+                }, 10s));
+            } else {
+                ASSERT_TRUE(other->command(QStringLiteral("focus multi")));
+                ASSERT_TRUE(waitUntil([&] { return runTask(probe->read()).app.pid == other->pid(); }, 10s));
+            }
         });
         ASSERT_FALSE(HasFatalFailure());
         const auto s = ctl.session();
         EXPECT_FALSE(s->typed) << "typed somewhere";
         ASSERT_TRUE(s->target);
         EXPECT_EQ(s->target->app.pid, meantPid) << "the words stay the first window's";
-        EXPECT_TRUE(other->commandServing(QStringLiteral("value multi Other: "))) << "nothing went into the other window";
-        if (!closes) {
+        EXPECT_EQ(s->target->window, meantWindow);
+        FixtureApp &front = other ? *other : *desk.fixture;
+        if (then == Then::behindItsSibling) {
+            EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value second Sibling: ")))
+                << "nothing went into the sibling window";
+        } else {
+            EXPECT_TRUE(other->commandServing(QStringLiteral("value multi Other: ")))
+                << "nothing went into the other window";
+        }
+        if (then != Then::closes) {
             EXPECT_TRUE(desk.fixture->commandServing(QStringLiteral("value multi "))) << "nor into the one behind";
         }
-        EXPECT_TRUE(other->commandServing(QStringLiteral("clipboard-is Keep these words"))) << "the words are on the clipboard";
+        EXPECT_TRUE(front.commandServing(QStringLiteral("clipboard-is Keep these words")))
+            << "the words are on the clipboard";
         const auto *notTyped = ctl.widget()->state().as<WidgetState::NotTyped>();
         ASSERT_TRUE(notTyped) << hud.join(u',').toStdString();
         EXPECT_EQ(notTyped->reason, NotTypedReason::moved);
         EXPECT_EQ(notTyped->app.pid, meantPid);
+        ASSERT_FALSE(notTyped->app.name.isEmpty());
+        IslandInput shown;
+        shown.state = ctl.widget()->state();
+        EXPECT_EQ(IslandContent::make(shown).text,
+                  QStringLiteral("Not typed: ") + notTyped->app.name + QStringLiteral(" is no longer in front"));
 
         QList<QJsonObject> history;
         ASSERT_TRUE(waitUntil([&] {

@@ -159,7 +159,7 @@ TEST_F(EditWatchTest, AnEditIsMarkedSyncedAndTeachesASpellingHere)
     ASSERT_EQ(cache.learnedPairs.size(), 1);
     EXPECT_EQ(cache.learnedPairs[0].from, QStringLiteral("catherine"));
     EXPECT_EQ(cache.learnedPairs[0].to, QStringLiteral("Kathryn"));
-    EXPECT_TRUE(learnLines().contains(QStringLiteral("session <ck> learn spelling: kept 0 word(s), 1 pair(s) on this Mac")))
+    EXPECT_TRUE(learnLines().contains(QStringLiteral("session <ck> learn spelling: kept 0 word(s), 1 pair(s) on this computer")))
         << learnLines().join(u'\n').toStdString();
     // Only the learning lines name the words.
     log->flush();

@@ -62,11 +62,11 @@ TEST(LocalDraftChoice, TheLegacyEngineOnlyWhenForcedWithExactlyOne)
     LocalDraft current(&rig.recognizer, rig.clock, rig.dictationLog, {false, {}});
     EXPECT_TRUE(current.usesAnalyser());
     EXPECT_NE(qobject_cast<LocalDraftEngine *>(current.engine()), nullptr);
-    EXPECT_FALSE(rig.log().contains(QStringLiteral("SpeechAnalyzer")));
+    EXPECT_FALSE(rig.log().contains(QStringLiteral("older on-device recognizer")));
 
     LocalDraft legacy(&rig.recognizer, rig.clock, rig.dictationLog, {LocalDraft::forcedLegacy(environment), {}});
     EXPECT_NE(qobject_cast<LegacyDraftEngine *>(legacy.engine()), nullptr);
-    EXPECT_TRUE(rig.log().contains(QStringLiteral(" draft: no SpeechAnalyzer on this Mac, using the older on-device recognizer\n")));
+    EXPECT_TRUE(rig.log().contains(QStringLiteral(" draft: VELTO_FORCE_LEGACY=1, using the older on-device recognizer\n")));
 }
 
 TEST(LocalDraftChoice, WithoutAnEngineEveryCallTakesItsFallback)
