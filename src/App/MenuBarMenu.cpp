@@ -1,6 +1,7 @@
 #include "App/MenuBarMenu.h"
 
 #include "App/AppModel.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
@@ -44,7 +45,7 @@ MenuBarMenu::MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Cloc
 {
     // The palette and the Dictation settings ask the app; the check runs here.
     if (m_app)
-        connect(m_app, &AppModel::dictationCheckRequested, this, &MenuBarMenu::checkDictation);
+        connect(m_app->navigation(), &Navigation::dictationCheckRequested, this, &MenuBarMenu::checkDictation);
 }
 
 QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
