@@ -17,9 +17,9 @@ namespace Velto::Testing {
 
 /// How long a test waits for something that is going to happen (a reply, a
 /// page's first load, a frame) before it calls it lost. It guards against a
-/// hang; it is not an estimate of speed: on two busy cores, beside the rest
-/// of the suite, a window test's first page load took 4.8 s on a machine
-/// where it takes 0.4 s alone, and a limit of 5 s failed it now and then.
+/// hang; it is not an estimate of speed: a window test's first page load
+/// took 4.8 s on a busy core shared by four copies of the test, and CI
+/// failed it now and then when the limit was 5 s.
 /// A wait that expects nothing to happen passes a short limit of its own.
 inline constexpr std::chrono::seconds patience{30};
 
