@@ -49,7 +49,7 @@ inline void countEndless(QObject *object, QSet<QObject *> &seen, int &count)
 /// Waits until every animation that ends has ended (transitions, Behaviors,
 /// appear effects), then for a fresh frame. Animations that loop for ever
 /// may keep running.
-inline bool waitForAnimations(QQuickWindow *window, std::chrono::milliseconds limit = std::chrono::seconds(5))
+inline bool waitForAnimations(QQuickWindow *window, std::chrono::milliseconds limit = patience)
 {
     const auto settled = [window] {
         QQmlAnimationTimer *timer = QQmlAnimationTimer::instance(false);

@@ -15,6 +15,14 @@
 
 namespace Velto::Testing {
 
+/// How long a test waits for something that is going to happen (a reply, a
+/// page's first load, a frame) before it calls it lost. It guards against a
+/// hang; it is not an estimate of speed: a window test's first page load
+/// took 4.8 s on a busy core shared by four copies of the test, and CI
+/// failed it now and then when the limit was 5 s.
+/// A wait that expects nothing to happen passes a short limit of its own.
+inline constexpr std::chrono::seconds patience{30};
+
 /// The task did not end within its time limit.
 struct TaskTimedOut : std::runtime_error {
     TaskTimedOut() : std::runtime_error("task did not finish in time") {}
@@ -49,7 +57,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<RunState<T>> state)
 /// Throws TaskTimedOut when it runs longer than `limit`; the task is then
 /// left running, holding only its own state.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = patience)
 {
     auto state = std::make_shared<detail::RunState<T>>();
     detail::drive<T>(std::move(task), state);
@@ -71,7 +79,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
 /// Spins the event loop until `condition` holds or `limit` passes; returns
 /// whether it holds.
 template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = patience)
 {
     QEventLoop loop;
     QTimer poll;
