@@ -173,7 +173,6 @@ int main(int argc, char **argv)
     auto showMain = [&host, window] {
         if (!window)
             return;
-        host.setPolicy(Platform::ActivationPolicy::regular);
         window->show();
         window->raise();
         window->requestActivate();

@@ -202,4 +202,19 @@ QString identityFor(const QString &desktopId, const QString &wmInstance, const Q
     return wmClass.isEmpty() ? wmInstance : wmClass;
 }
 
+QString entryFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
+                 const QString &executable)
+{
+    QString id = desktopId.trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    if (!id.isEmpty())
+        return id;
+    if (!wmInstance.isEmpty())
+        return wmInstance;
+    if (!wmClass.isEmpty())
+        return wmClass;
+    return executable.section(u'/', -1);
+}
+
 } // namespace Velto::Platform::Apps

@@ -99,8 +99,8 @@ void Inserter::writeLog(const QString &line)
 
 QString Inserter::outcomeLine(const FocusTarget &target, const QString &word, bool verified, qint64 startMs) const
 {
-    return QStringLiteral("insert bundle=%1 class=%2 strategy=%3 verified=%4 ms=%5")
-        .arg(target.app.appId, target.appClass.rawValue(), word,
+    return QStringLiteral("insert %1 class=%2 strategy=%3 verified=%4 ms=%5")
+        .arg(target.logApp(), target.appClass.rawValue(), word,
              verified ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(m_s.clock.continuousMs() - startMs);
 }
@@ -240,7 +240,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     if (!self)
         co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, given, std::nullopt};
 
-    if (m_s.desktop.secureInput() || fresh.secure || given.secure) {
+    if (fresh.secure || given.secure) {
         writeLog(outcomeLine(fresh, QLatin1String("refused"), false, start));
         co_return InsertResult{InsertOutcome::RefusedSecure{}, fresh, std::nullopt};
     }

@@ -110,7 +110,7 @@ public:
 
     /// "secure" or "moved" when text typed into `target` can't be touched
     /// now; none otherwise.
-    static std::optional<QString> replaceGuard(const FocusTarget &target, const FocusTarget &now, bool secureInput);
+    static std::optional<QString> replaceGuard(const FocusTarget &target, const FocusTarget &now);
     /// The UTF-16 range of the `deleteCount` characters that end
     /// `keepSuffix` characters before the caret.
     static std::optional<Platform::Accessibility::TextRange> tailRange(const QString &beforeCaret, qint64 caret,

@@ -39,9 +39,9 @@ QString lastOf(const QStringList &chars, qsizetype from, qsizetype to)
 
 } // namespace
 
-std::optional<QString> Inserter::replaceGuard(const FocusTarget &target, const FocusTarget &now, bool secureInput)
+std::optional<QString> Inserter::replaceGuard(const FocusTarget &target, const FocusTarget &now)
 {
-    if (now.secure || secureInput)
+    if (now.secure)
         return QStringLiteral("secure");
     if (now.app.pid != target.app.pid)
         return QStringLiteral("moved");
@@ -119,7 +119,7 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
     const FocusTarget now = co_await std::move(readTask);
     if (!self)
         co_return skipped("moved");
-    if (auto reason = replaceGuard(target, now, m_s.desktop.secureInput()))
+    if (auto reason = replaceGuard(target, now))
         co_return ReplaceOutcome::Skipped{*reason};
     const FocusTarget working = now.hasField ? now : target;
 

@@ -35,7 +35,6 @@ QString SensorSignal::toString() const
 {
     switch (kind) {
     case Kind::key: return edge == KeyEdge::down ? QStringLiteral("key(down)") : QStringLiteral("key(up)");
-    case Kind::secureInput: return on ? QStringLiteral("secureInput(true)") : QStringLiteral("secureInput(false)");
     case Kind::interrupt: return QStringLiteral("interrupt");
     case Kind::escape: return QStringLiteral("escape");
     case Kind::userTouched: return QStringLiteral("userTouched");
@@ -214,15 +213,6 @@ void KeySensor::send(const SensorSignal &signal)
         onSignal(signal);
 }
 
-void KeySensor::checkSecureInput()
-{
-    const bool secure = m_source.secureInputEnabled();
-    if (secure == m_secure)
-        return;
-    m_secure = secure;
-    send(SensorSignal::secureInput(secure));
-}
-
 void KeySensor::chord(bool pressed)
 {
     if (pressed) {
@@ -268,7 +258,6 @@ bool KeySensor::handle(const RawKeyEvent &event)
 
 bool KeySensor::keyDown(const RawKeyEvent &event)
 {
-    checkSecureInput();
     if (event.keyCode == KeyCode::escape) {
         if (m_sessionLive) {
             m_escSwallowed = true;
@@ -317,7 +306,6 @@ bool KeySensor::modifierChanged(const RawKeyEvent &event)
     if (!state)
         return true;
     if (*state) {
-        checkSecureInput();
         if ((yieldToAsk && yieldToAsk()) || m_held)
             return true;
         m_held = true;

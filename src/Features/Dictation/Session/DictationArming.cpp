@@ -67,7 +67,6 @@ public:
     {
         return m_keys.registerChord(std::move(callback));
     }
-    bool secureInputEnabled() const override { return m_keys.secureInputEnabled(); }
 
 private:
     Platform::Keys::KeySource &m_keys;
@@ -251,10 +250,6 @@ void DictationArming::handle(const SensorSignal &signal)
             return;
         }
         run(m_machine.up(m_deps.clock->uptimeMs()));
-        break;
-    case SensorSignal::Kind::secureInput:
-        if (signal.on)
-            emit secureInput();
         break;
     case SensorSignal::Kind::interrupt:
         run(m_machine.interrupt());

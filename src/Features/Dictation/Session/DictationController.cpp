@@ -98,10 +98,6 @@ DictationController::DictationController(Deps deps, Settings *settings, AskStore
         m_sensor = m_arming->sensor();
         connect(m_arming.get(), &DictationArming::armedChanged, this, &DictationController::armedChanged);
         connect(m_arming.get(), &DictationArming::output, this, &DictationController::run);
-        connect(m_arming.get(), &DictationArming::secureInput, this, [this] {
-            if (m_session && (m_phase == Phase::armed || m_phase == Phase::listening))
-                refuseSecure(m_session);
-        });
         connect(m_arming.get(), &DictationArming::grantChanged, this, [this] { spawn(registerDevice()); });
         // A new language re-prepares the on-device draft.
         connect(m_arming.get(), &DictationArming::keySettingChanged, this,

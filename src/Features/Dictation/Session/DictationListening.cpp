@@ -60,7 +60,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     s->timings.gateOpen = s->downAt.msecsTo(now);
     // "?" when no focused application is known (yet).
     const QString bundle =
-        s->target && !s->target->app.appId.isEmpty() ? s->target->app.appId : QStringLiteral("?");
+        s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
     m_owner.log().append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
                                                       .arg(trueOrFalse(locked), bundle,
                                                            s->input ? s->input->line() : QStringLiteral("unknown"))

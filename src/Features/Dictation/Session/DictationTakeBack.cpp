@@ -114,8 +114,7 @@ QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTa
             co_return check;
         }
     }
-    const bool secureInput = self->m_deps.tail && self->m_deps.tail->secureInput();
-    if (auto refusal = Inserter::replaceGuard(target, now, secureInput)) {
+    if (auto refusal = Inserter::replaceGuard(target, now)) {
         check.skip = refusal;
         co_return check;
     }

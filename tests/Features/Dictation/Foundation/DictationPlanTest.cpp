@@ -64,6 +64,21 @@ TEST(FocusTarget, DefaultsAndCharactersAreGraphemes)
     EXPECT_FALSE(t.charAfter);
 }
 
+TEST(FocusTargets, LogsNameTheApplicationByItsDesktopEntry)
+{
+    FocusTarget t;
+    t.app = AppInfo{QStringLiteral("XTerm"), QStringLiteral("com.apple.Terminal"), 7};
+    EXPECT_EQ(t.logApp(), QStringLiteral("bundle=com.apple.Terminal"));
+    EXPECT_EQ(t.shownApp(), QStringLiteral("com.apple.Terminal"));
+    t.entry = QStringLiteral("xterm");
+    EXPECT_EQ(t.logApp(), QStringLiteral("app=xterm bundle=com.apple.Terminal"));
+    EXPECT_EQ(t.shownApp(), QStringLiteral("xterm"));
+    t.app.appId = QStringLiteral("xterm");
+    EXPECT_EQ(t.logApp(), QStringLiteral("bundle=xterm")) << "one name said once";
+    // The JSON form of the application stays as the service knows it.
+    EXPECT_EQ(t.app.toJson().toJson(), QByteArray(R"({"name":"XTerm","bundleId":"xterm","pid":7})"));
+}
+
 TEST(InsertTypes, RawValuesAndCases)
 {
     EXPECT_EQ(insertMethodFromRaw(QStringLiteral("keys")), InsertMethod::keys);

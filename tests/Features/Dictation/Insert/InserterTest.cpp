@@ -232,7 +232,7 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
          [this] {
              field(notesPid, QStringLiteral("pw"));
              const FocusTarget t = read();
-             desktop.setSecureInput(true);
+             makePassword();
              return t;
          },
          InsertOutcome::RefusedSecure{},
@@ -274,7 +274,6 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
     for (const Case &c : cases) {
         lines.clear();
         keys.refuse = false;
-        desktop.setSecureInput(false);
         desktop.pasteSource = [this] { return clipboard.fetch(); };
         const FocusTarget target = c.setUp();
         const InsertResult r = insert(QStringLiteral("words"), target);

@@ -38,14 +38,16 @@ TEST(TailReplacement, PureSteps)
     a.app.pid = 1;
     a.element = AccessibleElement({u8(":x"), u8("/1")});
     FocusTarget b = a;
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);
-    EXPECT_EQ(Inserter::replaceGuard(a, b, true), u8("secure"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), std::nullopt);
+    b.secure = true;
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("secure"));
+    b.secure = false;
     b.element = AccessibleElement({u8(":x"), u8("/2")});
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), u8("moved"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("moved"));
     b.element.reset();
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);
+    EXPECT_EQ(Inserter::replaceGuard(a, b), std::nullopt);
     b.app.pid = 2;
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), u8("moved"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("moved"));
 }
 
 class TailTest : public Testing::InsertRig {};
@@ -63,7 +65,7 @@ TEST_F(TailTest, EverySkipReason)
         {"range", {}, {-1, 0, u8("x"), true}, InsertMethod::ax},
         {"empty", {}, {0, 0, QString(), true}, InsertMethod::keys},
         {"moved", [this](auto &) { field(otherPid, u8("elsewhere"), u8("other")); }, fix, InsertMethod::ax},
-        {"secure", [this](auto &) { desktop.setSecureInput(true); }, fix, InsertMethod::ax},
+        {"secure", [this](auto &) { makePassword(); }, fix, InsertMethod::ax},
         {"unreadable", [](auto &e) { e.stringForRangeFails = e.valueFails = true; }, fix, InsertMethod::ax},
         {"selection", [](auto &e) { e.selection = TextRange{5, 2}; }, fix, InsertMethod::ax},
         {"short", {}, {30, 0, u8("x"), true}, InsertMethod::ax},
@@ -80,7 +82,6 @@ TEST_F(TailTest, EverySkipReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
-        desktop.setSecureInput(false);
         keys.refuse = false;
         keys.missing.clear();
         FakeDesktop::Element &e = field(appPid, u8("Hello old"));

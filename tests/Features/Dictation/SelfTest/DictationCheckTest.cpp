@@ -26,6 +26,7 @@ public:
     using InsertRig::field;
     using InsertRig::inserter;
     using InsertRig::keys;
+    using InsertRig::makePassword;
 
 protected:
     // Applications are named as users know them; the answers never show an id.
@@ -116,7 +117,7 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
          "Velto couldn't type into Notes: none of its ways took the words. Dictated words would be kept "
          "in History.",
          "Dear Ana, "},
-        {"a secure field", [](DictationCheckTest &t, Seams &) { t.desktop.setSecureInput(true); },
+        {"a password field", [](DictationCheckTest &t, Seams &) { t.makePassword(); },
          "Notes, native, unknown, refused, false, none",
          "That's a password field: Velto never types into one.", "Dear Ana, "},
         {"a sent text that differs is the one taken back",
@@ -135,7 +136,6 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
         SCOPED_TRACE(c.name);
         DictationCheckTest &t = *this;
         field(appPid, QStringLiteral("Dear Ana, "));
-        desktop.setSecureInput(false);
         keys.refuse = false;
         Seams seams = real();
         c.arrange(t, seams);
