@@ -5,7 +5,7 @@
 // check's log and the HUD.
 
 #include "AppOnDesktop.h"
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 
 #include "DesktopSession.h"
 #include "Features/Capture/RecordingHardware.h"
@@ -57,7 +57,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(app->dictationTyping(), nullptr);
-        menu = std::make_unique<MenuBarMenu>(app.get(), nullptr, services.clock.get(), loginItem.get());
+        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), loginItem.get());
     }
 
     void TearDown() override
@@ -121,7 +121,7 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<MenuBarMenu> menu;
+    std::unique_ptr<TrayMenuModel> menu;
     std::unique_ptr<Testing::FixtureApp> fixture;
 };
 

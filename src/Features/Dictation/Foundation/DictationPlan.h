@@ -91,7 +91,7 @@ struct FocusTarget {
 };
 
 /// How text reached the target; the JSON form is the raw value.
-enum class InsertMethod { ax, paste, keys };
+enum class InsertMethod { accessible, paste, keys };
 QString rawValue(InsertMethod method);
 std::optional<InsertMethod> insertMethodFromRaw(const QString &raw);
 inline size_t qHash(InsertMethod m, size_t seed = 0) { return ::qHash(int(m), seed); }
@@ -107,7 +107,7 @@ struct Codec<InsertMethod> {
 /// What an attempt to type text did.
 struct InsertOutcome {
     struct Landed {
-        InsertMethod method = InsertMethod::ax;
+        InsertMethod method = InsertMethod::accessible;
         bool verified = false;
         bool operator==(const Landed &) const = default;
     };
@@ -181,7 +181,7 @@ struct InsertPlan {
 /// What an attempt to replace already typed words did.
 struct ReplaceOutcome {
     struct Replaced {
-        InsertMethod method = InsertMethod::ax;
+        InsertMethod method = InsertMethod::accessible;
         bool verified = false;
         bool operator==(const Replaced &) const = default;
     };

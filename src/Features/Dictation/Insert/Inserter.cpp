@@ -23,7 +23,7 @@ namespace {
 int budgetOf(InsertStrategy s)
 {
     switch (s) {
-    case InsertStrategy::pasteHID:
+    case InsertStrategy::pasteKeys:
     case InsertStrategy::pasteMenu:
         return Inserter::pasteBudgetMs;
     case InsertStrategy::keys:
@@ -35,7 +35,7 @@ int budgetOf(InsertStrategy s)
 
 bool isPaste(InsertStrategy s)
 {
-    return s == InsertStrategy::pasteHID || s == InsertStrategy::pasteMenu;
+    return s == InsertStrategy::pasteKeys || s == InsertStrategy::pasteMenu;
 }
 
 QString elsewhereLine(const FocusTarget &meant, const FocusTarget &front)
@@ -172,9 +172,9 @@ std::optional<InsertStrategy> Inserter::firstWay(const FocusTarget &target)
 {
     const bool canPost = m_s.keys.canPost();
     for (InsertStrategy s : m_only ? *m_only : m_ladder.active(target.appClass, target.hasField)) {
-        if (s == InsertStrategy::ax && target.app.pid == m_s.desktop.ownPid())
-            s = InsertStrategy::axVerified;
-        if (methodOf(s) == InsertMethod::ax ? !target.element || (s == InsertStrategy::axVerified && !target.readable)
+        if (s == InsertStrategy::accessible && target.app.pid == m_s.desktop.ownPid())
+            s = InsertStrategy::accessibleVerified;
+        if (methodOf(s) == InsertMethod::accessible ? !target.element || (s == InsertStrategy::accessibleVerified && !target.readable)
                                             : !canPost)
             continue;
         // The Edit menu is pressed over the accessibility bus.
@@ -270,13 +270,13 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     QList<InsertStrategy> ladder = m_only ? *m_only : m_ladder.active(target.appClass, target.hasField);
     if (target.app.pid == ownPid)
         for (InsertStrategy &s : ladder)
-            if (s == InsertStrategy::ax)
-                s = InsertStrategy::axVerified;
+            if (s == InsertStrategy::accessible)
+                s = InsertStrategy::accessibleVerified;
     const bool canPost = m_s.keys.canPost();
     bool droppedForPosting = false;
     if (!canPost) {
         const qsizetype before = ladder.size();
-        ladder.removeIf([](InsertStrategy s) { return methodOf(s) != InsertMethod::ax; });
+        ladder.removeIf([](InsertStrategy s) { return methodOf(s) != InsertMethod::accessible; });
         droppedForPosting = ladder.size() != before;
     }
 
@@ -290,7 +290,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.appId, target.pane);
 
     for (InsertStrategy s : std::as_const(ladder)) {
-        if (s == InsertStrategy::axVerified && !reading)
+        if (s == InsertStrategy::accessibleVerified && !reading)
             continue;
         const QString send = LineBreakPolicy::text(text, s, rule);
         if (send.isEmpty())
@@ -301,7 +301,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         bool sent = false;
         std::optional<Pending> staged;
         int fetchesBefore = 0;
-        if (methodOf(s) == InsertMethod::ax) {
+        if (methodOf(s) == InsertMethod::accessible) {
             if (!target.element)
                 continue;
             auto w = writeSelectedText(target, send);

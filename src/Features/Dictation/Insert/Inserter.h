@@ -127,7 +127,7 @@ public:
     static constexpr int blindDeleteLimit = 40;
     static constexpr int deletionCheckMs = 300;
     static constexpr int blindPauseMs = 60;
-    static constexpr int firstPictureAfterAxMs = 120;
+    static constexpr int firstPictureAfterAccessibleMs = 120;
     static constexpr int firstPictureMs = 250;
     static constexpr int picturePauseMs = 320;
     static constexpr int picturesRestoreMs = 3000;
@@ -157,12 +157,12 @@ private:
         int changeCount = 0;
     };
 
-    enum class AxAnswer { decided, fallBack };
-    struct AxReplace {
-        AxAnswer answer = AxAnswer::fallBack;
+    enum class AccessibleAnswer { decided, fallBack };
+    struct AccessibleReplace {
+        AccessibleAnswer answer = AccessibleAnswer::fallBack;
         std::optional<ReplaceOutcome> outcome;
     };
-    QCoro::Task<AxReplace> replaceViaAX(TailReplacement r, FocusTarget target, InsertMethod landedBy);
+    QCoro::Task<AccessibleReplace> replaceViaAccessible(TailReplacement r, FocusTarget target, InsertMethod landedBy);
     QCoro::Task<ReplaceOutcome> replaceViaKeys(TailReplacement r, FocusTarget target, InsertMethod landedBy);
     QCoro::Task<bool> selectRange(FocusTarget target, Platform::Accessibility::TextRange range);
     QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);

@@ -53,7 +53,7 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
     else if (target.secure)
         reason = QStringLiteral("no_picture_field");
 
-    const int firstWait = m_lastMethod == InsertMethod::ax ? firstPictureAfterAxMs : firstPictureMs;
+    const int firstWait = m_lastMethod == InsertMethod::accessible ? firstPictureAfterAccessibleMs : firstPictureMs;
     co_await m_s.clock.sleep(std::chrono::milliseconds(firstWait));
     if (!self)
         co_return 0;

@@ -103,7 +103,7 @@ DictationArming::~DictationArming()
         QObject::disconnect(c);
 }
 
-// MARK: arming
+// -- arming
 
 void DictationArming::arm()
 {
@@ -187,7 +187,7 @@ void DictationArming::followSettings()
     emit keySettingChanged();
 }
 
-// MARK: the grant and the service's switch
+// -- the grant and the service's switch
 
 void DictationArming::watchGrant()
 {
@@ -239,7 +239,7 @@ void DictationArming::applyEnabled(bool enabled)
         armSensor(key);
 }
 
-// MARK: key signals and the hold timer
+// -- key signals and the hold timer
 
 void DictationArming::handle(const SensorSignal &signal)
 {
@@ -358,7 +358,7 @@ QCoro::Task<> DictationArming::runDeadline(QPointer<DictationArming> self, Platf
         self->armDeadline();
 }
 
-// MARK: warming the connection
+// -- warming the connection
 
 bool DictationArming::shouldWarm(std::optional<qint64> lastMs, qint64 nowMs)
 {

@@ -349,7 +349,7 @@ DictationController::~DictationController()
     m_arming.reset();
 }
 
-// MARK: start and stop
+// -- start and stop
 
 void DictationController::start()
 {
@@ -426,7 +426,7 @@ void DictationController::onActivated()
         Qt::QueuedConnection);
 }
 
-// MARK: accessibility and the service's switch
+// -- accessibility and the service's switch
 
 void DictationController::grantsChanged()
 {
@@ -474,7 +474,7 @@ QCoro::Task<> DictationController::registerDevice()
     self->applyEnabled(answer->enabled);
 }
 
-// MARK: policy
+// -- policy
 
 bool DictationController::signedIn() const
 {
@@ -489,7 +489,7 @@ bool DictationController::cloudPass() const
         && (m_settings->dictationOutput() != Settings::DictationOutput::instant || draftUnavailable().has_value());
 }
 
-// MARK: start-up sync
+// -- start-up sync
 
 QCoro::Task<> DictationController::startupSync()
 {
@@ -556,7 +556,7 @@ QCoro::Task<> DictationController::startupSync()
 
 QString DictationController::installId() const { return m_sync->installId(); }
 
-// MARK: what the landing asks and tells
+// -- what the landing asks and tells
 
 QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
 {
@@ -595,7 +595,7 @@ void DictationController::setLastResult(const QString &clientKey, const QString 
     emit lastResultChanged();
 }
 
-// MARK: what the island's buttons ask
+// -- what the island's buttons ask
 
 QString DictationController::phaseName() const
 {
@@ -625,7 +625,7 @@ std::optional<QString> DictationController::lastWords() const
     return m_lastResult ? std::optional<QString>(m_lastResult->text) : std::nullopt;
 }
 
-// MARK: the seams by name, so the app's composition can be checked for one
+// -- the seams by name, so the app's composition can be checked for one
 // left empty. A member added to a deps struct goes into its table.
 
 Hooks DictationController::Deps::hooks() const

@@ -77,7 +77,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
         startTrail(s);
 }
 
-// MARK: the microphone, levels and live words
+// -- the microphone, levels and live words
 
 QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, SessionPtr s, CancelToken token)
 {
@@ -209,7 +209,7 @@ void DictationListening::hear(const QString &text, SessionRecord &s)
         m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
 }
 
-// MARK: hands-free
+// -- hands-free
 
 void DictationListening::watchHandsFree(const SessionPtr &s)
 {
@@ -239,7 +239,7 @@ QCoro::Task<> DictationListening::runHandsFree(QPointer<DictationListening> self
     }
 }
 
-// MARK: circles while listening
+// -- circles while listening
 
 bool DictationListening::screenCaptureAllowed() const { return m_deps.grabber && m_deps.grabber->preflight(); }
 

@@ -86,7 +86,7 @@ QCoro::Task<> DictationPreparing::readyDraft(QPointer<DictationPreparing> self)
         co_await self->prepareDraft();
 }
 
-// MARK: the focused field
+// -- the focused field
 
 QCoro::Task<FocusTarget> DictationPreparing::readFocus() const
 {
@@ -132,7 +132,7 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
     emit self->targetRead(s);
 }
 
-// MARK: the microphone's warm-up
+// -- the microphone's warm-up
 
 QCoro::Task<> DictationPreparing::warmMic(QPointer<DictationPreparing> self, SessionPtr s)
 {
@@ -155,7 +155,7 @@ QCoro::Task<> DictationPreparing::warmMic(QPointer<DictationPreparing> self, Ses
         emit self->micFailed(s);
 }
 
-// MARK: the speech token
+// -- the speech token
 
 void DictationPreparing::provideToken(const SessionPtr &s)
 {
@@ -256,7 +256,7 @@ void DictationPreparing::setTokenCache(SttTokenCache cache)
     emit tokenCacheChanged();
 }
 
-// MARK: the on-device draft
+// -- the on-device draft
 
 QString DictationPreparing::noLocaleSentence(const QString &language, bool legacy)
 {

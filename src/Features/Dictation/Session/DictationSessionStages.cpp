@@ -26,7 +26,7 @@ constexpr int localTailMs = 160;
 
 } // namespace
 
-// MARK: the gesture's outputs
+// -- the gesture's outputs
 
 void DictationController::run(GestureOutput output)
 {
@@ -41,7 +41,7 @@ void DictationController::run(GestureOutput output)
     }
 }
 
-// MARK: preparing
+// -- preparing
 
 void DictationController::prepare()
 {
@@ -73,7 +73,7 @@ bool DictationController::polished(const Session &session) const
     return m_settings->dictationOutput() == Settings::DictationOutput::polished;
 }
 
-// MARK: listening
+// -- listening
 
 void DictationController::listen(bool locked)
 {
@@ -108,7 +108,7 @@ void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> 
         frames.cancel();
 }
 
-// MARK: endings
+// -- endings
 
 void DictationController::teardown(const SessionPtr &s, bool cool)
 {

@@ -133,7 +133,7 @@ QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTa
     }
     check.count = *own;
     check.tail = lastCharacters(field->before, *own);
-    if (!isPlainText(check.tail) && landedBy != InsertMethod::ax && !target.rangeSettable)
+    if (!isPlainText(check.tail) && landedBy != InsertMethod::accessible && !target.rangeSettable)
         check.skip = QString::fromLatin1("complex_script");
     co_return check;
 }

@@ -83,13 +83,13 @@ TEST(InsertTypes, RawValuesAndCases)
 {
     EXPECT_EQ(insertMethodFromRaw(QStringLiteral("keys")), InsertMethod::keys);
     EXPECT_EQ(insertMethodFromRaw(QStringLiteral("Keys")), std::nullopt);
-    EXPECT_EQ(rawValue(InsertMethod::ax), QStringLiteral("ax"));
+    EXPECT_EQ(rawValue(InsertMethod::accessible), QStringLiteral("ax"));
     EXPECT_EQ(Json::decode<InsertMethod>(R"("paste")"), InsertMethod::paste);
     EXPECT_THROW(Json::decode<InsertMethod>(R"("Paste")"), Json::DecodingError);
     EXPECT_EQ(Json::decode<AppClass>(R"("terminal")"), AppClass::terminal);
 
-    EXPECT_NE(InsertOutcome(InsertOutcome::Landed{InsertMethod::ax, false}),
-              InsertOutcome(InsertOutcome::Landed{InsertMethod::ax, true}));
+    EXPECT_NE(InsertOutcome(InsertOutcome::Landed{InsertMethod::accessible, false}),
+              InsertOutcome(InsertOutcome::Landed{InsertMethod::accessible, true}));
     EXPECT_NE(InsertOutcome(InsertOutcome::NotTyped{NotTypedReason::refused}),
               InsertOutcome(InsertOutcome::NotTyped{NotTypedReason::needsPermission}));
     EXPECT_EQ(InsertOutcome(InsertOutcome::Failed{QStringLiteral("empty")}),

@@ -197,7 +197,7 @@ TEST_F(PicturesTest, CopyOnlySurvivesAScheduledRestore)
     FakeDesktop::Element &e = field(appPid, u8("x"));
     e.rangeSettable = false;
     e.selectedTextSettable = false;
-    inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteHID});
+    inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
     const FocusTarget target = read();
     e.stringForRangeFails = e.valueFails = true;
     ASSERT_EQ(run(inserter.insert(u8("pasted"), target)).outcome, InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));

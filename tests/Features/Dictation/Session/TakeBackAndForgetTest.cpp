@@ -126,8 +126,8 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
     // By accessibility the emoji are no obstacle.
     field = FieldRead{QStringLiteral("Note: see you \U0001F600"), 0};
     auto s = typedSession(QStringLiteral("see you \U0001F600"));
-    s->landed = InsertMethod::ax;
-    runTask(c.takeBack()->putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::ax));
+    s->landed = InsertMethod::accessible;
+    runTask(c.takeBack()->putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::accessible));
     ASSERT_EQ(replacements.size(), 1);
     EXPECT_FALSE(replacements[0].plain);
 }
@@ -223,7 +223,7 @@ TEST_F(TakeBackTest, TheSpokenUndoTakesBackThePreviousDictation)
     ASSERT_TRUE(first);
     first->typed = QStringLiteral("Ship it today.");
     first->target = target;
-    first->landed = InsertMethod::ax;
+    first->landed = InsertMethod::accessible;
     c.conclude(first, true);
     settle();
 
