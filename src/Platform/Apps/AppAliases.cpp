@@ -13,11 +13,11 @@ struct Alias {
     std::initializer_list<const char *> linuxIds; // lower case
 };
 
-// Linux identities of the applications the dictation tables know. Applications
-// that run nowhere but on another system have no row. Where an application has no Linux build, its
-// closest Linux counterpart of the same kind stands in (a plain text editor
-// for TextEdit, the desktop mail clients for Mail, the office suite for
-// Office, the terminal emulators for Terminal).
+// Linux identities of the applications the dictation tables know.
+// Applications that run on no Linux desktop have no row. Where an application
+// has no Linux build, its closest Linux counterpart of the same kind stands in
+// (a plain text editor for TextEdit, the desktop mail clients for Mail, the
+// office suite for Office, the terminal emulators for Terminal).
 const Alias aliasRows[] = {
     // Plain text editors whose fields take accessibility writes.
     // The self-tests' own editor first, then the desktop's.
