@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 
-#include "App/Capabilities.h"
+#include "App/Assembly/Handovers.h"
+#include "App/Navigation.h"
 #include "App/NoteReadyNotifier.h"
 #include "App/ObservationLoop.h"
 #include "App/PaletteHost.h"
@@ -9,36 +10,28 @@
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
 #include "Design/ReadableTexts.h"
-#include "Features/Ask/AskPageHost.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
-#include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
-#include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationFixtures.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/Session/DictationArming.h"
 #include "Features/Dictation/Session/DictationController.h"
 #include "Features/Integrations/IntegrationsStore.h"
-#include "Features/Notes/NotesPage.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Onboarding/OnboardingFlow.h"
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Permissions/Permissions.h"
-#include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksPage.h"
 #include "Features/Tasks/TasksStore.h"
-#include "Features/Update/UpdateIslandController.h"
-#include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateStore.h"
-#include "Features/Update/UpdateWelcomeModel.h"
 #include "Features/Uploads/UploadCenter.h"
 #include "Features/Uploads/UploadGate.h"
 #include "Features/Workspace/WorkspaceStore.h"
@@ -61,26 +54,28 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
 {
     // Each feature is built whole, with what it hands over to another going
     // through the hand-overs; the order is the order of need.
-    m_handovers = std::make_unique<AppHandovers>(*this);
     m_readableWindows = std::make_unique<Design::ReadableWindows>();
     m_shared = std::make_unique<SharedParts>(services, notifications, loginItem, recording);
+    Navigation &navigation = *m_shared->navigation;
+    m_handovers = std::make_unique<AppHandovers>(navigation);
     m_captureUnit = std::make_unique<CaptureAssembly>(*m_shared, *m_handovers, *m_handovers);
-    m_notesUnit = std::make_unique<NotesAssembly>(*m_shared, *m_captureUnit, *m_handovers, *m_handovers);
-    m_dictationUnit = std::make_unique<DictationAssembly>(*m_shared, *m_handovers);
-    m_askUnit = std::make_unique<AskAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit, *m_handovers,
+    m_notesUnit = std::make_unique<NotesAssembly>(*m_shared, *m_captureUnit, *m_handovers, navigation);
+    // Uploads and notes each hand over to the other: the hand-overs reach
+    // both once both are made.
+    m_handovers->receive(uploads(), noteReady(), notes());
+    m_dictationUnit = std::make_unique<DictationAssembly>(*m_shared, navigation);
+    m_askUnit = std::make_unique<AskAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit, navigation,
                                               *m_handovers);
-    m_tasksUnit = std::make_unique<TasksAssembly>(*m_shared, *m_notesUnit, *m_handovers);
-    m_updatesUnit = std::make_unique<UpdatesAssembly>(*m_shared, *m_captureUnit, *m_handovers);
+    m_tasksUnit = std::make_unique<TasksAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, navigation);
+    m_updatesUnit = std::make_unique<UpdatesAssembly>(*m_shared, *m_captureUnit, *m_dictationUnit, navigation);
     m_settingsUnit = std::make_unique<SettingsAssembly>(*m_shared, *m_captureUnit, *m_notesUnit, *m_dictationUnit,
-                                                        *m_askUnit, *m_updatesUnit, *m_handovers);
-    // The Ask store is shared, so it is made before the root object is
-    // whole; its answers read the root object from here on.
-    m_shared->ask->setModel(this);
+                                                        *m_askUnit, *m_updatesUnit, navigation);
     {
         // What the palette lists and reads; its keys go through the same
         // application-local filter as the key pickers.
         const DictationFiles dictationFiles(services.paths);
-        m_paletteHost = std::make_unique<PaletteHost>(*this);
+        m_paletteHost = std::make_unique<PaletteHost>(PaletteHost::Parts{
+            navigation, *m_captureUnit, *settings(), *ask(), *spotter(), *session()});
         m_quitQuestion = std::make_unique<QuitQuestion>();
         m_paletteFixtures =
             std::make_unique<DictationFixtureStore>(dictationFiles, nullptr, m_shared->dictationLog.get());
@@ -108,15 +103,6 @@ AppModel::AppModel(Platform::Services &services, Platform::Notifications &notifi
         deps.fixtures = m_paletteFixtures.get();
         m_command = std::make_unique<CommandStore>(m_shared->api(), std::move(deps), this);
     }
-    // The pages follow the main window's navigation.
-    connect(this, &AppModel::noteRequestChanged, notesHost(), &NotesPageHost::requestChanged);
-    connect(this, &AppModel::pageChosenAgain, notesHost(), [host = notesHost()](Page page) {
-        if (page == Page::notes)
-            emit host->listRequested();
-    });
-    connect(this, &AppModel::wantsKeyPickerChanged, dictationPageHost(), &DictationPageHost::keyPickerAsked);
-    connect(this, &AppModel::settingsTabChanged, settingsHost(), &SettingsPageHost::tabChanged);
-
     launch();
 }
 
@@ -143,18 +129,11 @@ void AppModel::launch()
 
     updates()->start();
 
-    // Each loop runs once after construction, then once per main-loop turn
-    // after any change of what it watches.
+    // The session loop runs once after construction, then once per main-loop
+    // turn after any change of the session (the notes' and the update
+    // island's loops are their units').
     m_sessionLoop = new ObservationLoop([this] { sessionTurn(); }, this);
     m_sessionLoop->watch(session(), &SessionStore::stateChanged);
-    m_updateLoop = new ObservationLoop([this] { updateTurn(); }, this);
-    m_updateLoop->watch(updates(), &UpdateStore::phaseChanged);
-    m_updateLoop->watch(updates(), &UpdateStore::welcomeOpenChanged);
-    m_updateLoop->watch(dictationController()->widget(), &DictationWidget::stateChanged);
-    m_updateLoop->watch(capture(), &CaptureStore::stateChanged);
-    m_notesLoop = new ObservationLoop([this] { notesTurn(); }, this);
-    m_notesLoop->watch(notes(), &NotesStore::notesChanged);
-    m_notesLoop->watch(notes(), &NotesStore::unheardChanged);
 
     Platform::Services &services = m_shared->services;
     SelfTestParts selfTests{dictationController(), m_dictationUnit->mic.get(), m_shared->systemKeys->poster.get(),
@@ -230,8 +209,8 @@ void AppModel::signedOutSteps()
     tasks()->reset();
     shapes()->reset();
     ask()->reset();
-    if (Pages::isWorkspacePage(m_page))
-        setPage(Page::notes);
+    if (Pages::isWorkspacePage(navigation()->page()))
+        navigation()->setPage(Page::notes);
 }
 
 void AppModel::forgetUser()
@@ -244,33 +223,7 @@ void AppModel::forgetUser()
     m_command->reset();
     noteReady()->watching.clear();
     noteReady()->setShowing(std::nullopt);
-    setOpenNoteID(std::nullopt);
-    setNoteRequest(std::nullopt);
-}
-
-void AppModel::updateTurn()
-{
-    const bool busy = !dictationController()->widget()->isIdle();
-    const bool welcome = updates()->welcomeOpen();
-    if (welcome)
-        if (const auto offered = updates()->offered())
-            updateIsland()->setShownBuild(offered->build);
-    const bool quiet = welcome || busy || capture()->active();
-    updateIsland()->model()->setInstalls(updates()->installsItself());
-    updateIsland()->set(updates()->pending(), quiet);
-}
-
-void AppModel::notesTurn()
-{
-    const QStringList ready = noteReady()->notesChanged(notes()->notes(), notes()->unheard());
-    if (!ready.isEmpty())
-        spawn(session()->refreshUser());
-}
-
-void AppModel::callOpenMain() const
-{
-    if (m_openMain)
-        m_openMain();
+    navigation()->forgetNote();
 }
 
 void AppModel::buildIsland()
@@ -278,90 +231,19 @@ void AppModel::buildIsland()
     m_dictationUnit->buildIsland();
 }
 
-void AppModel::setOpenMain(std::function<void()> open)
-{
-    m_openMain = std::move(open);
-    emit openMainChanged();
-}
-
-void AppModel::setPage(Page page)
-{
-    if (m_page == page)
-        return;
-    m_page = page;
-    emit pageChanged();
-}
-
-void AppModel::choosePage(Page page)
-{
-    if (m_page == page)
-        emit pageChosenAgain(page);
-    else
-        setPage(page);
-}
-
-void AppModel::setOpenNoteID(std::optional<QString> id)
-{
-    if (m_openNoteID == id)
-        return;
-    m_openNoteID = std::move(id);
-    emit openNoteIDChanged();
-}
-
 void AppModel::openMemberNote(const QString &id)
 {
-    for (const MemberNote &note : workspace()->memberNotes()) {
-        if (note.id != id)
-            continue;
-        notes()->remember(note.asNoteSummary());
-        setNoteRequest(NoteRequest{note.id, std::nullopt, Page::admin});
-        setPage(Page::notes);
-        return;
-    }
-}
-
-void AppModel::setNoteRequest(std::optional<NoteRequest> request)
-{
-    if (m_noteRequest == request)
-        return;
-    m_noteRequest = std::move(request);
-    emit noteRequestChanged();
-}
-
-void AppModel::setWantsKeyPicker(bool wants)
-{
-    if (m_wantsKeyPicker == wants)
-        return;
-    m_wantsKeyPicker = wants;
-    emit wantsKeyPickerChanged();
-}
-
-void AppModel::setSettingsTab(SettingsTab tab)
-{
-    if (m_settingsTab == tab)
-        return;
-    m_settingsTab = tab;
-    emit settingsTabChanged();
-}
-
-void AppModel::focusAsk()
-{
-    if (m_page == Page::notes && m_openNoteID) {
-        ask()->setFocusRequest(QUuid::createUuid());
-        return;
-    }
-    setPage(Page::ask);
-    ask()->setComposerFocusRequest(QUuid::createUuid());
+    m_notesUnit->openMemberNote(id);
 }
 
 void AppModel::startRecording()
 {
-    spawn(capture()->start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
+    m_captureUnit->startRecording();
 }
 
 void AppModel::stopRecording()
 {
-    spawn(capture()->stop(CaptureStore::StopReason::you));
+    m_captureUnit->stopRecording();
 }
 
 void AppModel::toggleSidebar()
@@ -370,8 +252,8 @@ void AppModel::toggleSidebar()
 }
 
 int AppModel::sessionLoopRuns() const { return m_sessionLoop->runs(); }
-int AppModel::updateLoopRuns() const { return m_updateLoop->runs(); }
-int AppModel::notesLoopRuns() const { return m_notesLoop->runs(); }
+int AppModel::updateLoopRuns() const { return m_updatesUnit->loop->runs(); }
+int AppModel::notesLoopRuns() const { return m_notesUnit->loop->runs(); }
 
 // --- Tasks board (begin)
 QObject *AppModel::tasksStoreObject() const
@@ -400,13 +282,6 @@ QObject *AppModel::applicationHostObject() const
     return m_applicationHost.data();
 }
 // --- Integrations page (end)
-
-void AppModel::openTaskNote(const QString &noteId)
-{
-    setNoteRequest(NoteRequest{noteId, std::nullopt, Page::tasks});
-    if (m_page != Page::notes)
-        setPage(Page::notes);
-}
 
 QObject *AppModel::tasksHostObject() const
 {

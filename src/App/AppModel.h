@@ -3,7 +3,6 @@
 #include "App/Assembly/AskAssembly.h"
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/DictationAssembly.h"
-#include "App/Assembly/Handovers.h"
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/SettingsAssembly.h"
 #include "App/Assembly/SharedParts.h"
@@ -12,12 +11,9 @@
 #include "App/Capabilities.h"
 #include "Backend/Backend.h"
 #include "Core/Async/Tasks.h"
-#include "Features/Settings/SettingsTab.h"
-#include "Features/Shell/Page.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QUuid>
 #include <QtQml/QQmlEngine>
 
 #include <functional>
@@ -26,6 +22,7 @@
 
 namespace Velto {
 
+class AppHandovers;
 class AskStore;
 class Permissions;
 class AudioPlayer;
@@ -47,6 +44,7 @@ class ReadableWindows;
 class MeetingDetector;
 class MeetingLog;
 class DictationLog;
+class Navigation;
 class NoteReadyNotifier;
 class NotesStore;
 class NotesPageHost;
@@ -79,20 +77,10 @@ class Notifications;
 class UserDefaults;
 } // namespace Platform
 
-/// A request to open a note, at a moment and with a way back. Every request
-/// carries a fresh token, so it never equals an earlier one.
-struct NoteRequest {
-    QString id;
-    std::optional<qint64> startMs;
-    std::optional<Page> returnTo;
-    QUuid token = QUuid::createUuid();
-    bool operator==(const NoteRequest &) const = default;
-};
-
 /// The root object: assembles the app, one unit per feature over the parts
-/// they share, with the hand-overs between them; keeps the features in step
-/// with the session, the update offer and the notes list, and holds the
-/// main window's navigation state.
+/// they share (the main window's navigation among them), with the
+/// hand-overs between them, and keeps every feature in step with the
+/// session (signed in, signed out, another user).
 class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -136,10 +124,9 @@ class AppModel : public QObject {
     // --- Integrations page (begin): the application as the windowing system sees it.
     Q_PROPERTY(QObject *applicationHost READ applicationHostObject NOTIFY applicationHostChanged)
     // --- Integrations page (end)
-    Q_PROPERTY(Velto::Page page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QString openNoteID READ openNoteIdText NOTIFY openNoteIDChanged)
-    Q_PROPERTY(bool wantsKeyPicker READ wantsKeyPicker WRITE setWantsKeyPicker NOTIFY wantsKeyPickerChanged)
-    Q_PROPERTY(int settingsTab READ settingsTabIndex NOTIFY settingsTabChanged)
+    /// The page shown, the note open and the settings tab.
+    Q_MOC_INCLUDE("App/Navigation.h")
+    Q_PROPERTY(Velto::Navigation *navigation READ navigation CONSTANT)
     /// What every settings page works with.
     Q_MOC_INCLUDE("Features/Settings/Page/SettingsPageHost.h")
     Q_PROPERTY(Velto::SettingsPageHost *settingsHost READ settingsHost CONSTANT)
@@ -192,8 +179,6 @@ public:
     /// The app's cursor stack (Qt's override cursor).
     Platform::CursorStack *cursors() const { return m_shared->cursors.get(); }
     QObject *cursorsObject() const;
-    /// Opens a task's note on the notes page; its back button returns to Tasks.
-    Q_INVOKABLE void openTaskNote(const QString &noteId);
     TasksPageHost *tasksHost() const { return m_tasksUnit->host.get(); }
     QObject *tasksHostObject() const;
     ShapesStore *shapes() const { return m_notesUnit->shapes.get(); }
@@ -237,41 +222,18 @@ public:
     /// set-up are left for after the main window's first frame.
     void buildIsland();
 
-    /// Brings the main window forward; installed by the main window.
-    std::function<void()> openMain() const { return m_openMain; }
-    void setOpenMain(std::function<void()> open);
-
-    Page page() const { return m_page; }
-    void setPage(Page page);
-    /// The sidebar's and Ctrl+number's choice: the page, or, when it is
-    /// already shown, back to its start (a note open on the notes page closes).
-    void choosePage(Page page);
-    std::optional<QString> openNoteID() const { return m_openNoteID; }
-    QString openNoteIdText() const { return m_openNoteID.value_or(QString()); }
-    void setOpenNoteID(std::optional<QString> id);
-    std::optional<NoteRequest> noteRequest() const { return m_noteRequest; }
-    void setNoteRequest(std::optional<NoteRequest> request);
-    bool wantsKeyPicker() const { return m_wantsKeyPicker; }
-    void setWantsKeyPicker(bool wants);
-    SettingsTab settingsTab() const { return m_settingsTab; }
-    int settingsTabIndex() const { return int(m_settingsTab); }
-    void setSettingsTab(SettingsTab tab);
+    /// The main window's navigation: its page, the note open, the settings
+    /// tab; main brings the window forward when it asks.
+    Navigation *navigation() const { return m_shared->navigation.get(); }
     SettingsPageHost *settingsHost() const { return m_settingsUnit->host.get(); }
 
-    /// Opens a member's note from the admin dashboard: the notes store
-    /// remembers its summary, a fresh request names the dashboard as the way
-    /// back, and the notes page shows. Nothing for a note the workspace
-    /// store does not list.
+    /// The admin dashboard's member note (NotesAssembly::openMemberNote).
     Q_INVOKABLE void openMemberNote(const QString &id);
 
-    /// The shell's and menu's actions.
-    Q_INVOKABLE void focusAsk();
+    /// The record button's and the menu's actions (CaptureAssembly's).
     Q_INVOKABLE void startRecording();
     Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void toggleSidebar();
-    /// "Check dictation here" from the palette or the Dictation settings;
-    /// the menu's model runs it, as it does from the tray.
-    Q_INVOKABLE void checkDictationHere() { emit dictationCheckRequested(); }
 
     /// How many times each loop has run (diagnostics and tests).
     int sessionLoopRuns() const;
@@ -279,35 +241,22 @@ public:
     int notesLoopRuns() const;
 
 signals:
-    void dictationCheckRequested();
     void applicationHostChanged();
-    void openMainChanged();
-    void pageChanged();
-    /// The page shown was chosen again.
-    void pageChosenAgain(Velto::Page page);
-    void openNoteIDChanged();
-    void noteRequestChanged();
-    void wantsKeyPickerChanged();
-    void settingsTabChanged();
 
 private:
-    friend class AppHandovers;
     void launch();
     void sessionTurn();
     /// Every store back to signed out; what the last user left goes too.
     void signedOutSteps();
     /// Empties what only a signed-in user fills (notes, palette, open note).
     void forgetUser();
-    void updateTurn();
-    void notesTurn();
-    void callOpenMain() const;
 
-    // The hand-overs between the features, made before any of them; then
-    // what every feature is built with and one unit per feature, each made
-    // with the units it needs, so declared in that order and gone in
+    // What every feature is built with, then the hand-overs between the
+    // features, made before any of them, then one unit per feature, each
+    // made with the units it needs, so declared in that order and gone in
     // reverse.
-    std::unique_ptr<AppHandovers> m_handovers;
     std::unique_ptr<SharedParts> m_shared;
+    std::unique_ptr<AppHandovers> m_handovers;
     std::unique_ptr<CaptureAssembly> m_captureUnit;
     std::unique_ptr<NotesAssembly> m_notesUnit;
     std::unique_ptr<DictationAssembly> m_dictationUnit;
@@ -327,17 +276,9 @@ private:
     QPointer<QObject> m_applicationHost;
     std::function<void()> m_quit;
 
-    std::function<void()> m_openMain;
-    Page m_page = Page::notes;
-    std::optional<QString> m_openNoteID;
-    std::optional<NoteRequest> m_noteRequest;
-    bool m_wantsKeyPicker = false;
-    SettingsTab m_settingsTab = SettingsTab::general;
     std::optional<QString> m_signedInAs;
 
     ObservationLoop *m_sessionLoop = nullptr;
-    ObservationLoop *m_updateLoop = nullptr;
-    ObservationLoop *m_notesLoop = nullptr;
 };
 
 } // namespace Velto

@@ -1,7 +1,9 @@
 #include "App/PaletteHost.h"
 
-#include "App/AppModel.h"
+#include "App/Assembly/CaptureAssembly.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Spotter/SpotterController.h"
@@ -10,41 +12,41 @@
 
 namespace Velto {
 
-Page PaletteHost::page() const { return m_app.page(); }
-void PaletteHost::setPage(Page page) { m_app.setPage(page); }
-SettingsTab PaletteHost::settingsTab() const { return m_app.settingsTab(); }
-void PaletteHost::setSettingsTab(SettingsTab tab) { m_app.setSettingsTab(tab); }
+Page PaletteHost::page() const { return m_parts.navigation.page(); }
+void PaletteHost::setPage(Page page) { m_parts.navigation.setPage(page); }
+SettingsTab PaletteHost::settingsTab() const { return m_parts.navigation.settingsTab(); }
+void PaletteHost::setSettingsTab(SettingsTab tab) { m_parts.navigation.setSettingsTab(tab); }
 
 void PaletteHost::requestNote(const QString &id, std::optional<qint64> startMs)
 {
-    m_app.setNoteRequest(NoteRequest{id, startMs, std::nullopt, QUuid::createUuid()});
+    m_parts.navigation.setNoteRequest(NoteRequest{id, startMs, std::nullopt, QUuid::createUuid()});
 }
 
-void PaletteHost::setWantsKeyPicker(bool wants) { m_app.setWantsKeyPicker(wants); }
-void PaletteHost::startRecording() { m_app.startRecording(); }
-void PaletteHost::stopRecording() { m_app.stopRecording(); }
-void PaletteHost::toggleSidebar() { m_app.toggleSidebar(); }
-void PaletteHost::newAskChat() { m_app.ask()->newChat(); }
-void PaletteHost::checkDictation() { m_app.checkDictationHere(); }
+void PaletteHost::setWantsKeyPicker(bool wants) { m_parts.navigation.setWantsKeyPicker(wants); }
+void PaletteHost::startRecording() { m_parts.capture.startRecording(); }
+void PaletteHost::stopRecording() { m_parts.capture.stopRecording(); }
+void PaletteHost::toggleSidebar() { m_parts.settings.setSidebarCollapsed(!m_parts.settings.sidebarCollapsed()); }
+void PaletteHost::newAskChat() { m_parts.ask.newChat(); }
+void PaletteHost::checkDictation() { m_parts.navigation.checkDictationHere(); }
 
 CommandHost::SpotterState PaletteHost::spotter() const
 {
     // What the tray menu offers: only where a press would open the panel.
-    const SpotterController *spotter = m_app.spotter();
-    const bool signedIn = m_app.session()->state() == SessionStore::State::SignedIn;
-    return {signedIn && spotter->allowed() && m_app.settings()->spotterOn(), spotter->visible()};
+    const SpotterController &spotter = m_parts.spotter;
+    const bool signedIn = m_parts.session.state() == SessionStore::State::SignedIn;
+    return {signedIn && spotter.allowed() && m_parts.settings.spotterOn(), spotter.visible()};
 }
 
 void PaletteHost::toggleSpotter()
 {
-    SpotterController *spotter = m_app.spotter();
-    if (spotter->visible())
-        spotter->hide();
+    SpotterController &spotter = m_parts.spotter;
+    if (spotter.visible())
+        spotter.hide();
     else
-        spotter->show();
+        spotter.show();
 }
 
-bool PaletteHost::trayShown() const { return m_app.settings()->trayShown(); }
+bool PaletteHost::trayShown() const { return m_parts.settings.trayShown(); }
 
 void PaletteHost::signOut()
 {
@@ -52,7 +54,7 @@ void PaletteHost::signOut()
     spawn([](QPointer<SessionStore> session) -> QCoro::Task<> {
         if (session)
             co_await session->signOut();
-    }(m_app.session()));
+    }(&m_parts.session));
 }
 
 void PaletteHost::quit()

@@ -6,14 +6,28 @@
 
 namespace Velto {
 
-class AppModel;
+class AskStore;
+class CaptureAssembly;
+class Navigation;
+class SessionStore;
+class Settings;
+class SpotterController;
 
-/// The palette's way into the root object: its pages, note requests and
-/// actions. Quitting goes through the application's own quit path, which
-/// main hands over.
+/// What running the palette's items acts through: the main window's
+/// navigation, the recording, the sidebar, Ask, Spotter and the session.
+/// Quitting goes through the application's own quit path, which main hands
+/// over.
 class PaletteHost final : public CommandHost {
 public:
-    explicit PaletteHost(AppModel &app) : m_app(app) {}
+    struct Parts {
+        Navigation &navigation;
+        CaptureAssembly &capture;
+        Settings &settings;
+        AskStore &ask;
+        SpotterController &spotter;
+        SessionStore &session;
+    };
+    explicit PaletteHost(Parts parts) : m_parts(parts) {}
 
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
 
@@ -35,7 +49,7 @@ public:
     void quit() override;
 
 private:
-    AppModel &m_app;
+    Parts m_parts;
     std::function<void()> m_quit;
 };
 

@@ -1,6 +1,7 @@
 #include "App/RootViewModel.h"
 
 #include "App/AppModel.h"
+#include "App/Navigation.h"
 #include "App/ShellModel.h"
 #include "Features/Update/UpdateStore.h"
 #include "Features/Onboarding/OnboardingSync.h"
@@ -174,9 +175,10 @@ void RootViewModel::finish(const QVariant &noteId)
     m_app->onboarding()->markCompleted(signedIn ? std::optional<QString>(signedIn->id) : std::nullopt);
     const QString id = noteId.isNull() ? QString() : noteId.toString();
     if (!id.isEmpty()) {
-        if (m_app->page() != Page::notes)
-            m_app->setPage(Page::notes);
-        m_app->setNoteRequest(NoteRequest{id, std::nullopt, std::nullopt});
+        Navigation *navigation = m_app->navigation();
+        if (navigation->page() != Page::notes)
+            navigation->setPage(Page::notes);
+        navigation->setNoteRequest(NoteRequest{id, std::nullopt, std::nullopt});
     }
     refresh();
 }

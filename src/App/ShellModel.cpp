@@ -1,6 +1,7 @@
 #include "App/ShellModel.h"
 
 #include "App/AppModel.h"
+#include "App/Navigation.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Settings/Store/Settings.h"
@@ -21,21 +22,22 @@ void ShellModel::setApp(AppModel *app)
     if (model == m_app)
         return;
     if (m_app) {
-        for (QObject *o : QList<QObject *>{m_app, m_app->settings(), m_app->workspace(), m_app->command(), m_app->updates()})
+        for (QObject *o : QList<QObject *>{m_app, m_app->navigation(), m_app->settings(), m_app->workspace(),
+                                           m_app->command(), m_app->updates()})
             disconnect(o, nullptr, this, nullptr);
     }
     m_app = model;
     if (model) {
-        connect(model, &AppModel::pageChanged, this, [this] {
+        connect(model->navigation(), &Navigation::pageChanged, this, [this] {
             // Leaving for any page, by any means, closes the update welcome.
             if (m_app)
                 m_app->updates()->setWelcomeOpen(false);
             emit pageChanged();
         });
-        connect(model, &AppModel::openNoteIDChanged, this, [this] {
+        connect(model->navigation(), &Navigation::openNoteIDChanged, this, [this] {
             // A note opened (the first one after sign-up among them) is
             // never left under the update welcome.
-            if (m_app && m_app->openNoteID())
+            if (m_app && m_app->navigation()->openNoteID())
                 m_app->updates()->setWelcomeOpen(false);
         });
         connect(model->settings(), &Settings::sidebarCollapsedChanged, this, &ShellModel::sidebarCollapsedChanged);
@@ -52,7 +54,7 @@ void ShellModel::setApp(AppModel *app)
     emit showsWelcomeChanged();
 }
 
-int ShellModel::page() const { return int(m_app ? m_app->page() : Page::notes); }
+int ShellModel::page() const { return int(m_app ? m_app->navigation()->page() : Page::notes); }
 bool ShellModel::sidebarCollapsed() const { return m_app && m_app->settings()->sidebarCollapsed(); }
 bool ShellModel::inWorkspace() const { return m_app && m_app->workspace()->current().has_value(); }
 QString ShellModel::workspaceRole() const { return m_app ? m_app->workspace()->role() : QString(); }
@@ -66,7 +68,7 @@ bool ShellModel::showsWelcome() const
 void ShellModel::setPage(Page page)
 {
     if (m_app)
-        m_app->choosePage(page);
+        m_app->navigation()->choosePage(page);
 }
 
 void ShellModel::go(int page)
@@ -107,7 +109,7 @@ void ShellModel::focusAsk()
     if (!m_app)
         return;
     m_app->command()->close();
-    m_app->focusAsk();
+    m_app->navigation()->focusAsk();
 }
 
 void ShellModel::newChat()

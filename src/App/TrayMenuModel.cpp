@@ -1,6 +1,7 @@
 #include "App/TrayMenuModel.h"
 
 #include "App/AppModel.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingFiles.h"
@@ -44,7 +45,7 @@ TrayMenuModel::TrayMenuModel(AppModel *app, Permissions *permissions, Platform::
 {
     // The palette and the Dictation settings ask the app; the check runs here.
     if (m_app)
-        connect(m_app, &AppModel::dictationCheckRequested, this, &TrayMenuModel::checkDictation);
+        connect(m_app->navigation(), &Navigation::dictationCheckRequested, this, &TrayMenuModel::checkDictation);
 }
 
 QList<MenuItem> TrayMenuModel::build(const MenuInputs &in)

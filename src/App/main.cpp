@@ -4,6 +4,7 @@
 #include "App/QuitQuestion.h"
 #include "App/Capabilities.h"
 #include "App/TrayMenuModel.h"
+#include "App/Navigation.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
 #include "Design/ControlsStyle.h"
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
         window->raise();
         window->requestActivate();
     };
-    model.setOpenMain(showMain);
+    QObject::connect(model.navigation(), &Navigation::mainWindowWanted, &app, showMain);
     // Quitting while recording asks over the main window, brought forward.
     delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,
                                                                  QStringList buttons) {

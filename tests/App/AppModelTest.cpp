@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "App/Navigation.h"
 
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
@@ -118,9 +119,9 @@ TEST(AppModelConstruction, BuildsEveryStoreAndTakesTheUpdateReceiptOnce)
                                        model.updateIsland()};
         for (QObject *member : members)
             EXPECT_NE(member, nullptr);
-        EXPECT_EQ(model.page(), Page::notes);
-        EXPECT_EQ(model.settingsTab(), SettingsTab::general);
-        EXPECT_FALSE(model.noteRequest());
+        EXPECT_EQ(model.navigation()->page(), Page::notes);
+        EXPECT_EQ(model.navigation()->settingsTab(), SettingsTab::general);
+        EXPECT_FALSE(model.navigation()->noteRequest());
     }
     EXPECT_EQ(capture, nullptr) << "the stores go with the root object";
     AppModel next(services, notifications, loginItem);
@@ -132,7 +133,7 @@ TEST_F(AppModelTest, LoopsRunOnceAfterConstructionAndCoalesceChanges)
     EXPECT_EQ(model->sessionLoopRuns(), 0) << "nothing runs inside the constructor";
     ASSERT_TRUE(waitUntil([&] { return model->sessionLoopRuns() == 1 && model->notesLoopRuns() == 1; }));
     EXPECT_EQ(model->updateLoopRuns(), 1);
-    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
     EXPECT_FALSE(model->uploads()->gate().state().signedIn) << "restoring counts as signed out";
 
     // Several changes in one turn give one run.
@@ -161,15 +162,15 @@ TEST_F(AppModelTest, SigningInRunsTheSignInStepsOncePerUser)
     EXPECT_FALSE(model->dictationController()->armed());
 
     // Signing out on a workspace page leaves it; signed-out steps close the gate.
-    model->setPage(Page::members);
+    model->navigation()->setPage(Page::members);
     runTask(model->session()->signOut());
-    ASSERT_TRUE(waitUntil([&] { return model->page() == Page::notes; }));
+    ASSERT_TRUE(waitUntil([&] { return model->navigation()->page() == Page::notes; }));
     EXPECT_FALSE(model->uploads()->gate().state().signedIn);
 
-    model->setPage(Page::settings);
+    model->navigation()->setPage(Page::settings);
     emit model->session()->stateChanged();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->page(), Page::settings) << "settings is not a workspace page";
+    EXPECT_EQ(model->navigation()->page(), Page::settings) << "settings is not a workspace page";
 }
 
 TEST_F(AppModelTest, TheFinishedFirstRunIsReportedOncePerUser)
@@ -193,7 +194,7 @@ TEST_F(AppModelTest, TheFinishedFirstRunIsReportedOncePerUser)
 TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
 {
     int opened = 0;
-    model->setOpenMain([&] { ++opened; });
+    QObject::connect(model->navigation(), &Navigation::mainWindowWanted, [&] { ++opened; });
     server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u3"))));
     model->uploads()->done()->uploaded(QStringLiteral("n1"));
     EXPECT_TRUE(model->noteReady()->watching.contains(QStringLiteral("n1")));
@@ -203,14 +204,14 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
     runTask(model->notes()->refresh());
     ASSERT_TRUE(waitUntil([&] { return notifications.posted.size() == 1; }));
 
-    model->setPage(Page::ask);
+    model->navigation()->setPage(Page::ask);
     notifications.click(notifications.posted[0].userInfo);
-    EXPECT_EQ(model->page(), Page::notes);
-    ASSERT_TRUE(model->noteRequest());
-    EXPECT_EQ(model->noteRequest()->id, QStringLiteral("n1"));
-    const auto first = *model->noteRequest();
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
+    ASSERT_TRUE(model->navigation()->noteRequest());
+    EXPECT_EQ(model->navigation()->noteRequest()->id, QStringLiteral("n1"));
+    const auto first = *model->navigation()->noteRequest();
     notifications.click(notifications.posted[0].userInfo);
-    EXPECT_NE(*model->noteRequest(), first) << "every request is new";
+    EXPECT_NE(*model->navigation()->noteRequest(), first) << "every request is new";
     EXPECT_EQ(opened, 2);
 
     // Once told, an upload of the same note is not watched again.
@@ -220,20 +221,20 @@ TEST_F(AppModelTest, AReadyNoteIsAnnouncedAndOpensFromItsNotification)
 
 TEST_F(AppModelTest, NavigationStateAndActions)
 {
-    QSignalSpy pages(model.get(), &AppModel::pageChanged);
-    model->setPage(Page::notes);
+    QSignalSpy pages(model->navigation(), &Navigation::pageChanged);
+    model->navigation()->setPage(Page::notes);
     EXPECT_EQ(pages.count(), 0);
-    model->focusAsk();
-    EXPECT_EQ(model->page(), Page::ask);
+    model->navigation()->focusAsk();
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
     EXPECT_FALSE(model->ask()->composerFocusRequest().isNull());
 
-    model->setPage(Page::notes);
-    model->setOpenNoteID(QStringLiteral("n9"));
-    model->focusAsk();
-    EXPECT_EQ(model->page(), Page::notes);
+    model->navigation()->setPage(Page::notes);
+    model->navigation()->setOpenNoteID(QStringLiteral("n9"));
+    model->navigation()->focusAsk();
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
     EXPECT_FALSE(model->ask()->focusRequest().isNull());
     EXPECT_TRUE(model->noteReady()->screen()->noteOpen(QStringLiteral("n9")));
-    model->setPage(Page::tasks);
+    model->navigation()->setPage(Page::tasks);
     EXPECT_FALSE(model->noteReady()->screen()->noteOpen(QStringLiteral("n9")));
 
     model->keyTarget()->take(DictationKey::leftSuper);

@@ -4,6 +4,7 @@
 // the Qt fixture's fields over AT-SPI and XTest, and the report reaches the
 // check's log and the HUD.
 
+#include "App/Navigation.h"
 #include "AppOnDesktop.h"
 #include "App/TrayMenuModel.h"
 
@@ -222,7 +223,7 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
     ASSERT_TRUE(fixture->command(QStringLiteral("text multi Dear Ana, ")));
     DictationWidget *hud = app->dictationController()->widget();
     hud->set(WidgetState::Idle{});
-    app->checkDictationHere();
+    app->navigation()->checkDictationHere();
     ASSERT_TRUE(Testing::waitUntil([&] {
         const auto *shown = hud->state().as<WidgetState::Error>();
         return shown && shown->message == DictationCheck::clickPrompt() && shown->stays;

@@ -3,6 +3,7 @@
 // and its retry, and with the key picker recording; each state saved to
 // shell-shots/dictation-*.png in this build folder.
 
+#include "App/Navigation.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Platform/Sim/SimServices.h"
@@ -170,19 +171,19 @@ TEST_F(DictationPageWindow, ChangeKeyRecordsAndBothSettingsButtonsLeadToDictatio
 
     // Below the fold: the button's own click.
     ASSERT_TRUE(QMetaObject::invokeMethod(named("dictationWordsButton"), "clicked"));
-    EXPECT_EQ(model->page(), Page::settings);
-    EXPECT_EQ(model->settingsTab(), SettingsTab::dictation);
+    EXPECT_EQ(model->navigation()->page(), Page::settings);
+    EXPECT_EQ(model->navigation()->settingsTab(), SettingsTab::dictation);
 }
 
 TEST_F(DictationPageWindow, ThePalettesChangeKeyOpensThePickerOnThePage)
 {
     openAsAda();
-    model->setPage(Page::dictation);
-    model->setWantsKeyPicker(true);
+    model->navigation()->setPage(Page::dictation);
+    model->navigation()->setWantsKeyPicker(true);
     ASSERT_TRUE(Testing::waitUntil([&] { return host()->recording(); }));
-    EXPECT_FALSE(model->wantsKeyPicker());
+    EXPECT_FALSE(model->navigation()->wantsKeyPicker());
     // Leaving the page stops the recording.
-    model->setPage(Page::notes);
+    model->navigation()->setPage(Page::notes);
     ASSERT_TRUE(Testing::waitUntil([&] { return !host()->recording(); }));
 }
 

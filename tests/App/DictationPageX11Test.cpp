@@ -4,6 +4,7 @@
 // computer's history by the real writer show in the apps card. Its own
 // program, because the xcb platform has to be chosen before Qt starts.
 
+#include "App/Navigation.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Records/DictationHistory.h"
@@ -102,7 +103,7 @@ TEST_F(DictationPageX11Test, ChangeKeyThenLeftAltStoresItAndTheCardShowsIt)
     model->settings()->setDictationKey(DictationKey::rightAlt);
     open();
     signIn(QStringLiteral("ada"));
-    model->setPage(Page::dictation);
+    model->navigation()->setPage(Page::dictation);
     ASSERT_TRUE(Testing::waitUntil([&] { return named("dictationKeyButton") != nullptr; }));
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -136,7 +137,7 @@ TEST_F(DictationPageX11Test, TheAppsCardCountsTheDictationsOfThisComputersHistor
                                     typed(now - 40'000, QStringLiteral("Kate"), 7)})
         Testing::runTask(history->append(line));
 
-    model->setPage(Page::dictation);
+    model->navigation()->setPage(Page::dictation);
     const QVariantList expected{
         QVariantMap{{"name", "Kate"}, {"words", "12 words"}, {"fraction", 1.0}},
         QVariantMap{{"name", "Slack"}, {"words", "3 words"}, {"fraction", 0.25}},

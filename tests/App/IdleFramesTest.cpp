@@ -2,6 +2,7 @@
 // for two seconds. A recording redraws the window when its clock moves, and
 // only while the window can be seen.
 
+#include "App/Navigation.h"
 #include "Features/Shell/RecordButtonModel.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "MainWindowFixture.h"
@@ -35,7 +36,7 @@ TEST_F(IdleFramesTest, NoPageDrawsAtRest)
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     openSignedInAsOwner();
     for (Page page : Pages::allCases()) {
-        model->setPage(page);
+        model->navigation()->setPage(page);
         // The dictation page's key card shows a breathing orb beside "Ready",
         // which moves as long as it is shown; the rest of the page is still.
         if (page == Page::dictation) {

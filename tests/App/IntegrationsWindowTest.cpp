@@ -2,6 +2,7 @@
 // integrations service: what a user reaches from the sidebar and does
 // there, with pictures of each state in the build folder (shell-shots/).
 
+#include "App/Navigation.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Integrations/Page/ConnectFormView.h"
 #include "Features/Integrations/Page/IntegrationDetailView.h"
@@ -41,7 +42,7 @@ protected:
         setOnboardingDone(true);
         open();
         signIn(user);
-        model->setPage(Page::integrations);
+        model->navigation()->setPage(Page::integrations);
         ASSERT_TRUE(Testing::waitUntil([&] { return view() != nullptr; }));
         if (waitForLoad) {
             ASSERT_TRUE(Testing::waitUntil([&] { return !store()->loading(); }));

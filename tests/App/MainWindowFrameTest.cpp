@@ -257,10 +257,12 @@ TEST_F(MainWindowFrameTest, AtRestNothingButTheMainWindowIsViewable)
     };
     int others = 0;
     for (QWindow *w : QGuiApplication::allWindows()) {
-        if (w == window.get() || !w->handle())
+        if (w == window.get())
             continue;
         ++others;
-        EXPECT_FALSE(viewable(w)) << w->metaObject()->className() << " \"" << w->title().toStdString() << "\"";
+        // A floating panel gets its native window when it first shows.
+        if (w->handle())
+            EXPECT_FALSE(viewable(w)) << w->metaObject()->className() << " \"" << w->title().toStdString() << "\"";
     }
     EXPECT_GT(others, 0) << "the island's panel is made at start";
 }

@@ -3,6 +3,7 @@
 // shows the focus ring) and opens one with Return or Space.
 
 #include "App/MainWindowFixture.h"
+#include "App/Navigation.h"
 #include "Support/ModalKeys.h"
 
 #include "Features/Notes/NotesPage.h"
@@ -28,7 +29,7 @@ protected:
                                      {QStringLiteral("createdAt"), created}});
         server.on("GET", QStringLiteral("/v1/notes"), Standin::Reply::json(QJsonObject{{QStringLiteral("items"), items}}));
         openSignedInAsOwner();
-        model->setPage(Page::notes);
+        model->navigation()->setPage(Page::notes);
         ASSERT_TRUE(waitUntil([&] { return model->notes()->notes().size() == count; }))
             << model->notes()->notes().size() << " " << model->notes()->error().toStdString();
     }
@@ -112,15 +113,15 @@ TEST_F(NotesKeysWindowTest, TabReachesACardWhichShowsTheRingAndReturnOrSpaceOpen
         shoot(QStringLiteral("notes-card-focus"));
 
         QTest::keyClick(window.get(), key);
-        ASSERT_TRUE(waitUntil([&] { return !model->openNoteIdText().isEmpty(); }));
-        EXPECT_TRUE(model->openNoteIdText().startsWith(u'n'));
+        ASSERT_TRUE(waitUntil([&] { return !model->navigation()->openNoteIdText().isEmpty(); }));
+        EXPECT_TRUE(model->navigation()->openNoteIdText().startsWith(u'n'));
         // Back to the grid for the next key.
-        model->setPage(Page::ask);
-        model->setPage(Page::notes);
+        model->navigation()->setPage(Page::ask);
+        model->navigation()->setPage(Page::notes);
         QQuickItem *page = find("NotesPage");
         ASSERT_TRUE(page);
         QMetaObject::invokeMethod(page->property("model").value<QObject *>(), "back");
-        ASSERT_TRUE(waitUntil([&] { return model->openNoteIdText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return model->navigation()->openNoteIdText().isEmpty(); }));
     }
 }
 

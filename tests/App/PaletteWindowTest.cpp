@@ -2,6 +2,7 @@
 // the arrows, hovering, Return, the ways it closes, and pictures of its
 // states (shell-shots/palette-*.png).
 
+#include "App/Navigation.h"
 #include "PaletteWindowFixture.h"
 #include "Backend/Backend.h"
 
@@ -122,14 +123,14 @@ TEST_F(PaletteWindowTest, ReturnRunsTheSelectedRow)
     openWithNotes();
 
     // A listed note opens on the notes page.
-    model->setPage(Page::ask);
+    model->navigation()->setPage(Page::ask);
     openPalette();
     ASSERT_TRUE(searched(QStringLiteral("punched")));
     ASSERT_EQ(selectedTitle(), QStringLiteral("Punched cards with Charles"));
     press(Qt::Key_Return);
     EXPECT_FALSE(model->command()->isOpen());
-    EXPECT_EQ(model->page(), Page::notes);
-    EXPECT_TRUE(Testing::waitUntil([&] { return model->openNoteIdText() == u"note_ada_2"; }));
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
+    EXPECT_TRUE(Testing::waitUntil([&] { return model->navigation()->openNoteIdText() == u"note_ada_2"; }));
 
     // A setting shows its tab of the settings page.
     openPalette();
@@ -139,8 +140,8 @@ TEST_F(PaletteWindowTest, ReturnRunsTheSelectedRow)
     shootPalette(QStringLiteral("setting-preview"));
     press(Qt::Key_Return);
     EXPECT_FALSE(model->command()->isOpen());
-    EXPECT_EQ(model->page(), Page::settings);
-    EXPECT_EQ(model->settingsTab(), SettingsTab::dictation);
+    EXPECT_EQ(model->navigation()->page(), Page::settings);
+    EXPECT_EQ(model->navigation()->settingsTab(), SettingsTab::dictation);
 
     // The web app opens in the browser, on a page the service answers.
     openPalette();

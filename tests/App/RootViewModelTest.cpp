@@ -1,4 +1,5 @@
 #include "App/RootViewModel.h"
+#include "App/Navigation.h"
 #include "App/ShellModel.h"
 
 #include "Features/Onboarding/OnboardingSync.h"
@@ -71,30 +72,30 @@ TEST_F(RootViewTest, FinishingStoresTheFlagReportsOncePerUserAndOpensTheNote)
     view.setApp(model.get());
     signIn(QStringLiteral("u2"));
     ASSERT_TRUE(view.showsOnboarding());
-    model->setPage(Page::tasks);
+    model->navigation()->setPage(Page::tasks);
 
     view.finish(QStringLiteral("n7"));
     EXPECT_TRUE(services.defaults->boolValue(QStringLiteral("onboardingDone")));
     EXPECT_TRUE(view.showsShell());
     EXPECT_TRUE(model->onboarding()->completedFor.contains(QStringLiteral("u2")));
-    EXPECT_EQ(model->page(), Page::notes);
-    ASSERT_TRUE(model->noteRequest());
-    EXPECT_EQ(model->noteRequest()->id, QStringLiteral("n7"));
-    EXPECT_EQ(model->noteRequest()->startMs, std::nullopt);
-    EXPECT_EQ(model->noteRequest()->returnTo, std::nullopt);
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
+    ASSERT_TRUE(model->navigation()->noteRequest());
+    EXPECT_EQ(model->navigation()->noteRequest()->id, QStringLiteral("n7"));
+    EXPECT_EQ(model->navigation()->noteRequest()->startMs, std::nullopt);
+    EXPECT_EQ(model->navigation()->noteRequest()->returnTo, std::nullopt);
     ASSERT_TRUE(Testing::waitUntil([&] { return onboardingSends() == 1; }));
 
     // Again as the same user: nothing is marked or sent, and without a note
     // the page and request stay. A send would be in flight from finish() on.
     ASSERT_TRUE(Testing::waitUntil([&] { return !model->onboarding()->inFlight(); }));
-    const auto request = model->noteRequest();
-    model->setPage(Page::ask);
+    const auto request = model->navigation()->noteRequest();
+    model->navigation()->setPage(Page::ask);
     view.finish(QVariant());
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->onboarding()->inFlight());
     EXPECT_EQ(onboardingSends(), 1);
-    EXPECT_EQ(model->page(), Page::ask);
-    EXPECT_EQ(model->noteRequest(), request);
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
+    EXPECT_EQ(model->navigation()->noteRequest(), request);
 }
 
 TEST_F(RootViewTest, FinishingWhileSignedOutMarksAndSendsWithoutAUser)

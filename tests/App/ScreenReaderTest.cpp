@@ -4,6 +4,7 @@
 // must be there by its words: the first run's last page, the Dictation page
 // with its key card, and a confirmation over it.
 
+#include "App/Navigation.h"
 #include "App/RootViewModel.h"
 #include "DesktopSession.h"
 #include "Design/PlatformIcons.h"
@@ -346,7 +347,7 @@ TEST_F(ScreenReader, TheDictationPageAndItsQuestionAreReadWordForWord)
     open();
     signIn(QStringLiteral("ada"));
     ASSERT_TRUE(Testing::waitUntil([&] { return find("appShell") != nullptr; }));
-    model->setPage(Page::dictation);
+    model->navigation()->setPage(Page::dictation);
     ASSERT_TRUE(Testing::waitUntil([&] { return find("DictationPage") && find("DictationPage")->isVisible(); }));
     DictationPageHost *host = model->dictationPageHost();
     ASSERT_TRUE(host);

@@ -1,4 +1,5 @@
 #include "App/ShellModel.h"
+#include "App/Navigation.h"
 
 #include "Features/Command/CommandStore.h"
 #include "Features/Notes/NotesPage.h"
@@ -45,18 +46,18 @@ TEST_F(ShellModelTest, PageShortcutsWriteOnlyAChangeAndAnyChangeClosesTheWelcome
     updates()->setWelcomeOpen(true);
     EXPECT_TRUE(shell.showsWelcome());
 
-    QSignalSpy pages(model.get(), &AppModel::pageChanged);
+    QSignalSpy pages(model->navigation(), &Navigation::pageChanged);
     shell.goTo(int(Page::notes));
     EXPECT_EQ(pages.count(), 0) << "the shortcut of the page shown writes nothing";
     EXPECT_TRUE(updates()->welcomeOpen()) << "and leaves the welcome open";
 
     shell.goTo(int(Page::settings));
-    EXPECT_EQ(model->page(), Page::settings);
+    EXPECT_EQ(model->navigation()->page(), Page::settings);
     EXPECT_FALSE(updates()->welcomeOpen());
 
     // Another part of the app changing the page closes it too.
     updates()->setWelcomeOpen(true);
-    model->setPage(Page::tasks);
+    model->navigation()->setPage(Page::tasks);
     EXPECT_FALSE(updates()->welcomeOpen());
 }
 
@@ -65,7 +66,7 @@ TEST_F(ShellModelTest, OpeningANoteClosesTheWelcomeOverIt)
     // "Open my first note" lands on the notes page it may already be on.
     updates()->setOffered(release());
     updates()->setWelcomeOpen(true);
-    model->setOpenNoteID(QStringLiteral("n1"));
+    model->navigation()->setOpenNoteID(QStringLiteral("n1"));
     EXPECT_FALSE(updates()->welcomeOpen());
     EXPECT_FALSE(shell.showsWelcome());
 }
@@ -76,11 +77,11 @@ TEST_F(ShellModelTest, SidebarRowsCloseTheWelcomeEvenOnTheSamePage)
     updates()->setWelcomeOpen(true);
     shell.go(int(Page::notes));
     EXPECT_FALSE(updates()->welcomeOpen());
-    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
     shell.go(int(Page::members));
-    EXPECT_EQ(model->page(), Page::members);
+    EXPECT_EQ(model->navigation()->page(), Page::members);
     shell.go(42);
-    EXPECT_EQ(model->page(), Page::members);
+    EXPECT_EQ(model->navigation()->page(), Page::members);
 }
 
 TEST_F(ShellModelTest, ChoosingTheNotesPageItIsOnAsksItsListBack)
@@ -93,7 +94,7 @@ TEST_F(ShellModelTest, ChoosingTheNotesPageItIsOnAsksItsListBack)
     shell.goTo(int(Page::settings));
     shell.goTo(int(Page::notes)); // arriving shows whatever the page holds
     EXPECT_EQ(list.count(), 2);
-    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
 }
 
 TEST_F(ShellModelTest, PaletteAndAskKeys)
@@ -109,17 +110,17 @@ TEST_F(ShellModelTest, PaletteAndAskKeys)
     command->open();
     shell.newChat();
     EXPECT_FALSE(command->isOpen());
-    EXPECT_EQ(model->page(), Page::ask);
-    QSignalSpy pages(model.get(), &AppModel::pageChanged);
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
+    QSignalSpy pages(model->navigation(), &Navigation::pageChanged);
     shell.newChat();
     EXPECT_EQ(pages.count(), 0) << "on Ask already, no page change";
 
     // Ctrl+J: closes the palette and focuses Ask.
     command->open();
-    model->setPage(Page::tasks);
+    model->navigation()->setPage(Page::tasks);
     shell.focusAsk();
     EXPECT_FALSE(command->isOpen());
-    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
 }
 
 TEST_F(ShellModelTest, SidebarToggleFlipsTheStoredSetting)

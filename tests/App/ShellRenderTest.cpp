@@ -2,6 +2,7 @@
 // the real window file over a root object, to look at in the build folder
 // (shell-shots/). Each state must build without a single warning.
 
+#include "App/Navigation.h"
 #include "Features/Ask/AskPageHost.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Settings/Store/Settings.h"
@@ -60,12 +61,12 @@ TEST_F(ShellRenderTest, SignedInShowsEveryPageAndTheCollapsedSidebar)
     const char *names[] = {"NotesPage", "AskPage", "DictationPage", "TasksPage", "MembersPage", "AdminDashboard",
                            "IntegrationsPage", "SettingsPage"};
     for (Page page : Pages::allCases()) {
-        model->setPage(page);
+        model->navigation()->setPage(page);
         EXPECT_EQ(loadedPage(), QString::fromLatin1(names[int(page)]));
         shoot(QStringLiteral("page-") + Pages::rawValue(page).toLower().replace(u' ', u'-'));
     }
 
-    model->setPage(Page::notes);
+    model->navigation()->setPage(Page::notes);
     model->toggleSidebar();
     ASSERT_TRUE(Testing::waitForAnimations(window.get()));
     EXPECT_LT(find("sidebar")->width(), 100);
@@ -117,7 +118,7 @@ TEST_F(ShellRenderTest, APagesViewsLoadWhenItIsFirstShown)
     engine.addUrlInterceptor(&files);
     const auto stop = qScopeGuard([&] { engine.removeUrlInterceptor(&files); });
     openSignedInAsOwner();
-    model->setPage(Page::notes);
+    model->navigation()->setPage(Page::notes);
     ASSERT_EQ(loadedPage(), QStringLiteral("NotesPage"));
     EXPECT_TRUE(files.asked(QStringLiteral("NotesPage.qml")));
     for (const char *later : {"AskPage.qml", "DictationPage.qml", "TasksPage.qml", "MembersPage.qml",
@@ -125,7 +126,7 @@ TEST_F(ShellRenderTest, APagesViewsLoadWhenItIsFirstShown)
                               "UpdateWelcome.qml"})
         EXPECT_FALSE(files.asked(QString::fromLatin1(later))) << later;
 
-    model->setPage(Page::ask);
+    model->navigation()->setPage(Page::ask);
     EXPECT_EQ(loadedPage(), QStringLiteral("AskPage"));
     EXPECT_TRUE(files.asked(QStringLiteral("AskPage.qml")));
     model->command()->open();
@@ -159,7 +160,7 @@ TEST_F(ShellRenderTest, TheStopPillLeavesTheAskComposerClear)
     auto *button = window->findChild<RecordButtonModel *>(QStringLiteral("recordButtonModel"));
     ASSERT_TRUE(button);
     button->show(int(CaptureStore::State::recording), 4000);
-    model->setPage(Page::ask);
+    model->navigation()->setPage(Page::ask);
     ASSERT_EQ(loadedPage(), QStringLiteral("AskPage"));
     // Without the desk beside it the composer reaches the corner.
     model->settings()->setSidebarCollapsed(true);
@@ -188,16 +189,16 @@ TEST_F(ShellRenderTest, TheWindowsKeysReachTheShell)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(model->page(), Page::settings);
+    EXPECT_EQ(model->navigation()->page(), Page::settings);
     QTest::keyClick(window.get(), Qt::Key_Backslash, Qt::ControlModifier);
     EXPECT_TRUE(model->settings()->sidebarCollapsed());
     QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(model->command()->isOpen());
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(model->command()->isOpen());
-    EXPECT_EQ(model->page(), Page::ask);
+    EXPECT_EQ(model->navigation()->page(), Page::ask);
     EXPECT_TRUE(messages.isEmpty()) << messages.text().toStdString();
 }
 

@@ -2,6 +2,7 @@
 // writes nothing when its answer comes, and the next user finds no trace of
 // the last one in any store. Runs the whole app against the seeded stand-in.
 
+#include "App/Navigation.h"
 #include "Features/Ask/AskStore.h"
 #include "App/AppModel.h"
 
@@ -222,9 +223,9 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
     runTask(model->notes()->refresh());
     ASSERT_EQ(noteIds(*model->notes()).size(), first.notes.size());
     // What the first user was doing.
-    model->setPage(Page::members);
-    model->setOpenNoteID(noteIds(*model->notes()).at(0));
-    model->setNoteRequest(NoteRequest{noteIds(*model->notes()).at(1), std::nullopt, std::nullopt});
+    model->navigation()->setPage(Page::members);
+    model->navigation()->setOpenNoteID(noteIds(*model->notes()).at(0));
+    model->navigation()->setNoteRequest(NoteRequest{noteIds(*model->notes()).at(1), std::nullopt, std::nullopt});
     model->noteReady()->watching.insert(noteIds(*model->notes()).at(0));
     model->command()->open();
     model->command()->setQuery(QStringLiteral("Bernoulli"));
@@ -265,9 +266,9 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
 
     EXPECT_EQ(model->notes()->count(), 0);
     EXPECT_FALSE(model->notes()->loaded());
-    EXPECT_EQ(model->page(), Page::notes);
-    EXPECT_FALSE(model->openNoteID());
-    EXPECT_FALSE(model->noteRequest());
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
+    EXPECT_FALSE(model->navigation()->openNoteID());
+    EXPECT_FALSE(model->navigation()->noteRequest());
     EXPECT_TRUE(model->noteReady()->watching.isEmpty());
     EXPECT_FALSE(model->command()->isOpen());
     EXPECT_TRUE(model->command()->query().isEmpty());

@@ -1,4 +1,5 @@
 #include "App/TrayMenuModel.h"
+#include "App/Navigation.h"
 
 #include "App/TrayMenu.h"
 #include "Features/Capture/CaptureStore.h"
@@ -295,7 +296,7 @@ TEST_F(TrayMenuModelTest, CheckingDictationWithoutTypingSaysSoInTheHudOnceTheMen
     DictationWidget *hud = model->dictationController()->widget();
     const std::pair<const char *, std::function<void()>> ways[] = {
         {"tray", [&] { menu->choose(Action::checkDictation); }},
-        {"palette or settings", [&] { model->checkDictationHere(); }},
+        {"palette or settings", [&] { model->navigation()->checkDictationHere(); }},
     };
     for (const auto &[name, ask] : ways) {
         SCOPED_TRACE(name);

@@ -2,6 +2,7 @@
 // stand-in's workspaces: what a user reaches from the sidebar and does
 // there, with pictures of each state in the build folder (shell-shots/).
 
+#include "App/Navigation.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Workspace/Pages/AdminView.h"
 #include "Features/Workspace/Pages/MembersView.h"
@@ -86,7 +87,7 @@ TEST_F(WorkspacePagesWindow, TheOwnerInvitesFromTheMembersPage)
 {
     openAs(QStringLiteral("usr_charles"));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->role() == QStringLiteral("owner"); }));
-    model->choosePage(Page::members);
+    model->navigation()->choosePage(Page::members);
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView() && model->workspace()->rosterLoaded(); }));
     shoot(QStringLiteral("members-owner"));
 
@@ -113,7 +114,7 @@ TEST_F(WorkspacePagesWindow, TheOwnerInvitesFromTheMembersPage)
 TEST_F(WorkspacePagesWindow, AMemberSeesTheRosterReadOnly)
 {
     openAs(QStringLiteral("usr_grace"));
-    model->choosePage(Page::members);
+    model->navigation()->choosePage(Page::members);
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView() && model->workspace()->rosterLoaded(); }));
     EXPECT_FALSE(find("inviteMembersButton")->isVisible());
     for (QQuickItem *pill : window->findChildren<QQuickItem *>(QStringLiteral("rolePill")))
@@ -127,16 +128,16 @@ TEST_F(WorkspacePagesWindow, OutsideAWorkspaceAndWhileLoading)
 {
     workspaces->fail(WorkspaceService::Route::current, WorkspaceService::Fault{0, std::nullopt, 60000});
     openAs(QStringLiteral("usr_alan"));
-    model->setPage(Page::members);
+    model->navigation()->setPage(Page::members);
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView() != nullptr; }));
     EXPECT_TRUE(find("workspaceLoading")->isVisible());
     shoot(QStringLiteral("members-loading"));
 
-    model->setPage(Page::admin);
+    model->navigation()->setPage(Page::admin);
     ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->loaded(); }));
     EXPECT_EQ(adminView()->state(), QStringLiteral("adminsOnly"));
     shoot(QStringLiteral("admin-admins-only"));
-    model->setPage(Page::members);
+    model->navigation()->setPage(Page::members);
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView() && find("noWorkspaceLine")->isVisible(); }));
     shoot(QStringLiteral("members-no-workspace"));
 }
@@ -145,28 +146,28 @@ TEST_F(WorkspacePagesWindow, AMembersNoteOpensFromTheDashboard)
 {
     openAs(QStringLiteral("usr_demo"));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->role() == QStringLiteral("admin"); }));
-    model->choosePage(Page::admin);
+    model->navigation()->choosePage(Page::admin);
     ASSERT_TRUE(Testing::waitUntil([&] { return adminView() && adminView()->notesState() == QStringLiteral("list"); }));
     shoot(QStringLiteral("admin-notes"));
 
     const MemberNote chosen = model->workspace()->memberNotes().at(0);
     QList<QUuid> tokens;
-    QObject::connect(model.get(), &AppModel::noteRequestChanged, [&] {
-        if (model->noteRequest()) {
-            tokens << model->noteRequest()->token;
-            EXPECT_EQ(model->noteRequest()->returnTo, Page::admin);
-            EXPECT_FALSE(model->noteRequest()->startMs);
+    QObject::connect(model->navigation(), &Navigation::noteRequestChanged, [&] {
+        if (model->navigation()->noteRequest()) {
+            tokens << model->navigation()->noteRequest()->token;
+            EXPECT_EQ(model->navigation()->noteRequest()->returnTo, Page::admin);
+            EXPECT_FALSE(model->navigation()->noteRequest()->startMs);
         }
     });
     adminView()->choose(chosen.id);
-    EXPECT_EQ(model->page(), Page::notes);
+    EXPECT_EQ(model->navigation()->page(), Page::notes);
     EXPECT_EQ(model->notes()->summary(chosen.id), chosen.asNoteSummary());
     // The notes page takes the request and opens the note, whose way back
     // is the dashboard.
-    ASSERT_TRUE(Testing::waitUntil([&] { return model->openNoteID() == chosen.id && !model->noteRequest(); }));
+    ASSERT_TRUE(Testing::waitUntil([&] { return model->navigation()->openNoteID() == chosen.id && !model->navigation()->noteRequest(); }));
     shoot(QStringLiteral("admin-opened-note"));
 
-    model->setPage(Page::admin);
+    model->navigation()->setPage(Page::admin);
     ASSERT_TRUE(Testing::waitUntil([&] { return adminView() != nullptr; }));
     adminView()->choose(chosen.id);
     ASSERT_EQ(tokens.size(), 2);
@@ -178,7 +179,7 @@ TEST_F(WorkspacePagesWindow, AnEmptyDashboard)
     server.once("GET", QStringLiteral("/v1/workspaces/notes/member-notes"),
                 Standin::Reply::json(QJsonObject{{"items", QJsonArray{}}, {"total", 0}}));
     openAs(QStringLiteral("usr_charles"));
-    model->setPage(Page::admin);
+    model->navigation()->setPage(Page::admin);
     ASSERT_TRUE(Testing::waitUntil([&] { return adminView() && adminView()->notesState() == QStringLiteral("empty"); }));
     EXPECT_TRUE(find("notesEmpty")->isVisible());
     shoot(QStringLiteral("admin-empty"));
@@ -188,7 +189,7 @@ TEST_F(WorkspacePagesWindow, RemovingAMemberAsksOnACardThatKeepsTheKeyboard)
 {
     openAs(QStringLiteral("usr_charles"));
     ASSERT_TRUE(Testing::waitUntil([&] { return model->workspace()->role() == QStringLiteral("owner"); }));
-    model->choosePage(Page::members);
+    model->navigation()->choosePage(Page::members);
     ASSERT_TRUE(Testing::waitUntil([&] { return membersView() && model->workspace()->rosterLoaded(); }));
     QString removed;
     for (const WorkspaceMember &m : model->workspace()->members())

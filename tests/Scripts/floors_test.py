@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/floors on small trees: each way one folder uses another (a C++
 include, a QML import, a CMake link) is seen running up a floor and as one
-half of two features that use each other.
+half of two features that use each other; a circle of includes that leaves a
+folder of one floor and comes back is seen too.
 
     floors_test.py <scripts/floors>
 """
@@ -61,6 +62,23 @@ CASES = [
      {"Features/Alpha/CMakeLists.txt": BASE["Features/Alpha/CMakeLists.txt"].replace("velto_design Qt6", "velto_beta Qt6"),
       "Features/Beta/Beta.h": "", "Features/Beta/BetaView.qml": "Item {}\n"}, 1,
      ["two-way: Alpha <-> Beta"]),
+    # A root whose header includes a part of another folder, whose source
+    # includes the root's header again: the circle the unit hides.
+    ("a circle of includes between two folders of one floor",
+     {"App/Root.h": '#include "App/Parts/Part.h"\n', "App/Root.cpp": '#include "App/Root.h"\n',
+      "App/Parts/Part.h": "", "App/Parts/Part.cpp": '#include "App/Parts/Part.h"\n#include "App/Root.h"\n'}, 1,
+     ["circle: App/Parts/Part -> App/Root -> App/Parts/Part",
+      "    App/Parts/Part.cpp -> App/Root.h", "    App/Root.h -> App/Parts/Part.h"]),
+    ("a longer circle through three folders",
+     {"App/Root.h": '#include "App/Parts/Part.h"\n', "App/Parts/Part.cpp": '#include "App/Views/View.h"\n',
+      "App/Parts/Part.h": "", "App/Views/View.cpp": '#include "App/Root.h"\n', "App/Views/View.h": ""}, 1,
+     ["circle: App/Parts/Part -> App/Views/View -> App/Root -> App/Parts/Part"]),
+    ("the same includes one way only",
+     {"App/Root.cpp": '#include "App/Parts/Part.h"\n', "App/Parts/Part.h": '#include "Features/Alpha/Alpha.h"\n',
+      "App/Parts/Part.cpp": '#include "App/Parts/Part.h"\n'}, 0, []),
+    ("two units of one folder that include each other are one piece",
+     {"Features/Alpha/Other.h": '#include "Features/Alpha/Alpha.h"\n',
+      "Features/Alpha/Alpha.cpp": '#include "Features/Alpha/Other.h"\n'}, 0, []),
     ("a module that imports another whole",
      {"Features/Alpha/CMakeLists.txt": BASE["Features/Alpha/CMakeLists.txt"]
       .replace("LINT QML_FILES", "LINT IMPORTS Velto.Beta QML_FILES")}, 1,
@@ -84,6 +102,7 @@ class Floors(unittest.TestCase):
                 if code == 0:
                     self.assertNotIn("upward:", run.stdout)
                     self.assertNotIn("two-way:", run.stdout)
+                    self.assertNotIn("circle:", run.stdout)
 
     def test_arrows_name_every_kind(self):
         with tempfile.TemporaryDirectory() as folder:

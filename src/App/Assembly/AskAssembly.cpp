@@ -2,10 +2,10 @@
 
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/DictationAssembly.h"
-#include "App/Assembly/Handovers.h"
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/PanelView.h"
 #include "App/Assembly/SharedParts.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Design/Theme.h"
 #include "Features/Ask/AskPageHost.h"
@@ -64,7 +64,7 @@ std::unique_ptr<Platform::Keys::HotKeys> spotterPortalKeys(Platform::Keys::Wayla
 } // namespace
 
 AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
-                         DictationAssembly &dictation, AppNavigation &navigation, SpotterHandovers &handovers)
+                         DictationAssembly &dictation, Navigation &navigation, SpotterHandovers &handovers)
 {
     Platform::Services &services = shared.services;
     // A task ticked in an answer goes through the notes store when it holds
@@ -89,6 +89,11 @@ AskAssembly::AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAss
         };
         host = std::make_unique<AskPageHost>(std::move(deps));
     }
+    // Ctrl+J: the Ask box of the note on screen, or the Ask page's composer.
+    QObject::connect(&navigation, &Navigation::noteAskFocusRequested, shared.ask.get(),
+                     [ask = shared.ask.get()] { ask->setFocusRequest(QUuid::createUuid()); });
+    QObject::connect(&navigation, &Navigation::askComposerFocusRequested, shared.ask.get(),
+                     [ask = shared.ask.get()] { ask->setComposerFocusRequest(QUuid::createUuid()); });
 
     {
         SpotterController::Parts parts;

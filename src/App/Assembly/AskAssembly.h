@@ -4,7 +4,7 @@
 
 namespace Velto {
 
-class AppNavigation;
+class Navigation;
 class AskPageHost;
 class CaptureAssembly;
 class DictationAssembly;
@@ -28,7 +28,7 @@ class HotKeys;
 class AskAssembly {
 public:
     AskAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes, DictationAssembly &dictation,
-                AppNavigation &navigation, SpotterHandovers &handovers);
+                Navigation &navigation, SpotterHandovers &handovers);
     ~AskAssembly();
     AskAssembly(const AskAssembly &) = delete;
     AskAssembly &operator=(const AskAssembly &) = delete;

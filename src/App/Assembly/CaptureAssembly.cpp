@@ -4,6 +4,7 @@
 #include "App/Assembly/SharedParts.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIClient.h"
+#include "Core/Async/Tasks.h"
 #include "Design/PlatformIcons.h"
 #include "Design/ScreenCapture.h"
 #include "Design/Theme.h"
@@ -133,6 +134,16 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
     // nothing to watch, so no loop runs; the card and the offer still work.
     if (meetingSenses)
         meetings->start();
+}
+
+void CaptureAssembly::startRecording()
+{
+    spawn(capture->start(QStringLiteral("Recording"), std::nullopt, std::nullopt));
+}
+
+void CaptureAssembly::stopRecording()
+{
+    spawn(capture->stop(CaptureStore::StopReason::you));
 }
 
 CaptureAssembly::~CaptureAssembly()

@@ -33,6 +33,12 @@ public:
     CaptureAssembly(const CaptureAssembly &) = delete;
     CaptureAssembly &operator=(const CaptureAssembly &) = delete;
 
+    /// The record button's, the palette's, the menu's and the Tasks page's
+    /// recording: untitled, of no meeting.
+    void startRecording();
+    /// Stops the recording running, as the user asked.
+    void stopRecording();
+
     std::unique_ptr<CaptureStore> capture;
     std::unique_ptr<UploadCenter> uploads;
     // What meeting detection senses through (with this computer's hardware

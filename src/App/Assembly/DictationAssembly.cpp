@@ -1,7 +1,7 @@
 #include "App/Assembly/DictationAssembly.h"
 
-#include "App/Assembly/Handovers.h"
 #include "App/Assembly/SharedParts.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Backend/APIWarmth.h"
 #include "Features/Ask/AskStore.h"
@@ -52,7 +52,7 @@
 
 namespace Velto {
 
-DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigation) : m_shared(shared)
+DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation) : m_shared(shared)
 {
     Platform::Services &services = shared.services;
     const DictationFiles dictationFiles(services.paths);
@@ -173,6 +173,7 @@ DictationAssembly::DictationAssembly(SharedParts &shared, AppNavigation &navigat
         pageHost = std::make_unique<DictationPageHost>(std::move(page));
         DictationPageHost *host = pageHost.get();
         QObject::connect(c, &DictationController::phaseChanged, host, &DictationPageHost::phaseChanged);
+        QObject::connect(&navigation, &Navigation::wantsKeyPickerChanged, host, &DictationPageHost::keyPickerAsked);
         if (c->sync())
             QObject::connect(c->sync(), &DictationSync::stored, host, &DictationPageHost::synced);
         QObject::connect(c, &DictationController::draftUnavailableChanged, host, &DictationPageHost::update);

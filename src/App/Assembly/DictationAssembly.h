@@ -7,7 +7,7 @@
 
 namespace Velto {
 
-class AppNavigation;
+class Navigation;
 class DictationCircles;
 class DictationController;
 class DictationMic;
@@ -45,7 +45,7 @@ class LanguageRecognizer;
 /// window's first frame, by buildIsland()).
 class DictationAssembly {
 public:
-    DictationAssembly(SharedParts &shared, AppNavigation &navigation);
+    DictationAssembly(SharedParts &shared, Navigation &navigation);
     ~DictationAssembly();
     DictationAssembly(const DictationAssembly &) = delete;
     DictationAssembly &operator=(const DictationAssembly &) = delete;

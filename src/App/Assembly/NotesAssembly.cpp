@@ -1,11 +1,12 @@
 #include "App/Assembly/NotesAssembly.h"
 
-#include "App/AppModel.h"
 #include "App/Assembly/CaptureAssembly.h"
-#include "App/Assembly/Handovers.h"
 #include "App/Assembly/SharedParts.h"
+#include "App/Navigation.h"
 #include "App/NoteReadyNotifier.h"
+#include "App/ObservationLoop.h"
 #include "Auth/SessionStore.h"
+#include "Core/Async/Tasks.h"
 #include "Features/Ask/AskStore.h"
 #include "Features/Capture/CallSource.h"
 #include "Features/Capture/RecordingFiles.h"
@@ -15,6 +16,7 @@
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/ShapesStore.h"
 #include "Features/Uploads/UploadCenter.h"
+#include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Clipboard/SystemClipboard.h"
 #include "Platform/Dialogs/FileSaveDialog.h"
 #include "Features/Capture/NoteFolders.h"
@@ -24,7 +26,8 @@
 namespace Velto {
 
 NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, NoteScreen &screen,
-                             AppNavigation &navigation)
+                             Navigation &navigation)
+    : m_navigation(navigation), m_workspace(*shared.workspace)
 {
     Platform::Services &services = shared.services;
     {
@@ -95,8 +98,35 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
     deps.me = [session = shared.session.get()] { return session->user(); };
     deps.integrations = shared.integrations.get();
     host = std::make_unique<NotesPageHost>(std::move(deps));
+    // The notes page follows the main window's navigation: a note asked
+    // for opens; the notes page chosen again goes back to the list.
+    QObject::connect(&navigation, &Navigation::noteRequestChanged, host.get(), &NotesPageHost::requestChanged);
+    QObject::connect(&navigation, &Navigation::pageChosenAgain, host.get(), [host = host.get()](Page page) {
+        if (page == Page::notes)
+            emit host->listRequested();
+    });
+
+    loop = std::make_unique<ObservationLoop>([this, session = shared.session.get()] {
+        const QStringList ready = noteReady->notesChanged(notes->notes(), notes->unheard());
+        if (!ready.isEmpty())
+            spawn(session->refreshUser());
+    });
+    loop->watch(notes.get(), &NotesStore::notesChanged);
+    loop->watch(notes.get(), &NotesStore::unheardChanged);
 }
 
 NotesAssembly::~NotesAssembly() = default;
+
+void NotesAssembly::openMemberNote(const QString &id)
+{
+    for (const MemberNote &note : m_workspace.memberNotes()) {
+        if (note.id != id)
+            continue;
+        notes->remember(note.asNoteSummary());
+        m_navigation.setNoteRequest(NoteRequest{note.id, std::nullopt, Page::admin});
+        m_navigation.setPage(Page::notes);
+        return;
+    }
+}
 
 } // namespace Velto

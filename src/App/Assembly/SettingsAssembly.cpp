@@ -4,9 +4,9 @@
 #include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/DictationAssembly.h"
 #include "App/Assembly/NotesAssembly.h"
-#include "App/Assembly/Handovers.h"
 #include "App/Assembly/SharedParts.h"
 #include "App/Assembly/UpdatesAssembly.h"
+#include "App/Navigation.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
@@ -38,7 +38,7 @@ namespace Velto {
 
 SettingsAssembly::SettingsAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
                                    DictationAssembly &dictation, AskAssembly &ask, UpdatesAssembly &updates,
-                                   AppNavigation &navigation)
+                                   Navigation &navigation)
     : m_shared(shared), m_capture(capture), m_notes(notes), m_dictation(dictation), m_updates(updates)
 {
     onboarding = std::make_unique<OnboardingSync>(shared.api(), shared.clock);
@@ -76,6 +76,7 @@ SettingsAssembly::SettingsAssembly(SharedParts &shared, CaptureAssembly &capture
     deps.spotterPane = ask.spotterPane.get();
     deps.shareHidingWorks = shared.sharingLayer->supported();
     host = std::make_unique<SettingsPageHost>(std::move(deps));
+    QObject::connect(&navigation, &Navigation::settingsTabChanged, host.get(), &SettingsPageHost::tabChanged);
     QObject::connect(ask.spotter.get(), &SpotterController::allowedChanged, host.get(),
                      &SettingsPageHost::spotterAllowedChanged);
     QObject::connect(shared.session.get(), &SessionStore::stateChanged, host.get(), &SettingsPageHost::userChanged);

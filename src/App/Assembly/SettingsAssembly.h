@@ -4,7 +4,7 @@
 
 namespace Velto {
 
-class AppNavigation;
+class Navigation;
 class AskAssembly;
 class CaptureAssembly;
 class DictationAssembly;
@@ -23,7 +23,7 @@ class SettingsAssembly {
 public:
     SettingsAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
                      DictationAssembly &dictation, AskAssembly &ask, UpdatesAssembly &updates,
-                     AppNavigation &navigation);
+                     Navigation &navigation);
     ~SettingsAssembly();
     SettingsAssembly(const SettingsAssembly &) = delete;
     SettingsAssembly &operator=(const SettingsAssembly &) = delete;

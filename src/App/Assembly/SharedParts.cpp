@@ -1,5 +1,6 @@
 #include "App/Assembly/SharedParts.h"
 
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Design/PlatformIcons.h"
 #include "Design/ScreenCapture.h"
@@ -47,6 +48,7 @@ SharedParts::SharedParts(Platform::Services &services, Platform::Notifications &
         qWarning().noquote() << notice;
     dictationLog = std::make_unique<DictationLog>(DictationFiles(services.paths).log());
     meetingLog = std::make_unique<MeetingLog>(services.paths);
+    navigation = std::make_unique<Navigation>();
     callSources = std::make_shared<CallSource::Index>();
     localKeys = std::make_unique<Platform::Keys::QtLocalKeyMonitor>();
     keyPickers = std::make_unique<KeyPickerActivity>(*localKeys);

@@ -21,6 +21,7 @@ class DictationLog;
 class IntegrationsStore;
 class KeyPickerActivity;
 class MeetingLog;
+class Navigation;
 class Permissions;
 class ScreenShareSettings;
 class SessionStore;
@@ -61,8 +62,9 @@ struct SystemKeys;
 /// What every feature of the app is built with, made once before any of
 /// them: the service's address and clients, the clock, the logs, the keys,
 /// the screens, the clipboard, the one QML engine, this session's
-/// permissions, and the stores the pages of several features read (the
-/// session, the settings, Ask, the workspace, the integrations).
+/// permissions, the main window's navigation, and the stores the pages of
+/// several features read (the session, the settings, Ask, the workspace,
+/// the integrations).
 class SharedParts {
 public:
     /// `recording` is what recordings run on (main's); none in tests, where
@@ -102,6 +104,9 @@ public:
     // Made first, so they outlive everything that writes into them.
     std::unique_ptr<DictationLog> dictationLog;
     std::unique_ptr<MeetingLog> meetingLog;
+    // The page shown and the note open, moved by every feature that leads
+    // to another page.
+    std::unique_ptr<Navigation> navigation;
     // Which call each note's recording came from (shared with the launch's
     // reading task), the keys sent to the app's windows and the key pickers
     // listening to them.

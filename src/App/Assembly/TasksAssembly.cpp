@@ -1,8 +1,9 @@
 #include "App/Assembly/TasksAssembly.h"
 
-#include "App/Assembly/Handovers.h"
+#include "App/Assembly/CaptureAssembly.h"
 #include "App/Assembly/NotesAssembly.h"
 #include "App/Assembly/SharedParts.h"
+#include "App/Navigation.h"
 #include "Auth/SessionStore.h"
 #include "Features/Notes/NotesStore.h"
 #include "Features/Tasks/TasksPage.h"
@@ -11,7 +12,8 @@
 
 namespace Velto {
 
-TasksAssembly::TasksAssembly(SharedParts &shared, NotesAssembly &notes, AppNavigation &navigation)
+TasksAssembly::TasksAssembly(SharedParts &shared, CaptureAssembly &capture, NotesAssembly &notes,
+                             Navigation &navigation)
 {
     store = std::make_unique<TasksStore>(shared.api(), shared.clock);
     SessionStore *session = shared.session.get();
@@ -19,7 +21,7 @@ TasksAssembly::TasksAssembly(SharedParts &shared, NotesAssembly &notes, AppNavig
         store.get(), notes.notes.get(), shared.services.urlOpener.get(), shared.clock,
         [session] { return session->user(); },
         [&navigation](const QString &id) { navigation.openTaskNote(id); },
-        [&navigation] { navigation.startRecording(); }, shared.baseUrls.web});
+        [&capture] { capture.startRecording(); }, shared.baseUrls.web});
     QObject::connect(session, &SessionStore::stateChanged, host.get(), &TasksPageHost::userChanged);
 }
 

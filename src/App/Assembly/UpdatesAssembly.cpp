@@ -1,11 +1,17 @@
 #include "App/Assembly/UpdatesAssembly.h"
 
 #include "App/Assembly/CaptureAssembly.h"
+#include "App/Assembly/DictationAssembly.h"
 #include "App/Assembly/SharedParts.h"
+#include "App/Navigation.h"
+#include "App/ObservationLoop.h"
 #include "Features/Capture/CaptureStore.h"
+#include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Session/DictationController.h"
 #include "Platform/Screen/IslandPanel.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Update/LinuxUpdateInstaller.h"
+#include "Features/Update/UpdateIslandChoice.h"
 #include "Features/Update/UpdateIslandController.h"
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateIslandViews.h"
@@ -25,7 +31,36 @@
 
 namespace Velto {
 
-UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, UpdateIslandChoice &choice)
+namespace {
+
+// The island's two buttons, over the parts made after it.
+class IslandButtons final : public UpdateIslandChoice {
+public:
+    IslandButtons(UpdatesAssembly &updates, Navigation &navigation) : m_updates(updates), m_navigation(navigation) {}
+
+    void updateChosen() override
+    {
+        m_updates.island->hide();
+        m_updates.store->openWelcome();
+        m_navigation.bringMainForward();
+    }
+
+    void laterChosen() override
+    {
+        m_updates.store->dismiss();
+        m_updates.island->hide();
+    }
+
+private:
+    UpdatesAssembly &m_updates;
+    Navigation &m_navigation;
+};
+
+} // namespace
+
+UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, DictationAssembly &dictation,
+                                 Navigation &navigation)
+    : m_choice(std::make_unique<IslandButtons>(*this, navigation))
 {
     Platform::Services &services = shared.services;
     {
@@ -33,7 +68,7 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
         // client reach; elsewhere its rules run without a window.
         UpdateIslandController::Deps deps;
         deps.clock = shared.clock;
-        deps.choice = &choice;
+        deps.choice = m_choice.get();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             islandParts = shared.makeIslandParts();
             islandViews = std::make_unique<UpdateIslandViews>(shared.engine.get());
@@ -85,6 +120,22 @@ UpdatesAssembly::UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, 
     // The update feature's own view model for the settings page.
     group = std::make_unique<UpdatesGroupModel>(store.get(), shared.settings.get(), shared.clock,
                                                 AppVersion::current().label());
+
+    DictationWidget *widget = dictation.controller->widget();
+    CaptureStore *recorder = capture.capture.get();
+    loop = std::make_unique<ObservationLoop>([this, widget, recorder] {
+        const bool welcomeOpen = store->welcomeOpen();
+        if (welcomeOpen)
+            if (const auto offered = store->offered())
+                island->setShownBuild(offered->build);
+        const bool quiet = welcomeOpen || !widget->isIdle() || recorder->active();
+        island->model()->setInstalls(store->installsItself());
+        island->set(store->pending(), quiet);
+    });
+    loop->watch(store.get(), &UpdateStore::phaseChanged);
+    loop->watch(store.get(), &UpdateStore::welcomeOpenChanged);
+    loop->watch(widget, &DictationWidget::stateChanged);
+    loop->watch(recorder, &CaptureStore::stateChanged);
 }
 
 UpdatesAssembly::~UpdatesAssembly() = default;

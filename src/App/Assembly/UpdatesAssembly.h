@@ -10,6 +10,9 @@
 namespace Velto {
 
 class CaptureAssembly;
+class DictationAssembly;
+class Navigation;
+class ObservationLoop;
 class SharedParts;
 class UpdateInstaller;
 class UpdateIslandChoice;
@@ -20,11 +23,17 @@ class UpdateWelcomeModel;
 class UpdatesGroupModel;
 
 /// Updates: the installer and the update store, the island that offers a
-/// new build (whose buttons go to `choice`), the update welcome in the
-/// page area and the Updates group of the settings page.
+/// new build (Update opens the update welcome in the main window brought
+/// forward through `navigation`; Later passes this build over), the update
+/// welcome in the page area and the Updates group of the settings page.
+/// The island stays quiet while the welcome, a dictation or a recording is
+/// on screen.
 class UpdatesAssembly {
+    // The island's buttons, made before the island and gone after it.
+    std::unique_ptr<UpdateIslandChoice> m_choice;
+
 public:
-    UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, UpdateIslandChoice &choice);
+    UpdatesAssembly(SharedParts &shared, CaptureAssembly &capture, DictationAssembly &dictation, Navigation &navigation);
     ~UpdatesAssembly();
     UpdatesAssembly(const UpdatesAssembly &) = delete;
     UpdatesAssembly &operator=(const UpdatesAssembly &) = delete;
@@ -41,6 +50,8 @@ public:
     std::unique_ptr<UpdateWelcomeModel> welcome;
     // Shown by the settings page, so made before it and gone after it.
     std::unique_ptr<UpdatesGroupModel> group;
+    // Keeps the island in step with the offer and with what is on screen.
+    std::unique_ptr<ObservationLoop> loop;
 };
 
 } // namespace Velto

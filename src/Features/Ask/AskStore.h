@@ -99,9 +99,6 @@ public:
         emit noteBoxFocusedChanged();
     }
 
-    /// The root object, a weak link set once.
-    QObject *model() const { return m_model; }
-    void setModel(QObject *model) { m_model = model; }
     /// The notes store a task tick goes through when it holds the note.
     void setNotes(NoteTaskTicks *notes);
 
@@ -226,7 +223,6 @@ private:
     QCoro::Task<> runAction(AskAction action, QUuid turn, QString key, CancelToken cancel);
 
     APIClient m_api;
-    QPointer<QObject> m_model;
     QPointer<NoteTaskTicks> m_notes;
     QHash<QString, AskConversation> m_conversations;
     QUuid m_focusRequest;

@@ -129,6 +129,15 @@ void UploadCenter::kick()
     }(QPointer<UploadQueue>(m_queue.get())));
 }
 
+void UploadCenter::saved(const QString &id)
+{
+    emit itemsChanged();
+    spawn([](QPointer<UploadQueue> queue, QString id) -> QCoro::Task<> {
+        if (queue)
+            co_await queue->upload(std::move(id));
+    }(QPointer<UploadQueue>(m_queue.get()), id));
+}
+
 void UploadCenter::retry(const QString &id)
 {
     spawn([](QPointer<UploadQueue> queue, QString id) -> QCoro::Task<> {

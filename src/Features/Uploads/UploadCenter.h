@@ -82,6 +82,9 @@ public:
     QCoro::Task<> launch(int keepDays);
     /// Runs the queue in a task of its own; returns at once.
     void kick();
+    /// Recording `id` was just saved: it goes up on its own, in a task of
+    /// its own; returns at once.
+    void saved(const QString &id);
     /// The user's "Upload now" or "Retry"; returns at once.
     void retry(const QString &id);
 

@@ -188,13 +188,29 @@ void UploadQueue::rescan()
 
 QCoro::Task<> UploadQueue::run()
 {
-    if (m_running) {
-        m_again = true;
+    m_again = true;
+    co_await drain();
+}
+
+QCoro::Task<> UploadQueue::upload(QString id)
+{
+    if (!m_saved.contains(id))
+        m_saved.append(std::move(id));
+    co_await drain();
+}
+
+QCoro::Task<> UploadQueue::drain()
+{
+    if (m_running)
         co_return;
-    }
     QPointer<UploadQueue> self(this);
     m_running = true;
-    do {
+    for (;;) {
+        co_await uploadSaved();
+        if (!self)
+            co_return;
+        if (!m_again)
+            break;
         m_again = false;
         ++m_passes;
         QList<RecordingFiles::Entry> entries = RecordingFiles::all(m_root);
@@ -204,40 +220,82 @@ QCoro::Task<> UploadQueue::run()
         for (const RecordingFiles::Entry &entry : entries) {
             if (!entry.meta.finalFile)
                 continue;
-            try {
-                co_await process(entry.folder, false);
-            } catch (const std::exception &e) {
-                qWarning("upload queue: processing failed: %s", e.what());
-            }
+            // A recording saved meanwhile goes before the rest of the pass.
+            co_await uploadSaved();
+            if (!self)
+                co_return;
+            co_await processCaught(entry.folder);
             if (!self)
                 co_return;
         }
-    } while (m_again);
+    }
     m_running = false;
     rescan();
+}
+
+QCoro::Task<> UploadQueue::uploadSaved()
+{
+    QPointer<UploadQueue> self(this);
+    while (!m_saved.isEmpty()) {
+        const QString folder = RecordingFiles(m_root).folderOf(m_saved.takeFirst());
+        if (folder.isEmpty())
+            continue;
+        co_await processCaught(folder);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> UploadQueue::processCaught(QString folder)
+{
+    try {
+        co_await process(std::move(folder), false);
+    } catch (const std::exception &e) {
+        qWarning("upload queue: processing failed: %s", e.what());
+    }
 }
 
 QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
 {
     QPointer<UploadQueue> self(this);
+    std::optional<Upload> upload = begin(std::move(folder));
+    if (!upload)
+        co_return;
+    if (!upload->info.noteId) {
+        upload = co_await create(std::move(*upload));
+        if (!self || !upload)
+            co_return;
+    }
+    if (!upload->info.putDone) {
+        upload = co_await put(std::move(*upload), restarted);
+        if (!self || !upload)
+            co_return;
+    }
+    co_await mark(std::move(*upload), restarted);
+}
+
+std::optional<UploadQueue::Upload> UploadQueue::begin(QString folder)
+{
     std::optional<RecordingMeta> read = RecordingFiles::readMeta(folder);
     if (!read || !read->finalFile)
-        co_return;
-    RecordingMeta meta = std::move(*read);
-    UploadInfo info = infoOf(meta);
+        return std::nullopt;
+    Upload upload{std::move(*read), {}, std::move(folder), {}, 0, std::nullopt};
+    RecordingMeta &meta = upload.meta;
+    UploadInfo &info = upload.info;
+    info = infoOf(meta);
     if (info.state == UploadInfo::State::uploaded || info.state == UploadInfo::State::failed)
-        co_return;
+        return std::nullopt;
 
     // Only a plain file of the recording's own folder, never a link.
-    const QString file = RecordingFiles::fileIn(folder, *meta.finalFile);
-    const qint64 size = file.isEmpty() ? 0 : fileSize(file);
-    if (size <= 0) {
+    upload.file = RecordingFiles::fileIn(upload.folder, *meta.finalFile);
+    upload.size = upload.file.isEmpty() ? 0 : fileSize(upload.file);
+    if (upload.size <= 0) {
         info.state = UploadInfo::State::failed;
         info.failure = UploadInfo::Failure::error;
         info.lastError = QString::fromUtf8(kMissingFile);
-        commit(meta, info, folder);
+        commit(meta, info, upload.folder);
         log(meta.id, QString::fromUtf8(" failed: no file"));
-        co_return;
+        return std::nullopt;
     }
     // The network first, then the sign-in, each read on its own.
     std::optional<UploadInfo::Wait> held;
@@ -250,166 +308,199 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
         info.waitingFor = held;
         info.bytesSent = 0;
         info.lastError.reset();
-        commit(meta, info, folder);
-        co_return;
+        commit(meta, info, upload.folder);
+        return std::nullopt;
     }
+    return upload;
+}
 
-    std::optional<QUrl> address;
-    bool marking = false;
-    if (info.noteId) {
-        marking = info.putDone;
-    } else {
-        const qint64 d = std::min(co_await duration(meta, file), longestDurationMs);
+QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::create(Upload upload)
+{
+    QPointer<UploadQueue> self(this);
+    const RecordingMeta &meta = upload.meta;
+    const qint64 d = std::min(co_await duration(meta, upload.file), longestDurationMs);
+    if (!self)
+        co_return std::nullopt;
+    CreateNoteBody body;
+    body.title = title(meta.title);
+    body.durationMs = d;
+    if (meta.audioLayout == QString::fromUtf8("dual"))
+        body.audioLayout = QString::fromUtf8("dual");
+
+    // A note made before a crash, found on the server, is taken as this
+    // recording's rather than made twice.
+    if (upload.info.creatingSince) {
+        const std::optional<QString> id = co_await adopt(body, *upload.info.creatingSince);
         if (!self)
-            co_return;
-        CreateNoteBody body;
-        body.title = title(meta.title);
-        body.durationMs = d;
-        if (meta.audioLayout == QString::fromUtf8("dual"))
-            body.audioLayout = QString::fromUtf8("dual");
-
-        bool adopted = false;
-        if (info.creatingSince) {
-            const std::optional<QString> id = co_await adopt(body, *info.creatingSince);
-            if (!self)
-                co_return;
-            if (id) {
-                info.noteId = *id;
-                if (m_options.callSources)
-                    m_options.callSources->remember(meta, *id);
-                info.putDone = false;
-                info.creatingSince.reset();
-                commit(meta, info, folder);
-                log(meta.id, QString::fromUtf8(" adopted note ") + *id + QString::fromUtf8(", made before a crash"));
-                adopted = true;
-            }
-        }
-        if (!adopted) {
-            info.creatingSince = now();
-            commit(meta, info, folder);
-            std::optional<CreatedNote> created;
-            std::exception_ptr error;
-            try {
-                created = co_await m_transport->createNote(body);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (error) {
-                info.creatingSince.reset();
-                handle(error, meta, info, folder, QString::fromUtf8("create"));
-                co_return;
-            }
-            info.noteId = created->note.id;
-            if (m_options.callSources)
-                m_options.callSources->remember(meta, created->note.id);
-            info.putDone = false;
-            info.creatingSince.reset();
-            const QUrl url(created->upload.url, QUrl::StrictMode);
-            if (url.isValid() && !url.scheme().isEmpty())
-                address = url;
-            commit(meta, info, folder);
-            log(meta.id, QString::fromUtf8(" note ") + created->note.id + QString::fromUtf8(" created (")
-                             + QString::number(d) + QString::fromUtf8(" ms, ")
-                             + (body.audioLayout ? QString::fromUtf8("dual") : QString::fromUtf8("mono"))
-                             + QString::fromUtf8(")"));
+            co_return std::nullopt;
+        if (id) {
+            noteMade(upload, *id);
+            log(meta.id, QString::fromUtf8(" adopted note ") + *id + QString::fromUtf8(", made before a crash"));
+            co_return upload;
         }
     }
+    co_return co_await createNote(std::move(upload), std::move(body));
+}
 
-    if (!marking) {
-        int attempt = 0;
-        QString lastText;
-        bool mayWait = true;
-        for (;;) {
-            if (!address) {
-                std::exception_ptr error;
-                try {
-                    const PresignedUpload presigned = co_await m_transport->presign(*info.noteId);
-                    const QUrl url(presigned.uploadUrl, QUrl::StrictMode);
-                    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-                        throw APIError::server(0, QString::fromUtf8("bad upload URL"));
-                    address = url;
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (!self)
-                    co_return;
-                if (error) {
-                    co_await stepFailed(error, meta, info, folder, QString::fromUtf8("presign"), restarted);
-                    co_return;
-                }
-            }
-
-            info.state = UploadInfo::State::uploading;
-            info.failure.reset();
-            info.waitingFor.reset();
-            info.lastError.reset();
-            info.attempts += 1;
-            info.bytesTotal = size;
-            info.bytesSent = 0;
-            commit(meta, info, folder);
-            m_lastPublishedPercent.insert(meta.id, 0);
-            log(meta.id, QString::fromUtf8(" PUT attempt %1 of %2, %3 bytes").arg(attempt + 1).arg(maxAttempts).arg(size));
-
-            const PutOutcome outcome = co_await m_transport->put(file, *address, progressSink(meta.id));
-            if (!self)
-                co_return;
-            if (outcome.kind == PutOutcome::Kind::done) {
-                info.bytesSent = size;
-                info.putDone = true;
-                commit(meta, info, folder);
-                log(meta.id, QString::fromUtf8(" PUT done"));
-                break;
-            }
-            QString text;
-            switch (outcome.kind) {
-            case PutOutcome::Kind::status:
-                text = QString::fromUtf8("The server answered %1.").arg(outcome.status);
-                mayWait = false;
-                break;
-            case PutOutcome::Kind::failed: text = outcome.message; break;
-            case PutOutcome::Kind::stalled: text = QString::fromUtf8(kStalled); break;
-            case PutOutcome::Kind::done: break;
-            }
-            log(meta.id, QString::fromUtf8(" PUT attempt %1 failed: ").arg(attempt + 1) + text);
-            lastText = text;
-
-            bool stop = (outcome.kind == PutOutcome::Kind::status && stopsAtOnce(outcome.status)) || attempt == 2;
-            if (!stop) {
-                attempt += 1;
-                const auto &delays = m_options.retryDelays;
-                if (!delays.empty()) {
-                    const size_t k = std::min<size_t>(size_t(attempt), delays.size());
-                    try {
-                        co_await m_options.clock->sleep(delays[k - 1]);
-                    } catch (...) {
-                        // A cut wait counts as over.
-                    }
-                    if (!self)
-                        co_return;
-                }
-                if (m_gate->online()) {
-                    address.reset();
-                    continue;
-                }
-                stop = true;
-            }
-
-            info.bytesSent = 0;
-            if (mayWait) {
-                info.state = UploadInfo::State::waiting;
-                info.waitingFor = m_gate->online() ? UploadInfo::Wait::server : UploadInfo::Wait::connection;
-            } else {
-                info.state = UploadInfo::State::failed;
-                info.failure = UploadInfo::Failure::error;
-            }
-            info.lastError = lastText;
-            commit(meta, info, folder);
-            co_return;
-        }
+QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::createNote(Upload upload, CreateNoteBody body)
+{
+    QPointer<UploadQueue> self(this);
+    UploadInfo &info = upload.info;
+    info.creatingSince = now();
+    commit(upload.meta, info, upload.folder);
+    std::optional<CreatedNote> created;
+    std::exception_ptr error;
+    try {
+        created = co_await m_transport->createNote(body);
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (!self)
+        co_return std::nullopt;
+    if (error) {
+        info.creatingSince.reset();
+        handle(error, upload.meta, info, upload.folder, QString::fromUtf8("create"));
+        co_return std::nullopt;
+    }
+    const QUrl url(created->upload.url, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty())
+        upload.address = url;
+    noteMade(upload, created->note.id);
+    log(upload.meta.id, QString::fromUtf8(" note ") + created->note.id + QString::fromUtf8(" created (")
+                            + QString::number(body.durationMs) + QString::fromUtf8(" ms, ")
+                            + (body.audioLayout ? QString::fromUtf8("dual") : QString::fromUtf8("mono"))
+                            + QString::fromUtf8(")"));
+    co_return upload;
+}
 
+void UploadQueue::noteMade(Upload &upload, const QString &noteId)
+{
+    upload.info.noteId = noteId;
+    if (m_options.callSources)
+        m_options.callSources->remember(upload.meta, noteId);
+    upload.info.putDone = false;
+    upload.info.creatingSince.reset();
+    commit(upload.meta, upload.info, upload.folder);
+}
+
+QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::put(Upload upload, bool restarted)
+{
+    QPointer<UploadQueue> self(this);
+    RecordingMeta &meta = upload.meta;
+    UploadInfo &info = upload.info;
+    // A refusal by status fails the recording rather than leaving it waiting,
+    // whichever attempt it came on.
+    bool mayWait = true;
+    for (int attempt = 0;; ++attempt) {
+        if (!upload.address) {
+            upload = co_await presign(std::move(upload), restarted);
+            if (!self || !upload.address)
+                co_return std::nullopt;
+        }
+
+        info.state = UploadInfo::State::uploading;
+        info.failure.reset();
+        info.waitingFor.reset();
+        info.lastError.reset();
+        info.attempts += 1;
+        info.bytesTotal = upload.size;
+        info.bytesSent = 0;
+        commit(meta, info, upload.folder);
+        m_lastPublishedPercent.insert(meta.id, 0);
+        log(meta.id, QString::fromUtf8(" PUT attempt %1 of %2, %3 bytes").arg(attempt + 1).arg(maxAttempts).arg(upload.size));
+
+        const PutOutcome outcome = co_await m_transport->put(upload.file, *upload.address, progressSink(meta.id));
+        if (!self)
+            co_return std::nullopt;
+        if (outcome.kind == PutOutcome::Kind::done) {
+            info.bytesSent = upload.size;
+            info.putDone = true;
+            commit(meta, info, upload.folder);
+            log(meta.id, QString::fromUtf8(" PUT done"));
+            co_return upload;
+        }
+        const QString text = failureText(outcome);
+        log(meta.id, QString::fromUtf8(" PUT attempt %1 failed: ").arg(attempt + 1) + text);
+        if (outcome.kind == PutOutcome::Kind::status)
+            mayWait = false;
+
+        const bool again = co_await tryAgain(outcome, attempt);
+        if (!self)
+            co_return std::nullopt;
+        if (again) {
+            upload.address.reset();
+            continue;
+        }
+        info.bytesSent = 0;
+        if (mayWait) {
+            info.state = UploadInfo::State::waiting;
+            info.waitingFor = m_gate->online() ? UploadInfo::Wait::server : UploadInfo::Wait::connection;
+        } else {
+            info.state = UploadInfo::State::failed;
+            info.failure = UploadInfo::Failure::error;
+        }
+        info.lastError = text;
+        commit(meta, info, upload.folder);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<UploadQueue::Upload> UploadQueue::presign(Upload upload, bool restarted)
+{
+    QPointer<UploadQueue> self(this);
+    std::exception_ptr error;
+    try {
+        const PresignedUpload presigned = co_await m_transport->presign(*upload.info.noteId);
+        const QUrl url(presigned.uploadUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+            throw APIError::server(0, QString::fromUtf8("bad upload URL"));
+        upload.address = url;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return upload;
+    if (error)
+        co_await stepFailed(error, upload.meta, upload.info, upload.folder, QString::fromUtf8("presign"), restarted);
+    co_return upload;
+}
+
+QString UploadQueue::failureText(const PutOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case PutOutcome::Kind::status: return QString::fromUtf8("The server answered %1.").arg(outcome.status);
+    case PutOutcome::Kind::failed: return outcome.message;
+    case PutOutcome::Kind::stalled: return QString::fromUtf8(kStalled);
+    case PutOutcome::Kind::done: break;
+    }
+    return QString();
+}
+
+QCoro::Task<bool> UploadQueue::tryAgain(PutOutcome outcome, int attempt)
+{
+    // A status that no later try would change, or the last of the attempts,
+    // ends the upload's turn; any other waits, then tries again while online.
+    if ((outcome.kind == PutOutcome::Kind::status && stopsAtOnce(outcome.status)) || attempt + 1 >= maxAttempts)
+        co_return false;
+    QPointer<UploadQueue> self(this);
+    const auto &delays = m_options.retryDelays;
+    if (!delays.empty()) {
+        const size_t k = std::min<size_t>(size_t(attempt + 1), delays.size());
+        try {
+            co_await m_options.clock->sleep(delays[k - 1]);
+        } catch (...) {
+            // A cut wait counts as over.
+        }
+        if (!self)
+            co_return false;
+    }
+    co_return m_gate->online();
+}
+
+QCoro::Task<> UploadQueue::mark(Upload upload, bool restarted)
+{
+    QPointer<UploadQueue> self(this);
+    UploadInfo &info = upload.info;
     std::exception_ptr error;
     try {
         co_await m_transport->markUploaded(*info.noteId);
@@ -419,7 +510,7 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
     if (!self)
         co_return;
     if (error) {
-        co_await stepFailed(error, meta, info, folder, QString::fromUtf8("uploaded"), restarted);
+        co_await stepFailed(error, upload.meta, info, upload.folder, QString::fromUtf8("uploaded"), restarted);
         co_return;
     }
     info.state = UploadInfo::State::uploaded;
@@ -427,8 +518,8 @@ QCoro::Task<> UploadQueue::process(QString folder, bool restarted)
     info.failure.reset();
     info.waitingFor.reset();
     info.lastError.reset();
-    commit(meta, info, folder);
-    log(meta.id, QString::fromUtf8(" uploaded as note ") + *info.noteId);
+    commit(upload.meta, info, upload.folder);
+    log(upload.meta.id, QString::fromUtf8(" uploaded as note ") + *info.noteId);
 }
 
 QCoro::Task<> UploadQueue::restart(RecordingMeta meta, UploadInfo info, QString folder)

@@ -33,7 +33,8 @@ class UploadLog;
 /// joined file to the address the service gives, and marks it uploaded,
 /// retrying and waiting for a connection, a sign-in or the service. Each
 /// recording's state lives only in its meta.json; every pass lists the
-/// recordings folder afresh.
+/// recordings folder afresh. A recording just saved goes up on its own,
+/// without a pass over the others (their own waits bring them back).
 ///
 /// Everything runs on the main thread as coroutines, so the queue behaves
 /// as an actor: while one recording awaits the network, retry(), progress,
@@ -70,6 +71,9 @@ public:
     /// One pass over every saved recording, oldest first. A call during a
     /// pass returns at once and makes exactly one more pass follow.
     QCoro::Task<> run();
+    /// Recording `id`, just saved, goes up alone: at once, or, during a
+    /// pass, before the pass's next recording.
+    QCoro::Task<> upload(QString id);
     /// The user's "Upload now" or "Retry": a failed recording waits again,
     /// then a pass runs. Nothing for an uploaded or unreadable one.
     QCoro::Task<> retry(QString id);
@@ -96,12 +100,50 @@ public:
 
     QString root() const { return m_root; }
     const std::vector<std::chrono::milliseconds> &retryDelays() const { return m_options.retryDelays; }
-    /// How many passes run() has begun (tests).
+    /// How many passes over every recording run() has begun (tests).
     int passes() const { return m_passes; }
     bool running() const { return m_running; }
 
 private:
+    /// One recording's way through the steps, with what the steps learn.
+    struct Upload {
+        RecordingMeta meta;
+        UploadInfo info;
+        QString folder;
+        QString file;
+        qint64 size = 0;
+        /// Where the PUT goes, when the service has said.
+        std::optional<QUrl> address;
+    };
+
+    /// Runs the recordings saved meanwhile and the passes asked for, one at
+    /// a time, until none is left.
+    QCoro::Task<> drain();
+    QCoro::Task<> uploadSaved();
+    /// process(), with what it throws logged.
+    QCoro::Task<> processCaught(QString folder);
+    /// A recording's steps: create the note, PUT the file, mark it uploaded;
+    /// each step left already done is skipped.
     QCoro::Task<> process(QString folder, bool restarted);
+    /// The recording in `folder` when it is to go up now: none when it is
+    /// done, failed, has no file (then failed) or is held by the network or
+    /// the sign-in (then waiting).
+    std::optional<Upload> begin(QString folder);
+    /// Step one: the recording's note, made afresh or found where a crash
+    /// left it. None when the step failed (the state says why).
+    QCoro::Task<std::optional<Upload>> create(Upload upload);
+    QCoro::Task<std::optional<Upload>> createNote(Upload upload, CreateNoteBody body);
+    void noteMade(Upload &upload, const QString &noteId);
+    /// Step two: the PUT, up to maxAttempts times. None when it ended
+    /// without the file sent (the state says why).
+    QCoro::Task<std::optional<Upload>> put(Upload upload, bool restarted);
+    /// The PUT's address from the service; none on failure, handed on.
+    QCoro::Task<Upload> presign(Upload upload, bool restarted);
+    static QString failureText(const PutOutcome &outcome);
+    /// After a failed PUT: whether another attempt follows, after its wait.
+    QCoro::Task<bool> tryAgain(PutOutcome outcome, int attempt);
+    /// Step three: the note told that its file is there.
+    QCoro::Task<> mark(Upload upload, bool restarted);
     QCoro::Task<> restart(RecordingMeta meta, UploadInfo info, QString folder);
     /// A step that failed: a note gone on the server (404) is made afresh,
     /// once per pass; any other failure goes to handle().
@@ -127,6 +169,8 @@ private:
     QHash<QString, UploadItem> m_cache;
     bool m_running = false;
     bool m_again = false;
+    // Recordings just saved, by id, waiting for their own turn.
+    QList<QString> m_saved;
     QHash<QString, qint64> m_lastPublishedPercent;
     int m_passes = 0;
 };

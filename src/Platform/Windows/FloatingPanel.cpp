@@ -149,7 +149,8 @@ public:
     void setClickThrough(bool through) override
     {
         m_through = through;
-        X11Windows::setClickThrough(*m_window, through);
+        if (m_window->handle())
+            X11Windows::setClickThrough(*m_window, through);
     }
     bool clickThrough() const override { return m_through; }
     void setSurface(const QRect &surface, int radius) override { m_window->setSurface(surface, radius); }

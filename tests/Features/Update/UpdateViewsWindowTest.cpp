@@ -4,6 +4,7 @@
 // shell-shots/update-*.png.
 
 #include "App/MainWindowFixture.h"
+#include "App/Navigation.h"
 
 #include "Features/Update/UpdateIslandModel.h"
 #include "Features/Update/UpdateStore.h"
@@ -172,7 +173,7 @@ TEST_F(UpdateViewsWindowTest, ACopyThatCantInstallItselfLinksTheDownloadPageInst
 TEST_F(UpdateViewsWindowTest, TheUpdatesGroupInEachNoteState)
 {
     openWithOffer();
-    model->setPage(Page::settings);
+    model->navigation()->setPage(Page::settings);
     ASSERT_TRUE(waitUntil([&] { return drawn("updatesGroup") != nullptr; }));
     auto *clock = Platform::Sim::fakeClock(services);
     clock->advance(5min);

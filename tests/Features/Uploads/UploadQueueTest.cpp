@@ -538,6 +538,62 @@ TEST_F(UploadQueueTest, WhileAPutWaitsProgressRetryPruneAndRunGetIn)
                                        + QStringLiteral(" +0000)")));
 }
 
+TEST_F(UploadQueueTest, ASavedRecordingGoesUpAlone)
+{
+    save(QStringLiteral("older"), 0, [](RecordingMeta &m) {
+        UploadInfo info;
+        info.state = State::waiting;
+        info.waitingFor = Wait::server;
+        m.upload = info.toJson();
+    });
+    save(QStringLiteral("fresh"), 10);
+    drive(queue->upload(QStringLiteral("fresh")));
+
+    EXPECT_EQ(uploadOf(root, QStringLiteral("fresh")).state, State::uploaded);
+    EXPECT_EQ(uploadOf(root, QStringLiteral("older")).state, State::waiting) << "the others keep their own waits";
+    EXPECT_EQ(transport->bodies.size(), 1);
+    EXPECT_EQ(queue->passes(), 0) << "no pass over every recording";
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.last().size(), 2) << "the list is published whole";
+
+    // A recording no folder holds: nothing goes up.
+    drive(queue->upload(QStringLiteral("gone")));
+    EXPECT_EQ(transport->bodies.size(), 1);
+    EXPECT_FALSE(queue->running());
+}
+
+TEST_F(UploadQueueTest, ARecordingSavedDuringAPassGoesBeforeItsNextRecording)
+{
+    save(QStringLiteral("a"), 0);
+    save(QStringLiteral("b"), 5);
+    transport->hold = std::make_shared<Latch>();
+    auto done = std::make_shared<bool>(false);
+    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
+        co_await q->run();
+        *d = true;
+    }(queue.get(), done));
+    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+
+    save(QStringLiteral("c"), 10);
+    auto asked = std::make_shared<bool>(false);
+    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
+        co_await q->upload(QStringLiteral("c"));
+        *d = true;
+    }(queue.get(), asked));
+    EXPECT_TRUE(*asked) << "asked during a pass, it returns at once";
+    EXPECT_EQ(transport->bodies.size(), 1);
+
+    const auto latch = transport->hold;
+    transport->hold.reset();
+    latch->open();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(uploadOf(root, QStringLiteral("a")).noteId, QStringLiteral("n1"));
+    EXPECT_EQ(uploadOf(root, QStringLiteral("c")).noteId, QStringLiteral("n2")) << "before the pass's next recording";
+    EXPECT_EQ(uploadOf(root, QStringLiteral("b")).noteId, QStringLiteral("n3"));
+    EXPECT_EQ(transport->marked, (QStringList{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")}));
+    EXPECT_EQ(queue->passes(), 1);
+}
+
 TEST_F(UploadQueueTest, RetryPrepareForLaunchAndPrune)
 {
     const auto state = [](State st, std::function<void(UploadInfo &)> change = {}) {

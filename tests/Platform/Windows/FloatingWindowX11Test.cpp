@@ -734,6 +734,41 @@ TEST_P(FloatingWindowX11, NoShadowBoxUnderAPanelWhereTheCompositorDrawsShadows)
             << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
 }
 
+// The islands' panels are made click-through at rest, before they have a
+// place. Setting the input shape then made the native window at Qt's
+// default size, to be resized when placed: xcompmgr -c, seeing the resize
+// of a window it had not yet mapped, kept a shadow for it as for an opaque
+// one, and the whole panel showed as a grey box, which stayed on the
+// screen a while after the panel hid.
+TEST_P(FloatingWindowX11, APanelMadeClickThroughBeforeItIsPlacedHasNoShadowBox)
+{
+    withShadows();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Platform::WindowPanels panels({}, look());
+    const QRect frame(200, 150, 320, 200);
+    auto panel = panels.make(false);
+    panel->setClickThrough(true);
+    QQuickItem *item = card();
+    ASSERT_TRUE(item);
+    item->setSize(frame.size());
+    panel->setContent(item);
+    panel->setSurface(QRect(24, 24, frame.width() - 48, frame.height() - 48), 18);
+    panel->setFrame(frame);
+    panel->show();
+    EXPECT_TRUE(panel->clickThrough());
+    const QPoint middle = frame.center();
+    ASSERT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(middle.x(), middle.y()), content); }, patience));
+    for (const QPoint at : {frame.topLeft() + QPoint(6, 6), frame.topLeft() + QPoint(25, 25),
+                            frame.bottomRight() - QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+    panel->hide();
+    for (const QPoint at : {middle, frame.topLeft() + QPoint(6, 6), frame.topLeft() - QPoint(4, 4)})
+        EXPECT_TRUE(Testing::waitUntil([&] { return near(desk->pixel(at.x(), at.y()), beneath); }, patience))
+            << at.x() << "," << at.y() << " " << text(desk->pixel(at.x(), at.y()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositor, FloatingWindowX11, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "xcompmgr" : "none"); });
 

@@ -2,6 +2,7 @@
 // pane's person, "Manage" and "Sign out", and the rail writing the root
 // object's tab.
 
+#include "App/Navigation.h"
 #include "App/ShellFixture.h"
 #include "Auth.h"
 #include "NotesBook.h"
@@ -94,8 +95,8 @@ TEST_F(SettingsAccountTest, TheRailWritesTheRootObjectsTabAndFollowsIt)
     page.setHost(model->settingsHost());
     EXPECT_EQ(page.paneName(), QStringLiteral("general"));
     page.select(QStringLiteral("Account"));
-    EXPECT_EQ(model->settingsTab(), SettingsTab::account);
+    EXPECT_EQ(model->navigation()->settingsTab(), SettingsTab::account);
     EXPECT_EQ(page.paneName(), QStringLiteral("account"));
-    model->setSettingsTab(settingsTabFromSettingID(QStringLiteral("calls")));
+    model->navigation()->setSettingsTab(settingsTabFromSettingID(QStringLiteral("calls")));
     EXPECT_EQ(page.paneName(), QStringLiteral("meetings"));
 }

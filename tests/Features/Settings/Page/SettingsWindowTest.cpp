@@ -3,6 +3,7 @@
 // apps dimmed while calls are off. Pictures land in shell-shots/.
 
 #include "App/MainWindowFixture.h"
+#include "App/Navigation.h"
 
 #include "Features/Dictation/Records/DictationStore.h"
 #include "Features/Dictation/SettingsPane/DictationPane.h"
@@ -27,7 +28,7 @@ protected:
         // The page refreshes the signed-in user's dictations.
         Standin::installDictation(server, Standin::bearerToken("token-ada"));
         openSignedInAsOwner();
-        model->setPage(Page::settings);
+        model->navigation()->setPage(Page::settings);
         ASSERT_TRUE(waitUntil([&] { return find("SettingsPage") != nullptr; }));
     }
 
@@ -75,7 +76,7 @@ TEST_F(SettingsWindowTest, EachPaneDrawsAndTheRailSwitchesThem)
     for (const auto &[row, pane] : tabs) {
         click(row);
         ASSERT_TRUE(waitUntil([&] { return find(pane) != nullptr; })) << pane;
-        EXPECT_EQ(rawValue(model->settingsTab()).prepend(QStringLiteral("railRow_")), QString::fromLatin1(row));
+        EXPECT_EQ(rawValue(model->navigation()->settingsTab()).prepend(QStringLiteral("railRow_")), QString::fromLatin1(row));
         ASSERT_TRUE(settle());
         shoot(QStringLiteral("settings-") + QString::fromLatin1(pane));
     }
@@ -130,7 +131,7 @@ TEST_F(SettingsWindowTest, KeepRunningIsOffAndSaysWhyWithoutATray)
 TEST_F(SettingsWindowTest, TheWatchedAppsDimWhileCallsAreOff)
 {
     openSettings();
-    model->setSettingsTab(SettingsTab::meetings);
+    model->navigation()->setSettingsTab(SettingsTab::meetings);
     ASSERT_TRUE(waitUntil([&] { return find("watchedApps") != nullptr; }));
     EXPECT_DOUBLE_EQ(find("watchedApps")->opacity(), 1.0);
     model->settings()->setCallMode(Settings::CallMode::off);
@@ -147,7 +148,7 @@ TEST_F(SettingsWindowTest, EachHideFromScreenSharesSwitchSaysBesideItThatItDoesN
     const std::pair<SettingsTab, const char *> rows[] = {{SettingsTab::meetings, "hideMeetingPanelsRow"},
                                                          {SettingsTab::dictation, "hideCircleRow"}};
     for (const auto &[tab, name] : rows) {
-        model->setSettingsTab(tab);
+        model->navigation()->setSettingsTab(tab);
         QQuickItem *row = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (row = drawn(window->contentItem(), QString::fromLatin1(name))); }))
             << name;
@@ -171,7 +172,7 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
                                               QStringLiteral("github.com"), std::nullopt, std::nullopt});
     ASSERT_TRUE(Testing::runTask(model->dictation()->add(QStringLiteral("Kubernetes"))));
     ASSERT_TRUE(Testing::runTask(model->dictation()->add(QStringLiteral("shiv on"), QStringLiteral("Siobhan"))));
-    model->setSettingsTab(SettingsTab::dictation);
+    model->navigation()->setSettingsTab(SettingsTab::dictation);
     ASSERT_TRUE(waitUntil([&] { return find("dictationSettings") != nullptr; }));
     // The app's own pane, which the page shows.
     auto *pane = qobject_cast<DictationPane *>(model->settingsHost()->dictationPane());
@@ -217,9 +218,9 @@ TEST_F(SettingsWindowTest, TheDictationPaneDrawsRulesWordsThePickerAndThePrivacy
 
     // Leaving the tab stops the picker (the pane's view goes); coming back
     // shows the key at rest.
-    model->setSettingsTab(SettingsTab::meetings);
+    model->navigation()->setSettingsTab(SettingsTab::meetings);
     ASSERT_TRUE(waitUntil([&] { return find("meetingsSettings") != nullptr; }));
-    model->setSettingsTab(SettingsTab::dictation);
+    model->navigation()->setSettingsTab(SettingsTab::dictation);
     ASSERT_TRUE(waitUntil([&] { return find("keyTitle") != nullptr; }));
     EXPECT_FALSE(pane->recording());
     // At rest the row names what is armed; with no display here, no key is.

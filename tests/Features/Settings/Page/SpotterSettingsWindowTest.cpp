@@ -4,6 +4,7 @@
 // window. Pictures land in shell-shots/.
 
 #include "App/MainWindowFixture.h"
+#include "App/Navigation.h"
 
 #include "Features/Settings/Page/SettingsPageHost.h"
 #include "Features/Settings/Store/Settings.h"
@@ -40,8 +41,8 @@ protected:
         // this test is about the settings.
         spotter->finishLearning();
         spotter->hide();
-        model->setPage(Page::settings);
-        model->setSettingsTab(SettingsTab::spotter);
+        model->navigation()->setPage(Page::settings);
+        model->navigation()->setSettingsTab(SettingsTab::spotter);
         ASSERT_TRUE(waitUntil([&] { return find("spotterSettings") != nullptr; }));
         pane = qobject_cast<SpotterSettingsPane *>(model->settingsHost()->spotterPane());
         ASSERT_TRUE(pane);
@@ -153,13 +154,13 @@ TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEnd
     row = drawn(QStringLiteral("shortcutRow_listen"));
     click(under(row, QStringLiteral("shortcutButton")));
     ASSERT_TRUE(waitUntil([&] { return pane->recording() == SpotterAction::listen; }));
-    model->setSettingsTab(SettingsTab::general);
+    model->navigation()->setSettingsTab(SettingsTab::general);
     ASSERT_TRUE(waitUntil([&] { return find("generalSettings") != nullptr; }));
     EXPECT_FALSE(pane->recording());
     EXPECT_EQ(model->spotter()->label(SpotterAction::listen), QStringLiteral("Super+Shift+\\"));
 
     // So does one left running when the window closes.
-    model->setSettingsTab(SettingsTab::spotter);
+    model->navigation()->setSettingsTab(SettingsTab::spotter);
     ASSERT_TRUE(waitUntil([&] { return drawn(QStringLiteral("shortcutRow_ask")) != nullptr; }));
     pane->shortcutButton(QStringLiteral("ask"));
     ASSERT_EQ(pane->recording(), SpotterAction::ask);
