@@ -51,8 +51,9 @@ KeySensor::KeySensor(KeySource &source, Platform::Clock &clock, QObject *parent,
 
 KeySensor::~KeySensor()
 {
-    // The tap and the hot key call back into this object: both go first.
-    onSignal = nullptr;
+    // The tap and the hot key call back into this object: both go first,
+    // and nothing is sensed on the way out.
+    QObject::disconnect(this, &KeySensor::sensed, nullptr, nullptr);
     disarm();
     m_retiredTaps.clear();
     m_retiredHotKeys.clear();
@@ -207,11 +208,7 @@ void KeySensor::unregisterChord()
     m_hotKey.reset();
 }
 
-void KeySensor::send(const SensorSignal &signal)
-{
-    if (onSignal)
-        onSignal(signal);
-}
+void KeySensor::send(const SensorSignal &signal) { emit sensed(signal); }
 
 void KeySensor::chord(bool pressed)
 {

@@ -22,7 +22,7 @@ class Clock;
 
 enum class KeyEdge { down, up };
 
-/// What the key sensor tells its owner.
+/// What the key sensor tells its owner (KeySensor::sensed).
 struct SensorSignal {
     enum class Kind { key, interrupt, escape, userTouched, tapLost, tapRestored };
     Kind kind = Kind::interrupt;
@@ -40,11 +40,11 @@ struct SensorSignal {
 };
 
 /// Watches for the dictation key system-wide and turns key and click
-/// events into SensorSignals for its owner. In hold mode a global tap sees
-/// every key; in chord mode (no global keys, as on Wayland, or no tap) only
-/// Alt+Space is reported, whatever key was chosen. Press timing is not its
-/// job. Main thread only; every signal is sent synchronously from inside
-/// the event callback.
+/// events into SensorSignals for its owner (sensed()). In hold mode a
+/// global tap sees every key; in chord mode (no global keys, as on Wayland,
+/// or no tap) only Alt+Space is reported, whatever key was chosen. Press
+/// timing is not its job. Main thread only; every signal is emitted
+/// synchronously from inside the event callback.
 class KeySensor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
@@ -61,9 +61,10 @@ public:
               DictationLog *log = nullptr);
     ~KeySensor() override;
 
-    std::function<void(const SensorSignal &)> onSignal;
     /// True means "not now" (a key picker is recording): presses are neither
     /// reported nor swallowed. Call refreshSwallow() when its answer changes.
+    /// A question the sensor asks while it decides, so a function rather
+    /// than a signal.
     std::function<bool()> yieldToAsk = [] { return false; };
 
     bool sessionLive() const { return m_sessionLive; }
@@ -107,6 +108,8 @@ public:
     void refreshSwallow();
 
 signals:
+    /// The key went down or up, or something else the owner acts on.
+    void sensed(const Velto::SensorSignal &signal);
     void accessibilityGrantedChanged();
     void holdModeChanged();
     void keyChanged();

@@ -8,7 +8,7 @@
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Features/Dictation/Session/StageText.h"
@@ -78,8 +78,9 @@ Hooks DictationArming::Deps::hooks() const
     return {VELTO_HOOK(*this, clock), VELTO_HOOK(*this, keys), VELTO_HOOK(*this, grants), VELTO_HOOK(*this, warmth)};
 }
 
-DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionContext &context, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_machine(machine), m_context(context)
+DictationArming::DictationArming(Deps deps, GestureMachine &machine, const SessionView &view, DictationLog &log,
+                                 QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_machine(machine), m_view(view), m_log(log)
 {
     Q_ASSERT(m_deps.clock && m_deps.keys && m_deps.grants && m_deps.settings && m_deps.dictionary
              && m_deps.widget);
@@ -88,15 +89,19 @@ DictationArming::DictationArming(Deps deps, GestureMachine &machine, SessionCont
         m_deps.warmth = m_ownWarmth.get();
     }
     m_grantedKeys = std::make_unique<GrantedKeys>(*m_deps.keys, *m_deps.grants);
-    m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock, nullptr, &m_context.log());
+    m_sensor = std::make_unique<KeySensor>(*m_grantedKeys, *m_deps.clock, nullptr, &m_log);
+    // A key picker recording a new key gets every press.
+    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
+        return pickers && pickers->active() > 0;
+    };
 }
 
 DictationArming::~DictationArming()
 {
-    // The sensor's callback points back here, and the grant watch's last
-    // look must find nothing armed.
-    if (m_sensor)
-        m_sensor->onSignal = nullptr;
+    // The sensor's signals come here, and the grant watch's last look must
+    // find nothing armed.
+    QObject::disconnect(m_sensed);
+    QObject::disconnect(m_signedOutKey);
     m_armed = false;
     m_grantWatch.cancel();
     for (const auto &c : m_keyWatch)
@@ -109,15 +114,10 @@ void DictationArming::arm()
 {
     if (m_armed)
         return;
+    QObject::disconnect(m_signedOutKey);
+    m_signedOutKey = {};
     setArmed(true);
-    QPointer<DictationArming> self(this);
-    m_sensor->onSignal = [self](const SensorSignal &signal) {
-        if (self)
-            self->handle(signal);
-    };
-    m_sensor->yieldToAsk = [pickers = QPointer<KeyPickerActivity>(m_deps.keyPickers)] {
-        return pickers && pickers->active() > 0;
-    };
+    listenTo(&DictationArming::handle);
     const DictationKey key = m_deps.settings->dictationKey();
     armSensor(key);
     refreshHint();
@@ -145,6 +145,37 @@ void DictationArming::disarm()
     m_keyWatch.clear();
     m_grantWatch.cancel();
     setArmed(false);
+}
+
+void DictationArming::watchSignedOut()
+{
+    if (m_armed || (m_signedOutKey && m_sensor->armed()))
+        return;
+    // Only where a tap sees the key by itself: a desktop shortcut (Wayland)
+    // would be asked of the user for a dictation that can't run yet.
+    if (!m_sensor->canWatchKeys())
+        return;
+    listenTo(&DictationArming::signedOutKey);
+    m_sensor->arm(m_deps.settings->dictationKey());
+    // A key chosen meanwhile is the one watched.
+    QObject::disconnect(m_signedOutKey);
+    m_signedOutKey = connect(m_deps.settings, &Settings::dictationKeyChanged, this, [this] {
+        if (!m_armed && m_sensor->armed())
+            m_sensor->arm(m_deps.settings->dictationKey());
+    });
+}
+
+void DictationArming::signedOutKey(const SensorSignal &signal)
+{
+    if (m_armed || signal.kind != SensorSignal::Kind::key || signal.edge != KeyEdge::down)
+        return;
+    m_deps.widget->set(WidgetState::Error{signInText(), std::nullopt});
+}
+
+void DictationArming::listenTo(void (DictationArming::*receiver)(const SensorSignal &))
+{
+    QObject::disconnect(m_sensed);
+    m_sensed = connect(m_sensor.get(), &KeySensor::sensed, this, receiver);
 }
 
 void DictationArming::setArmed(bool armed)
@@ -209,7 +240,7 @@ QCoro::Task<> DictationArming::pollGrant(QPointer<DictationArming> self, Platfor
             co_return;
         const bool trusted = self->m_grantedKeys->globalKeysAllowed();
         if (trusted != self->m_sensor->accessibilityGranted()) {
-            self->m_context.log().append(grantLine(trusted, self->m_deps.settings->dictationKey()));
+            self->m_log.append(grantLine(trusted, self->m_deps.settings->dictationKey()));
             self->rearm();
             if (self)
                 emit self->grantChanged();
@@ -258,7 +289,7 @@ void DictationArming::handle(const SensorSignal &signal)
         run(m_machine.escape());
         break;
     case SensorSignal::Kind::userTouched:
-        if (const auto s = m_context.currentSession())
+        if (const auto s = m_view.currentSession())
             s->touched = true;
         break;
     case SensorSignal::Kind::tapLost:
@@ -275,12 +306,13 @@ void DictationArming::handle(const SensorSignal &signal)
 bool DictationArming::toggle()
 {
     if (!m_armed || !m_sensorArmed || !m_deps.dictionary->cache().enabled) {
-        m_context.log().append(QStringLiteral("shortcut: pressed while dictation is not armed"));
+        m_log.append(QStringLiteral("shortcut: pressed while dictation is not armed"));
         return false;
     }
     const QList<GestureOutput> outputs = m_machine.toggle();
-    m_context.log().append(QStringLiteral("shortcut: pressed, %1").arg(outputs.isEmpty() ? QStringLiteral("a held key is in use")
-                                                                     : QString::fromLatin1(toString(outputs.last()))));
+    m_log.append(QStringLiteral("shortcut: pressed, %1")
+                     .arg(outputs.isEmpty() ? QStringLiteral("a held key is in use")
+                                            : QString::fromLatin1(toString(outputs.last()))));
     run(outputs);
     takeBackFeedback();
     armDeadline();
@@ -313,7 +345,7 @@ void DictationArming::takeBackFeedback()
 {
     // A press that ended before its session was prepared takes back the
     // "armed" it showed.
-    if (m_machine.phase == GestureMachine::Phase::idle && m_context.sessionIdle()
+    if (m_machine.phase == GestureMachine::Phase::idle && m_view.sessionIdle()
         && m_deps.widget->state().is<WidgetState::Armed>())
         m_deps.widget->set(WidgetState::Cancelled{});
 }
@@ -377,7 +409,7 @@ void DictationArming::warmTheConnection(const QString &clientKey)
             // Only the connection mattered.
         }
     }(m_deps.api));
-    m_context.log().append(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
+    m_log.append(QStringLiteral("session %1 warming the connection to Velto").arg(clientKey));
 }
 
 } // namespace Velto

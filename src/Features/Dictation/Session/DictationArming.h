@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Dictation/Session/SessionOwner.h"
+
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
 #include "Core/Wiring/Hooks.h"
@@ -15,13 +17,14 @@
 
 namespace Velto {
 
+class DictationLog;
+
 class DictationDictionary;
 class DictationShortcut;
 class DictationWidget;
 class KeyPickerActivity;
 class KeySensor;
 class Permissions;
-class SessionContext;
 class Settings;
 class WarmthSource;
 struct SensorSignal;
@@ -72,7 +75,8 @@ public:
     };
 
     /// `machine` is the session's gesture machine, kept by the controller.
-    DictationArming(Deps deps, GestureMachine &machine, SessionContext &context, QObject *parent = nullptr);
+    DictationArming(Deps deps, GestureMachine &machine, const SessionView &view, DictationLog &log,
+                    QObject *parent = nullptr);
     ~DictationArming() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -85,8 +89,14 @@ public:
     void arm();
     /// Disarms the sensor and stops following.
     void disarm();
+    /// Signed out, dictation is not armed, yet the key is watched so that
+    /// holding it says why nothing happens (only where a tap sees the key
+    /// by itself). arm() takes the key over.
+    void watchSignedOut();
+    /// What the island says when the key is held signed out.
+    static QString signInText() { return QStringLiteral("Sign in to dictate"); }
 
-    /// A key sensor signal (the sensor calls it while armed).
+    /// A key sensor signal (the sensor's sensed() while armed).
     void handle(const SensorSignal &signal);
     /// The desktop's keyboard shortcut was pressed: starts hands-free
     /// listening, or finishes it. False when nothing is armed (signed out,
@@ -118,6 +128,9 @@ signals:
 
 private:
     void setArmed(bool armed);
+    /// The one receiver of the sensor's signals from now on.
+    void listenTo(void (DictationArming::*receiver)(const SensorSignal &));
+    void signedOutKey(const SensorSignal &signal);
     void keyDown();
     void takeBackFeedback();
     void run(const QList<GestureOutput> &outputs);
@@ -135,7 +148,8 @@ private:
     Deps m_deps;
     std::unique_ptr<GrantedKeys> m_grantedKeys;
     GestureMachine &m_machine;
-    SessionContext &m_context;
+    const SessionView &m_view;
+    DictationLog &m_log;
     std::unique_ptr<WarmthSource> m_ownWarmth;
     std::unique_ptr<KeySensor> m_sensor;
     bool m_armed = false;
@@ -144,6 +158,8 @@ private:
     bool m_sensorArmed = false;
     std::optional<DictationKey> m_watchedKey;
     QList<QMetaObject::Connection> m_keyWatch;
+    QMetaObject::Connection m_sensed;       // the sensor to its one receiver
+    QMetaObject::Connection m_signedOutKey; // the key watched while signed out
     TaskHandle m_grantWatch;
     TaskHandle m_deadline;
 };

@@ -73,7 +73,7 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
         s->timings.socketOpen.reset();
         s->cloudTurns = 0;
     }
-    m_owner.log().append(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
+    m_log.append(finalLine(s->clientKey, s->timings.cloudFinalAfterKeyUp, s->cloudTurns, s->stt));
 
     auto noteFailure = [this, s, clock](const CloudFailure &failure) {
         s->cloudOff = failure;
@@ -115,15 +115,15 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
         const qsizetype words = LanguageProfile::defaultProfile().countWords(text);
         const bool shortPartial = draftWords >= 1 ? words < draftWords : words < 1;
         if (shortPartial) {
-            m_owner.log().append(shortPartialLine(s->clientKey));
+            m_log.append(shortPartialLine(s->clientKey));
             co_return std::nullopt;
         }
     }
 
-    FormatContext context = m_owner.formatContext(*s, FormatPass::final, target);
+    FormatContext context = m_formatting.formatContext(*s, FormatPass::final, target);
     FormatResult result = DictationFormatter::format(text, context);
-    if (LandingRules::isSendAlone(result) && m_owner.sendAloneIsWord(*s, target)) {
-        context = m_owner.formatContext(*s, FormatPass::final, target);
+    if (LandingRules::isSendAlone(result) && m_formatting.sendAloneIsWord(*s, target)) {
+        context = m_formatting.formatContext(*s, FormatPass::final, target);
         result = DictationFormatter::format(text, context);
     }
     co_return co_await polishedForTheField(s, text, context, result);
@@ -164,7 +164,7 @@ void DictationLanding::showLanded(const SessionPtr &s, const FocusTarget &target
 {
     m_deps.widget->emitEvent(WidgetEvent::Seal{});
     m_owner.setLastResult(s->clientKey, text, words, true);
-    m_owner.enterPhase(SessionContext::LandingPhase::done);
+    m_owner.enterPhase(LandingOwner::LandingPhase::done);
     if (s->captureDenied) {
         m_deps.widget->set(WidgetState::CapturePermission{});
     } else {
@@ -247,7 +247,7 @@ QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 w
     if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>())
         reason = notTyped->reason;
     appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(reason), text, words, durationMs, 0);
-    m_owner.enterPhase(SessionContext::LandingPhase::done);
+    m_owner.enterPhase(LandingOwner::LandingPhase::done);
     if (result.outcome.is<InsertOutcome::RefusedSecure>()) {
         m_deps.widget->set(WidgetState::Secure{});
     } else {

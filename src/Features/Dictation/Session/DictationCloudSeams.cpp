@@ -5,7 +5,7 @@
 
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Session/DictationPolishStage.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 
 #include <QtCore/QPointer>
 
@@ -23,9 +23,8 @@ QCoro::Task<std::optional<PolishResult>> none() { co_return std::nullopt; }
 
 class ServiceEarlyPolish final : public EarlyPolish {
 public:
-    ServiceEarlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &stage,
-                       const SessionContext &owner)
-        : m_polish(std::move(polish)), m_stage(&stage), m_owner(owner)
+    ServiceEarlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &stage, const FieldWords &field)
+        : m_polish(std::move(polish)), m_stage(&stage), m_field(field)
     {
     }
 
@@ -37,7 +36,7 @@ public:
         // The request is built now, on the main thread, from the session as
         // it stands when the piece is sent.
         PolishRequest request = m_stage->polishRequest(*s, {});
-        request.context = m_owner.context(*s, before, false);
+        request.context = m_field.context(*s, before, false);
         return runEarly(m_polish, std::move(text), std::move(request), cancel);
     }
 
@@ -50,15 +49,15 @@ private:
     std::shared_ptr<const Polish> m_polish;
     // The polish stage goes with its owner: once it is gone, nothing is asked.
     QPointer<const DictationPolishStage> m_stage;
-    const SessionContext &m_owner;
+    const FieldWords &m_field;
 };
 
 } // namespace
 
 std::shared_ptr<EarlyPolish> earlyPolish(std::shared_ptr<const Polish> polish, const DictationPolishStage &polishing,
-                                         const SessionContext &owner)
+                                         const FieldWords &field)
 {
-    return std::make_shared<ServiceEarlyPolish>(std::move(polish), polishing, owner);
+    return std::make_shared<ServiceEarlyPolish>(std::move(polish), polishing, field);
 }
 
 } // namespace Velto::DictationCloudSeams

@@ -164,10 +164,9 @@ Hooks DictationCloudStream::Deps::hooks() const
     };
 }
 
-DictationCloudStream::DictationCloudStream(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent)
-    , m_deps(std::move(deps))
-    , m_owner(owner)
+DictationCloudStream::DictationCloudStream(Deps deps, const SessionView &view, const SessionRules &rules,
+                                           const DictationFormatting &formatting, DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_formatting(formatting), m_log(log)
 {
 }
 
@@ -215,14 +214,14 @@ QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, Ses
         co_return;
     }
     cancel.throwIfCancelled();
-    if (!self || !self->live(s) || s->concluded || self->m_owner.sessionDone())
+    if (!self || !self->live(s) || s->concluded || self->m_view.sessionDone())
         co_return;
     if (held->onDeviceOnly) {
         s->cloudOff = CloudFailure{CloudFailure::OnDeviceOnly{}};
         co_return;
     }
-    if (!self->m_owner.sessionListening())
-        self->m_owner.log().append(lateTokenLine(s->clientKey, s->sinceKeyUpMs(self->m_deps.clock->now())));
+    if (!self->m_view.sessionListening())
+        self->m_log.append(lateTokenLine(s->clientKey, s->sinceKeyUpMs(self->m_deps.clock->now())));
     if (!self->m_deps.streams)
         co_return;
     std::shared_ptr<Cloud::CloudStream> stream = self->m_deps.streams->open();
@@ -249,7 +248,7 @@ QCoro::Task<> DictationCloudStream::run(QPointer<DictationCloudStream> self, Ses
     Stream<QString> live = stream->takeLiveText();
     for (;;) {
         const std::optional<QString> text = co_await live.next(cancel);
-        if (!text || !self || !self->live(s) || !self->m_owner.sessionListening())
+        if (!text || !self || !self->live(s) || !self->m_view.sessionListening())
             co_return;
         if (text->isEmpty() || text->size() <= s->liveText.size())
             continue;
@@ -297,7 +296,7 @@ QCoro::Task<std::optional<CloudResult>> DictationCloudStream::end(SessionPtr s)
         if (!self)
             co_return std::nullopt;
     }
-    m_owner.log().append(noSocketLine(s->clientKey));
+    m_log.append(noSocketLine(s->clientKey));
     co_return std::nullopt;
 }
 
@@ -342,7 +341,7 @@ bool DictationCloudStream::speculationWanted(const SessionRecord &s, const QStri
 void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnLedger::Turn &turn)
 {
     const std::shared_ptr<EarlyPolish> early = m_deps.early;
-    if (!s || !live(s) || !m_owner.sessionListening() || s->concluded || !m_owner.cloudPass() || !s->target)
+    if (!s || !live(s) || !m_view.sessionListening() || s->concluded || !m_rules.cloudPass() || !s->target)
         return;
     if (!s->speculation)
         s->speculation = std::make_shared<Speculation>();
@@ -350,7 +349,7 @@ void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnL
     if (spec.turnsBroken || spec.task.isValid())
         return;
     const FormatResult formatted =
-        DictationFormatter::format(turn.text, alone(m_owner.formatContext(*s, FormatPass::final, *s->target)));
+        DictationFormatter::format(turn.text, alone(m_formatting.formatContext(*s, FormatPass::final, *s->target)));
     const QString text = trimmed(formatted.text);
     if (!formatted.directives.isEmpty() || SpeculativePolish::hasCorrectionCue(text)
         || SpeculativePolish::isBulleted(text) || !speculationWanted(*s, text) || !early) {
@@ -369,14 +368,14 @@ void DictationCloudStream::speculateTurn(const SessionPtr &s, const Cloud::TurnL
 void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial)
 {
     const std::shared_ptr<EarlyPolish> early = m_deps.early;
-    if (!s || !live(s) || s->concluded || !m_owner.cloudPass() || !s->target)
+    if (!s || !live(s) || s->concluded || !m_rules.cloudPass() || !s->target)
         return;
     if (!s->speculation)
         s->speculation = std::make_shared<Speculation>();
     Speculation &spec = *s->speculation;
     if (spec.task.isValid() || trimmed(partial).isEmpty() || !early)
         return;
-    const FormatContext finalContext = m_owner.formatContext(*s, FormatPass::final, *s->target);
+    const FormatContext finalContext = m_formatting.formatContext(*s, FormatPass::final, *s->target);
     const FormatResult formatted = DictationFormatter::format(partial, finalContext);
     if (LandingRules::isSendAlone(formatted) || !formatted.directives.isEmpty()
         || SpeculativePolish::hasCorrectionCue(formatted.text) || SpeculativePolish::isBulleted(formatted.text)
@@ -402,7 +401,7 @@ void DictationCloudStream::speculate(const SessionPtr &s, const QString &partial
                             text = formatted.text](CancelToken cancel) {
         return polishWhole(early, s, rest, turns, screen, text, cancel);
     });
-    m_owner.log().append(speculationLine(s->clientKey, turns.size(), tail.has_value()));
+    m_log.append(speculationLine(s->clientKey, turns.size(), tail.has_value()));
 }
 
 } // namespace Velto

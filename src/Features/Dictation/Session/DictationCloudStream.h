@@ -4,7 +4,7 @@
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Session/EarlyPolish.h"
 #include "Features/Dictation/Session/SessionCloud.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SttTokenCache.h"
 
@@ -16,6 +16,9 @@
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
+class DictationFormatting;
 
 class DictationDictionary;
 class Settings;
@@ -55,7 +58,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationCloudStream(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationCloudStream(Deps deps, const SessionView &view, const SessionRules &rules,
+                         const DictationFormatting &formatting, DictationLog &log, QObject *parent = nullptr);
     ~DictationCloudStream() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -90,10 +94,13 @@ private:
                                    Stream<Cloud::TurnLedger::Turn> turns, CancelToken cancel);
     static QCoro::Task<> readDrained(QPointer<DictationCloudStream> self, SessionPtr session, Stream<QString> drained,
                                      CancelToken cancel);
-    bool live(const SessionPtr &session) const { return m_owner.currentSession() == session; }
+    bool live(const SessionPtr &session) const { return m_view.currentSession() == session; }
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    const DictationFormatting &m_formatting;
+    DictationLog &m_log;
 };
 
 } // namespace Velto

@@ -76,10 +76,10 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
         if (final && !final->text.isEmpty()) {
             cloudWords = true;
             const QString cloudText = final->text;
-            m_owner.enterPhase(SessionContext::LandingPhase::correcting);
+            m_owner.enterPhase(LandingOwner::LandingPhase::correcting);
             m_deps.widget->set(WidgetState::Correcting{target.app, draftText});
             m_deps.listening->hear(cloudText, *s);
-            FormatContext context = m_owner.formatContext(*s, FormatPass::final, target);
+            FormatContext context = m_formatting.formatContext(*s, FormatPass::final, target);
             s->texts.cloudRaw = cloudText;
             auto polishing = polishedForTheField(s, cloudText, context, DictationFormatter::format(cloudText, context));
             const std::optional<FormatResult> result = co_await std::move(polishing);
@@ -124,9 +124,8 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
             else
                 s->timings.socketOpen.reset();
             s->reconcile = LandingRules::logTag(decision);
-            m_owner.log().append(correctLine(s->clientKey, words,
-                                            LanguageProfile::defaultProfile().countWords(cloudText), result->words,
-                                            complete, *s->reconcile));
+            m_log.append(correctLine(s->clientKey, words, LanguageProfile::defaultProfile().countWords(cloudText),
+                                     result->words, complete, *s->reconcile));
             onDevice = false;
             if (const auto *skip = std::get_if<Reconciler::Skip>(&decision)) {
                 correction = skipped(skip->reason);
@@ -154,10 +153,10 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
                     m_deps.widget->emitEvent(WidgetEvent::CorrectionLanded{correctedChars});
                 }
             }
-            if (!result->usedTerms.isEmpty() && m_owner.cloudAllowed())
+            if (!result->usedTerms.isEmpty() && m_rules.cloudAllowed())
                 m_deps.usage->reportTerms(result->usedTerms);
         }
-    } else if (s->cloudUp && m_owner.currentSession() != s) {
+    } else if (s->cloudUp && m_view.currentSession() != s) {
         co_return;
     }
     Q_UNUSED(cloudWords);
@@ -165,7 +164,7 @@ QCoro::Task<> DictationLanding::correct(SessionPtr s, QString draftText, QFuture
     // The dictation is recorded and concluded.
     if (m_deps.sensor)
         m_deps.sensor->setWatchingTyping(false);
-    m_owner.enterPhase(SessionContext::LandingPhase::done);
+    m_owner.enterPhase(LandingOwner::LandingPhase::done);
     appendHistory(*s, kindInserted(), s->landed ? std::optional<QString>(rawValue(*s->landed)) : std::nullopt, source,
                   correction, recorded, recordedWords, durationMs, correctedChars);
     {

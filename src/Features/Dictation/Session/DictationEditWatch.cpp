@@ -56,8 +56,9 @@ bool DictationEditWatch::ownsField(const std::optional<FocusTarget> &mine, const
     return !(*mine->element == *newer->element);
 }
 
-DictationEditWatch::DictationEditWatch(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+DictationEditWatch::DictationEditWatch(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                                       QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_log(log)
 {
 }
 
@@ -86,7 +87,7 @@ Hooks DictationEditWatch::hooks() const
 
 bool DictationEditWatch::stillOwns(const SessionRecord &s) const
 {
-    const std::shared_ptr<SessionRecord> current = m_owner.currentSession();
+    const std::shared_ptr<SessionRecord> current = m_view.currentSession();
     if (!current || current.get() == &s)
         return true;
     return ownsField(s.target, current->target);
@@ -138,7 +139,7 @@ QCoro::Task<> DictationEditWatch::run(QPointer<DictationEditWatch> self, Session
     if (!self)
         co_return;
     if (!value) {
-        say(self->m_owner.log(), s->clientKey, unreadableLine());
+        say(self->m_log, s->clientKey, unreadableLine());
         co_return;
     }
     if (!self->stillOwns(*s))
@@ -170,15 +171,15 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
     const QString key = s->clientKey;
     const DictationDictionary::Cache cache = m_deps.dictionary->cache();
     if (!cache.keepText) {
-        say(m_owner.log(), key, QStringLiteral("learn: skipped, keep text is off"));
+        say(m_log, key, QStringLiteral("learn: skipped, keep text is off"));
         return;
     }
     if (target.secure || target.role == secureRole()) {
-        say(m_owner.log(), key, QStringLiteral("learn: skipped, secure field"));
+        say(m_log, key, QStringLiteral("learn: skipped, secure field"));
         return;
     }
     if (!s->insertVerified.value_or(false)) {
-        say(m_owner.log(), key, QStringLiteral("learn: skipped, the insert did not verify"));
+        say(m_log, key, QStringLiteral("learn: skipped, the insert did not verify"));
         return;
     }
     const QDateTime now = m_deps.clock->now();
@@ -189,12 +190,12 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
         LearnedCache copy = m_deps.learned->cache();
         const auto reading = StyleMemory::observe(appId, typed, kept);
         if (const auto refusal = copy.style.record(reading, true, now)) {
-            say(m_owner.log(), key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
+            say(m_log, key, QStringLiteral("learn register: nothing (") + StyleMemory::name(*refusal) + u')');
         } else {
             copy.style.prune(now);
             m_deps.learned->setCache(std::move(copy));
             m_deps.learned->save();
-            say(m_owner.log(), key, QStringLiteral("learn register: kept for ") + appId);
+            say(m_log, key, QStringLiteral("learn register: kept for ") + appId);
         }
     }
 
@@ -206,8 +207,9 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
             if (m_deps.settings && m_deps.settings->rules())
                 m_deps.settings->rules()->vote(*letters, destination);
             const bool native = *letters == DictationLanguages::Writing::native;
-            say(m_owner.log(), key, QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
-                         + QStringLiteral(" by hand in ") + destination.ruleKey());
+            say(m_log, key,
+                QStringLiteral("learn letters: ") + (native ? QStringLiteral("native") : QStringLiteral("latin"))
+                    + QStringLiteral(" by hand in ") + destination.ruleKey());
         }
     }
 
@@ -224,18 +226,20 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
                 verdict = AutoLearn::Verdict::reject(QStringLiteral("refused-by-account"));
         }
         if (verdict.kind == AutoLearn::Verdict::Kind::Reject)
-            say(m_owner.log(), key, QStringLiteral("learn spelling: rejected (") + verdict.first + u')');
+            say(m_log, key, QStringLiteral("learn spelling: rejected (") + verdict.first + u')');
         verdicts.append(verdict);
     }
     const AutoLearn::Merged merged = AutoLearn::merge(
         verdicts, AutoLearn::Existing{cache.replacements + cache.learnedPairs, cache.keyterms + cache.learnedTerms});
     for (const auto &skipped : merged.skipped)
-        say(m_owner.log(), key, QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
+        say(m_log, key,
+            QStringLiteral("learn spelling: skipped ") + skipped.lesson + QStringLiteral(" (") + skipped.reason + u')');
     if (!merged.terms.isEmpty() || !merged.pairs.isEmpty()) {
         m_deps.dictionary->learn(merged.terms, merged.pairs);
-        say(m_owner.log(), key, QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this computer")
-                     .arg(merged.terms.size())
-                     .arg(merged.pairs.size()));
+        say(m_log, key,
+            QStringLiteral("learn spelling: kept %1 word(s), %2 pair(s) on this computer")
+                .arg(merged.terms.size())
+                .arg(merged.pairs.size()));
     }
 
     // The account.
@@ -257,7 +261,8 @@ void DictationEditWatch::learn(const SessionPtr &s, const QString &typed, const 
             continue;
         if (const auto learned = Romanizer::learn(*word, candidate.kept)) {
             m_deps.learned->keep(*learned);
-            say(m_owner.log(), key, QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
+            say(m_log, key,
+                QStringLiteral("learn spelling: ") + learned->spelling + QStringLiteral(" is how you write that one"));
         }
     }
 }
@@ -310,8 +315,8 @@ LearnSync::Gate DictationEditWatch::gate(bool verified) const
     const DictationDictionary::Cache &cache = m_deps.dictionary->cache();
     LearnSync::Gate gate;
     gate.keepText = cache.keepText;
-    gate.signedIn = m_owner.signedIn();
-    gate.cloudAllowed = m_owner.cloudAllowed();
+    gate.signedIn = m_rules.signedIn();
+    gate.cloudAllowed = m_rules.cloudAllowed();
     gate.autoLearn = cache.autoLearn;
     gate.verified = verified;
     return gate;
@@ -322,7 +327,7 @@ void DictationEditWatch::offerToAccount(const SessionPtr &s, const QString &type
 {
     const LearnSync::Gate gate = this->gate(s->insertVerified.value_or(false));
     if (const auto reason = LearnSync::refusal(gate)) {
-        say(m_owner.log(), s->clientKey, learnNotAskedLine(*reason));
+        say(m_log, s->clientKey, learnNotAskedLine(*reason));
         return;
     }
     const std::optional<QString> app = target.app.name.isEmpty() ? std::nullopt : std::optional(target.app.name);
@@ -343,7 +348,7 @@ QCoro::Task<> DictationEditWatch::runOffer(QPointer<DictationEditWatch> self, QS
         co_return;
     self->apply(outcome);
     if (outcome.kind == LearnSync::Outcome::Kind::Skipped)
-        say(self->m_owner.log(), clientKey, learnNotAskedLine(outcome.reason));
+        say(self->m_log, clientKey, learnNotAskedLine(outcome.reason));
     emit self->learnOffered(clientKey);
 }
 
@@ -377,8 +382,8 @@ QCoro::Task<> DictationEditWatch::backfillLessons()
 LearnSync *DictationEditWatch::learnSync()
 {
     if (!m_learnSync)
-        m_learnSync = std::make_unique<LearnSync>(m_deps.sync->installId(), m_deps.api, *m_deps.defaults,
-                                                  *m_deps.clock, nullptr, &m_owner.log());
+        m_learnSync = std::make_unique<LearnSync>(m_deps.sync->installId(), m_deps.api, *m_deps.defaults, *m_deps.clock,
+                                                  nullptr, &m_log);
     return m_learnSync.get();
 }
 

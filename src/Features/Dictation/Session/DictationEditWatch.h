@@ -5,7 +5,7 @@
 #include "Features/Dictation/Foundation/DictationPlan.h"
 #include "Features/Dictation/Records/LearnSync.h"
 #include "Features/Dictation/Session/HistorySync.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -17,6 +17,8 @@
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
 
 class DictationDictionary;
 class DictationHistory;
@@ -70,7 +72,8 @@ public:
 
     static constexpr int editWatchMs = 30'000;
 
-    DictationEditWatch(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationEditWatch(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                       QObject *parent = nullptr);
     ~DictationEditWatch() override;
 
     void setFieldReader(FieldReader reader) { m_fieldReader = std::move(reader); }
@@ -110,7 +113,9 @@ private:
                                   LearnSync::Gate gate);
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    DictationLog &m_log;
     FieldReader m_fieldReader;
     std::unique_ptr<LearnSync> m_learnSync;
     QSet<QString> m_watchedKeys; // sessions a watch started for

@@ -93,14 +93,14 @@ QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std
     }
 
     // The letters the user wants for the language the words are in.
-    const std::optional<DictationLanguages::Selection> choice = m_owner.givenLanguageChoice(s);
+    const std::optional<DictationLanguages::Selection> choice = m_formatting.givenLanguageChoice(s);
     const QString governing = choice ? DictationLanguages::governing(out, *choice)
                                      : (m_deps.settings ? m_deps.settings->language() : QString());
     ScriptGuard::Preference preference = ScriptGuard::Preference::native;
     if (const std::optional<QString> code = LanguageProfile::codeFor(governing); code && choice)
         preference = DictationLanguages::preferences(*choice).byCode.value(*code, ScriptGuard::Preference::native);
     const DictationPipeline::Guarded guarded =
-        DictationPipeline::guarded(out, preference, LanguageProfile::named(governing), m_owner.learnedSpellings());
+        DictationPipeline::guarded(out, preference, LanguageProfile::named(governing), m_formatting.learnedSpellings());
 
     if (!markup) {
         if (guarded.text == out && wantsRich && !doc.blocks.isEmpty())
@@ -109,8 +109,8 @@ QString DictationLanding::forTheField(const QString &text, SessionRecord &s, std
             s.rich.reset();
     }
     if (!guarded.romanized.isEmpty() || !guarded.unexpected.isEmpty())
-        m_owner.log().append(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
-                                .arg(s.clientKey, familyNames(guarded.romanized), familyNames(guarded.unexpected)));
+        m_log.append(QStringLiteral("session %1 script guard romanized=[%2] unexpected=[%3]")
+                         .arg(s.clientKey, familyNames(guarded.romanized), familyNames(guarded.unexpected)));
     return guarded.text;
 }
 

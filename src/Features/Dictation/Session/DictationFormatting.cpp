@@ -4,7 +4,7 @@
 #include "Features/Dictation/Format/LearnedWriting.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/LanguageChooser.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Clock.h"
@@ -17,9 +17,23 @@ constexpr double recentLandingS = 120.0;
 
 } // namespace
 
-DictationFormatting::DictationFormatting(Deps deps, const SessionContext &owner) : m_deps(deps), m_owner(owner)
+DictationFormatting::DictationFormatting(Deps deps, const SessionRules &rules) : m_deps(deps), m_rules(rules)
 {
     Q_ASSERT(m_deps.learned && m_deps.clock);
+}
+
+bool DictationFormatting::polished(const SessionRecord &session) const
+{
+    if (session.output)
+        return session.output->polished;
+    return m_deps.settings->dictationOutput() == Settings::DictationOutput::polished;
+}
+
+Romanizer::Spellings DictationFormatting::learnedSpellings() const { return m_deps.learned->spellings(); }
+
+std::optional<DictationLanguages::Selection> DictationFormatting::givenLanguageChoice(const SessionRecord &s) const
+{
+    return m_deps.chooser ? m_deps.chooser->choose(s) : std::nullopt;
 }
 
 DictationLanguages::Selection DictationFormatting::languageChoice(const SessionRecord &s) const
@@ -64,7 +78,7 @@ FormatContext DictationFormatting::formatContext(const SessionRecord &s, FormatP
     c.register_ = m_deps.learned->style(target.app.appId, m_deps.clock->now());
     c.selection = languageChoice(s);
     c.preferences = DictationLanguages::preferences(*c.selection);
-    c.keepScratch = pass == FormatPass::final && m_owner.cloudPass() && m_owner.polished(s);
+    c.keepScratch = pass == FormatPass::final && m_rules.cloudPass() && polished(s);
     return c;
 }
 
@@ -82,12 +96,11 @@ bool DictationFormatting::sendIsWordFor(const FocusTarget &target, const std::op
     return !(sameApp && age >= 0 && age <= recentLandingS);
 }
 
-bool DictationFormatting::sendAloneIsWord(SessionRecord &s, const FocusTarget &target,
-                                          const std::optional<SendPolicy::Landing> &last) const
+bool DictationFormatting::sendAloneIsWord(SessionRecord &s, const FocusTarget &target) const
 {
     const QDateTime epoch2001(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     const double now = epoch2001.msecsTo(m_deps.clock->now()) / 1000.0;
-    const bool word = sendIsWordFor(target, last, now);
+    const bool word = sendIsWordFor(target, m_lastLanding, now);
     if (word)
         s.sendIsWord = true;
     return word;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Dictation/Foundation/DictationPlan.h"
+#include "Features/Dictation/Foundation/Romanizer.h"
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
 
@@ -11,18 +12,19 @@ namespace Velto {
 class DictationDictionary;
 class LanguageChooser;
 class LearnedWriting;
-class SessionContext;
 class SessionRecord;
+class SessionRules;
 class Settings;
 
 namespace Platform {
 class Clock;
 }
 
-/// What the formatter is told about a session's words: its context for a
-/// pass (the field around the caret, the dictionary, the learned spellings
-/// and style, the languages) and the send rule (whether "send" said alone
-/// is typed as a word). Main thread only.
+/// The rules of a session's words, as every finishing stage reads them:
+/// what the formatter is told for a pass (the field around the caret, the
+/// dictionary, the learned spellings and style, the languages), whether the
+/// words go to the polish, and the send rule (whether "send" said alone is
+/// typed as a word, after where text last landed). Main thread only.
 class DictationFormatting {
 public:
     /// What it is built on. Pointers must outlive it; `learned` and `clock`
@@ -37,23 +39,34 @@ public:
         Platform::Clock *clock = nullptr;
     };
 
-    DictationFormatting(Deps deps, const SessionContext &owner);
+    DictationFormatting(Deps deps, const SessionRules &rules);
+
+    /// The session's words go to the polish: its output rule, else the setting.
+    bool polished(const SessionRecord &session) const;
+    /// The user's own spellings.
+    Romanizer::Spellings learnedSpellings() const;
+    /// The language choice the chooser gives the session, if any; none: the
+    /// field's text follows the settings' language.
+    std::optional<DictationLanguages::Selection> givenLanguageChoice(const SessionRecord &session) const;
 
     /// The languages and letters the session's words are written in: the
     /// chooser's, else the settings' with the language heard in the session.
     DictationLanguages::Selection languageChoice(const SessionRecord &session) const;
     /// The formatter's context for one pass over the session's text.
     FormatContext formatContext(const SessionRecord &session, FormatPass pass, const FocusTarget &target) const;
-    /// Whether "send" said alone is typed as a word, after text last landed
-    /// at `last`; marks the session then.
-    bool sendAloneIsWord(SessionRecord &session, const FocusTarget &target,
-                         const std::optional<SendPolicy::Landing> &last) const;
+    /// Whether "send" said alone is typed as a word after the last landing;
+    /// marks the session then.
+    bool sendAloneIsWord(SessionRecord &session, const FocusTarget &target) const;
+    /// Where and when text last landed (the landing writes it).
+    std::optional<SendPolicy::Landing> lastLanding() const { return m_lastLanding; }
+    void setLastLanding(std::optional<SendPolicy::Landing> landing) { m_lastLanding = std::move(landing); }
     /// The send rule on its facts (`now` in SendPolicy seconds).
     static bool sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last, double now);
 
 private:
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionRules &m_rules;
+    std::optional<SendPolicy::Landing> m_lastLanding;
 };
 
 } // namespace Velto

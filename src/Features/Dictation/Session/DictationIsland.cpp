@@ -16,8 +16,9 @@ Hooks DictationIsland::Deps::hooks() const
             VELTO_HOOK(*this, receipts)};
 }
 
-DictationIsland::DictationIsland(Deps deps, const SessionContext &context, IslandOwner &owner, QObject *parent)
-    : QObject(parent), m_deps(deps), m_context(context), m_owner(owner)
+DictationIsland::DictationIsland(Deps deps, const SessionView &view, IslandOwner &owner, DictationLog &log,
+                                 QObject *parent)
+    : QObject(parent), m_deps(deps), m_view(view), m_owner(owner), m_log(log)
 {
     bind();
 }
@@ -45,7 +46,7 @@ void DictationIsland::bind()
 
 void DictationIsland::undo()
 {
-    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
+    const std::shared_ptr<SessionRecord> s = m_view.currentSession();
     if (!s || !s->typed || s->typed->isEmpty() || !s->target)
         return;
     const InsertMethod landedBy = s->landed.value_or(InsertMethod::paste);
@@ -59,7 +60,7 @@ void DictationIsland::undo()
 
 void DictationIsland::useMyWords()
 {
-    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
+    const std::shared_ptr<SessionRecord> s = m_view.currentSession();
     const std::optional<QString> asSaid = m_deps.widget->asSaid();
     if (!s || !asSaid || !s->typed || !s->target)
         return;
@@ -81,8 +82,8 @@ void DictationIsland::switchLetters()
 
 void DictationIsland::stopHandsFree()
 {
-    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
-    if (!s || !s->locked || !m_context.sessionListening())
+    const std::shared_ptr<SessionRecord> s = m_view.currentSession();
+    if (!s || !s->locked || !m_view.sessionListening())
         return;
     m_owner.restGesture();
     m_owner.finishListening();
@@ -99,7 +100,7 @@ void DictationIsland::copyLastResult()
 void DictationIsland::cancelFromIsland()
 {
     m_owner.restGesture();
-    const std::shared_ptr<SessionRecord> s = m_context.currentSession();
+    const std::shared_ptr<SessionRecord> s = m_view.currentSession();
     const bool live = s && !s->concluded;
     if (live && m_owner.keyDown()) {
         m_owner.cancelKeyDown();
@@ -107,13 +108,12 @@ void DictationIsland::cancelFromIsland()
     }
     if (live) {
         // Key up: the words are being finished, corrected or typed.
-        m_context.log().append(
+        m_log.append(
             QStringLiteral("session %1 dismissed from the island in %2").arg(s->clientKey, m_owner.phaseName()));
         m_owner.dropSession(s);
     } else if (m_deps.widget->state().showsSession()) {
         // The HUD outlived its session.
-        m_context.log().append(
-            QStringLiteral("island dismissed with no live session (%1)").arg(m_owner.phaseName()));
+        m_log.append(QStringLiteral("island dismissed with no live session (%1)").arg(m_owner.phaseName()));
         m_owner.dropToIdle();
     }
     m_deps.widget->set(WidgetState::Cancelled{});

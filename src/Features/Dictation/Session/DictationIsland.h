@@ -2,7 +2,7 @@
 
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Insert/FieldTyping.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/TakeBackWork.h"
 
 #include <QtCore/QObject>
@@ -10,6 +10,8 @@
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
 
 class DictationReceipts;
 class DictationWidget;
@@ -61,7 +63,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationIsland(Deps deps, const SessionContext &context, IslandOwner &owner, QObject *parent = nullptr);
+    DictationIsland(Deps deps, const SessionView &view, IslandOwner &owner, DictationLog &log,
+                    QObject *parent = nullptr);
     ~DictationIsland() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -88,8 +91,9 @@ private:
     void bind();
 
     Deps m_deps;
-    const SessionContext &m_context;
+    const SessionView &m_view;
     IslandOwner &m_owner;
+    DictationLog &m_log;
 };
 
 } // namespace Velto

@@ -57,9 +57,11 @@ QString correctionEmpty() { return QStringLiteral("empty"); }
 
 } // namespace
 
-DictationLanding::DictationLanding(Deps deps, SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner),
-      m_traceHold(std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock}))
+DictationLanding::DictationLanding(Deps deps, const SessionView &view, const SessionRules &rules,
+                                   DictationFormatting &formatting, LandingOwner &owner, DictationLog &log,
+                                   QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_formatting(formatting), m_owner(owner),
+      m_log(log), m_traceHold(std::make_unique<DictationTraceHold>(DictationTraceHold::Deps{m_deps.clock}))
 {
     // The trace line is written here, where the session's facts are known.
     connect(m_traceHold.get(), &DictationTraceHold::due, this, [this](const SessionPtr &s) { writeTrace(*s); });
@@ -77,14 +79,14 @@ void DictationLanding::keepForTheUser(NotTypedReason reason, const QString &text
 
 bool DictationLanding::live(const QPointer<DictationLanding> &self, const SessionPtr &s)
 {
-    return self && self->m_owner.currentSession() == s;
+    return self && self->m_view.currentSession() == s;
 }
 
 FocusTarget DictationLanding::adopt(const FocusTarget &reported, SessionRecord &s)
 {
     if (s.target && s.target->app.pid != reported.app.pid)
-        m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("words landed in %1, not %2")
-                                                          .arg(reported.app.appId, s.target->app.appId)));
+        m_log.append(sessionLine(
+            s.clientKey, QStringLiteral("words landed in %1, not %2").arg(reported.app.appId, s.target->app.appId)));
     s.target = reported;
     return reported;
 }
@@ -99,8 +101,8 @@ void DictationLanding::noteLanded(SessionRecord &s, const QString &typed, const 
     s.insertVerified = landed.verified;
     s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
     s.landedAt = now;
-    m_owner.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.appId, SendPolicy::Landing::now()});
-    const SessionPtr current = m_owner.currentSession();
+    m_formatting.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.appId, SendPolicy::Landing::now()});
+    const SessionPtr current = m_view.currentSession();
     if (current.get() && current.get() == &s)
         m_deps.editWatch->schedule(current, adopted);
 }
@@ -162,7 +164,7 @@ void DictationLanding::writeTrace(SessionRecord &s)
     line.ts = m_deps.clock->now().toMSecsSinceEpoch();
     line.output = outputName(m_deps.settings->dictationOutput());
     line.language = m_deps.settings->language();
-    line.cloudPass = m_owner.cloudPass();
+    line.cloudPass = m_rules.cloudPass();
     if (s.target) {
         line.app = s.target->app.name;
         line.appId = s.target->app.appId;
@@ -202,14 +204,14 @@ QCoro::Task<> DictationLanding::pressSendAlone(SessionPtr s, FocusTarget target,
     QPointer<DictationLanding> self(this);
     if (s->concluded)
         co_return;
-    if (!commands.isEmpty() && m_owner.cloudAllowed())
+    if (!commands.isEmpty() && m_rules.cloudAllowed())
         m_deps.usage->reportCommands(commands);
     bool pressed = false;
     if (m_deps.typing)
         pressed = co_await m_deps.typing->pressReturn(target);
     if (!live(self, s))
         co_return;
-    m_owner.log().append(sendAloneLine(s->clientKey, pressed));
+    m_log.append(sendAloneLine(s->clientKey, pressed));
     if (pressed) {
         m_deps.widget->emitEvent(WidgetEvent::Seal{});
         m_deps.widget->set(WidgetState::Cancelled{});
@@ -250,16 +252,16 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     // 2. The draft, formatted.
     m_deps.listening->hear(draft.text, *s);
     FormatResult formatted =
-        DictationFormatter::format(draft.text, m_owner.formatContext(*s, FormatPass::draft, target));
+        DictationFormatter::format(draft.text, m_formatting.formatContext(*s, FormatPass::draft, target));
 
     // 3. A lone "send".
     if (LandingRules::isSendAlone(formatted)) {
-        if (m_owner.sendAloneIsWord(*s, target)) {
+        if (m_formatting.sendAloneIsWord(*s, target)) {
             formatted =
-                DictationFormatter::format(draft.text, m_owner.formatContext(*s, FormatPass::draft, target));
+                DictationFormatter::format(draft.text, m_formatting.formatContext(*s, FormatPass::draft, target));
         } else {
             if (hasCloud) {
-                m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
+                m_owner.enterPhase(LandingOwner::LandingPhase::awaitingCloud);
                 auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, 0);
                 const auto final = co_await std::move(waiting);
                 if (!live(self, s))
@@ -279,10 +281,10 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     const QString guarded = forTheField(formatted.text, *s, std::nullopt);
 
     // 5. Usage.
-    if (!formatted.usedCommands.isEmpty() && m_owner.cloudAllowed())
+    if (!formatted.usedCommands.isEmpty() && m_rules.cloudAllowed())
         m_deps.usage->reportCommands(formatted.usedCommands);
     if (!formatted.usedEmoji.isEmpty())
-        m_owner.log().append(emojiLine(s->clientKey, formatted.usedEmoji.size()));
+        m_log.append(emojiLine(s->clientKey, formatted.usedEmoji.size()));
 
     // 6. Undo all.
     if (formatted.undoAll) {
@@ -294,7 +296,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     // 7. Nothing to type.
     if (blank(guarded)) {
         if (hasCloud) {
-            m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
+            m_owner.enterPhase(LandingOwner::LandingPhase::awaitingCloud);
             auto waiting = cloudFinal(s, cloud, target, std::nullopt, 0);
             const auto final = co_await std::move(waiting);
             if (!live(self, s))
@@ -315,11 +317,11 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     // 8. The path.
     s->texts.draftFormatted = guarded;
     s->path =
-        DictationPipeline::path(hasCloud, m_owner.cloudPass(), target.hasField && target.readable, target.appClass);
+        DictationPipeline::path(hasCloud, m_rules.cloudPass(), target.hasField && target.readable, target.appClass);
 
     // 9. Typing once, after the cloud final.
     if (s->path == DictationPath::typeOnce) {
-        m_owner.enterPhase(SessionContext::LandingPhase::awaitingCloud);
+        m_owner.enterPhase(LandingOwner::LandingPhase::awaitingCloud);
         auto waiting = cloudFinal(s, cloud, target, cloudWaitMs, formatted.words);
         const auto final = co_await std::move(waiting);
         if (!live(self, s))
@@ -328,7 +330,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
             co_await insertFirst(s, final->text, final->words, cloudSource(), final->actions, durationMs,
                                  target, s->rich);
         } else {
-            m_owner.log().append(noFinalLine(s->clientKey));
+            m_log.append(noFinalLine(s->clientKey));
             co_await insertFirst(s, guarded, formatted.words, local(), formatted.actions, durationMs, target,
                                  std::nullopt);
         }
@@ -351,7 +353,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     if (const auto *landed = result.outcome.as<InsertOutcome::Landed>()) {
         const QString typed = result.sent.value_or(guarded);
         noteLanded(*s, typed, *landed, adopted);
-        m_owner.enterPhase(SessionContext::LandingPhase::drafted);
+        m_owner.enterPhase(LandingOwner::LandingPhase::drafted);
         m_deps.sensor->setWatchingTyping(true);
         m_deps.widget->set(WidgetState::Drafted{adopted.app, formatted.words, guarded});
         co_await correct(s, guarded, cloud, durationMs, adopted, formatted.actions, formatted.words);
@@ -359,7 +361,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
     }
     if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>()) {
         const NotTypedReason reason = notTyped->reason;
-        m_owner.enterPhase(SessionContext::LandingPhase::done);
+        m_owner.enterPhase(LandingOwner::LandingPhase::done);
         m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
         appendHistory(*s, kindFailed(), std::nullopt, local(), correctionFor(reason), guarded, formatted.words,
                       durationMs, 0);

@@ -7,7 +7,7 @@
 #include "Features/Dictation/Session/DictationPicturesStage.h"
 #include "Features/Dictation/Session/DictationTraceHold.h"
 #include "Features/Dictation/Session/FocusReader.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Models/Dictation/CommandPhrase.h"
 
 #include <QCoro/QCoroTask>
@@ -21,6 +21,9 @@
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
+class DictationFormatting;
 
 class DictationDictionary;
 class DictationEditWatch;
@@ -92,7 +95,8 @@ public:
     /// accessibility bus.
     static QString fieldsUnreadText();
 
-    DictationLanding(Deps deps, SessionContext &owner, QObject *parent = nullptr);
+    DictationLanding(Deps deps, const SessionView &view, const SessionRules &rules, DictationFormatting &formatting,
+                     LandingOwner &owner, DictationLog &log, QObject *parent = nullptr);
     ~DictationLanding() override;
 
     /// Turns a finished session into text in the target's field.
@@ -162,7 +166,11 @@ private:
 
     Deps m_deps;
     bool m_toldFieldsUnread = false;
-    SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    DictationFormatting &m_formatting;
+    LandingOwner &m_owner;
+    DictationLog &m_log;
     std::unique_ptr<DictationTraceHold> m_traceHold;
 };
 

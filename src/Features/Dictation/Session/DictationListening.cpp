@@ -5,7 +5,7 @@
 #include "Features/Dictation/Languages/LanguageDetector.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/StageText.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
@@ -44,8 +44,9 @@ Hooks DictationListening::Deps::hooks() const
             VELTO_HOOK(*this, grabber), VELTO_HOOK(*this, languages)};
 }
 
-DictationListening::DictationListening(Deps deps, SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+DictationListening::DictationListening(Deps deps, const SessionView &view, const SessionRules &rules,
+                                       ListeningOwner &owner, DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_owner(owner), m_log(log)
 {
     Q_ASSERT(m_deps.clock && m_deps.settings && m_deps.dictionary && m_deps.widget);
 }
@@ -61,10 +62,11 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     // "?" when no focused application is known (yet).
     const QString bundle =
         s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
-    m_owner.log().append(sessionLine(s->clientKey, QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
-                                                      .arg(trueOrFalse(locked), bundle,
-                                                           s->input ? s->input->line() : QStringLiteral("unknown"))
-                                                      .arg(s->timings.warm.value_or(-1))));
+    m_log.append(
+        sessionLine(s->clientKey,
+                    QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
+                        .arg(trueOrFalse(locked), bundle, s->input ? s->input->line() : QStringLiteral("unknown"))
+                        .arg(s->timings.warm.value_or(-1))));
     m_deps.widget->emitEvent(WidgetEvent::Inhale{});
     pushListening(s, 0);
     const QPointer<DictationListening> self(this);
@@ -84,13 +86,13 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
     if (!self || !self->m_deps.microphone)
         co_return;
     DictationMic *mic = self->m_deps.microphone;
-    DictationLog &dictationLog = self->m_owner.log(); // outlives the stage
+    DictationLog &dictationLog = self->m_log; // outlives the stage
     auto opening = mic->open(token);
     Stream<QByteArray> cloudFrames = co_await std::move(opening);
     if (!self)
         co_return;
     Stream<QByteArray> draftFrames = mic->subscribe();
-    if (self->m_owner.cloudPass() && self->m_owner.keepsAudio())
+    if (self->m_rules.cloudPass() && self->m_owner.keepsAudio())
         self->m_owner.keepAudio(s, mic->subscribe());
     if (LocalDraft *draft = self->m_deps.draft) {
         std::optional<QString> failure;
@@ -107,7 +109,7 @@ QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, Ses
         if (failure)
             dictationLog.append(draftFailedLine(s->clientKey, *failure));
     }
-    if (!self || self->m_owner.currentSession() != s)
+    if (!self || self->m_view.currentSession() != s)
         co_return;
     s->warm = true;
     self->pushListening(s, std::nullopt);
@@ -206,7 +208,7 @@ void DictationListening::hear(const QString &text, SessionRecord &s)
 {
     s.heard = m_deps.languages ? LanguageDetector::language(text, *m_deps.languages) : std::nullopt;
     if (s.heard)
-        m_owner.log().append(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
+        m_log.append(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
 }
 
 // -- hands-free
@@ -285,7 +287,7 @@ QCoro::Task<> DictationListening::takeShot(QPointer<DictationListening> self, Se
         auto capturing = self->m_deps.circles->capture(hit, number, folder);
         file = co_await std::move(capturing);
     }
-    if (file && self && self->m_owner.currentSession() == s) {
+    if (file && self && self->m_view.currentSession() == s) {
         CaptureRecord record;
         record.index = number;
         record.elapsedMs = elapsedMs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Dictation/Session/SessionOwner.h"
+
 #include "Core/Async/Tasks.h"
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Foundation/DictationFiles.h"
@@ -15,11 +17,12 @@
 
 namespace Velto {
 
+class DictationLog;
+
 class DictationDictionary;
 class DictationMic;
 class DictationWidget;
 class LocalDraft;
-class SessionContext;
 class SessionRecord;
 class Settings;
 
@@ -66,7 +69,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationListening(Deps deps, SessionContext &owner, QObject *parent = nullptr);
+    DictationListening(Deps deps, const SessionView &view, const SessionRules &rules, ListeningOwner &owner,
+                       DictationLog &log, QObject *parent = nullptr);
     ~DictationListening() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -105,7 +109,10 @@ private:
                                   int number, QString folder, qint64 elapsedMs, qint64 partialChars);
 
     Deps m_deps;
-    SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    ListeningOwner &m_owner;
+    DictationLog &m_log;
 };
 
 } // namespace Velto

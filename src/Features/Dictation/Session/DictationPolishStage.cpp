@@ -67,8 +67,11 @@ Hooks DictationPolishStage::Deps::hooks() const
     return {VELTO_HOOK(*this, cleanUp)};
 }
 
-DictationPolishStage::DictationPolishStage(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+DictationPolishStage::DictationPolishStage(Deps deps, const SessionView &view, const SessionRules &rules,
+                                           const DictationFormatting &formatting, const FieldWords &field,
+                                           DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_formatting(formatting), m_field(field),
+      m_log(log)
 {
 }
 
@@ -76,19 +79,19 @@ DictationPolishStage::~DictationPolishStage() = default;
 
 bool DictationPolishStage::polishWanted(const SessionRecord &s, const QString &text, const QStringList &directives) const
 {
-    if (!m_owner.cloudPass() || text.trimmed().isEmpty())
+    if (!m_rules.cloudPass() || text.trimmed().isEmpty())
         return false;
-    if (DictationLanguages::lettersNeedCloud(m_owner.languageChoice(s)) || m_owner.polished(s))
+    if (DictationLanguages::lettersNeedCloud(m_formatting.languageChoice(s)) || m_formatting.polished(s))
         return true;
     return !directives.isEmpty();
 }
 
 PolishRequest DictationPolishStage::polishRequest(const SessionRecord &s, const QStringList &directives) const
 {
-    const DictationLanguages::Selection choice = m_owner.languageChoice(s);
+    const DictationLanguages::Selection choice = m_formatting.languageChoice(s);
     PolishRequest r;
     r.romanize = DictationLanguages::romanize(choice);
-    r.fixGrammar = m_owner.polished(s);
+    r.fixGrammar = m_formatting.polished(s);
     r.modeKey = s.mode.key;
     r.directives = directives;
     r.surface = s.surface;
@@ -97,7 +100,7 @@ PolishRequest DictationPolishStage::polishRequest(const SessionRecord &s, const 
     r.scripts = DictationLanguages::wireScripts(choice);
     r.accepts = DictationPipeline::accepts(s.surface);
     r.stt = s.stt;
-    const Romanizer::Spellings spellings = m_owner.learnedSpellings();
+    const Romanizer::Spellings spellings = m_formatting.learnedSpellings();
     for (auto it = spellings.constBegin(); it != spellings.constEnd(); ++it)
         r.spellings.append(ReplacementPair{it.key(), it.value()});
     return r;
@@ -119,7 +122,7 @@ QCoro::Task<PolishResult> DictationPolishStage::runPolish(QString text, SessionP
         co_return co_await m_deps.cleanUp->run(std::move(text), std::move(request), cancel);
     // The service's clean-up on the stage's own API client; the run
     // keeps the client alive across its waits.
-    auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock, &m_owner.log());
+    auto polish = std::make_shared<const Polish>(m_deps.api, m_deps.clock, &m_log);
     co_return co_await runOn(polish, std::move(text), std::move(request), cancel);
 }
 
@@ -137,7 +140,7 @@ QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QS
     std::optional<PolishResult> early;
     if (verdict.kind == SpeculativePolish::Verdict::Kind::hit && spec && spec->task.isValid()) {
         const std::optional<PolishResult> answer = co_await earlyResult(spec->task);
-        if (!self || self->m_owner.currentSession() != s)
+        if (!self || self->m_view.currentSession() != s)
             co_return std::nullopt;
         if (SpeculativePolish::usable(answer))
             early = answer;
@@ -145,14 +148,14 @@ QCoro::Task<std::optional<PolishResult>> DictationPolishStage::polishIfWanted(QS
     endSpeculation(*s);
     s->polishSpeculative = speculativeName(verdict, early.has_value());
     if (verdict.kind == SpeculativePolish::Verdict::Kind::miss)
-        m_owner.log().append(missedLine(s->clientKey, verdict.reason));
+        m_log.append(missedLine(s->clientKey, verdict.reason));
 
     PolishResult result;
     if (early) {
         result = *early;
     } else {
         const std::optional<QString> before = s->target ? s->target->before : std::nullopt;
-        const std::optional<PolishContext> around = m_owner.context(*s, before, true);
+        const std::optional<PolishContext> around = m_field.context(*s, before, true);
         try {
             result = co_await runPolish(text, s, directives, around, s->texts.draftRaw);
         } catch (const Cancelled &) {

@@ -4,13 +4,16 @@
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Format/Polish.h"
 #include "Features/Dictation/Session/CleanUp.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 
 #include <QtCore/QObject>
 
 #include <memory>
 
 namespace Velto {
+
+class DictationLog;
+class DictationFormatting;
 
 class SessionRecord;
 
@@ -36,7 +39,9 @@ public:
         Hooks hooks() const;
     };
 
-    DictationPolishStage(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationPolishStage(Deps deps, const SessionView &view, const SessionRules &rules,
+                         const DictationFormatting &formatting, const FieldWords &field, DictationLog &log,
+                         QObject *parent = nullptr);
     ~DictationPolishStage() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -60,7 +65,11 @@ public:
 
 private:
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    const DictationFormatting &m_formatting;
+    const FieldWords &m_field;
+    DictationLog &m_log;
 };
 
 } // namespace Velto

@@ -8,7 +8,7 @@
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Session/DictationArming.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 #include "Features/Dictation/Session/SpeechEndpoints.h"
 #include "Features/Dictation/Speech/LocalDraft.h"
@@ -56,8 +56,9 @@ Hooks DictationPreparing::Deps::hooks() const
     return {VELTO_HOOK(*this, focus), VELTO_HOOK(*this, outputRule)};
 }
 
-DictationPreparing::DictationPreparing(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+DictationPreparing::DictationPreparing(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                                       QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_log(log)
 {
     Q_ASSERT(m_deps.clock && m_deps.settings && m_deps.dictionary && m_deps.arming);
 }
@@ -75,7 +76,7 @@ void DictationPreparing::begin(const SessionPtr &s)
     s->tasks.push_back(Velto::start([self, s](CancelToken) { return focusRead(self, s); }));
     s->tasks.push_back(Velto::start([self, s](CancelToken) { return warmMic(self, s); }));
     s->tasks.push_back(Velto::start([self](CancelToken) { return readyDraft(self); }));
-    if (m_owner.cloudPass())
+    if (m_rules.cloudPass())
         provideToken(s);
 }
 #pragma GCC diagnostic pop
@@ -107,13 +108,13 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
         co_return;
     auto reading = self->readFocus();
     const FocusTarget target = co_await std::move(reading);
-    if (!self || self->m_owner.currentSession() != s)
+    if (!self || self->m_view.currentSession() != s)
         co_return; // a newer press replaced the session
     s->target = target;
     if (self->m_deps.outputRule) {
         s->output = self->m_deps.outputRule->pick(target);
         if (s->output && s->output->rule)
-            self->m_owner.log().append(outputRuleLine(s->clientKey, *s->output->rule));
+            self->m_log.append(outputRuleLine(s->clientKey, *s->output->rule));
     }
     const std::optional<QString> appId =
         target.app.appId.isEmpty() ? std::nullopt : std::optional<QString>(target.app.appId);
@@ -151,7 +152,7 @@ QCoro::Task<> DictationPreparing::warmMic(QPointer<DictationPreparing> self, Ses
     } catch (const std::exception &) {
         failed = true;
     }
-    if (failed && self && self->m_owner.currentSession() == s && !s->concluded)
+    if (failed && self && self->m_view.currentSession() == s && !s->concluded)
         emit self->micFailed(s);
 }
 
@@ -203,8 +204,8 @@ QCoro::Task<> DictationPreparing::requestToken(QPointer<DictationPreparing> self
 
 void DictationPreparing::refillToken()
 {
-    if (!m_deps.arming->armed() || m_refilling || !m_owner.signedIn() || m_deps.dictionary->cache().onDeviceOnly
-        || !m_owner.cloudPass() || !m_tokenCache.needsRefill(m_deps.clock->uptimeMs()))
+    if (!m_deps.arming->armed() || m_refilling || !m_rules.signedIn() || m_deps.dictionary->cache().onDeviceOnly
+        || !m_rules.cloudPass() || !m_tokenCache.needsRefill(m_deps.clock->uptimeMs()))
         return;
     m_refilling = true;
     const quint64 generation = ++m_refillGeneration;
@@ -226,7 +227,7 @@ QCoro::Task<> DictationPreparing::runRefill(QPointer<DictationPreparing> self, A
             SttTokenCache cache = self->m_tokenCache;
             if (cache.store(*answer, self->m_deps.clock->uptimeMs()))
                 self->setTokenCache(cache);
-            self->m_owner.log().append(tokenReadyLine(answer->expiresIn));
+            self->m_log.append(tokenReadyLine(answer->expiresIn));
         }
     }
     self->m_refilling = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Dictation/Session/SessionOwner.h"
+
 #include "Backend/APIClient.h"
 #include "Core/Async/Tasks.h"
 #include "Core/Wiring/Hooks.h"
@@ -17,12 +19,13 @@
 
 namespace Velto {
 
+class DictationLog;
+
 class DictationArming;
 class DictationDictionary;
 class DictationMic;
 class FocusProbe;
 class LocalDraft;
-class SessionContext;
 class SessionRecord;
 class Settings;
 
@@ -64,7 +67,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationPreparing(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationPreparing(Deps deps, const SessionView &view, const SessionRules &rules, DictationLog &log,
+                       QObject *parent = nullptr);
     ~DictationPreparing() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -121,7 +125,9 @@ private:
                                    CancelToken token);
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    DictationLog &m_log;
     TaskHandle m_refill;
     bool m_refilling = false;
     quint64 m_refillGeneration = 0;

@@ -77,10 +77,9 @@ Hooks DictationRace::Deps::hooks() const
     };
 }
 
-DictationRace::DictationRace(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent)
-    , m_deps(std::move(deps))
-    , m_owner(owner)
+DictationRace::DictationRace(Deps deps, const SessionView &view, const SessionRules &rules,
+                             const DictationFormatting &formatting, DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_view(view), m_rules(rules), m_formatting(formatting), m_log(log)
 {
 }
 
@@ -168,7 +167,7 @@ SttInfo DictationRace::raceInfo(const RaceState &race, std::optional<Winner> win
 
 bool DictationRace::allowed(const SessionRecord &s) const
 {
-    if (!m_owner.cloudPass() || !s.audio)
+    if (!m_rules.cloudPass() || !s.audio)
         return false;
     if (m_transcribeOffUntil && *m_transcribeOffUntil > m_deps.clock->now())
         return false;
@@ -233,7 +232,7 @@ void DictationRace::fireSecondHearing(const SessionPtr &s, const std::shared_ptr
         return;
     race->trigger = trigger;
     race->firedAt = sinceKeyUp(*s, m_deps.clock);
-    m_owner.log().append(askedLine(s->clientKey, *race->firedAt, trigger));
+    m_log.append(askedLine(s->clientKey, *race->firedAt, trigger));
     s->tasks.push_back(Velto::start([self = QPointer<DictationRace>(this), s, race](CancelToken cancel) {
         return [](QPointer<DictationRace> self, SessionPtr s, std::shared_ptr<RaceState> race,
                   CancelToken cancel) -> QCoro::Task<> {
@@ -253,7 +252,7 @@ void DictationRace::fireSecondHearing(const SessionPtr &s, const std::shared_ptr
 QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, CancelToken cancel)
 {
     QPointer<DictationRace> self(this);
-    DictationLog &dictationLog = m_owner.log(); // outlives the stage: the answer is logged even if it is gone
+    DictationLog &dictationLog = m_log; // outlives the stage: the answer is logged even if it is gone
     const std::shared_ptr<SessionAudio> audio = s->audio;
     if (!audio)
         co_return std::nullopt;
@@ -266,7 +265,7 @@ QCoro::Task<std::optional<QString>> DictationRace::transcribe(SessionPtr s, Canc
     }
     TranscribeBody body;
     body.audio = QString::fromLatin1(audio->data().toBase64());
-    const QStringList codes = DictationLanguages::tidied(m_owner.languageChoice(*s)).codes;
+    const QStringList codes = DictationLanguages::tidied(m_formatting.languageChoice(*s)).codes;
     body.languages = codes.isEmpty() ? QStringList{english()} : codes;
     QStringList dictionary;
     if (m_deps.dictionary)

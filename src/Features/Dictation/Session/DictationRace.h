@@ -4,7 +4,7 @@
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Cloud/SttRace.h"
 #include "Features/Dictation/Session/RaceWatcher.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/SessionRecord.h"
 
 #include <QtCore/QDateTime>
@@ -15,6 +15,9 @@
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
+class DictationFormatting;
 
 class DictationDictionary;
 
@@ -55,7 +58,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationRace(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationRace(Deps deps, const SessionView &view, const SessionRules &rules, const DictationFormatting &formatting,
+                  DictationLog &log, QObject *parent = nullptr);
     ~DictationRace() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -111,10 +115,13 @@ public:
 private:
     static QCoro::Task<> collect(QPointer<DictationRace> self, SessionPtr session, std::shared_ptr<RaceState> race,
                                  QFuture<std::optional<CloudResult>> cloud, CancelToken cancel);
-    bool live(const SessionPtr &session) const { return m_owner.currentSession() == session; }
+    bool live(const SessionPtr &session) const { return m_view.currentSession() == session; }
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionView &m_view;
+    const SessionRules &m_rules;
+    const DictationFormatting &m_formatting;
+    DictationLog &m_log;
     std::optional<QDateTime> m_transcribeOffUntil;
     std::optional<QDateTime> m_lastAssemblyFailureAt;
 };

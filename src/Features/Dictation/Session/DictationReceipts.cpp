@@ -53,8 +53,9 @@ Hooks DictationReceipts::Deps::hooks() const
     return {VELTO_HOOK(*this, settings), VELTO_HOOK(*this, widget)};
 }
 
-DictationReceipts::DictationReceipts(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps)), m_owner(owner)
+DictationReceipts::DictationReceipts(Deps deps, const SessionRules &rules, const DictationFormatting &formatting,
+                                     const FieldWords &field, DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_rules(rules), m_formatting(formatting), m_field(field), m_log(log)
 {
 }
 
@@ -79,7 +80,7 @@ bool DictationReceipts::isPlain(const QString &text)
 DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bool onDevice) const
 {
     Receipt r;
-    const bool in = m_owner.signedIn();
+    const bool in = m_rules.signedIn();
     if (onDevice) {
         r.chip = QStringLiteral("on-device");
         if (in && s.cloudOff) {
@@ -90,14 +91,13 @@ DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bo
             else
                 r.detail = QStringLiteral("The cloud pass didn't answer, so the words came from this computer.");
         }
-        if (m_owner.cloudPass()) {
+        if (m_rules.cloudPass()) {
             const QString reason = s.cloudOff ? s.cloudOff->text() : QStringLiteral("no final in time");
-            m_owner.log().append(line(s.clientKey, QStringLiteral("on-device although the cloud pass was wanted: ") +
-                                                      reason));
+            m_log.append(line(s.clientKey, QStringLiteral("on-device although the cloud pass was wanted: ") + reason));
         }
         return r;
     }
-    if (!s.polish || !m_owner.polished(s)) {
+    if (!s.polish || !m_formatting.polished(s)) {
         r.chip = QStringLiteral("as said");
         return r;
     }
@@ -122,7 +122,7 @@ DictationReceipts::Receipt DictationReceipts::receipt(const SessionRecord &s, bo
 void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
 {
     s.asSaid.reset();
-    if (!s.typed || !m_owner.polished(s))
+    if (!s.typed || !m_formatting.polished(s))
         return;
     if (!s.texts.polished || s.texts.polished->isEmpty())
         return;
@@ -136,7 +136,7 @@ void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
     // Rendering for the field also chooses a rich paste; the typed words
     // keep theirs.
     const std::optional<RichPaste> rich = s.rich;
-    const QString asSaid = m_owner.forTheField(base, s, false);
+    const QString asSaid = m_field.forTheField(base, s, false);
     s.rich = rich;
     const QString &typed = *s.typed;
     if (typed.isEmpty() || asSaid.isEmpty() || typed == asSaid)
@@ -147,9 +147,9 @@ void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
         return;
     s.asSaid = asSaid;
     m_deps.widget->offerAsSaid(asSaid);
-    m_owner.log().append(line(s.clientKey, QStringLiteral("as-said offered chars=%1 was=%2")
-                                              .arg(asSaid.toUcs4().size())
-                                              .arg(typed.toUcs4().size())));
+    m_log.append(
+        line(s.clientKey,
+             QStringLiteral("as-said offered chars=%1 was=%2").arg(asSaid.toUcs4().size()).arg(typed.toUcs4().size())));
 }
 
 void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target)
@@ -184,9 +184,9 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     const QString note =
         QStringLiteral("You changed the letters here twice. Write ") + name + QStringLiteral(" in ") + phrase + u'?';
     m_deps.widget->offerLetters(IslandLettersOffer{phrase + QStringLiteral(" in ") + name, note});
-    m_owner.log().append(line(s.clientKey, QStringLiteral("letters offer (learned) ") +
-                                              DictationLanguages::rawValue(*due) + QStringLiteral(" for ") +
-                                              destination.place().key));
+    m_log.append(line(s.clientKey,
+                      QStringLiteral("letters offer (learned) ") + DictationLanguages::rawValue(*due)
+                          + QStringLiteral(" for ") + destination.place().key));
 }
 
 QString DictationReceipts::lettersNote(const Destination &destination, DictationLanguages::Writing letters)
@@ -203,8 +203,8 @@ void DictationReceipts::switchLetters()
     if (m_deps.settings && m_deps.settings->rules())
         m_deps.settings->rules()->setLetters(offer->letters, offer->destination);
     m_deps.widget->takeLetters(lettersNote(offer->destination, offer->letters));
-    m_owner.log().append(QStringLiteral("letters: %1 set to %2 from the notch")
-                            .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
+    m_log.append(QStringLiteral("letters: %1 set to %2 from the notch")
+                     .arg(offer->destination.ruleKey(), DictationLanguages::rawValue(offer->letters)));
 }
 
 } // namespace Velto

@@ -3,13 +3,16 @@
 #include "Core/Wiring/Hooks.h"
 #include "Models/Dictation/OutputRules.h"
 #include "Models/Dictation/DictationLanguages.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 
 #include <QtCore/QObject>
 
 #include <optional>
 
 namespace Velto {
+
+class DictationLog;
+class DictationFormatting;
 
 class DictationWidget;
 class SessionRecord;
@@ -45,7 +48,8 @@ public:
         Hooks hooks() const;
     };
 
-    DictationReceipts(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationReceipts(Deps deps, const SessionRules &rules, const DictationFormatting &formatting,
+                      const FieldWords &field, DictationLog &log, QObject *parent = nullptr);
     ~DictationReceipts() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -71,7 +75,10 @@ public:
 
 private:
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionRules &m_rules;
+    const DictationFormatting &m_formatting;
+    const FieldWords &m_field;
+    DictationLog &m_log;
     std::optional<PendingLetters> m_pendingLetters;
 };
 

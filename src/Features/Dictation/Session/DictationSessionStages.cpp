@@ -49,28 +49,21 @@ void DictationController::prepare()
         return;
     if (m_session)
         m_session->cancelTasks();
-    m_landing->traceHold()->flush();
+    m_stages->landing->traceHold()->flush();
     m_session = std::make_shared<Session>(++m_nextId, DictationHistory::newClientKey(), m_deps.clock->now());
     emit sessionChanged();
     const SessionPtr s = m_session;
     setPhase(Phase::armed);
     // Escape stays the application's until the session shows (listening):
     // a combination finished before then reaches it whole.
-    m_sensor->setSessionLive(false);
-    m_sensor->setWatchingTyping(false);
+    sensor()->setSessionLive(false);
+    sensor()->setWatchingTyping(false);
     log().append(sessionLine(s->clientKey, QStringLiteral("prepare")));
     if (draftUnavailable() && !cloudAllowed()) {
         refuseNoSpeech(s);
         return;
     }
-    m_preparing->begin(s);
-}
-
-bool DictationController::polished(const Session &session) const
-{
-    if (session.output)
-        return session.output->polished;
-    return m_settings->dictationOutput() == Settings::DictationOutput::polished;
+    m_stages->preparing->begin(s);
 }
 
 // -- listening
@@ -81,9 +74,9 @@ void DictationController::listen(bool locked)
     if (!s || m_phase != Phase::armed || s->concluded)
         return;
     setPhase(Phase::listening);
-    m_sensor->setSessionLive(true); // Escape is Velto's until the session ends
-    m_sensor->setWatchingTyping(false);
-    m_listening->begin(s, locked);
+    sensor()->setSessionLive(true); // Escape is Velto's until the session ends
+    sensor()->setWatchingTyping(false);
+    m_stages->listening->begin(s, locked);
 }
 
 bool DictationController::isListening(const SessionPtr &s) const
@@ -127,8 +120,8 @@ void DictationController::refuseSecure(const SessionPtr &s)
     if (!s || m_session != s || s->concluded)
         return;
     log().append(sessionLine(s->clientKey, QStringLiteral("secure")));
-    m_widget->set(WidgetState::Secure{});
-    m_listening->stopTrail();
+    widget()->set(WidgetState::Secure{});
+    m_stages->listening->stopTrail();
     teardown(s, true);
     conclude(s, false);
 }
@@ -140,10 +133,10 @@ void DictationController::refuseNoSpeech(const SessionPtr &s)
     const std::optional<QString> unavailable = draftUnavailable();
     log().append(sessionLine(s->clientKey, QStringLiteral("no engine: ") + m_deps.capabilitiesLine + u' '
                                                       + unavailable.value_or(QString())));
-    m_widget->set(WidgetState::Error{
+    widget()->set(WidgetState::Error{
         unavailable.value_or(DictationPreparing::noLocaleSentence(m_settings->language(), true)), std::nullopt});
     conclude(s, false);
-    spawn(m_preparing->prepareDraft());
+    spawn(m_stages->preparing->prepareDraft());
 }
 
 void DictationController::cancelSession()
@@ -152,9 +145,9 @@ void DictationController::cancelSession()
     if (!s || (m_phase != Phase::armed && m_phase != Phase::listening))
         return;
     log().append(sessionLine(s->clientKey, QStringLiteral("cancelled")));
-    m_listening->stopTrail();
+    m_stages->listening->stopTrail();
     teardown(s, false);
-    m_widget->set(WidgetState::Cancelled{});
+    widget()->set(WidgetState::Cancelled{});
     conclude(s, false);
 }
 
@@ -168,8 +161,8 @@ void DictationController::abortSession()
         m_deps.microphone->idle();
     // The "armed" this press showed is taken back; a press whose target
     // was not read yet showed nothing and ends without a trace.
-    if (m_widget->state().is<WidgetState::Armed>())
-        m_widget->set(WidgetState::Cancelled{});
+    if (widget()->state().is<WidgetState::Armed>())
+        widget()->set(WidgetState::Cancelled{});
     conclude(s, true);
 }
 
@@ -179,15 +172,15 @@ void DictationController::finish()
     if (!s || m_phase != Phase::listening || s->concluded)
         return;
     setPhase(Phase::finishing);
-    m_listening->stopTrail();
+    m_stages->listening->stopTrail();
     const QDateTime now = m_deps.clock->now();
     s->keyUpAt = now;
     const bool cloud = cloudPass();
-    m_widget->setWaitLabel(cloud ? std::optional<QString>(polished(*s) ? QStringLiteral("Polishing")
-                                                                        : QStringLiteral("Finishing"))
-                                 : std::nullopt);
-    m_widget->set(WidgetState::Finishing{s->target ? s->target->app : AppInfo{}, qint64(s->captures.size()),
-                                         m_draftUnfinished});
+    widget()->setWaitLabel(
+        cloud ? std::optional<QString>(polished(*s) ? QStringLiteral("Polishing") : QStringLiteral("Finishing"))
+              : std::nullopt);
+    widget()->set(
+        WidgetState::Finishing{s->target ? s->target->app : AppInfo{}, qint64(s->captures.size()), m_draftUnfinished});
     log().append(sessionLine(s->clientKey, QStringLiteral("finish live=%1").arg(s->liveText.size())));
     const qint64 listenedMs = s->elapsedMs(now);
 
@@ -208,7 +201,7 @@ void DictationController::finish()
             promise->finish();
         }(std::move(ending), promise));
     }
-    m_race->start(s, cloudTask);
+    m_stages->race->start(s, cloudTask);
     spawn(handOver(QPointer<DictationController>(this), s, cloudTask, cloud ? cloudTailMs : localTailMs, listenedMs));
 }
 
@@ -216,12 +209,12 @@ void DictationController::showDraftProgress(int stretches)
 {
     if (m_phase != Phase::finishing)
         return;
-    const auto *finishing = m_widget->state().as<WidgetState::Finishing>();
+    const auto *finishing = widget()->state().as<WidgetState::Finishing>();
     if (!finishing || finishing->partsLeft == stretches)
         return;
     WidgetState::Finishing next = *finishing;
     next.partsLeft = stretches;
-    m_widget->set(next);
+    widget()->set(next);
 }
 
 QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, SessionPtr s,
@@ -253,7 +246,7 @@ QCoro::Task<> DictationController::handOver(QPointer<DictationController> self, 
     s->timings.draftFinish = s->sinceKeyUpMs(self->m_deps.clock->now());
     s->draft = result;
     s->texts.draftRaw = result.text;
-    co_await self->m_landing->land(s, result, cloud, listenedMs);
+    co_await self->m_stages->landing->land(s, result, cloud, listenedMs);
 }
 
 void DictationController::conclude(const SessionPtr &s, bool quiet)
@@ -262,15 +255,15 @@ void DictationController::conclude(const SessionPtr &s, bool quiet)
         return;
     s->concluded = true;
     s->cancelTasks();
-    m_landing->traceHold()->hold(s);
+    m_stages->landing->traceHold()->hold(s);
     if (s->cloudUp && sessionCloud())
         sessionCloud()->cancel(*s);
     if (m_deps.wake)
         m_deps.wake->restLater();
-    m_widget->setWaitLabel(std::nullopt);
-    m_sensor->setSessionLive(false);
-    m_sensor->setWatchingTyping(false);
-    m_preparing->refillToken();
+    widget()->setWaitLabel(std::nullopt);
+    sensor()->setSessionLive(false);
+    sensor()->setWatchingTyping(false);
+    m_stages->preparing->refillToken();
     if (m_phase != Phase::done || quiet)
         setPhase(Phase::idle);
     if (!quiet)

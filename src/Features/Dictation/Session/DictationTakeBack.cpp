@@ -56,8 +56,8 @@ Hooks DictationTakeBack::Deps::hooks() const
     return {VELTO_HOOK(*this, tail), VELTO_HOOK(*this, probe), VELTO_HOOK(*this, focus), VELTO_HOOK(*this, widget)};
 }
 
-DictationTakeBack::DictationTakeBack(Deps deps, const SessionContext &owner, QObject *parent)
-    : QObject(parent), m_deps(deps), m_owner(owner)
+DictationTakeBack::DictationTakeBack(Deps deps, DictationLog &log, QObject *parent)
+    : QObject(parent), m_deps(deps), m_log(log)
 {
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<> DictationTakeBack::undoTyped(QString typed, FocusTarget target, In
                 co_return;
         }
     }
-    m_owner.log().append(undoLine(s->clientKey, *outcome));
+    m_log.append(undoLine(s->clientKey, *outcome));
     if (const auto *skipped = outcome->as<ReplaceOutcome::Skipped>()) {
         if (skipped->reason == QLatin1String("complex_script"))
             self->m_deps.widget->set(undoUnavailable());
@@ -196,7 +196,7 @@ QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QStr
         skip = check.skip;
     }
     if (skip) {
-        m_owner.log().append(asSaidSkipLine(s->clientKey, *skip));
+        m_log.append(asSaidSkipLine(s->clientKey, *skip));
         self->m_deps.widget->set(putBackFailed());
         emit self->putBackEnded();
         co_return;
@@ -209,7 +209,7 @@ QCoro::Task<> DictationTakeBack::putBack(FocusTarget target, QString typed, QStr
         if (!self)
             co_return;
     }
-    m_owner.log().append(asSaidUsedLine(s->clientKey, outcome));
+    m_log.append(asSaidUsedLine(s->clientKey, outcome));
     if (outcome.is<ReplaceOutcome::Skipped>()) {
         self->m_deps.widget->set(putBackFailed());
     } else {

@@ -2,7 +2,7 @@
 
 #include "Core/Wiring/Hooks.h"
 #include "Features/Dictation/Session/FocusReader.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 #include "Features/Dictation/Session/TakeBackWork.h"
 #include "Features/Dictation/Session/TypedTail.h"
 
@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace Velto {
+
+class DictationLog;
 
 class DictationWidget;
 class FocusProbe;
@@ -40,7 +42,7 @@ public:
         Hooks hooks() const;
     };
 
-    DictationTakeBack(Deps deps, const SessionContext &owner, QObject *parent = nullptr);
+    DictationTakeBack(Deps deps, DictationLog &log, QObject *parent = nullptr);
     ~DictationTakeBack() override;
 
     Hooks hooks() const { return m_deps.hooks(); }
@@ -81,7 +83,7 @@ private:
     QCoro::Task<FieldCheck> checkField(FocusTarget target, QString typed, InsertMethod landedBy);
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    DictationLog &m_log;
     SessionPtr m_seen;
     SessionPtr m_previous;
 };

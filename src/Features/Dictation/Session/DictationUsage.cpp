@@ -20,7 +20,7 @@ QCoro::Task<> sendQuietly(APIClient api, Endpoint<Empty> endpoint)
 
 } // namespace
 
-DictationUsage::DictationUsage(Deps deps, const SessionContext &owner) : m_deps(std::move(deps)), m_owner(owner) {}
+DictationUsage::DictationUsage(Deps deps, const SessionRules &rules) : m_deps(std::move(deps)), m_rules(rules) { }
 
 void DictationUsage::reportTerms(const QStringList &terms) const { send(terms, false); }
 
@@ -28,7 +28,7 @@ void DictationUsage::reportCommands(const QStringList &commands) const { send(co
 
 void DictationUsage::send(const QStringList &terms, bool commands) const
 {
-    if (terms.isEmpty() || !m_owner.cloudAllowed())
+    if (terms.isEmpty() || !m_rules.cloudAllowed())
         return;
     const Json::OrderedObject body = TermsBody{terms}.toJson();
     spawn(sendQuietly(m_deps.api,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Backend/APIClient.h"
-#include "Features/Dictation/Session/SessionContext.h"
+#include "Features/Dictation/Session/SessionOwner.h"
 
 #include <QtCore/QStringList>
 
@@ -16,7 +16,7 @@ public:
         APIClient api;
     };
 
-    DictationUsage(Deps deps, const SessionContext &owner);
+    DictationUsage(Deps deps, const SessionRules &rules);
 
     void reportTerms(const QStringList &terms) const;
     void reportCommands(const QStringList &commands) const;
@@ -25,7 +25,7 @@ private:
     void send(const QStringList &terms, bool commands) const;
 
     Deps m_deps;
-    const SessionContext &m_owner;
+    const SessionRules &m_rules;
 };
 
 } // namespace Velto

@@ -42,7 +42,7 @@ class KeySensorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sensor.onSignal = [this](const SensorSignal &s) { signals_ << s.toString(); };
+        QObject::connect(&sensor, &KeySensor::sensed, [this](const SensorSignal &s) { signals_ << s.toString(); });
     }
 
     // Sends one event; returns "pass", "swallow" or "no tap" and the signals it caused.
@@ -368,10 +368,11 @@ TEST_F(KeySensorTest, OwnerMayDisarmFromInsideASignal)
 {
     sensor.arm(DictationKey::rightAlt);
     sensor.setSessionLive(true);
-    sensor.onSignal = [&](const SensorSignal &s) {
+    QObject::disconnect(&sensor, &KeySensor::sensed, nullptr, nullptr);
+    QObject::connect(&sensor, &KeySensor::sensed, [&](const SensorSignal &s) {
         if (s == SensorSignal::escape())
             sensor.disarm();
-    };
+    });
     EXPECT_EQ(send(key(KeyCode::escape, true)), "swallow");
     EXPECT_FALSE(sensor.holdMode());
     EXPECT_FALSE(source.tapEnabled());

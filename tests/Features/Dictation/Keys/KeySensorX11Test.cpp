@@ -46,7 +46,8 @@ protected:
     {
         source = std::make_unique<X11KeySource>(posted, X11KeySource::Options{xvfb.name()});
         auto s = std::make_unique<KeySensor>(*source, clock);
-        s->onSignal = [this](const SensorSignal &signal) { signals_ << signal.toString(); };
+        QObject::connect(s.get(), &KeySensor::sensed,
+                         [this](const SensorSignal &signal) { signals_ << signal.toString(); });
         return s;
     }
 
