@@ -70,7 +70,6 @@ void AppDelegate::afterWindowClosed()
         });
         return;
     }
-    m_host->setPolicy(Platform::ActivationPolicy::accessory);
 }
 
 QCoro::Task<> AppDelegate::quitOrReopen()
@@ -87,8 +86,6 @@ void AppDelegate::setTray(Platform::TrayHost *tray) { m_tray = tray; }
 
 bool AppDelegate::shouldHandleReopen()
 {
-    if (m_host->policy() != Platform::ActivationPolicy::regular)
-        m_host->setPolicy(Platform::ActivationPolicy::regular);
     m_host->activate();
     emit reopenWindow();
     return true;

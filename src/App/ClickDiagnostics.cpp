@@ -61,8 +61,7 @@ QString ClickDiagnostics::safeArguments(const QStringList &arguments)
 
 QString ClickDiagnostics::launchLine(const QStringList &arguments) const
 {
-    return QStringLiteral("launch: policy=%1 active=%2 windows=%3 args=%4")
-        .arg(int(m_host->policy()))
+    return QStringLiteral("launch: active=%1 windows=%2 args=%3")
         .arg(boolText(m_host->isActive()))
         .arg(m_host->windows().size())
         .arg(safeArguments(arguments));

@@ -32,7 +32,7 @@ public:
     /// Writes the launch line and starts the observations; once per launch.
     void start(const QStringList &arguments);
 
-    /// "launch: policy=0 active=true windows=1 args=..." with any velto://
+    /// "launch: active=true windows=1 args=..." with any velto://
     /// link's query left out (it carries the sign-in code).
     QString launchLine(const QStringList &arguments) const;
     /// Arguments as the launch line shows them.

@@ -12,7 +12,7 @@
 
 namespace Velto {
 
-namespace MenuBarIcon {
+namespace TrayIcon {
 
 QIcon image()
 {
@@ -38,13 +38,13 @@ QIcon image()
     return icon;
 }
 
-} // namespace MenuBarIcon
+} // namespace TrayIcon
 
-TrayMenu::TrayMenu(MenuBarMenu *menu, QObject *parent)
+TrayMenu::TrayMenu(TrayMenuModel *menu, QObject *parent)
     : QObject(parent), m_model(menu), m_menu(std::make_unique<QMenu>()), m_tray(std::make_unique<QSystemTrayIcon>())
 {
     alternateHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
-    m_tray->setIcon(MenuBarIcon::image());
+    m_tray->setIcon(TrayIcon::image());
     m_tray->setToolTip(QStringLiteral("Velto"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
@@ -74,7 +74,7 @@ void TrayMenu::rebuild()
             continue;
         }
         // Shown after a tab, the way menus show a key equivalent; not
-        // registered here: the main window binds them (MenuBarMenu::bindKeys).
+        // registered here: the main window binds them (TrayMenuModel::bindKeys).
         const QString title = item.shortcut.isEmpty() ? item.title : item.title + u'\t' + item.shortcut;
         QAction *action = m_menu->addAction(title);
         action->setEnabled(item.kind != MenuItem::Kind::text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 
 #include <QtCore/QObject>
 #include <QtGui/QIcon>
@@ -13,19 +13,19 @@ class QSystemTrayIcon;
 
 namespace Velto {
 
-namespace MenuBarIcon {
+namespace TrayIcon {
 /// The brand mark drawn once as an 18-pixel monochrome (mask) icon at
 /// twice the pixel density; an empty 18×18 mask when drawing fails.
 QIcon image();
-} // namespace MenuBarIcon
+} // namespace TrayIcon
 
-/// The tray icon and its menu, rebuilt from `MenuBarMenu` each time it
+/// The tray icon and its menu, rebuilt from `TrayMenuModel` each time it
 /// opens. Shortcuts are only shown beside their items: the main window owns
 /// the keys, and binds each one shown here.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
-    explicit TrayMenu(MenuBarMenu *menu, QObject *parent = nullptr);
+    explicit TrayMenu(TrayMenuModel *menu, QObject *parent = nullptr);
     ~TrayMenu() override;
 
     /// Shows the icon when the desktop has a tray.
@@ -38,7 +38,7 @@ public:
     std::function<bool()> alternateHeld;
 
 private:
-    MenuBarMenu *m_model;
+    TrayMenuModel *m_model;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
 };

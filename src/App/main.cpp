@@ -3,7 +3,7 @@
 #include "App/PaletteHost.h"
 #include "App/QuitQuestion.h"
 #include "App/Capabilities.h"
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 #include "App/Navigation.h"
 #include "App/TrayMenu.h"
 #include "Auth/SessionStore.h"
@@ -174,7 +174,6 @@ int main(int argc, char **argv)
     auto showMain = [&host, window] {
         if (!window)
             return;
-        host.setPolicy(Platform::ActivationPolicy::regular);
         window->show();
         window->raise();
         window->requestActivate();
@@ -206,7 +205,7 @@ int main(int argc, char **argv)
     bool firstFrameDone = false;
     // The tray icon and its menu, available while the window is closed.
     const std::unique_ptr<Permissions> permissions = model.makePermissions();
-    MenuBarMenu menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
+    TrayMenuModel menuModel(&model, permissions.get(), services.clock.get(), &loginItem);
     menuModel.open = showMain;
     menuModel.quit = [&delegate] { delegate.requestQuit(); };
     model.paletteHost()->setQuit([&delegate] { delegate.requestQuit(); });

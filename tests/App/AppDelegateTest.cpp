@@ -16,7 +16,6 @@
 
 using namespace std::chrono_literals;
 using namespace Velto;
-using Platform::ActivationPolicy;
 using Platform::WindowInfo;
 
 namespace {
@@ -70,16 +69,15 @@ TEST_F(AppDelegateTest, ClosingTheLastMainWindowKeepsRunningUnlessTold)
 {
     host.openWindows = {mainWindow, panel};
     emit host.windowClosed(); // a panel closed: the main window still shows
-    EXPECT_EQ(host.currentPolicy, ActivationPolicy::regular);
+    EXPECT_EQ(host.terminations, 0);
 
     host.openWindows = {panel};
     defaults.set(QStringLiteral("keepRunning"), QStringLiteral("false")); // not a Bool: not false
     emit host.windowClosed();
-    EXPECT_EQ(host.currentPolicy, ActivationPolicy::accessory);
+    QCoreApplication::processEvents();
     EXPECT_EQ(host.terminations, 0);
 
     EXPECT_TRUE(delegate.shouldHandleReopen());
-    EXPECT_EQ(host.currentPolicy, ActivationPolicy::regular);
     EXPECT_EQ(host.activations, 1);
 
     defaults.set(QStringLiteral("keepRunning"), false);
@@ -104,7 +102,6 @@ TEST_F(AppDelegateTest, WithoutATrayClosingTheWindowQuitsAskingFirstWhileRecordi
     EXPECT_EQ(host.alerts.size(), 1);
     EXPECT_EQ(host.terminations, 0);
     EXPECT_EQ(recording.stops, 0);
-    EXPECT_EQ(host.currentPolicy, ActivationPolicy::regular);
 
     recording.current = RecordingGuard::Phase::idle;
     emit host.windowClosed();
@@ -116,7 +113,6 @@ TEST_F(AppDelegateTest, WithoutATrayClosingTheWindowQuitsAskingFirstWhileRecordi
     emit host.windowClosed();
     QCoreApplication::processEvents();
     EXPECT_EQ(host.terminations, 1);
-    EXPECT_EQ(host.currentPolicy, ActivationPolicy::accessory);
 }
 
 // The question can be asked by the app's own dialog instead of the host's.
@@ -175,7 +171,7 @@ TEST_F(AppDelegateTest, StopAndSaveWaitsForARecordingThatIsStartingOrStopping)
 
 TEST_F(AppDelegateTest, TheLaunchLineNeverCarriesTheSignInCode)
 {
-    EXPECT_TRUE(log().contains(QStringLiteral(" launch: policy=0 active=true windows=0 args=\n")));
+    EXPECT_TRUE(log().contains(QStringLiteral(" launch: active=true windows=0 args=\n")));
     EXPECT_EQ(ClickDiagnostics::safeArguments({QStringLiteral("velto"), QStringLiteral("--quit-after"),
                                                QStringLiteral("velto://auth?code=SECRET&state=abc")}),
               QStringLiteral("--quit-after velto://auth?…"));

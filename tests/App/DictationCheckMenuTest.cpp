@@ -6,7 +6,7 @@
 
 #include "App/Navigation.h"
 #include "AppOnDesktop.h"
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 
 #include "DesktopSession.h"
 #include "Features/Capture/RecordingHardware.h"
@@ -58,7 +58,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(app->dictationTyping(), nullptr);
-        menu = std::make_unique<MenuBarMenu>(app.get(), nullptr, services.clock.get(), loginItem.get());
+        menu = std::make_unique<TrayMenuModel>(app.get(), nullptr, services.clock.get(), loginItem.get());
     }
 
     void TearDown() override
@@ -122,7 +122,7 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<MenuBarMenu> menu;
+    std::unique_ptr<TrayMenuModel> menu;
     std::unique_ptr<Testing::FixtureApp> fixture;
 };
 

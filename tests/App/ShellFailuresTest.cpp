@@ -3,7 +3,7 @@
 // keys the menus show, the palette's Escape, the window manager's frame in
 // place of drawn window controls and the tooltips' look.
 
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Shell/RecordButtonModel.h"
@@ -137,7 +137,7 @@ TEST_F(ShellFailuresTest, ARefusedRecordingSaysWhyFromTheButtonAndFromTheTray)
     auto *button = find<RecordButtonModel>("recordButtonModel");
     button->clearNotice();
     EXPECT_FALSE(notice->isVisible());
-    MenuBarMenu menu(model.get(), nullptr, nullptr, nullptr);
+    TrayMenuModel menu(model.get(), nullptr, nullptr, nullptr);
     int opened = 0;
     menu.open = [&] { ++opened; };
     menu.choose(MenuItem::Action::recordNow);
@@ -176,7 +176,7 @@ TEST_F(ShellFailuresTest, WithoutABrowserTheSignInShowsItsAddressToCopy)
 TEST_F(ShellFailuresTest, CtrlQInTheWindowQuitsAsTheTraysQuitDoes)
 {
     openSignedIn();
-    MenuBarMenu menu(model.get(), nullptr, nullptr, nullptr);
+    TrayMenuModel menu(model.get(), nullptr, nullptr, nullptr);
     int quits = 0;
     menu.quit = [&] { ++quits; };
     menu.bindKeys(window.get());
@@ -190,7 +190,7 @@ TEST_F(ShellFailuresTest, CtrlQInTheWindowQuitsAsTheTraysQuitDoes)
     const auto quitItem = std::find_if(items.begin(), items.end(),
                                        [](const MenuItem &i) { return i.action == MenuItem::Action::quit; });
     ASSERT_NE(quitItem, items.end());
-    EXPECT_EQ(QKeySequence::fromString(quitItem->shortcut, QKeySequence::NativeText), MenuBarMenu::quitKeys());
+    EXPECT_EQ(QKeySequence::fromString(quitItem->shortcut, QKeySequence::NativeText), TrayMenuModel::quitKeys());
 }
 
 TEST_F(ShellFailuresTest, EscapeClosesThePaletteCtrlKOpened)

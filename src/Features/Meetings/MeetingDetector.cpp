@@ -104,7 +104,7 @@ Hooks MeetingDetector::hooks() const
 
 MeetingDetector::MeetingDetector(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
-    m_axTrusted = m_deps.senses && m_deps.senses->axTrusted();
+    m_accessibilityOn = m_deps.senses && m_deps.senses->accessibilityOn();
     m_prompt = std::make_unique<CallPromptController>(m_deps.prompt);
     m_worker = std::make_unique<QThreadPool>();
     m_worker->setMaxThreadCount(1);
@@ -194,7 +194,7 @@ void MeetingDetector::start()
     if (m_loop.isSet() || !m_deps.clock)
         return;
     const bool mic = m_deps.senses && m_deps.senses->micAllowed();
-    const bool ax = m_deps.senses && m_deps.senses->axTrusted();
+    const bool ax = m_deps.senses && m_deps.senses->accessibilityOn();
     write(QStringLiteral("launch: mic=") + (mic ? QStringLiteral("allowed") : QStringLiteral("not allowed"))
           + QStringLiteral(" accessibility=") + (ax ? QStringLiteral("yes") : QStringLiteral("no"))
           + QStringLiteral(" pid=") + QString::number(getpid()));
@@ -246,7 +246,7 @@ std::optional<MeetingDetector::SenseRequest> MeetingDetector::beginTick()
     if (!m_inputs.signedIn || !m_inputs.settings || !capture)
         return std::nullopt;
     const double t = now();
-    setAxTrusted(m_deps.senses && m_deps.senses->axTrusted());
+    setAccessibilityOn(m_deps.senses && m_deps.senses->accessibilityOn());
 
     const bool signedIn = m_inputs.signedIn();
     const CallSettings settings = m_inputs.settings();
@@ -288,7 +288,7 @@ std::optional<MeetingDetector::SenseRequest> MeetingDetector::beginTick()
     const auto &front = request.running.front;
     const bool frontBrowser = front && MeetingCatalog::browserName(*front).has_value();
     const bool fast = m_call || m_recordingCall || frontBrowser;
-    request.probe = browserRunning && m_axTrusted && t - m_lastProbeAt >= (fast ? 0.9 : 2.9);
+    request.probe = browserRunning && m_accessibilityOn && t - m_lastProbeAt >= (fast ? 0.9 : 2.9);
     if (request.probe)
         m_lastProbeAt = t;
     return request;
@@ -529,12 +529,12 @@ void MeetingDetector::setWatch(Watch watch)
     emit watchChanged();
 }
 
-void MeetingDetector::setAxTrusted(bool trusted)
+void MeetingDetector::setAccessibilityOn(bool trusted)
 {
-    if (m_axTrusted == trusted)
+    if (m_accessibilityOn == trusted)
         return;
-    m_axTrusted = trusted;
-    emit axTrustedChanged();
+    m_accessibilityOn = trusted;
+    emit accessibilityOnChanged();
 }
 
 void MeetingDetector::setCall(std::optional<MeetingCandidate> call)

@@ -57,7 +57,7 @@ public:
 class MeetingDetector : public QObject {
     Q_OBJECT
     Q_PROPERTY(Watch watch READ watch NOTIFY watchChanged)
-    Q_PROPERTY(bool axTrusted READ axTrusted NOTIFY axTrustedChanged)
+    Q_PROPERTY(bool accessibilityOn READ accessibilityOn NOTIFY accessibilityOnChanged)
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY offerChanged)
 public:
     enum class Watch { watching, off, signedOut, noMicrophone };
@@ -105,7 +105,7 @@ public:
     /// ("Deps.senses", "Inputs.capture", ...).
     Hooks hooks() const;
     Watch watch() const { return m_watch; }
-    bool axTrusted() const { return m_axTrusted; }
+    bool accessibilityOn() const { return m_accessibilityOn; }
     std::optional<MeetingCandidate> call() const { return m_call; }
     std::optional<MeetingCandidate> offer() const { return m_offer; }
     bool hasOffer() const { return m_offer.has_value(); }
@@ -129,7 +129,7 @@ public:
 
 signals:
     void watchChanged();
-    void axTrustedChanged();
+    void accessibilityOnChanged();
     void callChanged();
     void offerChanged();
     void recordingCallChanged();
@@ -160,7 +160,7 @@ private:
     void clearWatch();
 
     void setWatch(Watch watch);
-    void setAxTrusted(bool trusted);
+    void setAccessibilityOn(bool trusted);
     void setCall(std::optional<MeetingCandidate> call);
     void setOffer(std::optional<MeetingCandidate> offer);
     void setRecordingCall(std::optional<MeetingCandidate> call);
@@ -173,7 +173,7 @@ private:
     std::optional<MeetingCandidate> m_call;
     std::optional<MeetingCandidate> m_offer;
     std::optional<MeetingCandidate> m_recordingCall;
-    bool m_axTrusted = false;
+    bool m_accessibilityOn = false;
     std::unique_ptr<CallPromptController> m_prompt;
     MeetingResolver m_resolver;
     MeetingSessionTracker m_tracker;

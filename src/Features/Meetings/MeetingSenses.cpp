@@ -39,7 +39,7 @@ MeetingSnapshot SystemMeetingSenses::snapshot(const QList<SensedApp> &apps, cons
     return m_sensing->snapshot(apps, front, probeBrowsers, now);
 }
 
-bool SystemMeetingSenses::axTrusted()
+bool SystemMeetingSenses::accessibilityOn()
 {
     return m_browsers.trusted();
 }

@@ -37,7 +37,7 @@ public:
     virtual MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front,
                                      bool probeBrowsers, double now) = 0;
     /// Whether browsers' windows can be read (accessibility is on).
-    virtual bool axTrusted() = 0;
+    virtual bool accessibilityOn() = 0;
     /// Whether the microphone may be recorded from.
     virtual bool micAllowed() = 0;
 };
@@ -55,7 +55,7 @@ public:
     Running runningApps() override;
     MeetingSnapshot snapshot(const QList<SensedApp> &apps, const std::optional<QString> &front, bool probeBrowsers,
                              double now) override;
-    bool axTrusted() override;
+    bool accessibilityOn() override;
     bool micAllowed() override;
 
 private:

@@ -123,7 +123,8 @@ QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::Ru
         out.push_back(SensedApp{app.appId, displayName(app.appId, app.name), pid, active});
     }
     if (!frontListed && !frontId.isEmpty() && !MeetingCatalog::isSelf(frontId) && front->pid > 0)
-        out.push_back(SensedApp{frontId, displayName(frontId, front->name), front->pid, true});
+        out.push_back(SensedApp{frontId, displayName(frontId, front->name.isEmpty() ? front->entry : front->name),
+                                front->pid, true});
     return out;
 }
 

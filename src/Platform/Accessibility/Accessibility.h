@@ -56,6 +56,9 @@ struct Frontmost {
     /// The front top-level window (its X window); 0 where the desktop names
     /// no window (Wayland, where only the application can be read).
     quint32 window = 0;
+    /// How this desktop names the application (its desktop-file id, else its
+    /// WM_CLASS): what logs show, where `appId` may be another system's key.
+    QString entry;
     bool operator==(const Frontmost &) const = default;
 };
 
@@ -111,9 +114,6 @@ public:
     virtual std::optional<Frontmost> frontmost() = 0;
     /// Whether other applications can be read: the accessibility bus answers.
     virtual bool trusted() = 0;
-    /// A password prompt holds the keyboard system-wide. Linux has no such
-    /// state, so the implementation answers false.
-    virtual bool secureInput() = 0;
     virtual qint32 ownPid() const = 0;
     /// Other applications; called from one worker thread at a time, never
     /// from the main thread.

@@ -144,7 +144,9 @@ std::optional<Frontmost> AtspiDesktop::frontmost()
             continue;
         const QString name = atspi.text(app, Attribute::title).value_or(QString());
         const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget();
-        return Frontmost{*pid, Apps::identityFor(QString(), QString(), name, exe), name, std::nullopt};
+        Frontmost front{*pid, Apps::identityFor(QString(), QString(), name, exe), name, std::nullopt};
+        front.entry = Apps::entryFor(QString(), QString(), name, exe);
+        return front;
     }
     return std::nullopt;
 }

@@ -29,7 +29,6 @@ public:
 
     std::optional<Frontmost> frontmost() override;
     bool trusted() override;
-    bool secureInput() override { return false; }
     qint32 ownPid() const override;
     Reader &reader() override;
     Reader &ownReader() override;

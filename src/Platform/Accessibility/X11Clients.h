@@ -38,6 +38,8 @@ struct WindowIdentity {
     QString executable;
     /// The key the dictation tables use (Apps::identityFor).
     QString key() const;
+    /// How this desktop names the application (Apps::entryFor).
+    QString entry() const;
 };
 
 /// `window`'s identity; `pidBytes` is its _NET_WM_PID when already read.

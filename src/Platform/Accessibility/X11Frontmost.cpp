@@ -119,6 +119,7 @@ struct X11Front::Private {
         Frontmost front;
         front.pid = identity.pid;
         front.appId = identity.key();
+        front.entry = identity.entry();
         front.name = entryName(identity);
         if (front.name.isEmpty())
             front.name = !cls.isEmpty() ? cls : QString::fromUtf8(property(c, window, name, ids.utf8));

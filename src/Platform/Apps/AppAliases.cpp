@@ -13,11 +13,11 @@ struct Alias {
     std::initializer_list<const char *> linuxIds; // lower case
 };
 
-// Linux identities of the applications the dictation tables know. Mac-only
-// applications have no row. Where an application has no Linux build, its
-// closest Linux counterpart of the same kind stands in (a plain text editor
-// for TextEdit, the desktop mail clients for Mail, the office suite for
-// Office, the terminal emulators for Terminal).
+// Linux identities of the applications the dictation tables know.
+// Applications that run on no Linux desktop have no row. Where an application
+// has no Linux build, its closest Linux counterpart of the same kind stands in
+// (a plain text editor for TextEdit, the desktop mail clients for Mail, the
+// office suite for Office, the terminal emulators for Terminal).
 const Alias aliasRows[] = {
     // Plain text editors whose fields take accessibility writes.
     // The self-tests' own editor first, then the desktop's.
@@ -200,6 +200,21 @@ QString identityFor(const QString &desktopId, const QString &wmInstance, const Q
     if (!id.isEmpty())
         return id;
     return wmClass.isEmpty() ? wmInstance : wmClass;
+}
+
+QString entryFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
+                 const QString &executable)
+{
+    QString id = desktopId.trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    if (!id.isEmpty())
+        return id;
+    if (!wmInstance.isEmpty())
+        return wmInstance;
+    if (!wmClass.isEmpty())
+        return wmClass;
+    return executable.section(u'/', -1);
 }
 
 } // namespace Velto::Platform::Apps

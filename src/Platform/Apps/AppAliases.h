@@ -44,4 +44,10 @@ std::optional<QString> meetingIdFor(const QStringList &identities);
 QString identityFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
                     const QString &executable);
 
+/// How this desktop names a window's application, for logs and for what
+/// users read: its desktop-file id (or Flatpak id, without ".desktop"),
+/// else its WM_CLASS instance (else class), else its executable's file name.
+QString entryFor(const QString &desktopId, const QString &wmInstance, const QString &wmClass,
+                 const QString &executable);
+
 } // namespace Velto::Platform::Apps

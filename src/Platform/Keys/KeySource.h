@@ -70,8 +70,6 @@ public:
     virtual std::unique_ptr<KeyTap> createTap(TapCallback callback) = 0;
     /// The Alt+Space hot key, or null when it cannot be registered.
     virtual std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) = 0;
-    /// Whether secure keyboard entry is on (never on Linux).
-    virtual bool secureInputEnabled() const = 0;
 };
 
 /// Key events sent to this application only (key-down and modifier changes).

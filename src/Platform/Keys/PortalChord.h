@@ -51,7 +51,6 @@ public:
     /// System-wide hot keys through a portal session of their own; null
     /// without a portal.
     std::unique_ptr<PortalHotKeys> createHotKeys(QList<PortalHotKeys::Offer> offers, PortalHotKeys::Preferred preferred);
-    bool secureInputEnabled() const override { return false; }
 
 private:
     QDBusConnection m_bus;

@@ -30,7 +30,6 @@ public:
     bool globalKeysAllowed() const override;
     std::unique_ptr<KeyTap> createTap(TapCallback callback) override;
     std::unique_ptr<ChordHotKey> registerChord(ChordCallback callback) override;
-    bool secureInputEnabled() const override { return false; }
     /// Grabs of general combinations on the root window, read on a private
     /// connection; null on Wayland or without a display.
     std::unique_ptr<HotKeys> createHotKeys();

@@ -19,10 +19,6 @@ struct WindowInfo {
     bool canBecomeMain = false;
 };
 
-/// Whether the app shows up as a regular application or lives only in the
-/// tray (the numbers are what the launch line prints).
-enum class ActivationPolicy { regular = 0, accessory = 1, prohibited = 2 };
-
 /// The application as the windowing system sees it: its windows, whether it
 /// is the active one, quitting and modal questions. Main thread only.
 class ApplicationHost : public QObject {
@@ -31,8 +27,6 @@ public:
     using QObject::QObject;
 
     virtual QList<WindowInfo> windows() const = 0;
-    virtual ActivationPolicy policy() const = 0;
-    virtual void setPolicy(ActivationPolicy policy) = 0;
     virtual bool isActive() const = 0;
     /// Brings the application forward.
     virtual void activate() = 0;

@@ -11,8 +11,6 @@ public:
     explicit QtApplicationHost(QObject *parent = nullptr);
 
     QList<WindowInfo> windows() const override;
-    ActivationPolicy policy() const override { return m_policy; }
-    void setPolicy(ActivationPolicy policy) override { m_policy = policy; }
     bool isActive() const override;
     void activate() override;
     std::optional<QString> keyWindowTitle() const override;
@@ -24,9 +22,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    ActivationPolicy m_policy = ActivationPolicy::regular;
 };
 
 } // namespace Velto::Platform

@@ -106,7 +106,6 @@ public:
     /// inside its application (as before a focus event arrived).
     void setFocus(const QString &elementId, bool systemWideVisible = true);
     void setTrusted(bool trusted) { m_trusted = trusted; }
-    void setSecureInput(bool on) { m_secure = on; }
     void setOwnPid(qint32 pid) { m_ownPid = pid; }
     /// The focus only shows once the tree was woken (an application that
     /// exposes nothing before accessibility is switched on).
@@ -147,7 +146,6 @@ public:
     // Accessibility::Desktop
     std::optional<Accessibility::Frontmost> frontmost() override;
     bool trusted() override { return m_trusted; }
-    bool secureInput() override { return m_secure; }
     qint32 ownPid() const override { return m_ownPid; }
     Accessibility::Reader &reader() override { return m_other; }
     Accessibility::Reader &ownReader() override { return m_own; }
@@ -191,7 +189,6 @@ private:
     QString m_focus;
     bool m_focusVisible = true;
     bool m_trusted = true;
-    bool m_secure = false;
     bool m_focusNeedsWake = false;
     bool m_woken = false;
     qint32 m_ownPid = 1;

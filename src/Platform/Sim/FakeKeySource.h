@@ -16,14 +16,12 @@ public:
     bool allowed = true;
     bool tapFails = false;
     bool chordFails = false;
-    bool secure = false;
     /// What the next registered chord's desktop makes of it.
     Keys::ChordBinding chordBinding;
 
     bool globalKeysAllowed() const override { return allowed; }
     std::unique_ptr<Keys::KeyTap> createTap(TapCallback callback) override;
     std::unique_ptr<Keys::ChordHotKey> registerChord(ChordCallback callback) override;
-    bool secureInputEnabled() const override { return secure; }
 
     /// Delivers `event` to the live, enabled tap; its answer (true passes),
     /// or nullopt when there is no such tap.

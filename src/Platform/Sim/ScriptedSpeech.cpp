@@ -95,13 +95,6 @@ bool ScriptedRecognizer::supportsOnDevice(const QString &locale) const
     return supportedLocale(locale).has_value() && !notOnDevice.contains(normalizedLocale(locale));
 }
 
-QCoro::Task<SpeechAuthorization> ScriptedRecognizer::requestAuthorization()
-{
-    ++authorizationRequests;
-    status = answer;
-    co_return answer;
-}
-
 QCoro::Task<bool> ScriptedRecognizer::assetsMissing(const QString &locale)
 {
     if (assetsCheckFails)

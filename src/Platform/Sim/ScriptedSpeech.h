@@ -70,8 +70,6 @@ public:
 
     QStringList locales{QStringLiteral("en_US")};
     QSet<QString> notOnDevice; ///< supported, but not on this computer
-    SpeechAuthorization status = SpeechAuthorization::authorized;
-    SpeechAuthorization answer = SpeechAuthorization::authorized; ///< to a request
     QSet<QString> missingAssets;
     std::optional<QString> assetsCheckFails;
     std::optional<QString> installFails;
@@ -81,7 +79,6 @@ public:
     /// Applied to every decoder built from now on.
     std::function<void(ScriptedDecoder &)> setUp;
 
-    int authorizationRequests = 0;
     int builds = 0;
     QStringList built;
     QStringList installed;
@@ -90,8 +87,6 @@ public:
 
     QStringList supportedLocales() const override { return locales; }
     bool supportsOnDevice(const QString &locale) const override;
-    SpeechAuthorization authorization() const override { return status; }
-    QCoro::Task<SpeechAuthorization> requestAuthorization() override;
     QCoro::Task<bool> assetsMissing(const QString &locale) override;
     QCoro::Task<> installAssets(const QString &locale) override;
     void reserve(const QString &locale) override { reserved.append(locale); }

@@ -11,7 +11,6 @@ public:
     using ApplicationHost::ApplicationHost;
 
     QList<WindowInfo> openWindows;
-    ActivationPolicy currentPolicy = ActivationPolicy::regular;
     bool active = true;
     std::optional<QString> key;
     std::optional<QString> main;
@@ -24,8 +23,6 @@ public:
     QList<QStringList> alerts; ///< message, informative, buttons...
 
     QList<WindowInfo> windows() const override { return openWindows; }
-    ActivationPolicy policy() const override { return currentPolicy; }
-    void setPolicy(ActivationPolicy p) override { currentPolicy = p; }
     bool isActive() const override { return active; }
     void activate() override { ++activations; }
     std::optional<QString> keyWindowTitle() const override { return key; }

@@ -75,12 +75,6 @@ bool MoonshineRecognizer::supportsOnDevice(const QString &locale) const
     return normalizedLocale(locale) == kLocale && modelInstalled();
 }
 
-QCoro::Task<SpeechAuthorization> MoonshineRecognizer::requestAuthorization()
-{
-    // Linux asks no permission for speech recognition.
-    co_return SpeechAuthorization::authorized;
-}
-
 QCoro::Task<bool> MoonshineRecognizer::assetsMissing(const QString &)
 {
     // The install script puts the models in place; a locale is supported

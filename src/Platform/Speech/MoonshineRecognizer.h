@@ -43,8 +43,6 @@ public:
 
     QStringList supportedLocales() const override;
     bool supportsOnDevice(const QString &locale) const override;
-    SpeechAuthorization authorization() const override { return SpeechAuthorization::authorized; }
-    QCoro::Task<SpeechAuthorization> requestAuthorization() override;
     QCoro::Task<bool> assetsMissing(const QString &locale) override;
     QCoro::Task<> installAssets(const QString &locale) override;
     void reserve(const QString &) override {}

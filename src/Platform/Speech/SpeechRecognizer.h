@@ -45,8 +45,6 @@ enum class SpeechShape {
     transcription,
 };
 
-enum class SpeechAuthorization { authorized, notDetermined, denied, restricted };
-
 /// A recogniser refused or failed; what() is its own description.
 struct SpeechError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -103,10 +101,6 @@ public:
     virtual QStringList supportedLocales() const = 0;
     /// Whether a recogniser for exactly this locale can run on this computer.
     virtual bool supportsOnDevice(const QString &locale) const = 0;
-
-    virtual SpeechAuthorization authorization() const = 0;
-    /// Asks the user when not decided yet; gives the answer.
-    virtual QCoro::Task<SpeechAuthorization> requestAuthorization() = 0;
 
     /// Whether the locale's model must be installed first. Throws SpeechError.
     virtual QCoro::Task<bool> assetsMissing(const QString &locale) = 0;

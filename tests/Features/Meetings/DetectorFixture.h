@@ -44,7 +44,7 @@ public:
         s.now = now;
         return s;
     }
-    bool axTrusted() override { return trusted; }
+    bool accessibilityOn() override { return trusted; }
     bool micAllowed() override { return mic; }
 
     std::atomic<bool> trusted{true};

@@ -254,7 +254,7 @@ TEST_F(DetectorFixture, BrowsersAreProbedFastOnlyWhileACallOrABrowserIsInFront)
     senses.probes.clear();
     run(2);
     EXPECT_TRUE(std::all_of(senses.probes.begin(), senses.probes.end(), [](double t) { return t < 0; }));
-    EXPECT_FALSE(detector->axTrusted());
+    EXPECT_FALSE(detector->accessibilityOn());
 }
 
 TEST_F(DetectorFixture, SensedLinesWaitFiveSecondsAndRepeatEveryMinuteDecisionsOnlyOnChange)

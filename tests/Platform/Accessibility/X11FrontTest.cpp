@@ -74,6 +74,7 @@ TEST(X11Front, AWindowNamedAfterTheReaderConnectedIsKnownByItsProcess)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, qint32(pid));
     EXPECT_EQ(found->appId, QStringLiteral("com.apple.TextEdit")) << found->appId.toStdString();
+    EXPECT_EQ(found->entry, QStringLiteral("velto-selftest-editor")) << "logs name it as this desktop does";
     EXPECT_EQ(found->window, window);
 
     // The focus on a child window (a toolkit's native widget) names its

@@ -309,7 +309,6 @@ TEST(X11KeySource, WaylandSessionsGetNoTapNoChordAndPostNothing)
     EXPECT_FALSE(src.globalKeysAllowed());
     EXPECT_FALSE(src.createTap([](const RawKeyEvent &) { return true; }));
     EXPECT_FALSE(src.registerChord([](bool) {}));
-    EXPECT_FALSE(src.secureInputEnabled());
     X11KeyPoster poster(posted, {.wayland = true});
     EXPECT_FALSE(poster.canPost());
     EXPECT_FALSE(poster.tap(PostKey::sym(Keysym::space)));

@@ -131,7 +131,6 @@ TEST(MoonshineRecognizerLocales, OnlyAmericanEnglishWhileTheFilesAreThere)
     EXPECT_TRUE(installed.supportsOnDevice(QStringLiteral("en-US")));
     EXPECT_FALSE(installed.supportsOnDevice(QStringLiteral("en_GB")));
     EXPECT_FALSE(installed.supportsOnDevice(QStringLiteral("de_DE")));
-    EXPECT_EQ(installed.authorization(), SpeechAuthorization::authorized);
     EXPECT_FALSE(runTask(installed.assetsMissing(QStringLiteral("en_US"))));
     EXPECT_THROW(runTask(installed.build(QStringLiteral("de_DE"))), SpeechError);
 

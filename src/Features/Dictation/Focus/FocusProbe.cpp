@@ -55,10 +55,10 @@ QCoro::Task<FocusTarget> FocusProbe::read()
 {
     const auto front = m_desktop.frontmost();
     FocusTarget target;
-    target.secure = m_desktop.secureInput();
     if (!front)
         co_return target;
     target.app = AppInfo{front->name, front->appId, front->pid};
+    target.entry = front->entry;
     target.window = front->window;
     const auto known = AppClass::known(front->appId, front->appPath);
     target.appClass = known.value_or(AppClass::unknown);

@@ -18,12 +18,20 @@ void FocusTarget::setSurroundings(const std::optional<QString> &textBefore, cons
 
 bool FocusTarget::operator==(const FocusTarget &o) const
 {
-    return app == o.app && window == o.window && appClass == o.appClass && secure == o.secure && element == o.element
+    return app == o.app && entry == o.entry && window == o.window && appClass == o.appClass && secure == o.secure && element == o.element
         && sameText(role, o.role) && hasField == o.hasField && readable == o.readable
         && rangeSettable == o.rangeSettable && sameText(charBefore, o.charBefore) && fieldEmpty == o.fieldEmpty
         && sameText(windowTitle, o.windowTitle) && sameText(before, o.before) && sameText(after, o.after)
         && sameText(selected, o.selected) && sameText(charAfter, o.charAfter) && url == o.url && pane == o.pane
         && paneSignals == o.paneSignals;
+}
+
+QString FocusTarget::shownApp() const { return entry.isEmpty() ? app.appId : entry; }
+
+QString FocusTarget::logApp() const
+{
+    const QString bundle = QStringLiteral("bundle=") + app.appId;
+    return entry.isEmpty() || entry == app.appId ? bundle : QStringLiteral("app=") + entry + u' ' + bundle;
 }
 
 QString rawValue(InsertMethod method) { return methodNames.raw(method); }

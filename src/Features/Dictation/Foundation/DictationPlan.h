@@ -52,6 +52,10 @@ private:
 /// could be read. Characters are grapheme clusters.
 struct FocusTarget {
     AppInfo app;
+    /// How this desktop names the application (its desktop entry, else its
+    /// WM_CLASS); "" when unknown. Logs show it beside `app.appId`, which
+    /// may be the key another system knows the application by.
+    QString entry;
     /// The application's focused top-level window (an X window); 0 when the
     /// desktop names none. Two windows of one program are two targets.
     quint32 window = 0;
@@ -76,12 +80,18 @@ struct FocusTarget {
     /// Sets `before` and `after` and the characters next to the caret that
     /// follow from them.
     void setSurroundings(const std::optional<QString> &textBefore, const std::optional<QString> &textAfter);
+    /// The application as a log or the self-test shows it: its desktop
+    /// entry, else its application id.
+    QString shownApp() const;
+    /// "app=<entry> bundle=<application id>" for log lines; the entry is
+    /// left out when unknown or the same as the id.
+    QString logApp() const;
 
     bool operator==(const FocusTarget &other) const;
 };
 
 /// How text reached the target; the JSON form is the raw value.
-enum class InsertMethod { ax, paste, keys };
+enum class InsertMethod { accessible, paste, keys };
 QString rawValue(InsertMethod method);
 std::optional<InsertMethod> insertMethodFromRaw(const QString &raw);
 inline size_t qHash(InsertMethod m, size_t seed = 0) { return ::qHash(int(m), seed); }
@@ -97,7 +107,7 @@ struct Codec<InsertMethod> {
 /// What an attempt to type text did.
 struct InsertOutcome {
     struct Landed {
-        InsertMethod method = InsertMethod::ax;
+        InsertMethod method = InsertMethod::accessible;
         bool verified = false;
         bool operator==(const Landed &) const = default;
     };
@@ -171,7 +181,7 @@ struct InsertPlan {
 /// What an attempt to replace already typed words did.
 struct ReplaceOutcome {
     struct Replaced {
-        InsertMethod method = InsertMethod::ax;
+        InsertMethod method = InsertMethod::accessible;
         bool verified = false;
         bool operator==(const Replaced &) const = default;
     };

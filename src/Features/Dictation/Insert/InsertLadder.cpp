@@ -5,11 +5,11 @@ namespace Velto {
 QString rawValue(InsertStrategy strategy)
 {
     switch (strategy) {
-    case InsertStrategy::ax:
+    case InsertStrategy::accessible:
         return QStringLiteral("ax");
-    case InsertStrategy::axVerified:
+    case InsertStrategy::accessibleVerified:
         return QStringLiteral("axVerified");
-    case InsertStrategy::pasteHID:
+    case InsertStrategy::pasteKeys:
         return QStringLiteral("pasteHID");
     case InsertStrategy::pasteMenu:
         return QStringLiteral("pasteMenu");
@@ -21,7 +21,7 @@ QString rawValue(InsertStrategy strategy)
 
 QList<InsertStrategy> allInsertStrategies()
 {
-    return {InsertStrategy::ax, InsertStrategy::axVerified, InsertStrategy::pasteHID, InsertStrategy::pasteMenu,
+    return {InsertStrategy::accessible, InsertStrategy::accessibleVerified, InsertStrategy::pasteKeys, InsertStrategy::pasteMenu,
             InsertStrategy::keys};
 }
 
@@ -36,10 +36,10 @@ std::optional<InsertStrategy> insertStrategyFromRaw(const QString &raw)
 InsertMethod methodOf(InsertStrategy strategy)
 {
     switch (strategy) {
-    case InsertStrategy::ax:
-    case InsertStrategy::axVerified:
-        return InsertMethod::ax;
-    case InsertStrategy::pasteHID:
+    case InsertStrategy::accessible:
+    case InsertStrategy::accessibleVerified:
+        return InsertMethod::accessible;
+    case InsertStrategy::pasteKeys:
     case InsertStrategy::pasteMenu:
         return InsertMethod::paste;
     case InsertStrategy::keys:
@@ -59,28 +59,28 @@ QList<InsertStrategy> InsertLadder::row(AppClass appClass, bool hasField)
     case AppClass::messages:
     case AppClass::xcode:
     case AppClass::velto:
-        return {S::ax, S::pasteHID};
+        return {S::accessible, S::pasteKeys};
     case AppClass::webkit:
     case AppClass::unknown:
-        return {S::axVerified, S::pasteHID, S::keys};
+        return {S::accessibleVerified, S::pasteKeys, S::keys};
     case AppClass::chromium:
-        return {S::pasteMenu, S::pasteHID, S::keys};
+        return {S::pasteMenu, S::pasteKeys, S::keys};
     case AppClass::electron:
-        return {S::pasteHID, S::pasteMenu, S::keys};
+        return {S::pasteKeys, S::pasteMenu, S::keys};
     case AppClass::terminal:
     case AppClass::catalyst:
-        return {S::pasteHID, S::keys};
+        return {S::pasteKeys, S::keys};
     case AppClass::jetbrains:
-        return {S::pasteHID, S::axVerified, S::keys};
+        return {S::pasteKeys, S::accessibleVerified, S::keys};
     case AppClass::office:
-        return {S::pasteHID, S::axVerified};
+        return {S::pasteKeys, S::accessibleVerified};
     }
     return {S::keys};
 }
 
 QString InsertLadder::demotionKey(InsertStrategy strategy, AppClass appClass)
 {
-    const QString name = methodOf(strategy) == InsertMethod::ax ? QStringLiteral("ax") : rawValue(strategy);
+    const QString name = methodOf(strategy) == InsertMethod::accessible ? QStringLiteral("ax") : rawValue(strategy);
     return appClass.rawValue() + QLatin1Char(':') + name;
 }
 

@@ -12,7 +12,7 @@
 namespace Velto {
 
 /// One way of putting text into a field.
-enum class InsertStrategy { ax, axVerified, pasteHID, pasteMenu, keys };
+enum class InsertStrategy { accessible, accessibleVerified, pasteKeys, pasteMenu, keys };
 QString rawValue(InsertStrategy strategy);
 std::optional<InsertStrategy> insertStrategyFromRaw(const QString &raw);
 QList<InsertStrategy> allInsertStrategies();

@@ -23,7 +23,7 @@ namespace {
 int budgetOf(InsertStrategy s)
 {
     switch (s) {
-    case InsertStrategy::pasteHID:
+    case InsertStrategy::pasteKeys:
     case InsertStrategy::pasteMenu:
         return Inserter::pasteBudgetMs;
     case InsertStrategy::keys:
@@ -35,7 +35,7 @@ int budgetOf(InsertStrategy s)
 
 bool isPaste(InsertStrategy s)
 {
-    return s == InsertStrategy::pasteHID || s == InsertStrategy::pasteMenu;
+    return s == InsertStrategy::pasteKeys || s == InsertStrategy::pasteMenu;
 }
 
 QString elsewhereLine(const FocusTarget &meant, const FocusTarget &front)
@@ -99,8 +99,8 @@ void Inserter::writeLog(const QString &line)
 
 QString Inserter::outcomeLine(const FocusTarget &target, const QString &word, bool verified, qint64 startMs) const
 {
-    return QStringLiteral("insert bundle=%1 class=%2 strategy=%3 verified=%4 ms=%5")
-        .arg(target.app.appId, target.appClass.rawValue(), word,
+    return QStringLiteral("insert %1 class=%2 strategy=%3 verified=%4 ms=%5")
+        .arg(target.logApp(), target.appClass.rawValue(), word,
              verified ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(m_s.clock.continuousMs() - startMs);
 }
@@ -172,9 +172,9 @@ std::optional<InsertStrategy> Inserter::firstWay(const FocusTarget &target)
 {
     const bool canPost = m_s.keys.canPost();
     for (InsertStrategy s : m_only ? *m_only : m_ladder.active(target.appClass, target.hasField)) {
-        if (s == InsertStrategy::ax && target.app.pid == m_s.desktop.ownPid())
-            s = InsertStrategy::axVerified;
-        if (methodOf(s) == InsertMethod::ax ? !target.element || (s == InsertStrategy::axVerified && !target.readable)
+        if (s == InsertStrategy::accessible && target.app.pid == m_s.desktop.ownPid())
+            s = InsertStrategy::accessibleVerified;
+        if (methodOf(s) == InsertMethod::accessible ? !target.element || (s == InsertStrategy::accessibleVerified && !target.readable)
                                             : !canPost)
             continue;
         // The Edit menu is pressed over the accessibility bus.
@@ -240,7 +240,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     if (!self)
         co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, given, std::nullopt};
 
-    if (m_s.desktop.secureInput() || fresh.secure || given.secure) {
+    if (fresh.secure || given.secure) {
         writeLog(outcomeLine(fresh, QLatin1String("refused"), false, start));
         co_return InsertResult{InsertOutcome::RefusedSecure{}, fresh, std::nullopt};
     }
@@ -270,13 +270,13 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     QList<InsertStrategy> ladder = m_only ? *m_only : m_ladder.active(target.appClass, target.hasField);
     if (target.app.pid == ownPid)
         for (InsertStrategy &s : ladder)
-            if (s == InsertStrategy::ax)
-                s = InsertStrategy::axVerified;
+            if (s == InsertStrategy::accessible)
+                s = InsertStrategy::accessibleVerified;
     const bool canPost = m_s.keys.canPost();
     bool droppedForPosting = false;
     if (!canPost) {
         const qsizetype before = ladder.size();
-        ladder.removeIf([](InsertStrategy s) { return methodOf(s) != InsertMethod::ax; });
+        ladder.removeIf([](InsertStrategy s) { return methodOf(s) != InsertMethod::accessible; });
         droppedForPosting = ladder.size() != before;
     }
 
@@ -290,7 +290,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
     const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.appId, target.pane);
 
     for (InsertStrategy s : std::as_const(ladder)) {
-        if (s == InsertStrategy::axVerified && !reading)
+        if (s == InsertStrategy::accessibleVerified && !reading)
             continue;
         const QString send = LineBreakPolicy::text(text, s, rule);
         if (send.isEmpty())
@@ -301,7 +301,7 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
         bool sent = false;
         std::optional<Pending> staged;
         int fetchesBefore = 0;
-        if (methodOf(s) == InsertMethod::ax) {
+        if (methodOf(s) == InsertMethod::accessible) {
             if (!target.element)
                 continue;
             auto w = writeSelectedText(target, send);

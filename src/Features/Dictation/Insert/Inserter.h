@@ -110,7 +110,7 @@ public:
 
     /// "secure" or "moved" when text typed into `target` can't be touched
     /// now; none otherwise.
-    static std::optional<QString> replaceGuard(const FocusTarget &target, const FocusTarget &now, bool secureInput);
+    static std::optional<QString> replaceGuard(const FocusTarget &target, const FocusTarget &now);
     /// The UTF-16 range of the `deleteCount` characters that end
     /// `keepSuffix` characters before the caret.
     static std::optional<Platform::Accessibility::TextRange> tailRange(const QString &beforeCaret, qint64 caret,
@@ -127,7 +127,7 @@ public:
     static constexpr int blindDeleteLimit = 40;
     static constexpr int deletionCheckMs = 300;
     static constexpr int blindPauseMs = 60;
-    static constexpr int firstPictureAfterAxMs = 120;
+    static constexpr int firstPictureAfterAccessibleMs = 120;
     static constexpr int firstPictureMs = 250;
     static constexpr int picturePauseMs = 320;
     static constexpr int picturesRestoreMs = 3000;
@@ -157,12 +157,12 @@ private:
         int changeCount = 0;
     };
 
-    enum class AxAnswer { decided, fallBack };
-    struct AxReplace {
-        AxAnswer answer = AxAnswer::fallBack;
+    enum class AccessibleAnswer { decided, fallBack };
+    struct AccessibleReplace {
+        AccessibleAnswer answer = AccessibleAnswer::fallBack;
         std::optional<ReplaceOutcome> outcome;
     };
-    QCoro::Task<AxReplace> replaceViaAX(TailReplacement r, FocusTarget target, InsertMethod landedBy);
+    QCoro::Task<AccessibleReplace> replaceViaAccessible(TailReplacement r, FocusTarget target, InsertMethod landedBy);
     QCoro::Task<ReplaceOutcome> replaceViaKeys(TailReplacement r, FocusTarget target, InsertMethod landedBy);
     QCoro::Task<bool> selectRange(FocusTarget target, Platform::Accessibility::TextRange range);
     QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);

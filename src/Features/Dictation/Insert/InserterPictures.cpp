@@ -17,8 +17,8 @@ namespace {
 
 QString picturesLine(const FocusTarget &target, int pasted, qsizetype left)
 {
-    return QStringLiteral("pictures bundle=%1 class=%2 pasted=%3 left=%4")
-        .arg(target.app.appId, target.appClass.rawValue())
+    return QStringLiteral("pictures %1 class=%2 pasted=%3 left=%4")
+        .arg(target.logApp(), target.appClass.rawValue())
         .arg(pasted)
         .arg(left);
 }
@@ -50,12 +50,10 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
     QString reason;
     if (!m_s.keys.canPost())
         reason = QStringLiteral("no_post_events");
-    else if (m_s.desktop.secureInput())
-        reason = QStringLiteral("secure");
     else if (target.secure)
         reason = QStringLiteral("no_picture_field");
 
-    const int firstWait = m_lastMethod == InsertMethod::ax ? firstPictureAfterAxMs : firstPictureMs;
+    const int firstWait = m_lastMethod == InsertMethod::accessible ? firstPictureAfterAccessibleMs : firstPictureMs;
     co_await m_s.clock.sleep(std::chrono::milliseconds(firstWait));
     if (!self)
         co_return 0;
@@ -81,14 +79,14 @@ QCoro::Task<int> Inserter::deliverPictures(QStringList files, FocusTarget target
         const FocusTarget now = co_await std::move(readTask);
         if (!self)
             co_return pasted;
-        if (now.secure || m_s.desktop.secureInput()) {
+        if (now.secure) {
             leftOver += readable.mid(i);
             break;
         }
         // Like the words, pictures go only where they were meant: the rest
         // stay on the clipboard when that application is no longer in front.
         if (KeyDownTarget::compare(anchor, now) == KeyDownTarget::Verdict::elsewhere) {
-            writeLog(QStringLiteral("pictures kept: ") + anchor.app.appId + QStringLiteral(" is no longer in front"));
+            writeLog(QStringLiteral("pictures kept: ") + anchor.shownApp() + QStringLiteral(" is no longer in front"));
             leftOver += readable.mid(i);
             break;
         }

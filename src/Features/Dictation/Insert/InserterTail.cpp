@@ -39,9 +39,9 @@ QString lastOf(const QStringList &chars, qsizetype from, qsizetype to)
 
 } // namespace
 
-std::optional<QString> Inserter::replaceGuard(const FocusTarget &target, const FocusTarget &now, bool secureInput)
+std::optional<QString> Inserter::replaceGuard(const FocusTarget &target, const FocusTarget &now)
 {
-    if (now.secure || secureInput)
+    if (now.secure)
         return QStringLiteral("secure");
     if (now.app.pid != target.app.pid)
         return QStringLiteral("moved");
@@ -119,21 +119,21 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
     const FocusTarget now = co_await std::move(readTask);
     if (!self)
         co_return skipped("moved");
-    if (auto reason = replaceGuard(target, now, m_s.desktop.secureInput()))
+    if (auto reason = replaceGuard(target, now))
         co_return ReplaceOutcome::Skipped{*reason};
     const FocusTarget working = now.hasField ? now : target;
 
-    if (landedBy == InsertMethod::ax || (working.rangeSettable && !m_replaceByKeys)) {
+    if (landedBy == InsertMethod::accessible || (working.rangeSettable && !m_replaceByKeys)) {
         if (working.element) {
-            auto axTask = replaceViaAX(r, working, landedBy);
-            const AxReplace ax = co_await std::move(axTask);
+            auto axTask = replaceViaAccessible(r, working, landedBy);
+            const AccessibleReplace ax = co_await std::move(axTask);
             if (!self)
                 co_return skipped("moved");
-            if (ax.answer == AxAnswer::decided)
+            if (ax.answer == AccessibleAnswer::decided)
                 co_return *ax.outcome;
-            if (landedBy == InsertMethod::ax)
+            if (landedBy == InsertMethod::accessible)
                 co_return skipped("range");
-        } else if (landedBy == InsertMethod::ax) {
+        } else if (landedBy == InsertMethod::accessible) {
             co_return skipped("range");
         }
     }
@@ -142,20 +142,20 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceTail(TailReplacement r, FocusTarget
     co_return outcome;
 }
 
-QCoro::Task<Inserter::AxReplace> Inserter::replaceViaAX(TailReplacement r, FocusTarget target, InsertMethod landedBy)
+QCoro::Task<Inserter::AccessibleReplace> Inserter::replaceViaAccessible(TailReplacement r, FocusTarget target, InsertMethod landedBy)
 {
     QPointer<Inserter> self(this);
-    auto decided = [](ReplaceOutcome o) { return AxReplace{AxAnswer::decided, std::move(o)}; };
+    auto decided = [](ReplaceOutcome o) { return AccessibleReplace{AccessibleAnswer::decided, std::move(o)}; };
     auto readTask = m_s.probe.readField(target);
     const std::optional<FieldRead> read = co_await std::move(readTask);
     if (!self)
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     if (!read)
         co_return decided(skipped("unreadable"));
     auto selTask = selectedRange(target);
     const std::optional<TextRange> sel = co_await std::move(selTask);
     if (!self)
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     if (!sel || sel->length != 0 || sel->location != read->caret)
         co_return decided(skipped("selection"));
     const auto range = tailRange(read->before, read->caret, r.deleteCount, r.keepSuffix);
@@ -166,17 +166,17 @@ QCoro::Task<Inserter::AxReplace> Inserter::replaceViaAX(TailReplacement r, Focus
     auto selectTask = selectRange(target, *range);
     bool written = co_await std::move(selectTask);
     if (!self)
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     if (written) {
         auto writeTask = writeSelectedText(target, r.text);
         written = co_await std::move(writeTask);
         if (!self)
-            co_return AxReplace{};
+            co_return AccessibleReplace{};
     }
     if (!written) {
         auto back = selectRange(target, caretBack);
         co_await std::move(back);
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     }
 
     const QString expected = withoutLast(read->before, r.deleteCount + r.keepSuffix) + r.text;
@@ -185,13 +185,13 @@ QCoro::Task<Inserter::AxReplace> Inserter::replaceViaAX(TailReplacement r, Focus
     auto read2Task = m_s.probe.readField(target);
     const std::optional<FieldRead> read2 = co_await std::move(read2Task);
     if (!self)
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     if (!read2)
-        co_return decided(ReplaceOutcome::Replaced{InsertMethod::ax, false});
+        co_return decided(ReplaceOutcome::Replaced{InsertMethod::accessible, false});
     if (read2->caret == expectedCaret && normalise(read2->before).endsWith(normalise(expected))) {
         auto past = selectRange(target, TextRange{std::max<qint64>(0, expectedCaret + kept), 0});
         co_await std::move(past);
-        co_return decided(ReplaceOutcome::Replaced{InsertMethod::ax, true});
+        co_return decided(ReplaceOutcome::Replaced{InsertMethod::accessible, true});
     }
     // A write that changed nothing: the text and caret as before, or our
     // selection still standing (an accepted write always collapses it).
@@ -200,17 +200,17 @@ QCoro::Task<Inserter::AxReplace> Inserter::replaceViaAX(TailReplacement r, Focus
         auto selAgain = selectedRange(target);
         const std::optional<TextRange> still = co_await std::move(selAgain);
         if (!self)
-            co_return AxReplace{};
+            co_return AccessibleReplace{};
         unchanged = still == *range;
     }
     if (unchanged) {
         auto back = selectRange(target, caretBack);
         co_await std::move(back);
-        if (landedBy == InsertMethod::ax)
+        if (landedBy == InsertMethod::accessible)
             co_return decided(skipped("ax_ignored"));
-        co_return AxReplace{};
+        co_return AccessibleReplace{};
     }
-    co_return decided(ReplaceOutcome::Replaced{InsertMethod::ax, false});
+    co_return decided(ReplaceOutcome::Replaced{InsertMethod::accessible, false});
 }
 
 QCoro::Task<ReplaceOutcome> Inserter::replaceViaKeys(TailReplacement r, FocusTarget target, InsertMethod landedBy)
@@ -285,7 +285,7 @@ QCoro::Task<ReplaceOutcome> Inserter::replaceViaKeys(TailReplacement r, FocusTar
     }
 
     const LineBreakRule rule = LineBreakPolicy::rule(target.appClass, target.app.appId, target.pane);
-    const InsertStrategy way = landedBy == InsertMethod::keys ? InsertStrategy::keys : InsertStrategy::pasteHID;
+    const InsertStrategy way = landedBy == InsertMethod::keys ? InsertStrategy::keys : InsertStrategy::pasteKeys;
     const QString send = LineBreakPolicy::text(r.text, way, rule);
     bool verified = false;
 

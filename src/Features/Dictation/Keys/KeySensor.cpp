@@ -35,7 +35,6 @@ QString SensorSignal::toString() const
 {
     switch (kind) {
     case Kind::key: return edge == KeyEdge::down ? QStringLiteral("key(down)") : QStringLiteral("key(up)");
-    case Kind::secureInput: return on ? QStringLiteral("secureInput(true)") : QStringLiteral("secureInput(false)");
     case Kind::interrupt: return QStringLiteral("interrupt");
     case Kind::escape: return QStringLiteral("escape");
     case Kind::userTouched: return QStringLiteral("userTouched");
@@ -211,15 +210,6 @@ void KeySensor::unregisterChord()
 
 void KeySensor::send(const SensorSignal &signal) { emit sensed(signal); }
 
-void KeySensor::checkSecureInput()
-{
-    const bool secure = m_source.secureInputEnabled();
-    if (secure == m_secure)
-        return;
-    m_secure = secure;
-    send(SensorSignal::secureInput(secure));
-}
-
 void KeySensor::chord(bool pressed)
 {
     if (pressed) {
@@ -265,7 +255,6 @@ bool KeySensor::handle(const RawKeyEvent &event)
 
 bool KeySensor::keyDown(const RawKeyEvent &event)
 {
-    checkSecureInput();
     if (event.keyCode == KeyCode::escape) {
         if (m_sessionLive) {
             m_escSwallowed = true;
@@ -314,7 +303,6 @@ bool KeySensor::modifierChanged(const RawKeyEvent &event)
     if (!state)
         return true;
     if (*state) {
-        checkSecureInput();
         if ((yieldToAsk && yieldToAsk()) || m_held)
             return true;
         m_held = true;

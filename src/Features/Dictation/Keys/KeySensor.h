@@ -24,13 +24,11 @@ enum class KeyEdge { down, up };
 
 /// What the key sensor tells its owner (KeySensor::sensed).
 struct SensorSignal {
-    enum class Kind { key, secureInput, interrupt, escape, userTouched, tapLost, tapRestored };
+    enum class Kind { key, interrupt, escape, userTouched, tapLost, tapRestored };
     Kind kind = Kind::interrupt;
     KeyEdge edge = KeyEdge::down; ///< for key
-    bool on = false;              ///< for secureInput
 
-    static SensorSignal key(KeyEdge e) { return {Kind::key, e, false}; }
-    static SensorSignal secureInput(bool v) { return {Kind::secureInput, KeyEdge::down, v}; }
+    static SensorSignal key(KeyEdge e) { return {Kind::key, e}; }
     static SensorSignal interrupt() { return {Kind::interrupt}; }
     static SensorSignal escape() { return {Kind::escape}; }
     static SensorSignal userTouched() { return {Kind::userTouched}; }
@@ -128,7 +126,6 @@ private:
     void unregisterChord();
     void scheduleHealthCheck();
     void recreateIfDisabled();
-    void checkSecureInput();
     void send(const SensorSignal &signal);
     void setHoldMode(bool on);
     void setAccessibilityGranted(bool on);
@@ -153,7 +150,6 @@ private:
     TaskHandle m_healthCheck;
     bool m_held = false;
     bool m_escSwallowed = false;
-    bool m_secure = false;
     // A tap or hot key dropped while its own callback runs is kept until
     // the callback has returned.
     int m_dispatching = 0;

@@ -40,10 +40,10 @@ QString wayInto(InsertStrategy way, const FocusTarget &target)
 {
     const QString app = appName(target);
     switch (way) {
-    case InsertStrategy::ax:
-    case InsertStrategy::axVerified:
+    case InsertStrategy::accessible:
+    case InsertStrategy::accessibleVerified:
         return QStringLiteral("written straight into the field of ") + app;
-    case InsertStrategy::pasteHID:
+    case InsertStrategy::pasteKeys:
         return QStringLiteral("pasted into ") + app
              + (target.appClass == AppClass::terminal ? QStringLiteral(" with Ctrl+Shift+V") : QStringLiteral(" with Ctrl+V"));
     case InsertStrategy::pasteMenu:
@@ -266,8 +266,8 @@ QCoro::Task<Answer> run(Seams seams, Platform::Clock &clock, DictationLog &log)
     auto undoing = seams.undo(result.sent.value_or(sentence()), result.target, method);
     const ReplaceOutcome takeBack = co_await std::move(undoing);
     const bool takenOut = takeBack.is<ReplaceOutcome::Replaced>();
-    const InsertStrategy used = strategy.value_or(method == InsertMethod::ax      ? InsertStrategy::ax
-                                                  : method == InsertMethod::paste ? InsertStrategy::pasteHID
+    const InsertStrategy used = strategy.value_or(method == InsertMethod::accessible      ? InsertStrategy::accessible
+                                                  : method == InsertMethod::paste ? InsertStrategy::pasteKeys
                                                                                   : InsertStrategy::keys);
     QString text = QStringLiteral("Words are ") + wayInto(used, result.target);
     if (verified)

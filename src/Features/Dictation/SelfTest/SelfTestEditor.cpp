@@ -76,7 +76,7 @@ bool SelfTestEditor::start(const QStringList &arguments)
     if (process.startDetached())
         return true;
     if (m_options.log)
-        m_options.log(QStringLiteral("TextEdit open error: ") + process.errorString());
+        m_options.log(QStringLiteral("test editor open error: ") + process.errorString());
     return false;
 }
 

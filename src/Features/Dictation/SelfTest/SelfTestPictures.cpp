@@ -107,7 +107,7 @@ void plainTargetCheck(SelfTestScript &script, const FocusTarget &target)
 {
     script.check(QStringLiteral("a plain text document is the target"),
                  target.app.appId == SelfTestScript::editorId,
-                 QStringLiteral("front=%1 role=%2").arg(target.app.appId, target.role.value_or(QStringLiteral("nil"))));
+                 QStringLiteral("front=%1 role=%2").arg(target.shownApp(), target.role.value_or(QStringLiteral("nil"))));
 }
 
 void plainChecks(SelfTestScript &script, const QString &field, const Outcome &outcome)
@@ -130,7 +130,7 @@ void noFieldCheck(SelfTestScript &script, const Outcome &outcome)
     script.check(QStringLiteral("no field: typed, not copied"),
                  !SelfTestText::matches(pasteboard, noFieldSentence) && handled,
                  QStringLiteral("front=%1 field=%2 pasteboard=%3 widget=%4")
-                     .arg(script.target.app.appId, SelfTestScript::flag(script.target.hasField),
+                     .arg(script.target.shownApp(), SelfTestScript::flag(script.target.hasField),
                           SelfTestScript::shown(pasteboard), outcome.widget),
                  script.target.hasField);
 }

@@ -351,16 +351,16 @@ QCoro::Task<bool> SelfTestScript::richDocument()
 {
     SelfTestHost &host = *m_deps.host;
     if (!host.openEditor(true)) {
-        check(QStringLiteral("TextEdit opened"), false);
+        check(QStringLiteral("the test editor opened"), false);
         finish();
         co_return false;
     }
     co_await sleep(1500);
     m_probe = host.makeProbe();
     target = co_await m_probe->read();
-    check(QStringLiteral("TextEdit is the target"), target.app.appId == editorId,
+    check(QStringLiteral("the test editor is the target"), target.app.appId == editorId,
           QStringLiteral("front=%1 class=%2 field=%3 readable=%4 settable=%5")
-              .arg(target.app.appId, describe(target.appClass), flag(target.hasField), flag(target.readable),
+              .arg(target.shownApp(), describe(target.appClass), flag(target.hasField), flag(target.readable),
                    flag(target.rangeSettable)));
     co_return true;
 }

@@ -67,7 +67,6 @@ public:
     {
         return m_keys.registerChord(std::move(callback));
     }
-    bool secureInputEnabled() const override { return m_keys.secureInputEnabled(); }
 
 private:
     Platform::Keys::KeySource &m_keys;
@@ -109,7 +108,7 @@ DictationArming::~DictationArming()
         QObject::disconnect(c);
 }
 
-// MARK: arming
+// -- arming
 
 void DictationArming::arm()
 {
@@ -219,7 +218,7 @@ void DictationArming::followSettings()
     emit keySettingChanged();
 }
 
-// MARK: the grant and the service's switch
+// -- the grant and the service's switch
 
 void DictationArming::watchGrant()
 {
@@ -271,7 +270,7 @@ void DictationArming::applyEnabled(bool enabled)
         armSensor(key);
 }
 
-// MARK: key signals and the hold timer
+// -- key signals and the hold timer
 
 void DictationArming::handle(const SensorSignal &signal)
 {
@@ -282,10 +281,6 @@ void DictationArming::handle(const SensorSignal &signal)
             return;
         }
         run(m_machine.up(m_deps.clock->uptimeMs()));
-        break;
-    case SensorSignal::Kind::secureInput:
-        if (signal.on)
-            emit secureInput();
         break;
     case SensorSignal::Kind::interrupt:
         run(m_machine.interrupt());
@@ -395,7 +390,7 @@ QCoro::Task<> DictationArming::runDeadline(QPointer<DictationArming> self, Platf
         self->armDeadline();
 }
 
-// MARK: warming the connection
+// -- warming the connection
 
 bool DictationArming::shouldWarm(std::optional<qint64> lastMs, qint64 nowMs)
 {

@@ -121,8 +121,6 @@ signals:
     void armedChanged();
     /// A stage the gesture calls for; several come in list order.
     void output(GestureOutput output);
-    /// Secure input came on while the key is watched.
-    void secureInput();
     /// The grant watch saw the global-keys grant change.
     void grantChanged();
     /// The key or the language changed while armed.

@@ -56,10 +56,6 @@ void DictationController::followKey()
     DictationArming *arming = m_stages->arming.get();
     connect(arming, &DictationArming::armedChanged, this, &DictationController::armedChanged);
     connect(arming, &DictationArming::output, this, &DictationController::run);
-    connect(arming, &DictationArming::secureInput, this, [this] {
-        if (m_session && (m_phase == Phase::armed || m_phase == Phase::listening))
-            refuseSecure(m_session);
-    });
     connect(arming, &DictationArming::grantChanged, this, [this] { spawn(registerDevice()); });
     // A new language re-prepares the on-device draft.
     connect(arming, &DictationArming::keySettingChanged, this, [this] { spawn(preparing()->prepareDraft()); });
@@ -142,7 +138,7 @@ SessionCloud *DictationController::sessionCloud() const
     return m_deps.streams ? cloudStream() : nullptr;
 }
 
-// MARK: start and stop
+// -- start and stop
 
 void DictationController::start()
 {
@@ -188,7 +184,7 @@ void DictationController::onActivated()
         this, [this] { m_stages->preparing->refillToken(); }, Qt::QueuedConnection);
 }
 
-// MARK: accessibility and the service's switch
+// -- accessibility and the service's switch
 
 void DictationController::grantsChanged()
 {
@@ -236,7 +232,7 @@ QCoro::Task<> DictationController::registerDevice()
     self->applyEnabled(answer->enabled);
 }
 
-// MARK: policy
+// -- policy
 
 bool DictationController::signedIn() const
 {
@@ -251,7 +247,7 @@ bool DictationController::cloudPass() const
         && (m_settings->dictationOutput() != Settings::DictationOutput::instant || draftUnavailable().has_value());
 }
 
-// MARK: start-up sync
+// -- start-up sync
 
 QCoro::Task<> DictationController::startupSync()
 {
@@ -319,7 +315,7 @@ QCoro::Task<> DictationController::startupSync()
 
 QString DictationController::installId() const { return m_stages->sync->installId(); }
 
-// MARK: what the landing asks and tells
+// -- what the landing asks and tells
 
 QString DictationController::forTheField(const QString &text, Session &s, std::optional<bool> markup) const
 {
@@ -348,7 +344,7 @@ void DictationController::setLastResult(const QString &clientKey, const QString 
     emit lastResultChanged();
 }
 
-// MARK: what the island's buttons ask
+// -- what the island's buttons ask
 
 QString DictationController::phaseName() const
 {

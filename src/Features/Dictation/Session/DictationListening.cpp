@@ -61,7 +61,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
     s->timings.gateOpen = s->downAt.msecsTo(now);
     // "?" when no focused application is known (yet).
     const QString bundle =
-        s->target && !s->target->app.appId.isEmpty() ? s->target->app.appId : QStringLiteral("?");
+        s->target && !s->target->shownApp().isEmpty() ? s->target->shownApp() : QStringLiteral("?");
     m_log.append(
         sessionLine(s->clientKey,
                     QStringLiteral("listen locked=%1 app=%2 input=%3 warm=%4 ms")
@@ -79,7 +79,7 @@ void DictationListening::begin(const SessionPtr &s, bool locked)
         startTrail(s);
 }
 
-// MARK: the microphone, levels and live words
+// -- the microphone, levels and live words
 
 QCoro::Task<> DictationListening::openMic(QPointer<DictationListening> self, SessionPtr s, CancelToken token)
 {
@@ -211,7 +211,7 @@ void DictationListening::hear(const QString &text, SessionRecord &s)
         m_log.append(sessionLine(s.clientKey, QStringLiteral("heard ") + *s.heard));
 }
 
-// MARK: hands-free
+// -- hands-free
 
 void DictationListening::watchHandsFree(const SessionPtr &s)
 {
@@ -241,7 +241,7 @@ QCoro::Task<> DictationListening::runHandsFree(QPointer<DictationListening> self
     }
 }
 
-// MARK: circles while listening
+// -- circles while listening
 
 bool DictationListening::screenCaptureAllowed() const { return m_deps.grabber && m_deps.grabber->preflight(); }
 

@@ -87,7 +87,7 @@ QCoro::Task<> DictationPreparing::readyDraft(QPointer<DictationPreparing> self)
         co_await self->prepareDraft();
 }
 
-// MARK: the focused field
+// -- the focused field
 
 QCoro::Task<FocusTarget> DictationPreparing::readFocus() const
 {
@@ -133,7 +133,7 @@ QCoro::Task<> DictationPreparing::focusRead(QPointer<DictationPreparing> self, S
     emit self->targetRead(s);
 }
 
-// MARK: the microphone's warm-up
+// -- the microphone's warm-up
 
 QCoro::Task<> DictationPreparing::warmMic(QPointer<DictationPreparing> self, SessionPtr s)
 {
@@ -156,7 +156,7 @@ QCoro::Task<> DictationPreparing::warmMic(QPointer<DictationPreparing> self, Ses
         emit self->micFailed(s);
 }
 
-// MARK: the speech token
+// -- the speech token
 
 void DictationPreparing::provideToken(const SessionPtr &s)
 {
@@ -257,7 +257,7 @@ void DictationPreparing::setTokenCache(SttTokenCache cache)
     emit tokenCacheChanged();
 }
 
-// MARK: the on-device draft
+// -- the on-device draft
 
 QString DictationPreparing::noLocaleSentence(const QString &language, bool legacy)
 {

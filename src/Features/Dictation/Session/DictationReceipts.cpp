@@ -143,7 +143,7 @@ void DictationReceipts::offerAsSaid(SessionRecord &s, const FocusTarget &target)
         return;
     if (!target.hasField || !target.readable)
         return;
-    if (!isPlain(typed) && s.landed != InsertMethod::ax && !target.rangeSettable)
+    if (!isPlain(typed) && s.landed != InsertMethod::accessible && !target.rangeSettable)
         return;
     s.asSaid = asSaid;
     m_deps.widget->offerAsSaid(asSaid);

@@ -26,7 +26,7 @@ constexpr int localTailMs = 160;
 
 } // namespace
 
-// MARK: the gesture's outputs
+// -- the gesture's outputs
 
 void DictationController::run(GestureOutput output)
 {
@@ -41,7 +41,7 @@ void DictationController::run(GestureOutput output)
     }
 }
 
-// MARK: preparing
+// -- preparing
 
 void DictationController::prepare()
 {
@@ -66,7 +66,7 @@ void DictationController::prepare()
     m_stages->preparing->begin(s);
 }
 
-// MARK: listening
+// -- listening
 
 void DictationController::listen(bool locked)
 {
@@ -101,7 +101,7 @@ void DictationController::streamToCloud(const SessionPtr &s, Stream<QByteArray> 
         frames.cancel();
 }
 
-// MARK: endings
+// -- endings
 
 void DictationController::teardown(const SessionPtr &s, bool cool)
 {

@@ -114,8 +114,7 @@ QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTa
             co_return check;
         }
     }
-    const bool secureInput = self->m_deps.tail && self->m_deps.tail->secureInput();
-    if (auto refusal = Inserter::replaceGuard(target, now, secureInput)) {
+    if (auto refusal = Inserter::replaceGuard(target, now)) {
         check.skip = refusal;
         co_return check;
     }
@@ -134,7 +133,7 @@ QCoro::Task<DictationTakeBack::FieldCheck> DictationTakeBack::checkField(FocusTa
     }
     check.count = *own;
     check.tail = lastCharacters(field->before, *own);
-    if (!isPlainText(check.tail) && landedBy != InsertMethod::ax && !target.rangeSettable)
+    if (!isPlainText(check.tail) && landedBy != InsertMethod::accessible && !target.rangeSettable)
         check.skip = QString::fromLatin1("complex_script");
     co_return check;
 }

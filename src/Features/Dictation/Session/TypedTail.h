@@ -22,9 +22,6 @@ public:
     /// Replaces the end of the typed text (the inserter's replaceTail).
     virtual QCoro::Task<ReplaceOutcome> replaceTail(TailReplacement replacement, FocusTarget target,
                                                     InsertMethod landedBy) = 0;
-    /// Whether secure input is on. Linux has no such state (a password
-    /// field still refuses through the focus read).
-    virtual bool secureInput() const { return false; }
 };
 
 } // namespace Velto

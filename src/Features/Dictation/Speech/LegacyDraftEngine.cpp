@@ -11,11 +11,6 @@ namespace Velto {
 
 namespace {
 
-QString notAllowedSentence()
-{
-    return QStringLiteral("Allow Speech Recognition for Velto in Settings, Privacy & Security, to dictate on this computer.");
-}
-
 QString noSpeechModelSentence()
 {
     return QStringLiteral("To dictate on this computer, install an on-device speech model for your language. "
@@ -58,20 +53,6 @@ std::optional<QString> LegacyDraftEngine::resolve(const Platform::SpeechRecogniz
     return std::nullopt;
 }
 
-QCoro::Task<bool> LegacyDraftEngine::authorized(Platform::SpeechRecognizer &recognizer)
-{
-    switch (recognizer.authorization()) {
-    case Platform::SpeechAuthorization::authorized:
-        co_return true;
-    case Platform::SpeechAuthorization::notDetermined:
-        co_return (co_await recognizer.requestAuthorization()) == Platform::SpeechAuthorization::authorized;
-    case Platform::SpeechAuthorization::denied:
-    case Platform::SpeechAuthorization::restricted:
-        break;
-    }
-    co_return false;
-}
-
 QList<WordTiming> LegacyDraftEngine::timings(const QList<Platform::SpeechRun> &segments)
 {
     QList<WordTiming> out;
@@ -94,14 +75,6 @@ QCoro::Task<> LegacyDraftEngine::prepare(QString locale, QStringList contextualT
         co_return;
     m_ready = false;
     m_unavailable.reset();
-    const bool allowed = co_await authorized(m_recognizer);
-    if (!self)
-        co_return;
-    if (!allowed) {
-        m_unavailable = notAllowedSentence();
-        log(QString::fromUtf8("draft: speech recognition not allowed"));
-        co_return;
-    }
     if (const auto resolved = resolve(m_recognizer, locale)) {
         if (m_decoder && m_decoder->locale() == *resolved && m_decoder->isIdle()) {
             m_askedFor = locale;

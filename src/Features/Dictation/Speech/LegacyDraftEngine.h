@@ -27,8 +27,6 @@ public:
     /// The wanted locale when it runs on this computer, else the first (by
     /// identifier) of its language that does; none otherwise.
     static std::optional<QString> resolve(const Platform::SpeechRecognizer &recognizer, const QString &wanted);
-    /// Whether speech recognition is allowed, asking while undecided.
-    static QCoro::Task<bool> authorized(Platform::SpeechRecognizer &recognizer);
     /// One timing per segment: its start, and its end never before it.
     static QList<WordTiming> timings(const QList<Platform::SpeechRun> &segments);
 

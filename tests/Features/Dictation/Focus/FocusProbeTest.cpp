@@ -166,11 +166,6 @@ TEST_F(FocusProbeTest, SecureFieldsKeepTheirText)
     EXPECT_EQ(Testing::runTask(probe.readField(t)), std::nullopt);
     EXPECT_EQ(Testing::runTask(probe.readValue(t)), std::nullopt);
     EXPECT_EQ(desktop.callCount(QStringLiteral("text:") + QString::number(int(Attribute::value))), 0);
-
-    // A keyboard held by a password prompt makes any target secure.
-    field(QStringLiteral("plain"), TextRange{5, 0});
-    desktop.setSecureInput(true);
-    EXPECT_TRUE(read().secure);
 }
 
 TEST_F(FocusProbeTest, FieldAndValueReads)

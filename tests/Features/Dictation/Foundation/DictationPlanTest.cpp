@@ -64,17 +64,32 @@ TEST(FocusTarget, DefaultsAndCharactersAreGraphemes)
     EXPECT_FALSE(t.charAfter);
 }
 
+TEST(FocusTargets, LogsNameTheApplicationByItsDesktopEntry)
+{
+    FocusTarget t;
+    t.app = AppInfo{QStringLiteral("XTerm"), QStringLiteral("com.apple.Terminal"), 7};
+    EXPECT_EQ(t.logApp(), QStringLiteral("bundle=com.apple.Terminal"));
+    EXPECT_EQ(t.shownApp(), QStringLiteral("com.apple.Terminal"));
+    t.entry = QStringLiteral("xterm");
+    EXPECT_EQ(t.logApp(), QStringLiteral("app=xterm bundle=com.apple.Terminal"));
+    EXPECT_EQ(t.shownApp(), QStringLiteral("xterm"));
+    t.app.appId = QStringLiteral("xterm");
+    EXPECT_EQ(t.logApp(), QStringLiteral("bundle=xterm")) << "one name said once";
+    // The JSON form of the application stays as the service knows it.
+    EXPECT_EQ(t.app.toJson().toJson(), QByteArray(R"({"name":"XTerm","bundleId":"xterm","pid":7})"));
+}
+
 TEST(InsertTypes, RawValuesAndCases)
 {
     EXPECT_EQ(insertMethodFromRaw(QStringLiteral("keys")), InsertMethod::keys);
     EXPECT_EQ(insertMethodFromRaw(QStringLiteral("Keys")), std::nullopt);
-    EXPECT_EQ(rawValue(InsertMethod::ax), QStringLiteral("ax"));
+    EXPECT_EQ(rawValue(InsertMethod::accessible), QStringLiteral("ax"));
     EXPECT_EQ(Json::decode<InsertMethod>(R"("paste")"), InsertMethod::paste);
     EXPECT_THROW(Json::decode<InsertMethod>(R"("Paste")"), Json::DecodingError);
     EXPECT_EQ(Json::decode<AppClass>(R"("terminal")"), AppClass::terminal);
 
-    EXPECT_NE(InsertOutcome(InsertOutcome::Landed{InsertMethod::ax, false}),
-              InsertOutcome(InsertOutcome::Landed{InsertMethod::ax, true}));
+    EXPECT_NE(InsertOutcome(InsertOutcome::Landed{InsertMethod::accessible, false}),
+              InsertOutcome(InsertOutcome::Landed{InsertMethod::accessible, true}));
     EXPECT_NE(InsertOutcome(InsertOutcome::NotTyped{NotTypedReason::refused}),
               InsertOutcome(InsertOutcome::NotTyped{NotTypedReason::needsPermission}));
     EXPECT_EQ(InsertOutcome(InsertOutcome::Failed{QStringLiteral("empty")}),

@@ -51,7 +51,7 @@ protected:
                     Stream<bool> go(gate);
                     co_await go.next();
                 }
-                co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+                co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
             };
             typing.onCopyOnly = [this](const QString &text) { copied << text; };
             deps.takeBackWork = this;
@@ -131,7 +131,7 @@ TEST_F(IslandActionsTest, TheSixActionsCheckWhatTheyNeedChangeStateAndLog)
         {"undo hands the typed text, target and method on", landed, &DictationIsland::undo, {}, {},
          [this] {
              EXPECT_EQ(undone, QStringList{QStringLiteral("Hello world|42|%1|%2")
-                                                 .arg(int(InsertMethod::ax))
+                                                 .arg(int(InsertMethod::accessible))
                                                  .arg(controller->session()->clientKey)});
          }},
         {"undo without a session does nothing", {}, &DictationIsland::undo, {}, {},

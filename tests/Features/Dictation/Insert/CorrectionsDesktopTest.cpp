@@ -58,7 +58,7 @@ TEST(CorrectionsDesktop, TheDraftsTailIsCorrectedAndUndoneByEachWay)
         ASSERT_TRUE(fixture->command(QStringLiteral("select multi 10 10")));
         const auto target = rig.focusOf(fixture->pid());
         ASSERT_TRUE(target);
-        rig.inserter.onlyTry(QList<InsertStrategy>{byKeys ? InsertStrategy::keys : InsertStrategy::ax});
+        rig.inserter.onlyTry(QList<InsertStrategy>{byKeys ? InsertStrategy::keys : InsertStrategy::accessible});
         rig.inserter.replaceOnlyByKeys(byKeys);
         const InsertResult typed = runTask(rig.inserter.insert(draft, *target), std::chrono::seconds(20));
         ASSERT_TRUE(typed.outcome.is<InsertOutcome::Landed>()) << lastLines(rig).toStdString();
@@ -71,7 +71,7 @@ TEST(CorrectionsDesktop, TheDraftsTailIsCorrectedAndUndoneByEachWay)
         const ReplaceOutcome fixed = runTask(
             rig.inserter.replaceTail(std::get<TailReplacement>(decision), typed.target, method), std::chrono::seconds(20));
         ASSERT_TRUE(fixed.is<ReplaceOutcome::Replaced>()) << fixed.as<ReplaceOutcome::Skipped>()->reason.toStdString();
-        EXPECT_EQ(fixed.as<ReplaceOutcome::Replaced>()->method, byKeys ? InsertMethod::keys : InsertMethod::ax);
+        EXPECT_EQ(fixed.as<ReplaceOutcome::Replaced>()->method, byKeys ? InsertMethod::keys : InsertMethod::accessible);
         EXPECT_TRUE(fixed.as<ReplaceOutcome::Replaced>()->verified);
         EXPECT_TRUE(fixture->command(QStringLiteral("value multi Dear Ana, ") + final));
         EXPECT_EQ(Inserter::ownTail(runTask(rig.probe.readField(typed.target))->before, final), int(final.size()));
@@ -94,7 +94,7 @@ TEST(CorrectionsDesktop, ARichPasteArrivesFormattedThenPicturesFollowTheWords)
     ASSERT_TRUE(rendered.plan.wantsRich);
     const auto rich = RichText::paste(doc);
     ASSERT_TRUE(rich);
-    rig.inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteHID});
+    rig.inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
     const InsertResult r = runTask(rig.inserter.insert(rendered.text, *target, rich), std::chrono::seconds(20));
     ASSERT_TRUE(r.outcome.is<InsertOutcome::Landed>()) << lastLines(rig).toStdString();
     EXPECT_TRUE(fixture->commandServing(QStringLiteral("html-has rich font-weight:700;\">Bold words</span>")));

@@ -51,7 +51,7 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
     });
 
     using S = InsertStrategy;
-    for (S strategy : {S::ax, S::pasteHID, S::pasteMenu, S::keys}) {
+    for (S strategy : {S::accessible, S::pasteKeys, S::pasteMenu, S::keys}) {
         SCOPED_TRACE(rawValue(strategy).toStdString());
         ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
         ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));

@@ -86,6 +86,13 @@ protected:
         return added;
     }
 
+    // The field `id` turns into a password field (its role says so).
+    void makePassword(const QString &id = QStringLiteral("field"))
+    {
+        desktop.element(id).attributes[Platform::Accessibility::Attribute::role] =
+            QString(Platform::Accessibility::Roles::passwordText);
+    }
+
     void focus(qint32 pid, const QString &id)
     {
         desktop.setFrontmost(pid);

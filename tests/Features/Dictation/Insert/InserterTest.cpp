@@ -162,10 +162,10 @@ TEST_F(InserterTest, AFieldThatTakesTheAccessibilityWriteIsConfirmedAtOnce)
 {
     field(notesPid, QStringLiteral("Dear "));
     const InsertResult r = insert(QStringLiteral("Ana,\nthanks \u00e9\U0001F600"), read());
-    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::ax, true}));
+    EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::accessible, true}));
     EXPECT_EQ(fieldText(), QStringLiteral("Dear Ana,\nthanks \u00e9\U0001F600"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=true ms=0")});
-    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::ax);
+    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::accessible);
     EXPECT_EQ(clipboard.writes, 0);
 }
 
@@ -180,10 +180,10 @@ TEST_F(InserterTest, VerificationGivesThreeVerdictsOnTheClock)
     };
     const QList<Case> cases = {
         // Shows after a few readings: confirmed within the 200 ms budget.
-        {Write::accept, 3, Landed{InsertMethod::ax, true},
+        {Write::accept, 3, Landed{InsertMethod::accessible, true},
          QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=true ms=50"), false},
         // Reformatted: the field changed but does not end with the text.
-        {Write::reformat, 0, Landed{InsertMethod::ax, false},
+        {Write::reformat, 0, Landed{InsertMethod::accessible, false},
          QStringLiteral("insert bundle=org.example.Notes class=native strategy=ax verified=false ms=200"), false},
         // Ignored: untouched for 200 ms, demoted, and the paste lands.
         {Write::ignore, 0, Landed{InsertMethod::paste, true},
@@ -232,7 +232,7 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
          [this] {
              field(notesPid, QStringLiteral("pw"));
              const FocusTarget t = read();
-             desktop.setSecureInput(true);
+             makePassword();
              return t;
          },
          InsertOutcome::RefusedSecure{},
@@ -274,7 +274,6 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
     for (const Case &c : cases) {
         lines.clear();
         keys.refuse = false;
-        desktop.setSecureInput(false);
         desktop.pasteSource = [this] { return clipboard.fetch(); };
         const FocusTarget target = c.setUp();
         const InsertResult r = insert(QStringLiteral("words"), target);
@@ -464,7 +463,7 @@ TEST_F(InserterTest, TheEditMenuPastesWithinItsDeadline)
     // Too slow a menu is not pressed; the key chord takes over.
     desktop.app(otherPid).pasteMenuMs = 400;
     EXPECT_EQ(insert(QStringLiteral(" keys"), read()).outcome, InsertOutcome(Landed{InsertMethod::paste, true}));
-    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::pasteHID);
+    EXPECT_EQ(inserter.lastStrategy(), InsertStrategy::pasteKeys);
     EXPECT_EQ(fieldText(QStringLiteral("box")), QStringLiteral("menu keys"));
 }
 

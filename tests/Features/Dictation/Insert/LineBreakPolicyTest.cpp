@@ -71,8 +71,8 @@ TEST(LineBreakPolicy, RewritesTheTextForEachStrategy)
     const LineBreakRule space{LineBreakKey::space, false};
     const LineBreakRule oneLine{LineBreakKey::space, true};
     const LineBreakRule returnKey{LineBreakKey::returnKey, false};
-    EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::pasteHID, space), text);
-    EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::ax, space), text);
+    EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::pasteKeys, space), text);
+    EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::accessible, space), text);
     EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::keys, space), QStringLiteral("a\tb c"));
     EXPECT_EQ(LineBreakPolicy::text(text, InsertStrategy::keys, returnKey), text);
     for (InsertStrategy s : allInsertStrategies())
@@ -123,12 +123,12 @@ TEST(InsertLadder, StartsWithTheFixedRows)
 {
     using S = InsertStrategy;
     const InsertLadder ladder;
-    EXPECT_EQ(ladder.active(AppClass::native, true), (QList<S>{S::ax, S::pasteHID}));
-    EXPECT_EQ(ladder.active(AppClass::webkit, true), (QList<S>{S::axVerified, S::pasteHID, S::keys}));
-    EXPECT_EQ(ladder.active(AppClass::chromium, true), (QList<S>{S::pasteMenu, S::pasteHID, S::keys}));
-    EXPECT_EQ(ladder.active(AppClass::electron, true), (QList<S>{S::pasteHID, S::pasteMenu, S::keys}));
-    EXPECT_EQ(ladder.active(AppClass::jetbrains, true), (QList<S>{S::pasteHID, S::axVerified, S::keys}));
-    EXPECT_EQ(ladder.active(AppClass::office, true), (QList<S>{S::pasteHID, S::axVerified}));
+    EXPECT_EQ(ladder.active(AppClass::native, true), (QList<S>{S::accessible, S::pasteKeys}));
+    EXPECT_EQ(ladder.active(AppClass::webkit, true), (QList<S>{S::accessibleVerified, S::pasteKeys, S::keys}));
+    EXPECT_EQ(ladder.active(AppClass::chromium, true), (QList<S>{S::pasteMenu, S::pasteKeys, S::keys}));
+    EXPECT_EQ(ladder.active(AppClass::electron, true), (QList<S>{S::pasteKeys, S::pasteMenu, S::keys}));
+    EXPECT_EQ(ladder.active(AppClass::jetbrains, true), (QList<S>{S::pasteKeys, S::accessibleVerified, S::keys}));
+    EXPECT_EQ(ladder.active(AppClass::office, true), (QList<S>{S::pasteKeys, S::accessibleVerified}));
     for (AppClass c : AppClass::allCases())
         EXPECT_EQ(ladder.active(c, false), QList<S>{S::keys}) << c.rawValue().toStdString();
 }
@@ -143,15 +143,15 @@ TEST(InsertLadder, DemotesByClassAndNeverTheRowsLastWay)
         QList<S> active;
     };
     const QList<Case> cases = {
-        {{{S::ax, AppClass::webkit}}, AppClass::webkit, true, {S::pasteHID, S::keys}},
-        {{{S::axVerified, AppClass::native}}, AppClass::native, true, {S::pasteHID}},
-        {{{S::axVerified, AppClass::native}}, AppClass::mail, true, {S::ax, S::pasteHID}},
-        {{{S::pasteMenu, AppClass::chromium}}, AppClass::chromium, true, {S::pasteHID, S::keys}},
+        {{{S::accessible, AppClass::webkit}}, AppClass::webkit, true, {S::pasteKeys, S::keys}},
+        {{{S::accessibleVerified, AppClass::native}}, AppClass::native, true, {S::pasteKeys}},
+        {{{S::accessibleVerified, AppClass::native}}, AppClass::mail, true, {S::accessible, S::pasteKeys}},
+        {{{S::pasteMenu, AppClass::chromium}}, AppClass::chromium, true, {S::pasteKeys, S::keys}},
         // Every way of the row demoted: the last one stays.
-        {{{S::pasteHID, AppClass::native}, {S::ax, AppClass::native}}, AppClass::native, true, {S::pasteHID}},
-        {{{S::pasteHID, AppClass::office}, {S::axVerified, AppClass::office}}, AppClass::office, true, {S::axVerified}},
+        {{{S::pasteKeys, AppClass::native}, {S::accessible, AppClass::native}}, AppClass::native, true, {S::pasteKeys}},
+        {{{S::pasteKeys, AppClass::office}, {S::accessibleVerified, AppClass::office}}, AppClass::office, true, {S::accessibleVerified}},
         {{{S::keys, AppClass::terminal}}, AppClass::terminal, false, {S::keys}},
-        {{{S::pasteHID, AppClass::terminal}, {S::keys, AppClass::terminal}}, AppClass::terminal, true, {S::keys}},
+        {{{S::pasteKeys, AppClass::terminal}, {S::keys, AppClass::terminal}}, AppClass::terminal, true, {S::keys}},
     };
     for (const Case &c : cases) {
         InsertLadder ladder;
@@ -160,8 +160,8 @@ TEST(InsertLadder, DemotesByClassAndNeverTheRowsLastWay)
         EXPECT_EQ(ladder.active(c.appClass, c.hasField), c.active) << c.appClass.rawValue().toStdString();
     }
     InsertLadder ladder;
-    ladder.demote(S::axVerified, AppClass::webkit);
-    ladder.demote(S::ax, AppClass::webkit);
+    ladder.demote(S::accessibleVerified, AppClass::webkit);
+    ladder.demote(S::accessible, AppClass::webkit);
     EXPECT_EQ(ladder.demoted(), QSet<QString>{QStringLiteral("webkit:ax")});
     EXPECT_EQ(InsertLadder::demotionKey(S::pasteMenu, AppClass::chromium), QStringLiteral("chromium:pasteMenu"));
 }

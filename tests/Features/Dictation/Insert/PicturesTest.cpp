@@ -138,12 +138,12 @@ TEST_F(PicturesTest, TheRestStayOnTheClipboardWhenAnotherApplicationComesInFront
     EXPECT_EQ(flavor(clipboard.item, "text/uri-list").count("\r\n"), 2);
 }
 
-TEST_F(PicturesTest, SecureInputMidBatchLeavesTheRestWithTheText)
+TEST_F(PicturesTest, APasswordFieldMidBatchLeavesTheRestWithTheText)
 {
     pictureField();
     onPicture = [this](int n) {
         if (n == 1)
-            desktop.setSecureInput(true);
+            makePassword();
     };
     EXPECT_EQ(deliver(read()), 1);
     EXPECT_EQ(lines, QStringList{u8("pictures bundle=org.example.Notes class=native pasted=1 left=2")});
@@ -175,12 +175,10 @@ TEST_F(PicturesTest, EverythingIsLeftWhenPicturesCannotBePasted)
     };
     const QList<Case> cases = {
         {"no_post_events", [this](FocusTarget &) { keys.refuse = true; }},
-        {"secure", [this](FocusTarget &) { desktop.setSecureInput(true); }},
         {"no_picture_field", [](FocusTarget &t) { t.secure = true; }},
     };
     for (const Case &c : cases) {
         keys.refuse = false;
-        desktop.setSecureInput(false);
         lines.clear();
         pictureField();
         FocusTarget target = read();
@@ -199,7 +197,7 @@ TEST_F(PicturesTest, CopyOnlySurvivesAScheduledRestore)
     FakeDesktop::Element &e = field(appPid, u8("x"));
     e.rangeSettable = false;
     e.selectedTextSettable = false;
-    inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteHID});
+    inserter.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
     const FocusTarget target = read();
     e.stringForRangeFails = e.valueFails = true;
     ASSERT_EQ(run(inserter.insert(u8("pasted"), target)).outcome, InsertOutcome(InsertOutcome::Landed{InsertMethod::paste, false}));

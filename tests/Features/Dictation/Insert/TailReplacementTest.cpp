@@ -38,14 +38,16 @@ TEST(TailReplacement, PureSteps)
     a.app.pid = 1;
     a.element = AccessibleElement({u8(":x"), u8("/1")});
     FocusTarget b = a;
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);
-    EXPECT_EQ(Inserter::replaceGuard(a, b, true), u8("secure"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), std::nullopt);
+    b.secure = true;
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("secure"));
+    b.secure = false;
     b.element = AccessibleElement({u8(":x"), u8("/2")});
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), u8("moved"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("moved"));
     b.element.reset();
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), std::nullopt);
+    EXPECT_EQ(Inserter::replaceGuard(a, b), std::nullopt);
     b.app.pid = 2;
-    EXPECT_EQ(Inserter::replaceGuard(a, b, false), u8("moved"));
+    EXPECT_EQ(Inserter::replaceGuard(a, b), u8("moved"));
 }
 
 class TailTest : public Testing::InsertRig {};
@@ -60,15 +62,15 @@ TEST_F(TailTest, EverySkipReason)
     };
     const TailReplacement fix{3, 0, u8("new"), true};
     const QList<Case> cases = {
-        {"range", {}, {-1, 0, u8("x"), true}, InsertMethod::ax},
+        {"range", {}, {-1, 0, u8("x"), true}, InsertMethod::accessible},
         {"empty", {}, {0, 0, QString(), true}, InsertMethod::keys},
-        {"moved", [this](auto &) { field(otherPid, u8("elsewhere"), u8("other")); }, fix, InsertMethod::ax},
-        {"secure", [this](auto &) { desktop.setSecureInput(true); }, fix, InsertMethod::ax},
-        {"unreadable", [](auto &e) { e.stringForRangeFails = e.valueFails = true; }, fix, InsertMethod::ax},
-        {"selection", [](auto &e) { e.selection = TextRange{5, 2}; }, fix, InsertMethod::ax},
-        {"short", {}, {30, 0, u8("x"), true}, InsertMethod::ax},
-        {"ax_ignored", [](auto &e) { e.axWrite = Write::ignore; }, fix, InsertMethod::ax},
-        {"range", [](auto &e) { e.selectedTextSettable = false; }, fix, InsertMethod::ax},
+        {"moved", [this](auto &) { field(otherPid, u8("elsewhere"), u8("other")); }, fix, InsertMethod::accessible},
+        {"secure", [this](auto &) { makePassword(); }, fix, InsertMethod::accessible},
+        {"unreadable", [](auto &e) { e.stringForRangeFails = e.valueFails = true; }, fix, InsertMethod::accessible},
+        {"selection", [](auto &e) { e.selection = TextRange{5, 2}; }, fix, InsertMethod::accessible},
+        {"short", {}, {30, 0, u8("x"), true}, InsertMethod::accessible},
+        {"ax_ignored", [](auto &e) { e.axWrite = Write::ignore; }, fix, InsertMethod::accessible},
+        {"range", [](auto &e) { e.selectedTextSettable = false; }, fix, InsertMethod::accessible},
         {"no_post_events", [this](auto &e) { e.rangeSettable = false; keys.refuse = true; }, fix, InsertMethod::keys},
         {"too_long", [](auto &e) { e.rangeSettable = false; }, {121, 0, u8("x"), true}, InsertMethod::keys},
         {"blind_cap", [](auto &e) { e.rangeSettable = false; e.stringForRangeFails = e.valueFails = true; },
@@ -80,7 +82,6 @@ TEST_F(TailTest, EverySkipReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
-        desktop.setSecureInput(false);
         keys.refuse = false;
         keys.missing.clear();
         FakeDesktop::Element &e = field(appPid, u8("Hello old"));
@@ -95,7 +96,7 @@ TEST_F(TailTest, EverySkipReason)
     }
     FocusTarget noField = read();
     noField.hasField = false;
-    EXPECT_EQ(run(inserter.replaceTail(fix, noField, InsertMethod::ax)), skipped("no_field"));
+    EXPECT_EQ(run(inserter.replaceTail(fix, noField, InsertMethod::accessible)), skipped("no_field"));
 }
 
 TEST_F(TailTest, ByAccessibilityTheCaretStepsOverKeptCharacters)
@@ -104,7 +105,7 @@ TEST_F(TailTest, ByAccessibilityTheCaretStepsOverKeptCharacters)
     const FocusTarget target = read();
     const auto d = Reconciler::decide(u8("I went their."), u8("I went there."), 10, FieldRead{u8("I went their."), 13}, false, true);
     const TailReplacement r = std::get<TailReplacement>(d);
-    EXPECT_EQ(run(inserter.replaceTail(r, target, InsertMethod::ax)), ReplaceOutcome(Replaced{InsertMethod::ax, true}));
+    EXPECT_EQ(run(inserter.replaceTail(r, target, InsertMethod::accessible)), ReplaceOutcome(Replaced{InsertMethod::accessible, true}));
     EXPECT_EQ(fieldText(), u8("I went there."));
     EXPECT_EQ(caret(), 13) << "behind the kept full stop";
     EXPECT_TRUE(keys.presses.isEmpty());
@@ -197,8 +198,8 @@ TEST_F(TailTest, UndoDeletesTheInsertedText)
     field(appPid, u8("ok \xf0\x9f\x98\x80"), u8("emoji")).rangeSettable = false;
     EXPECT_EQ(run(inserter.undo(u8("\xf0\x9f\x98\x80"), read(), InsertMethod::keys)), skipped("complex_script"));
     field(appPid, u8("ok \xf0\x9f\x98\x80"), u8("emoji2"));
-    EXPECT_EQ(run(inserter.undo(u8("\xf0\x9f\x98\x80"), read(), InsertMethod::ax)),
-              ReplaceOutcome(Replaced{InsertMethod::ax, true}));
+    EXPECT_EQ(run(inserter.undo(u8("\xf0\x9f\x98\x80"), read(), InsertMethod::accessible)),
+              ReplaceOutcome(Replaced{InsertMethod::accessible, true}));
     EXPECT_EQ(fieldText(u8("emoji2")), u8("ok "));
 }
 

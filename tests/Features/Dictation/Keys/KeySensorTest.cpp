@@ -271,19 +271,6 @@ TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
     EXPECT_EQ(signals_, QStringList{"interrupt"});
 }
 
-TEST_F(KeySensorTest, SecureInputIsReportedOnChange)
-{
-    sensor.arm(DictationKey::rightSuper);
-    source.secure = true;
-    send(key(letterA, true));
-    EXPECT_EQ(signals_, QStringList{"secureInput(true)"});
-    send(key(letterA, true));
-    EXPECT_TRUE(signals_.isEmpty());
-    source.secure = false;
-    send(modifier(KeyCode::rightSuper, true));
-    EXPECT_EQ(signals_, (QStringList{"secureInput(false)", "key(down)"}));
-}
-
 TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
 {
     sensor.arm(DictationKey::rightAlt);

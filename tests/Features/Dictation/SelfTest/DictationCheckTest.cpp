@@ -26,6 +26,7 @@ public:
     using InsertRig::field;
     using InsertRig::inserter;
     using InsertRig::keys;
+    using InsertRig::makePassword;
 
 protected:
     // Applications are named as users know them; the answers never show an id.
@@ -116,8 +117,15 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
          "Velto couldn't type into Notes: none of its ways took the words. Dictated words would be kept "
          "in History.",
          "Dear Ana, "},
-        {"a secure field", [](DictationCheckTest &t, Seams &) { t.desktop.setSecureInput(true); },
-         "Notes, native, unknown, refused, false, none",
+        {"a password field",
+         [](DictationCheckTest &t, Seams &s) {
+             // A password prompt takes the focus once the check has read the field.
+             s.insert = [&t](QString text, FocusTarget target) {
+                 t.makePassword();
+                 return t.inserter.insert(std::move(text), std::move(target));
+             };
+         },
+         "Notes, unknown, unknown, refused, false, none", // a password field has no text class
          "That's a password field: Velto never types into one.", "Dear Ana, "},
         {"a sent text that differs is the one taken back",
          [](DictationCheckTest &t, Seams &s) {
@@ -135,7 +143,6 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
         SCOPED_TRACE(c.name);
         DictationCheckTest &t = *this;
         field(appPid, QStringLiteral("Dear Ana, "));
-        desktop.setSecureInput(false);
         keys.refuse = false;
         Seams seams = real();
         c.arrange(t, seams);

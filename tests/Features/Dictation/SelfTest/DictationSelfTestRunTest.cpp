@@ -176,7 +176,7 @@ TEST_F(DictationSelfTestRun, RunsEveryPhaseToItsResultAndQuitsByItself)
     for (const char *verdict : {
              "PASS words come back without Accessibility (onboarding fallback)", // phase 2
              "PASS accessibility granted",                                      // 3
-             "PASS TextEdit is the target",                                     // 5
+             "PASS the test editor is the target",                                     // 5
              "PASS first sentence landed",                                      // 6
              "PASS an emoji insert landed whole",                               // 7
              "PASS a picture arrived in the document",                          // 8

@@ -99,7 +99,7 @@ public:
         QList<Verdict> out;
         for (const QString &text : texts) {
             const QRegularExpressionMatch m = form.match(text);
-            if (m.hasMatch() && m.captured(2) != QLatin1String("TextEdit is the target"))
+            if (m.hasMatch() && m.captured(2) != QLatin1String("the test editor is the target"))
                 out << Verdict{m.captured(1), m.captured(2), m.captured(3)};
         }
         return out;

@@ -82,7 +82,7 @@ const QString postEvents = QStringLiteral("PASS post events allowed");
 const QString holdMode = QStringLiteral("PASS sensor in hold mode (tap created)");
 const QString microphone = QStringLiteral("PASS microphone allowed");
 const QString editorTarget =
-    QStringLiteral("PASS TextEdit is the target  [front=com.apple.TextEdit class=native field=true readable=true "
+    QStringLiteral("PASS the test editor is the target  [front=com.apple.TextEdit class=native field=true readable=true "
                    "settable=true]");
 const QStringList fallback{
     QStringLiteral("PASS words come back without Accessibility (onboarding fallback)  [result=The onboarding words "
@@ -134,7 +134,7 @@ TEST_F(SelfTestScriptTest, EachRoadWritesItsVerdictsAndEndsWithItsResultLine)
          "RESULT FAIL: 30 passed, 3 failed"},
         {"a rich document that can't open",
          [](SimSelfTestHost &h) { h.richOpens = false; },
-         {granted, postEvents, holdMode, microphone, modelReady, "FAIL TextEdit opened"},
+         {granted, postEvents, holdMode, microphone, modelReady, "FAIL the test editor opened"},
          "RESULT FAIL: 5 passed, 1 failed", {}, {"first sentence landed", noField}},
         {"Screen Recording off",
          [](SimSelfTestHost &h) { h.screenRecording = false; },

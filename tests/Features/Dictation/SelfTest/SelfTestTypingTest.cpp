@@ -134,7 +134,7 @@ const QList<TypingFault> faults{
                      "tonight.\u23CE\u23CE]")}},
     {"a field that splits the family emoji",
      [](TypingRun &r) {
-         r.host.only = QList{InsertStrategy::ax};
+         r.host.only = QList{InsertStrategy::accessible};
          r.host.mangle = [](const QString &text) { return QString(text).remove(QChar(0x200D)); };
      },
      // The field took the text but showed other characters; taking back the
@@ -198,7 +198,7 @@ TEST_F(TypingSteps, KeepTheUsersHandsFreeSettingWhenItWasOn)
 
 TEST_F(TypingSteps, AnInsertThatCannotLandIsNotTakenBack)
 {
-    host.only = QList{InsertStrategy::ax};
+    host.only = QList{InsertStrategy::accessible};
     host.mangle = [](const QString &) { return QString(); };
     runTyping();
     const QStringList inserts = names().mid(10);

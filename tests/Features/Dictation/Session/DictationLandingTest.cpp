@@ -72,7 +72,7 @@ protected:
         return out;
     }
 
-    InsertResult answer{InsertOutcome::Landed{InsertMethod::ax, true}, FocusTarget{}, std::nullopt};
+    InsertResult answer{InsertOutcome::Landed{InsertMethod::accessible, true}, FocusTarget{}, std::nullopt};
     bool holdInsert = false;
     Permissions *grants = nullptr; ///< none: the controller's own
     QString historyPath;

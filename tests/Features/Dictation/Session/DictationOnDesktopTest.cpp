@@ -119,7 +119,7 @@ protected:
         deps.typing = &typing;
         typing.onInsert = [this](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
-            co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+            co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
         };
         if (adjust)
             adjust(deps);

@@ -178,21 +178,6 @@ TEST_F(SessionFixture, WithDictationSwitchedOffAPressDoesNothing)
     EXPECT_EQ(c.machine().phase, GestureMachine::Phase::idle);
 }
 
-TEST_F(SessionFixture, SecureInputRefusesAPreparedOrListeningSessionOnly)
-{
-    auto &c = make();
-    press();
-    at(300);
-    signal(SensorSignal::secureInput(true));
-    EXPECT_EQ(lines().last(), "session <ck> secure");
-    EXPECT_EQ(c.widget()->stateName(), "secure");
-    EXPECT_TRUE(c.session()->concluded);
-    EXPECT_FALSE(mic->isWarm()) << "a secure refusal cools the microphone";
-    release();
-    signal(SensorSignal::secureInput(true));
-    EXPECT_EQ(lines().count("session <ck> secure"), 1);
-}
-
 TEST_F(SessionFixture, TheTapThatLostTheKeyShowsItsErrorAndTheRestoredTapTheHint)
 {
     auto &c = make();

@@ -363,11 +363,11 @@ TEST_F(PolishStageTest, TheWordsAsSaidAreOfferedWhenTheCleanUpChangedThem)
         {"no clean-up text", QStringLiteral("Hello, there."), std::nullopt, QStringLiteral("hello there"), true,
          InsertMethod::paste, false, false},
         {"field not readable", QStringLiteral("Hello, there."), QStringLiteral("Hello, there."),
-         QStringLiteral("hello there"), false, InsertMethod::ax, true, false},
+         QStringLiteral("hello there"), false, InsertMethod::accessible, true, false},
         {"emoji pasted, range fixed", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
          true, InsertMethod::paste, false, false},
         {"emoji by accessibility", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
-         true, InsertMethod::ax, false, true},
+         true, InsertMethod::accessible, false, true},
         {"emoji, range settable", QStringLiteral("Great 👍"), QStringLiteral("Great 👍"), QStringLiteral("great thumbs up"),
          true, InsertMethod::keys, true, true},
     };

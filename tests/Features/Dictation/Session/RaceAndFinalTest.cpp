@@ -748,7 +748,7 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
     const Case cases[] = {
         {"no stream came up", Cloud::none, std::nullopt, "local", std::nullopt, true, false, true},
         {"a partial final", Cloud::partial, std::nullopt, "local", QStringLiteral("skipped:partial"), false, false, true},
-        {"replaced", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Replaced{InsertMethod::ax, false}}, "corrected",
+        {"replaced", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Replaced{InsertMethod::accessible, false}}, "corrected",
          std::nullopt, false, true, false},
         {"refused by the inserter", Cloud::complete, ReplaceOutcome{ReplaceOutcome::Skipped{QStringLiteral("moved")}},
          "local", QStringLiteral("skipped:moved"), false, false, true},
@@ -772,7 +772,7 @@ TEST_F(RaceTest, TheThreeCorrectionOutcomes)
         target.readable = true;
         s->target = target;
         s->typed = draft;
-        s->landed = InsertMethod::ax;
+        s->landed = InsertMethod::accessible;
         s->insertVerified = true;
         s->landedAt = clock->now();
         QPromise<std::optional<CloudResult>> promise;
@@ -829,7 +829,7 @@ TEST_F(RaceTest, ASessionReplacedWhileTheCloudWordsAreAwaitedRecordsNothing)
     const SessionPtr old = keyUp();
     old->cloudUp = true;
     old->typed = QStringLiteral("hello word");
-    old->landed = InsertMethod::ax;
+    old->landed = InsertMethod::accessible;
     FocusTarget target = focus;
     QPromise<std::optional<CloudResult>> promise;
     promise.start();

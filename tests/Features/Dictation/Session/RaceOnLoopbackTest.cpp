@@ -93,7 +93,7 @@ TEST_F(RaceOnLoopback, ADismissedSessionAbortsItsCleanUpAndTheNextDictationLands
     makeStreaming([this, &typed](DictationController::Deps &) {
         typing.onInsert = [&typed](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
             typed << text;
-            co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+            co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
         };
     });
 

@@ -14,7 +14,7 @@ using namespace Velto::Testing;
 using P = DictationController::Phase;
 
 
-// MARK: preparing
+// -- preparing
 
 TEST_F(SessionFixture, PreparingStartsItsThreeTasksAndShowsTheTargetWithItsModeAndRule)
 {
@@ -248,7 +248,7 @@ TEST_F(SessionFixture, APressTakesAHeldTokenOrAsksForItsOwn)
     }
 }
 
-// MARK: listening
+// -- listening
 
 TEST_F(SessionFixture, TheListenLineNamesWhatIsMissing)
 {
@@ -423,7 +423,7 @@ TEST_F(SessionFixture, AnUnreadCloudFrameStreamStaysBounded)
     release();
 }
 
-// MARK: key-up and its endings
+// -- key-up and its endings
 
 TEST_F(SessionFixture, KeyUpShowsItsWaitLabelHoldsTheTailAndHandsTheDraftOver)
 {
@@ -588,7 +588,7 @@ TEST_F(SessionFixture, CancellingClosesTheMicrophoneAndTheDraftButNotAfterKeyUp)
     EXPECT_EQ(lines().count("session <ck> cancelled"), 1);
 }
 
-// MARK: circles
+// -- circles
 
 TEST_F(SessionFixture, CirclesNameOneFolderCountShotsAndShowThePictures)
 {

@@ -198,7 +198,7 @@ protected:
         // Words typed land at once, verified.
         typing = ScriptedTyping{};
         typing.onInsert = [](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
-            co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+            co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
         };
         deps.typing = &typing;
         if (adjust)

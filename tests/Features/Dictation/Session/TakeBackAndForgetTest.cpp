@@ -40,7 +40,6 @@ protected:
         replacements << r;
         co_return replaceAnswer;
     }
-    bool secureInput() const override { return secureInput_; }
     /// A concluded dictation that typed `typed` into the fixture's field.
     DictationController::SessionPtr typedSession(const QString &typed)
     {
@@ -77,7 +76,6 @@ protected:
     std::optional<FieldRead> field;
     QList<TailReplacement> replacements;
     ReplaceOutcome replaceAnswer = ReplaceOutcome::Replaced{InsertMethod::paste, true};
-    bool secureInput_ = false;
 };
 
 } // namespace
@@ -97,7 +95,7 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
         {"empty-final", [](auto &, QString &, QString &asSaid) { asSaid = QStringLiteral("  "); }},
         {"identical", [](auto &, QString &typed, QString &asSaid) { asSaid = typed; }},
         {"typed", [](auto &s, QString &, QString &) { s->touched = true; }},
-        {"secure", [this](auto &, QString &, QString &) { secureInput_ = true; }},
+        {"secure", [this](auto &, QString &, QString &) { focus.secure = true; }},
         {"moved", [this](auto &, QString &, QString &) { focus.app.pid = 43; }},
         {"no_field", [](auto &s, QString &, QString &) { s->target->hasField = false; }},
         {"unreadable", [](auto &s, QString &, QString &) { s->target->readable = false; }},
@@ -112,7 +110,6 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.reason);
         focus = target;
-        secureInput_ = false;
         field = FieldRead{QStringLiteral("Note: something the user typed"), 0};
         auto s = typedSession(QStringLiteral("Let's meet at noon."));
         QString typed = *s->typed;
@@ -129,8 +126,8 @@ TEST_F(TakeBackTest, UseMyWordsRefusesForTheFirstReasonThatApplies)
     // By accessibility the emoji are no obstacle.
     field = FieldRead{QStringLiteral("Note: see you \U0001F600"), 0};
     auto s = typedSession(QStringLiteral("see you \U0001F600"));
-    s->landed = InsertMethod::ax;
-    runTask(c.takeBack()->putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::ax));
+    s->landed = InsertMethod::accessible;
+    runTask(c.takeBack()->putBack(*s->target, *s->typed, QStringLiteral("see you soon"), s, InsertMethod::accessible));
     ASSERT_EQ(replacements.size(), 1);
     EXPECT_FALSE(replacements[0].plain);
 }
@@ -226,7 +223,7 @@ TEST_F(TakeBackTest, TheSpokenUndoTakesBackThePreviousDictation)
     ASSERT_TRUE(first);
     first->typed = QStringLiteral("Ship it today.");
     first->target = target;
-    first->landed = InsertMethod::ax;
+    first->landed = InsertMethod::accessible;
     c.conclude(first, true);
     settle();
 

@@ -6,7 +6,6 @@
 
 using namespace Velto;
 using namespace Velto::Testing;
-using Platform::SpeechAuthorization;
 using Platform::SpeechResult;
 using Platform::SpeechRun;
 using namespace std::chrono_literals;
@@ -60,28 +59,6 @@ TEST_F(LegacyEngine, ResolvesTheWantedLocaleElseTheFirstOfItsLanguageThatRunsHer
     EXPECT_EQ(LegacyDraftEngine::resolve(rig.recognizer, QStringLiteral("en_GB")), QStringLiteral("en_AU"));
     EXPECT_EQ(LegacyDraftEngine::resolve(rig.recognizer, QStringLiteral("fr_CA")), std::nullopt);
     EXPECT_EQ(LegacyDraftEngine::resolve(rig.recognizer, QStringLiteral("de_DE")), std::nullopt);
-}
-
-TEST_F(LegacyEngine, AsksForPermissionOnlyWhileUndecided)
-{
-    rig.recognizer.status = SpeechAuthorization::notDetermined;
-    prepare();
-    EXPECT_EQ(rig.recognizer.authorizationRequests, 1);
-    EXPECT_TRUE(engine.isReady());
-    EXPECT_TRUE(rig.log().contains(QStringLiteral(" draft: legacy on-device recognizer ready for en_US\n")));
-
-    for (auto status : {SpeechAuthorization::denied, SpeechAuthorization::restricted}) {
-        SpeechRig other;
-        other.recognizer.status = status;
-        LegacyDraftEngine refused(other.recognizer, other.clock, other.dictationLog);
-        runTask(refused.prepare(QStringLiteral("en_US"), {}));
-        EXPECT_EQ(other.recognizer.authorizationRequests, 0);
-        EXPECT_FALSE(refused.isReady());
-        EXPECT_EQ(refused.unavailableReason(),
-                  QStringLiteral("Allow Speech Recognition for Velto in Settings, Privacy & Security, to dictate on "
-                                 "this computer."));
-        EXPECT_TRUE(other.log().contains(QStringLiteral(" draft: speech recognition not allowed\n")));
-    }
 }
 
 TEST_F(LegacyEngine, NoModelForTheLanguageSaysSo)

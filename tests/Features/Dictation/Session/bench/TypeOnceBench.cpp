@@ -143,7 +143,7 @@ void BM_KeyUpToTypedOnce(benchmark::State &state)
     typing.onInsert = [&](QString text, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
         typedAt = Steady::now();
         typed = text;
-        co_return InsertResult{InsertOutcome::Landed{InsertMethod::ax, true}, target, text};
+        co_return InsertResult{InsertOutcome::Landed{InsertMethod::accessible, true}, target, text};
     };
     deps.streams = std::make_shared<Cloud::SocketStreams>(std::make_shared<Platform::SystemWebSockets>(), clock, peer.url(),
                                                           [log = &log](const QString &l) { log->append(l); });

@@ -1,4 +1,4 @@
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 
 #include "App/AppModel.h"
 #include "App/Navigation.h"
@@ -39,16 +39,16 @@ MenuItem toggle(const QString &title, Action action, bool on) { return {Kind::to
 MenuItem separator() { return {Kind::separator, {}, Action::none, false, {}}; }
 } // namespace
 
-MenuBarMenu::MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Clock *clock,
+TrayMenuModel::TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock,
                          Platform::LoginItem *loginItem, QObject *parent)
     : QObject(parent), m_app(app), m_permissions(permissions), m_clock(clock), m_loginItem(loginItem)
 {
     // The palette and the Dictation settings ask the app; the check runs here.
     if (m_app)
-        connect(m_app->navigation(), &Navigation::dictationCheckRequested, this, &MenuBarMenu::checkDictation);
+        connect(m_app->navigation(), &Navigation::dictationCheckRequested, this, &TrayMenuModel::checkDictation);
 }
 
-QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
+QList<MenuItem> TrayMenuModel::build(const MenuInputs &in)
 {
     QList<MenuItem> out;
     out << text(in.status);
@@ -91,28 +91,28 @@ QList<MenuItem> MenuBarMenu::build(const MenuInputs &in)
     return out;
 }
 
-std::optional<QString> MenuBarMenu::permissionFix(bool recording, int watch, bool axTrusted)
+std::optional<QString> TrayMenuModel::permissionFix(bool recording, int watch, bool accessibilityOn)
 {
     using W = MeetingDetector::Watch;
     if (recording)
         return std::nullopt;
-    if (watch == int(W::watching) && !axTrusted)
+    if (watch == int(W::watching) && !accessibilityOn)
         return QStringLiteral("Calls in a browser need Accessibility…");
     if (watch == int(W::noMicrophone))
         return QStringLiteral("Allow the microphone…");
     return std::nullopt;
 }
 
-QString MenuBarMenu::defaultSpotterShortcut()
+QString TrayMenuModel::defaultSpotterShortcut()
 {
     return SpotterShortcut{quint16(42), SpotterShortcut::super, QStringLiteral("\\")}.label();
 }
 
-QKeySequence MenuBarMenu::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
+QKeySequence TrayMenuModel::quitKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
 
-QString MenuBarMenu::keyLabel(const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); }
+QString TrayMenuModel::keyLabel(const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); }
 
-MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
+MenuInputs TrayMenuModel::inputs(bool alternateHeld) const
 {
     MenuInputs in;
     in.alternateHeld = alternateHeld;
@@ -124,7 +124,7 @@ MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
     in.paused = capture->state() == CaptureStore::State::paused;
     in.status = meetings->statusLine(RecordingFiles::clock(qint64(capture->elapsedSeconds()) * 1000), in.paused);
     in.uploadsLine = m_app->uploads()->menuLine();
-    in.permissionFix = permissionFix(in.recording, int(meetings->watch()), meetings->axTrusted());
+    in.permissionFix = permissionFix(in.recording, int(meetings->watch()), meetings->accessibilityOn());
     if (const auto offer = meetings->offer())
         in.offerLabel = offer->recordLabel();
 
@@ -149,7 +149,7 @@ MenuInputs MenuBarMenu::inputs(bool alternateHeld) const
     return in;
 }
 
-void MenuBarMenu::choose(MenuItem::Action action)
+void TrayMenuModel::choose(MenuItem::Action action)
 {
     if (!m_app)
         return;
@@ -159,7 +159,7 @@ void MenuBarMenu::choose(MenuItem::Action action)
         return;
     case Action::permissionFix: {
         const MeetingDetector *meetings = m_app->meetings();
-        const auto fix = permissionFix(m_app->capture()->active(), int(meetings->watch()), meetings->axTrusted());
+        const auto fix = permissionFix(m_app->capture()->active(), int(meetings->watch()), meetings->accessibilityOn());
         if (!fix || !m_permissions)
             return;
         // The desktop has no trust prompt of its own: the microphone's fix
@@ -247,7 +247,7 @@ void MenuBarMenu::choose(MenuItem::Action action)
     }
 }
 
-void MenuBarMenu::bindKeys(QWindow *window)
+void TrayMenuModel::bindKeys(QWindow *window)
 {
     if (!window)
         return;
@@ -257,11 +257,11 @@ void MenuBarMenu::bindKeys(QWindow *window)
     connect(window, SIGNAL(quitRequested()), this, SLOT(quitFromWindow()));
 }
 
-void MenuBarMenu::quitFromWindow() { choose(Action::quit); }
+void TrayMenuModel::quitFromWindow() { choose(Action::quit); }
 
-void MenuBarMenu::checkDictation() { spawn(runCheck(this)); }
+void TrayMenuModel::checkDictation() { spawn(runCheck(this)); }
 
-QCoro::Task<> MenuBarMenu::runCheck(QPointer<MenuBarMenu> self)
+QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
 {
     // A short pause, so the menu is gone and the field under it has the
     // focus again.
@@ -316,4 +316,4 @@ QCoro::Task<> MenuBarMenu::runCheck(QPointer<MenuBarMenu> self)
 
 } // namespace Velto
 
-#include "moc_MenuBarMenu.cpp"
+#include "moc_TrayMenuModel.cpp"

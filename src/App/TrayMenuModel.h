@@ -80,19 +80,19 @@ struct MenuInputs {
 };
 
 /// The tray menu: what it lists for a state, and what choosing an item does.
-class MenuBarMenu : public QObject {
+class TrayMenuModel : public QObject {
     Q_OBJECT
 public:
     /// `permissions`, `clock` and `loginItem` may be null (then their items
     /// do nothing or read as off).
-    MenuBarMenu(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::LoginItem *loginItem,
+    TrayMenuModel(AppModel *app, Permissions *permissions, Platform::Clock *clock, Platform::LoginItem *loginItem,
                 QObject *parent = nullptr);
 
     /// The items for `in`, top to bottom.
     static QList<MenuItem> build(const MenuInputs &in);
     /// The missing permission to offer while no recording runs: watching
     /// without Accessibility, or no microphone. `watch` is MeetingDetector::Watch.
-    static std::optional<QString> permissionFix(bool recording, int watch, bool axTrusted);
+    static std::optional<QString> permissionFix(bool recording, int watch, bool accessibilityOn);
     /// The toggle shortcut's label when Spotter has none stored.
     static QString defaultSpotterShortcut();
     /// Quit's keys, shown beside "Quit Velto" and bound in the main window.
@@ -120,7 +120,7 @@ private slots:
 
 private:
     void checkDictation();
-    static QCoro::Task<> runCheck(QPointer<MenuBarMenu> self);
+    static QCoro::Task<> runCheck(QPointer<TrayMenuModel> self);
 
     /// How long "Check dictation here" waits for the menu to close.
     static constexpr int checkDelayMs = 400;

@@ -1,4 +1,4 @@
-#include "App/MenuBarMenu.h"
+#include "App/TrayMenuModel.h"
 #include "App/Navigation.h"
 
 #include "App/TrayMenu.h"
@@ -48,7 +48,7 @@ QStringList toggles(bool notice, bool without, bool login)
 }
 } // namespace
 
-TEST(MenuBarMenu, ListsItsItemsPerState)
+TEST(TrayMenuModel, ListsItsItemsPerState)
 {
     MenuInputs idle;
     idle.status = QStringLiteral("Watching for calls");
@@ -111,10 +111,10 @@ TEST(MenuBarMenu, ListsItsItemsPerState)
         {"spotter off", spotterOff, {"(text) Watching for calls", "-", "Record now", "-"}, kTail + toggles(true, false, false)},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(lines(MenuBarMenu::build(r.in)), r.head + r.tail) << r.name;
+        EXPECT_EQ(lines(TrayMenuModel::build(r.in)), r.head + r.tail) << r.name;
 }
 
-TEST(MenuBarMenu, OffersThePermissionThatIsMissing)
+TEST(TrayMenuModel, OffersThePermissionThatIsMissing)
 {
     using W = MeetingDetector::Watch;
     const struct {
@@ -132,14 +132,14 @@ TEST(MenuBarMenu, OffersThePermissionThatIsMissing)
         {true, W::noMicrophone, false, std::nullopt},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(MenuBarMenu::permissionFix(r.recording, int(r.watch), r.ax), r.fix) << int(r.watch) << r.recording;
-    EXPECT_EQ(MenuBarMenu::defaultSpotterShortcut(), QStringLiteral("Super+\\"));
+        EXPECT_EQ(TrayMenuModel::permissionFix(r.recording, int(r.watch), r.ax), r.fix) << int(r.watch) << r.recording;
+    EXPECT_EQ(TrayMenuModel::defaultSpotterShortcut(), QStringLiteral("Super+\\"));
 }
 
 // Keys shown in the menu are written the way this desktop writes them.
-TEST(MenuBarMenu, WritesKeysTheLinuxWay)
+TEST(TrayMenuModel, WritesKeysTheLinuxWay)
 {
-    EXPECT_EQ(MenuBarMenu::keyLabel(MenuBarMenu::quitKeys()), QStringLiteral("Ctrl+Q"));
+    EXPECT_EQ(TrayMenuModel::keyLabel(TrayMenuModel::quitKeys()), QStringLiteral("Ctrl+Q"));
     const struct {
         quint32 modifiers;
         const char *key;
@@ -161,34 +161,34 @@ TEST(MenuBarMenu, WritesKeysTheLinuxWay)
     }
     // No key beside an item the app can't answer from outside the window.
     MenuInputs in;
-    for (const MenuItem &item : MenuBarMenu::build(in))
+    for (const MenuItem &item : TrayMenuModel::build(in))
         if (item.action == Action::open) {
             EXPECT_TRUE(item.shortcut.isEmpty());
         }
 }
 
-class MenuBarMenuTest : public Testing::ShellFixture {
+class TrayMenuModelTest : public Testing::ShellFixture {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        menu = std::make_unique<MenuBarMenu>(model.get(), nullptr, services.clock.get(), &loginItem);
+        menu = std::make_unique<TrayMenuModel>(model.get(), nullptr, services.clock.get(), &loginItem);
         menu->open = [this] { ++opened; };
         menu->quit = [this] { ++quits; };
     }
-    std::unique_ptr<MenuBarMenu> menu;
+    std::unique_ptr<TrayMenuModel> menu;
     int opened = 0;
     int quits = 0;
 };
 
-TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
+TEST_F(TrayMenuModelTest, ReadsTheAppAndCarriesOutChoices)
 {
     MenuInputs in = menu->inputs(false);
     EXPECT_FALSE(in.recording);
     EXPECT_EQ(in.status, model->meetings()->statusLine(QStringLiteral("00:00"), false));
     EXPECT_EQ(in.noticeCalls, model->settings()->noticeCalls());
     EXPECT_FALSE(in.openAtLogin);
-    EXPECT_EQ(in.spotterShortcut, MenuBarMenu::defaultSpotterShortcut());
+    EXPECT_EQ(in.spotterShortcut, TrayMenuModel::defaultSpotterShortcut());
 
     const bool notice = model->settings()->noticeCalls();
     menu->choose(Action::noticeCalls);
@@ -237,7 +237,7 @@ TEST_F(MenuBarMenuTest, ReadsTheAppAndCarriesOutChoices)
     EXPECT_EQ(*model->spotter()->learn(), SpotterLearnFlow{});
 }
 
-TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
+TEST_F(TrayMenuModelTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
 {
     TrayMenu tray(menu.get());
     bool alternate = false;
@@ -282,11 +282,11 @@ TEST_F(MenuBarMenuTest, TrayMenuIsRebuiltEachTimeWithKeysShownButNotBound)
     QCoreApplication::processEvents();
     EXPECT_EQ(model->settings()->noticeCalls(), !notice);
 
-    EXPECT_FALSE(MenuBarIcon::image().isNull());
-    EXPECT_TRUE(MenuBarIcon::image().isMask());
+    EXPECT_FALSE(TrayIcon::image().isNull());
+    EXPECT_TRUE(TrayIcon::image().isMask());
 }
 
-TEST_F(MenuBarMenuTest, CheckingDictationWithoutTypingSaysSoInTheHudOnceTheMenuClosed)
+TEST_F(TrayMenuModelTest, CheckingDictationWithoutTypingSaysSoInTheHudOnceTheMenuClosed)
 {
     // A simulated desktop has no typing stack to check. The tray's item, and
     // the palette's and the Dictation settings' (through the app), run the
