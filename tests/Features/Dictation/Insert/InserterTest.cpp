@@ -95,6 +95,12 @@ protected:
         return added;
     }
 
+    // The field `id` turns into a password field (its role says so).
+    void makePassword(const QString &id = QStringLiteral("field"))
+    {
+        desktop.element(id).attributes[Attribute::role] = QString(Platform::Accessibility::Roles::passwordText);
+    }
+
     void focus(qint32 pid, const QString &id)
     {
         desktop.setFrontmost(pid);
@@ -236,7 +242,8 @@ TEST_F(InserterTest, EachEndingWritesItsOneLine)
              return t;
          },
          InsertOutcome::RefusedSecure{},
-         {QStringLiteral("insert bundle=org.example.Notes class=native strategy=refused verified=false")}},
+         // Read again at insert time: a password field has no text class.
+         {QStringLiteral("insert bundle=org.example.Notes class=unknown strategy=refused verified=false")}},
         {"own window without a field",
          [this] {
              addApp(ownPid, "org.velto.Velto");

@@ -246,6 +246,12 @@ protected:
     QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
     QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
+    /// The inserter's lines ("insert app=xterm bundle=… " or "insert bundle=…").
+    qsizetype insertLines() const
+    {
+        static const QRegularExpression line(QStringLiteral(" insert (app=\\S+ )?bundle="));
+        return dictationLog().filter(line).size();
+    }
 
     void startApp()
     {
@@ -279,7 +285,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return activeWindowClass(session->display()).contains(wmClass); }, 20s))
             << "active: " << activeWindowClass(session->display()).toStdString();
         const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
-        const qsizetype inserts = linesWith(QStringLiteral("insert bundle="));
+        const qsizetype inserts = insertLines();
         typist->key(xkAltR, true);
         const bool listening = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s);
         if (!listening)
@@ -298,7 +304,7 @@ protected:
         QElapsedTimer sinceKeyUp;
         sinceKeyUp.start();
         ASSERT_TRUE(ended) << "pacat did not play the sentence";
-        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("insert bundle=")) > inserts; }, 60s))
+        ASSERT_TRUE(waitUntil([&] { return insertLines() > inserts; }, 60s))
             << dictationLog().join(u'\n').toStdString();
         if (keyUpToTyped)
             *keyUpToTyped = sinceKeyUp.elapsed();

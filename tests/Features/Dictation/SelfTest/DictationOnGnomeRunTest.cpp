@@ -527,6 +527,12 @@ protected:
     QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
     QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
+    /// The inserter's lines ("insert app=xterm bundle=… " or "insert bundle=…").
+    qsizetype insertLines() const
+    {
+        static const QRegularExpression line(QStringLiteral(" insert (app=\\S+ )?bundle="));
+        return dictationLog().filter(line).size();
+    }
     std::string trail() const
     {
         return (dictationLog().join(u'\n') + QStringLiteral("\n--- app ---\n")
@@ -710,7 +716,7 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
                                    phraseRate));
     ASSERT_TRUE(player.process.waitForFinished(30000)) << "pacat did not play the sentence";
 
-    const qsizetype inserts = linesWith(QStringLiteral("insert bundle="));
+    const qsizetype inserts = insertLines();
     press(keys);
     QElapsedTimer sinceKeyUp;
     sinceKeyUp.start();
@@ -725,7 +731,7 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     ASSERT_TRUE(landed) << "the words did not land\nGTK entry: " << typed.toStdString() << "\n" << trail();
     std::cout << "key-up to text (9 of 11 words in the GTK entry): " << keyUpToText << " ms" << std::endl;
     // The rest of the sentence follows, key by key.
-    ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("insert bundle=")) > inserts; }, 20s)) << trail();
+    ASSERT_TRUE(waitUntil([&] { return insertLines() > inserts; }, 20s)) << trail();
     waitUntil([&] { return wordsOf(kSaid, typed = entry.ask(QStringLiteral("text"))) == 11 && typed.endsWith(u'.'); }, 10s);
     std::cout << "GTK entry on GNOME: " << typed.toStdString() << " (after " << sinceKeyUp.elapsed() << " ms)" << std::endl;
     screenshot(QStringLiteral("typed.png"));
