@@ -182,4 +182,13 @@ inline bool playIntoMicrophone(QProcess &player, const QString &server, const QS
     return true;
 }
 
+/// How many of a dictation log's lines are the inserter's ("insert
+/// app=xterm bundle=…", or "insert bundle=…" where the desktop entry is the
+/// identity itself).
+inline qsizetype insertLineCount(const QStringList &dictationLog)
+{
+    static const QRegularExpression line(QStringLiteral(" insert (app=\\S+ )?bundle="));
+    return dictationLog.filter(line).size();
+}
+
 } // namespace Velto::Testing

@@ -246,12 +246,7 @@ protected:
     QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
     QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
-    /// The inserter's lines ("insert app=xterm bundle=… " or "insert bundle=…").
-    qsizetype insertLines() const
-    {
-        static const QRegularExpression line(QStringLiteral(" insert (app=\\S+ )?bundle="));
-        return dictationLog().filter(line).size();
-    }
+    qsizetype insertLines() const { return insertLineCount(dictationLog()); }
 
     void startApp()
     {
