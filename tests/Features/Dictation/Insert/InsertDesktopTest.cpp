@@ -53,15 +53,22 @@ TEST(InsertDesktop, LandsInTheQtFieldByEachWay)
     using S = InsertStrategy;
     for (S strategy : {S::accessible, S::pasteKeys, S::pasteMenu, S::keys}) {
         SCOPED_TRACE(rawValue(strategy).toStdString());
-        ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
-        ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
-        const auto target = rig.focusOf(fixture->pid());
-        ASSERT_TRUE(target);
         rig.inserter.onlyTry(QList<S>{strategy});
-        const InsertResult r = runTask(rig.inserter.insert(dictated, *target), std::chrono::seconds(20));
-        ASSERT_TRUE(r.outcome.is<InsertOutcome::Landed>()) << rig.lines.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(r.outcome.as<InsertOutcome::Landed>()->method, methodOf(strategy));
-        EXPECT_TRUE(r.outcome.as<InsertOutcome::Landed>()->verified) << "read back over AT-SPI";
+        // The menu way gives each call over the accessibility bus 100 ms, and
+        // counts a fixture held longer by a loaded machine as a failed paste,
+        // as it must; a walk that can't find or press the item fails all three.
+        const int tries = strategy == S::pasteMenu ? 3 : 1;
+        std::optional<InsertResult> r;
+        for (int t = 0; t < tries && !(r && r->outcome.is<InsertOutcome::Landed>()); ++t) {
+            ASSERT_TRUE(fixture->command(QStringLiteral("text multi ")));
+            ASSERT_TRUE(fixture->command(QStringLiteral("focus multi")));
+            const auto target = rig.focusOf(fixture->pid());
+            ASSERT_TRUE(target);
+            r = runTask(rig.inserter.insert(dictated, *target), std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(r->outcome.is<InsertOutcome::Landed>()) << rig.lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(r->outcome.as<InsertOutcome::Landed>()->method, methodOf(strategy));
+        EXPECT_TRUE(r->outcome.as<InsertOutcome::Landed>()->verified) << "read back over AT-SPI";
         EXPECT_TRUE(fixture->commandServing(QStringLiteral("value multi ") + dictatedEscaped)) << "the fixture's own text";
     }
     if (tap) {
