@@ -387,7 +387,7 @@ protected:
     /// What went wrong; empty once Velto types through the portal.
     QString allowRemoteTyping()
     {
-        constexpr quint32 xkTab = 0xff09, xkAltL = 0xffe9, xkSpace = 0x20, xkReturn = 0xff0d;
+        constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d;
         const QString portalApp = QStringLiteral("xdg-desktop-portal-gnome");
         QString buttons;
         if (!waitUntil([&] { return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share"); },
@@ -407,14 +407,9 @@ protected:
             return false;
         };
         const auto any = [](const QString &f) { return !f.isEmpty(); };
-        // Alt held while GNOME shows its switcher, as a hand does: a tap of
-        // both at once switches nothing. Again while the dialog's window
-        // is still on its way.
+        // Again while the dialog's window is still on its way.
         const auto switched = [&] {
-            key(xkAltL, true);
-            press({xkTab});
-            waitUntil([] { return false; }, 800ms);
-            key(xkAltL, false);
+            switchWindows();
             return focusIs(any);
         };
         if (!waitUntil(switched, 30s)) {
@@ -444,6 +439,17 @@ protected:
                        20s))
             return QStringLiteral("Velto got no keyboard from the portal");
         return {};
+    }
+
+    /// Alt+Tab, Alt held while GNOME shows its switcher, as a hand does: a
+    /// tap of both at once switches nothing.
+    void switchWindows()
+    {
+        constexpr quint32 xkTab = 0xff09, xkAltL = 0xffe9;
+        key(xkAltL, true);
+        press({xkTab});
+        waitUntil([] { return false; }, 800ms);
+        key(xkAltL, false);
     }
 
     void key(quint32 keysym, bool pressed)
@@ -720,11 +726,22 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // A native Wayland window with the keyboard focus.
     WaylandEntry entry(environment());
     ASSERT_TRUE(entry.ok()) << "the GTK entry did not start on Wayland";
-    // A click into it gives it the keyboard, as GNOME lets no window take it.
+    // A click into it gives it the keyboard, as GNOME lets no window take
+    // it. GNOME may open it behind Velto's window, where the click lands on
+    // Velto's: the user brings it forward with Alt+Tab.
     QString focus;
-    const bool focused = waitUntil([&] { return clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture"))
-                                               && (focus = entry.ask(QStringLiteral("focused"))) == u"yes"; },
-                                   20s);
+    const bool focused = waitUntil(
+        [&] {
+            if (!clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture")))
+                return false;
+            if ((focus = entry.ask(QStringLiteral("focused"))) == u"yes")
+                return true;
+            if (!focus.contains(u"toplevel False"))
+                return false;
+            switchWindows();
+            return (focus = entry.ask(QStringLiteral("focused"))) == u"yes";
+        },
+        30s);
     if (!focused)
         screenshot(QStringLiteral("no-focus.png"));
     ASSERT_TRUE(focused) << "the GTK entry never had the keyboard focus: " << focus.toStdString() << " at "
