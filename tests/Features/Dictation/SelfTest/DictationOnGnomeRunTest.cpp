@@ -564,6 +564,15 @@ protected:
     }
 
     QString logs() const { return home.filePath(".local/state/Velto/logs/"); }
+    /// Whether Velto's window has the keyboard, as its log last said.
+    bool veltoActive() const
+    {
+        const QStringList lines = dictationLog();
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->endsWith(QLatin1String(" app became active")) || line->endsWith(QLatin1String(" app resigned active")))
+                return line->endsWith(QLatin1String(" app became active"));
+        return false;
+    }
     QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
     qsizetype insertLines() const { return insertLineCount(dictationLog()); }
@@ -726,20 +735,24 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // A native Wayland window with the keyboard focus.
     WaylandEntry entry(environment());
     ASSERT_TRUE(entry.ok()) << "the GTK entry did not start on Wayland";
-    // A click into it gives it the keyboard, as GNOME lets no window take
-    // it. GNOME may open it behind Velto's window, where the click lands on
-    // Velto's: the user brings it forward with Alt+Tab.
+    // GNOME gives a new window the keyboard, or opens it behind Velto's,
+    // where the user brings it forward with Alt+Tab. GTK on Wayland places
+    // what it shows in its own window, not on the screen: a click at that
+    // point meets the entry only when its window opened at the top left, so
+    // it is the last resort, when neither window has the keyboard. The
+    // entry's word alone is not enough: it may not have heard yet that a
+    // click on Velto took the keyboard away.
     QString focus;
-    const bool focused = waitUntil(
+    const auto entryHasKeyboard = [&] {
+        return (focus = entry.ask(QStringLiteral("focused"))) == u"yes" && !veltoActive();
+    };
+    const bool focused = waitUntil(entryHasKeyboard, 5s) || waitUntil(
         [&] {
-            if (!clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture")))
+            if (veltoActive())
+                switchWindows();
+            else if (!clickOn(QStringLiteral("Words"), QStringLiteral("gtk-entry-fixture")))
                 return false;
-            if ((focus = entry.ask(QStringLiteral("focused"))) == u"yes")
-                return true;
-            if (!focus.contains(u"toplevel False"))
-                return false;
-            switchWindows();
-            return (focus = entry.ask(QStringLiteral("focused"))) == u"yes";
+            return waitUntil(entryHasKeyboard, 3s);
         },
         30s);
     if (!focused)
