@@ -288,6 +288,11 @@ TEST_F(X11KeySourceTest, ALostDisplayDisablesTheTapAndSaysSo)
     ASSERT_TRUE(own.canPost());
     client.reset(); // a plain Xlib client ends the process when its server goes
     xvfb.kill();
+    // Another test's server, started after the loss, takes a display
+    // number of its own: the lost display's name reaches nothing.
+    Testing::XvfbDisplay next;
+    ASSERT_TRUE(next.ok());
+    EXPECT_NE(next.name(), xvfb.name());
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
     EXPECT_EQ(events.last().type, EventType::TapDisabledByUserInput);
     EXPECT_FALSE(tap->isEnabled());

@@ -1,6 +1,7 @@
 #include "XvfbDisplay.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtCore/QStandardPaths>
 
 #include <X11/XKBlib.h>
@@ -8,6 +9,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace Velto::Testing {
 
@@ -42,14 +51,43 @@ XvfbDisplay::XvfbDisplay(const QByteArray &screen)
 XvfbDisplay::~XvfbDisplay()
 {
     kill();
+    if (m_numberHeld >= 0)
+        ::close(m_numberHeld);
 }
 
 void XvfbDisplay::kill()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    // An X server started with -displayfd (every test's) takes the lowest
+    // number whose socket it can bind, the abstract one first: the killed
+    // server's number would go to the next server to start, and this
+    // display's name would reach that one. This process binds the name as
+    // soon as the server's end lets it go, and keeps it while it lives; a
+    // client that tries it is refused, as by a server that crashed.
+    if (!m_name.isEmpty()) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = "/tmp/.X11-unix/X" + m_name.mid(1);
+        std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QElapsedTimer timer;
+        timer.start();
+        while (fd >= 0 && timer.elapsed() < 5000) {
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+                m_numberHeld = fd;
+                break;
+            }
+            if (errno != EADDRINUSE)
+                break;
+            QThread::usleep(100);
+        }
+        if (fd >= 0 && m_numberHeld != fd)
+            ::close(fd);
     }
+    m_process.waitForFinished(5000);
 }
 
 bool XvfbDisplay::setLayout(const QString &layout) const

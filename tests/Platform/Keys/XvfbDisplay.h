@@ -19,7 +19,8 @@ public:
     ~XvfbDisplay();
     bool ok() const { return !m_name.isEmpty(); }
     QByteArray name() const { return m_name; }
-    /// Ends the server, as a crash of the display would.
+    /// Ends the server, as a crash of the display would; no other server
+    /// takes its display number while this object lives.
     void kill();
     /// Switches the keyboard layout ("de", "us") with setxkbmap; false
     /// when it could not.
@@ -28,6 +29,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_name;
+    int m_numberHeld = -1; ///< the display's socket name, bound by this process after kill()
 };
 
 /// A plain X client of the display: presses keys through XTest and owns one
