@@ -85,7 +85,9 @@ TEST(SystemPermissionProbe, TheSessionReadsGrantedAndAskingTurnsAccessibilityOn)
     // A switch turned off elsewhere after the user allowed it is heard, and
     // the row says why it is off again.
     switches.setEnabled(false);
-    ASSERT_TRUE(waitUntil([&] { return !permissions.accessibility(); }));
+    const auto says = [&](std::optional<bool> on) { return on ? (*on ? "on" : "off") : "nothing"; };
+    ASSERT_TRUE(waitUntil([&] { return !permissions.accessibility(); }))
+        << "the probe says on; the bus launcher says " << says(switches.isEnabled());
     EXPECT_EQ(permissions.accessibilityProblem(), Platform::SystemPermissionProbe::resetText());
     EXPECT_EQ(permissions.help(), Platform::SystemPermissionProbe::resetText());
 

@@ -76,8 +76,10 @@ public:
     // focus (no window manager does it here).
     bool focus()
     {
+        // A first start on a new profile, a dozen processes, is the heaviest
+        // start in the suite: twice the patience given to other programs.
         const bool found = waitUntil([&] { return (m_window = windowTitled("ready - Chromium")) != 0; },
-                                     std::chrono::seconds(30));
+                                     2 * Testing::patience);
         if (!found)
             return false;
         xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
