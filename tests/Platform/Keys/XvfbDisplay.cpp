@@ -50,7 +50,11 @@ XvfbDisplay::XvfbDisplay(const QByteArray &screen)
 
 XvfbDisplay::~XvfbDisplay()
 {
-    kill();
+    // At the end nobody asks for the display again: no need to hold its number.
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
     if (m_numberHeld >= 0)
         ::close(m_numberHeld);
 }
