@@ -20,6 +20,18 @@ struct PostKey {
     friend bool operator==(const PostKey &, const PostKey &) = default;
 };
 
+/// Where the keys a poster accepted stand. A keyboard the desktop lends
+/// takes each key later and may refuse one, dropping the keys behind it:
+/// every accepted key ends up taken or lost, in the order accepted.
+struct KeyTally {
+    quint64 accepted = 0;
+    quint64 taken = 0;
+    quint64 lost = 0;
+    /// Keys accepted whose fate is not known yet.
+    quint64 waiting() const { return accepted - taken - lost; }
+    friend bool operator==(const KeyTally &, const KeyTally &) = default;
+};
+
 /// Keysyms of the keys the app posts by name.
 namespace Keysym {
 constexpr quint32 shiftL = 0xffe1;
@@ -79,6 +91,10 @@ public:
     /// Gives the spare keys back to the keyboard, once the target has read
     /// what they typed.
     virtual void releaseSpares() = 0;
+    /// The keys accepted so far and what became of them, where posting
+    /// ends later than post() (a keyboard the desktop lends); posters that
+    /// post at once count nothing: a key they can't post is refused then.
+    virtual KeyTally tally() { return {}; }
 
     // The self-tests act as the user: their keys are not recorded as the
     // program's own, so the key source reports them like the keyboard's,

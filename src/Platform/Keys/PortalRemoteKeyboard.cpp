@@ -189,7 +189,7 @@ void PortalRemoteKeyboard::onClosed()
     qCInfo(lcRemoteKeyboard) << "the desktop closed the typing session";
     m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
     m_session.clear();
-    m_keys.clear();
+    dropKeys();
     setState(State::off);
 }
 
@@ -200,7 +200,7 @@ void PortalRemoteKeyboard::closeSession()
                          m_pendingSlot);
         m_pendingRequest.clear();
     }
-    m_keys.clear();
+    dropKeys();
     if (m_session.isEmpty())
         return;
     m_bus.disconnect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
@@ -219,9 +219,16 @@ bool PortalRemoteKeyboard::keysym(quint32 keysym, bool press)
     // handles each call in a thread of its own: only a key sent after the
     // last one's answer is sure to come after it.
     m_keys.append(call);
+    ++m_tally.accepted;
     if (!m_keyInFlight)
         sendNextKey();
     return true;
+}
+
+void PortalRemoteKeyboard::dropKeys()
+{
+    m_tally.lost += quint64(m_keys.size());
+    m_keys.clear();
 }
 
 void PortalRemoteKeyboard::sendNextKey()
@@ -229,15 +236,25 @@ void PortalRemoteKeyboard::sendNextKey()
     if (m_keys.isEmpty())
         return;
     m_keyInFlight = true;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(m_keys.takeFirst()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    const QDBusMessage key = m_keys.takeFirst();
+    const QString session = key.arguments().value(0).value<QDBusObjectPath>().path();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(key, keyAnswerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, session] {
         watcher->deleteLater();
         m_keyInFlight = false;
-        if (watcher->isError()) {
-            // The rest of the text would land with a hole in it.
+        if (!watcher->isError()) {
+            ++m_tally.taken;
+        } else {
+            ++m_tally.lost;
+            // The rest of the text would land with a hole in it, and a
+            // session that refused a key (revoked, wedged) refuses the next:
+            // the keys behind it are dropped and the next text asks afresh.
+            // A session already closed took its keys with it.
             qCWarning(lcRemoteKeyboard) << "a key was not typed:" << watcher->error().message();
-            m_keys.clear();
-            return;
+            if (session == m_session && m_state == State::ready) {
+                closeSession();
+                setState(State::off);
+            }
         }
         sendNextKey();
     });

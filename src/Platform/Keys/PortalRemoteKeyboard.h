@@ -16,7 +16,10 @@ namespace Velto::Platform::Keys {
 /// most once. A Start that fails (response 2, as a wedged portal answers)
 /// is tried once more with a new session before giving up. Keys go one at
 /// a time: xdg-desktop-portal handles each call in a thread of its own, so
-/// calls sent back to back reach the desktop in any order.
+/// calls sent back to back reach the desktop in any order. A key the
+/// portal refuses (or leaves unanswered for keyAnswerMs) ends the session:
+/// the keys behind it are dropped, counted lost, and the next start opens
+/// a new one.
 class PortalRemoteKeyboard final : public RemoteKeyboard {
     Q_OBJECT
 public:
@@ -27,6 +30,9 @@ public:
         std::function<void(const QString &)> save;
     };
 
+    /// How long a key's answer is awaited before the session counts as wedged.
+    static constexpr int keyAnswerMs = 5000;
+
     PortalRemoteKeyboard(QDBusConnection bus, TokenStore tokens, QObject *parent = nullptr);
     ~PortalRemoteKeyboard() override;
 
@@ -34,6 +40,7 @@ public:
     void start() override;
     bool keysym(quint32 keysym, bool press) override;
     QString problem() const override { return m_problem; }
+    KeyTally tally() const override { return m_tally; }
 
 private slots:
     void onCreated(uint response, const QVariantMap &results);
@@ -46,6 +53,8 @@ private:
     /// Calls `method` on the portal with a request token whose Response goes to `slot`.
     void request(const QString &method, QList<QVariant> arguments, QVariantMap options, const char *slot);
     void closeSession();
+    /// Counts the keys still waiting as lost and forgets them.
+    void dropKeys();
     /// Sends the next waiting key once the portal answered the last one.
     void sendNextKey();
     void fail(const QString &problem);
@@ -62,6 +71,7 @@ private:
     int m_retries = 0;
     QList<QDBusMessage> m_keys; ///< keys waiting for the one in flight
     bool m_keyInFlight = false;
+    KeyTally m_tally;
 };
 
 } // namespace Velto::Platform::Keys

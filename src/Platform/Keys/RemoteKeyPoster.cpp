@@ -25,6 +25,11 @@ bool RemoteKeyPoster::typeScalar(char32_t scalar)
     return m_keyboard.keysym(keysym, false);
 }
 
+KeyTally RemoteKeyPoster::tally()
+{
+    return m_keyboard.tally();
+}
+
 QString RemoteKeyPoster::cantPost()
 {
     switch (m_keyboard.state()) {

@@ -19,6 +19,7 @@ public:
     bool typeScalar(char32_t scalar) override;
     void releaseSpares() override {}
     QString cantPost() override;
+    KeyTally tally() override;
 
 private:
     RemoteKeyboard &m_keyboard;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Keys/KeyPoster.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -24,8 +26,11 @@ public:
     /// Asks the desktop for its keyboard; nothing unless off.
     virtual void start() = 0;
     /// Presses (`press`) or releases the key that types `keysym`; false
-    /// unless ready.
+    /// unless ready. A key accepted may still be refused by the desktop:
+    /// tally() says what became of it.
     virtual bool keysym(quint32 keysym, bool press) = 0;
+    /// The keys accepted so far, taken by the desktop or lost.
+    virtual KeyTally tally() const { return {}; }
     /// Why there is no keyboard, in words a user can act on; empty unless failed.
     virtual QString problem() const = 0;
 

@@ -25,6 +25,13 @@
 #include <string_view>
 
 using namespace Velto::Platform::Keys;
+
+namespace Velto::Platform::Keys {
+void PrintTo(const KeyTally &t, std::ostream *os)
+{
+    *os << "{accepted " << t.accepted << ", taken " << t.taken << ", lost " << t.lost << '}';
+}
+} // namespace Velto::Platform::Keys
 using Velto::Platform::Sim::FakeRemoteKeyboard;
 using Velto::Testing::waitUntil;
 
@@ -261,16 +268,57 @@ TEST_F(PortalRemoteKeyboardTest, AKeyGoesOnlyOnceThePortalAnsweredTheLastAndAFai
         portal.answerKey(*portalBus);
     }
     // The portal refuses the next key ("d" down): the text would have a
-    // hole in it, so its release and whatever follows stay unsent.
+    // hole in it, so its release and whatever follows stay unsent, and
+    // the tally says which keys were taken and which lost.
     ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == typed.size() + 1; }));
+    EXPECT_EQ(poster.tally(), (KeyTally{8, 6, 0}));
     portal.answerKey(*portalBus, true);
+    ASSERT_TRUE(waitUntil([&] { return poster.tally().waiting() == 0; }));
+    EXPECT_EQ(poster.tally(), (KeyTally{8, 6, 2}));
     EXPECT_FALSE(waitUntil([&] { return portal.keys.size() > typed.size() + 1; }, std::chrono::milliseconds(100)));
 
-    // Keys typed later go again.
+    // A session that refused a key is not trusted with the next text: it is
+    // closed, and typing again opens a new one.
+    const QString refused = QStringLiteral("/org/freedesktop/portal/desktop/session/s1");
+    EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::off);
+    EXPECT_TRUE(waitUntil([&] { return portal.closed.contains(refused); }));
+    EXPECT_FALSE(poster.typeScalar(U'x')) << "nothing typed into the refused session";
     portal.holdKeys = false;
+    EXPECT_FALSE(poster.canPost());
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    ASSERT_TRUE(poster.canPost()) << keyboard.problem().toStdString();
+    EXPECT_EQ(portal.sessions, 2);
     ASSERT_TRUE(poster.typeScalar(U'x'));
     ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == typed.size() + 3; }));
     EXPECT_EQ(portal.keys.last(), (QPair<int, uint>{0x78, 0}));
+    ASSERT_TRUE(waitUntil([&] { return poster.tally().waiting() == 0; }));
+    EXPECT_EQ(poster.tally(), (KeyTally{10, 8, 2}));
+}
+
+// The desktop closing the session (the user revoked it) drops the keys
+// still waiting: they are counted lost, not forgotten.
+TEST_F(PortalRemoteKeyboardTest, KeysWaitingWhenTheDesktopClosesTheSessionAreCountedLost)
+{
+    serve();
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    keyboard.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    portal.holdKeys = true;
+    RemoteKeyPoster poster(keyboard);
+    for (const char32_t c : std::u32string_view(U"hi"))
+        ASSERT_TRUE(poster.typeScalar(c));
+    ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == 1; }));
+    portal.answerKey(*portalBus);
+    ASSERT_TRUE(waitUntil([&] { return portal.keys.size() == 2; }));
+    portalBus->send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop/session/s1"),
+                                               QStringLiteral("org.freedesktop.portal.Session"),
+                                               QStringLiteral("Closed")));
+    ASSERT_TRUE(waitUntil([&] { return keyboard.state() == RemoteKeyboard::State::off; }));
+    EXPECT_EQ(poster.tally(), (KeyTally{4, 1, 2})) << "the key in flight is still the portal's to answer";
+    portal.answerKey(*portalBus, true);
+    ASSERT_TRUE(waitUntil([&] { return poster.tally().waiting() == 0; }));
+    EXPECT_EQ(poster.tally(), (KeyTally{4, 1, 3}));
+    EXPECT_EQ(portal.keys.size(), 2);
 }
 
 TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionThenSaysWhy)
