@@ -113,6 +113,8 @@ struct InsertOutcome {
     };
     struct NotTyped {
         NotTypedReason reason = NotTypedReason::refused;
+        /// What was left untyped (`partly`): the end of the text sent.
+        QString rest;
         bool operator==(const NotTyped &) const = default;
     };
     struct Failed {

@@ -5,7 +5,7 @@
 namespace Velto {
 
 namespace {
-constexpr RawNames<NotTypedReason, 3> notTypedNames{{"needsPermission", "refused", "moved"}};
+constexpr RawNames<NotTypedReason, 4> notTypedNames{{"needsPermission", "refused", "moved", "partly"}};
 
 bool sameInstant(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
 {
@@ -21,7 +21,7 @@ std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw) { return
 
 QList<NotTypedReason> allNotTypedReasons()
 {
-    return {NotTypedReason::needsPermission, NotTypedReason::refused, NotTypedReason::moved};
+    return {NotTypedReason::needsPermission, NotTypedReason::refused, NotTypedReason::moved, NotTypedReason::partly};
 }
 
 bool ListeningInfo::operator==(const ListeningInfo &o) const

@@ -21,7 +21,9 @@ namespace Velto {
 
 /// Why heard words could not be typed. `moved`: the application focused at
 /// key-down closed or is no longer in front, so nothing was typed anywhere.
-enum class NotTypedReason { needsPermission, refused, moved };
+/// `partly`: the desktop stopped taking keys half-way, so only the
+/// beginning was typed.
+enum class NotTypedReason { needsPermission, refused, moved, partly };
 QString rawValue(NotTypedReason reason);
 /// Exact match of the raw word; anything else gives no value.
 std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw);

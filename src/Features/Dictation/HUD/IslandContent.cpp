@@ -217,6 +217,14 @@ IslandContent IslandContent::make(const IslandInput &in)
             c.detail = QStringLiteral("Your words are on the clipboard and in History.");
             return c;
         }
+        if (nt->reason == NotTypedReason::partly) {
+            // The desktop stopped taking keys half-way: the field holds the
+            // beginning, the clipboard what is missing.
+            auto c = opened(IslandMark::alert, QStringLiteral("Only part of the text was typed"),
+                            IslandTextStyle::settled, IslandGlow::still, true);
+            c.detail = QStringLiteral("The rest is on the clipboard and in History.");
+            return c;
+        }
         auto c = opened(IslandMark::alert, QStringLiteral("Couldn't type here"), IslandTextStyle::settled,
                         IslandGlow::still, false);
         c.detail = QStringLiteral("Your words are saved in History.");

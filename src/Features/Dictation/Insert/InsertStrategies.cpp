@@ -51,6 +51,7 @@ QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule)
         const QString cluster = text.mid(start, end - start);
         start = end;
         const char32_t first = cluster.toUcs4().value(0);
+        const qsizetype before = strokes.size();
         if (LineBreakPolicy::isLineBreak(first)) {
             switch (rule.key) {
             case LineBreakKey::returnKey:
@@ -71,25 +72,42 @@ QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule)
         } else if (cluster.size() <= 20) {
             strokes.append(KeyStroke::unicode(cluster));
         } else {
-            for (char32_t scalar : cluster.toUcs4())
+            qsizetype at = end - cluster.size();
+            for (char32_t scalar : cluster.toUcs4()) {
                 strokes.append(KeyStroke::unicode(QString::fromUcs4(&scalar, 1)));
+                at += QChar::requiresSurrogates(scalar) ? 2 : 1;
+                strokes.last().end = at;
+            }
         }
+        if (strokes.size() == before + 1)
+            strokes.last().end = end;
     }
     return strokes;
 }
 
-QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
-                              LineBreakRule rule)
+qsizetype TypedKeys::typedBy(quint64 taken) const
 {
+    qsizetype typed = 0;
+    for (const Mark &mark : marks)
+        if (mark.accepted <= taken)
+            typed = mark.end;
+    return typed;
+}
+
+QCoro::Task<TypedKeys> typeKeys(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
+                                LineBreakRule rule)
+{
+    TypedKeys out;
     const QList<KeyStroke> strokes = keyStrokes(text, rule);
     if (strokes.isEmpty() || !keys.canPost())
-        co_return false;
+        co_return out;
     QList<char32_t> scalars;
     for (const KeyStroke &stroke : strokes)
         if (stroke.kind != KeyStroke::Kind::key)
             for (const uint scalar : stroke.text.toUcs4())
                 scalars.append(char32_t(scalar));
     keys.prepareScalars(scalars);
+    const quint64 acceptedBefore = keys.tally().accepted;
     bool ok = true;
     bool spares = false;
     for (const KeyStroke &stroke : strokes) {
@@ -109,6 +127,8 @@ QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &
                     break;
             }
         }
+        if (ok)
+            out.marks.append({keys.tally().accepted - acceptedBefore, stroke.end});
         co_await clock.sleep(2ms);
         if (!ok)
             break;
@@ -119,7 +139,15 @@ QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &
         co_await clock.sleep(50ms);
         keys.releaseSpares();
     }
-    co_return ok;
+    out.posted = ok;
+    co_return out;
+}
+
+QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
+                              LineBreakRule rule)
+{
+    const TypedKeys typed = co_await typeKeys(keys, clock, std::move(text), rule);
+    co_return typed.posted;
 }
 
 QCoro::Task<bool> pasteViaHID(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, bool terminal)

@@ -28,11 +28,12 @@ struct KeyStroke {
     quint32 keysym = 0;
     bool shift = false;
     bool option = false;
+    qsizetype end = 0; ///< where its piece of the text ends, in UTF-16 units
 
-    static KeyStroke unicode(const QString &t) { return {Kind::unicode, t, 0, false, false}; }
+    static KeyStroke unicode(const QString &t) { return {Kind::unicode, t, 0, false, false, 0}; }
     static KeyStroke key(quint32 sym, bool shift = false, bool option = false)
     {
-        return {Kind::key, {}, sym, shift, option};
+        return {Kind::key, {}, sym, shift, option, 0};
     }
     bool operator==(const KeyStroke &o) const
     {
@@ -51,6 +52,24 @@ QList<KeyStroke> keyStrokes(const QString &text, const LineBreakRule &rule);
 /// stroke was posted; false without posting for an empty text.
 QCoro::Task<bool> typeUnicode(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
                               LineBreakRule rule);
+/// What typing a text came to at the poster: whether every stroke was
+/// posted, and after each stroke posted, how many keys the poster had
+/// accepted for the text so far and where the stroke's piece ends.
+struct TypedKeys {
+    struct Mark {
+        quint64 accepted = 0;
+        qsizetype end = 0;
+    };
+    bool posted = false;
+    QList<Mark> marks;
+
+    /// How much of the text (UTF-16 units) its first `taken` keys typed:
+    /// the strokes all of whose keys are among them.
+    qsizetype typedBy(quint64 taken) const;
+};
+/// typeUnicode, telling which key typed which piece of the text.
+QCoro::Task<TypedKeys> typeKeys(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, QString text,
+                                LineBreakRule rule);
 /// Ctrl+V held 8 ms; Ctrl+Shift+V where the target is a terminal.
 QCoro::Task<bool> pasteViaHID(Platform::Keys::KeyPoster &keys, Platform::Clock &clock, bool terminal);
 /// Presses `keysym` once, held `holdMs`, without modifiers (Return for the

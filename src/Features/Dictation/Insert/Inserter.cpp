@@ -197,6 +197,25 @@ QCoro::Task<bool> Inserter::paste(FocusTarget target)
     co_return ok;
 }
 
+QCoro::Task<Platform::Keys::KeyTally> Inserter::settledKeys()
+{
+    QPointer<Inserter> self(this);
+    Platform::Keys::KeyTally tally = m_s.keys.tally();
+    qint64 moved = m_s.clock.continuousMs();
+    while (tally.waiting() > 0) {
+        co_await m_s.clock.sleep(std::chrono::milliseconds(pollMs));
+        if (!self)
+            co_return tally;
+        const Platform::Keys::KeyTally now = m_s.keys.tally();
+        if (now.taken + now.lost != tally.taken + tally.lost)
+            moved = m_s.clock.continuousMs();
+        else if (m_s.clock.continuousMs() - moved >= keysPatienceMs)
+            co_return now;
+        tally = now;
+    }
+    co_return tally;
+}
+
 QCoro::Task<Inserter::Verdict> Inserter::verify(QString sent, FieldRead before, FocusTarget target, int budgetMs)
 {
     QPointer<Inserter> self(this);
@@ -321,8 +340,34 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
             if (!sent)
                 restoreNow(*staged);
         } else {
-            auto k = InsertStrategies::typeUnicode(m_s.keys, m_s.clock, send, rule);
-            sent = co_await std::move(k);
+            // Keys the desktop takes later are counted from here, once the
+            // earlier ones are settled, and waited for before the field is
+            // read: a key it refused drops the ones behind it.
+            auto waiting = settledKeys();
+            const Platform::Keys::KeyTally before = co_await std::move(waiting);
+            if (!self)
+                co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
+            auto k = InsertStrategies::typeKeys(m_s.keys, m_s.clock, send, rule);
+            const InsertStrategies::TypedKeys typed = co_await std::move(k);
+            if (!self)
+                co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
+            auto settling = settledKeys();
+            const Platform::Keys::KeyTally after = co_await std::move(settling);
+            if (!self)
+                co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
+            sent = typed.posted;
+            if (after.lost > before.lost) {
+                const quint64 taken = after.taken - before.taken;
+                if (taken > 0) {
+                    const qsizetype typedUnits = typed.typedBy(taken);
+                    m_lastMethod.reset();
+                    m_lastStrategy.reset();
+                    writeLog(outcomeLine(target, QLatin1String("partly"), false, start));
+                    co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::partly, send.mid(typedUnits)},
+                                           target, send.left(typedUnits)};
+                }
+                sent = false; // not one key reached the field
+            }
         }
         if (!self)
             co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};

@@ -29,6 +29,7 @@ class Writer;
 }
 namespace Keys {
 class KeyPoster;
+struct KeyTally;
 }
 } // namespace Platform
 
@@ -66,6 +67,10 @@ public:
     /// arrival could not be seen (unless the target fetched it earlier).
     static constexpr int restoreGraceMs = 1200;
     static constexpr int menuDeadlineMs = 350;
+    /// Keys the desktop takes later (its lent keyboard) are waited for
+    /// while it keeps taking them; this long without a key taken or lost,
+    /// the insert is reported as it stands.
+    static constexpr int keysPatienceMs = 6000;
 
     explicit Inserter(Services services, QObject *parent = nullptr);
     ~Inserter() override;
@@ -168,6 +173,9 @@ private:
     QCoro::Task<std::optional<Platform::Accessibility::TextRange>> selectedRange(FocusTarget target);
     void leaveArtifact(const QString &text, const QStringList &files);
 
+    /// The poster's tally once every key accepted was taken or lost (or
+    /// none moved for keysPatienceMs).
+    QCoro::Task<Platform::Keys::KeyTally> settledKeys();
     QCoro::Task<Verdict> verify(QString sent, FieldRead before, FocusTarget target, int budgetMs);
     QCoro::Task<bool> writeSelectedText(FocusTarget target, QString text);
     QCoro::Task<bool> pressPasteMenu(qint32 pid);

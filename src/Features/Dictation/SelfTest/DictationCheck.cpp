@@ -74,6 +74,9 @@ QString reasonText(const InsertOutcome &outcome)
             return QStringLiteral("this session doesn't let Velto press keys or write into fields");
         if (notTyped->reason == NotTypedReason::moved)
             return QStringLiteral("another app came in front meanwhile");
+        if (notTyped->reason == NotTypedReason::partly)
+            return QStringLiteral("the desktop stopped taking its keys half-way, so part of the test sentence may be "
+                                  "there: remove it by hand");
     }
     return QStringLiteral("none of its ways took the words");
 }

@@ -243,15 +243,16 @@ QCoro::Task<> DictationLanding::insertFirst(SessionPtr s, QString text, qint64 w
         co_return;
     }
     m_owner.setLastResult(s->clientKey, text, words, false);
-    NotTypedReason reason = NotTypedReason::refused;
-    if (const auto *notTyped = result.outcome.as<InsertOutcome::NotTyped>())
-        reason = notTyped->reason;
+    InsertOutcome::NotTyped notTyped;
+    if (const auto *given = result.outcome.as<InsertOutcome::NotTyped>())
+        notTyped = *given;
+    const NotTypedReason reason = notTyped.reason;
     appendHistory(*s, kindFailed(), std::nullopt, source, correctionFor(reason), text, words, durationMs, 0);
     m_owner.enterPhase(LandingOwner::LandingPhase::done);
     if (result.outcome.is<InsertOutcome::RefusedSecure>()) {
         m_deps.widget->set(WidgetState::Secure{});
     } else {
-        keepForTheUser(reason, text);
+        keepForTheUser(notTyped, text);
         m_deps.widget->set(WidgetState::NotTyped{reason, qint64(s->captures.size()), adopted.app});
     }
     m_owner.conclude(s, false);

@@ -69,12 +69,17 @@ DictationLanding::DictationLanding(Deps deps, const SessionView &view, const Ses
 
 DictationLanding::~DictationLanding() = default;
 
-void DictationLanding::keepForTheUser(NotTypedReason reason, const QString &text)
+void DictationLanding::keepForTheUser(const InsertOutcome::NotTyped &notTyped, const QString &text)
 {
     // Words meant for an application that is gone or behind stay at hand:
-    // on the clipboard, as well as in the history.
-    if (reason == NotTypedReason::moved && m_deps.typing)
+    // on the clipboard, as well as in the history; of words typed only in
+    // part, the rest, to paste after what is there.
+    if (!m_deps.typing)
+        return;
+    if (notTyped.reason == NotTypedReason::moved)
         m_deps.typing->copyOnly(text);
+    else if (notTyped.reason == NotTypedReason::partly && !notTyped.rest.isEmpty())
+        m_deps.typing->copyOnly(notTyped.rest);
 }
 
 bool DictationLanding::live(const QPointer<DictationLanding> &self, const SessionPtr &s)
@@ -365,7 +370,7 @@ QCoro::Task<> DictationLanding::land(SessionPtr s, DraftResult draft, QFuture<st
         m_owner.setLastResult(s->clientKey, guarded, formatted.words, false);
         appendHistory(*s, kindFailed(), std::nullopt, local(), correctionFor(reason), guarded, formatted.words,
                       durationMs, 0);
-        keepForTheUser(reason, guarded);
+        keepForTheUser(*notTyped, guarded);
         co_await m_deps.pictures->deliver(s, guarded, adopted, false);
         if (!live(self, s))
             co_return;

@@ -159,8 +159,9 @@ private:
     QCoro::Task<std::optional<FormatResult>> polishedForTheField(SessionPtr session, QString heard,
                                                                  FormatContext context, FormatResult result);
     /// Words that were not typed because their application is gone or
-    /// behind go on the clipboard too.
-    void keepForTheUser(NotTypedReason reason, const QString &text);
+    /// behind go on the clipboard too; of words typed only in part, the
+    /// rest.
+    void keepForTheUser(const InsertOutcome::NotTyped &notTyped, const QString &text);
     /// The landing is still here and `session` is still its owner's.
     static bool live(const QPointer<DictationLanding> &self, const SessionPtr &session);
 

@@ -38,6 +38,7 @@ inline QString correctionFor(NotTypedReason reason)
     switch (reason) {
     case NotTypedReason::needsPermission: return QStringLiteral("no_permission");
     case NotTypedReason::moved: return QStringLiteral("moved");
+    case NotTypedReason::partly: return QStringLiteral("partly");
     case NotTypedReason::refused: break;
     }
     return QStringLiteral("no_field");

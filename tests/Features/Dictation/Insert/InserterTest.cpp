@@ -135,6 +135,70 @@ protected:
 using Landed = InsertOutcome::Landed;
 using NotTyped = InsertOutcome::NotTyped;
 
+// A keyboard the desktop lends: it takes each key 20 ms after it was
+// posted, in order, and refuses the one numbered `refused` (from 1; 0:
+// none), dropping the keys behind it and taking none after, as a revoked
+// session does. Keys it takes reach `inner`.
+class LentKeys final : public Platform::Keys::KeyPoster {
+public:
+    LentKeys(Platform::Keys::KeyPoster &inner, Platform::Sim::FakeClock &clock, quint64 refused)
+        : m_inner(inner), m_clock(clock), m_refused(refused)
+    {
+    }
+
+    bool canPost() override { return !m_closed && m_inner.canPost(); }
+    bool post(Platform::Keys::PostKey key, bool press) override
+    {
+        return accept([this, key, press] { m_inner.post(key, press); });
+    }
+    bool typeScalar(char32_t scalar) override
+    {
+        return accept([this, scalar] { m_inner.typeScalar(scalar); }) && accept([] {});
+    }
+    void releaseSpares() override { m_inner.releaseSpares(); }
+    Platform::Keys::KeyTally tally() override
+    {
+        settle();
+        return m_tally;
+    }
+
+private:
+    struct Key {
+        std::function<void()> deliver;
+        qint64 at = 0;
+    };
+    bool accept(std::function<void()> deliver)
+    {
+        settle();
+        if (m_closed)
+            return false;
+        ++m_tally.accepted;
+        m_waiting.append({std::move(deliver), m_clock.continuousMs() + 20});
+        return true;
+    }
+    void settle()
+    {
+        while (!m_waiting.isEmpty() && m_waiting.first().at <= m_clock.continuousMs()) {
+            const Key key = m_waiting.takeFirst();
+            if (m_tally.taken + m_tally.lost + 1 == m_refused) {
+                m_tally.lost += 1 + quint64(m_waiting.size());
+                m_waiting.clear();
+                m_closed = true;
+                return;
+            }
+            key.deliver();
+            ++m_tally.taken;
+        }
+    }
+
+    Platform::Keys::KeyPoster &m_inner;
+    Platform::Sim::FakeClock &m_clock;
+    quint64 m_refused = 0;
+    Platform::Keys::KeyTally m_tally;
+    QList<Key> m_waiting;
+    bool m_closed = false;
+};
+
 } // namespace
 
 TEST(InserterNormalise, FoldsWhatApplicationsChange)
@@ -440,6 +504,53 @@ TEST_F(InserterTest, AnApplicationWithoutAFieldGetsTypedKeys)
     EXPECT_EQ(keys.typed, QStringLiteral("ab"));
     EXPECT_EQ(keys.presses, QStringList{QStringLiteral("Tab")});
     EXPECT_EQ(withoutMs(lines.last()), QStringLiteral("insert bundle=org.example.Player class=unknown strategy=keys verified=false"));
+}
+
+// Keys typed through a lent keyboard land after the typing is done, and
+// one it refuses takes the rest of the text with it: the insert waits for
+// the keys and says how much of the text they typed.
+TEST_F(InserterTest, KeysTheDesktopTakesLaterAreWaitedForAndAKeyItRefusesEndsTheTextThere)
+{
+    const struct {
+        const char *name;
+        quint64 refused;
+        InsertOutcome outcome;
+        std::optional<QString> sent;
+        const char *typed;
+        const char *strategy;
+    } cases[] = {
+        {"all taken", 0, Landed{InsertMethod::keys, true}, QStringLiteral("hello world\nbye"), "hello world\nbye",
+         "keys"},
+        // "o" down, the ninth key, is refused.
+        {"refused half-way", 9, NotTyped{NotTypedReason::partly, QStringLiteral("o world\nbye")},
+         QStringLiteral("hell"), "hell", "partly"},
+        // The line break is a stroke of its own: Shift down, Return down
+        // and up, Shift up; its Return release refused.
+        {"refused in a line break", 25, NotTyped{NotTypedReason::partly, QStringLiteral("\nbye")},
+         QStringLiteral("hello world"), "hello world\n", "partly"},
+        {"refused at once", 1, NotTyped{NotTypedReason::refused}, std::nullopt, "", "exhausted"},
+    };
+    addApp(otherPid, "com.google.Chrome");
+    desktop.app(otherPid).pasteMenu = true;
+    desktop.pasteSource = [] { return std::optional<QString>(); };
+    field(otherPid, QString(), "AXTextArea", QStringLiteral("box"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::Sim::FakeDesktopKeys inner{desktop};
+        LentKeys lent{inner, clock, c.refused};
+        Inserter typing{{probe, desktop, desktop.writer(), desktop.writer(), lent, clipboard, clock,
+                         QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
+        typing.onlyTry(QList<InsertStrategy>{InsertStrategy::keys});
+        const InsertResult r = runOnClock(typing.insert(QStringLiteral("hello world\nbye"), read()), clock);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.sent, c.sent);
+        EXPECT_EQ(fieldText(QStringLiteral("box")), QString::fromLatin1(c.typed));
+        EXPECT_EQ(withoutMs(lines.last()),
+                  QStringLiteral("insert bundle=com.google.Chrome class=chromium strategy=%1 verified=%2")
+                      .arg(QLatin1String(c.strategy), c.outcome.is<Landed>() ? QStringLiteral("true") : QStringLiteral("false")));
+        desktop.element(QStringLiteral("box")).text = QString();
+        desktop.element(QStringLiteral("box")).selection = TextRange{0, 0};
+    }
 }
 
 TEST_F(InserterTest, KeysTypeLineBreaksWithTheApplicationsKey)

@@ -107,6 +107,17 @@ TEST_F(DictationCheckTest, AnswersEachOutcomeInASentenceAndLogsWhatItSaw)
          "Velto couldn't type into Notes: this session doesn't let Velto press keys or write into "
          "fields. Dictated words would be kept in History.",
          "Dear Ana, "},
+        {"typed only in part",
+         [](DictationCheckTest &, Seams &s) {
+             s.insert = [](QString, FocusTarget target) -> QCoro::Task<InsertResult> {
+                 co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::partly, QStringLiteral("fox.")}, target,
+                                        QStringLiteral("Velto check: the quick brown ")};
+             };
+         },
+         "Notes, native, unknown, not-typed:partly, false, none",
+         "Velto couldn't type into Notes: the desktop stopped taking its keys half-way, so part of the test "
+         "sentence may be there: remove it by hand. Dictated words would be kept in History.",
+         "Dear Ana, "},
         {"failed",
          [](DictationCheckTest &, Seams &s) {
              s.insert = [](QString, FocusTarget target) -> QCoro::Task<InsertResult> {

@@ -46,6 +46,7 @@ protected:
                 ++returns;
                 co_return returnPosted;
             };
+            typing.onCopyOnly = [this](const QString &text) { copied << text; };
         });
     }
 
@@ -79,6 +80,7 @@ protected:
     bool returnPosted = true;
     int returns = 0;
     QStringList inserted;
+    QStringList copied;
     QList<bool> richGiven;
     QList<std::shared_ptr<StreamState<bool>>> insertGates;
 };
@@ -93,6 +95,7 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
         QString hud;
         std::vector<std::pair<QString, std::optional<QString>>> lines; ///< kind, correction
         std::optional<bool> landed; ///< lastResult's landed; none: no last result
+        QStringList copied = {};    ///< what went on the clipboard for the user
     };
     const std::vector<Case> cases{
         {"landed", InsertOutcome::Landed{InsertMethod::paste, true}, "done",
@@ -101,6 +104,9 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
          {{"draft", std::nullopt}, {"failed", QString("no_field")}}, false},
         {"no permission", InsertOutcome::NotTyped{NotTypedReason::needsPermission}, "notTyped",
          {{"draft", std::nullopt}, {"failed", QString("no_permission")}}, false},
+        // The desktop stopped taking keys after "Hello ": the rest is at hand.
+        {"typed only in part", InsertOutcome::NotTyped{NotTypedReason::partly, QStringLiteral("world")}, "notTyped",
+         {{"draft", std::nullopt}, {"failed", QString("partly")}}, false, {QStringLiteral("world")}},
         {"failed", InsertOutcome::Failed{QStringLiteral("timeout")}, "notTyped",
          {{"draft", std::nullopt}, {"failed", QString("timeout")}}, false},
         {"secure", InsertOutcome::RefusedSecure{}, "secure", {{"draft", std::nullopt}}, std::nullopt},
@@ -112,6 +118,7 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
             QFile::remove(historyPath);
         hud.clear();
         inserted.clear();
+        copied.clear();
         answer = InsertResult{c.outcome, FocusTarget{}, std::nullopt};
         auto &ctl = build();
         historyPath = ctl.history()->path();
@@ -133,6 +140,7 @@ TEST_F(LandingTest, TheDraftLandsAndEachInsertOutcomeLeavesItsHudHistoryAndLastR
             EXPECT_EQ(lines[i].text, "Hello world");
             EXPECT_EQ(lines[i].appId, "com.apple.TextEdit");
         }
+        EXPECT_EQ(copied, c.copied);
         EXPECT_EQ(ctl.lastResult().has_value(), c.landed.has_value());
         if (c.landed) {
             EXPECT_EQ(ctl.lastResult()->landed, *c.landed);
