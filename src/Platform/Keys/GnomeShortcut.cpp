@@ -236,7 +236,9 @@ QString GnomeShortcut::commandLine(const QStringList &command)
         quoted << QString::fromUtf8(q);
         g_free(q);
     }
-    return quoted.join(u' ');
+    // Field codes are expanded before the quotes are read: "%f" would
+    // vanish and "50%off" lose its "%o" even inside quotes.
+    return quoted.join(u' ').replace(u'%', QStringLiteral("%%"));
 }
 
 bool GnomeShortcut::available() const

@@ -12,9 +12,12 @@ namespace Velto::Platform::Keys {
 /// Velto's shortcut as one of GNOME's custom keybindings: an entry of the
 /// relocatable schema "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding"
 /// at a path of its own, listed in media-keys' "custom-keybindings". GNOME's
-/// settings daemon grabs its key and starts its command (parsed as an
-/// argument list, no shell) on each press. Written through GSettings, so
-/// the desktop's dconf holds it.
+/// settings daemon grabs its key and starts its command on each press as a
+/// desktop entry's Exec line (g_app_info_create_from_commandline): first
+/// every "%" and the character after it is a field code, "%%" the one that
+/// stands for "%" (quotes do not protect it), then the line is split into
+/// arguments by shell quoting rules, with no shell run. Written through
+/// GSettings, so the desktop's dconf holds it.
 class GnomeShortcut final : public DesktopShortcut {
 public:
     struct Options {
@@ -43,7 +46,8 @@ public:
     static QString normalized(const QString &accelerator);
     /// "<Super><Alt>d" as users read it: "Super+Alt+D" (Qt's key names).
     static QString label(const QString &accelerator);
-    /// A command line GNOME splits back into `command`.
+    /// A command line GNOME splits back into `command`: each argument
+    /// shell-quoted, each "%" doubled.
     static QString commandLine(const QStringList &command);
     /// Every key GNOME's own keybinding schemas and the custom shortcuts
     /// other than Velto's hold now, normalized.

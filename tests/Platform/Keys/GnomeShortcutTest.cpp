@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -236,6 +238,58 @@ TEST_F(GnomeShortcutTest, OutsideGnomeNothingIsOffered)
     EXPECT_FALSE(shortcut.available());
     EXPECT_FALSE(shortcut.add().bound);
     EXPECT_TRUE(list().isEmpty());
+}
+
+// GNOME's settings daemon starts a custom shortcut's command the way GLib
+// starts a desktop entry's Exec line: here GLib itself runs each command
+// line, from a folder whose name holds what the line must carry through,
+// and the program started writes down the arguments it got.
+TEST(GnomeCommandLine, GnomeStartsTheCommandGivenWhateverItsArgumentsHold)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("Apps 50%off %f %U %c 'it''s' \"$(x)\" `y`\nz/bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/velto");
+    const QString written = root.filePath(QStringLiteral("args"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + written.toUtf8() + ".part' && mv '"
+                     + written.toUtf8() + ".part' '" + written.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QList<QStringList> cases{
+        {QStringLiteral("--dictate")},
+        {QStringLiteral("two words"), QStringLiteral("it's"), QStringLiteral("\"quoted\""), QStringLiteral("back\\slash")},
+        {QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`"), QStringLiteral("$HOME"), QStringLiteral("a;b|c&")},
+        {QStringLiteral("line\nbreak"), QStringLiteral("tab\there"), QString()},
+        {QStringLiteral("%f"), QStringLiteral("%U"), QStringLiteral("%c"), QStringLiteral("%k"), QStringLiteral("50%off"),
+         QStringLiteral("%%"), QStringLiteral("%"), QStringLiteral("ends%")},
+    };
+    for (const QStringList &arguments : cases) {
+        const QStringList command = QStringList{program} + arguments;
+        const QString line = GnomeShortcut::commandLine(command);
+        SCOPED_TRACE(line.toStdString());
+        QFile::remove(written);
+        GError *error = nullptr;
+        GAppInfo *info = g_app_info_create_from_commandline(line.toUtf8().constData(), nullptr, G_APP_INFO_CREATE_NONE,
+                                                            &error);
+        ASSERT_TRUE(info) << (error ? error->message : "");
+        const bool launched = g_app_info_launch(info, nullptr, nullptr, &error);
+        g_object_unref(info);
+        ASSERT_TRUE(launched) << (error ? error->message : "");
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(written); }));
+        QFile got(written);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        QStringList argv;
+        for (const QByteArray &a : got.readAll().split('\0'))
+            argv << QString::fromUtf8(a);
+        argv.removeLast(); // after the last argument's end
+        EXPECT_EQ(argv, command);
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
 }
 
 TEST(GnomeAccelerators, NormalizedAndLabelled)
