@@ -24,14 +24,18 @@ const char *const kOwnSchemas[] = {"org.gnome.desktop.wm.keybindings", "org.gnom
                                    "org.gnome.mutter.keybindings", "org.gnome.mutter.wayland.keybindings",
                                    kMediaKeys};
 
-QStringList fromStrv(gchar **strv)
+// The list is kept as GSettings gives it, byte for byte: decoding would
+// drop a leading U+FEFF from the user's entries, and write them back so.
+QByteArrayList fromStrv(gchar **strv)
 {
-    QStringList out;
+    QByteArrayList out;
     for (gchar **s = strv; s && *s; ++s)
-        out << QString::fromUtf8(*s);
+        out << QByteArray(*s);
     g_strfreev(strv);
     return out;
 }
+
+QByteArray ownPath() { return GnomeShortcut::entryPath().toUtf8(); }
 
 QString takeString(gchar *s)
 {
@@ -42,18 +46,15 @@ QString takeString(gchar *s)
 
 // GSettings aborts on a malformed path: one the user's list holds is
 // checked first ("/", then segments, ending in "/").
-bool validPath(const QString &path)
+bool validPath(const QByteArray &path)
 {
-    return path.size() > 1 && path.startsWith(u'/') && path.endsWith(u'/') && !path.contains(QLatin1String("//"));
+    return path.size() > 1 && path.startsWith('/') && path.endsWith('/') && !path.contains("//");
 }
 
-bool writeList(GSettings *settings, const QStringList &paths)
+bool writeList(GSettings *settings, const QByteArrayList &paths)
 {
-    QList<QByteArray> utf8;
-    for (const QString &p : paths)
-        utf8 << p.toUtf8();
     std::vector<const gchar *> strv;
-    for (const QByteArray &p : utf8)
+    for (const QByteArray &p : paths)
         strv.push_back(p.constData());
     strv.push_back(nullptr);
     return g_settings_set_strv(settings, kList, strv.data());
@@ -120,13 +121,12 @@ struct GnomeShortcut::Glib {
     {
         return source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
     }
-    GSettings *open(const char *id, const QString &path = {}) const
+    GSettings *open(const char *id, const QByteArray &path = {}) const
     {
         GSettingsSchema *schema = lookup(id);
         if (!schema)
             return nullptr;
-        GSettings *settings =
-            g_settings_new_full(schema, nullptr, path.isEmpty() ? nullptr : path.toUtf8().constData());
+        GSettings *settings = g_settings_new_full(schema, nullptr, path.isEmpty() ? nullptr : path.constData());
         g_settings_schema_unref(schema);
         return settings;
     }
@@ -159,7 +159,7 @@ GnomeShortcut::GnomeShortcut(Options options) : m_options(std::move(options)), m
     }
     // A schema that isn't installed would abort GSettings: each is looked up first.
     m_glib->list = m_glib->open(kMediaKeys);
-    m_glib->entry = m_glib->list ? m_glib->open(kCustom, entryPath()) : nullptr;
+    m_glib->entry = m_glib->list ? m_glib->open(kCustom, ownPath()) : nullptr;
     const auto changed = +[](GSettings *, gchar *, gpointer self) {
         auto *shortcut = static_cast<GnomeShortcut *>(self);
         if (shortcut->m_changed)
@@ -267,8 +267,8 @@ QSet<QString> GnomeShortcut::taken() const
         g_settings_schema_unref(schema);
     }
     if (m_glib->list) {
-        for (const QString &path : fromStrv(g_settings_get_strv(m_glib->list, kList))) {
-            if (path == entryPath() || !validPath(path))
+        for (const QByteArray &path : fromStrv(g_settings_get_strv(m_glib->list, kList))) {
+            if (path == ownPath() || !validPath(path))
                 continue;
             if (GSettings *custom = m_glib->open(kCustom, path)) {
                 const QString n = normalized(takeString(g_settings_get_string(custom, "binding")));
@@ -283,7 +283,7 @@ QSet<QString> GnomeShortcut::taken() const
 
 std::optional<DesktopShortcut::Bound> GnomeShortcut::bound() const
 {
-    if (!available() || !fromStrv(g_settings_get_strv(m_glib->list, kList)).contains(entryPath()))
+    if (!available() || !fromStrv(g_settings_get_strv(m_glib->list, kList)).contains(ownPath()))
         return std::nullopt;
     // An entry that starts another command (an older copy of Velto somewhere
     // else) would not reach this one: it counts as not set up.
@@ -315,10 +315,10 @@ DesktopShortcut::Outcome GnomeShortcut::add()
         && g_settings_set_string(e, "command", commandLine(m_options.command).toUtf8().constData())
         && g_settings_set_string(e, "binding", free->toUtf8().constData());
     // The list is read again just before it is written, and only added to.
-    QStringList paths = fromStrv(g_settings_get_strv(m_glib->list, kList));
-    bool listed = paths.contains(entryPath());
+    QByteArrayList paths = fromStrv(g_settings_get_strv(m_glib->list, kList));
+    bool listed = paths.contains(ownPath());
     if (written && !listed) {
-        paths << entryPath();
+        paths << ownPath();
         listed = writeList(m_glib->list, paths);
     }
     g_settings_sync();
@@ -333,9 +333,9 @@ bool GnomeShortcut::remove()
 {
     if (!available())
         return false;
-    QStringList paths = fromStrv(g_settings_get_strv(m_glib->list, kList));
+    QByteArrayList paths = fromStrv(g_settings_get_strv(m_glib->list, kList));
     bool ok = true;
-    if (paths.removeAll(entryPath()) > 0) {
+    if (paths.removeAll(ownPath()) > 0) {
         ok = writeList(m_glib->list, paths);
     }
     for (const char *key : {"name", "command", "binding"})

@@ -102,6 +102,18 @@ protected:
         g_object_unref(s);
         return out;
     }
+    /// The list as GSettings holds it, byte for byte.
+    QByteArrayList rawList()
+    {
+        GSettings *s = open(kMediaKeys);
+        gchar **strv = g_settings_get_strv(s, "custom-keybindings");
+        QByteArrayList out;
+        for (gchar **p = strv; *p; ++p)
+            out << QByteArray(*p);
+        g_strfreev(strv);
+        g_object_unref(s);
+        return out;
+    }
     void setEntry(const QString &path, const char *key, const QString &value)
     {
         GSettings *s = open(kCustom, path);
@@ -215,6 +227,28 @@ TEST_F(GnomeShortcutTest, RemoveTakesOutOnlyVeltos)
     EXPECT_EQ(entry(kUsersPath, "command"), "gnome-terminal");
     EXPECT_EQ(entry(GnomeShortcut::entryPath(), "binding"), "");
     EXPECT_FALSE(shortcut.bound());
+}
+
+// What else the list holds is the user's: adding and removing Velto's
+// entry writes every other entry back as it was, odd ones too.
+TEST_F(GnomeShortcutTest, TheUsersEntriesAreWrittenBackByteForByte)
+{
+    const QByteArray bom = kUsersPath.toUtf8().prepend("\xef\xbb\xbf");
+    const QByteArray trailingBom = kOtherPath.toUtf8() + "\xef\xbb\xbf";
+    const QByteArray odd = QByteArray("/caf\xc3\xa9/\xe2\x80\xae/");
+    GSettings *s = open(kMediaKeys);
+    const gchar *const users[] = {bom.constData(), trailingBom.constData(), odd.constData(), "", nullptr};
+    g_settings_set_strv(s, "custom-keybindings", users);
+    g_object_unref(s);
+    const QByteArrayList before = rawList();
+    ASSERT_EQ(before.size(), 4);
+    ASSERT_TRUE(before.first().startsWith("\xef\xbb\xbf"));
+
+    GnomeShortcut shortcut(options());
+    ASSERT_TRUE(shortcut.add().bound);
+    EXPECT_EQ(rawList(), before + QByteArrayList{GnomeShortcut::entryPath().toUtf8()});
+    ASSERT_TRUE(shortcut.remove());
+    EXPECT_EQ(rawList(), before);
 }
 
 TEST_F(GnomeShortcutTest, NoFreeKeyWritesNothingAndSaysWhatToDo)
