@@ -4,6 +4,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <algorithm>
+
 namespace Velto::Platform {
 
 LogWriter::LogWriter(QString filePath, qint64 limitBytes)
@@ -27,9 +29,39 @@ QString LogWriter::rotatedPath(const QString &path)
     return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".1.") + info.suffix();
 }
 
+namespace {
+bool needsEscape(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f
+        || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+} // namespace
+
+QString LogWriter::oneLine(const QString &line)
+{
+    if (std::none_of(line.cbegin(), line.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return line;
+    QString out;
+    out.reserve(line.size() + 8);
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (!needsEscape(u))
+            out += c;
+        else if (u == u'\n')
+            out += QLatin1String("\\n");
+        else if (u == u'\r')
+            out += QLatin1String("\\r");
+        else if (u < 0x100)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 void LogWriter::write(const QString &line)
 {
-    QByteArray bytes = line.toUtf8();
+    QByteArray bytes = oneLine(line).toUtf8();
     bytes += '\n';
     {
         std::lock_guard lock(m_mutex);

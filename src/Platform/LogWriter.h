@@ -24,7 +24,7 @@ public:
     LogWriter(const LogWriter &) = delete;
     LogWriter &operator=(const LogWriter &) = delete;
 
-    /// Queues one line; a line break is added.
+    /// Queues one line (oneLine()); a line break is added.
     void write(const QString &line);
     /// Blocks until every line queued so far is on disk (tests, shut-down).
     void flush();
@@ -32,6 +32,12 @@ public:
     QString filePath() const { return m_path; }
     /// "<dir>/<name>.1.log" for "<dir>/<name>.log".
     static QString rotatedPath(const QString &path);
+    /// `line` as one line of a log, whatever outside text it holds (a
+    /// window title, an application's name): line breaks are written "\n"
+    /// and "\r", the other control characters, the line and paragraph
+    /// separators and the direction controls (which turn text around in a
+    /// viewer) "\xHH" or "\uHHHH"; tabs stay.
+    static QString oneLine(const QString &line);
 
 private:
     void run();

@@ -70,3 +70,33 @@ TEST(LogWriter, NeverFailsItsCallerAndWritesWhatIsQueuedWhenDestroyed)
     }
     EXPECT_EQ(read(path).count('\n'), 500);
 }
+
+// Outside text in a line (a window title, an application's name) never
+// starts a line of its own nor turns the line around in a viewer.
+TEST(LogWriter, OutsideTextStaysOnItsLineAndReadsAsWritten)
+{
+    const struct {
+        QString given;
+        QByteArray written;
+    } cases[] = {
+        {QStringLiteral("check front=Notes title=plain\ttab"), "check front=Notes title=plain\ttab"},
+        {QStringLiteral("title=a\n2026-01-15 09:00:00.000 insert verified=true"),
+         "title=a\\n2026-01-15 09:00:00.000 insert verified=true"},
+        {QStringLiteral("title=a\r\nb"), "title=a\\r\\nb"},
+        {QStringLiteral("bell\a esc\x1b[2J del\x7f"), "bell\\x07 esc\\x1b[2J del\\x7f"},
+        {QStringLiteral("next\u0085line\u2028sep\u2029para"), "next\\x85line\\u2028sep\\u2029para"},
+        {QStringLiteral("app=\u202Eevil\u202C \u2066x\u2069 \u200F"), "app=\\u202eevil\\u202c \\u2066x\\u2069 \\u200f"},
+        {QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600"), QStringLiteral("caf\u00e9 \u05e9\u05dc\u05d5\u05dd \U0001F600").toUtf8()},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.log"));
+    LogWriter log(path, 1 << 20);
+    QByteArray expected;
+    for (const auto &c : cases) {
+        EXPECT_EQ(LogWriter::oneLine(c.given).toUtf8(), c.written) << c.given.toStdString();
+        log.write(c.given);
+        expected += c.written + '\n';
+    }
+    log.flush();
+    EXPECT_EQ(read(path), expected);
+}

@@ -2,6 +2,7 @@
 
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/SelfTest/SelfTestFiles.h"
+#include "Platform/LogWriter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -25,7 +26,7 @@ SelfTestLog::SelfTestLog(QString file, DictationLog *copy, QString prefix, std::
 
 void SelfTestLog::log(const QString &text)
 {
-    appendTo(m_file, (timeOfDay(m_now()) + u' ' + text + u'\n').toUtf8());
+    appendTo(m_file, (timeOfDay(m_now()) + u' ' + Platform::LogWriter::oneLine(text) + u'\n').toUtf8());
     if (m_copy)
         m_copy->append(m_prefix + text);
 }

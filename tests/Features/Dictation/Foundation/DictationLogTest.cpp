@@ -27,12 +27,12 @@ TEST_F(DictationLogTest, StampsEachLineAndCreatesTheFolder)
     EXPECT_EQ(files.log(), dir.path() + QStringLiteral("/state/Velto/logs/dictation.log"));
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/state/Velto/logs")).exists() && QFile::exists(files.log()));
     log.append(QStringLiteral("session 1 start"));
-    log.append(QStringLiteral("two\nlines"));
+    log.append(QStringLiteral("two\nlines")); // one line all the same
     log.flush();
     const QString text = QString::fromUtf8(read(files.log()));
     static const QRegularExpression line(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} session 1 start\\n"
-                       "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} two\\nlines\\n$"));
+                       "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} two\\\\nlines\\n$"));
     EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
 }
 
