@@ -104,4 +104,38 @@ QString upperFirst(const QString &text)
     return text.left(end).toUpper() + text.mid(end);
 }
 
+QString isolated(const QString &name)
+{
+    bool turns = false;
+    for (const char32_t scalar : name.toUcs4()) {
+        switch (QChar::direction(scalar)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            turns = true;
+            break;
+        default:
+            break;
+        }
+        if (turns)
+            break;
+    }
+    if (!turns)
+        return name;
+    // An isolate of the name's own would end (or never end) the one
+    // around it: those are left out.
+    QString inner = name;
+    inner.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return QChar(0x2068) + inner + QChar(0x2069);
+}
+
 } // namespace Velto::TextUnits

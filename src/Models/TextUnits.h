@@ -29,4 +29,11 @@ bool isWordScalar(char32_t scalar);
 /// "SS"), the rest unchanged. Independent of the user's locale.
 QString upperFirst(const QString &text);
 
+/// An outside name (an application's, a window's title) as a sentence
+/// embeds it: between U+2068 and U+2069 when it holds right-to-left letters
+/// or direction controls, so it reads as itself and can't turn the rest of
+/// the sentence around (U+202E); other names as they are. Isolate controls
+/// inside the name are dropped.
+QString isolated(const QString &name);
+
 } // namespace Velto::TextUnits

@@ -1,6 +1,7 @@
 #include "Features/Meetings/MeetingCandidate.h"
 
 #include "Models/Meetings/MeetingCatalog.h"
+#include "Models/TextUnits.h"
 
 #include <QtCore/QStringList>
 
@@ -44,7 +45,7 @@ QString MeetingCandidate::recordLabel() const
         return QStringLiteral("Record this Slack huddle");
     if (const auto name = displayName(platform))
         return QStringLiteral("Record this ") + *name + QStringLiteral(" call");
-    return QStringLiteral("Record this call in ") + appName;
+    return QStringLiteral("Record this call in ") + TextUnits::isolated(appName);
 }
 
 QString MeetingCandidate::detectedTitle() const
@@ -53,7 +54,7 @@ QString MeetingCandidate::detectedTitle() const
         return QStringLiteral("Slack huddle detected");
     if (const auto name = displayName(platform))
         return *name + QStringLiteral(" call detected");
-    return QStringLiteral("Call in ") + appName + QStringLiteral(" detected");
+    return QStringLiteral("Call in ") + TextUnits::isolated(appName) + QStringLiteral(" detected");
 }
 
 QString MeetingCandidate::possessive() const
@@ -62,7 +63,7 @@ QString MeetingCandidate::possessive() const
         return QStringLiteral("your Slack huddle");
     if (const auto name = displayName(platform))
         return QStringLiteral("your ") + *name + QStringLiteral(" call");
-    return QStringLiteral("your call in ") + appName;
+    return QStringLiteral("your call in ") + TextUnits::isolated(appName);
 }
 
 QString MeetingCandidate::recordingTitle() const

@@ -36,6 +36,15 @@ TEST_P(MeetingPhrases, NameTheCallByItsServiceOrApplication)
     EXPECT_EQ(c.possessive(), QString::fromUtf8(GetParam().possessive));
 }
 
+// A name that holds a direction override stays within itself.
+TEST(MeetingPhrasesOfOddNames, KeepTheApplicationsNameFromTurningTheRestAround)
+{
+    const auto c = candidate(MeetingPlatform::unknown, QStringLiteral("\u202Eevil"));
+    EXPECT_EQ(c.recordLabel(), QStringLiteral("Record this call in \u2068\u202Eevil\u2069"));
+    EXPECT_EQ(c.detectedTitle(), QStringLiteral("Call in \u2068\u202Eevil\u2069 detected"));
+    EXPECT_EQ(c.possessive(), QStringLiteral("your call in \u2068\u202Eevil\u2069"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Platforms, MeetingPhrases,
     ::testing::Values(

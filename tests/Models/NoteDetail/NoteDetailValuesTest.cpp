@@ -367,3 +367,26 @@ TEST(TextUnits, GraphemesAndBlanks)
     EXPECT_EQ(TextUnits::trimBlanks(QStringLiteral("\u2003\t x \u00a0")), QStringLiteral("x"));
     EXPECT_EQ(TextUnits::trimBlanks(QStringLiteral("\nx\n")), QStringLiteral("\nx\n"));
 }
+
+// A name a sentence embeds can't turn the sentence's rest around.
+TEST(TextUnits, NamesThatTurnTextAreIsolated)
+{
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Notes"), QStringLiteral("Notes")},
+        {QStringLiteral("caf\u00e9 2.0 (beta)"), QStringLiteral("caf\u00e9 2.0 (beta)")},
+        {QString(), QString()},
+        {QStringLiteral("\u202Eevil"), QStringLiteral("\u2068\u202Eevil\u2069")},
+        {QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QStringLiteral("\u2068\u05e9\u05dc\u05d5\u05dd\u2069")},
+        {QStringLiteral("\u0645\u0631\u062d\u0628\u0627 1"), QStringLiteral("\u2068\u0645\u0631\u062d\u0628\u0627 1\u2069")},
+        {QStringLiteral("a\u202Bb"), QStringLiteral("\u2068a\u202Bb\u2069")},
+        // An isolate of its own would end the one around it early, or keep
+        // it open past the name.
+        {QStringLiteral("\u2069\u202Eevil"), QStringLiteral("\u2068\u202Eevil\u2069")},
+        {QStringLiteral("x\u2067y"), QStringLiteral("\u2068xy\u2069")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextUnits::isolated(c.name), c.shown) << c.name.toStdString();
+}

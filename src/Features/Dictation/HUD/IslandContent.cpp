@@ -1,5 +1,7 @@
 #include "Features/Dictation/HUD/IslandContent.h"
 
+#include "Models/TextUnits.h"
+
 namespace Velto {
 
 namespace {
@@ -211,7 +213,8 @@ IslandContent IslandContent::make(const IslandInput &in)
         if (nt->reason == NotTypedReason::moved) {
             // Typed nowhere: the application the words were meant for closed
             // or went behind before they were ready.
-            const QString app = nt->app.name.isEmpty() ? QStringLiteral("the app you spoke to") : nt->app.name;
+            const QString app =
+                nt->app.name.isEmpty() ? QStringLiteral("the app you spoke to") : TextUnits::isolated(nt->app.name);
             auto c = opened(IslandMark::alert, QStringLiteral("Not typed: ") + app + QStringLiteral(" is no longer in front"),
                             IslandTextStyle::settled, IslandGlow::still, true);
             c.detail = QStringLiteral("Your words are on the clipboard and in History.");

@@ -1,5 +1,6 @@
 #include "Features/Dictation/SelfTest/DictationCheck.h"
 
+#include "Models/TextUnits.h"
 #include "Features/Dictation/Focus/EditorPanes.h"
 #include "Features/Dictation/Focus/FocusProbe.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
@@ -135,7 +136,7 @@ QString logFile(const QString &dictationLogFile)
 
 QString appName(const FocusTarget &target)
 {
-    return target.app.name.isEmpty() ? QStringLiteral("this app") : target.app.name;
+    return target.app.name.isEmpty() ? QStringLiteral("this app") : TextUnits::isolated(target.app.name);
 }
 
 QString clickPrompt()

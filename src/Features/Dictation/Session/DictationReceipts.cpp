@@ -2,6 +2,7 @@
 
 #include "Models/Dictation/OutputRuleStore.h"
 #include "Models/Dictation/OutputRules.h"
+#include "Models/TextUnits.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/HUD/DictationWidget.h"
 #include "Features/Dictation/Session/SessionRecord.h"
@@ -158,9 +159,9 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
     if (m_deps.widget->asSaid() || target.secure)
         return;
     Destination destination{target.app.appId, target.app.name, OutputRules::host(target.url)};
-    const QString name = destination.host              ? *destination.host
-                         : !destination.appName.isEmpty() ? destination.appName
-                                                           : destination.appId;
+    const QString name = TextUnits::isolated(destination.host              ? *destination.host
+                                             : !destination.appName.isEmpty() ? destination.appName
+                                                                               : destination.appId);
     Settings *settings = m_deps.settings;
     OutputRuleStore *rules = settings ? settings->rules() : nullptr;
     const std::optional<DictationLanguages::Writing> due = rules ? rules->offer(destination) : std::nullopt;
@@ -191,7 +192,7 @@ void DictationReceipts::offerLetters(SessionRecord &s, const FocusTarget &target
 
 QString DictationReceipts::lettersNote(const Destination &destination, DictationLanguages::Writing letters)
 {
-    const QString name = destination.place().name;
+    const QString name = TextUnits::isolated(destination.place().name);
     return QStringLiteral("%1 types in %2 from your next dictation.").arg(name, lettersPhrase(letters));
 }
 

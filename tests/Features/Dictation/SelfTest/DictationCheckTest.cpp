@@ -14,6 +14,7 @@
 #include <functional>
 
 using namespace Velto;
+using Platform::Accessibility::Attribute;
 using Write = Platform::Sim::FakeDesktop::Write;
 
 namespace {
@@ -255,6 +256,32 @@ TEST_F(DictationCheckTest, SaysWhatItWillTypeAndWaitsAMomentBeforeTypingIt)
     seams.tell = [&](const QString &text) { told << text; };
     check(std::move(seams));
     EXPECT_TRUE(told.isEmpty());
+}
+
+// An application's name and its window's title are the application's to
+// choose: a direction override must not turn the rest of the sentence
+// around, nor a line break start a line of the log.
+TEST_F(DictationCheckTest, OutsideNamesNeitherTurnItsSentencesAroundNorForgeLogLines)
+{
+    desktop.app(appPid).info.name = QStringLiteral("\u202Eevil");
+    desktop.element(QStringLiteral("window-100")).attributes[Attribute::title] =
+        QStringLiteral("Draft\n2026-01-15 09:00:00.000 forged");
+    field(appPid, QStringLiteral("Dear Ana, "));
+    QStringList told;
+    DictationCheck::Seams seams = real();
+    seams.tell = [&](const QString &text) { told << text; };
+    const DictationCheck::Answer answer = check(std::move(seams));
+    EXPECT_EQ(told.value(0), QStringLiteral("Checking \u2068\u202Eevil\u2069: Velto types a test sentence into this "
+                                            "field and takes it out again."));
+    EXPECT_TRUE(answer.sentence.contains(QStringLiteral("\u2068\u202Eevil\u2069"))) << answer.sentence.toStdString();
+    const QStringList lines = written();
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("forged")) && !line.contains(QStringLiteral("Draft\\n2026")))
+            << line.toStdString();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
+                            [](const QString &l) { return l.contains(QStringLiteral("Draft\\n2026-01-15")); }))
+        << lines.join(u'|').toStdString();
 }
 
 TEST_F(DictationCheckTest, WithNothingFocusedNothingIsCheckedAndItSaysWhatToDo)
