@@ -326,6 +326,13 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
             auto w = writeSelectedText(target, send);
             sent = co_await std::move(w);
         } else if (paste) {
+            std::optional<Platform::Keys::KeyTally> keysBefore;
+            if (s != InsertStrategy::pasteMenu) {
+                auto waiting = settledKeys();
+                keysBefore = co_await std::move(waiting);
+                if (!self)
+                    co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};
+            }
             staged = stage(send, richForm);
             fetchesBefore = m_s.clipboard.fetches();
             if (s == InsertStrategy::pasteMenu) {
@@ -334,6 +341,11 @@ QCoro::Task<InsertResult> Inserter::insert(QString text, FocusTarget given, std:
             } else {
                 auto k = InsertStrategies::pasteViaHID(m_s.keys, m_s.clock, target.appClass == AppClass::terminal);
                 sent = co_await std::move(k);
+                // A paste key the desktop refused pasted nothing.
+                if (self && sent) {
+                    auto settling = settledKeys();
+                    sent = (co_await std::move(settling)).lost == keysBefore->lost;
+                }
             }
             if (!self)
                 co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::refused}, target, std::nullopt};

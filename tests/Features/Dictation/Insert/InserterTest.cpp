@@ -553,6 +553,40 @@ TEST_F(InserterTest, KeysTheDesktopTakesLaterAreWaitedForAndAKeyItRefusesEndsThe
     }
 }
 
+// Where the field can't be read back, only the desktop's answer to the
+// keys tells whether Ctrl+V reached the application.
+TEST_F(InserterTest, APasteWhoseKeysTheDesktopRefusedPastedNothing)
+{
+    const struct {
+        const char *name;
+        quint64 refused;
+        InsertOutcome outcome;
+        const char *clipboard;
+    } cases[] = {
+        {"taken", 0, Landed{InsertMethod::paste, false}, "hello"},
+        {"V refused", 2, NotTyped{NotTypedReason::refused}, "the user's own"},
+    };
+    addApp(otherPid, "org.example.Player");
+    FakeDesktop::Element canvas;
+    canvas.id = QStringLiteral("canvas");
+    canvas.pid = otherPid;
+    canvas.parent = QStringLiteral("window-200");
+    canvas.attributes = {{Attribute::role, QStringLiteral("AXGroup")}};
+    desktop.add(canvas);
+    focus(otherPid, QStringLiteral("canvas"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LentKeys lent{keys, clock, c.refused};
+        Inserter typing{{probe, desktop, desktop.writer(), desktop.writer(), lent, clipboard, clock,
+                         QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
+        typing.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
+        const InsertResult r = runOnClock(typing.insert(QStringLiteral("hello"), read()), clock);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(clipboard.text, QString::fromUtf8(c.clipboard));
+        settle(std::chrono::milliseconds(Inserter::restoreGraceMs + 10));
+    }
+}
+
 TEST_F(InserterTest, KeysTypeLineBreaksWithTheApplicationsKey)
 {
     // Chromium, its menu paste and key paste both silently dropped: keys.
