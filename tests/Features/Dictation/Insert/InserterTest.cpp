@@ -95,6 +95,21 @@ protected:
         return added;
     }
 
+    // An application `bundle` whose focus is on a canvas that takes no text.
+    void canvas(qint32 pid, const char *bundle)
+    {
+        addApp(pid, bundle);
+        FakeDesktop::Element b;
+        b.id = QStringLiteral("canvas");
+        b.pid = pid;
+        b.parent = QStringLiteral("window-") + QString::number(pid);
+        b.attributes = {{Attribute::role, QStringLiteral("AXGroup")}};
+        b.selectedTextSettable = false;
+        b.rangeSettable = false;
+        desktop.add(b);
+        focus(pid, QStringLiteral("canvas"));
+    }
+
     // The field `id` turns into a password field (its role says so).
     void makePassword(const QString &id = QStringLiteral("field"))
     {
@@ -114,6 +129,15 @@ protected:
         return runOnClock(inserter.insert(text, target, rich), clock);
     }
     QString fieldText(const QString &id = QStringLiteral("field")) { return desktop.element(id).text.value_or(QString()); }
+    /// Inserts `text` with an inserter of its own that posts through
+    /// `poster` and tries only `way`.
+    InsertResult insertThrough(Platform::Keys::KeyPoster &poster, InsertStrategy way, const QString &text)
+    {
+        Inserter own{{probe, desktop, desktop.writer(), desktop.writer(), poster, clipboard, clock,
+                      QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
+        own.onlyTry(QList<InsertStrategy>{way});
+        return runOnClock(own.insert(text, read()), clock);
+    }
     void settle(std::chrono::milliseconds by)
     {
         for (auto left = by; left > 0ms; left -= 1ms) {
@@ -489,16 +513,7 @@ TEST_F(InserterTest, WithinTheSameApplicationAFocusOffTheFieldKeepsTheField)
 
 TEST_F(InserterTest, AnApplicationWithoutAFieldGetsTypedKeys)
 {
-    addApp(otherPid, "org.example.Player");
-    FakeDesktop::Element b;
-    b.id = QStringLiteral("canvas");
-    b.pid = otherPid;
-    b.parent = QStringLiteral("window-200");
-    b.attributes = {{Attribute::role, QStringLiteral("AXGroup")}};
-    b.selectedTextSettable = false;
-    b.rangeSettable = false;
-    desktop.add(b);
-    focus(otherPid, QStringLiteral("canvas"));
+    canvas(otherPid, "org.example.Player");
     const InsertResult r = insert(QStringLiteral("a\tb"), read());
     EXPECT_EQ(r.outcome, InsertOutcome(Landed{InsertMethod::keys, false}));
     EXPECT_EQ(keys.typed, QStringLiteral("ab"));
@@ -538,10 +553,7 @@ TEST_F(InserterTest, KeysTheDesktopTakesLaterAreWaitedForAndAKeyItRefusesEndsThe
         SCOPED_TRACE(c.name);
         Platform::Sim::FakeDesktopKeys inner{desktop};
         LentKeys lent{inner, clock, c.refused};
-        Inserter typing{{probe, desktop, desktop.writer(), desktop.writer(), lent, clipboard, clock,
-                         QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
-        typing.onlyTry(QList<InsertStrategy>{InsertStrategy::keys});
-        const InsertResult r = runOnClock(typing.insert(QStringLiteral("hello world\nbye"), read()), clock);
+        const InsertResult r = insertThrough(lent, InsertStrategy::keys, QStringLiteral("hello world\nbye"));
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.sent, c.sent);
         EXPECT_EQ(fieldText(QStringLiteral("box")), QString::fromLatin1(c.typed));
@@ -563,27 +575,17 @@ TEST_F(InserterTest, APasteWhoseKeysTheDesktopRefusedPastedNothing)
         InsertOutcome outcome;
         const char *clipboard;
     } cases[] = {
-        {"taken", 0, Landed{InsertMethod::paste, false}, "hello"},
         {"V refused", 2, NotTyped{NotTypedReason::refused}, "the user's own"},
+        // Last: its text stays on the clipboard for a late paste.
+        {"taken", 0, Landed{InsertMethod::paste, false}, "hello"},
     };
-    addApp(otherPid, "org.example.Player");
-    FakeDesktop::Element canvas;
-    canvas.id = QStringLiteral("canvas");
-    canvas.pid = otherPid;
-    canvas.parent = QStringLiteral("window-200");
-    canvas.attributes = {{Attribute::role, QStringLiteral("AXGroup")}};
-    desktop.add(canvas);
-    focus(otherPid, QStringLiteral("canvas"));
+    canvas(otherPid, "org.example.Player");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LentKeys lent{keys, clock, c.refused};
-        Inserter typing{{probe, desktop, desktop.writer(), desktop.writer(), lent, clipboard, clock,
-                         QStringLiteral("org.velto.Velto"), [this](const QString &line) { lines << line; }}};
-        typing.onlyTry(QList<InsertStrategy>{InsertStrategy::pasteKeys});
-        const InsertResult r = runOnClock(typing.insert(QStringLiteral("hello"), read()), clock);
+        const InsertResult r = insertThrough(lent, InsertStrategy::pasteKeys, QStringLiteral("hello"));
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(clipboard.text, QString::fromUtf8(c.clipboard));
-        settle(std::chrono::milliseconds(Inserter::restoreGraceMs + 10));
     }
 }
 
