@@ -632,6 +632,35 @@ TEST_F(CloudFinalTest, AHearingWithoutWordsSaysNothingHeardAndTypesNothing)
     EXPECT_EQ(history.last()["correction"].toString(), "empty");
 }
 
+TEST_F(CloudFinalTest, WordsTypedOnlyInPartLeaveTheRestOnTheClipboardAndTheWholeInHistory)
+{
+    QStringList copied;
+    const SessionPtr s = keyUp([&](DictationController::Deps &d) {
+        typing.onInsert = [](QString, FocusTarget target, std::optional<RichPaste>) -> QCoro::Task<InsertResult> {
+            co_return InsertResult{InsertOutcome::NotTyped{NotTypedReason::partly, QStringLiteral("there.")}, target,
+                                   QStringLiteral("Hello ")};
+        };
+        typing.onCopyOnly = [&copied](const QString &text) { copied << text; };
+        d.typing = &typing;
+    });
+    s->target = focus;
+    runTask(controller->landing()->insertFirst(s, QStringLiteral("Hello there."), 2, QStringLiteral("cloud"), {}, 900,
+                                               focus, std::nullopt));
+    const auto *notTyped = controller->widget()->state().as<WidgetState::NotTyped>();
+    ASSERT_TRUE(notTyped) << controller->widget()->stateName().toStdString();
+    EXPECT_EQ(notTyped->reason, NotTypedReason::partly);
+    EXPECT_EQ(copied, QStringList{QStringLiteral("there.")});
+    EXPECT_TRUE(s->concluded);
+    QList<QJsonObject> history;
+    ASSERT_TRUE(waitUntil([&] {
+        history = jsonLines(controller->history()->path());
+        return history.size() >= 2;
+    }));
+    EXPECT_EQ(history.last()["kind"].toString(), "failed");
+    EXPECT_EQ(history.last()["correction"].toString(), "partly");
+    EXPECT_EQ(history.last()["text"].toString(), "Hello there.");
+}
+
 TEST_F(CloudFinalTest, ASavedOutputRuleDecidesHowTheWordsLandInItsApplication)
 {
     // The app's own seam over the saved rules: a "polished" rule for the
