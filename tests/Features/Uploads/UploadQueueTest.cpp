@@ -669,7 +669,7 @@ TEST(UploadLog, StampsTheCallInUtcAndRotatesPastTheLimit)
     log.flush();
     QFile file(logs + QStringLiteral("/uploads.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "2026-01-02 03:04:05.007 first\n2026-01-02 03:04:05.008 two\nlines\n"
+    EXPECT_EQ(file.readAll(), "2026-01-02 03:04:05.007 first\n2026-01-02 03:04:05.008 two\\nlines\n"
                               "2026-01-02 03:04:05.009 \n");
     file.close();
 
