@@ -11,6 +11,7 @@
 #include "Design/PlatformIcons.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
+#include "Features/Dictation/Keys/TypingConsent.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
@@ -179,6 +180,12 @@ int main(int argc, char **argv)
         window->requestActivate();
     };
     QObject::connect(model.navigation(), &Navigation::mainWindowWanted, &app, showMain);
+    // The desktop's dialog for its keyboard shows only over this window.
+    if (TypingConsent *consent = model.typingConsent(); consent && window) {
+        QObject::connect(window, &QWindow::activeChanged, consent,
+                         [consent, window] { consent->setWindowActive(window && window->isActive()); });
+        consent->setWindowActive(window->isActive());
+    }
     // Quitting while recording asks over the main window, brought forward.
     delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,
                                                                  QStringList buttons) {
