@@ -96,10 +96,12 @@ int main(int argc, char **argv)
 
     // In a Wayland session with XWayland the app's windows are X clients,
     // so the floating ones sit where they belong (WindowingChoice.h).
-    if (const auto platform = Platform::chosenQtPlatform(Platform::WindowingSession::current()))
-        qputenv("QT_QPA_PLATFORM", *platform);
+    const bool platformChosen = Platform::applyQtPlatform(Platform::WindowingSession::current());
 
     QApplication app(argc, argv);
+    // The choice is this process's alone, not its children's.
+    if (platformChosen)
+        Platform::forgetQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Velto"));
     QApplication::setOrganizationName(QStringLiteral("Velto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
