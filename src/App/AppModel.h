@@ -17,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -223,6 +224,10 @@ public:
     /// starts, or the one running finishes. False when dictation isn't armed
     /// (signed out, say): the press did nothing.
     bool dictateFromShortcut();
+    /// The desktop's shortcut started Velto: the press dictates once the
+    /// session is back and the key armed, within `patience`; signed out, the
+    /// window comes forward instead.
+    void dictateOnceReady(std::chrono::milliseconds patience = std::chrono::seconds(30));
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_shared->defaults; }
 

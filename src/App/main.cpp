@@ -229,7 +229,13 @@ int main(int argc, char **argv)
     });
 
     delegate.didFinishLaunching(arguments);
-    showMain();
+    // A press of the desktop's shortcut that started Velto dictates once
+    // ready, into the window the user was in: Velto's own would take the
+    // keyboard from it.
+    if (Platform::InstanceChannel::asksToDictate(arguments))
+        model.dictateOnceReady();
+    else
+        showMain();
     qCInfo(launchSteps, "window shown");
     if (auto *quick = qobject_cast<QQuickWindow *>(window.data())) {
         QObject::connect(quick, &QQuickWindow::sceneGraphInitialized, quick,
