@@ -196,6 +196,11 @@ void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
 
 void PortalRemoteKeyboard::onClosed()
 {
+    // A session already given up (declined: GNOME closes it after its
+    // answer, the signal already on its way) or not started yet, which
+    // Start's answer settles, is none of this: a refusal stays one.
+    if (m_session.isEmpty() || m_state != State::ready)
+        return;
     // The desktop (or the user, revoking it) ended the session: ask again
     // next time, which the kept token may answer without a dialog.
     qCInfo(lcRemoteKeyboard) << "the desktop closed the typing session";

@@ -45,6 +45,7 @@ public:
     QStringList closed;
     int sessions = 0;
     uint version = 2; ///< the RemoteDesktop interface's; 0: no backend implements it
+    bool closesOnRefusal = false;   ///< a refused Start closes its session too, as GNOME's does
     bool holdKeys = false;          ///< keep the answers to keys until answerKey
     QList<QDBusMessage> heldKeys;   ///< keys not answered yet
 
@@ -109,6 +110,11 @@ public:
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (response != 0 && closesOnRefusal && message.member() == QLatin1String("Start")) {
+            const QString session = qdbus_cast<QDBusObjectPath>(message.arguments().at(0)).path();
+            connection.send(QDBusMessage::createSignal(session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                       QStringLiteral("Closed")));
+        }
         return true;
     }
 };
@@ -373,11 +379,16 @@ TEST_F(PortalRemoteKeyboardTest, ADeclinedKeyboardIsAskedAgainWithoutARestart)
 {
     serve();
     portal.startResponses = {1};
+    portal.closesOnRefusal = true;
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
     EXPECT_FALSE(keyboard.remembersConsent()) << "no answer kept: the desktop asks the user";
     keyboard.start();
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::declined);
+    // The session's end that follows the refusal leaves it one: nothing
+    // asks again unbidden.
+    EXPECT_FALSE(waitUntil([&] { return keyboard.state() != RemoteKeyboard::State::failed; },
+                           std::chrono::milliseconds(300)));
     keyboard.start();
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting);
     EXPECT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::none);
