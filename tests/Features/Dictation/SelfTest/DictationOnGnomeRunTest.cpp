@@ -54,6 +54,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What Velto's window says while the desktop's dialog asks.
+constexpr const char *kAsking =
+    "Your desktop is asking whether Velto may use its keyboard: that's how your words reach other apps.";
 const QString kSaid = QStringLiteral("please send the quarterly report to the whole team before friday");
 
 // Why the private namespaces could not be made; empty once they are.
@@ -385,15 +388,23 @@ protected:
     /// gives no focus to a window nobody asked for): the user brings it up
     /// with Alt+Tab, turns the switch on and presses Share, all with keys.
     /// What went wrong; empty once Velto types through the portal.
-    QString allowRemoteTyping()
+    QString allowRemoteTyping() { return answerRemoteTyping(true); }
+
+    /// The same dialog answered: Share (`allow`) or Escape, its Cancel.
+    QString answerRemoteTyping(bool allow)
     {
-        constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d;
+        constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d, xkEscape = 0xff1b;
         const QString portalApp = QStringLiteral("xdg-desktop-portal-gnome");
         QString buttons;
         if (!waitUntil([&] { return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share"); },
                        30s))
             return QStringLiteral("no consent dialog from the portal (its buttons: %1; applications: %2)")
                 .arg(buttons, toolOutput({QStringLiteral("apps")}));
+        // Velto's own line says what the dialog asks and why, while it asks.
+        if (!waitUntil([&] { return shows(QLatin1String(kAsking)); }, 20s)) {
+            screenshot(QStringLiteral("no-consent-line.png"));
+            return QStringLiteral("Velto's window said nothing of the desktop's dialog");
+        }
         QString focus;
         QStringList seen; // what had the focus, to say where it went astray
         // A tool run takes a while: a few looks give the focus time to move.
@@ -417,6 +428,12 @@ protected:
             return QStringLiteral("Alt+Tab never gave the portal's dialog the keyboard");
         }
         screenshot(QStringLiteral("consent.png"));
+        if (!allow) {
+            press({xkEscape});
+            if (!waitUntil([&] { return !toolOutput({QStringLiteral("buttons"), portalApp}).contains(u"Share"); }, 20s))
+                return QStringLiteral("the dialog stayed after Escape");
+            return {};
+        }
         // Tab to a control, at most once round the dialog.
         const auto tabTo = [&](const auto &wanted) {
             for (int i = 0; i < 10; ++i) {
@@ -439,6 +456,12 @@ protected:
                        20s))
             return QStringLiteral("Velto got no keyboard from the portal");
         return {};
+    }
+
+    /// Whether Velto's window shows something called `name` now.
+    bool shows(const QString &name, const QString &application = QStringLiteral("Velto"))
+    {
+        return toolOutput({QStringLiteral("where"), application, name}).trimmed().split(u'\n').last().contains(u' ');
     }
 
     /// Alt+Tab, Alt held while GNOME shows its switcher, as a hand does: a
@@ -706,10 +729,6 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // The user opens the Dictation page and clicks "Set up a keyboard shortcut".
     // A click while GNOME still settles the window may go astray: again
     // until the page shows its key card.
-    const auto shows = [&](const QString &name) {
-        return toolOutput({QStringLiteral("where"), QStringLiteral("Velto"), name}).trimmed().split(u'\n').last()
-            .contains(u' ');
-    };
     ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
                                        && waitUntil([&] { return shows(QStringLiteral("Change key"))
                                                                  || shows(QStringLiteral("Set up a keyboard shortcut")); },
@@ -798,6 +817,31 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
         QStringLiteral("remoteKeyboardRestoreToken"));
     std::cout << "restore token kept: " << (token ? "yes" : "no") << std::endl;
+}
+
+// GNOME's "Remote desktop" dialog names no app and takes the keyboard: it
+// comes only with Velto's own line in its window, and after Cancel the
+// Dictation page asks again without a restart.
+TEST_F(DictationOnGnome, TheDesktopAsksAfterVeltosLineAndAgainAfterCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
+    const QString cancelled = answerRemoteTyping(false);
+    ASSERT_TRUE(cancelled.isEmpty()) << cancelled.toStdString() << "\n" << trail();
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("You declined")).isEmpty(); },
+                          20s))
+        << trail();
+    // No dialog comes back unasked; the Dictation page offers to ask again.
+    ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
+                                       && waitUntil([&] { return shows(QStringLiteral("Ask again")); }, 3s); },
+                          40s))
+        << "no \"Ask again\" on the Dictation page: " << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString()
+        << trail();
+    EXPECT_FALSE(toolOutput({QStringLiteral("buttons"), QStringLiteral("xdg-desktop-portal-gnome")}).contains(u"Share"));
+    ASSERT_TRUE(clickOn(QStringLiteral("Ask again"))) << lastTool.toStdString();
+    const QString refused = allowRemoteTyping();
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString() << "\n" << trail();
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Ask again")); }, 10s));
 }
 
 } // namespace
