@@ -135,7 +135,6 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
                 return phase != DictationController::Phase::idle && phase != DictationController::Phase::done;
             };
             consentDeps.showWindow = [&navigation] { navigation.bringMainForward(); };
-            consentDeps.cantType = [poster = shared.systemKeys->poster.get()] { return poster->cantPost(); };
             consent = std::make_unique<TypingConsent>(std::move(consentDeps));
             consent->setObjectName(QStringLiteral("typingConsent"));
             QObject::connect(shared.session.get(), &SessionStore::stateChanged, consent.get(), &TypingConsent::update);

@@ -29,11 +29,6 @@ QString TypingConsent::line() const
     return {};
 }
 
-QString TypingConsent::unavailable() const
-{
-    return m_deps.cantType ? m_deps.cantType() : QString();
-}
-
 bool TypingConsent::canAskAgain() const
 {
     const RemoteKeyboard &keyboard = *m_deps.keyboard;

@@ -34,8 +34,6 @@ class TypingConsent : public QObject {
     /// Velto's line in its window while the desktop is about to ask or
     /// asks; empty otherwise.
     Q_PROPERTY(QString line READ line NOTIFY changed)
-    /// Why Velto can't type into other applications now; empty when it can.
-    Q_PROPERTY(QString unavailable READ unavailable NOTIFY changed)
     /// Whether "Ask again" is offered: the desktop was asked and said no.
     Q_PROPERTY(bool canAskAgain READ canAskAgain NOTIFY changed)
     Q_PROPERTY(QString askAgainText READ askAgainText CONSTANT)
@@ -49,8 +47,6 @@ public:
         std::function<bool()> dictating;
         /// Brings Velto's window forward (an "Ask again" from the island).
         std::function<void()> showWindow;
-        /// Why words can't be typed now, in words a user can act on.
-        std::function<QString()> cantType;
     };
 
     /// How long Velto's line shows before the desktop's dialog.
@@ -60,7 +56,6 @@ public:
     ~TypingConsent() override;
 
     QString line() const;
-    QString unavailable() const;
     bool canAskAgain() const;
     static QString askAgainText() { return QStringLiteral("Ask again"); }
     /// What keeps words from other applications now.
