@@ -9,7 +9,8 @@
 // remote-desktop input, starts a dictation, the sentence plays into the
 // microphone, and the key again finishes it: the words must land in a native
 // GTK entry, typed through the desktop portal's remote keyboard once the
-// user allowed it in GNOME's "Remote desktop" dialog.
+// user allowed it in GNOME's "Remote desktop" dialog. Velto quit, the key
+// starts it again and that press dictates.
 
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -141,6 +143,11 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         if (IsSkipped())
             return;
+        // The stand-in first: GNOME's shortcut daemon, which may start
+        // Velto itself, points it there.
+        ASSERT_NO_FATAL_FAILURE(startStandin());
+        if (IsSkipped())
+            return;
         ASSERT_NO_FATAL_FAILURE(startBuses());
         if (IsSkipped())
             return;
@@ -158,9 +165,6 @@ protected:
         defaults.close();
         Velto::Platform::SecretServiceKeychain keychain;
         ASSERT_TRUE(runTask(keychain.saveToken(QStringLiteral("standin_selftest")), 20s));
-        ASSERT_NO_FATAL_FAILURE(startStandin());
-        if (IsSkipped())
-            return;
         ASSERT_NO_FATAL_FAILURE(speak());
         if (IsSkipped())
             return;
@@ -201,6 +205,11 @@ protected:
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusAddress);
         if (!sessionBusAddress.isEmpty())
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBusAddress);
+        // A Velto started by GNOME's shortcut talks to the stand-in too.
+        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
         if (!xDisplay.isEmpty()) {
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
             env.insert(QStringLiteral("DISPLAY"), xDisplay);
@@ -458,6 +467,21 @@ protected:
         return {};
     }
 
+    /// Ends the Velto GNOME's shortcut started for this run: the one whose
+    /// runtime folder is this run's.
+    void endStartedByGnome()
+    {
+        const QByteArray ours = "XDG_RUNTIME_DIR=" + runtime.path().toUtf8();
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.toInt() <= 0
+                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != QLatin1String(VELTO_BINARY))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(ours))
+                ::kill(pid.toInt(), SIGTERM);
+        }
+    }
+
     /// Whether Velto's window shows something called `name` now.
     bool shows(const QString &name, const QString &application = QStringLiteral("Velto"))
     {
@@ -608,12 +632,7 @@ protected:
 
     void startApp()
     {
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
-        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
-        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
-        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-        app.process.setProcessEnvironment(env);
+        app.process.setProcessEnvironment(environment());
         app.process.setProcessChannelMode(QProcess::MergedChannels);
         app.process.setStandardOutputFile(home.filePath("app.out"));
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
@@ -817,6 +836,17 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
         QStringLiteral("remoteKeyboardRestoreToken"));
     std::cout << "restore token kept: " << (token ? "yes" : "no") << std::endl;
+
+    // The way back: with no tray Velto quits, and GNOME's shortcut starts
+    // it again; that press dictates once Velto is ready.
+    app.process.terminate();
+    ASSERT_TRUE(app.process.waitForFinished(20000)) << "Velto did not quit";
+    const qsizetype before = linesWith(QStringLiteral(" listen locked="));
+    press(keys);
+    const bool relaunched = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > before; }, 60s);
+    endStartedByGnome();
+    ASSERT_TRUE(relaunched) << "the press that started Velto did not dictate\n" << trail() << "\n--- gsd-media-keys ---\n"
+                            << linesOf(runtime.filePath(QStringLiteral("gsd-media-keys.log"))).join(u'\n').toStdString();
 }
 
 // GNOME's "Remote desktop" dialog names no app and takes the keyboard: it
