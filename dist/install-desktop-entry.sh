@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Velto's desktop entry and icon for the current user, so the desktop
-# hands velto:// links (the browser sign-in's callback) to it. With a path, the
-# entry starts that binary (a development build); otherwise `velto` on PATH.
+# hands velto:// links (the browser sign-in's callback) to it and lists it
+# among the applications. With a path, the entry starts that binary (a
+# development build); otherwise `velto` as found on PATH now.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 binary="${1:-velto}"
@@ -15,18 +16,25 @@ mkdir -p "$apps" "$icons"
 # so the program is written bare, and one whose path would need quoting is
 # reached through a link at a plain path.
 plain='^[A-Za-z0-9_./+-]+$'
-if [ "$binary" != "velto" ]; then
-    binary="$(realpath -m "$binary")"
-    if [[ ! "$binary" =~ $plain ]]; then
-        link="$data/velto/bin/velto"
-        mkdir -p "$(dirname "$link")"
-        ln -sfn "$binary" "$link"
-        binary="$link"
-    fi
-    if [[ ! "$binary" =~ $plain ]]; then
-        echo "Can't install the desktop entry: $binary has characters the desktop can't start." >&2
+# The desktop (GLib, which GNOME's application grid reads) ignores an entry
+# whose program is not on its own PATH, which may not be this shell's: the
+# entry names the program by its full path.
+if [ "$binary" = "velto" ]; then
+    if ! binary="$(command -v velto)" || [ "${binary#/}" = "$binary" ]; then
+        echo "Can't install the desktop entry: velto is not on PATH; give the path to the program." >&2
         exit 1
     fi
+fi
+binary="$(realpath -m "$binary")"
+if [[ ! "$binary" =~ $plain ]]; then
+    link="$data/velto/bin/velto"
+    mkdir -p "$(dirname "$link")"
+    ln -sfn "$binary" "$link"
+    binary="$link"
+fi
+if [[ ! "$binary" =~ $plain ]]; then
+    echo "Can't install the desktop entry: $binary has characters the desktop can't start." >&2
+    exit 1
 fi
 
 # Written beside the entry and renamed over it: a link at the entry's path is

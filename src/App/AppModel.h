@@ -17,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,7 @@ class NotesPageHost;
 class AskPageHost;
 class DictationPageHost;
 class DictationShortcut;
+class TypingConsent;
 class OnboardingSync;
 struct OnboardingFlowDeps;
 class SessionStore;
@@ -114,6 +116,9 @@ class AppModel : public QObject {
     // The dictation page's model.
     Q_MOC_INCLUDE("Features/Dictation/Page/DictationPageHost.h")
     Q_PROPERTY(Velto::DictationPageHost *dictationPageHost READ dictationPageHost CONSTANT)
+    Q_MOC_INCLUDE("Features/Dictation/Keys/TypingConsent.h")
+    /// When the desktop lends its keyboard (null on X11): the window shows its line.
+    Q_PROPERTY(Velto::TypingConsent *typingConsent READ typingConsent CONSTANT)
     Q_PROPERTY(Velto::WorkspaceStore *workspace READ workspace CONSTANT)
     // --- Tasks board (begin): the tasks store and the cursor stack its drags push onto.
     Q_PROPERTY(QObject *tasksStore READ tasksStoreObject CONSTANT)
@@ -212,10 +217,17 @@ public:
     DictationPageHost *dictationPageHost() const { return m_dictationUnit->pageHost.get(); }
     /// The desktop's keyboard shortcut for dictation (the Dictation page's and the first run's).
     DictationShortcut *dictationShortcut() const { return m_dictationUnit->shortcut.get(); }
+    /// When the desktop is asked to lend its keyboard; null on X11 and
+    /// without this computer's hardware.
+    TypingConsent *typingConsent() const { return m_dictationUnit->consent.get(); }
     /// The desktop's shortcut started Velto with "--dictate": a dictation
     /// starts, or the one running finishes. False when dictation isn't armed
     /// (signed out, say): the press did nothing.
     bool dictateFromShortcut();
+    /// The desktop's shortcut started Velto: the press dictates once the
+    /// session is back and the key armed, within `patience`; signed out, the
+    /// window comes forward instead.
+    void dictateOnceReady(std::chrono::milliseconds patience = std::chrono::seconds(30));
     /// The user defaults every store reads ("onboardingDone" for the root view).
     Platform::UserDefaults *defaults() const { return m_shared->defaults; }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Velto.Design
 import Velto.App
+import Velto.Dictation.Keys
 
 // The main window, "Velto", in the window manager's frame: the desktop moves,
 // resizes and tiles it by its own rules. The legacy look keeps its own size
@@ -56,6 +57,17 @@ Window {
         RootView {
             anchors.fill: parent
             app: window.app
+        }
+
+        // Velto's own word before and while the desktop asks to lend it the
+        // keyboard; it stays as long as that holds.
+        NoticeLine {
+            objectName: "typingConsentLine"
+            readonly property TypingConsent consent: window.app ? window.app.typingConsent : null
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 32
+            line: consent && consent.line !== "" ? consent.line : null
         }
 
         // What the pages say, for a screen reader.

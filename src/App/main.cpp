@@ -11,6 +11,7 @@
 #include "Design/PlatformIcons.h"
 #include "Features/Capture/CaptureStore.h"
 #include "Features/Capture/RecordingHardware.h"
+#include "Features/Dictation/Keys/TypingConsent.h"
 #include "Features/Permissions/Permissions.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Features/Update/UpdateStore.h"
@@ -95,10 +96,12 @@ int main(int argc, char **argv)
 
     // In a Wayland session with XWayland the app's windows are X clients,
     // so the floating ones sit where they belong (WindowingChoice.h).
-    if (const auto platform = Platform::chosenQtPlatform(Platform::WindowingSession::current()))
-        qputenv("QT_QPA_PLATFORM", *platform);
+    const bool platformChosen = Platform::applyQtPlatform(Platform::WindowingSession::current());
 
     QApplication app(argc, argv);
+    // The choice is this process's alone, not its children's.
+    if (platformChosen)
+        Platform::forgetQtPlatform();
     QApplication::setApplicationName(QStringLiteral("Velto"));
     QApplication::setOrganizationName(QStringLiteral("Velto"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.velto.Velto"));
@@ -179,6 +182,12 @@ int main(int argc, char **argv)
         window->requestActivate();
     };
     QObject::connect(model.navigation(), &Navigation::mainWindowWanted, &app, showMain);
+    // The desktop's dialog for its keyboard shows only over this window.
+    if (TypingConsent *consent = model.typingConsent(); consent && window) {
+        QObject::connect(window, &QWindow::activeChanged, consent,
+                         [consent, window] { consent->setWindowActive(window && window->isActive()); });
+        consent->setWindowActive(window->isActive());
+    }
     // Quitting while recording asks over the main window, brought forward.
     delegate.setAsk([showMain, question = model.quitQuestion()](QString message, QString informative,
                                                                  QStringList buttons) {
@@ -220,7 +229,13 @@ int main(int argc, char **argv)
     });
 
     delegate.didFinishLaunching(arguments);
-    showMain();
+    // A press of the desktop's shortcut that started Velto dictates once
+    // ready, into the window the user was in: Velto's own would take the
+    // keyboard from it.
+    if (Platform::InstanceChannel::asksToDictate(arguments))
+        model.dictateOnceReady();
+    else
+        showMain();
     qCInfo(launchSteps, "window shown");
     if (auto *quick = qobject_cast<QQuickWindow *>(window.data())) {
         QObject::connect(quick, &QQuickWindow::sceneGraphInitialized, quick,

@@ -343,3 +343,37 @@ TEST(AppModelUpdates, TheIslandIsQuietWhileTheWelcomeIsOpenOrTheHudIsBusy)
     EXPECT_EQ(updates->dismissedBuild(), 900) << "Later puts the build off";
     EXPECT_FALSE(updates->pending());
 }
+
+// The desktop's shortcut may start Velto: that press dictates once the
+// session is back and the key armed, or, signed out, brings the window
+// forward where signing in is.
+TEST_F(AppModelTest, APressThatStartedVeltoDictatesOnceReady)
+{
+    server.on("GET", QStringLiteral("/v1/users/me"), Reply::json(user(QStringLiteral("u1"))));
+    Platform::Sim::memoryKeychain(services)->item = QByteArray("token-u1");
+    QSignalSpy windowWanted(model->navigation(), &Navigation::mainWindowWanted);
+    // The dictation may end at once here, for want of a microphone: each
+    // phase it went through counts.
+    QList<DictationController::Phase> phases;
+    DictationController *controller = model->dictationController();
+    QObject::connect(controller, &DictationController::phaseChanged, controller,
+                     [&] { phases << controller->phase(); });
+    model->dictateOnceReady();
+    EXPECT_TRUE(phases.isEmpty()) << "nothing to dictate with yet";
+    runTask(model->session()->restore());
+    ASSERT_TRUE(waitUntil([&] { return phases.contains(DictationController::Phase::listening)
+                                       || phases.contains(DictationController::Phase::armed); }))
+        << "the press dictates once armed";
+    EXPECT_EQ(windowWanted.count(), 0) << "Velto's window would take the keyboard from the field";
+    model->dictationController()->stop();
+}
+
+TEST_F(AppModelTest, APressThatStartedVeltoSignedOutBringsTheWindowForward)
+{
+    QSignalSpy windowWanted(model->navigation(), &Navigation::mainWindowWanted);
+    model->dictateOnceReady();
+    runTask(model->session()->restore());
+    ASSERT_EQ(model->session()->state(), SessionStore::State::SignedOut);
+    ASSERT_TRUE(waitUntil([&] { return windowWanted.count() == 1; }));
+    EXPECT_EQ(model->dictationController()->phase(), DictationController::Phase::idle);
+}

@@ -98,6 +98,50 @@ class DesktopEntry(unittest.TestCase):
             self.assertEqual([p.name for p in apps.iterdir() if p.name.startswith(".")], [], "no scratch file stays")
 
 
+class DesktopEntryShown(unittest.TestCase):
+    """GLib, whose list GNOME's application grid shows, drops an entry whose
+    program is not on the desktop's PATH, which need not be the installing
+    shell's."""
+
+    def listed(self, data, path):
+        done = subprocess.run(["gio", "mime", "x-scheme-handler/velto"], capture_output=True, text=True,
+                              env=dict(os.environ, XDG_DATA_HOME=str(data), XDG_DATA_DIRS=str(data / "none"),
+                                       PATH=path))
+        return "app.velto.Velto.desktop" in done.stdout
+
+    def test_velto_on_the_installing_shells_path_is_named_by_its_full_path(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = pathlib.Path(tmp)
+            data = tmp / "data"
+            own = tmp / "bin"
+            own.mkdir()
+            (own / "velto").write_text("#!/bin/sh\nexit 0\n")
+            (own / "velto").chmod(0o755)
+            env = dict(os.environ, XDG_DATA_HOME=str(data), HOME=str(tmp), PATH=f"{own}:/usr/bin:/bin")
+            done = subprocess.run(["bash", str(ROOT / "dist/install-desktop-entry.sh")], env=env,
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            entry = (data / "applications/app.velto.Velto.desktop").read_text().splitlines()
+            self.assertIn(f"Exec={own}/velto %u", entry)
+            self.assertIn("Type=Application", entry)
+            self.assertIn("Icon=velto", entry)
+            self.assertFalse([line for line in entry if line.startswith(("NoDisplay=", "Hidden=", "TryExec=",
+                                                                          "OnlyShowIn=", "NotShowIn="))])
+            self.assertTrue((data / "icons/hicolor/scalable/apps/velto.svg").is_file())
+            self.assertTrue(self.listed(data, "/usr/bin:/bin"), "listed where the desktop's PATH lacks the folder")
+
+    def test_without_velto_on_path_it_says_so_and_writes_nothing(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = pathlib.Path(tmp)
+            data = tmp / "data"
+            env = dict(os.environ, XDG_DATA_HOME=str(data), HOME=str(tmp), PATH="/usr/bin:/bin")
+            done = subprocess.run(["bash", str(ROOT / "dist/install-desktop-entry.sh")], env=env,
+                                  capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("not on PATH", done.stderr)
+            self.assertFalse((data / "applications/app.velto.Velto.desktop").exists())
+
+
 if __name__ == "__main__":
     ROOT = pathlib.Path(sys.argv.pop(1)).resolve()
     unittest.main()

@@ -18,6 +18,7 @@
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Dictation/Keys/TypingConsent.h"
 #include "Features/Dictation/Mic/DictationMic.h"
 #include "Features/Dictation/Page/DictationPageHost.h"
 #include "Features/Dictation/Page/DictationSamples.h"
@@ -118,11 +119,29 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
         // The running app types dictations into the focused field.
         typing = std::make_unique<DictationTyping>(*shared.systemKeys->poster, *services.clock, *shared.dictationLog);
         typing->wire(deps);
-        // On Wayland the desktop lends its keyboard to type with: asked for
-        // now, so a consent it may show comes before the first dictation.
-        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get())
-            keyboard->start();
+        // On Wayland the desktop lends its keyboard to type with, once
+        // the user is signed in and not dictating (TypingConsent.h).
+        if (Platform::Keys::RemoteKeyboard *keyboard = shared.systemKeys->remoteKeyboard.get()) {
+            TypingConsent::Deps consentDeps;
+            consentDeps.keyboard = keyboard;
+            consentDeps.clock = services.clock.get();
+            consentDeps.signedIn = [session = shared.session.get()] {
+                return session->state() == SessionStore::State::SignedIn;
+            };
+            consentDeps.dictating = [this] {
+                if (!controller)
+                    return false;
+                const DictationController::Phase phase = controller->phase();
+                return phase != DictationController::Phase::idle && phase != DictationController::Phase::done;
+            };
+            consentDeps.showWindow = [&navigation] { navigation.bringMainForward(); };
+            consent = std::make_unique<TypingConsent>(std::move(consentDeps));
+            consent->setObjectName(QStringLiteral("typingConsent"));
+            QObject::connect(shared.session.get(), &SessionStore::stateChanged, consent.get(), &TypingConsent::update);
+        }
     }
+    // The cause a failed dictation names is the one that holds.
+    deps.widget.typingBlock = [this] { return consent ? consent->block() : TypingBlock::accessibility; };
     // Circles drawn while dictating are pictured and pasted after the words;
     // the rules saved per application or site steer each dictation.
     circles = std::make_unique<DictationCircles>(*shared.screens, *shared.screenGrabber, *services.clock,
@@ -145,6 +164,10 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
         DictationStore::Operations::fromApi(shared.api()), controller->forgetStage()->forgetting());
 
     DictationController *c = controller.get();
+    if (consent) {
+        QObject::connect(c, &DictationController::phaseChanged, consent.get(), &TypingConsent::update);
+        c->widget()->onAskAgain = [consent = consent.get()] { consent->askAgain(); };
+    }
     if (c->sensor())
         QObject::connect(c->sensor(), &KeySensor::holdModeChanged, shortcut.get(), &DictationShortcut::refresh);
     const auto armed = [this] { return armedKey(); };
@@ -157,9 +180,10 @@ DictationAssembly::DictationAssembly(SharedParts &shared, Navigation &navigation
         page.draftUnavailable = [c] { return c->draftUnavailableText(); };
         page.armedKey = armed;
         page.shortcut = shortcut.get();
+        page.consent = consent.get();
         page.typingUnavailable = [keys = shared.systemKeys.get()] {
             // Only the desktop's keyboard has something to say: it is asked for
-            // at start, and may be refused.
+            // once signed in, and may be refused.
             return keys->remoteKeyboard ? keys->poster->cantPost() : QString();
         };
         page.loadLocal = [store = store.get(), c] { return store->loadLocal(*c->history()); };

@@ -22,6 +22,7 @@ class KeyPickerTarget;
 class LocalDraft;
 class Permissions;
 class SharedParts;
+class TypingConsent;
 class WarmthSource;
 
 namespace Platform {
@@ -80,6 +81,8 @@ public:
     /// The desktop's keyboard shortcut for dictation where no key can be
     /// watched; it outlives the controller, whose island hint names it.
     std::unique_ptr<DictationShortcut> shortcut;
+    /// When the desktop is asked to lend its keyboard (Wayland; null on X11).
+    std::unique_ptr<TypingConsent> consent;
     std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationPageHost> pageHost;
     std::unique_ptr<DictationPane> pane;

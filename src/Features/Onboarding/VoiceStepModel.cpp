@@ -62,10 +62,24 @@ QString VoiceStepModel::footnote() const
         if (const auto *done = state.as<WidgetState::Done>())
             return QString::number(done->info.words) + QStringLiteral(" words. ") + anyApp;
         if (const auto *notTyped = state.as<WidgetState::NotTyped>()) {
-            return notTyped->reason == NotTypedReason::needsPermission
-                       ? QStringLiteral("Velto can't type yet. Allow Accessibility in the previous step to type into "
-                                        "any app.")
-                       : QStringLiteral("Your words show here. ") + anyApp;
+            if (notTyped->reason != NotTypedReason::needsPermission)
+                return QStringLiteral("Your words show here. ") + anyApp;
+            switch (notTyped->block) {
+            case TypingBlock::accessibility: break;
+            case TypingBlock::keyboardNotLent:
+                return QStringLiteral("Velto can't type yet: your desktop hasn't lent its keyboard. Allow it when "
+                                      "your desktop asks.");
+            case TypingBlock::keyboardDeclined:
+                return QStringLiteral("Velto can't type yet: you declined the desktop's request. Ask again on the "
+                                      "Dictation page.");
+            case TypingBlock::portalFailing:
+                return QStringLiteral("Velto can't type yet: the desktop's typing service failed. Ask again on the "
+                                      "Dictation page.");
+            case TypingBlock::noPortal:
+                return QStringLiteral("This desktop lends Velto no keyboard, so your words show here.");
+            }
+            return QStringLiteral("Velto can't type yet. Allow Accessibility in the previous step to type into any "
+                                  "app.");
         }
         if (const auto *error = state.as<WidgetState::Error>())
             return error->message;

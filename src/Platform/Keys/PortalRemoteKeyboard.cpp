@@ -47,24 +47,33 @@ void PortalRemoteKeyboard::setState(State state)
     emit stateChanged();
 }
 
-void PortalRemoteKeyboard::fail(const QString &problem)
+void PortalRemoteKeyboard::fail(const QString &problem, Refusal refusal)
 {
     qCWarning(lcRemoteKeyboard) << "no keyboard from the desktop:" << problem;
     closeSession();
     m_problem = problem;
+    m_refusal = refusal;
     setState(State::failed);
+}
+
+bool PortalRemoteKeyboard::remembersConsent() const
+{
+    return m_tokens.load && !m_tokens.load().isEmpty();
 }
 
 void PortalRemoteKeyboard::start()
 {
-    if (m_state != State::off)
+    // A failed keyboard is asked for again only when the caller says so
+    // (the user's "Ask again").
+    if (m_state == State::starting || m_state == State::ready)
         return;
-    if (!portalOnBus(m_bus)) {
-        fail(rdNoPortal);
-        return;
-    }
     m_retries = 0;
     m_problem.clear();
+    m_refusal = Refusal::none;
+    if (!portalOnBus(m_bus)) {
+        fail(rdNoPortal, Refusal::noPortal);
+        return;
+    }
     setState(State::starting);
     // The portal may not run yet (GNOME starts it at the first call): the
     // question starts it, and its answer says whether a backend types.
@@ -75,7 +84,7 @@ void PortalRemoteKeyboard::start()
             return;
         if (!portalVersionIn(watcher->reply())) {
             qCInfo(lcRemoteKeyboard) << "the portal has no remote desktop:" << watcher->error().message();
-            fail(rdNoPortal);
+            fail(rdNoPortal, Refusal::noPortal);
             return;
         }
         createSession();
@@ -107,7 +116,7 @@ void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> argume
         if (!watcher->isError())
             return;
         qCWarning(lcRemoteKeyboard) << method << "failed:" << watcher->error().message();
-        fail(rdNoPortal);
+        fail(rdNoPortal, Refusal::noPortal);
     });
 }
 
@@ -151,8 +160,9 @@ void PortalRemoteKeyboard::onSelected(uint response, const QVariantMap &)
 void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
 {
     if (response == rdCancelled) {
-        fail(QStringLiteral("Velto may not type into other apps: the request to control the keyboard was "
-                            "declined. Restart Velto to be asked again."));
+        fail(QStringLiteral("You declined the desktop's request, so Velto can't type into other apps. Your words "
+                            "are kept in History."),
+             Refusal::declined);
         return;
     }
     if (response != 0) {
@@ -175,7 +185,9 @@ void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
     if (!token.isEmpty() && m_tokens.save)
         m_tokens.save(token);
     if (!(results.value(QStringLiteral("devices")).toUInt() & rdKeyboard)) {
-        fail(QStringLiteral("The desktop gave Velto no keyboard to type with. Your words are kept in History."));
+        // The user left the keyboard out of what the dialog shares.
+        fail(QStringLiteral("The desktop gave Velto no keyboard to type with. Your words are kept in History."),
+             Refusal::declined);
         return;
     }
     qCInfo(lcRemoteKeyboard) << "typing through the desktop's remote keyboard";
@@ -184,6 +196,11 @@ void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
 
 void PortalRemoteKeyboard::onClosed()
 {
+    // A session already given up (declined: GNOME closes it after its
+    // answer, the signal already on its way) or not started yet, which
+    // Start's answer settles, is none of this: a refusal stays one.
+    if (m_session.isEmpty() || m_state != State::ready)
+        return;
     // The desktop (or the user, revoking it) ended the session: ask again
     // next time, which the kept token may answer without a dialog.
     qCInfo(lcRemoteKeyboard) << "the desktop closed the typing session";

@@ -13,7 +13,9 @@ namespace Velto::Platform::Keys {
 /// keyboard only: CreateSession, SelectDevices (keyboard, kept until the
 /// user revokes it), Start, then NotifyKeyboardKeysym for each key. The
 /// restore token of each start is kept, so the desktop asks the user at
-/// most once. A Start that fails (response 2, as a wedged portal answers)
+/// most once where its portal hands one back. Nothing is asked until
+/// start(): when the user may see the desktop's dialog is the caller's
+/// choice. A Start that fails (response 2, as a wedged portal answers)
 /// is tried once more with a new session before giving up. Keys go one at
 /// a time: xdg-desktop-portal handles each call in a thread of its own, so
 /// calls sent back to back reach the desktop in any order. A key the
@@ -41,6 +43,8 @@ public:
     bool keysym(quint32 keysym, bool press) override;
     QString problem() const override { return m_problem; }
     KeyTally tally() const override { return m_tally; }
+    Refusal refusal() const override { return m_refusal; }
+    bool remembersConsent() const override;
 
 private slots:
     void onCreated(uint response, const QVariantMap &results);
@@ -57,13 +61,14 @@ private:
     void dropKeys();
     /// Sends the next waiting key once the portal answered the last one.
     void sendNextKey();
-    void fail(const QString &problem);
+    void fail(const QString &problem, Refusal refusal = Refusal::failing);
     void setState(State state);
 
     QDBusConnection m_bus;
     TokenStore m_tokens;
     State m_state = State::off;
     QString m_problem;
+    Refusal m_refusal = Refusal::none;
     QString m_session;
     QString m_pendingRequest;
     const char *m_pendingSlot = nullptr;

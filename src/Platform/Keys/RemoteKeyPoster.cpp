@@ -6,9 +6,8 @@ namespace Velto::Platform::Keys {
 
 bool RemoteKeyPoster::canPost()
 {
-    // A keyboard the desktop closed is asked for again.
-    if (m_keyboard.state() == RemoteKeyboard::State::off)
-        m_keyboard.start();
+    // Never asks for the keyboard: the desktop's dialog would take the
+    // keyboard from the field being dictated into.
     return m_keyboard.state() == RemoteKeyboard::State::ready;
 }
 
@@ -35,11 +34,13 @@ QString RemoteKeyPoster::cantPost()
     switch (m_keyboard.state()) {
     case RemoteKeyboard::State::ready: return {};
     case RemoteKeyboard::State::failed: return m_keyboard.problem();
-    case RemoteKeyboard::State::off:
-    case RemoteKeyboard::State::starting: break;
+    case RemoteKeyboard::State::starting:
+        return QStringLiteral("Answer your desktop's request to let Velto type into other apps. Your words are kept "
+                              "in History.");
+    case RemoteKeyboard::State::off: break;
     }
-    return QStringLiteral("The desktop hasn't lent Velto its keyboard yet: answer its request to let Velto type, "
-                          "then dictate again. Your words are kept in History.");
+    return QStringLiteral("The desktop hasn't lent Velto its keyboard yet, so Velto can't type into other apps. Your "
+                          "words are kept in History.");
 }
 
 } // namespace Velto::Platform::Keys

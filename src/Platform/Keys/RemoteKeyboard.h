@@ -19,12 +19,23 @@ public:
         ready,    ///< keys can be pressed
         failed,   ///< refused or not offered: problem() says why
     };
+    /// Why a failed keyboard failed.
+    enum class Refusal {
+        none,     ///< not failed
+        noPortal, ///< the desktop offers no remote keyboard
+        declined, ///< the user said no to the desktop's request
+        failing,  ///< the desktop's portal answered with an error
+    };
 
     using QObject::QObject;
 
     virtual State state() const = 0;
-    /// Asks the desktop for its keyboard; nothing unless off.
+    /// Asks the desktop for its keyboard: nothing while starting or ready;
+    /// a failed keyboard is asked for afresh.
     virtual void start() = 0;
+    /// Whether the desktop kept the user's answer, so start() shows the
+    /// user no dialog (a restore token from an earlier start).
+    virtual bool remembersConsent() const = 0;
     /// Presses (`press`) or releases the key that types `keysym`; false
     /// unless ready. A key accepted may still be refused by the desktop:
     /// tally() says what became of it.
@@ -33,6 +44,8 @@ public:
     virtual KeyTally tally() const { return {}; }
     /// Why there is no keyboard, in words a user can act on; empty unless failed.
     virtual QString problem() const = 0;
+    /// Why there is no keyboard; none unless failed.
+    virtual Refusal refusal() const = 0;
 
 signals:
     void stateChanged();

@@ -19,13 +19,16 @@ public:
     /// What start() leads to at once; starting leaves it to the test.
     State startsAs = State::ready;
     QString failure = QStringLiteral("scripted failure");
+    Refusal failedAs = Refusal::failing;
+    /// What remembersConsent() says: a kept answer asks the user nothing.
+    bool remembers = false;
     QList<Key> keys;
     int starts = 0;
 
     State state() const override { return m_state; }
     void start() override
     {
-        if (m_state != State::off)
+        if (m_state == State::starting || m_state == State::ready)
             return;
         ++starts;
         set(startsAs);
@@ -38,6 +41,8 @@ public:
         return true;
     }
     QString problem() const override { return m_state == State::failed ? failure : QString(); }
+    Refusal refusal() const override { return m_state == State::failed ? failedAs : Refusal::none; }
+    bool remembersConsent() const override { return remembers; }
 
     void set(State state)
     {

@@ -33,7 +33,21 @@ std::optional<QByteArray> chosenQtPlatform(const WindowingSession &session)
     // Qt's to handle: it chooses xcb there anyway.
     if (type == QLatin1String("x11") || !given(session.waylandDisplay) || !given(session.display))
         return std::nullopt;
-    return QByteArrayLiteral("xcb");
+    return QByteArrayLiteral("xcb;wayland");
+}
+
+bool applyQtPlatform(const WindowingSession &session)
+{
+    const std::optional<QByteArray> platform = chosenQtPlatform(session);
+    if (!platform)
+        return false;
+    qputenv("QT_QPA_PLATFORM", *platform);
+    return true;
+}
+
+void forgetQtPlatform()
+{
+    qunsetenv("QT_QPA_PLATFORM");
 }
 
 } // namespace Velto::Platform

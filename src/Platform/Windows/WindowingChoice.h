@@ -26,7 +26,18 @@ struct WindowingSession {
 /// placed where they ask. Keys still come from the desktop (the portal's
 /// global shortcuts, or the desktop's own shortcut) and words are written
 /// through the accessibility bus, never through X keys, which XWayland
-/// shows only to X clients. A platform the user chose is kept.
+/// shows only to X clients. An X display that refuses the app (no
+/// XAUTHORITY, say) leaves it on Wayland, natively: the choice is Qt's list
+/// "xcb;wayland". A platform the user chose is kept.
 std::optional<QByteArray> chosenQtPlatform(const WindowingSession &session);
+
+/// Puts the choice for `session` in QT_QPA_PLATFORM for this process's Qt,
+/// before the application object exists; false when there is none.
+bool applyQtPlatform(const WindowingSession &session);
+/// Once Qt has read it: takes the variable applyQtPlatform() set out of the
+/// environment again, so programs Velto starts (the browser, xdg-open, the
+/// desktop's settings) choose their own windowing, as they would from the
+/// desktop.
+void forgetQtPlatform();
 
 } // namespace Velto::Platform

@@ -52,6 +52,7 @@ public:
     QStringList closed;
     int sessions = 0;
     uint version = 2; ///< the RemoteDesktop interface's; 0: no backend implements it
+    bool closesOnRefusal = false;   ///< a refused Start closes its session too, as GNOME's does
     bool holdKeys = false;          ///< keep the answers to keys until answerKey
     QList<QDBusMessage> heldKeys;   ///< keys not answered yet
 
@@ -116,6 +117,11 @@ public:
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (response != 0 && closesOnRefusal && message.member() == QLatin1String("Start")) {
+            const QString session = qdbus_cast<QDBusObjectPath>(message.arguments().at(0)).path();
+            connection.send(QDBusMessage::createSignal(session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                       QStringLiteral("Closed")));
+        }
         return true;
     }
 };
@@ -329,11 +335,12 @@ TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionTh
         RemoteKeyboard::State state;
         int sessions;
         const char *problem; ///< a word the problem must hold
+        RemoteKeyboard::Refusal refusal;
     };
     const Case cases[] = {
-        {"fails once", {2}, RemoteKeyboard::State::ready, 2, ""},
-        {"fails twice", {2, 2}, RemoteKeyboard::State::failed, 2, "Sign out"},
-        {"declined", {1}, RemoteKeyboard::State::failed, 1, "declined"},
+        {"fails once", {2}, RemoteKeyboard::State::ready, 2, "", RemoteKeyboard::Refusal::none},
+        {"fails twice", {2, 2}, RemoteKeyboard::State::failed, 2, "Sign out", RemoteKeyboard::Refusal::failing},
+        {"declined", {1}, RemoteKeyboard::State::failed, 1, "declined", RemoteKeyboard::Refusal::declined},
     };
     serve();
     for (const Case &c : cases) {
@@ -347,6 +354,8 @@ TEST_F(PortalRemoteKeyboardTest, AStartThatFailsIsTriedOnceMoreWithANewSessionTh
         EXPECT_EQ(keyboard.state(), c.state);
         EXPECT_EQ(portal.sessions - before, c.sessions);
         EXPECT_TRUE(keyboard.problem().contains(QLatin1String(c.problem))) << keyboard.problem().toStdString();
+        EXPECT_EQ(keyboard.refusal(), c.refusal);
+        EXPECT_FALSE(keyboard.problem().contains(QLatin1String("Restart"))) << "asked again without a restart";
         if (c.sessions == 2) {
             // The failed session is closed and its stale token not offered again.
             const QString failed = QStringLiteral("/org/freedesktop/portal/desktop/session/s%1").arg(before + 1);
@@ -412,21 +421,50 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
     EXPECT_FALSE(pointerOnly.problem().isEmpty());
 }
 
-TEST(RemoteKeyPoster, AskesForAKeyboardTheDesktopClosedAndSaysWhileItWaits)
+// A declined request is asked again in the same run, the kept answer
+// telling whether the desktop would ask the user.
+TEST_F(PortalRemoteKeyboardTest, ADeclinedKeyboardIsAskedAgainWithoutARestart)
+{
+    serve();
+    portal.startResponses = {1};
+    portal.closesOnRefusal = true;
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    EXPECT_FALSE(keyboard.remembersConsent()) << "no answer kept: the desktop asks the user";
+    keyboard.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    ASSERT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::declined);
+    // The session's end that follows the refusal leaves it one: nothing
+    // asks again unbidden.
+    EXPECT_FALSE(waitUntil([&] { return keyboard.state() != RemoteKeyboard::State::failed; },
+                           std::chrono::milliseconds(300)));
+    keyboard.start();
+    EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::starting);
+    EXPECT_EQ(keyboard.refusal(), RemoteKeyboard::Refusal::none);
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::ready) << keyboard.problem().toStdString();
+    EXPECT_TRUE(keyboard.problem().isEmpty());
+    EXPECT_EQ(portal.sessions, 2);
+    EXPECT_TRUE(keyboard.remembersConsent());
+}
+
+// Asking for the keyboard shows the desktop's dialog, which takes the
+// keyboard: never from the poster, which types in mid-dictation.
+TEST(RemoteKeyPoster, NeverAsksForTheKeyboardAndSaysWhatItWaitsFor)
 {
     FakeRemoteKeyboard keyboard;
-    keyboard.startsAs = RemoteKeyboard::State::starting;
     RemoteKeyPoster poster(keyboard);
     EXPECT_FALSE(poster.canPost());
-    EXPECT_EQ(keyboard.starts, 1);
-    EXPECT_TRUE(poster.cantPost().contains("answer its request")) << poster.cantPost().toStdString();
+    EXPECT_EQ(keyboard.starts, 0);
+    EXPECT_TRUE(poster.cantPost().contains("hasn't lent")) << poster.cantPost().toStdString();
+    keyboard.startsAs = RemoteKeyboard::State::starting;
+    keyboard.start();
+    EXPECT_TRUE(poster.cantPost().contains("Answer your desktop's request")) << poster.cantPost().toStdString();
     keyboard.set(RemoteKeyboard::State::ready);
     EXPECT_TRUE(poster.canPost());
     EXPECT_TRUE(poster.cantPost().isEmpty());
     keyboard.set(RemoteKeyboard::State::off); // the desktop closed the session
-    keyboard.startsAs = RemoteKeyboard::State::ready;
-    EXPECT_TRUE(poster.canPost());
-    EXPECT_EQ(keyboard.starts, 2);
+    EXPECT_FALSE(poster.canPost());
+    EXPECT_EQ(keyboard.starts, 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -174,11 +175,11 @@ TEST(WindowingChoice, AWaylandSessionWithAnXDisplayRunsOnXUnlessTheUserChose)
     };
     const std::optional<QString> none;
     const Case cases[] = {
-        {"GNOME or Plasma on Wayland, with XWayland", {none, "wayland", "wayland-0", ":0"}, QByteArray("xcb")},
-        {"no session type, Wayland and X displays", {none, none, "wayland-0", ":1"}, QByteArray("xcb")},
+        {"GNOME or Plasma on Wayland, with XWayland", {none, "wayland", "wayland-0", ":0"}, QByteArray("xcb;wayland")},
+        {"no session type, Wayland and X displays", {none, none, "wayland-0", ":1"}, QByteArray("xcb;wayland")},
         {"the user chose Wayland", {"wayland", "wayland", "wayland-0", ":0"}, std::nullopt},
         {"the user chose offscreen", {"offscreen", "wayland", "wayland-0", ":0"}, std::nullopt},
-        {"an empty choice is none", {"", "wayland", "wayland-0", ":0"}, QByteArray("xcb")},
+        {"an empty choice is none", {"", "wayland", "wayland-0", ":0"}, QByteArray("xcb;wayland")},
         {"Wayland without XWayland", {none, "wayland", "wayland-0", none}, std::nullopt},
         {"Wayland, DISPLAY empty", {none, "wayland", "wayland-0", ""}, std::nullopt},
         {"X11 session", {none, "x11", none, ":0"}, std::nullopt},
@@ -186,4 +187,36 @@ TEST(WindowingChoice, AWaylandSessionWithAnXDisplayRunsOnXUnlessTheUserChose)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Velto::Platform::chosenQtPlatform(c.session), c.platform) << c.name;
+}
+
+// The choice is Velto's own: a program it starts (the browser, xdg-open)
+// sees the session's environment, not Velto's platform; a user's own
+// choice is the user's and stays.
+TEST(WindowingChoice, ProgramsVeltoStartsDoNotInheritItsPlatform)
+{
+    using Velto::Platform::WindowingSession;
+    const QByteArray before = qgetenv("QT_QPA_PLATFORM");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const auto childSees = [] {
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo \"${QT_QPA_PLATFORM-unset}\"")});
+        EXPECT_TRUE(child.waitForFinished(30000));
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    };
+    const std::optional<QString> none;
+
+    qunsetenv("QT_QPA_PLATFORM");
+    ASSERT_TRUE(Velto::Platform::applyQtPlatform(WindowingSession{none, "wayland", "wayland-0", ":0"}));
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb;wayland") << "for this process's Qt";
+    Velto::Platform::forgetQtPlatform();
+    EXPECT_EQ(childSees(), "unset");
+
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    EXPECT_FALSE(Velto::Platform::applyQtPlatform(WindowingSession::current()));
+    EXPECT_EQ(childSees(), "wayland");
+
+    if (wasSet)
+        qputenv("QT_QPA_PLATFORM", before);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
 }

@@ -30,6 +30,17 @@ std::optional<NotTypedReason> notTypedReasonFromRaw(const QString &raw);
 QList<NotTypedReason> allNotTypedReasons();
 inline size_t qHash(NotTypedReason r, size_t seed = 0) { return ::qHash(int(r), seed); }
 
+/// What keeps words from other applications when no way to type them is
+/// open (`needsPermission`): the Accessibility permission, or on Wayland
+/// the keyboard the desktop lends.
+enum class TypingBlock {
+    accessibility,    ///< Accessibility is not allowed
+    keyboardNotLent,  ///< the desktop hasn't lent its keyboard yet
+    keyboardDeclined, ///< the user declined the desktop's request
+    noPortal,         ///< the desktop offers no keyboard to lend
+    portalFailing,    ///< the desktop's portal answers with errors
+};
+
 /// The listening view's payload, rebuilt on every change (a new level is a
 /// new value).
 struct ListeningInfo {
@@ -105,6 +116,8 @@ struct WidgetState {
         qint64 captures = 0;
         /// The application the words were meant for (`moved`).
         AppInfo app;
+        /// What keeps the words from other applications (`needsPermission`).
+        TypingBlock block = TypingBlock::accessibility;
         bool operator==(const NotTyped &) const = default;
     };
     struct Error {

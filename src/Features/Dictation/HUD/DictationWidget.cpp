@@ -96,6 +96,16 @@ void DictationWidget::set(const WidgetState &state)
         remember(correcting->app);
     } else if (const auto *done = state.as<WidgetState::Done>()) {
         remember(done->info.app);
+    } else if (const auto *notTyped = state.as<WidgetState::NotTyped>();
+               notTyped && notTyped->reason == NotTypedReason::needsPermission && m_deps.typingBlock) {
+        // The cause is read as the words fail: it says why these words
+        // were not typed, even once it is fixed.
+        WidgetState::NotTyped stamped = *notTyped;
+        stamped.block = m_deps.typingBlock();
+        store(stamped);
+        if (const auto seconds = linger(state))
+            goIdle(*seconds);
+        return;
     }
     store(state);
     if (const auto seconds = linger(state))

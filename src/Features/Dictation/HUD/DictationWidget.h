@@ -63,6 +63,9 @@ public:
         std::function<std::unique_ptr<Platform::ToneOutput>()> makeTones;
         /// Asked each time a tone would play (the sounds setting); none: off.
         std::function<bool()> soundsEnabled;
+        /// What keeps words from other applications now, stamped on each
+        /// `needsPermission` outcome shown; none: Accessibility.
+        std::function<TypingBlock()> typingBlock;
     };
 
     explicit DictationWidget(Deps deps, QObject *parent = nullptr);
@@ -119,6 +122,8 @@ public:
     // The island's buttons.
     std::function<void()> onUndo, onUseMyWords, onSwitchLetters, onStopHandsFree, onErrorAction, onOpenAccessibility,
         onCopy, onCancel, onIdle;
+    /// "Ask again": the desktop is asked once more for its keyboard.
+    std::function<void()> onAskAgain;
 
     /// The icon of the application `app` names, 32 by 32; none without a
     /// application id or when the application is not installed.

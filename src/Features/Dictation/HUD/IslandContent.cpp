@@ -82,6 +82,7 @@ std::optional<QString> islandSymbol(IslandActionKind kind)
     case IslandActionKind::openSettings: return QStringLiteral("gearshape");
     case IslandActionKind::copy: return QStringLiteral("doc.on.doc");
     case IslandActionKind::error: return std::nullopt;
+    case IslandActionKind::askAgain: return QStringLiteral("arrow.clockwise");
     }
     return std::nullopt;
 }
@@ -113,7 +114,8 @@ QString caseName(IslandGlow v)
 }
 QString caseName(IslandActionKind v)
 {
-    static const char *names[] = {"undo", "useMyWords", "switchLetters", "stop", "openSettings", "copy", "error"};
+    static const char *names[] = {"undo", "useMyWords", "switchLetters", "stop", "openSettings", "copy", "error",
+                                  "askAgain"};
     return QString::fromLatin1(names[int(v)]);
 }
 
@@ -204,10 +206,36 @@ IslandContent IslandContent::make(const IslandInput &in)
         return receipt(done->info, in);
     if (const auto *nt = s.as<WidgetState::NotTyped>()) {
         if (nt->reason == NotTypedReason::needsPermission) {
-            auto c = opened(IslandMark::alert, QStringLiteral("Velto can't type yet"), IslandTextStyle::settled,
+            // The cause that holds, with what fixes it.
+            const IslandAction askAgain{QStringLiteral("Ask again"), IslandActionKind::askAgain};
+            struct Said {
+                const char *title;
+                const char *detail;
+                IslandAction action;
+            };
+            const Said said = [&]() -> Said {
+                switch (nt->block) {
+                case TypingBlock::accessibility: break;
+                case TypingBlock::keyboardNotLent:
+                    return {"Velto can't type yet", "Your desktop hasn't lent its keyboard. Your words are in History.",
+                            askAgain};
+                case TypingBlock::keyboardDeclined:
+                    return {"Velto can't type yet", "You declined the desktop's request. Your words are in History.",
+                            askAgain};
+                case TypingBlock::portalFailing:
+                    return {"Velto can't type yet", "The desktop's typing service failed. Your words are in History.",
+                            askAgain};
+                case TypingBlock::noPortal:
+                    return {"Velto can't type here", "This desktop lends no keyboard. Your words are in History.",
+                            IslandAction{QStringLiteral("Copy to clipboard"), IslandActionKind::copy}};
+                }
+                return {"Velto can't type yet", "Allow Accessibility. Your words are in History.",
+                        IslandAction{QStringLiteral("Open Settings"), IslandActionKind::openSettings}};
+            }();
+            auto c = opened(IslandMark::alert, QString::fromUtf8(said.title), IslandTextStyle::settled,
                             IslandGlow::still, false);
-            c.detail = QStringLiteral("Allow Accessibility. Your words are in History.");
-            c.action = IslandAction{QStringLiteral("Open Settings"), IslandActionKind::openSettings};
+            c.detail = QString::fromUtf8(said.detail);
+            c.action = said.action;
             return c;
         }
         if (nt->reason == NotTypedReason::moved) {

@@ -19,7 +19,7 @@ enum class IslandMark { live, ring, waiting, working, landed, quiet, alert, lock
 enum class IslandTextStyle { live, settled, dim };
 enum class IslandTrailing { none, wave, orb };
 enum class IslandGlow { breathe, level, working, flash, still };
-enum class IslandActionKind { undo, useMyWords, switchLetters, stop, openSettings, copy, error };
+enum class IslandActionKind { undo, useMyWords, switchLetters, stop, openSettings, copy, error, askAgain };
 
 /// The icon name drawn on a button of this kind; none for the error button,
 /// which shows its label.

@@ -39,7 +39,8 @@ IslandController::IslandController(Deps deps, QObject *parent)
             return;
         std::function<void()> *callbacks[] = {&widget->onUndo,           &widget->onUseMyWords, &widget->onSwitchLetters,
                                               &widget->onStopHandsFree,  &widget->onOpenAccessibility,
-                                              &widget->onCopy,           &widget->onErrorAction};
+                                              &widget->onCopy,           &widget->onErrorAction,
+                                              &widget->onAskAgain};
         if (auto &cb = *callbacks[int(kind)])
             cb();
     };

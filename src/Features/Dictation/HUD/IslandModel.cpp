@@ -125,7 +125,7 @@ void IslandModel::perform(const QString &kind)
 {
     for (auto k : {IslandActionKind::undo, IslandActionKind::useMyWords, IslandActionKind::switchLetters,
                    IslandActionKind::stop, IslandActionKind::openSettings, IslandActionKind::copy,
-                   IslandActionKind::error}) {
+                   IslandActionKind::error, IslandActionKind::askAgain}) {
         if (caseName(k) == kind && onPerform)
             onPerform(k);
     }

@@ -9,6 +9,7 @@ Item {
     id: root
     property DictationPageHost host: null
     readonly property DictationShortcut shortcut: root.host ? root.host.shortcut : null
+    readonly property TypingConsent consent: root.host ? root.host.consent : null
 
     implicitHeight: column.implicitHeight + 32
 
@@ -101,6 +102,14 @@ Item {
                 size: ButtonLook.Small
                 text: root.host ? root.host.keyButton : ""
                 onClicked: if (root.host) root.host.keyButtonClicked()
+            }
+            VeltoButton {
+                objectName: "dictationAskAgain"
+                visible: root.consent !== null && root.consent.canAskAgain
+                variant: ButtonLook.Primary
+                size: ButtonLook.Small
+                text: root.consent ? root.consent.askAgainText : ""
+                onClicked: if (root.consent) root.consent.askAgain()
             }
             VeltoButton {
                 objectName: "dictationShortcutSetUp"

@@ -23,6 +23,8 @@ DictationPageHost::DictationPageHost(Deps deps, QObject *parent)
     connect(&m_picker, &KeyPicker::hintChanged, this, &DictationPageHost::changed);
     if (m_deps.shortcut)
         connect(m_deps.shortcut, &DictationShortcut::changed, this, &DictationPageHost::changed);
+    if (m_deps.consent)
+        connect(m_deps.consent, &TypingConsent::changed, this, &DictationPageHost::changed);
     if (m_deps.phase)
         m_lastPhase = m_deps.phase();
     rebuild();

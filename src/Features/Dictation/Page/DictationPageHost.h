@@ -4,6 +4,7 @@
 #include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
+#include "Features/Dictation/Keys/TypingConsent.h"
 #include "Features/Dictation/Page/DictationFigures.h"
 #include "Features/Dictation/Page/DictationHistorySection.h"
 #include "Features/Dictation/Page/YearGrid.h"
@@ -72,6 +73,9 @@ class DictationPageHost : public QObject {
     /// The desktop's keyboard shortcut for dictation, set up and removed
     /// here (null where the desktop takes none).
     Q_PROPERTY(Velto::DictationShortcut *shortcut READ shortcut CONSTANT)
+    /// When the desktop lends its keyboard, with the card's "Ask again"
+    /// (null where no desktop keyboard is used).
+    Q_PROPERTY(Velto::TypingConsent *consent READ consent CONSTANT)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString keyTitle READ keyTitle NOTIFY changed)
     Q_PROPERTY(QString keySubtitle READ keySubtitle NOTIFY changed)
@@ -117,6 +121,9 @@ public:
         /// The desktop's keyboard shortcut the card sets up and removes; what
         /// it binds reaches the card through `armedKey`. May be null.
         DictationShortcut *shortcut = nullptr;
+        /// The desktop keyboard's consent, whose "Ask again" the card offers.
+        /// May be null.
+        TypingConsent *consent = nullptr;
         /// Reads this computer's history into the store.
         std::function<QCoro::Task<>()> loadLocal;
         /// True once when the key picker was asked for; it is then cleared.
@@ -174,6 +181,7 @@ public:
     QString keyName() const;
     QString keyLegend() const;
     DictationShortcut *shortcut() const { return m_deps.shortcut; }
+    TypingConsent *consent() const { return m_deps.consent; }
     bool recording() const { return m_picker.recording(); }
     QString keyTitle() const;
     QString keySubtitle() const;

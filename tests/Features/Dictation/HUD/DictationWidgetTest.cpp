@@ -289,3 +289,27 @@ TEST_F(DictationWidgetTest, AStateWithALingerReturnsToIdleWithTheHint)
     pass(300ms);
     EXPECT_EQ(w.stateName(), QStringLiteral("finishing"));
 }
+
+// Words kept back for want of a way to type say what held them: the cause
+// read as they failed, not a later one.
+TEST(DictationWidget, AWantOfAWayToTypeCarriesTheCauseOfTheMoment)
+{
+    Velto::Platform::Sim::FakeClock clock;
+    TypingBlock now = TypingBlock::keyboardDeclined;
+    DictationWidget::Deps deps;
+    deps.clock = &clock;
+    deps.typingBlock = [&now] { return now; };
+    DictationWidget widget(deps);
+    widget.set(W::NotTyped{NotTypedReason::needsPermission, 1});
+    const auto *shown = widget.state().as<W::NotTyped>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->block, TypingBlock::keyboardDeclined);
+    EXPECT_EQ(shown->captures, 1);
+    now = TypingBlock::accessibility;
+    EXPECT_EQ(widget.state().as<W::NotTyped>()->block, TypingBlock::keyboardDeclined);
+    // It lingers as long as before.
+    clock.advance(7999ms);
+    EXPECT_TRUE(widget.state().is<W::NotTyped>());
+    clock.advance(2ms);
+    EXPECT_TRUE(widget.isIdle());
+}

@@ -279,13 +279,15 @@ TEST_F(IslandControllerTest, LevelsAndButtonsReachTheHud)
     widget->onStopHandsFree = [&] { ran << QStringLiteral("stop"); };
     widget->onOpenAccessibility = [&] { ran << QStringLiteral("settings"); };
     widget->onCancel = [&] { ran << QStringLiteral("cancel"); };
+    widget->onAskAgain = [&] { ran << QStringLiteral("ask again"); };
     island->model()->perform(QStringLiteral("undo"));
     island->model()->perform(QStringLiteral("stop"));
     island->model()->perform(QStringLiteral("openSettings"));
     island->model()->perform(QStringLiteral("copy")); // no callback set: nothing
+    island->model()->perform(QStringLiteral("askAgain"));
     island->model()->cancel();
     EXPECT_EQ(ran, (QStringList{QStringLiteral("undo"), QStringLiteral("stop"), QStringLiteral("settings"),
-                                QStringLiteral("cancel")}));
+                                QStringLiteral("ask again"), QStringLiteral("cancel")}));
     widget.reset();
     island->model()->cancel(); // the HUD is gone: nothing
 }

@@ -9,7 +9,8 @@
 // remote-desktop input, starts a dictation, the sentence plays into the
 // microphone, and the key again finishes it: the words must land in a native
 // GTK entry, typed through the desktop portal's remote keyboard once the
-// user allowed it in GNOME's "Remote desktop" dialog.
+// user allowed it in GNOME's "Remote desktop" dialog. Velto quit, the key
+// starts it again and that press dictates.
 
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -54,6 +56,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What Velto's window says while the desktop's dialog asks.
+constexpr const char *kAsking =
+    "Your desktop is asking whether Velto may use its keyboard: that's how your words reach other apps.";
 const QString kSaid = QStringLiteral("please send the quarterly report to the whole team before friday");
 
 // Why the private namespaces could not be made; empty once they are.
@@ -138,6 +143,11 @@ protected:
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         if (IsSkipped())
             return;
+        // The stand-in first: GNOME's shortcut daemon, which may start
+        // Velto itself, points it there.
+        ASSERT_NO_FATAL_FAILURE(startStandin());
+        if (IsSkipped())
+            return;
         ASSERT_NO_FATAL_FAILURE(startBuses());
         if (IsSkipped())
             return;
@@ -155,9 +165,6 @@ protected:
         defaults.close();
         Velto::Platform::SecretServiceKeychain keychain;
         ASSERT_TRUE(runTask(keychain.saveToken(QStringLiteral("standin_selftest")), 20s));
-        ASSERT_NO_FATAL_FAILURE(startStandin());
-        if (IsSkipped())
-            return;
         ASSERT_NO_FATAL_FAILURE(speak());
         if (IsSkipped())
             return;
@@ -198,6 +205,11 @@ protected:
             env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBusAddress);
         if (!sessionBusAddress.isEmpty())
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBusAddress);
+        // A Velto started by GNOME's shortcut talks to the stand-in too.
+        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
+        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
         if (!xDisplay.isEmpty()) {
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
             env.insert(QStringLiteral("DISPLAY"), xDisplay);
@@ -385,15 +397,23 @@ protected:
     /// gives no focus to a window nobody asked for): the user brings it up
     /// with Alt+Tab, turns the switch on and presses Share, all with keys.
     /// What went wrong; empty once Velto types through the portal.
-    QString allowRemoteTyping()
+    QString allowRemoteTyping() { return answerRemoteTyping(true); }
+
+    /// The same dialog answered: Share (`allow`) or Escape, its Cancel.
+    QString answerRemoteTyping(bool allow)
     {
-        constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d;
+        constexpr quint32 xkTab = 0xff09, xkSpace = 0x20, xkReturn = 0xff0d, xkEscape = 0xff1b;
         const QString portalApp = QStringLiteral("xdg-desktop-portal-gnome");
         QString buttons;
         if (!waitUntil([&] { return (buttons = toolOutput({QStringLiteral("buttons"), portalApp})).contains(u"Share"); },
                        30s))
             return QStringLiteral("no consent dialog from the portal (its buttons: %1; applications: %2)")
                 .arg(buttons, toolOutput({QStringLiteral("apps")}));
+        // Velto's own line says what the dialog asks and why, while it asks.
+        if (!waitUntil([&] { return shows(QLatin1String(kAsking)); }, 20s)) {
+            screenshot(QStringLiteral("no-consent-line.png"));
+            return QStringLiteral("Velto's window said nothing of the desktop's dialog");
+        }
         QString focus;
         QStringList seen; // what had the focus, to say where it went astray
         // A tool run takes a while: a few looks give the focus time to move.
@@ -417,6 +437,12 @@ protected:
             return QStringLiteral("Alt+Tab never gave the portal's dialog the keyboard");
         }
         screenshot(QStringLiteral("consent.png"));
+        if (!allow) {
+            press({xkEscape});
+            if (!waitUntil([&] { return !toolOutput({QStringLiteral("buttons"), portalApp}).contains(u"Share"); }, 20s))
+                return QStringLiteral("the dialog stayed after Escape");
+            return {};
+        }
         // Tab to a control, at most once round the dialog.
         const auto tabTo = [&](const auto &wanted) {
             for (int i = 0; i < 10; ++i) {
@@ -439,6 +465,27 @@ protected:
                        20s))
             return QStringLiteral("Velto got no keyboard from the portal");
         return {};
+    }
+
+    /// Ends the Velto GNOME's shortcut started for this run: the one whose
+    /// runtime folder is this run's.
+    void endStartedByGnome()
+    {
+        const QByteArray ours = "XDG_RUNTIME_DIR=" + runtime.path().toUtf8();
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.toInt() <= 0
+                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != QLatin1String(VELTO_BINARY))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(ours))
+                ::kill(pid.toInt(), SIGTERM);
+        }
+    }
+
+    /// Whether Velto's window shows something called `name` now.
+    bool shows(const QString &name, const QString &application = QStringLiteral("Velto"))
+    {
+        return toolOutput({QStringLiteral("where"), application, name}).trimmed().split(u'\n').last().contains(u' ');
     }
 
     /// Alt+Tab, Alt held while GNOME shows its switcher, as a hand does: a
@@ -585,12 +632,7 @@ protected:
 
     void startApp()
     {
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("VELTO_API_URL"), apiUrl);
-        env.insert(QStringLiteral("VELTO_WEB_URL"), apiUrl);
-        env.insert(QStringLiteral("VELTO_SPEECH_URL"), speechUrl);
-        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-        app.process.setProcessEnvironment(env);
+        app.process.setProcessEnvironment(environment());
         app.process.setProcessChannelMode(QProcess::MergedChannels);
         app.process.setStandardOutputFile(home.filePath("app.out"));
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
@@ -706,10 +748,6 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // The user opens the Dictation page and clicks "Set up a keyboard shortcut".
     // A click while GNOME still settles the window may go astray: again
     // until the page shows its key card.
-    const auto shows = [&](const QString &name) {
-        return toolOutput({QStringLiteral("where"), QStringLiteral("Velto"), name}).trimmed().split(u'\n').last()
-            .contains(u' ');
-    };
     ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
                                        && waitUntil([&] { return shows(QStringLiteral("Change key"))
                                                                  || shows(QStringLiteral("Set up a keyboard shortcut")); },
@@ -798,6 +836,42 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
         QStringLiteral("remoteKeyboardRestoreToken"));
     std::cout << "restore token kept: " << (token ? "yes" : "no") << std::endl;
+
+    // The way back: with no tray Velto quits, and GNOME's shortcut starts
+    // it again; that press dictates once Velto is ready.
+    app.process.terminate();
+    ASSERT_TRUE(app.process.waitForFinished(20000)) << "Velto did not quit";
+    const qsizetype before = linesWith(QStringLiteral(" listen locked="));
+    press(keys);
+    const bool relaunched = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > before; }, 60s);
+    endStartedByGnome();
+    ASSERT_TRUE(relaunched) << "the press that started Velto did not dictate\n" << trail() << "\n--- gsd-media-keys ---\n"
+                            << linesOf(runtime.filePath(QStringLiteral("gsd-media-keys.log"))).join(u'\n').toStdString();
+}
+
+// GNOME's "Remote desktop" dialog names no app and takes the keyboard: it
+// comes only with Velto's own line in its window, and after Cancel the
+// Dictation page asks again without a restart.
+TEST_F(DictationOnGnome, TheDesktopAsksAfterVeltosLineAndAgainAfterCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_TRUE(leaveOverview()) << "GNOME Shell stayed on its overview";
+    const QString cancelled = answerRemoteTyping(false);
+    ASSERT_TRUE(cancelled.isEmpty()) << cancelled.toStdString() << "\n" << trail();
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(home.filePath("app.out")).filter(QStringLiteral("You declined")).isEmpty(); },
+                          20s))
+        << trail();
+    // No dialog comes back unasked; the Dictation page offers to ask again.
+    ASSERT_TRUE(waitUntil([&] { return clickOn(QStringLiteral("Dictation"))
+                                       && waitUntil([&] { return shows(QStringLiteral("Ask again")); }, 3s); },
+                          40s))
+        << "no \"Ask again\" on the Dictation page: " << toolOutput({QStringLiteral("buttons"), QStringLiteral("Velto")}).toStdString()
+        << trail();
+    EXPECT_FALSE(toolOutput({QStringLiteral("buttons"), QStringLiteral("xdg-desktop-portal-gnome")}).contains(u"Share"));
+    ASSERT_TRUE(clickOn(QStringLiteral("Ask again"))) << lastTool.toStdString();
+    const QString refused = allowRemoteTyping();
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString() << "\n" << trail();
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Ask again")); }, 10s));
 }
 
 } // namespace
