@@ -153,6 +153,56 @@ TEST_F(UploadQueueTest, HeldBackWithoutAFileAConnectionOrASignIn)
     EXPECT_EQ(logTexts(log), (QStringList{QStringLiteral("empty failed: no file"), QStringLiteral("missing failed: no file")}));
 }
 
+TEST_F(UploadQueueTest, ARecordingGoesUpOnlyIntoTheAccountItWasMadeIn)
+{
+    const auto of = [](const char *id) {
+        return [id](RecordingMeta &m) { m.account = RecordingAccount{QString::fromLatin1(id), QStringLiteral("k@example.com"), std::nullopt}; };
+    };
+    gate->signIn(QStringLiteral("usr_ada"));
+    save(QStringLiteral("katherines"), 0, of("usr_kj"));
+    save(QStringLiteral("adas"), 1, of("usr_ada"));
+    save(QStringLiteral("older"), 2); // made before recordings kept their account
+    drive(queue->run());
+    EXPECT_EQ(uploadOf(root, QStringLiteral("adas")).state, State::uploaded);
+    EXPECT_EQ(uploadOf(root, QStringLiteral("older")).state, State::uploaded) << "goes up as it always did";
+    UploadInfo waiting = uploadOf(root, QStringLiteral("katherines"));
+    EXPECT_EQ(waiting.state, State::waiting);
+    EXPECT_EQ(waiting.waitingFor, Wait::signIn);
+    EXPECT_FALSE(waiting.noteId) << "no note was made in another account";
+    EXPECT_EQ(transport->bodies.size(), 2);
+
+    // The account changes while the file is on its way: the note is not
+    // marked by the other account, and its own finishes it later.
+    gate->signIn(QStringLiteral("usr_kj"));
+    transport->hold = std::make_shared<Latch>();
+    auto done = std::make_shared<bool>(false);
+    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
+        co_await q->run();
+        *d = true;
+    }(queue.get(), done));
+    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    gate->signIn(QStringLiteral("usr_ada"));
+    const auto latch = std::exchange(transport->hold, nullptr);
+    latch->open();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    waiting = uploadOf(root, QStringLiteral("katherines"));
+    EXPECT_EQ(waiting.state, State::waiting);
+    EXPECT_EQ(waiting.waitingFor, Wait::signIn);
+    EXPECT_TRUE(waiting.putDone);
+    EXPECT_EQ(transport->marked.size(), 2) << "only the first two notes were marked";
+
+    gate->signIn(QStringLiteral("usr_kj"));
+    drive(queue->run());
+    EXPECT_EQ(uploadOf(root, QStringLiteral("katherines")).state, State::uploaded);
+    EXPECT_EQ(transport->marked.last(), QStringLiteral("n3"));
+    EXPECT_EQ(transport->bodies.size(), 3) << "the note made in its account is the one finished";
+    ASSERT_FALSE(published.isEmpty());
+    for (const UploadItem &item : published.last()) {
+        if (item.id == QStringLiteral("katherines"))
+            EXPECT_EQ(item.account->id, QStringLiteral("usr_kj"));
+    }
+}
+
 struct HandleCase {
     const char *name;
     std::function<void()> fail; ///< runs inside createNote and throws
