@@ -253,16 +253,19 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
         signInAs(grace);
     } else {
         // Another account's token turns up (say, signed in on another
-        // machine's keychain sync) and the next check of the user finds it.
+        // machine's keychain sync) and the next check of the user finds it:
+        // that session ends, saying why, and the second user signs in.
         Platform::Sim::memoryKeychain(services)->item = tokenOf(grace);
         runTask(model->session()->refreshUser());
-        ASSERT_EQ(model->session()->user()->id, grace);
+        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedOut);
+        EXPECT_TRUE(model->session()->error().contains(QStringLiteral("different account")));
+        signInAs(grace);
     }
     ASSERT_TRUE(waitUntil([&] {
         return model->workspace()->loaded() && model->workspace()->current()
                && model->workspace()->current()->orgId == second.workspace.value(QStringLiteral("orgId")).toString();
     })) << "the second user's workspace loads";
-    EXPECT_EQ(leftSignedIn, GetParam() == Handover::signOutThenIn) << "how the second user came";
+    EXPECT_TRUE(leftSignedIn) << "the first user's session ended before the second's began";
 
     EXPECT_EQ(model->notes()->count(), 0);
     EXPECT_FALSE(model->notes()->loaded());
