@@ -201,6 +201,11 @@ void NotesPageModel::connectHost()
         for (auto signal : {&NotesStore::notesChanged, &NotesStore::loadedChanged, &NotesStore::errorChanged,
                             &NotesStore::detailsChanged, &NotesStore::foreignChanged})
             m_hostLinks << connect(d.notes, signal, this, changed);
+        // The store starting over (a change of user) while the list is on
+        // screen would leave it saying it is fetching with nothing fetching.
+        // Looked at once the store's change is whole.
+        for (auto signal : {&NotesStore::loadedChanged, &NotesStore::loadingChanged})
+            m_hostLinks << connect(d.notes, signal, this, &NotesPageModel::refetchIfEmptied, Qt::QueuedConnection);
         m_hostLinks << connect(d.notes, &NotesStore::lastErrorChanged, this, &NotesPageModel::restartLine);
         m_hostLinks << connect(d.notes, &NotesStore::noticeChanged, this, &NotesPageModel::restartLine);
     }
@@ -552,6 +557,14 @@ void NotesPageModel::retryLoad()
 void NotesPageModel::appear()
 {
     m_shown = true;
+    startRefresh();
+    followOpen();
+    takeRequest();
+    restartLine();
+}
+
+void NotesPageModel::startRefresh()
+{
     if (NotesStore *notes = store()) {
         QPointer<NotesStore> guard(notes);
         m_refresh = start([guard](CancelToken token) -> QCoro::Task<> {
@@ -559,9 +572,13 @@ void NotesPageModel::appear()
                 co_await guard->refresh();
         });
     }
-    followOpen();
-    takeRequest();
-    restartLine();
+}
+
+void NotesPageModel::refetchIfEmptied()
+{
+    const NotesStore *notes = store();
+    if (m_shown && notes && !notes->loaded() && !notes->loading() && notes->error().isEmpty())
+        startRefresh();
 }
 
 void NotesPageModel::disappear()

@@ -322,6 +322,38 @@ TEST_F(NotesPageTest, ARequestForANoteNotListedYetOpensOnceTheRefreshUnderWayLan
     EXPECT_FALSE(store->lastError().has_value());
 }
 
+TEST_F(NotesPageTest, AListOnScreenThatStartsOverFetchesAgainAndSaysWhyWhenItCant)
+{
+    load({noteJson("a", "ready")});
+    model->appear();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }));
+    const auto settled = [&] { return !store->loading() && (store->loaded() || !store->error().isEmpty()); };
+
+    // The store starts over (a change of user) while the service is away:
+    // the list on screen looks again and says why it has nothing.
+    server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"detail", "down"}}, 503));
+    const qsizetype asked = server.requests("GET", "/v1/notes").size();
+    store->reset();
+    ASSERT_TRUE(waitUntil(settled, 20s)) << "the list said it was fetching with nothing fetching";
+    EXPECT_GT(server.requests("GET", "/v1/notes").size(), asked);
+    EXPECT_FALSE(store->loaded());
+    EXPECT_FALSE(store->error().isEmpty());
+
+    // The service is back: "Try again" brings the list.
+    list({noteJson("a", "ready"), noteJson("b", "ready")});
+    model->retryLoad();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }, 20s));
+    EXPECT_EQ(store->count(), 2);
+
+    // A refresh cut short by the store starting over is begun again too.
+    slowList({noteJson("c", "ready")}, 300);
+    store->reset();
+    ASSERT_TRUE(waitUntil([&] { return store->loading(); }));
+    store->reset();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }, 20s));
+    EXPECT_EQ(store->count(), 1);
+}
+
 TEST_F(NotesPageTest, ReadOnlyFollowsForeignThenTheDetailsAccess)
 {
     load({noteJson("a", "ready")});
