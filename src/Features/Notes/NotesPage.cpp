@@ -70,6 +70,11 @@ NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
         m_deps.clock = m_ownClock.get();
     if (m_deps.ask)
         connect(m_deps.ask, &AskStore::noteBoxFocusedChanged, this, &NotesPageHost::focusChanged);
+    // An address that failed to play is asked for afresh next time, never
+    // kept: the service may have moved its recordings meanwhile.
+    if (m_deps.player && m_deps.notes)
+        connect(m_deps.player, &AudioPlayer::playbackFailed, m_deps.notes,
+                [notes = m_deps.notes](const QString &note, const QString &) { notes->forgetAudioURL(note); });
 }
 
 NotesPageHost::~NotesPageHost() = default;

@@ -286,6 +286,33 @@ TEST_F(NotesPageTest, RequestsOpenWithAWayBackAndAMoment)
     EXPECT_EQ(page, Page::notes);
 }
 
+TEST_F(NotesPageTest, AnAddressThatFailedToPlayIsAskedForAgainNotKept)
+{
+    load({noteJson("a", "ready", 1700000000000, {{"durationMs", 60000}})});
+    const auto address = [&](const char *name) {
+        server.on("GET", "/v1/notes/a/audio",
+                  Reply::json(QJsonObject{{"url", server.baseUrl().toString() + "/" + name},
+                                          {"expiresAt", QDateTime::currentMSecsSinceEpoch() + 3600000}}));
+        return QUrl(server.baseUrl().toString() + "/" + name);
+    };
+    const QUrl first = address("old.m4a");
+    detail("a", noteJson("a", "ready"));
+    model->appear();
+    request = NoteOpenRequest{"a", 0, std::nullopt};
+    emit host->requestChanged();
+    ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 1; }));
+    ASSERT_EQ(mediaLog->loads.last(), first);
+    ASSERT_FALSE(mediaLog->made.isEmpty());
+    ASSERT_TRUE(mediaLog->made.last());
+    mediaLog->made.last()->fail("Not Found"); // the service moved its recordings meanwhile
+
+    const QUrl fresh = address("new.m4a");
+    request = NoteOpenRequest{"a", 0, std::nullopt};
+    emit host->requestChanged();
+    ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 2; }));
+    EXPECT_EQ(mediaLog->loads.last(), fresh) << "the address that failed was used again";
+}
+
 TEST_F(NotesPageTest, ChoosingTheNotesPageAgainReturnsToTheList)
 {
     load({noteJson("a", "ready")});
