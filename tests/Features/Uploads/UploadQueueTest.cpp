@@ -67,6 +67,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    /// Starts a pass whose first PUT is held, and returns once it is: the
+    /// flag turns true when the pass ends; none when no PUT came.
+    std::shared_ptr<bool> runUntilAPutIsHeld()
+    {
+        transport->hold = std::make_shared<Latch>();
+        auto done = std::make_shared<bool>(false);
+        spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
+            co_await q->run();
+            *d = true;
+        }(queue.get(), done));
+        if (!waitUntil([&] { return transport->holding; }))
+            return nullptr;
+        return done;
+    }
+
     QString save(const QString &id, int minutes = 0, std::function<void(RecordingMeta &)> change = {}, qint64 bytes = 1000)
     {
         RecordingMeta meta = savedMeta(id, kStart.addSecs(minutes * 60));
@@ -174,13 +189,8 @@ TEST_F(UploadQueueTest, ARecordingGoesUpOnlyIntoTheAccountItWasMadeIn)
     // The account changes while the file is on its way: the note is not
     // marked by the other account, and its own finishes it later.
     gate->signIn(QStringLiteral("usr_kj"));
-    transport->hold = std::make_shared<Latch>();
-    auto done = std::make_shared<bool>(false);
-    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await q->run();
-        *d = true;
-    }(queue.get(), done));
-    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
     gate->signIn(QStringLiteral("usr_ada"));
     const auto latch = std::exchange(transport->hold, nullptr);
     latch->open();
@@ -532,13 +542,8 @@ TEST_F(UploadQueueTest, WhileAPutWaitsProgressRetryPruneAndRunGetIn)
         info.uploadedAt = clock.now().addDays(-1);
         m.upload = info.toJson();
     });
-    transport->hold = std::make_shared<Latch>();
-    auto done = std::make_shared<bool>(false);
-    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await q->run();
-        *d = true;
-    }(queue.get(), done));
-    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
     EXPECT_EQ(transport->bodies.size(), 1);
     EXPECT_EQ(transport->bodies[0].durationMs, 60'000);
 
@@ -616,13 +621,8 @@ TEST_F(UploadQueueTest, ARecordingSavedDuringAPassGoesBeforeItsNextRecording)
 {
     save(QStringLiteral("a"), 0);
     save(QStringLiteral("b"), 5);
-    transport->hold = std::make_shared<Latch>();
-    auto done = std::make_shared<bool>(false);
-    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await q->run();
-        *d = true;
-    }(queue.get(), done));
-    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
 
     save(QStringLiteral("c"), 10);
     auto asked = std::make_shared<bool>(false);
