@@ -193,10 +193,18 @@ QCoro::Task<> SessionStore::refreshUser(CancelToken cancel)
         co_return;
     if (m_user && fresh->id != m_user->id) {
         // The session now belongs to someone else: nothing more may go
-        // into either account under it, and the user is told why.
+        // into either account under it, and the user is told why. Only
+        // this computer lets go of the token: it is that account's, and
+        // may be its session elsewhere.
         qCInfo(lcSession) << "the service answered the session with another account; signing out";
+        m_retry.cancel();
+        Platform::Keychain &keychain = m_keychain;
+        co_await keychain.deleteToken();
+        if (!self)
+            co_return;
         setError(kOtherAccount);
-        co_await signOut();
+        clearKeyringNotice();
+        setState(State::SignedOut);
         co_return;
     }
     setState(State::SignedIn, std::move(fresh));

@@ -411,8 +411,8 @@ TEST_F(SessionStoreTest, AnAnswerForAnotherAccountSignsOutAndSaysWhy)
     EXPECT_FALSE(keychain.item.has_value());
     EXPECT_EQ(store->error(), QStringLiteral("You were signed out: Velto answered for a different account than the one "
                                              "signed in here. Sign in again."));
-    ASSERT_EQ(server.requests("POST", QStringLiteral("/api/auth/sign-out")).size(), 1);
-    EXPECT_EQ(server.requests("POST", QStringLiteral("/api/auth/sign-out")).at(0).header("Authorization"), "Bearer tok");
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/api/auth/sign-out")).isEmpty())
+        << "the other account's session is not ended at the service";
 }
 
 TEST_F(SessionStoreTest, ALateAnswerOfAnEarlierSessionLeavesTheNextAccountSignedIn)
