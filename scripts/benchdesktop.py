@@ -105,7 +105,7 @@ class Desktop:
 
         port, speech = free_port(), free_port()
         self.start([f"{self.build}/tools/standin/velto-standin", "--port", str(port), "--speech-port", str(speech),
-                    "--seed", "--ephemeral"])
+                    "--seed", "--ephemeral", "--token", "standin_first_frame"])
 
         def listening():
             try:

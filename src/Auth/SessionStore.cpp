@@ -17,6 +17,8 @@ namespace Velto {
 namespace {
 
 const QString kExchangeFailed = QStringLiteral("Sign-in didn't finish. Try again.");
+const QString kOtherAccount = QStringLiteral(
+    "You were signed out: Velto answered for a different account than the one signed in here. Sign in again.");
 const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this computer. Try again.");
 
 /// The first item of that exact name: nullopt when missing or without "=".
@@ -61,6 +63,10 @@ void SessionStore::clearKeyringNotice()
 
 void SessionStore::setState(State state, std::optional<User> user)
 {
+    // Each sign-in begins a session of its own; answers to an earlier one
+    // are not this one's.
+    if (state == State::SignedIn && m_state != State::SignedIn)
+        ++m_session;
     m_state = state;
     m_user = state == State::SignedIn ? std::move(user) : std::nullopt;
     if (state != State::Restoring)
@@ -176,13 +182,32 @@ QCoro::Task<> SessionStore::refreshUser(CancelToken cancel)
         co_return;
     QPointer<SessionStore> self(this);
     const APIClient api = m_api;
+    const quint64 session = m_session;
+    std::optional<User> fresh;
     try {
-        User user = co_await api.send(Endpoints::currentUser(), cancel);
-        if (self && self->m_state == State::SignedIn)
-            setState(State::SignedIn, std::move(user));
+        fresh = co_await api.send(Endpoints::currentUser(), cancel);
     } catch (const std::exception &) {
         // A failed refresh keeps the user as they were.
     }
+    if (!self || !fresh || m_state != State::SignedIn || m_session != session)
+        co_return;
+    if (m_user && fresh->id != m_user->id) {
+        // The session now belongs to someone else: nothing more may go
+        // into either account under it, and the user is told why. Only
+        // this computer lets go of the token: it is that account's, and
+        // may be its session elsewhere.
+        qCInfo(lcSession) << "the service answered the session with another account; signing out";
+        m_retry.cancel();
+        Platform::Keychain &keychain = m_keychain;
+        co_await keychain.deleteToken();
+        if (!self)
+            co_return;
+        setError(kOtherAccount);
+        clearKeyringNotice();
+        setState(State::SignedOut);
+        co_return;
+    }
+    setState(State::SignedIn, std::move(fresh));
 }
 
 QCoro::Task<> SessionStore::claimLinkScheme()

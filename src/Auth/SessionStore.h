@@ -73,7 +73,8 @@ public:
     /// as it is, and while still restoring the check is tried again later,
     /// with the failure's sentence as `error` until a check gets an answer.
     QCoro::Task<> restore(CancelToken cancel = {});
-    /// Fetches the signed-in user again; failures change nothing.
+    /// Fetches the signed-in user again; failures change nothing. An answer
+    /// with another account than the one signed in signs out, saying why.
     QCoro::Task<> refreshUser(CancelToken cancel = {});
     /// Opens the web sign-in (or sign-up) page and waits for its callback.
     QCoro::Task<> beginBrowserSignIn(Intent intent);
@@ -138,6 +139,8 @@ private:
 
     std::chrono::milliseconds m_retryDelay = kFirstRetry;
     TaskHandle m_retry;
+    /// Counts sign-ins, so that an answer can tell whose session asked.
+    quint64 m_session = 0;
 };
 
 } // namespace Velto

@@ -1,6 +1,7 @@
 // Nothing of a user outlives their session: a load under way at sign-out
-// writes nothing when its answer comes, and the next user finds no trace of
-// the last one in any store. Runs the whole app against the seeded stand-in.
+// writes nothing when its answer comes, the next user finds no trace of the
+// last one in any store, and a recording waiting to upload waits for the
+// account it was made in. Runs the whole app against the seeded stand-in.
 
 #include "App/Navigation.h"
 #include "Features/Ask/AskStore.h"
@@ -9,6 +10,7 @@
 #include "App/NoteReadyNotifier.h"
 #include "Auth/SessionStore.h"
 #include "Backend/Backend.h"
+#include "Features/Capture/RecordingFiles.h"
 #include "Features/Command/CommandStore.h"
 #include "Features/Integrations/IntegrationsStore.h"
 #include "Features/Notes/NotesStore.h"
@@ -16,6 +18,7 @@
 #include "Features/Onboarding/OnboardingSync.h"
 #include "Features/Spotter/SpotterController.h"
 #include "Features/Tasks/TasksStore.h"
+#include "Features/Uploads/UploadCenter.h"
 #include "Features/Workspace/WorkspaceStore.h"
 #include "Platform/Http/HttpTransport.h"
 #include "Platform/Sim/SimLoginItem.h"
@@ -253,16 +256,19 @@ TEST_P(SecondUser, FindsNothingOfTheFirst)
         signInAs(grace);
     } else {
         // Another account's token turns up (say, signed in on another
-        // machine's keychain sync) and the next check of the user finds it.
+        // machine's keychain sync) and the next check of the user finds it:
+        // that session ends, saying why, and the second user signs in.
         Platform::Sim::memoryKeychain(services)->item = tokenOf(grace);
         runTask(model->session()->refreshUser());
-        ASSERT_EQ(model->session()->user()->id, grace);
+        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedOut);
+        EXPECT_TRUE(model->session()->error().contains(QStringLiteral("different account")));
+        signInAs(grace);
     }
     ASSERT_TRUE(waitUntil([&] {
         return model->workspace()->loaded() && model->workspace()->current()
                && model->workspace()->current()->orgId == second.workspace.value(QStringLiteral("orgId")).toString();
     })) << "the second user's workspace loads";
-    EXPECT_EQ(leftSignedIn, GetParam() == Handover::signOutThenIn) << "how the second user came";
+    EXPECT_TRUE(leftSignedIn) << "the first user's session ended before the second's began";
 
     EXPECT_EQ(model->notes()->count(), 0);
     EXPECT_FALSE(model->notes()->loaded());
@@ -303,3 +309,65 @@ INSTANTIATE_TEST_SUITE_P(Handovers, SecondUser,
                              return std::string(info.param == Handover::signOutThenIn ? "SignOutThenIn"
                                                                                       : "OtherUserWithoutSignOut");
                          });
+
+// ---- a recording waiting to upload ----
+
+class WaitingRecording : public SignOutFixture, public ::testing::Test {
+protected:
+    void SetUp() override { setUpApp(); }
+
+    /// A recording saved while `owner` was signed in, not uploaded yet.
+    void saveRecordingOf(const Standin::SeedAccount &owner)
+    {
+        const QJsonObject &user = owner.user;
+        RecordingMeta meta;
+        meta.id = QStringLiteral("2026-01-15T08-00-00-abcdef");
+        meta.title = QStringLiteral("Standup");
+        meta.startedAt = QDateTime(QDate(2026, 1, 15), QTime(8, 0), Qt::UTC);
+        meta.endedAt = meta.startedAt.addSecs(60);
+        meta.sampleRate = 48000;
+        meta.finalFile = QStringLiteral("recording.m4a");
+        meta.durationMs = 60'000;
+        meta.account = RecordingAccount{user.value(QStringLiteral("id")).toString(),
+                                        user.value(QStringLiteral("email")).toString(),
+                                        user.value(QStringLiteral("name")).toString()};
+        const QString folder = RecordingFiles(services.paths).folderOf(meta.id);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/recording.m4a"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'a'));
+        file.close();
+        ASSERT_TRUE(RecordingFiles::writeMeta(meta, folder));
+        id = meta.id;
+    }
+
+    std::optional<UploadItem> item() const { return model->uploads()->item(id); }
+
+    QString id;
+};
+
+TEST_F(WaitingRecording, GoesUpOnlyIntoTheAccountItWasMadeIn)
+{
+    signInAs(grace);
+    runTask(model->session()->signOut());
+    saveRecordingOf(account(grace));
+
+    // Someone else signs in: the recording waits, saying whose it is.
+    const UploadQueue &queue = model->uploads()->queue();
+    const int passes = queue.passes();
+    signInAs(ada);
+    ASSERT_TRUE(waitUntil([&] { return queue.passes() > passes && !queue.running() && item(); }, 20s))
+        << "the sign-in's pass";
+    EXPECT_EQ(item()->upload.state, UploadInfo::State::waiting);
+    EXPECT_EQ(model->uploads()->label(*item()), QStringLiteral("Grace Hopper's recording, waiting for them to sign in"));
+    EXPECT_FALSE(model->uploads()->action(*item())) << "no \"Upload now\" into another account";
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/notes")).isEmpty()) << "no note was made for Ada";
+
+    // Its own account signs in again: it goes up into her notes.
+    runTask(model->session()->signOut());
+    signInAs(grace);
+    ASSERT_TRUE(waitUntil([&] { return item() && item()->upload.state == UploadInfo::State::uploaded; }, 20s));
+    ASSERT_TRUE(item()->upload.noteId);
+    runTask(model->notes()->refresh());
+    EXPECT_TRUE(noteIds(*model->notes()).contains(*item()->upload.noteId)) << "the note is Grace's";
+}

@@ -26,9 +26,9 @@ namespace {
 const QString kWrongLink = QStringLiteral("That sign-in link wasn't for this computer. Try again.");
 const QString kNotFinished = QStringLiteral("Sign-in didn't finish. Try again.");
 
-Reply userReply(const char *email = "ada@example.com")
+Reply userReply(const char *email = "ada@example.com", const char *id = "u1")
 {
-    return Reply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
+    return Reply::json(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)},
                                    {QStringLiteral("email"), QString::fromLatin1(email)}});
 }
 
@@ -387,6 +387,58 @@ TEST_F(SessionStoreTest, RefreshOnlyWhileSignedInAndDropsLateAnswers)
     runTask(store->signOut());
     ASSERT_TRUE(Testing::waitUntil([&] { return refreshed; }));
     EXPECT_EQ(store->state(), State::SignedOut);
+}
+
+TEST_F(SessionStoreTest, AnAnswerForAnotherAccountSignsOutAndSaysWhy)
+{
+    keychain.item = "tok";
+    server.on("GET", QStringLiteral("/v1/users/me"), userReply("katherine@example.com", "usr_kj"));
+    server.on("POST", QStringLiteral("/api/auth/sign-out"), Reply::noContent());
+    runTask(store->restore());
+    ASSERT_EQ(store->state(), State::SignedIn);
+
+    // The same account's record again changes nothing.
+    server.on("GET", QStringLiteral("/v1/users/me"), userReply("kj@example.com", "usr_kj"));
+    runTask(store->refreshUser());
+    EXPECT_EQ(store->state(), State::SignedIn);
+    EXPECT_EQ(store->user()->email, QStringLiteral("kj@example.com"));
+    EXPECT_FALSE(store->hasError());
+
+    server.on("GET", QStringLiteral("/v1/users/me"), userReply("ada@example.com", "usr_ada"));
+    runTask(store->refreshUser());
+    EXPECT_EQ(store->state(), State::SignedOut);
+    EXPECT_FALSE(store->user());
+    EXPECT_FALSE(keychain.item.has_value());
+    EXPECT_EQ(store->error(), QStringLiteral("You were signed out: Velto answered for a different account than the one "
+                                             "signed in here. Sign in again."));
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/api/auth/sign-out")).isEmpty())
+        << "the other account's session is not ended at the service";
+}
+
+TEST_F(SessionStoreTest, ALateAnswerOfAnEarlierSessionLeavesTheNextAccountSignedIn)
+{
+    keychain.item = "tok";
+    server.on("GET", QStringLiteral("/v1/users/me"), userReply("katherine@example.com", "usr_kj"));
+    server.on("POST", QStringLiteral("/api/auth/sign-out"), Reply::noContent());
+    runTask(store->restore());
+    Reply late = userReply("katherine@example.com", "usr_kj");
+    late.delayMs = 300;
+    server.on("GET", QStringLiteral("/v1/users/me"), late);
+    bool refreshed = false;
+    TaskHandle refresh = Velto::start([&](CancelToken) -> QCoro::Task<> {
+        co_await store->refreshUser();
+        refreshed = true;
+    });
+    ASSERT_TRUE(Testing::waitUntil([&] { return server.requests("GET", QStringLiteral("/v1/users/me")).size() == 2; }));
+    runTask(store->signOut());
+    keychain.item = "tok2";
+    server.on("GET", QStringLiteral("/v1/users/me"), userReply("ada@example.com", "usr_ada"));
+    runTask(store->restore());
+    ASSERT_EQ(store->user()->id, QStringLiteral("usr_ada"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return refreshed; }));
+    EXPECT_EQ(store->state(), State::SignedIn);
+    EXPECT_EQ(store->user()->id, QStringLiteral("usr_ada"));
+    EXPECT_FALSE(store->hasError());
 }
 
 TEST_F(SessionStoreTest, SignOutEndsTheSessionBeforeTheServiceAnswers)

@@ -157,12 +157,13 @@ inline int wordsOf(const QString &said, QString typed)
 }
 
 /// The stand-in at `program` started in `standin`, seeded, on ephemeral
-/// ports, forgetting what it was told; its addresses, empty when it did not
-/// start or say them.
-inline StandinAddresses startSeededStandin(QProcess &standin, const QString &program)
+/// ports, forgetting what it was told, with `token` a live sign-in of its
+/// first account; its addresses, empty when it did not start or say them.
+inline StandinAddresses startSeededStandin(QProcess &standin, const QString &program, const QString &token)
 {
     standin.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                            QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral")});
+                            QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--ephemeral"),
+                            QStringLiteral("--token"), token});
     if (!standin.waitForStarted(5000))
         return {};
     return readStandinAddresses(standin);

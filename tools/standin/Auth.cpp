@@ -5,7 +5,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <memory>
@@ -21,7 +20,6 @@ struct AuthState final : Accounts {
     /// Live one-time codes and minted tokens, each with its user's index.
     QHash<QString, qsizetype> codes;
     QHash<QString, qsizetype> tokens;
-    QSet<QString> revoked;
 
     std::optional<qsizetype> indexOf(const QString &id) const
     {
@@ -33,10 +31,42 @@ struct AuthState final : Accounts {
 
     std::optional<QJsonObject> userFor(const RecordedRequest &request) const override
     {
+        const auto index = userIndexFor(request);
+        return index ? std::optional(users.at(*index)) : std::nullopt;
+    }
+
+    std::optional<qsizetype> userIndexFor(const RecordedRequest &request) const
+    {
         const auto token = bearer(request);
-        if (!token || !token->startsWith(QStringLiteral("standin_")) || revoked.contains(*token) || users.isEmpty())
+        if (!token)
             return std::nullopt;
-        return users.at(tokens.value(*token, 0));
+        const auto found = tokens.constFind(*token);
+        if (found == tokens.cend() || *found >= users.size())
+            return std::nullopt;
+        return *found;
+    }
+
+    bool admit(const QString &token, const QString &userId) override
+    {
+        const std::optional<qsizetype> user = userId.isEmpty() && !users.isEmpty() ? 0 : indexOf(userId);
+        if (!user || token.isEmpty())
+            return false;
+        tokens.insert(token, *user);
+        return true;
+    }
+
+    QJsonObject liveTokens() const override
+    {
+        QJsonObject out;
+        for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
+            out.insert(it.key(), users.at(it.value()).value(QStringLiteral("id")));
+        return out;
+    }
+
+    void tell() const
+    {
+        if (changed)
+            changed();
     }
 };
 
@@ -68,8 +98,8 @@ void installOnboarding(StandinServer &server, const std::shared_ptr<AuthState> &
                                      QStringLiteral("work"), QStringLiteral("ai_tool"), QStringLiteral("newsletter"),
                                      QStringLiteral("other")};
     server.on("PATCH", QStringLiteral("/v1/users/me/onboarding"), [state](const RecordedRequest &request) {
-        const auto token = bearer(request);
-        if (!state->userFor(request) || !token)
+        const std::optional<qsizetype> index = state->userIndexFor(request);
+        if (!index)
             return unauthorized();
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
@@ -88,7 +118,7 @@ void installOnboarding(StandinServer &server, const std::shared_ptr<AuthState> &
             return refuse(QStringLiteral("invalid_source"));
         if (!completed.isUndefined() && !completed.isBool())
             return refuse(QStringLiteral("invalid_completed"));
-        QJsonObject &user = state->users[state->tokens.value(*token, 0)];
+        QJsonObject &user = state->users[*index];
         if (!role.isUndefined())
             user.insert(QStringLiteral("onboardingRole"), role);
         if (!source.isUndefined())
@@ -115,7 +145,7 @@ QJsonObject demoUser()
     };
 }
 
-std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users)
+std::shared_ptr<Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users)
 {
     auto state = std::make_shared<AuthState>();
     state->users = users;
@@ -163,12 +193,13 @@ std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<Q
         const qsizetype user = state->codes.take(code);
         const QString token = QStringLiteral("standin_") + randomText();
         state->tokens.insert(token, user);
+        state->tell();
         return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), state->users.at(user)}});
     });
 
     server.on("POST", QStringLiteral("/api/auth/sign-out"), [state](const RecordedRequest &request) {
-        if (const auto token = bearer(request))
-            state->revoked.insert(*token);
+        if (const auto token = bearer(request); token && state->tokens.remove(*token) > 0)
+            state->tell();
         return Reply::json(QJsonObject{});
     });
 

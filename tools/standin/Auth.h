@@ -4,6 +4,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,13 +16,21 @@ struct RecordedRequest;
 /// The account the stand-in signs in when no other is asked for.
 QJsonObject demoUser();
 
-/// The accounts of a stand-in and which one each minted token belongs to.
+/// The accounts of a stand-in and which one each live token belongs to.
 class Accounts {
 public:
     virtual ~Accounts() = default;
-    /// The user whose live token `request` bears, or nullopt (no token, not
-    /// minted here, or signed out).
+    /// The user whose live token `request` bears, or nullopt (no token, one
+    /// the stand-in does not know, or signed out).
     virtual std::optional<QJsonObject> userFor(const RecordedRequest &request) const = 0;
+    /// Takes `token` as a live session of account `userId` (the first
+    /// account when empty), as one a sign-in minted; false for no such
+    /// account.
+    virtual bool admit(const QString &token, const QString &userId = {}) = 0;
+    /// Every live token with its account's id, for keeping between runs.
+    virtual QJsonObject liveTokens() const = 0;
+    /// Told after a token is minted or signed out; none: nobody is.
+    std::function<void()> changed;
 };
 
 /// The web sign-in the desktop app drives, as the service runs it, for the
@@ -35,10 +44,11 @@ public:
 /// - GET /v1/users/me: the user of a live token, else 401;
 /// - PATCH /v1/users/me/onboarding: keeps the onboarding answers and the
 ///   completion on the token's account (400 for an id outside the tables).
-/// Tokens the stand-in minted ("standin_...") stay live until signed out, also
-/// across restarts of the stand-in, so a hand-run app stays signed in; one it
-/// did not mint in this run belongs to the first user.
-std::shared_ptr<const Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users = {demoUser()});
+/// A token stays live until signed out; one the stand-in did not mint or
+/// admit is refused with 401 on every route, as the service refuses it.
+/// (A stand-in with a state folder keeps its live tokens there, so a
+/// hand-run app stays signed in across its restarts.)
+std::shared_ptr<Accounts> installAuth(StandinServer &server, const QList<QJsonObject> &users = {demoUser()});
 
 /// GET /v1/standin/events: a short event stream in several chunks, for trying
 /// stream readers by hand.

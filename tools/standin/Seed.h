@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Auth.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -8,7 +10,6 @@
 
 namespace Velto::Standin {
 
-class Accounts;
 class CueService;
 class DictationService;
 class IntegrationsService;
@@ -39,7 +40,7 @@ QList<SeedAccount> seedAccounts();
 
 /// What seed() installed, for routes added on top of it.
 struct Seeded {
-    std::shared_ptr<const Accounts> accounts;
+    std::shared_ptr<Accounts> accounts;
     /// Every account's notes; the notes routes answer from it.
     std::shared_ptr<NotesBook> notes;
     std::shared_ptr<NotesService> notesService;

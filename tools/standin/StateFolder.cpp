@@ -1,5 +1,6 @@
 #include "StateFolder.h"
 
+#include "Auth.h"
 #include "NotesBook.h"
 #include "NotesService.h"
 #include "SendingService.h"
@@ -22,8 +23,9 @@ QString defaultStateFolder()
 }
 
 StateFolder::StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes,
-                         std::shared_ptr<SendingService> sends)
-    : m_folder(std::move(folder)), m_book(std::move(book)), m_notes(std::move(notes)), m_sends(std::move(sends))
+                         std::shared_ptr<SendingService> sends, std::shared_ptr<Accounts> accounts)
+    : m_folder(std::move(folder)), m_book(std::move(book)), m_notes(std::move(notes)), m_sends(std::move(sends)),
+      m_accounts(std::move(accounts))
 {
     m_pending.setSingleShot(true);
     m_pending.setInterval(0);
@@ -36,6 +38,8 @@ StateFolder::~StateFolder()
         m_book->changed = nullptr;
     if (m_sends)
         m_sends->changed = nullptr;
+    if (m_accounts)
+        m_accounts->changed = nullptr;
     if (m_pending.isActive())
         save();
 }
@@ -50,6 +54,11 @@ QString StateFolder::sendsFile() const
     return m_folder + QStringLiteral("/sends.json");
 }
 
+QString StateFolder::tokensFile() const
+{
+    return m_folder + QStringLiteral("/tokens.json");
+}
+
 bool StateFolder::open(bool fresh, QString *error)
 {
     if (!QDir().mkpath(m_folder)) {
@@ -59,7 +68,7 @@ bool StateFolder::open(bool fresh, QString *error)
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(notesFile());
     if (fresh) {
-        for (const QString &kept : {notesFile(), sendsFile()}) {
+        for (const QString &kept : {notesFile(), sendsFile(), tokensFile()}) {
             if (QFile::exists(kept) && !QFile::remove(kept)) {
                 *error = QStringLiteral("cannot remove %1").arg(kept);
                 return false;
@@ -89,7 +98,18 @@ bool StateFolder::open(bool fresh, QString *error)
                 m_sends->restore(doc.object());
         }
     }
+    if (m_accounts && !fresh) {
+        QFile tokens(tokensFile());
+        if (tokens.open(QIODevice::ReadOnly)) {
+            const QJsonObject kept = QJsonDocument::fromJson(tokens.readAll()).object();
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it.value().isString())
+                    m_accounts->admit(it.key(), it.value().toString());
+        }
+    }
     m_book->changed = [this] { m_pending.start(); };
+    if (m_accounts)
+        m_accounts->changed = [this] { m_pending.start(); };
     if (m_sends)
         m_sends->changed = [this] { m_pending.start(); };
     if (!save()) {
@@ -107,7 +127,10 @@ bool StateFolder::save()
     const bool sends = !m_sends
         || !Platform::saveFile(sendsFile(), QJsonDocument(m_sends->toJson()).toJson(QJsonDocument::Compact),
                                Platform::FileAccess::ownerOnly);
-    return notes && sends;
+    const bool tokens = !m_accounts
+        || !Platform::saveFile(tokensFile(), QJsonDocument(m_accounts->liveTokens()).toJson(QJsonDocument::Compact),
+                               Platform::FileAccess::ownerOnly);
+    return notes && sends && tokens;
 }
 
 } // namespace Velto::Standin

@@ -8,6 +8,7 @@
 
 namespace Velto::Standin {
 
+class Accounts;
 class NotesBook;
 class NotesService;
 class SendingService;
@@ -16,14 +17,15 @@ class SendingService;
 QString defaultStateFolder();
 
 /// Keeps the notes book in a folder between runs (notes.json), and the
-/// notes' sends to other apps (sends.json) when given: what an earlier run
+/// notes' sends to other apps (sends.json) and the live sign-in tokens
+/// (tokens.json) when given: what an earlier run
 /// left there replaces the seeded ones, and every change is written back,
 /// at most once per main-loop turn and once more on destruction. Tests of
 /// other parts never make one: their stand-in starts from its seed.
 class StateFolder : public QObject {
 public:
     StateFolder(QString folder, std::shared_ptr<NotesBook> book, std::shared_ptr<NotesService> notes,
-                std::shared_ptr<SendingService> sends = nullptr);
+                std::shared_ptr<SendingService> sends = nullptr, std::shared_ptr<Accounts> accounts = nullptr);
     ~StateFolder() override;
 
     /// Loads what was kept (nothing with `fresh`, which forgets it) and
@@ -32,6 +34,7 @@ public:
     bool open(bool fresh, QString *error);
     QString notesFile() const;
     QString sendsFile() const;
+    QString tokensFile() const;
     /// Writes the book now; false when the file could not be written.
     bool save();
 
@@ -40,6 +43,7 @@ private:
     std::shared_ptr<NotesBook> m_book;
     std::shared_ptr<NotesService> m_notes;
     std::shared_ptr<SendingService> m_sends;
+    std::shared_ptr<Accounts> m_accounts;
     QTimer m_pending;
 };
 

@@ -87,6 +87,8 @@ UploadService::UploadService(StandinServer &server, std::shared_ptr<const Accoun
                          {QStringLiteral("createdAt"), QDateTime::currentMSecsSinceEpoch()}};
         if (const QJsonValue title = body.value(QStringLiteral("title")); title.isString())
             item.insert(QStringLiteral("title"), title);
+        if (body.value(QStringLiteral("audioLayout")) == QStringLiteral("dual"))
+            m_twoSided.insert(id);
         m_notes->put(owner, item);
         m_created << id;
         addNoteRoutes(owner, id);
@@ -375,7 +377,8 @@ void UploadService::transcribe(const QString &owner, const QString &noteId, cons
     const QJsonObject audio{{QStringLiteral("audioKey"), noteId + QStringLiteral(".m4a")}};
     change(QStringLiteral("transcribing"), audio);
     QPointer<UploadService> self(this);
-    m_transcriber->transcribe(path, [self, change, audio, noteId](const QList<HeardTurn> &turns, const QString &error) {
+    const bool twoSided = m_twoSided.contains(noteId);
+    m_transcriber->transcribe(path, [self, change, audio, noteId, twoSided](QList<HeardTurn> turns, const QString &error) {
         if (!self)
             return;
         const auto ready = [change] { change(QStringLiteral("ready"), {}); };
@@ -391,6 +394,12 @@ void UploadService::transcribe(const QString &owner, const QString &noteId, cons
             change(QStringLiteral("failed"), silent);
             return;
         }
+        // One track: the microphone's channel is no proof of whose words
+        // they are, so nobody is "You".
+        if (!twoSided)
+            for (HeardTurn &turn : turns)
+                if (turn.speaker == u"You")
+                    turn.speaker = QLatin1String(RecordingTranscriber::othersLabel);
         QJsonObject parts = heardNote(turns);
         parts.insert(QStringLiteral("audioKey"), audio.value(QStringLiteral("audioKey")));
         change(QStringLiteral("extracting"), parts);

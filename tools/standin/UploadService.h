@@ -4,6 +4,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -34,7 +35,9 @@ struct Seeded;
 ///   kept for playback and transcribed on a worker instead: the note turns
 ///   "transcribing", then "extracting" with its transcript, summary and
 ///   action items (HeardNote), then "ready" after readyAfterMs; a recording
-///   in which nothing was said fails with "no_speech".
+///   in which nothing was said fails with "no_speech". Only a note made
+///   with "audioLayout": "dual" has a "You" speaker: in one track the
+///   service can't tell whose words are the microphone's.
 /// Upload addresses point at a listener of its own on another loopback
 /// port that takes one plain PUT of the whole file per address (no chunked
 /// or multipart body, "Content-Type: audio/mp4", a Content-Length, no
@@ -137,6 +140,8 @@ private:
     std::deque<PutScript> m_putScripts;
     QHash<QString, QString> m_addresses; ///< unused address key -> note id
     QHash<QString, qint64> m_audio;
+    /// Notes made with each side on its own channel.
+    QSet<QString> m_twoSided;
     QList<Put> m_puts;
     QStringList m_created;
     int m_loseAtPresign = 0;

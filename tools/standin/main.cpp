@@ -68,6 +68,12 @@ int main(int argc, char **argv)
                        "with the stand-in's own key (implies --seed)."),
         QStringLiteral("prefix"));
     parser.addOption(updateFromOption);
+    QCommandLineOption tokenOption(
+        QStringLiteral("token"),
+        QStringLiteral("Take <token> as a live sign-in of the first account, or of account <id> given as "
+                       "<token>=<id> (repeatable; implies --seed). Any other token is refused."),
+        QStringLiteral("token"));
+    parser.addOption(tokenOption);
     parser.addOption(cueFaultOption);
     parser.addOption(statsFailOption);
     parser.addOption(portOption);
@@ -81,17 +87,28 @@ int main(int argc, char **argv)
     Velto::Standin::StandinServer server;
     Velto::Standin::Seeded seeded;
     std::unique_ptr<Velto::Standin::StateFolder> state;
-    if (parser.isSet(seedOption) || parser.isSet(selfTestOption) || parser.isSet(updateFromOption)) {
+    if (parser.isSet(seedOption) || parser.isSet(selfTestOption) || parser.isSet(updateFromOption)
+        || parser.isSet(tokenOption)) {
         seeded = Velto::Standin::seed(server);
         if (!parser.isSet(ephemeralOption)) {
             state = std::make_unique<Velto::Standin::StateFolder>(parser.value(stateOption), seeded.notes,
-                                                                  seeded.notesService, seeded.sending);
+                                                                  seeded.notesService, seeded.sending,
+                                                                  seeded.accounts);
             QString error;
             if (!state->open(parser.isSet(freshOption), &error)) {
                 QTextStream(stderr) << "velto-standin: " << error << "\n";
                 return 1;
             }
             QTextStream(stdout) << "velto-standin keeps its notes in " << state->notesFile() << Qt::endl;
+        }
+    }
+    for (const QString &given : parser.values(tokenOption)) {
+        const qsizetype eq = given.indexOf(u'=');
+        const QString token = eq < 0 ? given : given.left(eq);
+        const QString account = eq < 0 ? QString() : given.mid(eq + 1);
+        if (!seeded.accounts->admit(token, account)) {
+            QTextStream(stderr) << "velto-standin: no such account for --token: " << account << "\n";
+            return 1;
         }
     }
     if (parser.isSet(updateFromOption)) {

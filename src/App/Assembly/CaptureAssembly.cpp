@@ -69,6 +69,13 @@ CaptureAssembly::CaptureAssembly(SharedParts &shared, RecordingSaved &saved, Upl
         deps.hardware.clock = shared.clock;
         deps.hardware.log = shared.meetingLog.get();
         deps.saved = &saved;
+        // A recording belongs to whoever was signed in when it began.
+        deps.account = [session = QPointer<SessionStore>(shared.session.get())]() -> std::optional<RecordingAccount> {
+            const std::optional<User> user = session ? session->user() : std::nullopt;
+            if (!user)
+                return std::nullopt;
+            return RecordingAccount{user->id, user->email, user->name};
+        };
         deps.handle.panels = edgePanels.get();
         deps.handle.screens = shared.screens.get();
         deps.handle.clock = shared.clock;

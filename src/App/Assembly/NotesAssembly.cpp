@@ -45,8 +45,7 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
             return std::nullopt;
         };
         notes = std::make_unique<NotesStore>(shared.api(), shared.clock, std::move(origins));
-        // A recording still kept on this computer plays while the service
-        // can't give its address.
+        // A recording still kept on this computer plays from its file.
         notes->setLocalAudio([folders = std::make_shared<NoteFolders>(*shared.clock),
                               root = RecordingFiles(services.paths).root()](const QString &id) -> std::optional<QString> {
             const std::optional<QString> folder = folders->folder(id, root);
@@ -60,6 +59,7 @@ NotesAssembly::NotesAssembly(SharedParts &shared, CaptureAssembly &capture, Note
         });
     }
     player = std::make_unique<AudioPlayer>();
+    player->setLocalFolder(RecordingFiles(services.paths).root());
     shapes = std::make_unique<ShapesStore>(shared.api(), shared.clock, notes.get());
     noteReady = std::make_unique<NoteReadyNotifier>(&shared.notifications, &screen);
     noteReady->start();

@@ -47,7 +47,7 @@ void SessionSteps::turn()
         m_signedInAs = user->id;
         m_parts.dictation.start();
         spawn(m_parts.spotter.signedIn());
-        m_parts.uploads.gate().setSignedIn(true);
+        m_parts.uploads.gate().signIn(user->id);
         m_parts.uploads.kick();
         spawn(m_parts.workspace.load());
     }

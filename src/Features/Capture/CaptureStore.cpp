@@ -60,6 +60,7 @@ Hooks CaptureStore::Deps::hooks() const
         VELTO_HOOK(*this, words.clock),
         VELTO_HOOK(*this, words.log),
         VELTO_HOOK(*this, saved),
+        VELTO_HOOK(*this, account),
         VELTO_HOOK(*this, handle.panels),
         VELTO_HOOK(*this, handle.screens),
         VELTO_HOOK(*this, handle.clock),
@@ -218,6 +219,8 @@ QCoro::Task<> CaptureStore::start(QString title, std::optional<MeetingPlatform> 
         if (const auto value = noteValue(*platform))
             meta.platform = *value;
     meta.appId = appId;
+    if (m_deps.account)
+        meta.account = m_deps.account();
     m_meta = meta;
     if (!m_typed.isEmpty()) {
         m_typed.clear();

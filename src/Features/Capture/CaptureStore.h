@@ -110,6 +110,9 @@ public:
         LiveWords::Deps words;
         /// Told of every recording saved; none: nobody is.
         RecordingSaved *saved = nullptr;
+        /// Who is signed in now; a recording keeps whose it is from its
+        /// start. None (or none answered): the recording names nobody.
+        std::function<std::optional<RecordingAccount>()> account;
         /// What the edge tab and column show on and listen to; no panels:
         /// they are not shown.
         HandleController::Deps handle;

@@ -25,6 +25,10 @@ const QString kPlatform = QStringLiteral("platform");
 const QString kAppId = QStringLiteral("appBundleID");
 const QString kAudioLayout = QStringLiteral("audioLayout");
 const QString kUpload = QStringLiteral("upload");
+const QString kAccount = QStringLiteral("account");
+const QString kAccountId = QStringLiteral("id");
+const QString kAccountEmail = QStringLiteral("email");
+const QString kAccountName = QStringLiteral("name");
 const QString kAtMs = QStringLiteral("atMs");
 const QString kText = QStringLiteral("text");
 
@@ -93,6 +97,13 @@ std::optional<QString> noteValue(MeetingPlatform platform)
     return std::nullopt;
 }
 
+QString RecordingAccount::shownName() const
+{
+    if (name && !name->trimmed().isEmpty())
+        return name->trimmed();
+    return email;
+}
+
 std::optional<QString> RecordingMeta::noteId() const
 {
     if (!upload)
@@ -154,6 +165,12 @@ QByteArray RecordingMeta::encode() const
         o.insert(kAudioLayout, *audioLayout);
     if (upload)
         o.insert(kUpload, *upload);
+    if (account) {
+        QJsonObject a{{kAccountId, account->id}, {kAccountEmail, account->email}};
+        if (account->name)
+            a.insert(kAccountName, *account->name);
+        o.insert(kAccount, a);
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -215,6 +232,13 @@ std::optional<RecordingMeta> RecordingMeta::decode(const QByteArray &json)
             if (!v.isObject())
                 throw Bad{};
             m.upload = v.toObject();
+        }
+        if (const QJsonValue v = o.value(kAccount); !v.isUndefined() && !v.isNull()) {
+            if (!v.isObject())
+                throw Bad{};
+            const QJsonObject a = v.toObject();
+            m.account = RecordingAccount{requiredString(a, kAccountId), requiredString(a, kAccountEmail),
+                                         optionalString(a, kAccountName)};
         }
         return m;
     } catch (const Bad &) {

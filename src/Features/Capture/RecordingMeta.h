@@ -20,6 +20,18 @@ struct StampedLine {
     bool operator==(const StampedLine &) const = default;
 };
 
+/// The account signed in when a recording was made: the recording goes up
+/// into that account's notes only.
+struct RecordingAccount {
+    QString id;
+    QString email;
+    std::optional<QString> name;
+
+    /// The name when there is one, else the e-mail address.
+    QString shownName() const;
+    bool operator==(const RecordingAccount &) const = default;
+};
+
 /// What is known of one recording, kept as "meta.json" in its folder.
 ///
 /// The file is pretty-printed with sorted keys, dates are UTC to the whole
@@ -43,6 +55,9 @@ struct RecordingMeta {
     std::optional<QString> audioLayout;
     /// The upload queue's state, kept as the queue wrote it.
     std::optional<QJsonObject> upload;
+    /// Whose recording it is; none in folders written before it was kept
+    /// (those go up under whoever is signed in).
+    std::optional<RecordingAccount> account;
 
     /// The note this recording became, when the upload queue knows it.
     std::optional<QString> noteId() const;

@@ -1,5 +1,7 @@
 #include "Features/Notes/AudioPlayer.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPlayer, "velto.notes.player")
@@ -32,6 +34,17 @@ bool AudioPlayer::playableAddress(const QUrl &url)
     return url.scheme() == u"http" && (host == u"127.0.0.1" || host == u"localhost" || host == u"::1");
 }
 
+bool AudioPlayer::playableFile(const QUrl &url) const
+{
+    if (m_localFolder.isEmpty() || !url.isLocalFile())
+        return false;
+    // Links resolved first: only a plain file that really lies inside.
+    const QFileInfo file(url.toLocalFile());
+    const QString folder = QFileInfo(m_localFolder).canonicalFilePath();
+    const QString path = file.canonicalFilePath();
+    return !folder.isEmpty() && file.isFile() && path.startsWith(folder + QDir::separator());
+}
+
 void AudioPlayer::play(const QString &note, const QString &title, const QUrl &url, std::optional<qint64> from,
                        std::optional<qint64> durationHint)
 {
@@ -53,7 +66,7 @@ void AudioPlayer::play(const QString &note, const QString &title, const QUrl &ur
             setDuration(durationHint.value_or(0));
         }
         m_failed = false;
-        if (!playableAddress(url)) {
+        if (!playableAddress(url) && !playableFile(url)) {
             m_failed = true;
             if (from)
                 setPosition(std::max<qint64>(0, *from));

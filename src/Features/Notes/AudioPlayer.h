@@ -41,7 +41,8 @@ public:
 
     /// Loads the note's recording unless it is loaded (and has not failed),
     /// seeks to `from` when given, and plays at `rate`. Only https addresses
-    /// (plain http to this computer) are played; any other fails.
+    /// (plain http to this computer) and files kept in the local folder are
+    /// played; any other fails.
     void play(const QString &note, const QString &title, const QUrl &url, std::optional<qint64> from = std::nullopt,
               std::optional<qint64> durationHint = std::nullopt);
     Q_INVOKABLE void seek(qint64 ms);
@@ -50,6 +51,10 @@ public:
     Q_INVOKABLE void close();
 
     static bool playableAddress(const QUrl &url);
+    /// Where the recordings kept on this computer are: a plain file inside
+    /// it plays from its file:// address. None: no file plays.
+    void setLocalFolder(const QString &folder) { m_localFolder = folder; }
+    bool playableFile(const QUrl &url) const;
 
 signals:
     void noteIdChanged();
@@ -79,6 +84,7 @@ private:
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     float m_rate = 1.0f;
+    QString m_localFolder;
 };
 
 } // namespace Velto

@@ -242,6 +242,12 @@ QString NoteDetailPage::webHost() const
     return NoteText::webHost(m_host ? m_host->deps().webBase : Backend::BaseUrls().web);
 }
 
+bool NoteDetailPage::localAudioShown() const
+{
+    const NotesStore *notes = store();
+    return notes && content() == Content::loadError && notes->hasLocalAudio(m_noteId);
+}
+
 bool NoteDetailPage::hasAudio() const
 {
     const std::optional<NoteDetail> d = detail();

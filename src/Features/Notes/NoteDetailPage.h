@@ -160,6 +160,9 @@ public:
     int bottomInset() const { return NotePage::bottomInset(m_width, status(), readOnly()); }
     static int recordButtonRoom() { return NotePage::recordButtonRoom; }
     bool hasAudio() const;
+    /// The note could not be loaded but its recording is kept on this
+    /// computer: the page plays it all the same.
+    bool localAudioShown() const;
     int turnCount() const;
     bool tabsShown() const { return content() == NotePage::Content::ready && turnCount() > 0; }
     bool transcriptShown() const { return tabsShown() && m_tab == QStringLiteral("Transcript"); }

@@ -77,6 +77,8 @@ void NotePageRows::rebuild()
         }
         break;
     default:
+        if (m_page->localAudioShown())
+            rows << Row{QStringLiteral("player")};
         rows << Row{QStringLiteral("state")};
         break;
     }

@@ -70,6 +70,11 @@ NotesPageHost::NotesPageHost(Deps deps, QObject *parent)
         m_deps.clock = m_ownClock.get();
     if (m_deps.ask)
         connect(m_deps.ask, &AskStore::noteBoxFocusedChanged, this, &NotesPageHost::focusChanged);
+    // An address that failed to play is asked for afresh next time, never
+    // kept: the service may have moved its recordings meanwhile.
+    if (m_deps.player && m_deps.notes)
+        connect(m_deps.player, &AudioPlayer::playbackFailed, m_deps.notes,
+                [notes = m_deps.notes](const QString &note, const QString &) { notes->forgetAudioURL(note); });
 }
 
 NotesPageHost::~NotesPageHost() = default;
@@ -201,6 +206,11 @@ void NotesPageModel::connectHost()
         for (auto signal : {&NotesStore::notesChanged, &NotesStore::loadedChanged, &NotesStore::errorChanged,
                             &NotesStore::detailsChanged, &NotesStore::foreignChanged})
             m_hostLinks << connect(d.notes, signal, this, changed);
+        // The store starting over (a change of user) while the list is on
+        // screen would leave it saying it is fetching with nothing fetching.
+        // Looked at once the store's change is whole.
+        for (auto signal : {&NotesStore::loadedChanged, &NotesStore::loadingChanged})
+            m_hostLinks << connect(d.notes, signal, this, &NotesPageModel::refetchIfEmptied, Qt::QueuedConnection);
         m_hostLinks << connect(d.notes, &NotesStore::lastErrorChanged, this, &NotesPageModel::restartLine);
         m_hostLinks << connect(d.notes, &NotesStore::noticeChanged, this, &NotesPageModel::restartLine);
     }
@@ -552,6 +562,14 @@ void NotesPageModel::retryLoad()
 void NotesPageModel::appear()
 {
     m_shown = true;
+    startRefresh();
+    followOpen();
+    takeRequest();
+    restartLine();
+}
+
+void NotesPageModel::startRefresh()
+{
     if (NotesStore *notes = store()) {
         QPointer<NotesStore> guard(notes);
         m_refresh = start([guard](CancelToken token) -> QCoro::Task<> {
@@ -559,9 +577,13 @@ void NotesPageModel::appear()
                 co_await guard->refresh();
         });
     }
-    followOpen();
-    takeRequest();
-    restartLine();
+}
+
+void NotesPageModel::refetchIfEmptied()
+{
+    const NotesStore *notes = store();
+    if (m_shown && notes && !notes->loaded() && !notes->loading() && notes->error().isEmpty())
+        startRefresh();
 }
 
 void NotesPageModel::disappear()

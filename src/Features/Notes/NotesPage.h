@@ -305,6 +305,10 @@ private:
     void setOpenID(std::optional<QString> id);
     void takeRequest();
     void restartLine();
+    /// The page's own refresh of the list, in place of one it began before.
+    void startRefresh();
+    /// Shown while the store was emptied and fetches nothing: fetch again.
+    void refetchIfEmptied();
     QCoro::Task<> playAt(NoteSummary note, qint64 startMs);
     QCoro::Task<> refreshThenRepost(NoteOpenRequest request);
     QCoro::Task<> waitLine(std::chrono::milliseconds wait, CancelToken token);

@@ -754,8 +754,19 @@ QCoro::Task<> NotesStore::setWorkspaceVisible(QString id, bool visible)
     self->setLastError(words(failure, QString::fromUtf8("Couldn't change who can see this note")));
 }
 
+void NotesStore::forgetAudioURL(const QString &id)
+{
+    if (m_audioURLs.remove(id) > 0)
+        emit audioURLsChanged();
+}
+
 QCoro::Task<std::optional<QUrl>> NotesStore::audioURL(QString id)
 {
+    // A recording kept on this computer plays from its file, whatever the
+    // service would say of it (or while it says nothing).
+    if (m_localAudio)
+        if (const std::optional<QString> file = m_localAudio(id))
+            co_return QUrl::fromLocalFile(*file);
     const qint64 now = m_clock->now().toMSecsSinceEpoch();
     if (const auto it = m_audioURLs.constFind(id); it != m_audioURLs.cend() && it->expiresAt - now > audioMarginMs)
         co_return playableURL(it->url);
@@ -776,13 +787,6 @@ QCoro::Task<std::optional<QUrl>> NotesStore::audioURL(QString id)
     if (!self || token.isCancelled())
         throw Cancelled();
     if (!answer) {
-        // The copy kept on this computer plays as well as the service's.
-        if (self->m_localAudio)
-            if (const std::optional<QString> file = self->m_localAudio(id)) {
-                self->setNotice(QString::fromUtf8("The service couldn't give the recording, so the copy kept on "
-                                                  "this computer plays."));
-                co_return QUrl::fromLocalFile(*file);
-            }
         self->setLastError(QString::fromUtf8("Could not fetch the recording: ") + reasonOf(failure));
         co_return std::nullopt;
     }

@@ -141,13 +141,17 @@ public:
     QCoro::Task<> rename(QString id, QString title);
     QCoro::Task<> resummarize(QString id);
     QCoro::Task<> setWorkspaceVisible(QString id, bool visible);
-    /// The recording's address, cached while it has more than a minute
-    /// left. Only https (or http to this computer) is handed out.
+    /// The recording's address: its file when it is kept on this computer,
+    /// else the service's, cached while it has more than a minute left.
+    /// Only https (or http to this computer) is handed out of the service's.
     QCoro::Task<std::optional<QUrl>> audioURL(QString id);
     /// Finds the audio of a note recorded on this computer, still kept
-    /// here: it plays when the service can't give the recording's address.
+    /// here: it plays from there, with or without the service.
     using LocalAudio = std::function<std::optional<QString>(const QString &noteId)>;
     void setLocalAudio(LocalAudio find) { m_localAudio = std::move(find); }
+    bool hasLocalAudio(const QString &id) const { return m_localAudio && m_localAudio(id); }
+    /// The service's address of the note's recording is not used again.
+    void forgetAudioURL(const QString &id);
     /// Deletes a listed note; false (the note back where it was) on failure.
     QCoro::Task<bool> remove(QString id);
     /// The note's list record, from the list or the remembered foreign notes.

@@ -44,6 +44,15 @@ QString clockWithSeconds(const QDateTime &at)
 
 } // namespace
 
+std::optional<RecordingAccount> UploadCenter::heldForAccount(const UploadItem &item) const
+{
+    if (!item.account || item.upload.state == UploadInfo::State::uploaded)
+        return std::nullopt;
+    if (m_gate->admits(item.account->id))
+        return std::nullopt;
+    return item.account;
+}
+
 Hooks UploadCenter::Deps::hooks() const
 {
     return {
@@ -282,6 +291,10 @@ QString UploadCenter::label(const UploadItem &item) const
 {
     switch (item.upload.state) {
     case UploadInfo::State::waiting:
+        // Another account's recording waits for that account whatever else
+        // holds it: nothing here would send it into this one.
+        if (const std::optional<RecordingAccount> owner = heldForAccount(item))
+            return QStringLiteral("%1's %2, waiting for them to sign in").arg(owner->shownName(), noun(item));
         if (!m_online || item.upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Waiting for a connection");
         // A recording held while the session was being restored (or after
@@ -300,7 +313,7 @@ QString UploadCenter::label(const UploadItem &item) const
 
 std::optional<QString> UploadCenter::action(const UploadItem &item) const
 {
-    if (item.upload.state == UploadInfo::State::waiting && m_online && m_gate->signedIn())
+    if (item.upload.state == UploadInfo::State::waiting && m_online && m_gate->signedIn() && !heldForAccount(item))
         return QStringLiteral("Upload now");
     if (item.upload.state == UploadInfo::State::failed)
         return QStringLiteral("Retry");
@@ -328,6 +341,18 @@ std::optional<QString> UploadCenter::menuLine() const
     return QStringLiteral("%1 recordings waiting to upload").arg(waiting.size());
 }
 
+std::optional<QString> UploadCenter::accountLine(const UploadItem &item) const
+{
+    const std::optional<RecordingAccount> owner = heldForAccount(item);
+    if (!owner)
+        return std::nullopt;
+    const QString who = owner->name && owner->shownName() != owner->email
+                            ? QStringLiteral("%1 (%2)").arg(owner->shownName(), owner->email)
+                            : owner->email;
+    return QStringLiteral("Recorded while %1 was signed in. It uploads into their notes when they sign in here.")
+        .arg(who);
+}
+
 std::optional<QString> UploadCenter::homeLine(const QString &id) const
 {
     const std::optional<UploadItem> found = item(id);
@@ -336,6 +361,9 @@ std::optional<QString> UploadCenter::homeLine(const QString &id) const
     const UploadInfo &upload = found->upload;
     switch (upload.state) {
     case UploadInfo::State::waiting:
+        if (const std::optional<RecordingAccount> owner = heldForAccount(*found))
+            return QStringLiteral("Saved on this computer. It uploads into the notes of %1 once they sign in.")
+                .arg(owner->shownName());
         if (!m_online || upload.waitingFor == UploadInfo::Wait::connection)
             return QStringLiteral("Saved on this computer. It uploads when you are back online.");
         if (!m_gate->signedIn())

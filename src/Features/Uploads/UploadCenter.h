@@ -99,6 +99,12 @@ public:
     std::optional<QString> menuLine() const;
     QString menuLineText() const { return menuLine().value_or(QString()); }
     std::optional<QString> homeLine(const QString &id) const;
+    /// Whose recording `item` is, when it waits for an account other than
+    /// the one signed in (or for its own while nobody is); none otherwise.
+    std::optional<RecordingAccount> heldForAccount(const UploadItem &item) const;
+    /// Says whose recording it is and that it waits for them; none when it
+    /// waits for nobody in particular.
+    std::optional<QString> accountLine(const UploadItem &item) const;
 
     /// Takes a published list. Lists arrive in tasks that may run out of
     /// order, so one older than the last applied (`seq`) is dropped.

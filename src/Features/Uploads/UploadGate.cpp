@@ -28,7 +28,31 @@ void UploadGate::withLock(const std::function<void(State &)> &change)
 
 void UploadGate::setSignedIn(bool signedIn)
 {
-    withLock([signedIn](State &s) { s.signedIn = signedIn; });
+    withLock([signedIn](State &s) {
+        s.signedIn = signedIn;
+        if (!signedIn)
+            s.account.reset();
+    });
+}
+
+void UploadGate::signIn(const QString &id)
+{
+    withLock([&id](State &s) {
+        s.signedIn = true;
+        s.account = id;
+    });
+}
+
+std::optional<QString> UploadGate::account() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.account;
+}
+
+bool UploadGate::admits(const std::optional<QString> &owner) const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.signedIn && (!owner || m_state.account == owner);
 }
 
 void UploadGate::setOnline(bool online)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Capture/CallSource.h"
+#include "Features/Capture/RecordingMeta.h"
 #include "Models/Upload/UploadRecords.h"
 
 #include <QtCore/QDateTime>
@@ -20,6 +21,8 @@ struct UploadItem {
     std::optional<qint64> durationMs;
     TileSource tile;
     UploadInfo upload;
+    /// Whose recording it is, when its folder says.
+    std::optional<RecordingAccount> account;
 
     /// Whole percent sent: 0 without a total, else floor(clamp(sent/total, 0, 1) x 100).
     qint64 percent() const { return percentOf(upload.bytesSent, upload.bytesTotal); }

@@ -142,6 +142,7 @@ UploadItem UploadQueue::item(const RecordingMeta &meta)
     item.startedAt = meta.startedAt;
     item.durationMs = meta.durationMs;
     item.upload = infoOf(meta);
+    item.account = meta.account;
     const std::optional<CallSource::Source> source = CallSource::source(meta);
     if (!source)
         item.tile = TileSource::of(NotePlatform::mic);
@@ -297,21 +298,31 @@ std::optional<UploadQueue::Upload> UploadQueue::begin(QString folder)
         log(meta.id, QString::fromUtf8(" failed: no file"));
         return std::nullopt;
     }
-    // The network first, then the sign-in, each read on its own.
-    std::optional<UploadInfo::Wait> held;
-    if (!m_gate->online())
-        held = UploadInfo::Wait::connection;
-    else if (!m_gate->signedIn())
-        held = UploadInfo::Wait::signIn;
-    if (held) {
-        info.state = UploadInfo::State::waiting;
-        info.waitingFor = held;
-        info.bytesSent = 0;
-        info.lastError.reset();
-        commit(meta, info, upload.folder);
+    if (held(upload))
         return std::nullopt;
-    }
     return upload;
+}
+
+bool UploadQueue::held(Upload &upload)
+{
+    // The network first, then the sign-in, each read on its own. A
+    // recording of another account than the one signed in waits for its
+    // own: it never goes up into someone else's notes.
+    std::optional<UploadInfo::Wait> wait;
+    const std::optional<QString> owner = upload.meta.account ? std::optional(upload.meta.account->id) : std::nullopt;
+    if (!m_gate->online())
+        wait = UploadInfo::Wait::connection;
+    else if (!m_gate->admits(owner))
+        wait = UploadInfo::Wait::signIn;
+    if (!wait)
+        return false;
+    UploadInfo &info = upload.info;
+    info.state = UploadInfo::State::waiting;
+    info.waitingFor = wait;
+    info.bytesSent = 0;
+    info.lastError.reset();
+    commit(upload.meta, info, upload.folder);
+    return true;
 }
 
 QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::create(Upload upload)
@@ -319,7 +330,7 @@ QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::create(Upload uploa
     QPointer<UploadQueue> self(this);
     const RecordingMeta &meta = upload.meta;
     const qint64 d = std::min(co_await duration(meta, upload.file), longestDurationMs);
-    if (!self)
+    if (!self || held(upload))
         co_return std::nullopt;
     CreateNoteBody body;
     body.title = title(meta.title);
@@ -345,6 +356,9 @@ QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::create(Upload uploa
 QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::createNote(Upload upload, CreateNoteBody body)
 {
     QPointer<UploadQueue> self(this);
+    // A note looked for meanwhile: the account signed in may have changed.
+    if (held(upload))
+        co_return std::nullopt;
     UploadInfo &info = upload.info;
     info.creatingSince = now();
     commit(upload.meta, info, upload.folder);
@@ -393,6 +407,8 @@ QCoro::Task<std::optional<UploadQueue::Upload>> UploadQueue::put(Upload upload, 
     bool mayWait = true;
     for (int attempt = 0;; ++attempt) {
         if (!upload.address) {
+            if (held(upload))
+                co_return std::nullopt;
             upload = co_await presign(std::move(upload), restarted);
             if (!self || !upload.address)
                 co_return std::nullopt;
@@ -500,6 +516,9 @@ QCoro::Task<bool> UploadQueue::tryAgain(PutOutcome outcome, int attempt)
 QCoro::Task<> UploadQueue::mark(Upload upload, bool restarted)
 {
     QPointer<UploadQueue> self(this);
+    // The PUT took its time: the note is marked only by its own account.
+    if (held(upload))
+        co_return;
     UploadInfo &info = upload.info;
     std::exception_ptr error;
     try {

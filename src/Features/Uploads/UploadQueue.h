@@ -129,6 +129,9 @@ private:
     /// done, failed, has no file (then failed) or is held by the network or
     /// the sign-in (then waiting).
     std::optional<Upload> begin(QString folder);
+    /// Whether the network or the sign-in holds the recording now (its
+    /// own account's, when it names one); then it is left waiting.
+    bool held(Upload &upload);
     /// Step one: the recording's note, made afresh or found where a crash
     /// left it. None when the step failed (the state says why).
     QCoro::Task<std::optional<Upload>> create(Upload upload);

@@ -45,8 +45,13 @@ protected:
         deps.sensors = &sensors;
         deps.defaults = &defaults;
         deps.saved = &savedTo;
+        deps.account = [this] { return signedIn; };
         store = std::make_unique<CaptureStore>(std::move(deps));
     }
+
+    /// Who the store finds signed in.
+    std::optional<RecordingAccount> signedIn =
+        RecordingAccount{QStringLiteral("usr_kj"), QStringLiteral("katherine@example.com"), QStringLiteral("Katherine Johnson")};
 
     QString root() const { return dir.filePath(QStringLiteral("Recordings")); }
     QString folder() const { return store->files().folderOf(id); }

@@ -30,6 +30,9 @@ TEST_F(StoreFixture, StartRecordsStopJoinsAndSavesOnce)
     EXPECT_EQ(first->appId, QStringLiteral("us.zoom.xos"));
     EXPECT_EQ(first->sampleRate, 48000);
     EXPECT_FALSE(first->endedAt);
+    EXPECT_EQ(first->account, signedIn) << "the recording keeps whose it is";
+    const auto katherine = signedIn;
+    signedIn = RecordingAccount{QStringLiteral("usr_ada"), QStringLiteral("ada@example.com"), std::nullopt};
 
     // start in every active state changes nothing.
     runTask(store->start(QStringLiteral("Other"), std::nullopt, std::nullopt));
@@ -66,6 +69,7 @@ TEST_F(StoreFixture, StartRecordsStopJoinsAndSavesOnce)
     EXPECT_EQ(last->durationMs, 1500);
     EXPECT_TRUE(last->endedAt);
     EXPECT_FALSE(last->audioLayout);
+    EXPECT_EQ(last->account, katherine) << "made in one account, it stays that account's";
     EXPECT_TRUE(logLines().contains("recording: the other side was heard for 0 s, uploading as one track"));
 
     // stop, pause and quit in idle do nothing.

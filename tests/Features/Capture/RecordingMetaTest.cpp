@@ -64,7 +64,11 @@ TEST(RecordingMeta, WritesSortedKeysWholeSecondUtcDatesAndNoNulls)
     full.appId = QStringLiteral("us.zoom.xos");
     full.audioLayout = QStringLiteral("dual");
     full.upload = QJsonObject{{"state", "waiting"}, {"noteId", "n1"}};
+    full.account = RecordingAccount{"usr_kj", "katherine@example.com", QStringLiteral("Katherine Johnson")};
     const QByteArray text = full.encode();
+    EXPECT_TRUE(text.contains("\"account\": {\n        \"email\": \"katherine@example.com\",\n        \"id\": \"usr_kj\",\n"
+                              "        \"name\": \"Katherine Johnson\"\n    },\n    \"appBundleID\""))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("\"startedAt\": \"2025-03-03T09:05:07Z\"")) << "UTC, fraction cut";
     EXPECT_TRUE(text.contains("\"endedAt\": \"2025-03-03T09:06:37Z\""));
     EXPECT_TRUE(text.contains("\"atMs\": 1200,\n            \"text\": \"decide\"")) << "nested keys sorted";
@@ -100,6 +104,11 @@ TEST(RecordingMeta, ReadingIsStrict)
         {"title wrong type", "\"Zoom call\"", "7", false},
         {"null optional", "\"title\"", "\"endedAt\": null, \"upload\": null, \"title\"", true},
         {"upload not an object", "\"title\"", "\"upload\": 3, \"title\"", false},
+        {"null account", "\"title\"", "\"account\": null, \"title\"", true},
+        {"account without a name", "\"title\"", "\"account\": {\"email\": \"a@b\", \"id\": \"u\"}, \"title\"", true},
+        {"account not an object", "\"title\"", "\"account\": \"u\", \"title\"", false},
+        {"account without an id", "\"title\"", "\"account\": {\"email\": \"a@b\"}, \"title\"", false},
+        {"account id wrong type", "\"title\"", "\"account\": {\"email\": \"a@b\", \"id\": 4}, \"title\"", false},
         {"unknown key", "\"title\"", "\"colour\": \"red\", \"title\"", true},
         {"fractional moment", "\"moments\": [\n    ]", "\"moments\": [1.5]", false},
         {"not json", "{", "[", false},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 using namespace Velto;
@@ -196,5 +199,45 @@ TEST_F(AudioPlayerTest, OnlySafeAddressesReachTheBackend)
         EXPECT_EQ(log->loads.size(), c.plays ? 1 : 0);
         EXPECT_EQ(player.playing(), c.plays);
         EXPECT_EQ(failures.count(), c.plays ? 0 : 1);
+    }
+}
+
+TEST_F(AudioPlayerTest, AFileKeptInTheLocalFolderPlaysAndNoOtherFileDoes)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Recordings");
+    QDir().mkpath(folder + "/r1");
+    QDir().mkpath(dir.filePath("RecordingsElsewhere"));
+    for (const QString &path : {folder + "/r1/recording.m4a", dir.filePath("RecordingsElsewhere/a.m4a"),
+                                dir.filePath("outside.m4a")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("m4a");
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("outside.m4a"), folder + "/r1/linked.m4a"));
+    struct Case {
+        QString path;
+        bool plays;
+    };
+    const Case cases[] = {
+        {folder + "/r1/recording.m4a", true},
+        {folder + "/r1/../r1/recording.m4a", true},
+        {folder + "/r1/linked.m4a", false},
+        {folder + "/r1/missing.m4a", false},
+        {folder + "/r1", false},
+        {dir.filePath("RecordingsElsewhere/a.m4a"), false},
+        {dir.filePath("outside.m4a"), false},
+        {"/etc/passwd", false},
+    };
+    for (bool withFolder : {false, true}) {
+        if (withFolder)
+            player.setLocalFolder(folder);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.path.toStdString());
+            player.close();
+            log->loads.clear();
+            player.play("a", "A", QUrl::fromLocalFile(c.path), 0);
+            EXPECT_EQ(log->loads.size(), withFolder && c.plays ? 1 : 0) << "with the folder: " << withFolder;
+        }
     }
 }

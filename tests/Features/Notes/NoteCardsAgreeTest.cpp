@@ -117,7 +117,7 @@ TEST_F(NoteCardsAgree, TheFirstSeedAccountsNotes)
 {
     // A token the stand-in did not mint in this run belongs to its first
     // account.
-    Standin::seed(server);
+    Standin::seed(server).accounts->admit(QStringLiteral("standin_cards"));
     expectCardsMatchTheirPages(QStringLiteral("standin_cards"));
 }
 

@@ -276,6 +276,38 @@ TEST_F(NoteDetailPageTest, LoadErrorThenTryAgain)
     EXPECT_TRUE(view->loadError().isEmpty());
 }
 
+TEST_F(NoteDetailPageTest, ANoteThatCantLoadStillPlaysTheRecordingKeptHere)
+{
+    load({noteJson("n1", "ready", 1700000000000, {{"durationMs", 60000}}), noteJson("n2", "ready")});
+    // The service is away: no note, no address.
+    for (const char *path : {"/v1/notes/n1", "/v1/notes/n2", "/v1/notes/n1/audio"})
+        server.on("GET", path, Reply::json(QJsonObject{{"detail", "down"}}, 503));
+    QDir().mkpath(root() + "/r1");
+    const QString kept = root() + "/r1/recording.m4a";
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("m4a");
+    file.close();
+    store->setLocalAudio([&](const QString &id) -> std::optional<QString> {
+        return id == "n1" ? std::optional(kept) : std::nullopt;
+    });
+    player->setLocalFolder(root());
+
+    view->setNoteId("n2");
+    runTask(store->loadDetail("n2", true));
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "state"})) << "nothing kept here, nothing to play";
+
+    view->setNoteId("n1");
+    runTask(store->loadDetail("n1", true));
+    ASSERT_EQ(view->content(), Content::loadError);
+    EXPECT_EQ(view->rows()->kinds(), QStringList({"header", "player", "state"}));
+    view->playerBar()->playClicked();
+    ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 1; }));
+    EXPECT_EQ(mediaLog->loads.last(), QUrl::fromLocalFile(kept));
+    EXPECT_TRUE(player->playing());
+    EXPECT_FALSE(store->lastError()) << "nothing failed";
+}
+
 TEST_F(NoteDetailPageTest, TranscriptTabIsOneRowPerTurn)
 {
     load({noteJson("n1", "ready")});

@@ -89,6 +89,21 @@ TEST_F(NoteDetailRender, FetchingAndLoadError)
     shoot("load-error");
 }
 
+TEST_F(NoteDetailRender, ALoadErrorWithTheRecordingKeptHereShowsItsPlayer)
+{
+    load({noteJson("n1", "ready", QDateTime::currentMSecsSinceEpoch(), kMeta)});
+    store->setLocalAudio([this](const QString &id) -> std::optional<QString> {
+        return id == "n1" ? std::optional(root() + "/r1/recording.m4a") : std::nullopt;
+    });
+    server.on("GET", "/v1/notes/n1", Reply::json(QJsonObject{{"detail", "Can't reach Velto."}}, 503));
+    runTask(store->loadDetail("n1", true));
+    make("n1", 1100);
+    ASSERT_EQ(page->content(), NotePage::Content::loadError);
+    EXPECT_TRUE(shows("Try again"));
+    EXPECT_TRUE(visible("notePlayerBar"));
+    shoot("load-error-audio-here");
+}
+
 TEST_F(NoteDetailRender, EachProcessingStatus)
 {
     for (const QString status : {"uploading", "uploaded", "transcribing", "extracting", "embedding", "relating", "queued"}) {

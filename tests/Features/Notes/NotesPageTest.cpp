@@ -286,6 +286,33 @@ TEST_F(NotesPageTest, RequestsOpenWithAWayBackAndAMoment)
     EXPECT_EQ(page, Page::notes);
 }
 
+TEST_F(NotesPageTest, AnAddressThatFailedToPlayIsAskedForAgainNotKept)
+{
+    load({noteJson("a", "ready", 1700000000000, {{"durationMs", 60000}})});
+    const auto address = [&](const char *name) {
+        server.on("GET", "/v1/notes/a/audio",
+                  Reply::json(QJsonObject{{"url", server.baseUrl().toString() + "/" + name},
+                                          {"expiresAt", QDateTime::currentMSecsSinceEpoch() + 3600000}}));
+        return QUrl(server.baseUrl().toString() + "/" + name);
+    };
+    const QUrl first = address("old.m4a");
+    detail("a", noteJson("a", "ready"));
+    model->appear();
+    request = NoteOpenRequest{"a", 0, std::nullopt};
+    emit host->requestChanged();
+    ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 1; }));
+    ASSERT_EQ(mediaLog->loads.last(), first);
+    ASSERT_FALSE(mediaLog->made.isEmpty());
+    ASSERT_TRUE(mediaLog->made.last());
+    mediaLog->made.last()->fail("Not Found"); // the service moved its recordings meanwhile
+
+    const QUrl fresh = address("new.m4a");
+    request = NoteOpenRequest{"a", 0, std::nullopt};
+    emit host->requestChanged();
+    ASSERT_TRUE(waitUntil([&] { return mediaLog->loads.size() == 2; }));
+    EXPECT_EQ(mediaLog->loads.last(), fresh) << "the address that failed was used again";
+}
+
 TEST_F(NotesPageTest, ChoosingTheNotesPageAgainReturnsToTheList)
 {
     load({noteJson("a", "ready")});
@@ -320,6 +347,38 @@ TEST_F(NotesPageTest, ARequestForANoteNotListedYetOpensOnceTheRefreshUnderWayLan
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_EQ(model->openID(), "n");
     EXPECT_FALSE(store->lastError().has_value());
+}
+
+TEST_F(NotesPageTest, AListOnScreenThatStartsOverFetchesAgainAndSaysWhyWhenItCant)
+{
+    load({noteJson("a", "ready")});
+    model->appear();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }));
+    const auto settled = [&] { return !store->loading() && (store->loaded() || !store->error().isEmpty()); };
+
+    // The store starts over (a change of user) while the service is away:
+    // the list on screen looks again and says why it has nothing.
+    server.on("GET", "/v1/notes", Reply::json(QJsonObject{{"detail", "down"}}, 503));
+    const qsizetype asked = server.requests("GET", "/v1/notes").size();
+    store->reset();
+    ASSERT_TRUE(waitUntil(settled, 20s)) << "the list said it was fetching with nothing fetching";
+    EXPECT_GT(server.requests("GET", "/v1/notes").size(), asked);
+    EXPECT_FALSE(store->loaded());
+    EXPECT_FALSE(store->error().isEmpty());
+
+    // The service is back: "Try again" brings the list.
+    list({noteJson("a", "ready"), noteJson("b", "ready")});
+    model->retryLoad();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }, 20s));
+    EXPECT_EQ(store->count(), 2);
+
+    // A refresh cut short by the store starting over is begun again too.
+    slowList({noteJson("c", "ready")}, 300);
+    store->reset();
+    ASSERT_TRUE(waitUntil([&] { return store->loading(); }));
+    store->reset();
+    ASSERT_TRUE(waitUntil([&] { return store->loaded() && !store->loading(); }, 20s));
+    EXPECT_EQ(store->count(), 1);
 }
 
 TEST_F(NotesPageTest, ReadOnlyFollowsForeignThenTheDetailsAccess)

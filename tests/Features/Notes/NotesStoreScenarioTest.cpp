@@ -546,9 +546,9 @@ TEST_F(NotesScenario, TheRecordingAddressIsCachedWhileItHasMoreThanAMinute)
                                                 "Try again after the next update."));
 }
 
-// A recording still kept on this computer plays while the service can't give
-// its address; one that isn't kept here still says why it can't play.
-TEST_F(NotesScenario, TheCopyOnThisComputerPlaysWhenTheServiceCantGiveTheAddress)
+// A recording still kept on this computer plays from its file whatever the
+// service says; one that isn't kept here still says why it can't play.
+TEST_F(NotesScenario, TheCopyOnThisComputerPlaysWithOrWithoutTheService)
 {
     put("b", "ready");
     const QString kept = QStringLiteral("/home/user/.local/share/Velto/Recordings/r1/recording.m4a");
@@ -557,11 +557,12 @@ TEST_F(NotesScenario, TheCopyOnThisComputerPlaysWhenTheServiceCantGiveTheAddress
             return kept;
         return std::nullopt;
     });
+    const qsizetype asked = server.requests("GET", "/v1/notes/b/audio").size();
+    EXPECT_EQ(runTask(store.audioURL("b")), QUrl::fromLocalFile(kept)) << "the service answering";
     service->fail(NotesService::Route::audio, NotesService::Failure::serverBare);
-    EXPECT_EQ(runTask(store.audioURL("b")), QUrl::fromLocalFile(kept));
+    EXPECT_EQ(runTask(store.audioURL("b")), QUrl::fromLocalFile(kept)) << "the service failing";
+    EXPECT_EQ(server.requests("GET", "/v1/notes/b/audio").size(), asked) << "the service is not asked";
     EXPECT_FALSE(store.lastError());
-    EXPECT_EQ(store.notice(), QStringLiteral("The service couldn't give the recording, so the copy kept on this "
-                                             "computer plays."));
     EXPECT_FALSE(runTask(store.audioURL("c")));
     EXPECT_TRUE(store.lastError());
 }

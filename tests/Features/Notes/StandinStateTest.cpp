@@ -1,6 +1,6 @@
 // The stand-in run by hand keeps its notes in a state folder: a note made in
 // one run is listed in the next, a new note never takes a kept note's id, and
-// a fresh start forgets them.
+// a fresh start forgets them; so are its sign-ins.
 
 #include "Features/Notes/NotesStore.h"
 #include "Features/Notes/Send/SendToPanelState.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 using namespace Velto;
@@ -33,7 +34,9 @@ struct StandinRun {
     {
         EXPECT_NE(server.start(), 0);
         seeded = Standin::seed(server);
-        state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService, seeded.sending);
+        seeded.accounts->admit(kToken);
+        state = std::make_unique<Standin::StateFolder>(folder, seeded.notes, seeded.notesService, seeded.sending,
+                                                       seeded.accounts);
         QString error;
         EXPECT_TRUE(state->open(fresh, &error)) << error.toStdString();
     }
@@ -88,6 +91,43 @@ struct StandinRun {
         return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("note")).toObject().value(QStringLiteral("id")).toString();
     }
 
+    /// The answer's status and account of GET /v1/users/me with `token`.
+    std::pair<int, QString> whoIs(const QByteArray &token)
+    {
+        Platform::HttpRequest request;
+        request.url = server.baseUrl().resolved(QUrl(QStringLiteral("/v1/users/me")));
+        request.headers = {{"Authorization", "Bearer " + token}};
+        const Platform::HttpResponse answer = runTask(transport.send(request));
+        return {answer.status, QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("id")).toString()};
+    }
+
+    /// A token of `account` from the browser sign-in and the code exchange.
+    QByteArray signIn(const QString &account)
+    {
+        Platform::HttpRequest page;
+        page.url = server.baseUrl().resolved(QUrl(QStringLiteral("/desktop/sign-in?state=s&account=") + account));
+        const QString html = QString::fromUtf8(runTask(transport.send(page)).body);
+        const QRegularExpressionMatch code = QRegularExpression(QStringLiteral("code=([^&\"]+)")).match(html);
+        EXPECT_TRUE(code.hasMatch()) << html.toStdString();
+        Platform::HttpRequest exchange;
+        exchange.method = "POST";
+        exchange.url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/desktop/exchange")));
+        exchange.headers = {{"Content-Type", "application/json"}};
+        exchange.body = QJsonDocument(QJsonObject{{QStringLiteral("code"), QUrl::fromPercentEncoding(code.captured(1).toUtf8())}})
+                            .toJson(QJsonDocument::Compact);
+        const QJsonObject answer = QJsonDocument::fromJson(runTask(transport.send(exchange)).body).object();
+        return answer.value(QStringLiteral("token")).toString().toUtf8();
+    }
+
+    void signOut(const QByteArray &token)
+    {
+        Platform::HttpRequest request;
+        request.method = "POST";
+        request.url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/sign-out")));
+        request.headers = {{"Authorization", "Bearer " + token}};
+        runTask(transport.send(request));
+    }
+
     Standin::StandinServer server;
     Standin::Seeded seeded;
     std::unique_ptr<Standin::StateFolder> state;
@@ -133,6 +173,36 @@ TEST(StandinState, ANoteMadeInOneRunIsListedInTheNextUntilAFreshStart)
     // What a fresh run starts from is kept again.
     StandinRun after(folder, false);
     EXPECT_EQ(after.listed(), seeded);
+}
+
+TEST(StandinState, ASignInOutlivesARestartUntilItsSignOutAndAnUnknownTokenIsRefused)
+{
+    QTemporaryDir dir;
+    QByteArray grace, ada;
+    {
+        StandinRun first(dir.path(), false);
+        grace = first.signIn(QStringLiteral("usr_grace"));
+        ada = first.signIn(QStringLiteral("usr_demo"));
+        ASSERT_FALSE(grace.isEmpty());
+        EXPECT_EQ(first.whoIs(grace), std::make_pair(200, QStringLiteral("usr_grace")));
+        // A token the service never gave out is nobody's: not the first
+        // account's, as it would be if any bearer were taken for someone.
+        for (const QByteArray &unknown : {QByteArray("standin_never_minted"), QByteArray("tok")})
+            EXPECT_EQ(first.whoIs(unknown).first, 401) << unknown.toStdString();
+    }
+    {
+        StandinRun second(dir.path(), false);
+        EXPECT_EQ(second.whoIs(grace), std::make_pair(200, QStringLiteral("usr_grace"))) << "kept across the restart";
+        second.signOut(ada);
+        EXPECT_EQ(second.whoIs(ada).first, 401);
+    }
+    {
+        StandinRun third(dir.path(), false);
+        EXPECT_EQ(third.whoIs(ada).first, 401) << "a sign-out is kept too";
+        EXPECT_EQ(third.whoIs(grace).first, 200);
+    }
+    StandinRun fresh(dir.path(), true);
+    EXPECT_EQ(fresh.whoIs(grace).first, 401) << "a fresh start forgets every sign-in";
 }
 
 TEST(StandinState, AnUnreadableFileIsSetAsideAndTheSeedServed)

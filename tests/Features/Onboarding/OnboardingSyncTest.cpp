@@ -211,7 +211,8 @@ TEST(OnboardingStandin, KeepsTheAnswersOnTheAccountAndRefusesTheRest)
 {
     Standin::StandinServer server;
     ASSERT_NE(server.start(), 0);
-    Standin::installAuth(server, {QJsonObject{{"id", "usr_new"}, {"email", "a@example.com"}, {"onboarded", false}}});
+    Standin::installAuth(server, {QJsonObject{{"id", "usr_new"}, {"email", "a@example.com"}, {"onboarded", false}}})
+        ->admit(QStringLiteral("standin_t"));
     Platform::QtHttpTransport transport;
     const auto client = [&](bool token) {
         return APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport, [token]() -> QCoro::Task<std::optional<QString>> {

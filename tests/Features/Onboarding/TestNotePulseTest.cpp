@@ -57,6 +57,7 @@ protected:
 
         ASSERT_NE(server.start(), 0);
         seeded = Standin::seed(server);
+        seeded.accounts->admit(QStringLiteral("standin_test"));
         seeded.uploads->setNoteCourse(Standin::UploadService::NoteCourse{
             {QStringLiteral("transcribing"), QStringLiteral("extracting")}, 600, std::nullopt});
         services = Platform::Sim::makeServices(dir.filePath(QStringLiteral("services")));

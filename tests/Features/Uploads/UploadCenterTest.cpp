@@ -73,6 +73,10 @@ struct TextCase {
     QString label;
     std::optional<QString> action;
     QString home;
+    /// Signed in as this account (with `signedIn`).
+    std::optional<QString> signedInAs = std::nullopt;
+    /// The card's line on whose recording it is.
+    std::optional<QString> accountLine = std::nullopt;
 };
 
 class UploadCenterTexts : public UploadCenterTest, public ::testing::WithParamInterface<TextCase> {};
@@ -83,7 +87,10 @@ TEST_P(UploadCenterTexts, LabelActionAndHomeLine)
     launch();
     path.update(c.online);
     center->gate().setSignedIn(c.signedIn);
+    if (c.signedIn && c.signedInAs)
+        center->gate().signIn(*c.signedInAs);
     center->apply({c.item}, 1000);
+    EXPECT_EQ(center->accountLine(c.item), c.accountLine);
     EXPECT_EQ(center->label(c.item), c.label);
     EXPECT_EQ(center->action(c.item), c.action);
     EXPECT_EQ(center->homeLine(c.item.id), c.home);
@@ -103,6 +110,17 @@ UploadItem failedWith(std::optional<QString> error)
     it.upload.lastError = std::move(error);
     return it;
 }
+UploadItem katherines(UploadItem it)
+{
+    it.account = RecordingAccount{QStringLiteral("usr_kj"), QStringLiteral("katherine@example.com"),
+                                  QStringLiteral("Katherine Johnson")};
+    return it;
+}
+const QString kHers = QStringLiteral("Katherine Johnson's recording, waiting for them to sign in");
+const QString kHersHome =
+    QStringLiteral("Saved on this computer. It uploads into the notes of Katherine Johnson once they sign in.");
+const QString kHersLine = QStringLiteral("Recorded while Katherine Johnson (katherine@example.com) was signed in. It "
+                                         "uploads into their notes when they sign in here.");
 const QString kOffline = QStringLiteral("Saved on this computer. It uploads when you are back online.");
 const QString kSignIn = QStringLiteral("Saved on this computer. It uploads once you sign in.");
 const QString kMoment = QStringLiteral("Saved on this computer. Uploading in a moment.");
@@ -123,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Upload now"), kMoment},
         TextCase{"waitsForSignIn", waitingFor(Wait::signIn), true, false, QStringLiteral("Waiting for you to sign in"),
                  std::nullopt, kSignIn},
+        TextCase{"anotherAccountsRecording", katherines(waitingFor(Wait::signIn)), true, true, kHers, std::nullopt,
+                 kHersHome, QStringLiteral("usr_ada"), kHersLine},
+        TextCase{"anotherAccountsRecordingOffline", katherines(waitingFor(Wait::connection)), false, true, kHers,
+                 std::nullopt, kHersHome, QStringLiteral("usr_ada"), kHersLine},
+        TextCase{"anAccountsRecordingSignedOut", katherines(waitingFor(Wait::signIn)), true, false, kHers,
+                 std::nullopt, kHersHome, std::nullopt, kHersLine},
+        TextCase{"itsOwnAccountsRecording", katherines(waitingFor(Wait::signIn)), true, true,
+                 QStringLiteral("Waiting to upload"), QStringLiteral("Upload now"), kMoment, QStringLiteral("usr_kj")},
         TextCase{"uploading", item(QStringLiteral("r"), State::uploading, QStringLiteral("Recall review"), 2, 3), true,
                  true, QStringLiteral("Uploading 66%"), std::nullopt, QStringLiteral("Uploading your call, 66%")},
         TextCase{"uploadingNoTotal", item(QStringLiteral("r"), State::uploading, QStringLiteral("Standup"), 5, 0),

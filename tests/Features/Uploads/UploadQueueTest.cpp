@@ -67,6 +67,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    /// Starts a pass whose first PUT is held, and returns once it is: the
+    /// flag turns true when the pass ends; none when no PUT came.
+    std::shared_ptr<bool> runUntilAPutIsHeld()
+    {
+        transport->hold = std::make_shared<Latch>();
+        auto done = std::make_shared<bool>(false);
+        spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
+            co_await q->run();
+            *d = true;
+        }(queue.get(), done));
+        if (!waitUntil([&] { return transport->holding; }))
+            return nullptr;
+        return done;
+    }
+
     QString save(const QString &id, int minutes = 0, std::function<void(RecordingMeta &)> change = {}, qint64 bytes = 1000)
     {
         RecordingMeta meta = savedMeta(id, kStart.addSecs(minutes * 60));
@@ -151,6 +166,51 @@ TEST_F(UploadQueueTest, HeldBackWithoutAFileAConnectionOrASignIn)
     EXPECT_TRUE(transport->bodies.isEmpty());
     EXPECT_TRUE(transport->putUrls.isEmpty());
     EXPECT_EQ(logTexts(log), (QStringList{QStringLiteral("empty failed: no file"), QStringLiteral("missing failed: no file")}));
+}
+
+TEST_F(UploadQueueTest, ARecordingGoesUpOnlyIntoTheAccountItWasMadeIn)
+{
+    const auto of = [](const char *id) {
+        return [id](RecordingMeta &m) { m.account = RecordingAccount{QString::fromLatin1(id), QStringLiteral("k@example.com"), std::nullopt}; };
+    };
+    gate->signIn(QStringLiteral("usr_ada"));
+    save(QStringLiteral("katherines"), 0, of("usr_kj"));
+    save(QStringLiteral("adas"), 1, of("usr_ada"));
+    save(QStringLiteral("older"), 2); // made before recordings kept their account
+    drive(queue->run());
+    EXPECT_EQ(uploadOf(root, QStringLiteral("adas")).state, State::uploaded);
+    EXPECT_EQ(uploadOf(root, QStringLiteral("older")).state, State::uploaded) << "goes up as it always did";
+    UploadInfo waiting = uploadOf(root, QStringLiteral("katherines"));
+    EXPECT_EQ(waiting.state, State::waiting);
+    EXPECT_EQ(waiting.waitingFor, Wait::signIn);
+    EXPECT_FALSE(waiting.noteId) << "no note was made in another account";
+    EXPECT_EQ(transport->bodies.size(), 2);
+
+    // The account changes while the file is on its way: the note is not
+    // marked by the other account, and its own finishes it later.
+    gate->signIn(QStringLiteral("usr_kj"));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
+    gate->signIn(QStringLiteral("usr_ada"));
+    const auto latch = std::exchange(transport->hold, nullptr);
+    latch->open();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    waiting = uploadOf(root, QStringLiteral("katherines"));
+    EXPECT_EQ(waiting.state, State::waiting);
+    EXPECT_EQ(waiting.waitingFor, Wait::signIn);
+    EXPECT_TRUE(waiting.putDone);
+    EXPECT_EQ(transport->marked.size(), 2) << "only the first two notes were marked";
+
+    gate->signIn(QStringLiteral("usr_kj"));
+    drive(queue->run());
+    EXPECT_EQ(uploadOf(root, QStringLiteral("katherines")).state, State::uploaded);
+    EXPECT_EQ(transport->marked.last(), QStringLiteral("n3"));
+    EXPECT_EQ(transport->bodies.size(), 3) << "the note made in its account is the one finished";
+    ASSERT_FALSE(published.isEmpty());
+    for (const UploadItem &item : published.last()) {
+        if (item.id == QStringLiteral("katherines"))
+            EXPECT_EQ(item.account->id, QStringLiteral("usr_kj"));
+    }
 }
 
 struct HandleCase {
@@ -482,13 +542,8 @@ TEST_F(UploadQueueTest, WhileAPutWaitsProgressRetryPruneAndRunGetIn)
         info.uploadedAt = clock.now().addDays(-1);
         m.upload = info.toJson();
     });
-    transport->hold = std::make_shared<Latch>();
-    auto done = std::make_shared<bool>(false);
-    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await q->run();
-        *d = true;
-    }(queue.get(), done));
-    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
     EXPECT_EQ(transport->bodies.size(), 1);
     EXPECT_EQ(transport->bodies[0].durationMs, 60'000);
 
@@ -566,13 +621,8 @@ TEST_F(UploadQueueTest, ARecordingSavedDuringAPassGoesBeforeItsNextRecording)
 {
     save(QStringLiteral("a"), 0);
     save(QStringLiteral("b"), 5);
-    transport->hold = std::make_shared<Latch>();
-    auto done = std::make_shared<bool>(false);
-    spawn([](UploadQueue *q, std::shared_ptr<bool> d) -> QCoro::Task<> {
-        co_await q->run();
-        *d = true;
-    }(queue.get(), done));
-    ASSERT_TRUE(waitUntil([&] { return transport->holding; }));
+    const auto done = runUntilAPutIsHeld();
+    ASSERT_TRUE(done);
 
     save(QStringLiteral("c"), 10);
     auto asked = std::make_shared<bool>(false);

@@ -68,7 +68,12 @@ protected:
 
     QTemporaryDir dir;
     Standin::StandinServer server;
-    Standin::Seeded seeded = Standin::seed(server);
+    // Signed in as the client below is.
+    Standin::Seeded seeded = [this] {
+        Standin::Seeded made = Standin::seed(server);
+        made.accounts->admit(QStringLiteral("standin_tests"));
+        return made;
+    }();
     // Up before the client below, which carries its address.
     const quint16 port = server.start();
     Platform::QtHttpTransport http;

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
@@ -123,6 +126,33 @@ TEST_F(RealPlaybackTest, PlaysTheSeededRecordingThroughTheSoundServer)
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }));
     EXPECT_LT(player.positionMs(), 800) << "going on from the end starts again";
     EXPECT_TRUE(failures.isEmpty());
+    player.close();
+}
+
+TEST_F(RealPlaybackTest, PlaysARecordingKeptOnThisComputerFromItsFile)
+{
+    if (const QString why = pulse.start(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    // The recording as the recordings folder keeps it.
+    QNetworkAccessManager net;
+    std::unique_ptr<QNetworkReply> reply(fetch(net, signedAddress()));
+    const QByteArray audio = reply->readAll();
+    ASSERT_FALSE(audio.isEmpty());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Recordings");
+    ASSERT_TRUE(QDir().mkpath(folder + "/r1"));
+    QFile file(folder + "/r1/recording.m4a");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(audio);
+    file.close();
+
+    AudioPlayer player(qtMediaBackends());
+    player.setLocalFolder(folder);
+    QSignalSpy failures(&player, &AudioPlayer::playbackFailed);
+    player.play("rec", "Seeded", QUrl::fromLocalFile(file.fileName()), 0, 2500);
+    ASSERT_TRUE(waitUntil([&] { return (player.playing() && player.positionMs() > 300) || !failures.isEmpty(); }, 20s));
+    ASSERT_TRUE(failures.isEmpty()) << failures.first().at(1).toString().toStdString();
+    EXPECT_NEAR(player.durationMs(), 3000, 60);
     player.close();
 }
 

@@ -38,6 +38,7 @@ protected:
         if (!hearing)
             VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
         seeded = Standin::seed(server);
+        seeded.accounts->admit(QStringLiteral("standin_tests"));
         ASSERT_NE(server.start(), 0);
         seeded.uploads->readyAfterMs = 200;
         seeded.uploads->hearWith(hearing, dir.filePath("recordings"));
@@ -85,11 +86,15 @@ protected:
             .object();
     }
 
-    /// Makes a note, uploads `path` and marks it uploaded; waits until the
-    /// note is done and answers its full note. `statuses`: each one seen.
-    QJsonObject upload(const QString &path, QStringList *statuses)
+    /// Makes a note (each side on its own channel with `twoSided`), uploads
+    /// `path` and marks it uploaded; waits until the note is done and
+    /// answers its full note. `statuses`: each one seen.
+    QJsonObject upload(const QString &path, QStringList *statuses, bool twoSided = true)
     {
-        const QJsonObject made = json("POST", "/v1/notes", {{"durationMs", durationMs}});
+        QJsonObject body{{"durationMs", durationMs}};
+        if (twoSided)
+            body.insert("audioLayout", "dual");
+        const QJsonObject made = json("POST", "/v1/notes", body);
         id = made["note"]["id"].toString();
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -157,6 +162,20 @@ TEST_F(HeardUploadTest, TheNoteHoldsWhatEachSideSaidInOrder)
     EXPECT_EQ(listed->toObject()["speakerCount"].toInteger(), 2);
     const QUrl signedUrl(json("GET", "/v1/notes/" + id + "/audio")["url"].toString());
     EXPECT_EQ(call("GET", signedUrl, {}, false), audio);
+}
+
+TEST_F(HeardUploadTest, InARecordingUploadedAsOneTrackNobodyIsYou)
+{
+    const std::vector<float> you = spoken("please send the report by friday");
+    ASSERT_FALSE(you.empty()) << "espeak-ng is not installed";
+    QStringList statuses;
+    const QJsonObject note = upload(recording(you, 0.5, quiet(1), 0), &statuses, false);
+    ASSERT_EQ(note["status"], "ready") << statuses.join(',').toStdString();
+    const QJsonArray turns = note["transcriptJson"]["utterances"].toArray();
+    ASSERT_FALSE(turns.isEmpty());
+    for (const QJsonValue &turn : turns)
+        EXPECT_EQ(turn["speaker"], Standin::RecordingTranscriber::othersLabel) << "one track can't say whose words they are";
+    EXPECT_FALSE(note["transcriptJson"]["text"].toString().contains("You:"));
 }
 
 TEST_F(HeardUploadTest, ARecordingWithNothingSaidFails)

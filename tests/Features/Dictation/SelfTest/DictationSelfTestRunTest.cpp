@@ -86,7 +86,8 @@ protected:
         standin.process.setProcessChannelMode(QProcess::SeparateChannels);
         standin.process.start(QStringLiteral(VELTO_STANDIN),
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--speech-port"),
-                               QStringLiteral("0"), QStringLiteral("--dictation-selftest"), QStringLiteral("--ephemeral")});
+                               QStringLiteral("0"), QStringLiteral("--dictation-selftest"), QStringLiteral("--ephemeral"),
+                               QStringLiteral("--token"), QStringLiteral("standin_selftest")});
         ASSERT_TRUE(standin.process.waitForStarted(5000));
         const Testing::StandinAddresses addresses = Testing::readStandinAddresses(standin.process);
         apiUrl = addresses.api;

@@ -49,6 +49,7 @@ TEST(LiveWordsSelfTestRun, EndsByItselfWithAPassingResultAndEveryCasesCommittedA
     // Signed in as a browser sign-in leaves it: the token in the keyring.
     Platform::SecretServiceKeychain keychain;
     const QString token = QStringLiteral("standin_live_words_run");
+    seeded.accounts->admit(token);
     ASSERT_TRUE(waitUntil([&] {
         return runTask(keychain.saveToken(token)) && runTask(keychain.readToken()) == token;
     }, 10s)) << "the keyring keeps the token";

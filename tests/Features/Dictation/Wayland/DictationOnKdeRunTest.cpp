@@ -338,7 +338,8 @@ protected:
 
     void startStandin()
     {
-        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN));
+        const StandinAddresses addresses = startSeededStandin(standin.process, QStringLiteral(VELTO_STANDIN),
+                                                                    QStringLiteral("standin_selftest"));
         apiUrl = addresses.api;
         speechUrl = addresses.speech;
         ASSERT_FALSE(apiUrl.isEmpty()) << addresses.output.toStdString();

@@ -28,8 +28,9 @@ protected:
     void signInAt(const QJsonObject &user)
     {
         accounts = Standin::installAuth(server, {user});
+        accounts->admit(QStringLiteral("standin_restored"));
         Standin::installNotes(server, std::make_shared<Standin::NotesBook>(), Standin::accountOwner(accounts));
-        Platform::Sim::memoryKeychain(services)->item = QByteArray("standin_not_minted_here");
+        Platform::Sim::memoryKeychain(services)->item = QByteArray("standin_restored");
         runTask(model->session()->restore());
         ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
     }
@@ -43,7 +44,7 @@ protected:
         return runTask(services.http->send(request)).status;
     }
 
-    std::shared_ptr<const Standin::Accounts> accounts;
+    std::shared_ptr<Standin::Accounts> accounts;
 };
 
 } // namespace
@@ -73,7 +74,7 @@ TEST_F(SettingsAccountTest, ManageOpensTheWebAccountSettingsAndSignOutEndsSigned
     // The session ends here at once, then the service is told.
     ASSERT_TRUE(waitUntil([&] { return !server.requests("POST", QStringLiteral("/api/auth/sign-out")).isEmpty(); }));
     EXPECT_EQ(server.requests("POST", QStringLiteral("/api/auth/sign-out")).size(), 1);
-    EXPECT_EQ(status(server.baseUrl().resolved(QUrl(QStringLiteral("/v1/users/me"))), "standin_not_minted_here"), 401)
+    EXPECT_EQ(status(server.baseUrl().resolved(QUrl(QStringLiteral("/v1/users/me"))), "standin_restored"), 401)
         << "the service forgot the token";
 }
 
