@@ -224,7 +224,7 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
     app->navigation()->checkDictationHere();
     ASSERT_TRUE(Testing::waitUntil([&] {
         const auto *shown = hud->state().as<WidgetState::Error>();
-        return shown && shown->message == DictationCheck::clickPrompt() && shown->stays;
+        return shown && shown->message == DictationCheck::clickPrompt(true) && shown->stays;
     })) << "the question stays while the check waits";
     // The user clicks into the fixture's field: its window takes the input
     // focus (no window manager here hands it over), then the field.
