@@ -9,9 +9,9 @@
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/HUD/IslandContent.h"
+#include "Support/KeyCatchingTerminal.h"
 #include "Support/QStringPrint.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -178,17 +178,8 @@ TEST_F(LandsOnDesktop, ASecondDictationIntoTheSameTerminalStartsWithTheSpaceTheF
     if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("xterm is not installed");
     QTemporaryDir dir;
-    const QString typed = dir.filePath(QStringLiteral("xterm-typed"));
-    QProcess xterm;
-    xterm.setProcessEnvironment(privateDesktop->environment());
-    // Every key that reaches the terminal goes to the file at once.
-    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed)});
-    ASSERT_TRUE(xterm.waitForStarted(5000));
-    const auto stop = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
+    const KeyCatchingTerminal xterm(privateDesktop->environment(), dir.filePath(QStringLiteral("xterm-typed")));
+    ASSERT_TRUE(xterm.started());
     // No window manager here: the terminal's window is given the keyboard.
     Display *dpy = XOpenDisplay(privateDesktop->display().constData());
     ASSERT_TRUE(dpy);
@@ -218,14 +209,11 @@ TEST_F(LandsOnDesktop, ASecondDictationIntoTheSameTerminalStartsWithTheSpaceTheF
         XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
         XSync(dpy, False);
         const FocusTarget t = runTask(probe->read());
-        return t.app.pid == qint64(xterm.processId()) || t.app.name == QStringLiteral("XTerm");
+        return t.app.pid == xterm.pid() || t.app.name == QStringLiteral("XTerm");
     }, 10s));
 
-    auto &ctl = make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
-    const auto inTerminal = [&] {
-        QFile file(typed);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
+    make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
+    const auto inTerminal = [&] { return QString::fromUtf8(xterm.typed()); };
     dictate(QStringLiteral("We meet before Friday."), {}, 30s);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return inTerminal().endsWith(u'.'); }, 10s)) << inTerminal().toStdString();
