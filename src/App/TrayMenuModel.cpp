@@ -297,7 +297,7 @@ QCoro::Task<> TrayMenuModel::runCheck(QPointer<TrayMenuModel> self)
     // the field the user means is the one they click into next.
     const std::optional<qint64> front = seams.frontPid();
     if (!front || *front == seams.ownPid) {
-        show(DictationCheck::clickPrompt(), true);
+        show(DictationCheck::clickPrompt(!self->m_permissions || self->m_permissions->accessibility()), true);
         auto waiting = DictationCheck::awaitAnotherApp(seams, *clock);
         const bool clicked = co_await std::move(waiting);
         if (!self || !self->m_app)

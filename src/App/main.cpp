@@ -174,13 +174,9 @@ int main(int argc, char **argv)
         QObject::connect(&appearance, &Platform::Appearance::reduceMotionChanged, theme, follow);
         follow();
     }
-    auto showMain = [&host, window] {
-        if (!window)
-            return;
-        window->show();
-        window->raise();
-        window->requestActivate();
-    };
+    // Shown again (after closing to the tray, or to ask before quitting) it
+    // comes back where it was left: the app never moves its window itself.
+    auto showMain = [&placement] { placement.bringBack(); };
     QObject::connect(model.navigation(), &Navigation::mainWindowWanted, &app, showMain);
     // The desktop's dialog for its keyboard shows only over this window.
     if (TypingConsent *consent = model.typingConsent(); consent && window) {

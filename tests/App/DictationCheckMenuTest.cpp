@@ -23,6 +23,7 @@
 #include "Platform/Notifications/FreedesktopNotifications.h"
 #include "Platform/Services.h"
 #include "StandinServer.h"
+#include "Support/KeyCatchingTerminal.h"
 #include "Support/RunTask.h"
 #include "Support/ServiceAddress.h"
 #include "Support/SystemTest.h"
@@ -224,7 +225,7 @@ TEST_F(DictationCheckMenu, FromVeltosOwnWindowItChecksTheFieldTheUserClicksIntoN
     app->navigation()->checkDictationHere();
     ASSERT_TRUE(Testing::waitUntil([&] {
         const auto *shown = hud->state().as<WidgetState::Error>();
-        return shown && shown->message == DictationCheck::clickPrompt() && shown->stays;
+        return shown && shown->message == DictationCheck::clickPrompt(true) && shown->stays;
     })) << "the question stays while the check waits";
     // The user clicks into the fixture's field: its window takes the input
     // focus (no window manager here hands it over), then the field.
@@ -252,17 +253,10 @@ TEST_F(DictationCheckMenu, InAnXTermItTypesNothingAndSaysInASentenceHowWordsWoul
     // the desktop's menus do.
     if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
         VELTO_SYSTEM_SERVICE_UNAVAILABLE("xterm is not installed");
-    const QString typed = dir.filePath(QStringLiteral("xterm-typed"));
-    QProcess xterm;
-    xterm.setProcessEnvironment(Testing::privateDesktop->environment());
     // Every key that reaches the terminal goes to the file at once.
-    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed)});
-    ASSERT_TRUE(xterm.waitForStarted(5000));
-    const auto stop = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
+    const Testing::KeyCatchingTerminal xterm(Testing::privateDesktop->environment(),
+                                             dir.filePath(QStringLiteral("xterm-typed")));
+    ASSERT_TRUE(xterm.started());
 
     // No window manager here: the xterm's window is given the input focus.
     xcb_connection_t *c = xcb_connect(Testing::privateDesktop->display().constData(), nullptr);
@@ -294,8 +288,7 @@ TEST_F(DictationCheckMenu, InAnXTermItTypesNothingAndSaysInASentenceHowWordsWoul
     ASSERT_TRUE(keys.typeScalar(U'Z'));
     QByteArray inTerminal;
     ASSERT_TRUE(Testing::waitUntil([&] {
-        QFile file(typed);
-        inTerminal = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        inTerminal = xterm.typed();
         return inTerminal.contains('Z');
     }));
     EXPECT_EQ(inTerminal, QByteArray("Z")) << "the check typed into the terminal";

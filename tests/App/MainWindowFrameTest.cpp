@@ -226,6 +226,61 @@ TEST_F(MainWindowFrameTest, UnderOpenboxTheNextLaunchOpensTheWindowWhereAndAsLar
     EXPECT_EQ(window->size(), QSize(1000, 700));
 }
 
+// Closed (to the tray, or to ask its question while recording) and shown
+// again, the window comes back where the user left it, however often:
+// openbox places a window that maps anew unless it is told where it goes.
+TEST_F(MainWindowFrameTest, UnderOpenboxAWindowClosedAndShownAgainComesBackWhereItWasLeft)
+{
+    if (const QString why = startOpenbox(); !why.isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE(why.toStdString());
+    QTemporaryDir folder;
+    Platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    open();
+    Platform::WindowPlacement placement(window.get(), &defaults, QStringLiteral("mainWindowFrame"));
+    ASSERT_TRUE(Testing::waitUntil([&] { return onScreen(window->winId()).y() > 0; }));
+    // The user moves it: openbox moves the frame (as a drag would, told here
+    // as a pager tells it), and Qt only hears where it went.
+    QPoint framed;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        framed = window->framePosition();
+        return onScreen(window->winId()).y() > framed.y();
+    }));
+    Display *dpy = XOpenDisplay(g_display.constData());
+    ASSERT_TRUE(dpy);
+    XEvent move{};
+    move.xclient.type = ClientMessage;
+    move.xclient.window = Window(window->winId());
+    move.xclient.message_type = XInternAtom(dpy, "_NET_MOVERESIZE_WINDOW", False);
+    move.xclient.format = 32;
+    // North-west gravity, x and y given, from a pager.
+    move.xclient.data.l[0] = 1 | (1 << 8) | (1 << 9) | (2 << 12);
+    move.xclient.data.l[1] = framed.x() + 130;
+    move.xclient.data.l[2] = framed.y() + 90;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &move);
+    XCloseDisplay(dpy);
+    QPoint left;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+        left = onScreen(window->winId());
+        return window->framePosition() == framed + QPoint(130, 90);
+    })) << window->framePosition().x() << "," << window->framePosition().y() << " from " << framed.x() << ","
+        << framed.y();
+    const QString kept = QStringLiteral("%1 %2 ").arg(framed.x() + 130).arg(framed.y() + 90);
+
+    for (int round = 0; round < 3; ++round) {
+        window->close();
+        ASSERT_TRUE(Testing::waitUntil([&] { return !window->isVisible(); }));
+        placement.bringBack();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(Testing::waitUntil([&] { return onScreen(window->winId()) == left; }))
+            << "round " << round << ": " << onScreen(window->winId()).x() << "," << onScreen(window->winId()).y()
+            << " not " << left.x() << "," << left.y();
+        // What stays in the defaults is where it was left, too.
+        EXPECT_TRUE(Testing::waitUntil([&] {
+            return defaults.stringValue(QStringLiteral("mainWindowFrame")).value_or(QString()).startsWith(kept);
+        })) << defaults.stringValue(QStringLiteral("mainWindowFrame")).value_or(QString()).toStdString();
+    }
+}
+
 // From launch to quit a user sees the main window and nothing else of Velto's
 // at rest: the dictation island, the call card, the update island, the
 // recording's tab and the Spotter panel are all made yet unmapped, Spotter's

@@ -80,6 +80,9 @@ struct AskTurn {
     State state = State::reading(QStringLiteral("Reading"));
     /// A tool step started after some text: the next text is a new paragraph.
     bool resumesAfterTool = false;
+    /// The first question of a new conversation, below turns of one the
+    /// service no longer has: the page says where the new one begins.
+    bool startsAnew = false;
 
     /// Reading or writing.
     bool inProgress() const { return state.kind == State::Kind::reading || state.kind == State::Kind::writing; }
@@ -93,6 +96,10 @@ struct AskTurn {
 namespace AskTexts {
 inline QString couldNotAnswer() { return QStringLiteral("Velto could not answer. Try again."); }
 inline QString noSavedAnswer() { return QStringLiteral("No answer was saved for this question."); }
+inline QString startedAnew()
+{
+    return QStringLiteral("The service no longer has the conversation above, so this question started a new one.");
+}
 inline QString couldNotAnswerThis() { return QStringLiteral("Velto could not answer this one."); }
 } // namespace AskTexts
 

@@ -27,6 +27,18 @@ Column {
     onDueChanged: if (due) made = true
     Component.onCompleted: if (due) made = true
 
+    // Where a new conversation begins below one the service lost.
+    Text {
+        objectName: "askStartedAnew"
+        width: root.width
+        visible: text !== ""
+        text: root.look.startsAnew ?? ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        font: Theme.vtCaption
+        color: Theme.secondary
+    }
     Loader {
         width: root.width
         active: root.made

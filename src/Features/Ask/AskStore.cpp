@@ -281,6 +281,8 @@ bool AskStore::askInNewConversation(const QString &key, quint64 id, const QUuid 
     if (left.removeIf([&](const ChatThreadSummary &t) { return t.id == gone; }) > 0)
         setThreads(left);
     start(question, key, noteID, attachments, std::move(accepted));
+    if (const auto it = m_conversations.find(key); it != m_conversations.end() && it->turns.size() > 1)
+        it->turns.last().startsAnew = true;
     setNotice(QStringLiteral("That conversation is no longer on the service, so your question started a new one."));
     return true;
 }

@@ -169,6 +169,7 @@ QVariantMap turnLook(const AskTurn &turn, bool isLast, bool showsSources, const 
     look[QStringLiteral("id")] = turn.id.toString(QUuid::WithoutBraces);
     look[QStringLiteral("state")] = stateName(kind);
     look[QStringLiteral("question")] = turn.question;
+    look[QStringLiteral("startsAnew")] = turn.startsAnew ? AskTexts::startedAnew() : QString();
     look[QStringLiteral("initials")] = avatarInitials(initials);
     look[QStringLiteral("askedTime")] = timeOf(turn.askedAt, context, clocks);
     look[QStringLiteral("answerTime")] = timeOf(turn.answeredAt.value_or(turn.askedAt), context, clocks);

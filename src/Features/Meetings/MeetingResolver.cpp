@@ -24,14 +24,16 @@ QList<AppAudio> byApp(const QList<SensedProcess> &processes, const QList<SensedA
             continue;
         }
         QString name = owner;
+        auto sensed = std::find_if(apps.begin(), apps.end(), [&](const SensedApp &a) { return a.appId == owner; });
         if (auto app = MeetingCatalog::app(owner)) {
             name = app->name;
         } else if (auto browser = MeetingCatalog::browserName(owner)) {
-            name = *browser;
-        } else {
-            auto sensed = std::find_if(apps.begin(), apps.end(), [&](const SensedApp &a) { return a.appId == owner; });
-            if (sensed != apps.end())
-                name = sensed->name;
+            // One catalog entry stands for several browsers here (Chromium
+            // and Chrome): the running one's own name, when it has one.
+            const bool ownName = sensed != apps.end() && !sensed->name.isEmpty() && sensed->name != owner;
+            name = ownName ? sensed->name : *browser;
+        } else if (sensed != apps.end()) {
+            name = sensed->name;
         }
         folded.append(AppAudio{owner, name, process.input, process.output});
     }

@@ -3,6 +3,8 @@
 #include "Features/Meetings/MeetingSensing.h"
 #include "Platform/Accessibility/BrowserWindows.h"
 #include "Platform/Accessibility/WindowTexts.h"
+#include "Platform/Apps/AppIcons.h"
+#include "Platform/Apps/DesktopEntries.h"
 #include "Platform/Audio/MicPermission.h"
 #include "Platform/Processes/ProcessTree.h"
 
@@ -23,7 +25,19 @@ SystemMeetingSenses::~SystemMeetingSenses() = default;
 MeetingSenses::Running SystemMeetingSenses::runningApps()
 {
     const auto front = m_front ? m_front() : std::nullopt;
-    QList<SensedApp> apps = MeetingSensing::watchedApps(m_processes.runningApps(), front);
+    // A browser is called what its desktop entry calls it (Chromium, not the
+    // catalog's Chrome), found by its command once.
+    const auto ownName = [this](const Platform::Processes::RunningApp &app) {
+        if (const auto it = m_ownNames.constFind(app.name); it != m_ownNames.cend())
+            return *it;
+        if (m_dataDirs.isEmpty())
+            m_dataDirs = Platform::Apps::DesktopEntryIcons::defaultDataDirs();
+        const auto entry = Platform::Apps::DesktopEntries(m_dataDirs).forWindow({}, {}, {}, app.name);
+        const QString name = entry ? entry->name : QString();
+        m_ownNames.insert(app.name, name);
+        return name;
+    };
+    QList<SensedApp> apps = MeetingSensing::watchedApps(m_processes.runningApps(), front, ownName);
     // Windows are listed only while a browser runs: their titles serve
     // nothing else here.
     const bool browser = std::any_of(apps.cbegin(), apps.cend(),

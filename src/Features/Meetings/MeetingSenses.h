@@ -3,7 +3,9 @@
 #include "Features/Meetings/MeetingSnapshot.h"
 #include "Platform/Processes/ProcessTree.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,9 @@ private:
     std::unique_ptr<MeetingSensing> m_sensing;
     /// Read on the main thread each tick; keeps what it learnt per process.
     Platform::Processes::ProcessTree m_processes;
+    /// Each browser's own name by its command, looked up once.
+    QHash<QString, QString> m_ownNames;
+    QStringList m_dataDirs;
     Platform::Accessibility::BrowserWindows &m_browsers;
     Platform::MicPermission &m_mic;
     Front m_front;

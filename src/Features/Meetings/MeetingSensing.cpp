@@ -64,8 +64,11 @@ MeetingSnapshot MeetingSensing::snapshot(const QList<SensedApp> &apps, const std
                 room = MeetingURL::room(address);
                 return room.has_value();
             });
+            // The browser as it is called here (its own name), the
+            // catalog's short name without one.
             if (room)
-                s.rooms.push_back(SensedRoom{app.appId, *browserName, app.pid, *room, app.isActive});
+                s.rooms.push_back(SensedRoom{app.appId, app.name.isEmpty() || app.name == app.appId ? *browserName : app.name, app.pid,
+                                             *room, app.isActive});
         }
     }
     // A browser that records, whose room the accessibility bus didn't give:
@@ -102,7 +105,8 @@ std::optional<QString> MeetingSensing::frontIdentifier(const std::optional<Platf
 }
 
 QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::RunningApp> &running,
-                                             const std::optional<Platform::Accessibility::Frontmost> &front)
+                                             const std::optional<Platform::Accessibility::Frontmost> &front,
+                                             const OwnName &ownName)
 {
     const QString frontId = frontIdentifier(front).value_or(QString());
     auto displayName = [](const QString &id, const QString &fallback) {
@@ -120,7 +124,11 @@ QList<SensedApp> MeetingSensing::watchedApps(const QList<Platform::Processes::Ru
         const bool active = !frontId.isEmpty() && app.appId == frontId;
         frontListed = frontListed || active;
         const qint32 pid = active && front->pid > 0 ? front->pid : app.pid;
-        out.push_back(SensedApp{app.appId, displayName(app.appId, app.name), pid, active});
+        QString name = displayName(app.appId, app.name);
+        if (MeetingCatalog::isBrowser(app.appId) && ownName)
+            if (const QString own = ownName(app); !own.isEmpty())
+                name = own;
+        out.push_back(SensedApp{app.appId, name, pid, active});
     }
     if (!frontListed && !frontId.isEmpty() && !MeetingCatalog::isSelf(frontId) && front->pid > 0)
         out.push_back(SensedApp{frontId, displayName(frontId, front->name.isEmpty() ? front->entry : front->name),

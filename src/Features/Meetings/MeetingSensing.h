@@ -48,9 +48,14 @@ public:
 
     /// The applications the detector watches: the running call apps and
     /// browsers, and the front application, never this application; the
-    /// front one is active and carries the front window's process.
+    /// front one is active and carries the front window's process. A
+    /// browser is named by its own name (`ownName`: its desktop entry's, ""
+    /// when unknown), not by the catalog's name for its kind: Chromium is
+    /// not Chrome.
+    using OwnName = std::function<QString(const Platform::Processes::RunningApp &)>;
     static QList<SensedApp> watchedApps(const QList<Platform::Processes::RunningApp> &running,
-                                        const std::optional<Platform::Accessibility::Frontmost> &front);
+                                        const std::optional<Platform::Accessibility::Frontmost> &front,
+                                        const OwnName &ownName = {});
 
     /// Gives each browser of `apps` the titles of its ordinary windows: those
     /// of its process, or whose application the alias table knows as it.

@@ -93,6 +93,8 @@ void NotePageSheets::open(const QString &sheet)
         openShapeSheet(sheet);
     if (m_sheet == QStringLiteral("send") && sheet != m_sheet && m_sendPanel)
         m_sendPanel->disappear();
+    if (m_sheet == QStringLiteral("jira") && sheet != m_sheet && m_jira)
+        m_jira->disappear();
     if ((sheet == QStringLiteral("send") || sheet == QStringLiteral("jira") || sheet == QStringLiteral("email"))
         && m_sheet != sheet)
         openSending(sheet);
@@ -216,9 +218,13 @@ void NotePageSheets::openSending(const QString &sheet)
     } else {
         if (m_jira)
             m_jira->deleteLater();
-        const auto sent = [notes](int count) {
+        // A send goes back to the send-to panel, whose receipts show the new
+        // send first and follow it until the service settles it.
+        const auto sent = [notes, self, serial](int count) {
             if (notes)
                 notes->setNotice(jiraNotice(count));
+            if (self && self->m_sheet == QStringLiteral("jira") && self->m_sheetSerial == serial)
+                self->open(QStringLiteral("send"));
         };
         const auto integrations = [self, serial] {
             if (!self)

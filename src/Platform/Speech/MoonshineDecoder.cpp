@@ -41,6 +41,8 @@ constexpr float kPauseSeconds = 0.25f;
 constexpr qsizetype kCutSearch = 6 * kRate;
 // The detector keeps the speech it is in; a stretch is cut long before this.
 constexpr float kVadBufferSeconds = 60.0f;
+// How much audio is listened to at a time, however much is fed at once.
+constexpr qsizetype kListenStep = kRate / 10;
 
 // The library's entry points, resolved once per thread that uses them. The
 // library stays loaded for the life of the process: onnxruntime does not
@@ -343,12 +345,23 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
 
     void process(const QList<float> &samples)
     {
+        // Audio handed over in one piece (a whole recording heard again)
+        // is listened to as it would have streamed in: the detector's
+        // pauses and the longest-stretch cut are found where they fall,
+        // not after the end of it all.
+        const std::span<const float> all(samples.constData(), size_t(samples.size()));
+        for (size_t at = 0; at < all.size(); at += size_t(kListenStep))
+            listenTo(all.subspan(at, std::min(all.size() - at, size_t(kListenStep))));
+    }
+
+    void listenTo(std::span<const float> samples)
+    {
         Listening &l = listen;
         if (!l.inUtterance || dropped(l.utterance))
             return;
         l.audio.insert(l.audio.end(), samples.begin(), samples.end());
-        l.fed += samples.size();
-        l.api.vadAccept(l.vad, samples.constData(), int32_t(samples.size()));
+        l.fed += qsizetype(samples.size());
+        l.api.vadAccept(l.vad, samples.data(), int32_t(samples.size()));
         while (!l.api.vadEmpty(l.vad)) {
             const SO::SpeechSegment *segment = l.api.vadFront(l.vad);
             const qsizetype speechEnd = segment ? qsizetype(segment->start) + segment->n : l.fed;

@@ -22,12 +22,17 @@ WindowPlacement::WindowPlacement(QWindow *window, UserDefaults *defaults, QStrin
 {
     if (!m_window || !m_defaults)
         return;
-    auto changed = [this] { remember(); };
-    connect(m_window, &QWindow::xChanged, this, changed);
-    connect(m_window, &QWindow::yChanged, this, changed);
-    connect(m_window, &QWindow::widthChanged, this, changed);
-    connect(m_window, &QWindow::heightChanged, this, changed);
-    connect(m_window, &QWindow::windowStateChanged, this, changed);
+    // A hidden window's moves are the window manager letting it go, not
+    // the user's.
+    auto moved = [this] {
+        if (m_window->isVisible())
+            remember();
+    };
+    connect(m_window, &QWindow::xChanged, this, moved);
+    connect(m_window, &QWindow::yChanged, this, moved);
+    connect(m_window, &QWindow::widthChanged, this, moved);
+    connect(m_window, &QWindow::heightChanged, this, moved);
+    connect(m_window, &QWindow::windowStateChanged, this, [this] { remember(); });
 }
 
 std::optional<WindowPlacement::Place> WindowPlacement::parse(const QString &text)
@@ -106,6 +111,21 @@ bool WindowPlacement::restore()
     return true;
 }
 
+void WindowPlacement::bringBack()
+{
+    if (!m_window)
+        return;
+    // Qt maps a hidden window again with its last client position, which
+    // the window manager takes for the frame's: it would come back lower
+    // by the title bar each time. Its frame goes back where it was left.
+    const bool large = m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (!m_window->isVisible() && !large && !m_normal.isEmpty())
+        m_window->setFramePosition(m_normal.topLeft());
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 void WindowPlacement::remember()
 {
     if (!m_window || !m_defaults)
@@ -114,7 +134,7 @@ void WindowPlacement::remember()
     if (state & Qt::WindowMinimized)
         return; // where it was is still where it goes back to
     const bool large = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (!large)
+    if (!large && (m_window->isVisible() || m_normal.isEmpty()))
         m_normal = QRect(m_window->framePosition(), m_window->size());
     if (m_normal.isEmpty())
         return;

@@ -32,6 +32,10 @@ public:
     /// Puts the window where it was last left; false (and nothing changed)
     /// when nothing was kept or what was kept can't be read.
     bool restore();
+    /// Shows the window, raised and asking for the keyboard, where it was
+    /// left: a hidden window is put back at its last place first, as the
+    /// window manager would otherwise place it anew.
+    void bringBack();
 
     struct Place {
         QRect frame; ///< the frame's corner and the content's size

@@ -652,7 +652,8 @@ TEST_F(AskPageView, AnEarlierTurnMakesItsHoverButtonsOnTheFirstHoverWithoutMovin
     const qreal height = earlier->height();
     const qreal laterY = turnAt(1)->y();
 
-    const auto parts = earlier->childItems(); // the question, then the answer
+    auto parts = earlier->childItems(); // the question, then the answer (and a hidden divider)
+    parts.removeIf([](const QQuickItem *part) { return !part->isVisible(); });
     ASSERT_EQ(parts.size(), 2);
     for (QQuickItem *part : parts)
         QTest::mouseMove(&window, part->mapToScene({part->width() / 2, 10}).toPoint());

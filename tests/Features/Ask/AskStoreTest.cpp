@@ -1,5 +1,6 @@
 #include "AskStoreFixture.h"
 
+#include "Features/Ask/AskViews.h"
 #include "Features/Notes/NotesStore.h"
 
 #include <QtCore/QJsonArray>
@@ -530,6 +531,13 @@ TEST(AskStoreRestart, AQuestionInAConversationTheServiceLostStartsANewOneAndSays
             return t.toObject().value("id").toString() == *c.threadID;
         }));
         EXPECT_EQ(c.turns.first().question, bernoulli()) << "what was said before stays in sight";
+        // ... and the page says the new conversation begins with the question.
+        EXPECT_FALSE(c.turns.first().startsAnew);
+        EXPECT_TRUE(c.turns.last().startsAnew);
+        EXPECT_EQ(AskViews::turnLook(c.turns.last(), true, true, QString()).value("startsAnew").toString(),
+                  AskTexts::startedAnew());
+        EXPECT_EQ(AskViews::turnLook(c.turns.first(), false, true, QString()).value("startsAnew").toString(),
+                  QString());
     }
     EXPECT_EQ(store.notice(),
               QStringLiteral("That conversation is no longer on the service, so your question started a new one."));

@@ -1,3 +1,4 @@
+#include "Features/Meetings/MeetingResolver.h"
 #include "Features/Meetings/MeetingSensing.h"
 #include "MeetingSnapshotBuilder.h"
 
@@ -243,6 +244,36 @@ TEST(MeetingSensingApps, WatchedAppsAreRunningCallAppsAndBrowsersAndTheFrontApp)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MeetingSensing::watchedApps(running, c.front), c.apps) << c.what;
+}
+
+// Chromium stands under Chrome's entry of the catalog, yet the card and the
+// log call it by its own name, whether its room is read or it only holds
+// the microphone; a browser without a name of its own keeps the catalog's.
+TEST_F(MeetingSensingTable, ABrowserIsCalledByItsOwnNameNotTheCatalogs)
+{
+    const QList<RunningApp> running{{chrome, QStringLiteral("chromium"), 300}, {firefox, QStringLiteral("firefox"), 400}};
+    const auto ownName = [](const RunningApp &app) {
+        return app.name == QStringLiteral("chromium") ? QStringLiteral("Chromium") : QString();
+    };
+    const QList<SensedApp> apps = MeetingSensing::watchedApps(running, std::nullopt, ownName);
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_EQ(apps[0].name, QStringLiteral("Chromium"));
+    EXPECT_EQ(apps[1].name, QStringLiteral("Firefox"));
+
+    browsers.set(300, {{meet}, 0});
+    const MeetingSnapshot withRoom = snap(apps, true);
+    ASSERT_EQ(withRoom.rooms.size(), 1);
+    EXPECT_EQ(withRoom.rooms[0].appName, QStringLiteral("Chromium"));
+
+    // Holding the microphone with no room read: "Call in Chromium detected".
+    audio.set({{300, chrome, true, false}});
+    MeetingSnapshot noRoom = snap(apps, false);
+    noRoom.now = 10;
+    MeetingResolver resolver;
+    const auto candidate = resolver.resolve(noRoom);
+    ASSERT_TRUE(candidate);
+    EXPECT_EQ(candidate->appName, QStringLiteral("Chromium"));
+    EXPECT_EQ(candidate->detectedTitle(), QStringLiteral("Call in Chromium detected"));
 }
 
 TEST(MeetingSensingIdentity, AClientIsKnownByItsFirstIdentityTheAliasTableMaps)

@@ -231,9 +231,12 @@ TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirs
     ASSERT_TRUE(waitUntil([&] { return dialog->canSend(); }));
     dialog->send();
 
+    // The dialog gives way to the send-to panel again, with the notice: the
+    // send is not left to be found later.
     QQuickItem *notice = find("notesErrorLine");
     ASSERT_TRUE(notice);
-    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && page->sheets()->sheet().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && page->sheets()->sheet() == QStringLiteral("send"); }))
+        << page->sheets()->sheet().toStdString();
     EXPECT_EQ(pageModel->lineText(), "Sending 3 action items to Jira");
     ASSERT_TRUE(waitForAnimations(window.get()));
     const QRectF at = notice->mapRectToScene(notice->boundingRect());
@@ -241,8 +244,7 @@ TEST_F(NotesPageRender, ASendToJiraFromTheOpenedNoteSaysSoAndItsReceiptComesFirs
     EXPECT_TRUE(view->childAt(at.center().x(), at.center().y()) == notice);
     shoot("jira-sent-notice");
 
-    // Opened again, the panel lists the new send first, above the earlier ones.
-    page->sheets()->open(QStringLiteral("send"));
+    // The panel lists the new send first, above the earlier ones.
     SendToPanelState *panel = page->sheets()->sendPanel();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitUntil([&] { return panel->receiptsModel()->rowCount() > 1; }));

@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <optional>
@@ -372,4 +373,46 @@ TEST_F(MoonshineDecoding, SpeechWithoutPausesIsCutBetweenWords)
     for (const SpeechResult &r : finals)
         all += r.text;
     EXPECT_LE(edits(words(unbroken), words(all)), 3) << all.toStdString();
+}
+
+// A long recording handed over at once (as a second hearing hears a whole
+// dictation) is cut at its pauses as if it had streamed in: no stretch runs
+// longer than a stretch may, and its sentences keep their full stops and
+// capitals, as a short sentence's do.
+TEST_F(MoonshineDecoding, ALongRecordingFedAtOnceIsCutAtItsPausesAndKeepsItsSentences)
+{
+    const QStringList more{
+        QStringLiteral("We will go through the plan for the launch this morning."),
+        QStringLiteral("Please send me your notes by Thursday so that I can share them."),
+        QStringLiteral("The budget review moves to the week after next."),
+    };
+    std::vector<float> said = threeSentences();
+    for (const QString &sentence : more) {
+        const std::vector<float> one = spoken(sentence, 150);
+        if (one.empty())
+            break;
+        said.insert(said.end(), one.begin(), one.end());
+        const std::vector<float> pause = quiet(0.5);
+        said.insert(said.end(), pause.begin(), pause.end());
+    }
+    if (said.size() < size_t(20 * 16000))
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("espeak-ng is not installed");
+    make();
+    decoder->begin(61, SpeechShape::transcription);
+    decoder->feed(QList<float>(said.begin(), said.end()));
+    decoder->feed(silence(0.35));
+    decoder->endAudio();
+    ASSERT_TRUE(waitUntil([&] { return ended.contains(61u); }, 120s));
+    const QList<SpeechResult> finals = of(61, true);
+    ASSERT_EQ(finals.size(), 1);
+    const SpeechResult &whole = finals.first();
+    ASSERT_GE(whole.runs.size(), 4) << whole.text.toStdString();
+    for (const SpeechRun &run : whole.runs)
+        EXPECT_LE(run.endSeconds - run.startSeconds, double(MoonshineDecoder::longestStretchSamples) / 16000)
+            << run.text.toStdString();
+    const QString all = kThreeSentences + u' ' + more.join(u' ');
+    EXPECT_LE(edits(words(all), words(whole.text)), 4) << whole.text.toStdString();
+    // Each sentence ends with its stop and the next begins with a capital.
+    const qsizetype stops = whole.text.count(QRegularExpression(QStringLiteral("[.?!] [A-Z]")));
+    EXPECT_GE(stops, 4) << whole.text.toStdString();
 }

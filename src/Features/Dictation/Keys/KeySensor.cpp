@@ -241,6 +241,7 @@ bool KeySensor::handle(const RawKeyEvent &event)
         return true; // our own posted keys pass unread
     switch (event.type) {
     case EventType::LeftMouseDown:
+        ++m_userInputs;
         if (m_held && (m_key == DictationKey::leftAlt || m_key == DictationKey::leftSuper))
             send(SensorSignal::interrupt());
         if (m_watchingTyping)
@@ -270,6 +271,7 @@ bool KeySensor::keyDown(const RawKeyEvent &event)
         send(SensorSignal::key(KeyEdge::down));
         return false;
     }
+    ++m_userInputs;
     if (m_held)
         send(SensorSignal::interrupt());
     if (m_watchingTyping)

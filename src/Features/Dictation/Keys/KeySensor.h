@@ -70,6 +70,10 @@ public:
     bool sessionLive() const { return m_sessionLive; }
     void setSessionLive(bool live);
     bool watchingTyping() const { return m_watchingTyping; }
+    /// How many keys and clicks of the user's the tap has seen (the
+    /// dictation key, Escape and this program's own posted keys not
+    /// counted): a change says the user did something in between.
+    quint64 userInputs() const { return m_userInputs; }
     void setWatchingTyping(bool watching) { m_watchingTyping = watching; }
 
     bool accessibilityGranted() const { return m_accessibilityGranted; }
@@ -141,6 +145,7 @@ private:
     }
     bool m_sessionLive = false;
     bool m_watchingTyping = false;
+    quint64 m_userInputs = 0;
     bool m_accessibilityGranted = false;
     bool m_holdMode = false;
     bool m_armed = false;

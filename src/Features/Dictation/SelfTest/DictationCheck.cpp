@@ -139,10 +139,15 @@ QString appName(const FocusTarget &target)
     return target.app.name.isEmpty() ? QStringLiteral("this app") : TextUnits::isolated(target.app.name);
 }
 
-QString clickPrompt()
+QString clickPrompt(bool fieldsReadable)
 {
-    return QStringLiteral("Click into the field you want to check. Velto types a test sentence there and takes it "
-                          "out again.");
+    // Only a field it can read gets the test sentence (and never a
+    // terminal's prompt): the promise is no larger than that.
+    if (!fieldsReadable)
+        return QStringLiteral("Click into the field you want to check. Accessibility is off, so Velto can't read "
+                              "fields: it says how words would go in and types nothing there.");
+    return QStringLiteral("Click into the field you want to check. Where Velto can read the field, it types a test "
+                          "sentence there and takes it out again.");
 }
 
 QString noClickText()

@@ -84,8 +84,9 @@ constexpr int noticeMs = 1500;
 
 /// Velto's own window is in front (the check was chosen in the palette or
 /// Settings): what the island says while the check waits for the user to
-/// click into the field they mean.
-QString clickPrompt();
+/// click into the field they mean; `fieldsReadable`: accessibility is on,
+/// so a field may be read (and a sentence typed into it).
+QString clickPrompt(bool fieldsReadable);
 /// No other application came in front within `clickWaitMs`.
 QString noClickText();
 constexpr int clickWaitMs = 15000;

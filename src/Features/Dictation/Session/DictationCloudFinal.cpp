@@ -87,6 +87,7 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
 
     QString text;
     bool complete = false;
+    bool formatted = true;
     if (raced.isDeepgram()) {
         text = raced.deepgram;
         complete = true;
@@ -100,16 +101,26 @@ QCoro::Task<std::optional<FormatResult>> DictationLanding::cloudFinal(SessionPtr
         if (!final || blank(final->text))
             co_return std::nullopt;
         text = final->text;
-        if (s->race)
+        if (s->race) {
             complete = s->race->assemblyComplete;
-        else if (s->cloud)
+            formatted = s->race->assemblyFormatted;
+        } else if (s->cloud) {
             complete = s->cloud->lastTurnComplete();
+            formatted = s->cloud->lastTurnFormatted();
+        }
     }
 
     s->texts.cloudRaw = text;
     m_deps.listening->hear(text, *s);
     s->cloudComplete = complete;
 
+    // A cut-off hearing made of words the stream only gave as it heard them
+    // (lower case, no stops) never replaces a draft that has its
+    // sentences: a long dictation is punctuated like a short one.
+    if (!complete && !formatted && draftWords >= 1) {
+        m_log.append(sessionLine(s->clientKey, QStringLiteral("cloud final is unformatted partial words, typing the draft")));
+        co_return std::nullopt;
+    }
     // A cut-off hearing never replaces a longer draft.
     if (!complete) {
         const qsizetype words = LanguageProfile::defaultProfile().countWords(text);

@@ -62,6 +62,14 @@ FormatContext DictationFormatting::formatContext(const SessionRecord &s, FormatP
     c.charBefore = target.charBefore;
     c.charAfter = target.charAfter;
     c.fieldEmpty = target.fieldEmpty;
+    // A terminal (any field the accessibility bus can't read) goes on from
+    // what Velto typed into it moments ago, so two dictations don't run
+    // together as "Friday.Please".
+    if (const auto carried =
+            carriedBefore(target, m_typedEnd, m_deps.clock->now(), m_userInputs ? m_userInputs() : 0)) {
+        c.charBefore = carried;
+        c.fieldEmpty = false;
+    }
     if (const DictationDictionary *dictionary = m_deps.dictionary) {
         const auto &cache = dictionary->cache();
         c.pairs = cache.replacements + cache.learnedPairs;
@@ -94,6 +102,20 @@ bool DictationFormatting::sendIsWordFor(const FocusTarget &target, const std::op
     const bool sameApp = last->pid == target.app.pid && last->appId == target.app.appId;
     const double age = now - last->at;
     return !(sameApp && age >= 0 && age <= recentLandingS);
+}
+
+std::optional<QString> DictationFormatting::carriedBefore(const FocusTarget &target,
+                                                         const std::optional<TypedEnd> &last, const QDateTime &now,
+                                                         quint64 userInputs)
+{
+    if (!last || target.before || target.secure || target.window == 0 || last->lastCharacter.isEmpty())
+        return std::nullopt;
+    if (last->window != target.window || last->pid != target.app.pid || last->userInputs != userInputs)
+        return std::nullopt;
+    const qint64 ageMs = last->at.msecsTo(now);
+    if (ageMs < 0 || ageMs > qint64(carrySeconds) * 1000)
+        return std::nullopt;
+    return last->lastCharacter;
 }
 
 bool DictationFormatting::sendAloneIsWord(SessionRecord &s, const FocusTarget &target) const

@@ -5,6 +5,9 @@
 #include "Features/Dictation/Foundation/SendPolicy.h"
 #include "Models/Dictation/DictationLanguages.h"
 
+#include <QtCore/QDateTime>
+
+#include <functional>
 #include <optional>
 
 namespace Velto {
@@ -63,10 +66,32 @@ public:
     /// The send rule on its facts (`now` in SendPolicy seconds).
     static bool sendIsWordFor(const FocusTarget &target, const std::optional<SendPolicy::Landing> &last, double now);
 
+    /// The end of what a dictation last typed, and into which window.
+    struct TypedEnd {
+        qint32 pid = 0;
+        quint32 window = 0; ///< the top-level window; 0 when none was named
+        QString lastCharacter;
+        QDateTime at;
+        quint64 userInputs = 0; ///< the key sensor's count when it landed
+    };
+    /// The landing writes it; `userInputs` counts the user's keys and clicks.
+    void setTypedEnd(std::optional<TypedEnd> end) { m_typedEnd = std::move(end); }
+    void setUserInputs(std::function<quint64()> count) { m_userInputs = std::move(count); }
+    /// What a field whose text can't be read is taken to hold just before
+    /// the caret: the last character the previous dictation typed into the
+    /// same window of the same process, when that was at most
+    /// `carrySeconds` ago and the user pressed no key and clicked nowhere
+    /// since. None otherwise, and for a field that was read.
+    static std::optional<QString> carriedBefore(const FocusTarget &target, const std::optional<TypedEnd> &last,
+                                                const QDateTime &now, quint64 userInputs);
+    static constexpr int carrySeconds = 30;
+
 private:
     Deps m_deps;
     const SessionRules &m_rules;
     std::optional<SendPolicy::Landing> m_lastLanding;
+    std::optional<TypedEnd> m_typedEnd;
+    std::function<quint64()> m_userInputs;
 };
 
 } // namespace Velto

@@ -21,6 +21,7 @@
 #include "Features/Dictation/Format/DictationCommands.h"
 #include "Features/Dictation/Format/DictationFormatter.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
+#include "Models/Dictation/DictationText.h"
 #include "Models/Dictation/HistoryLine.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
@@ -107,6 +108,9 @@ void DictationLanding::noteLanded(SessionRecord &s, const QString &typed, const 
     s.timings.keyUpToInserted = s.sinceKeyUpMs(now);
     s.landedAt = now;
     m_formatting.setLastLanding(SendPolicy::Landing{adopted.app.pid, adopted.app.appId, SendPolicy::Landing::now()});
+    if (const auto end = lastCharacter(typed))
+        m_formatting.setTypedEnd(DictationFormatting::TypedEnd{adopted.app.pid, adopted.window, *end, now,
+                                                               m_deps.sensor ? m_deps.sensor->userInputs() : 0});
     const SessionPtr current = m_view.currentSession();
     if (current.get() && current.get() == &s)
         m_deps.editWatch->schedule(current, adopted);

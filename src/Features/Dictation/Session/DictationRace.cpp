@@ -118,6 +118,7 @@ QCoro::Task<> DictationRace::collect(QPointer<DictationRace> self, SessionPtr s,
     cancel.throwIfCancelled();
     race->assembly = result;
     race->assemblyComplete = s->cloud ? s->cloud->lastTurnComplete() : false;
+    race->assemblyFormatted = s->cloud ? s->cloud->lastTurnFormatted() : true;
     if (self)
         race->assemblyAt = s->sinceKeyUpMs(self->m_deps.clock->now());
     race->assemblyDone = true;

@@ -3,6 +3,7 @@
 #include "Features/Dictation/Format/DictationLearned.h"
 #include "Features/Dictation/Foundation/DictationLog.h"
 #include "Features/Dictation/Keys/GestureMachine.h"
+#include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Dictation/Records/DictationDictionary.h"
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationSync.h"
@@ -253,6 +254,8 @@ void DictationStages::makeLanding(const DictationDeps &deps, Settings *settings,
     land.trace = trace.get();
     land.widget = widget;
     land.sensor = arming->sensor();
+    if (KeySensor *sensor = arming->sensor())
+        formatting->setUserInputs([sensor = QPointer<KeySensor>(sensor)] { return sensor ? sensor->userInputs() : 0; });
     land.listening = listening.get();
     land.race = race.get();
     land.polish = polish.get();

@@ -35,6 +35,9 @@ struct RaceState {
     std::optional<CloudResult> assembly;
     bool assemblyDone = false;
     bool assemblyComplete = false;
+    /// The stream's words are its formatted finals (not words it only gave
+    /// as it heard them: lower case, no stops).
+    bool assemblyFormatted = true;
     std::optional<qint64> assemblyAt; ///< ms after key-up
     std::optional<QString> deepgram;
     bool deepgramDone = false;

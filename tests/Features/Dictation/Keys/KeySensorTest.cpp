@@ -271,6 +271,26 @@ TEST_F(KeySensorTest, WatchingTypingReportsKeysAndClicksButNotSwallowedOnes)
     EXPECT_EQ(signals_, QStringList{"interrupt"});
 }
 
+// The user's keys and clicks are counted whether or not typing is watched;
+// the dictation key, Escape and this program's own posted keys are not.
+TEST_F(KeySensorTest, TheUsersKeysAndClicksAreCountedNotItsOwnNorTheDictationKey)
+{
+    sensor.arm(DictationKey::rightAlt);
+    const quint64 before = sensor.userInputs();
+    send(modifier(KeyCode::rightAlt, true));
+    send(modifier(KeyCode::rightAlt, false));
+    sensor.setSessionLive(true);
+    send(key(KeyCode::escape, true));
+    sensor.setSessionLive(false);
+    RawKeyEvent own = key(letterA, true);
+    own.synthetic = true;
+    send(own);
+    EXPECT_EQ(sensor.userInputs(), before);
+    send(key(letterA, true));
+    send(click());
+    EXPECT_EQ(sensor.userInputs(), before + 2);
+}
+
 TEST_F(KeySensorTest, ARearmForgetsAPressReportedBefore)
 {
     sensor.arm(DictationKey::rightAlt);

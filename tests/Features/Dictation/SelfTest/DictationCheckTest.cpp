@@ -340,6 +340,18 @@ TEST_F(DictationCheckTest, ElapsedTimeRunsFromTheStartToTheLineAndCountsThePause
               "Velto can't type into Code: this session doesn't let it press keys or write into fields.");
 }
 
+// What the check says while it waits for a click promises no more than it
+// will do: without accessibility no field is read, so nothing is typed.
+TEST(DictationCheckPrompt, WithoutAccessibilityItPromisesNoTestSentence)
+{
+    const QString unread = DictationCheck::clickPrompt(false);
+    EXPECT_FALSE(unread.contains(QStringLiteral("types a test sentence"))) << unread.toStdString();
+    EXPECT_TRUE(unread.contains(QStringLiteral("types nothing"))) << unread.toStdString();
+    const QString readable = DictationCheck::clickPrompt(true);
+    EXPECT_TRUE(readable.contains(QStringLiteral("Where Velto can read the field, it types a test sentence")))
+        << readable.toStdString();
+}
+
 TEST_F(DictationCheckTest, FromVeltosOwnWindowItWaitsForTheUserToClickIntoAnotherApp)
 {
     std::optional<qint64> front = 42;

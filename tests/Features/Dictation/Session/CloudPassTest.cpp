@@ -322,6 +322,43 @@ TEST(CloudPassRules, TheSendRule)
     }
 }
 
+// A field that can't be read (a terminal) goes on from what the last
+// dictation typed into the same window moments ago, and only then.
+TEST(CloudPassRules, AnUnreadFieldGoesOnFromWhatWasJustTypedIntoItsWindow)
+{
+    FocusTarget xterm;
+    xterm.app = AppInfo{QStringLiteral("XTerm"), QStringLiteral("xterm"), 42};
+    xterm.window = 0x400007;
+    const QDateTime now(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+    const DictationFormatting::TypedEnd typed{42, 0x400007, QStringLiteral("."), now.addSecs(-5), 3};
+    struct Case {
+        const char *name;
+        std::function<void(FocusTarget &, DictationFormatting::TypedEnd &, quint64 &)> change;
+        std::optional<QString> carried;
+    };
+    const Case cases[] = {
+        {"same window moments later", {}, QStringLiteral(".")},
+        {"30 s later", [](auto &, auto &e, auto &) { e.at = e.at.addSecs(-25); }, QStringLiteral(".")},
+        {"31 s later", [](auto &, auto &e, auto &) { e.at = e.at.addSecs(-26); }, std::nullopt},
+        {"landed in the future", [&](auto &, auto &e, auto &) { e.at = now.addSecs(1); }, std::nullopt},
+        {"another window of the program", [](auto &t, auto &, auto &) { t.window = 0x400100; }, std::nullopt},
+        {"another process", [](auto &t, auto &, auto &) { t.app.pid = 43; }, std::nullopt},
+        {"no window named", [](auto &t, auto &e, auto &) { t.window = 0; e.window = 0; }, std::nullopt},
+        {"the user typed or clicked since", [](auto &, auto &, auto &inputs) { ++inputs; }, std::nullopt},
+        {"the field was read", [](auto &t, auto &, auto &) { t.setSurroundings(QStringLiteral("Hi"), {}); }, std::nullopt},
+        {"a password field", [](auto &t, auto &, auto &) { t.secure = true; }, std::nullopt},
+    };
+    for (const auto &k : cases) {
+        FocusTarget t = xterm;
+        DictationFormatting::TypedEnd e = typed;
+        quint64 inputs = 3;
+        if (k.change)
+            k.change(t, e, inputs);
+        EXPECT_EQ(DictationFormatting::carriedBefore(t, e, now, inputs), k.carried) << k.name;
+    }
+    EXPECT_EQ(DictationFormatting::carriedBefore(xterm, std::nullopt, now, 3), std::nullopt);
+}
+
 TEST_F(CloudPassTest, TheFormatContextFieldByField)
 {
     settings->setDictationOutput(Settings::DictationOutput::polished);

@@ -9,6 +9,15 @@
 #include "Features/Dictation/Records/DictationHistory.h"
 #include "Features/Dictation/Records/DictationTrace.h"
 #include "Features/Dictation/HUD/IslandContent.h"
+#include "Support/KeyCatchingTerminal.h"
+#include "Support/QStringPrint.h"
+
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace Velto;
 using namespace Velto::Testing;
@@ -159,4 +168,62 @@ TEST_F(LandsOnDesktop, WordsMeantForAWindowThatClosedOrWentBehindAreKeptNotTyped
         EXPECT_EQ(history.last()["correction"].toString(), "moved");
         EXPECT_EQ(history.last()["text"].toString(), "Keep these words");
     }
+}
+
+// A terminal shows no field to read: two dictations into the same xterm
+// moments apart are typed as one text, the second starting with the space
+// the first one's sentence needs after it.
+TEST_F(LandsOnDesktop, ASecondDictationIntoTheSameTerminalStartsWithTheSpaceTheFirstNeeded)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        VELTO_SYSTEM_SERVICE_UNAVAILABLE("xterm is not installed");
+    QTemporaryDir dir;
+    const KeyCatchingTerminal xterm(privateDesktop->environment(), dir.filePath(QStringLiteral("xterm-typed")));
+    ASSERT_TRUE(xterm.started());
+    // No window manager here: the terminal's window is given the keyboard.
+    Display *dpy = XOpenDisplay(privateDesktop->display().constData());
+    ASSERT_TRUE(dpy);
+    const auto close = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+    const auto terminal = [dpy]() -> Window {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XClassHint hint{};
+                if (XGetClassHint(dpy, children[i], &hint)) {
+                    if (hint.res_class && qstrcmp(hint.res_class, "XTerm") == 0)
+                        found = children[i];
+                    XFree(hint.res_name);
+                    XFree(hint.res_class);
+                }
+            }
+            XFree(children);
+        }
+        return found;
+    };
+    Window window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = terminal()) != 0; }, 10s));
+    FocusProbe *probe = desk.typing->probe();
+    ASSERT_TRUE(waitUntil([&] {
+        XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        const FocusTarget t = runTask(probe->read());
+        return t.app.pid == xterm.pid() || t.app.name == QStringLiteral("XTerm");
+    }, 10s));
+
+    make([this](DictationController::Deps &deps) { typeOnDesktop(deps); });
+    const auto inTerminal = [&] { return QString::fromUtf8(xterm.typed()); };
+    dictate(QStringLiteral("We meet before Friday."), {}, 30s);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return inTerminal().endsWith(u'.'); }, 10s)) << inTerminal().toStdString();
+    // The draft's recogniser is kept between dictations: it hears the
+    // second sentence now.
+    ASSERT_TRUE(recognizer->lastDecoder);
+    scriptWords(*recognizer->lastDecoder, QStringLiteral("Please send the notes."));
+    dictate(QStringLiteral("Please send the notes."), {}, 30s);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return inTerminal().endsWith(QStringLiteral("notes.")); }, 10s))
+        << inTerminal().toStdString();
+    EXPECT_EQ(inTerminal(), QStringLiteral("We meet before Friday. Please send the notes."));
 }

@@ -487,12 +487,13 @@ protected:
 
 TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
 {
-    const auto stream = [](const QString &text, bool complete) {
+    const auto stream = [](const QString &text, bool complete, bool formatted = true) {
         return [=](RaceState &r) {
             r.assembly = finalOf(text);
             r.assemblyDone = true;
             r.assemblyAt = 400;
             r.assemblyComplete = complete;
+            r.assemblyFormatted = formatted;
         };
     };
     struct Case {
@@ -506,6 +507,13 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
         {"3 words against 5, partial", stream("one two three", false), 5, false, true},
         {"3 words against 5, complete", stream("one two three", true), 5, true, false},
         {"any words against no draft", stream("one", false), 0, true, false},
+        // A long dictation whose final did not come: the stream's words as
+        // it heard them, unpunctuated, lose to the draft however many.
+        {"6 unformatted words against 5, partial", stream("one two three four five six", false, false), 5, false,
+         false},
+        {"6 unformatted words against no draft", stream("one two three four five six", false, false), 0, true, false},
+        {"6 unformatted words against 5, complete", stream("one two three four five six", true, false), 5, true,
+         false},
         {"the second hearing's words", [](RaceState &r) {
              r.assemblyDone = true;
              r.trigger = Trigger::NoBegin;
@@ -527,7 +535,7 @@ TEST_F(CloudFinalTest, TheShortPartialGuardAndWhatTheCloudLeaves)
                   k.shortPartial)
             << k.name;
         EXPECT_TRUE(s->timings.cloudFinalAfterKeyUp) << k.name;
-        if (k.typed) {
+        if (k.typed && std::string(k.name).find("unformatted") == std::string::npos) {
             EXPECT_EQ(s->cloudComplete, std::string(k.name) != "any words against no draft") << k.name;
         }
         signal(SensorSignal::escape());
