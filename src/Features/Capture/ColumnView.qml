@@ -130,8 +130,6 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            onHeightChanged: column.viewport = height
-            Component.onCompleted: column.viewport = height
 
             Flickable {
                 id: list
@@ -142,15 +140,25 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 // A list that follows stays at its end when it grows or its
-                // area changes.
+                // area changes. The model has the area before the list moves
+                // for it: an end measured against the area as it was read a
+                // list grown taller as one scrolled up, and it stopped
+                // following.
                 onContentHeightChanged: if (column.following) toEnd()
-                onHeightChanged: if (column.following) toEnd()
+                onHeightChanged: {
+                    column.viewport = height
+                    if (column.following)
+                        toEnd()
+                }
                 // The end moves against the visible area only by scrolling
                 // (the user's or the jumps above); growth below an area
                 // scrolled up leaves it as it was. The report is where the end
                 // lies below the top of the visible area.
                 onContentYChanged: column.endReported(contentHeight - 14 - contentY)
-                Component.onCompleted: contentY = Math.max(0, contentHeight - height)
+                Component.onCompleted: {
+                    column.viewport = height
+                    contentY = Math.max(0, contentHeight - height)
+                }
 
                 function toEnd() { contentY = Math.max(0, contentHeight - height) }
 
