@@ -165,7 +165,8 @@ TEST_F(HandleRenderTest, ColumnStates)
         return list->property("contentHeight").toReal() > list->height() + 500
             && list->property("contentY").toReal() > 500;
     }));
-    list->setProperty("contentY", 0);
+    // Scrolled to the first turn; a list view's top lies where its rows start.
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     EXPECT_TRUE(waitUntil([&] { return item("latest")->isVisible(); }));
     shoot(QStringLiteral("column-latest"));
     // The button sits under the list, over none of its words.
