@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -42,12 +41,3 @@ void growing(benchmark::State &s) { paint(s, 1); }
 
 BENCHMARK(steady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(growing)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

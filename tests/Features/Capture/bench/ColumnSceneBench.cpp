@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtGui/QGuiApplication>
 
 #include <ctime>
 
@@ -64,12 +63,3 @@ void PerTurn(benchmark::State &state)
 } // namespace
 
 BENCHMARK(PerTurn)->Arg(100)->Arg(400)->Arg(800)->Arg(1440)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -239,6 +239,19 @@ void spin(qint64 ms)
     wait.exec();
 }
 
+/// 16-bit samples in 100 ms chunks at the microphone's pace, then the end.
+void feedAtMicrophonePace(StreamState<QByteArray> &frames, const QByteArray &bytes)
+{
+    QElapsedTimer pace;
+    pace.start();
+    int chunk = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
+        frames.yield(bytes.mid(at, 3200));
+        spin((chunk + 1) * 100 - pace.elapsed());
+    }
+    frames.finish();
+}
+
 /// The final text of one utterance.
 QString transcribe(Platform::SpeechDecoder &decoder, quint64 utterance, const QList<float> &audio)
 {
@@ -342,11 +355,7 @@ void KeyUpToFinal(benchmark::State &state)
     QList<float> audio = to16k(spoken, rate);
     const qsizetype pad = std::max<qsizetype>(0, (80000 - audio.size()) / 2);
     audio = QList<float>(pad, 0.0f) + audio + QList<float>(80000 - pad - audio.size() > 0 ? 80000 - pad - audio.size() : 0, 0.0f);
-    QByteArray bytes;
-    for (float x : audio) {
-        const auto s = qint16(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L));
-        bytes.append(reinterpret_cast<const char *>(&s), 2);
-    }
+    const QByteArray bytes = pcm16Bytes(audio);
     pinToOneCore();
     Platform::SystemClock clock;
     QTemporaryDir logDir;
@@ -358,16 +367,7 @@ void KeyUpToFinal(benchmark::State &state)
     for (auto _ : state) {
         auto frames = std::make_shared<StreamState<QByteArray>>(1000);
         QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-        QElapsedTimer pace;
-        pace.start();
-        int chunk = 0;
-        for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
-            frames->yield(bytes.mid(at, 3200));
-            QEventLoop wait;
-            QTimer::singleShot(std::max<qint64>(0, (chunk + 1) * 100 - pace.elapsed()), &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-        frames->finish();
+        feedAtMicrophonePace(*frames, bytes);
         QElapsedTimer keyUp;
         keyUp.start();
         text = QCoro::waitFor(draft.finish()).text;
@@ -423,14 +423,7 @@ void DictationMemory(benchmark::State &state)
         for (int dictation = 0; dictation < 3; ++dictation) {
             auto frames = std::make_shared<StreamState<QByteArray>>(1000);
             QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-            QElapsedTimer pace;
-            pace.start();
-            int chunk = 0;
-            for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
-                frames->yield(bytes.mid(at, 3200));
-                spin((chunk + 1) * 100 - pace.elapsed());
-            }
-            frames->finish();
+            feedAtMicrophonePace(*frames, bytes);
             QCoro::waitFor(draft.finish());
             highest = std::max(highest, residentMiB());
         }
