@@ -7,6 +7,34 @@
 
 namespace Velto::Design {
 
+/// The shadow images of one caster as it changes size or look: the last one
+/// is kept, and a caster larger than its corners and blur is stitched from a
+/// small tile blurred once per look, so a growing window is not blurred
+/// again at every size.
+class ShadowImages {
+public:
+    /// As SoftShadow::render gives it, to within rounding.
+    QImage image(QSizeF size, double radius, double blur, const QColor &color, double scale);
+
+private:
+    struct Look {
+        double radius = 0;
+        double blur = 0;
+        QColor color;
+        double scale = 0;
+        bool operator==(const Look &o) const;
+    };
+    /// Null when the tile's pixels would not line up with the caster's.
+    QImage stitched(QSizeF size, const Look &look);
+
+    QImage m_tile;
+    Look m_tileLook;
+    QSizeF m_tileSize;
+    QImage m_last;
+    Look m_lastLook;
+    QSizeF m_lastSize;
+};
+
 /// A soft drop shadow of a rounded rectangle, drawn into an item `blur`
 /// pixels larger than the caster on every side (Shadow.qml places it).
 /// The offsets are for the placing side; painting ignores them.
@@ -49,6 +77,7 @@ private:
     double m_blur = 8;
     double m_offsetX = 0;
     double m_offsetY = 0;
+    ShadowImages m_images;
 };
 
 } // namespace Velto::Design

@@ -10,6 +10,8 @@
 #include "Features/Capture/LiveWords.h"
 #include "Features/Capture/RecordingFiles.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 
 namespace Velto {
@@ -46,34 +48,89 @@ QHash<int, QByteArray> TurnRows::roleNames() const
 
 void TurnRows::sync(QList<Turn> turns)
 {
-    const qsizetype old = m_turns.size();
-    // The usual change: rows added at the end, or the last one grown. Only
-    // the ids are compared for the unchanged part; a row that changed its
-    // text in the middle comes back with the next full sync.
-    qsizetype same = 0;
-    const qsizetype common = std::min(old, turns.size());
-    while (same < common && m_turns.at(same).id == turns.at(same).id)
-        ++same;
-    if (same < old) {
-        if (same == old - 1 && turns.size() >= old) {
-            // Only the last row differs in identity: treat as a fresh tail.
-        }
-        beginResetModel();
-        m_turns = std::move(turns);
-        endResetModel();
+    // Most syncs add turns at the end or grow the newest turn of a side,
+    // which may lie above the other side's newest; a side's turn may also
+    // fall between the other's. The rows alike at both ends stay; between
+    // them rows are matched by id: ones gone are removed, new ones inserted
+    // where they fall and changed ones updated one by one, so the view
+    // lays out only what changed. Only turns that swapped places reset it.
+    const qsizetype oldCount = m_turns.size();
+    const qsizetype newCount = turns.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && m_turns.at(head) == turns.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && m_turns.at(oldCount - 1 - tail) == turns.at(newCount - 1 - tail))
+        ++tail;
+    const qsizetype newEnd = newCount - tail;
+    if (head == oldCount && head == newCount)
+        return;
+
+    QSet<QString> wanted;
+    for (qsizetype j = head; j < newEnd; ++j)
+        wanted.insert(turns.at(j).id);
+    if (wanted.size() != newEnd - head) {
+        reset(std::move(turns)); // ids that repeat can't be matched
         return;
     }
-    // The first `old` rows keep their ids; the last old row may have grown.
-    const bool lastChanged = old > 0 && !(m_turns.at(old - 1) == turns.at(old - 1));
-    if (turns.size() > old) {
-        beginInsertRows({}, int(old), int(turns.size() - 1));
-        m_turns = std::move(turns);
-        endInsertRows();
-    } else {
-        m_turns = std::move(turns);
+    // Rows whose turns went, in runs from the end so the rows above keep
+    // their numbers.
+    for (qsizetype r = oldCount - tail - 1; r >= head; --r) {
+        if (wanted.contains(m_turns.at(r).id))
+            continue;
+        qsizetype first = r;
+        while (first > head && !wanted.contains(m_turns.at(first - 1).id))
+            --first;
+        beginRemoveRows({}, int(first), int(r));
+        m_turns.remove(first, r - first + 1);
+        endRemoveRows();
+        r = first;
     }
-    if (lastChanged)
-        emit dataChanged(index(int(old - 1)), index(int(old - 1)));
+    QSet<QString> kept;
+    const qsizetype keptEnd = m_turns.size() - tail;
+    for (qsizetype r = head; r < keptEnd; ++r)
+        kept.insert(m_turns.at(r).id);
+
+    qsizetype row = head;
+    for (qsizetype j = head; j < newEnd;) {
+        // `row` is the next kept row: new ones go in above it.
+        if (row < m_turns.size() - tail && m_turns.at(row).id == turns.at(j).id) {
+            if (!(m_turns.at(row) == turns.at(j))) {
+                m_turns[row] = turns.at(j);
+                emit dataChanged(index(int(row)), index(int(row)));
+            }
+            ++row;
+            ++j;
+            continue;
+        }
+        if (kept.contains(turns.at(j).id)) {
+            reset(std::move(turns));
+            return;
+        }
+        qsizetype last = j;
+        while (last < newEnd && !kept.contains(turns.at(last).id))
+            ++last;
+        beginInsertRows({}, int(row), int(row + last - j - 1));
+        m_turns.insert(row, last - j, Turn{});
+        std::copy(turns.cbegin() + j, turns.cbegin() + last, m_turns.begin() + row);
+        endInsertRows();
+        row += last - j;
+        j = last;
+    }
+    if (row != m_turns.size() - tail) {
+        reset(std::move(turns));
+        return;
+    }
+    // The same turns now; the store's copy shares its data.
+    m_turns = std::move(turns);
+}
+
+void TurnRows::reset(QList<Turn> turns)
+{
+    beginResetModel();
+    m_turns = std::move(turns);
+    endResetModel();
 }
 
 // Column --------------------------------------------------------------------

@@ -21,8 +21,8 @@ class HandleView;
 enum class CaptureStore_CallEndedKind { savingIn, stillRecording };
 
 /// The rows of the live-words list. Follows the store's merged list with
-/// row inserts and single-row updates, so a long list is never rebuilt
-/// when a turn is added or the last one grows.
+/// row inserts, removals and single-row updates, so a long list is never
+/// rebuilt when a turn is added or one grows, wherever it lies.
 class TurnRows : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -42,6 +42,7 @@ public:
     const QList<Turn> &turns() const { return m_turns; }
 
 private:
+    void reset(QList<Turn> turns);
     QList<Turn> m_turns;
 };
 

@@ -130,92 +130,118 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            onHeightChanged: column.viewport = height
-            Component.onCompleted: column.viewport = height
 
-            Flickable {
+            // Only the turns in sight are items: a two-hour recording's
+            // turns are rows of the model, laid out as they scroll into view.
+            ListView {
                 id: list
                 objectName: "turns"
                 anchors.fill: parent
-                contentWidth: width
-                contentHeight: Math.max(height, body.implicitHeight + 28)
+                model: column.rows
+                spacing: 12
+                // The room the status line and the words in progress take.
+                readonly property real above: statusLine.visible ? statusLine.implicitHeight + 12 : 0
+                readonly property real below: partials.visible ? partials.implicitHeight + 12 : 0
+                // A short list sits at the bottom, over the words in progress.
+                topMargin: Math.max(14 + above, height - contentHeight - 14 - below)
+                bottomMargin: 14 + below
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                // The end as a distance below the top of the visible area.
+                readonly property real end: originY + contentHeight + below - contentY
                 // A list that follows stays at its end when it grows or its
-                // area changes.
+                // area changes. The area is the model's before the list
+                // moves for it: an end measured against the area as it was
+                // read a list that grew taller as one scrolled up, and it
+                // stopped following.
+                onHeightChanged: {
+                    column.viewport = height
+                    if (column.following)
+                        toEnd()
+                }
                 onContentHeightChanged: if (column.following) toEnd()
-                onHeightChanged: if (column.following) toEnd()
+                onBottomMarginChanged: if (column.following) toEnd()
                 // The end moves against the visible area only by scrolling
                 // (the user's or the jumps above); growth below an area
-                // scrolled up leaves it as it was. The report is where the end
-                // lies below the top of the visible area.
-                onContentYChanged: column.endReported(contentHeight - 14 - contentY)
-                Component.onCompleted: contentY = Math.max(0, contentHeight - height)
+                // scrolled up leaves it as it was.
+                onContentYChanged: column.endReported(end)
+                Component.onCompleted: {
+                    column.viewport = height
+                    toEnd()
+                }
 
-                function toEnd() { contentY = Math.max(0, contentHeight - height) }
+                function toEnd() { contentY = Math.max(-topMargin, originY + contentHeight + bottomMargin - height) }
 
-                ColumnLayout {
-                    id: body
+                // The status line above the turns and the words in progress
+                // below them scroll with the turns, in the room the list's
+                // margins leave at either end.
+                Text {
+                    id: statusLine
+                    parent: list.contentItem
+                    x: 14
+                    y: list.originY - list.above
+                    width: list.width - 28
+                    textFormat: Text.PlainText
+                    visible: column.statusText !== ""
+                    text: column.statusText
+                    wrapMode: Text.Wrap
+                    font: Theme.vtCaption
+                    color: Theme.tertiary
+                }
+
+                delegate: Item {
+                    id: row
+                    required property string name
+                    required property string time
+                    required property string text
+                    required property bool mine
+                    required property bool you
                     x: 14
                     width: list.width - 28
-                    y: list.contentHeight - 14 - implicitHeight
-                    spacing: 12
-
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        visible: column.statusText !== ""
-                        text: column.statusText
-                        wrapMode: Text.Wrap
-                        font: Theme.vtCaption
-                        color: Theme.tertiary
+                    implicitHeight: rowBody.implicitHeight + (mine ? 16 : 0)
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: row.mine
+                        radius: 10
+                        color: Theme.alpha(Theme.primary, 0.1)
+                        clip: true
+                        Rectangle { width: 2; height: parent.height; color: Theme.primary }
                     }
-                    Repeater {
-                        model: column.rows
-                        delegate: Item {
-                            id: row
-                            required property string name
-                            required property string time
-                            required property string text
-                            required property bool mine
-                            required property bool you
+                    ColumnLayout {
+                        id: rowBody
+                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: row.mine ? 8 : 0 }
+                        spacing: 3
+                        RowLayout {
+                            spacing: 6
+                            Text {
+                                textFormat: Text.PlainText
+                                text: row.name
+                                font: Theme.vtCaption
+                                color: row.mine ? Theme.primary : row.you ? Theme.secondary : Theme.tertiary
+                            }
+                            Text { textFormat: Text.PlainText; text: row.time; font.family: "monospace"; font.pixelSize: 11; color: Theme.tertiary }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            implicitHeight: rowBody.implicitHeight + (mine ? 16 : 0)
-                            Rectangle {
-                                anchors.fill: parent
-                                visible: row.mine
-                                radius: 10
-                                color: Theme.alpha(Theme.primary, 0.1)
-                                clip: true
-                                Rectangle { width: 2; height: parent.height; color: Theme.primary }
-                            }
-                            ColumnLayout {
-                                id: rowBody
-                                anchors { left: parent.left; right: parent.right; top: parent.top; margins: row.mine ? 8 : 0 }
-                                spacing: 3
-                                RowLayout {
-                                    spacing: 6
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        text: row.name
-                                        font: Theme.vtCaption
-                                        color: row.mine ? Theme.primary : row.you ? Theme.secondary : Theme.tertiary
-                                    }
-                                    Text { textFormat: Text.PlainText; text: row.time; font.family: "monospace"; font.pixelSize: 11; color: Theme.tertiary }
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    text: row.text
-                                    wrapMode: Text.Wrap
-                                    font: Theme.vtBody
-                                    lineHeightMode: Text.FixedHeight
-                                    lineHeight: fontMetrics.height + 3
-                                    color: row.mine || row.you ? Theme.text : Theme.secondary
-                                }
-                            }
+                            text: row.text
+                            wrapMode: Text.Wrap
+                            font: Theme.vtBody
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: fontMetrics.height + 3
+                            color: row.mine || row.you ? Theme.text : Theme.secondary
                         }
                     }
+                }
+
+                ColumnLayout {
+                    id: partials
+                    parent: list.contentItem
+                    x: 14
+                    y: list.originY + list.contentHeight + 12
+                    width: list.width - 28
+                    visible: column.othersPartial !== "" || column.ownPartial !== ""
+                    spacing: 12
                     ColumnLayout {
                         Layout.fillWidth: true
                         visible: column.othersPartial !== ""
@@ -263,7 +289,7 @@ Item {
                 id: latestMove
                 target: list
                 property: "contentY"
-                to: Math.max(0, list.contentHeight - list.height)
+                to: Math.max(-list.topMargin, list.originY + list.contentHeight + list.bottomMargin - list.height)
                 duration: 200
                 easing.type: Easing.OutCubic
             }

@@ -5,13 +5,17 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -103,6 +107,51 @@ struct Api {
         return ok;
     }
 };
+
+// The runtime takes its memory in blocks of many megabytes (model files,
+// weights, its arena). By default the C library raises the size it maps
+// blocks apart at from 128 KiB to that of each mapped block freed, so that
+// after the first model load every later block comes from heaps it keeps
+// when they are freed: hundreds of megabytes held for the rest of the
+// session after the models are let go. A threshold set by hand stays put,
+// and blocks above it go back to the system as they are freed.
+void mapBigBlocksApart()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+// What the models' threads freed and the C library holds, back to the
+// system.
+void giveBackFreedMemory()
+{
+    malloc_trim(0);
+}
+
+// The library stays loaded (see Api), but while no model is loaded its code
+// and read-only data need not stay resident: their pages are left to the
+// page cache, from which the next dictation reads them again.
+void pageOutCode(const QString &libraryFolder)
+{
+    // Read through stdio: /proc files tell no size, and QFile takes that as empty.
+    FILE *maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return;
+    const QByteArray folder = QFile::encodeName(libraryFolder) + '/';
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, maps)) {
+        // start-end perms offset device inode path
+        const QList<QByteArray> fields = QByteArray(buffer).simplified().split(' ');
+        if (fields.size() < 6 || !fields[5].startsWith(folder) || fields[1].contains('w'))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool okStart = false, okEnd = false;
+        const quintptr start = range.value(0).toULongLong(&okStart, 16);
+        const quintptr end = range.value(1).toULongLong(&okEnd, 16);
+        if (okStart && okEnd && end > start)
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_PAGEOUT);
+    }
+    std::fclose(maps);
+}
 
 /// Samples [first, last) of the audio that hold sound above the quiet
 /// level; empty when there is none.
@@ -295,6 +344,7 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
             return true;
         if (!l.api.open(setup.libraryPath, error))
             return false;
+        mapBigBlocksApart();
         if (!l.tiny)
             l.tiny = create(l.api, setup.tinyFolder, 1);
         if (!l.vad)
@@ -315,9 +365,14 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
             l.api.destroyRecognizer(l.tiny);
         if (l.vad)
             l.api.destroyVad(l.vad);
+        const bool held = l.tiny || l.vad;
         l.tiny = nullptr;
         l.vad = nullptr;
         listenLoaded = false;
+        l.audio = {};
+        l.input = {};
+        if (held)
+            lettingGo();
     }
 
     void begin(quint64 u)
@@ -474,6 +529,7 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
             return true;
         if (!f.api.open(setup.libraryPath, error))
             return false;
+        mapBigBlocksApart();
         f.model = create(f.api, setup.finalFolder, setup.finalThreads);
         if (!f.model) {
             *error = QStringLiteral("the Moonshine models could not be loaded");
@@ -486,10 +542,22 @@ struct MoonshineDecoder::Core : std::enable_shared_from_this<MoonshineDecoder::C
     void releaseFinishing()
     {
         Finishing &f = finish;
+        const bool held = f.model;
         if (f.model)
             f.api.destroyRecognizer(f.model);
         f.model = nullptr;
         finalLoaded = false;
+        f.input = {};
+        if (held)
+            lettingGo();
+    }
+
+    /// After either thread let its models go.
+    void lettingGo()
+    {
+        giveBackFreedMemory();
+        if (!listenLoaded.load() && !finalLoaded.load())
+            pageOutCode(QFileInfo(setup.libraryPath).absolutePath());
     }
 
     void beginFinishing(quint64 u)

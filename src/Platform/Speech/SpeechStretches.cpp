@@ -109,22 +109,16 @@ qsizetype quietestPoint(std::span<const float> audio, qsizetype from, qsizetype 
     return from + bestAt * kFrame + kSpan * kFrame / 2;
 }
 
-QString join(const QString &before, const QString &after, double pauseSeconds)
+Seam seam(QStringView head, QStringView tail, double pauseSeconds)
 {
-    const QString head = before.trimmed();
-    QString tail = after.trimmed();
-    if (head.isEmpty())
-        return tail;
-    if (tail.isEmpty())
-        return head;
-    const QStringList headWords = head.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString lastWord = headWords.last();
+    Seam out;
+    // `head` is trimmed, so its last word is all after its last space.
+    const QString lastWord = head.mid(head.lastIndexOf(QLatin1Char(' ')) + 1).toString();
     const qsizetype firstEnd = tail.indexOf(QLatin1Char(' '));
-    const QString firstWord = firstEnd < 0 ? tail : tail.left(firstEnd);
+    const QString firstWord = (firstEnd < 0 ? tail : tail.left(firstEnd)).toString();
     const QChar end = head.back();
 
     bool goesOn = false;
-    QString kept = head;
     if (end == QLatin1Char('.')) {
         const QString last = bare(lastWord);
         const bool abbreviation = abbreviations().contains(last) || lastWord.count(QLatin1Char('.')) > 1;
@@ -132,15 +126,30 @@ QString join(const QString &before, const QString &after, double pauseSeconds)
             && (pauseSeconds < kSentencePauseSeconds || openEnders().contains(last)
                 || carriers().contains(bare(firstWord)))) {
             goesOn = true;
-            kept.chop(1);
+            out.dropsStop = true;
         }
     } else if (end.isLetterOrNumber() || end == QLatin1Char(',') || end == QLatin1Char(';')
                || end == QLatin1Char(':')) {
         goesOn = true;
     }
-    if (goesOn && !firstWord.isEmpty() && firstWord.front().isUpper() && !keepsCapital(firstWord))
+    out.lowersFirst = goesOn && !firstWord.isEmpty() && firstWord.front().isUpper() && !keepsCapital(firstWord);
+    return out;
+}
+
+QString join(const QString &before, const QString &after, double pauseSeconds)
+{
+    QString head = before.trimmed();
+    QString tail = after.trimmed();
+    if (head.isEmpty())
+        return tail;
+    if (tail.isEmpty())
+        return head;
+    const Seam s = seam(head, tail, pauseSeconds);
+    if (s.dropsStop)
+        head.chop(1);
+    if (s.lowersFirst)
         tail[0] = tail.front().toLower();
-    return kept + QLatin1Char(' ') + tail;
+    return head + QLatin1Char(' ') + tail;
 }
 
 } // namespace Velto::Platform::Stretches

@@ -24,6 +24,16 @@ qsizetype quietestPoint(std::span<const float> audio, qsizetype from, qsizetype 
 /// theirs).
 QString join(const QString &before, const QString &after, double pauseSeconds);
 
+/// Where `head` and then `tail` (both trimmed, neither empty) meet in join():
+/// whether the full stop `head` ends with goes, and whether the first letter
+/// of `tail` turns lower case. Reads only the ends of both, so a text can be
+/// joined onto at a cost that does not grow with its length.
+struct Seam {
+    bool dropsStop = false;
+    bool lowersFirst = false;
+};
+Seam seam(QStringView head, QStringView tail, double pauseSeconds);
+
 /// A pause shorter than this is a forced cut between two words, never the
 /// end of a sentence.
 inline constexpr double kSentencePauseSeconds = 0.2;

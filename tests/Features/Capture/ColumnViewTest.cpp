@@ -193,3 +193,99 @@ TEST(ColumnRows, MergeMatchesTheStoresOrder)
     for (const Case &c : cases)
         EXPECT_EQ(TurnRows::merged(c.you, c.other, c.typed), mergeTurns(c.you, c.other, c.typed));
 }
+
+namespace {
+
+/// The rows as a view that follows only the model's signals sees them.
+struct RowMirror {
+    explicit RowMirror(TurnRows &rows) : rows(rows)
+    {
+        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows, [this](const QModelIndex &, int first, int last) {
+            for (int r = first; r <= last; ++r)
+                texts.insert(r, text(r));
+            inserted += last - first + 1;
+        });
+        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows, [this](const QModelIndex &, int first, int last) {
+            texts.remove(first, last - first + 1);
+        });
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged, &rows,
+                         [this](const QModelIndex &from, const QModelIndex &to) {
+                             for (int r = from.row(); r <= to.row(); ++r)
+                                 texts[r] = text(r);
+                             changed += to.row() - from.row() + 1;
+                         });
+        QObject::connect(&rows, &QAbstractItemModel::modelReset, &rows, [this] {
+            ++resets;
+            texts.clear();
+            for (int r = 0; r < this->rows.rowCount(); ++r)
+                texts.append(text(r));
+        });
+    }
+    QString text(int r) const
+    {
+        const QModelIndex i = rows.index(r);
+        return rows.data(i, TurnRows::NameRole).toString() + QLatin1Char('|') + rows.data(i, TurnRows::TimeRole).toString()
+            + QLatin1Char('|') + rows.data(i, TurnRows::TextRole).toString();
+    }
+    TurnRows &rows;
+    QStringList texts;
+    int inserted = 0, changed = 0, resets = 0;
+};
+
+} // namespace
+
+// A sync changes the rows a view sees by row: turns added anywhere are
+// inserted, turns gone removed, and a turn that grew or changed, wherever it
+// lies, updated alone; what the view then shows is the new list. Only turns
+// that swapped places reset it.
+TEST(ColumnRows, SyncChangesOnlyTheRowsThatChanged)
+{
+    using W = Turn::Who;
+    const auto t = [](const char *id, qint64 at, const char *text) {
+        const QString name = QString::fromLatin1(id);
+        const W who = name.startsWith(u'y') ? W::you : name.startsWith(u'm') ? W::mine : W::other;
+        return Turn{name, who, who == W::other ? QStringLiteral("Ana") : QString(), at, QString::fromLatin1(text)};
+    };
+    const QList<Turn> start{t("y0", 0, "hello"), t("o0", 4000, "hi there"), t("y1", 9000, "so the plan"),
+                            t("o1", 12000, "right")};
+    struct Case {
+        const char *what;
+        QList<Turn> after;
+        int inserted, changed, resets;
+    };
+    const Case cases[] = {
+        {"the same", start, 0, 0, 0},
+        {"one added at the end", start + QList<Turn>{t("y2", 15000, "next")}, 1, 0, 0},
+        {"the last grew", {start[0], start[1], start[2], t("o1", 12000, "right, and more")}, 0, 1, 0},
+        {"a turn above the newest grew", {start[0], start[1], t("y1", 9000, "so the plan is"), start[3]}, 0, 1, 0},
+        {"the first changed", {t("y0", 0, "Hello."), start[1], start[2], start[3]}, 0, 1, 0},
+        {"one fell between others", {start[0], t("m0", 2000, "note"), start[1], start[2], start[3]}, 1, 0, 0},
+        {"two added apart, one grew",
+         {start[0], t("m0", 2000, "note"), start[1], t("y1", 9000, "so the plan is"), start[3], t("o2", 20000, "ok")},
+         2, 1, 0},
+        {"one went", {start[0], start[2], start[3]}, 0, 0, 0},
+        {"all went", {}, 0, 0, 0},
+        {"from none", {}, 0, 0, 0},
+        {"two swapped", {start[0], start[2], start[1], start[3]}, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        TurnRows rows;
+        const bool fromNone = QByteArray(c.what) == "from none";
+        if (!fromNone)
+            rows.sync(start);
+        RowMirror mirror(rows);
+        mirror.resets = 0;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            mirror.texts.append(mirror.text(r));
+        const QList<Turn> after = fromNone ? start : c.after;
+        rows.sync(after);
+        EXPECT_EQ(rows.turns(), after) << c.what;
+        QStringList expected;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            expected.append(mirror.text(r));
+        EXPECT_EQ(mirror.texts, expected) << c.what;
+        EXPECT_EQ(mirror.inserted, fromNone ? int(start.size()) : c.inserted) << c.what;
+        EXPECT_EQ(mirror.changed, c.changed) << c.what;
+        EXPECT_EQ(mirror.resets, c.resets) << c.what;
+    }
+}

@@ -165,7 +165,8 @@ TEST_F(HandleRenderTest, ColumnStates)
         return list->property("contentHeight").toReal() > list->height() + 500
             && list->property("contentY").toReal() > 500;
     }));
-    list->setProperty("contentY", 0);
+    // Scrolled to the first turn; a list view's top lies where its rows start.
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     EXPECT_TRUE(waitUntil([&] { return item("latest")->isVisible(); }));
     shoot(QStringLiteral("column-latest"));
     // The button sits under the list, over none of its words.
@@ -179,6 +180,36 @@ TEST_F(HandleRenderTest, ColumnStates)
     // "Latest" goes back to the end, and goes once the end is near.
     QMetaObject::invokeMethod(item("latest"), "clicked");
     EXPECT_TRUE(waitUntil([&] { return !item("latest")->isVisible(); }));
+    stop();
+}
+
+// A list that follows its newest words keeps following when its area grows
+// or shrinks (the pieces around it come and go, the panel is made taller),
+// and stays at its end.
+TEST_F(HandleRenderTest, TheColumnFollowsAsItsAreaChanges)
+{
+    start();
+    open({330, 420});
+    for (int i = 0; i < 40; ++i)
+        store->words()->handle(turnJson(i, QStringLiteral("A longer line that fills the list a bit more."), true));
+    auto *list = item("turns");
+    ASSERT_TRUE(list);
+    const auto atEnd = [&] {
+        return std::abs(list->property("contentY").toReal() + list->height()
+                        - list->property("contentHeight").toReal() - list->property("originY").toReal()
+                        - list->property("bottomMargin").toReal())
+            < 1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toReal() > list->height() + 500 && atEnd(); }));
+    for (int height : {760, 330, 700}) {
+        scene->root()->setHeight(height);
+        ASSERT_TRUE(nextFrame(scene->window()));
+        EXPECT_TRUE(column()->following()) << height;
+        store->words()->handle(turnJson(100 + height, QStringLiteral("Newest words."), true));
+        EXPECT_TRUE(waitUntil(atEnd)) << height;
+        EXPECT_FALSE(item("latest")->isVisible()) << height;
+    }
+    EXPECT_TRUE(scene->warnings().isEmpty()) << scene->warnings().join(u'\n').toStdString();
     stop();
 }
 

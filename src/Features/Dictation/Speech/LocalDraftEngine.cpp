@@ -252,7 +252,7 @@ QCoro::Task<> LocalDraftEngine::start(Stream<QByteArray> frames)
         throw DraftError(DraftError::Kind::busy);
     if (!m_ready || !m_decoder)
         throw DraftError(DraftError::Kind::notReady);
-    m_settled.clear();
+    m_settled = {};
     m_volatile.clear();
     m_words.clear();
     m_framesFed = 0;
@@ -315,12 +315,12 @@ void LocalDraftEngine::absorb(const Platform::SpeechResult &result)
                 .arg(settled(), result.text));
     }
     if (result.isFinal) {
-        Settled stretch{result.text, std::nullopt, std::nullopt};
-        if (!result.runs.isEmpty() && result.runs.first().timed) {
-            stretch.start = result.runs.first().startSeconds;
-            stretch.end = result.runs.last().endSeconds;
-        }
-        m_settled.append(stretch);
+        const bool timed = !result.runs.isEmpty() && result.runs.first().timed;
+        // Finals without times count as a sentence's pause apart.
+        const double pause = timed && m_settled.endOfLast ? result.runs.first().startSeconds - *m_settled.endOfLast : 1.0;
+        m_settled.append(result.text, pause);
+        if (timed)
+            m_settled.endOfLast = result.runs.last().endSeconds;
         m_volatile.clear();
         m_words += timings(result.runs);
     } else {
@@ -329,32 +329,44 @@ void LocalDraftEngine::absorb(const Platform::SpeechResult &result)
     m_live.yield(current());
 }
 
-QString LocalDraftEngine::settled() const
+void LocalDraftEngine::Joined::append(const QString &after, double pauseSeconds)
 {
-    QString text;
-    std::optional<double> endOfLast;
-    for (const Settled &stretch : m_settled) {
-        // Stretches without times count as a sentence's pause apart.
-        const double pause = endOfLast && stretch.start ? *stretch.start - *endOfLast : 1.0;
-        text = joined(text, stretch.text, pause);
-        if (stretch.end)
-            endOfLast = stretch.end;
+    if (text.isEmpty() || after.isEmpty() || !after.front().isSpace()) {
+        // Goes on with the word, or starts the text: the two as they are,
+        // tidied.
+        const QString words = Draft::tidy(after);
+        if (!words.isEmpty()) {
+            if (!text.isEmpty() && (endsInSpace || after.front().isSpace()))
+                text += QLatin1Char(' ');
+            text += words;
+        }
+        if (!after.isEmpty())
+            endsInSpace = after.back().isSpace();
+        return;
     }
-    return text;
-}
-
-QString LocalDraftEngine::joined(const QString &before, const QString &after, double pauseSeconds)
-{
-    // A result that starts with a space starts a new word, and may go on
-    // with the sentence before it; one without goes on with the word.
-    if (before.trimmed().isEmpty() || after.isEmpty() || !after.front().isSpace())
-        return before + after;
-    return Platform::Stretches::join(Draft::tidy(before), Draft::tidy(after), pauseSeconds);
+    QString tail = Draft::tidy(after);
+    endsInSpace = false;
+    if (tail.isEmpty())
+        return;
+    const Platform::Stretches::Seam seam = Platform::Stretches::seam(text, tail, pauseSeconds);
+    if (seam.dropsStop) {
+        text.chop(1);
+        // A full stop that stood as a word leaves its space behind.
+        if (!text.isEmpty() && text.back() == QLatin1Char(' '))
+            text.chop(1);
+    }
+    if (seam.lowersFirst)
+        tail[0] = tail.front().toLower();
+    if (!text.isEmpty())
+        text += QLatin1Char(' ');
+    text += tail;
 }
 
 QString LocalDraftEngine::current() const
 {
-    return Draft::tidy(joined(settled(), m_volatile, 1.0));
+    Joined all = m_settled;
+    all.append(m_volatile, 1.0);
+    return all.text;
 }
 
 QCoro::Task<DraftResult> LocalDraftEngine::finish()

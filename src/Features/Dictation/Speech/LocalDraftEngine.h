@@ -69,11 +69,25 @@ private:
     void adopt(std::unique_ptr<Platform::SpeechDecoder> decoder);
     /// The finals joined as one utterance's text, then the volatile words.
     QString current() const;
-    QString settled() const;
-    /// Two results of one utterance as one text: the space a result starts
-    /// with, and the capitals and full stops of one sentence where the
-    /// speaker went on with it (see Platform::Stretches::join).
-    static QString joined(const QString &before, const QString &after, double pauseSeconds);
+    QString settled() const { return m_settled.text; }
+
+    /// The finals of a draft joined as one text so far, kept tidy (single
+    /// spaces) as each final comes, so that a final costs the same however
+    /// many came before it.
+    struct Joined {
+        QString text;
+        /// Whether the results it was made of ended on white space, which
+        /// keeps a result that goes on with the word apart from it.
+        bool endsInSpace = false;
+        /// Where the sound of the last timed final ended.
+        std::optional<double> endOfLast;
+
+        /// Joins `after`, said `pauseSeconds` after the text: a result that
+        /// starts with a space starts a new word, and may go on with the
+        /// sentence before it (see Platform::Stretches::join); one without
+        /// goes on with the word.
+        void append(const QString &after, double pauseSeconds);
+    };
 
     Platform::SpeechRecognizer &m_recognizer;
     Platform::Clock &m_clock;
@@ -99,13 +113,7 @@ private:
     std::optional<Draft::Feeder> m_feeder;
     qint64 m_framesFed = 0;
     quint64 m_session = 0;
-    /// A final result: its words and where its sound lies.
-    struct Settled {
-        QString text;
-        std::optional<double> start;
-        std::optional<double> end;
-    };
-    QList<Settled> m_settled;
+    Joined m_settled;
     QString m_volatile;
     int m_unfinished = 0;
     QList<WordTiming> m_words;

@@ -1,5 +1,6 @@
 #include "Features/Dictation/Speech/LocalDraftEngine.h"
 
+#include "Platform/Speech/SpeechStretches.h"
 #include "SpeechTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -471,4 +472,86 @@ TEST_F(AnalyserEngine, TheStretchesLeftAreCountedForTheRunningDraft)
     start(next);
     EXPECT_EQ(counts, (QList<int>{2, 1, 0}));
     finish(next);
+}
+
+namespace {
+
+/// A final as a sequence gives it: its text and, when timed, where its
+/// sound lies.
+struct Final {
+    QString text;
+    std::optional<std::pair<qint64, qint64>> ms;
+};
+
+SpeechResult finalOf(const Final &f)
+{
+    if (f.ms)
+        return stretchFinal(f.text, f.ms->first, f.ms->second);
+    SpeechResult r;
+    r.isFinal = true;
+    r.text = f.text;
+    return r;
+}
+
+/// The draft's text after `finals`, each result joined onto the whole text
+/// before it.
+QString joinedFromScratch(const QList<Final> &finals)
+{
+    auto joined = [](const QString &before, const QString &after, double pause) {
+        if (before.trimmed().isEmpty() || after.isEmpty() || !after.front().isSpace())
+            return before + after;
+        return Platform::Stretches::join(Draft::tidy(before), Draft::tidy(after), pause);
+    };
+    QString text;
+    std::optional<double> endOfLast;
+    for (const Final &f : finals) {
+        const double pause = endOfLast && f.ms ? f.ms->first / 1000.0 - *endOfLast : 1.0;
+        text = joined(text, f.text, pause);
+        if (f.ms)
+            endOfLast = f.ms->second / 1000.0;
+    }
+    return Draft::tidy(text);
+}
+
+} // namespace
+
+// Each final is joined onto the text so far as it comes; the text is the
+// one joining every final again from the first would give, after every
+// result, over the ends of sentences and words that join handles.
+TEST_F(AnalyserEngine, FinalsJoinedOneByOneGiveTheWholeJoin)
+{
+    using MS = std::pair<qint64, qint64>;
+    const QList<QList<Final>> sequences{
+        {{"I went to the.", MS{0, 1200}}, {" Store and bought milk.", MS{1500, 3000}}, {" Then we left.", MS{3800, 4400}}},
+        {{"We need.", MS{0, 1000}}, {" More time.", MS{1100, 2000}}, {" Today.", MS{2050, 2500}}}, // short pauses
+        {{"Talk to Dr.", MS{0, 900}}, {" Smith about the U.S.", MS{1100, 2200}}, {" Army.", MS{2250, 2700}}},
+        {{"It failed.", MS{0, 900}}, {" Because the disk.", MS{1900, 2500}}, {" Call me.", MS{3500, 4000}},
+         {" I will.", MS{4050, 4300}}},
+        {{"Buy an.", MS{0, 500}}, {" IPhone and.", MS{900, 1500}}, {" McCarthy said so.", MS{2500, 3000}}},
+        {{"hello", MS{0, 400}}, {"world", MS{400, 800}}, {" again.", MS{1500, 1900}}}, // no space: the word goes on
+        {{"hello ", std::nullopt}, {"world", std::nullopt}, {" and\nthen\u2028some", std::nullopt}},
+        {{"  ", std::nullopt}, {" Hello.", MS{0, 500}}, {"", MS{600, 700}}, {"   ", MS{800, 900}}, {" Bye.", MS{1000, 1100}}},
+        {{"Done .", MS{0, 500}}, {" Next one.", MS{550, 900}}}, // a full stop that stands as a word
+        {{".", MS{0, 100}}, {" Next.", MS{150, 400}}, {" First,", std::nullopt}, {" Second;", std::nullopt},
+         {" Third:", std::nullopt}, {" Fourth", std::nullopt}, {" Fifth.", std::nullopt}},
+        {{" Leading space first.", MS{0, 800}}, {" Then\t tabs  and   runs .", MS{900, 1400}}, {"x", MS{1400, 1500}}},
+    };
+    for (const QList<Final> &finals : sequences) {
+        prepare();
+        decoder().atEnd.clear();
+        for (const Final &f : finals)
+            decoder().atEnd.append(finalOf(f));
+        Stream<QString> live = engine.live().subscribe(64);
+        Feed feed;
+        start(feed);
+        const DraftResult result = finish(feed);
+        QStringList seen;
+        while (auto v = live.tryNext())
+            seen.append(*v);
+        QStringList expected;
+        for (qsizetype n = 1; n <= finals.size(); ++n)
+            expected.append(joinedFromScratch(finals.first(n)));
+        EXPECT_EQ(seen, expected) << qPrintable(finals.first().text);
+        EXPECT_EQ(result.text, expected.last());
+    }
 }

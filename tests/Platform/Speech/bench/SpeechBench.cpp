@@ -7,6 +7,10 @@
 // - KeyUpToFinal: a 5-second phrase fed at the microphone's pace into the
 //   on-device draft pinned to one core, then the time from key-up (finish())
 //   to the final text; p50 over the iterations.
+// - DictationMemory: resident memory before the first dictation, at its
+//   highest over three 15-second dictations at the microphone's pace
+//   through the on-device draft, and once the models were let go after the
+//   idle time (shortened to 3 s); each also as the growth over the first.
 
 #include "Features/Dictation/Speech/LocalDraft.h"
 #include "Platform/Clock.h"
@@ -26,6 +30,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +212,46 @@ int editDistance(const QStringList &ref, const QStringList &hyp)
     return row[hyp.size()];
 }
 
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+QByteArray pcm16Bytes(const QList<float> &audio)
+{
+    QByteArray bytes;
+    for (float x : audio) {
+        const auto s = qint16(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L));
+        bytes.append(reinterpret_cast<const char *>(&s), 2);
+    }
+    return bytes;
+}
+
+/// Runs the event loop for `ms`.
+void spin(qint64 ms)
+{
+    QEventLoop wait;
+    QTimer::singleShot(std::max<qint64>(0, ms), &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+/// 16-bit samples in 100 ms chunks at the microphone's pace, then the end.
+void feedAtMicrophonePace(StreamState<QByteArray> &frames, const QByteArray &bytes)
+{
+    QElapsedTimer pace;
+    pace.start();
+    int chunk = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
+        frames.yield(bytes.mid(at, 3200));
+        spin((chunk + 1) * 100 - pace.elapsed());
+    }
+    frames.finish();
+}
+
 /// The final text of one utterance.
 QString transcribe(Platform::SpeechDecoder &decoder, quint64 utterance, const QList<float> &audio)
 {
@@ -310,11 +355,7 @@ void KeyUpToFinal(benchmark::State &state)
     QList<float> audio = to16k(spoken, rate);
     const qsizetype pad = std::max<qsizetype>(0, (80000 - audio.size()) / 2);
     audio = QList<float>(pad, 0.0f) + audio + QList<float>(80000 - pad - audio.size() > 0 ? 80000 - pad - audio.size() : 0, 0.0f);
-    QByteArray bytes;
-    for (float x : audio) {
-        const auto s = qint16(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L));
-        bytes.append(reinterpret_cast<const char *>(&s), 2);
-    }
+    const QByteArray bytes = pcm16Bytes(audio);
     pinToOneCore();
     Platform::SystemClock clock;
     QTemporaryDir logDir;
@@ -326,16 +367,7 @@ void KeyUpToFinal(benchmark::State &state)
     for (auto _ : state) {
         auto frames = std::make_shared<StreamState<QByteArray>>(1000);
         QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
-        QElapsedTimer pace;
-        pace.start();
-        int chunk = 0;
-        for (qsizetype at = 0; at < bytes.size(); at += 3200, ++chunk) {
-            frames->yield(bytes.mid(at, 3200));
-            QEventLoop wait;
-            QTimer::singleShot(std::max<qint64>(0, (chunk + 1) * 100 - pace.elapsed()), &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-        frames->finish();
+        feedAtMicrophonePace(*frames, bytes);
         QElapsedTimer keyUp;
         keyUp.start();
         text = QCoro::waitFor(draft.finish()).text;
@@ -350,5 +382,62 @@ void KeyUpToFinal(benchmark::State &state)
 }
 // The first press loads the models while the phrase plays.
 BENCHMARK(KeyUpToFinal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void DictationMemory(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    constexpr auto kIdle = 3s;
+    Platform::MoonshineRecognizer::Options options;
+    options.idleRelease = kIdle;
+    Platform::MoonshineRecognizer recognizer(options);
+    QTemporaryDir dir;
+    // Phrases with a speaker's pauses between them, to 15 seconds.
+    QList<float> audio;
+    int n = 0;
+    for (const QString &phrase : lines(QStringLiteral("phrases.txt"))) {
+        const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(++n));
+        if (!recognizer.modelInstalled()
+            || QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, phrase}) != 0) {
+            state.SkipWithError("the speech models or espeak-ng are not installed");
+            return;
+        }
+        const auto [spoken, rate] = readWav(wav);
+        audio += to16k(spoken, rate) + QList<float>(9600, 0.0f);
+        if (audio.size() >= 15 * 16000)
+            break;
+    }
+    audio.resize(15 * 16000, 0.0f);
+    const QByteArray bytes = pcm16Bytes(audio);
+
+    Platform::SystemClock clock;
+    DictationLog log(dir.filePath(QStringLiteral("dictation.log")));
+    LocalDraft draft(&recognizer, clock, log, LocalDraft::Options{false, [] { return QStringLiteral("en_US"); }});
+    QCoro::waitFor(draft.prepare(QStringLiteral("en_US"), {}));
+    spin(500);
+    const double rest = residentMiB();
+    double highest = rest;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { highest = std::max(highest, residentMiB()); });
+    sample.start(50);
+    for (auto _ : state) {
+        for (int dictation = 0; dictation < 3; ++dictation) {
+            auto frames = std::make_shared<StreamState<QByteArray>>(1000);
+            QCoro::waitFor(draft.start(Stream<QByteArray>(frames)));
+            feedAtMicrophonePace(*frames, bytes);
+            QCoro::waitFor(draft.finish());
+            highest = std::max(highest, residentMiB());
+        }
+    }
+    sample.stop();
+    // The idle time, then a little for the release to reach both threads.
+    spin(std::chrono::milliseconds(kIdle).count() + 1500);
+    const double idle = residentMiB();
+    state.counters["rest_MiB"] = rest;
+    state.counters["dictating_MiB"] = highest;
+    state.counters["idle_MiB"] = idle;
+    state.counters["dictating_growth_MiB"] = highest - rest;
+    state.counters["idle_growth_MiB"] = idle - rest;
+}
+BENCHMARK(DictationMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
