@@ -308,8 +308,8 @@ TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsBoundAndSaysWhatToDoWhenN
     };
     const Case cases[] = {
         {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk"},
-        {"chord in its place", chord, "optionSpace", "Alt+Space", "Press to talk"},
-        {"the desktop's trigger", desktops, "", "Ctrl+Alt+D", "Press to talk"},
+        {"chord in its place", chord, "optionSpace", "Alt+Space", "Hold to talk"},
+        {"the desktop's trigger", desktops, "", "Ctrl+Alt+D", "Hold to talk"},
         {"none", none, "", "No key", "No dictation key in this session"},
     };
     for (const Case &c : cases) {
