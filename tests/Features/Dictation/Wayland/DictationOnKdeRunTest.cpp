@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <iostream>
 
 using namespace Velto;
@@ -526,8 +527,9 @@ protected:
             << linesOf(home.filePath("entry.err")).join(u'\n').toStdString();
     }
 
-    /// Holds Alt+Space while the sentence plays, then lets go.
-    void dictate()
+    /// Holds Alt+Space while the sentence plays, then lets go; `held` runs
+    /// once listening has begun, `released` right after the key went up.
+    void dictate(const std::function<void()> &held = {}, const std::function<void()> &released = {})
     {
         const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
         ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, true));
@@ -541,10 +543,15 @@ protected:
         EndedProcess player;
         ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
                                        phraseRate));
+        if (held)
+            held();
         const bool ended = player.process.waitForFinished(30000);
         ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
         ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
+        if (released)
+            released();
         ASSERT_TRUE(ended) << "pacat did not play the sentence";
+        EXPECT_EQ(linesWith(QStringLiteral(" listen locked=")), listens + 1) << "one press, one session";
     }
 
     /// The text the app's history says it typed, last first.
@@ -621,37 +628,25 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     EXPECT_EQ(named, QStringLiteral("Alt+Space"));
     EXPECT_TRUE(triggersAnswered().contains(named)) << portalAnswers().toStdString();
 
-    const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
-    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, true));
-    ASSERT_NO_FATAL_FAILURE(key(keySpace, true));
-    const bool listening = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s);
-    if (!listening) {
-        key(keySpace, false);
-        key(keyLeftAlt, false);
-    }
-    ASSERT_TRUE(listening) << everything();
-    EXPECT_GE(portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate")), 1)
-        << "the key reached the app some other way than the portal";
-
-    EndedProcess player;
-    ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
-                                   phraseRate));
-    // The floating windows while the key is held, where KWin puts them.
-    const QString listeningShot = screenshot(home.filePath("listening.png"));
-    EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
-    const bool ended = player.process.waitForFinished(30000);
-    ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
-    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
     QElapsedTimer sinceKeyUp;
-    sinceKeyUp.start();
-    const QDateTime keyUp = QDateTime::currentDateTime();
-    ASSERT_TRUE(ended) << "pacat did not play the sentence";
+    QDateTime keyUp;
+    ASSERT_NO_FATAL_FAILURE(dictate(
+        [&] {
+            EXPECT_GE(portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate")), 1)
+                << "the key reached the app some other way than the portal";
+            // The floating windows while the key is held, where KWin puts them.
+            const QString listeningShot = screenshot(home.filePath("listening.png"));
+            EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
+        },
+        [&] {
+            sinceKeyUp.start();
+            keyUp = QDateTime::currentDateTime();
+        }));
     // KWin repeats Activated while the keys are held; one Deactivated ends it.
     EXPECT_TRUE(waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
         << portalAnswers().toStdString();
     std::cout << "the portal said Activated " << portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate"))
               << " times while the key was held" << std::endl;
-    EXPECT_EQ(linesWith(QStringLiteral(" listen locked=")), listens + 1) << "one press, one session";
 
     // The words come in as keys: wait until they stop coming.
     ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
