@@ -188,7 +188,11 @@ TEST_F(TrayMenuModelTest, ReadsTheAppAndCarriesOutChoices)
     EXPECT_EQ(in.status, model->meetings()->statusLine(QStringLiteral("00:00"), false));
     EXPECT_EQ(in.noticeCalls, model->settings()->noticeCalls());
     EXPECT_FALSE(in.openAtLogin);
-    EXPECT_EQ(in.spotterShortcut, TrayMenuModel::defaultSpotterShortcut());
+    // Spotter's key is named only where something holds it: without an X
+    // display (as here, offscreen) nothing does.
+    EXPECT_EQ(in.spotterShortcut, model->spotter()->hasKey(SpotterAction::toggle)
+                                      ? TrayMenuModel::defaultSpotterShortcut()
+                                      : QString());
 
     const bool notice = model->settings()->noticeCalls();
     menu->choose(Action::noticeCalls);

@@ -146,6 +146,7 @@ void SettingsAssembly::fillStepsDeps(OnboardingFlowDeps &deps) const
     VoiceStepDeps &voice = deps.voice;
     voice.settings = m_shared.settings.get();
     voice.sensor = controller->sensor();
+    voice.shortcut = m_dictation.shortcut.get();
     voice.widget = controller->widget();
     voice.pickers = m_shared.keyPickers.get();
     voice.start = [controller] {

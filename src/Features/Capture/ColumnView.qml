@@ -92,7 +92,8 @@ Item {
                 }
                 ToolTip.visible: foldArea.containsMouse
                 ToolTip.delay: 500
-                ToolTip.text: "Tuck the column away (" + (root.host ? root.host.foldKeys : "") + ")"
+                ToolTip.text: "Tuck the column away (" + (root.host ? root.host.foldKeys : "")
+                              + (root.host && root.host.keysPlace !== "" ? " " + root.host.keysPlace : "") + ")"
             }
         }
 
@@ -398,6 +399,15 @@ Item {
                     Text { text: "marks a moment \u00B7"; font.pixelSize: 11; color: Theme.tertiary }
                     Text { textFormat: Text.PlainText; text: root.host ? root.host.foldKeys : ""; font: Theme.vtCaption; color: Theme.secondary }
                     Text { text: "tucks the column away"; font.pixelSize: 11; color: Theme.tertiary }
+                    // Without a system-wide watch the keys work only here.
+                    Text {
+                        objectName: "columnKeysPlace"
+                        visible: text !== ""
+                        textFormat: Text.PlainText
+                        text: root.host && root.host.keysPlace !== "" ? "(" + root.host.keysPlace + ")" : ""
+                        font.pixelSize: 11
+                        color: Theme.tertiary
+                    }
                 }
             }
         }

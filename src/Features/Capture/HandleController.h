@@ -2,6 +2,7 @@
 
 #include "Core/Async/Tasks.h"
 #include "Platform/Keys/KeyEvent.h"
+#include "Platform/Keys/KeySource.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -18,7 +19,6 @@ class EdgePanel;
 class EdgePanels;
 class ScreenSource;
 namespace Keys {
-class KeySource;
 class KeyTap;
 class LocalKeyMonitor;
 } // namespace Keys
@@ -90,6 +90,12 @@ public:
     Platform::EdgePanel *panel() const { return m_panel.get(); }
     bool dimArmed() const { return m_dimTask.isSet(); }
     bool localMonitor() const { return m_localToken != 0; }
+    /// The shortcuts reach Velto whichever application has the keyboard (a
+    /// system-wide watch, X11); else only while one of its windows does.
+    bool keysEverywhere() const
+    {
+        return m_globalTap || (m_deps.globalKeys && m_deps.globalKeys->globalKeysAllowed());
+    }
     bool globalMonitor() const { return m_globalTap != nullptr; }
 
 signals:

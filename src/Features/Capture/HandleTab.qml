@@ -78,5 +78,6 @@ Item {
     }
     ToolTip.visible: area.containsMouse
     ToolTip.delay: 500
-    ToolTip.text: "Show the live words (" + (root.model ? root.model.foldKeys : "") + ")"
+    ToolTip.text: "Show the live words (" + (root.model ? root.model.foldKeys : "")
+                  + (root.model && root.model.keysPlace !== "" ? " " + root.model.keysPlace : "") + ")"
 }

@@ -49,6 +49,12 @@ QString HandleView::momentKeys() { return label(QKeySequence(Qt::META | Qt::SHIF
 
 QString HandleView::foldKeys() { return label(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_L)); }
 
+QString HandleView::keysPlace() const
+{
+    const HandleController *handle = m_capture ? m_capture->handle() : nullptr;
+    return handle && handle->keysEverywhere() ? QString() : QStringLiteral("in Velto's window");
+}
+
 void HandleView::toggle()
 {
     if (m_capture)

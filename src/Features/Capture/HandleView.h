@@ -25,6 +25,9 @@ class HandleView : public QObject {
     /// The shortcuts' labels as this desktop writes them.
     Q_PROPERTY(QString momentKeys READ momentKeys CONSTANT)
     Q_PROPERTY(QString foldKeys READ foldKeys CONSTANT)
+    /// Where the shortcuts work: empty where they work in any application,
+    /// else "in Velto's window" (no system-wide watch, as on Wayland).
+    Q_PROPERTY(QString keysPlace READ keysPlace NOTIFY changed)
 public:
     explicit HandleView(CaptureStore *capture, QObject *parent = nullptr);
 
@@ -43,6 +46,7 @@ public:
 
     static QString momentKeys();
     static QString foldKeys();
+    QString keysPlace() const;
 
     /// A click on the tab.
     Q_INVOKABLE void toggle();

@@ -125,11 +125,10 @@ QString OnboardingFlow::testPrompt() const { return OnboardingAnswers::testPromp
 QVariantMap OnboardingFlow::readyMap() const
 {
     const ArmedKey key = m_deps.armedKey ? m_deps.armedKey() : armedKeyOf(nullptr, m_deps.settings->dictationKey());
-    // The voice step is tried with a key held in Velto's window: that says
-    // nothing of a desktop shortcut pressed in other applications.
-    const bool tried = m_voiceTried && key.kind != ArmedKey::Kind::desktopShortcut;
+    // The voice step counts a try only of the key that is armed, not of
+    // the one it watched in Velto's window while none was.
     return ReadyTexts::toMap(ReadyTexts::ready(user(), m_testNoteId, m_testPending, key, m_deps.webHost,
-                                                 tried, m_deps.settings->trayShown(),
+                                                 m_voiceTried, m_deps.settings->trayShown(),
                                                  m_deps.settings->keepRunning()));
 }
 

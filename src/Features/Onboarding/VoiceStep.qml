@@ -37,6 +37,7 @@ Item {
                 objectName: "voiceKey"
                 anchors.horizontalCenter: parent.horizontalCenter
                 keyName: root.step ? root.step.keyName : ""
+                legendText: root.step ? root.step.keyLegend : ""
                 held: root.step !== null && root.step.held
                 recording: root.step !== null && root.step.recording
                 compact: false
@@ -45,6 +46,8 @@ Item {
                 objectName: "voiceChangeKey"
                 anchors.horizontalCenter: parent.horizontalCenter
                 readonly property bool recording: root.step !== null && root.step.recording
+                // Where the desktop holds the key, no key picked here would dictate.
+                visible: recording || (root.step !== null && root.step.canChangeKey)
                 variant: recording ? ButtonLook.Ghost : ButtonLook.Secondary
                 size: ButtonLook.Small
                 text: recording ? "Cancel" : "Change key"

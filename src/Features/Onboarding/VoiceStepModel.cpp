@@ -1,6 +1,7 @@
 #include "Features/Onboarding/VoiceStepModel.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
 #include "Features/Onboarding/OnboardingSteps.h"
@@ -23,23 +24,55 @@ VoiceStepModel::VoiceStepModel(VoiceStepDeps deps, std::function<void()> next, Q
     connect(m_deps.settings, &Settings::dictationKeyChanged, this, &VoiceStepModel::changed);
     if (m_deps.widget)
         connect(m_deps.widget, &DictationWidget::stateChanged, this, &VoiceStepModel::changed);
-    if (m_deps.sensor)
+    if (m_deps.sensor) {
         connect(m_deps.sensor, &KeySensor::accessibilityGrantedChanged, this, &VoiceStepModel::changed);
+        // The portal's binding comes and goes with the mode's signal.
+        connect(m_deps.sensor, &KeySensor::holdModeChanged, this, &VoiceStepModel::changed);
+    }
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, this, &VoiceStepModel::changed);
 }
 
 VoiceStepModel::~VoiceStepModel() { leave(); }
 
 
-QString VoiceStepModel::keyName() const { return DictationKeys::rawValue(m_deps.settings->dictationKey()); }
+ArmedKey VoiceStepModel::armed() const
+{
+    return armedKeyOf(m_deps.sensor, m_deps.settings->dictationKey(), m_deps.shortcut);
+}
 
-QString VoiceStepModel::keyLabel() const { return OnboardingSteps::keyLabel(m_deps.settings->dictationKey()); }
+QString VoiceStepModel::keyName() const
+{
+    const ArmedKey key = armed();
+    if (recording() || !key.bound())
+        return DictationKeys::rawValue(m_deps.settings->dictationKey());
+    return key.keyName();
+}
+
+QString VoiceStepModel::keyLegend() const
+{
+    const ArmedKey key = armed();
+    return !recording() && key.bound() && !key.key ? key.label : QString();
+}
+
+QString VoiceStepModel::keyLabel() const
+{
+    const ArmedKey key = armed();
+    return key.bound() ? key.named() : OnboardingSteps::keyLabel(m_deps.settings->dictationKey());
+}
 
 bool VoiceStepModel::recording() const { return m_picker->recording(); }
 
 QString VoiceStepModel::subtitle() const
 {
     if (recording())
-        return QStringLiteral("Press the key you want to hold. Esc keeps ") + keyLabel() + QLatin1Char('.');
+        return QStringLiteral("Press the key you want to hold. Esc keeps ")
+             + OnboardingSteps::keyLabel(m_deps.settings->dictationKey()) + QLatin1Char('.');
+    const ArmedKey key = armed();
+    if (!key.bound())
+        return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" in this window and talk. Let go and it's typed.");
+    if (key.mode == ArmedKey::Mode::toggle)
+        return QStringLiteral("Press ") + keyLabel() + QStringLiteral(", talk, and press it again. Then it's typed.");
     return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" and talk. Let go and it's typed.");
 }
 
@@ -84,15 +117,23 @@ QString VoiceStepModel::footnote() const
         if (const auto *error = state.as<WidgetState::Error>())
             return error->message;
         if (state.is<WidgetState::Empty>())
-            return QStringLiteral("Nothing heard. Hold ") + keyLabel() + QStringLiteral(" a moment longer and talk.");
+            return armed().mode == ArmedKey::Mode::toggle
+                       ? QStringLiteral("Nothing heard. Press ") + keyLabel()
+                             + QStringLiteral(", talk, and press it again.")
+                       : QStringLiteral("Nothing heard. Hold ") + keyLabel()
+                             + QStringLiteral(" a moment longer and talk.");
         if (state.is<WidgetState::Secure>())
             return QStringLiteral("That was a password field. Try here.");
     }
-    if (m_deps.sensor && !m_deps.sensor->accessibilityGranted())
-        return QStringLiteral("This session doesn't let Velto watch keys, so the words show here. Choose an X11 "
-                              "(Xorg) session to type into any app.");
+    // No key works outside the app yet: the words land in the box, and the
+    // note says what is missing.
+    if (const ArmedKey key = armed(); !key.bound())
+        return key.waiting ? QStringLiteral("Your words show here while the desktop binds the dictation key.")
+                           : QStringLiteral("Your words show here. ") + key.missing;
     if (!m_typed.isEmpty())
         return anyApp;
+    if (armed().mode == ArmedKey::Mode::toggle)
+        return QStringLiteral("Press ") + keyLabel() + QStringLiteral(" now to try it.");
     return QStringLiteral("Hold ") + keyLabel() + QStringLiteral(" now to try it.");
 }
 
@@ -119,6 +160,8 @@ void VoiceStepModel::show()
     QObject *follow = m_follow.get();
     if (m_deps.sensor)
         connect(m_deps.sensor, &KeySensor::holdModeChanged, follow, [this] { armLocalHold(); });
+    if (m_deps.shortcut)
+        connect(m_deps.shortcut, &DictationShortcut::changed, follow, [this] { armLocalHold(); });
     connect(m_picker.get(), &KeyPicker::recordingChanged, follow, [this] {
         const bool now = recording();
         // Starting to record keeps the watcher for the old key; ending rebuilds it.
@@ -133,8 +176,9 @@ void VoiceStepModel::show()
             if (now == m_lastSeen)
                 return;
             m_lastSeen = now;
-            if (now && now->words > 0)
+            if (now && now->words > 0 && !m_localPress)
                 m_tried = true;
+            m_localPress = false;
             take(now);
         });
         // Registered after the results' watch, so the box has the words
@@ -155,13 +199,16 @@ void VoiceStepModel::leave()
 void VoiceStepModel::armLocalHold()
 {
     m_localHold.remove();
-    if (recording())
+    // A bound key works in the app's windows as everywhere; only while none
+    // is (or no sensor watches keys at all) does the chosen key stand in,
+    // inside them.
+    if (recording() || (m_deps.sensor && armed().bound()))
         return;
-    if (m_deps.sensor && m_deps.sensor->holdMode())
-        return;
-    m_localHold.install(m_deps.settings->dictationKey(), [handle = m_deps.handle](bool down) {
-        if (handle)
-            handle(down);
+    m_localHold.install(m_deps.settings->dictationKey(), [this](bool down) {
+        if (down)
+            m_localPress = true;
+        if (m_deps.handle)
+            m_deps.handle(down);
     });
 }
 

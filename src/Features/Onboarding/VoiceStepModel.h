@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Dictation/Keys/ArmedKey.h"
 #include "Features/Dictation/Keys/DictationKey.h"
 #include "Features/Onboarding/LocalHold.h"
 
@@ -14,6 +15,7 @@
 
 namespace Velto {
 
+class DictationShortcut;
 class DictationWidget;
 class KeyPicker;
 class KeyPickerActivity;
@@ -38,6 +40,9 @@ struct VoiceResult {
 struct VoiceStepDeps {
     Settings *settings = nullptr;
     KeySensor *sensor = nullptr;
+    /// The desktop's keyboard shortcut, the key where the sensor holds none
+    /// (may be null).
+    DictationShortcut *shortcut = nullptr;
     DictationWidget *widget = nullptr;
     /// The app's key pickers, whose monitor also carries the in-window key.
     KeyPickerActivity *pickers = nullptr;
@@ -51,12 +56,14 @@ struct VoiceStepDeps {
     std::function<void(QObject *context, std::function<void()> then)> watchResults;
 };
 
-/// The voice step while it is on screen: the chosen key with a way to pick
-/// another, whether the key is held now, a text box where dictated words
-/// land (words that were not typed are copied into it), and the foot note
-/// saying what the last try did. Everything it says comes from dictation's
-/// own HUD and result. While the key cannot be sensed system-wide it is
-/// watched inside the app's windows instead (LocalHold).
+/// The voice step while it is on screen: the armed key (with a way to pick
+/// another where Velto watches it itself), whether it is held now, a text
+/// box where dictated words land (words that were not typed are copied into
+/// it), and the foot note saying what the last try did. Every text names
+/// the key that is armed, as the rest of the app does, and says whether it
+/// is held or pressed twice; what a try did comes from dictation's own HUD
+/// and result. While no key is bound system-wide the chosen key is watched
+/// inside the app's windows instead (LocalHold), and the texts say so.
 class VoiceStepModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VoiceStepModel)
@@ -64,8 +71,12 @@ class VoiceStepModel : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString placeholder READ placeholder CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    /// The key's raw value, for the keycap.
+    /// The key's raw value, for the keycap; empty where the desktop named it.
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
+    /// The keycap's legend where the desktop named the key; else empty.
+    Q_PROPERTY(QString keyLegend READ keyLegend NOTIFY changed)
+    /// "Change key" is offered: the picker's choice is the key that dictates.
+    Q_PROPERTY(bool canChangeKey READ canChangeKey NOTIFY changed)
     Q_PROPERTY(bool held READ held NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote NOTIFY changed)
@@ -80,15 +91,22 @@ public:
 
     QString subtitle() const;
     QString keyName() const;
-    /// The key as users read it ("right Alt").
+    QString keyLegend() const;
+    bool canChangeKey() const { return armed().pickable(); }
+    /// The key the step is tried with, as users read it in a sentence:
+    /// the armed key ("right Alt", "Alt+Space"), else the one watched in
+    /// the app's windows.
     QString keyLabel() const;
+    /// The key that dictates now (see ArmedKey).
+    ArmedKey armed() const;
     /// The HUD is armed, listening or finishing.
     bool held() const;
     bool recording() const;
     QString footnote() const;
     QString typed() const { return m_typed; }
     void setTyped(const QString &typed);
-    /// A dictation with words finished while the step was on screen.
+    /// A dictation with words, started with the armed key (not the one
+    /// watched in the app's windows), finished while the step was on screen.
     bool tried() const { return m_tried; }
     const LocalHold &localHold() const { return m_localHold; }
     KeyPicker *picker() const { return m_picker.get(); }
@@ -128,6 +146,8 @@ private:
     bool m_shown = false;
     bool m_wasRecording = false;
     bool m_tried = false;
+    /// The last press came through the key watched in the app's windows.
+    bool m_localPress = false;
     std::unique_ptr<QObject> m_follow; // the reactions' context, cut at leave()
 };
 

@@ -21,6 +21,11 @@ void SpotterCheatSheetModel::setTour(SpotterTourModel *tour)
     if (m_tour == tour)
         return;
     m_tour = tour;
+    disconnect(m_labels);
+    // The controller names the keys as anything holds them (or that none
+    // does); its labels follow the desktop's answers too.
+    if (SpotterController *c = tour ? tour->controller() : nullptr)
+        m_labels = connect(c, &SpotterController::labelsChanged, this, &SpotterCheatSheetModel::changed);
     emit tourChanged();
     setKeys(tour && tour->controller() ? tour->controller()->keys() : nullptr);
 }
@@ -36,7 +41,10 @@ void SpotterCheatSheetModel::setKeys(SpotterKeyMap *keys)
 
 QList<SpotterCheatSheetModel::Row> SpotterCheatSheetModel::rows() const
 {
+    const SpotterController *controller = m_tour ? m_tour->controller() : nullptr;
     const auto label = [&](SpotterAction action) {
+        if (controller)
+            return controller->label(action);
         return (m_keys ? m_keys->shortcut(action) : SpotterKeyMap::defaultShortcut(action)).label();
     };
     // The panel's move keys as the tour's move step teaches them; neither

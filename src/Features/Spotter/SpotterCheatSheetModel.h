@@ -36,9 +36,9 @@ public:
     /// The shortcuts read (none: every action's default).
     void setKeys(SpotterKeyMap *keys);
 
-    /// Show or hide, ask, listen and a new chat by the user's shortcuts (each
-    /// action's default where none is set), then the fixed keys that move
-    /// the panel and close it.
+    /// Show or hide, ask, listen and a new chat as the tour's controller
+    /// names them (else by the user's shortcuts, each action's default where
+    /// none is set), then the fixed keys that move the panel and close it.
     QList<Row> rows() const;
     QAbstractListModel *rowsModel() { return &m_rows; }
 
@@ -50,6 +50,7 @@ private:
     QPointer<SpotterTourModel> m_tour;
     QPointer<SpotterKeyMap> m_keys;
     QMetaObject::Connection m_watching;
+    QMetaObject::Connection m_labels;
     RowsModel<Row> m_rows{{
         {"keys", [](const Row &r) { return QVariant(r.keys); }},
         {"text", [](const Row &r) { return QVariant(r.text); }},

@@ -114,6 +114,8 @@ void SpotterController::setDeps(Deps deps)
     removeLocalKeys();
     m_panel.reset();
     m_deps = std::move(deps);
+    // Whether anything holds the keys decides what they are called.
+    emit labelsChanged();
     if (m_deps.hotKeys) {
         QPointer<SpotterController> self(this);
         m_deps.hotKeys->setLabelsChanged([self] {
@@ -151,7 +153,13 @@ QString SpotterController::label(SpotterAction action) const
 
 std::optional<QString> SpotterController::desktopLabel(SpotterAction action) const
 {
-    return m_deps.hotKeys ? m_deps.hotKeys->desktopLabel(hotKeyId(action)) : std::nullopt;
+    if (m_deps.hotKeys)
+        return m_deps.hotKeys->desktopLabel(hotKeyId(action));
+    // Nothing holds the system-wide keys (a desktop with no portal for
+    // them): none is named. New chat is the panel's own key.
+    if (action == SpotterAction::newChat)
+        return std::nullopt;
+    return QString();
 }
 
 bool SpotterController::hasKey(SpotterAction action) const

@@ -136,7 +136,8 @@ public:
     Settings *settings() const;
     /// The label of an action's shortcut, its default when the user set none.
     /// The key of `action` as shown: the desktop's words where it holds the
-    /// key (Wayland), "No key" where it bound none, else the key map's.
+    /// key (Wayland), "No key" where it bound none or nothing can hold the
+    /// system-wide keys, else the key map's.
     QString label(SpotterAction action) const;
     /// False where the desktop holds the keys and bound none for `action`.
     bool hasKey(SpotterAction action) const;

@@ -50,6 +50,13 @@ void setStatusFlag(const char *name, bool on)
     QDBusConnection::sessionBus().call(message, QDBus::Block, callLimitMs);
 }
 
+// A Wayland session, whether this process draws on it or on the X server
+// beside it (XWayland), which sees only the windows of its own clients.
+bool waylandSession()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 } // namespace
 
 std::optional<bool> StatusSwitches::isEnabled() { return statusFlag("IsEnabled"); }
@@ -128,9 +135,10 @@ std::optional<Frontmost> AtspiDesktop::frontmost()
 {
     if (auto front = d->x11.read())
         return front;
-    if (QGuiApplication::platformName() != QLatin1String("wayland") || !trusted())
+    if (!waylandSession() || !trusted())
         return std::nullopt;
-    // Wayland names no active window: the accessibility frame marked active.
+    // Wayland names no active window (and XWayland none of a native Wayland
+    // application): the accessibility frame marked active.
     AtspiReader &atspi = *d->reader;
     const auto apps = atspi.children(
         ElementRef{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")});

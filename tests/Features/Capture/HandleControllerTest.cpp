@@ -3,6 +3,8 @@
 
 #include "HandleFixture.h"
 
+#include "Features/Capture/HandleView.h"
+
 #include "Support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -261,4 +263,23 @@ TEST_F(HandleFixture, GlobalMonitorOnlyWhenAllowedAtShow)
     handle()->hide();
     handle()->show();
     EXPECT_TRUE(global.hasTap());
+}
+
+// The shortcuts are named with where they work: everywhere with a
+// system-wide watch, only in Velto's windows without one (Wayland).
+TEST_F(HandleFixture, TheShortcutsSayWhereTheyWork)
+{
+    const struct {
+        bool globalKeys;
+        const char *place;
+    } rows[] = {{true, ""}, {false, "in Velto's window"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.globalKeys);
+        global.allowed = row.globalKeys;
+        HandleView view(store.get());
+        EXPECT_EQ(view.keysPlace(), QString::fromUtf8(row.place));
+        start();
+        EXPECT_EQ(view.keysPlace(), QString::fromUtf8(row.place)) << "while shown";
+        stop();
+    }
 }

@@ -1,20 +1,24 @@
-// The voice step: its texts, the copy of words that were not typed, and the
-// in-window key watcher with its re-installs.
+// The voice step: its texts on each desktop, the copy of words that were not
+// typed, and the in-window key watcher with its re-installs.
 
 #include "Features/Onboarding/VoiceStepModel.h"
 
 #include "Features/Dictation/HUD/DictationWidget.h"
+#include "Features/Dictation/Keys/DictationShortcut.h"
 #include "Features/Dictation/Keys/KeyPicker.h"
 #include "Features/Dictation/Keys/KeySensor.h"
+#include "Features/Onboarding/ReadyTexts.h"
 #include "Features/Settings/Store/Settings.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/FakeKeySource.h"
 #include "Platform/Sim/FakeLocalKeyMonitor.h"
+#include "Platform/Sim/SimDesktopShortcut.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/Sim/SimServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
 using namespace Velto;
@@ -36,7 +40,9 @@ protected:
         sensor = std::make_unique<KeySensor>(source, *clock);
         widget = std::make_unique<DictationWidget>(DictationWidget::Deps{clock});
         pickers = std::make_unique<KeyPickerActivity>(monitor);
-        source.allowed = false; // no global keys: the key is watched in the window
+        // No global keys and no portal: the key is watched in the window.
+        source.allowed = false;
+        source.chordFails = true;
         sensor->arm(DictationKey::rightAlt);
     }
     std::unique_ptr<VoiceStepModel> make()
@@ -44,6 +50,7 @@ protected:
         VoiceStepDeps deps;
         deps.settings = settings.get();
         deps.sensor = sensor.get();
+        deps.shortcut = shortcut;
         deps.widget = widget.get();
         deps.pickers = pickers.get();
         deps.start = [this] { ++starts; };
@@ -74,12 +81,15 @@ protected:
     QObject resultNews;
     QList<bool> edges;
     int starts = 0, nexts = 0;
+    DictationShortcut *shortcut = nullptr;
 };
 
 } // namespace
 
 TEST_F(VoiceStepTest, SubtitleAndContinueFollowThePicker)
 {
+    source.allowed = true; // X11: the chosen key is sensed everywhere
+    sensor->arm(DictationKey::rightAlt);
     auto step = make();
     step->show();
     EXPECT_EQ(starts, 1);
@@ -123,9 +133,9 @@ TEST_F(VoiceStepTest, TheFootNoteTakesTheFirstRuleThatApplies)
          "The microphone is busy."},
         {"nothing heard", WidgetState::Empty{}, true, {}, "Nothing heard. Hold right Alt a moment longer and talk."},
         {"a password field", WidgetState::Secure{}, true, {}, "That was a password field. Try here."},
-        {"keys not watchable", WidgetState::Idle{}, false, QStringLiteral("hi"),
-         "This session doesn't let Velto watch keys, so the words show here. Choose an X11 (Xorg) session to type "
-         "into any app."},
+        {"no key bound", WidgetState::Idle{}, false, QStringLiteral("hi"),
+         "Your words show here. This desktop lets apps bind no global key: sign in to an X11 (Xorg) session to "
+         "dictate with a key."},
         {"words in the box", WidgetState::Idle{}, true, QStringLiteral("hi"), "Works in any app you can type in."},
         {"nothing yet", WidgetState::Idle{}, true, {}, "Hold right Alt now to try it."},
     };
@@ -142,6 +152,85 @@ TEST_F(VoiceStepTest, TheFootNoteTakesTheFirstRuleThatApplies)
     EXPECT_TRUE(make()->held());
     widget->set(WidgetState::Idle{});
     EXPECT_FALSE(make()->held());
+}
+
+TEST_F(VoiceStepTest, EveryTextNamesTheKeyThatIsArmedOnEachDesktop)
+{
+    using Platform::Keys::ChordBinding;
+    const User user = User::fromJson(QJsonObject{{"id", "usr_1"}, {"email", "ann@example.com"}, {"name", "Ann Lee"}});
+    const struct {
+        const char *name;
+        bool globalKeys;
+        bool chordFails;
+        ChordBinding binding;
+        bool shortcutOffered, shortcutBound;
+        const char *subtitle, *footnote;
+        bool canChangeKey;
+        const char *legend; ///< the keycap's, where the desktop named the key
+        bool tried;         ///< a try on the step counts as the armed key's
+        const char *ready, *title, *headline;
+    } desks[] = {
+        {"X11", true, false, {}, false, false, "Hold right Alt and talk. Let go and it's typed.",
+         "Hold right Alt now to try it.", true, "", true, "Hold right Alt and talk. You just tried it.",
+         "Hold to talk, in any app", "Hold a key, talk, and it types in any app"},
+        {"KDE, Alt+Space bound through the portal", false, false, {ChordBinding::State::bound, "Alt+Space"}, false,
+         false, "Hold Alt+Space and talk. Let go and it's typed.", "Hold Alt+Space now to try it.", false,
+         "Alt+Space", true, "Hold Alt+Space and talk. You just tried it.", "Hold to talk, in any app",
+         "Hold a key, talk, and it types in any app"},
+        {"KDE, the portal still binding", false, false, {ChordBinding::State::waiting, {}}, false, false,
+         "Hold right Alt in this window and talk. Let go and it's typed.",
+         "Your words show here while the desktop binds the dictation key.", true, "", false,
+         "No key starts dictation yet: the desktop is still binding it.", "Setting up the dictation key",
+         "Hold a key, talk, and it types in any app"},
+        {"GNOME, no shortcut yet", false, true, {}, true, false,
+         "Hold right Alt in this window and talk. Let go and it's typed.",
+         "Your words show here. This desktop doesn't let apps watch keys. Set up a keyboard shortcut: press it "
+         "once to start talking and again to finish.",
+         false, "", false,
+         "Set up a keyboard shortcut to talk in any app: press it to start, and again to finish.",
+         "No dictation key yet", "Press a key, talk, press it again, and it types in any app"},
+        {"GNOME, the shortcut set up", false, true, {}, true, true,
+         "Press Super+Alt+D, talk, and press it again. Then it's typed.", "Press Super+Alt+D now to try it.", false,
+         "Super+Alt+D", true, "Press Super+Alt+D, talk, and press it again. You just tried it.",
+         "Press to talk, in any app", "Press a key, talk, press it again, and it types in any app"},
+    };
+    for (const auto &desk : desks) {
+        SCOPED_TRACE(desk.name);
+        source.allowed = desk.globalKeys;
+        source.chordFails = desk.chordFails;
+        source.chordBinding = desk.binding;
+        sensor->arm(DictationKey::rightAlt);
+        Platform::Sim::SimDesktopShortcut desktop;
+        desktop.isAvailable = desk.shortcutOffered;
+        if (desk.shortcutBound)
+            desktop.held = Platform::Keys::DesktopShortcut::Bound{"<Super><Alt>d", "Super+Alt+D"};
+        DictationShortcut desktops(&desktop, [this] { return sensor->armed() && sensor->watching(); });
+        shortcut = &desktops;
+        result.reset();
+        auto step = make();
+        step->show();
+        EXPECT_EQ(step->subtitle(), desk.subtitle);
+        EXPECT_EQ(step->footnote(), desk.footnote);
+        EXPECT_EQ(step->canChangeKey(), desk.canChangeKey);
+        EXPECT_EQ(step->keyLegend(), desk.legend);
+        // A try: with the key watched in the window where there is one,
+        // else with the armed key, which the window's watcher never sees.
+        if (step->localHold().installed()) {
+            monitor.send(modifier(KeyCode::rightAlt, true));
+            monitor.send(modifier(KeyCode::rightAlt, false));
+        }
+        deliver(VoiceResult{QString::fromUtf8(desk.name), QStringLiteral("hello there"), 2, true});
+        EXPECT_EQ(step->tried(), desk.tried);
+        const ArmedKey armed = step->armed();
+        EXPECT_EQ(ReadyTexts::ready(user, std::nullopt, false, armed, QStringLiteral("app.velto.test"), step->tried())
+                      .features.at(2)
+                      .detail,
+                  desk.ready);
+        EXPECT_EQ(armed.title(true), desk.title);
+        EXPECT_EQ(armed.headline(), desk.headline);
+        step.reset();
+        shortcut = nullptr;
+    }
 }
 
 TEST_F(VoiceStepTest, WordsThatWereNotTypedAreCopiedOnce)

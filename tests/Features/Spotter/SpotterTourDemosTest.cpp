@@ -12,10 +12,12 @@
 #include "Features/Spotter/SpotterDemoKit.h"
 #include "Features/Spotter/SpotterListenDemoModel.h"
 #include "Features/Spotter/SpotterModesDemoModel.h"
+#include "Features/Spotter/SpotterTourModel.h"
 #include "Features/Spotter/SpotterTourSamples.h"
 #include "Support/ModelRoles.h"
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/RunTask.h"
@@ -345,4 +347,38 @@ TEST_F(TourDemoController, CheatSheetShowsTheUsersShortcutsElseTheDefaultsAndFol
     expected[2].keys = QStringLiteral("Ctrl+Alt+K");
     EXPECT_EQ(sheet.rows(), expected);
     EXPECT_EQ(Testing::role(*sheet.rowsModel(), 2, "keys").toString(), QStringLiteral("Ctrl+Alt+K"));
+}
+
+TEST_F(TourDemoController, WhereNothingHoldsTheSystemWideKeysNoneIsNamed)
+{
+    // GNOME on Wayland: no portal binds the panel's keys, and no key of
+    // Velto's reaches it from other applications.
+    spotter->setDeps({});
+    SpotterTourModel tour(spotter.get());
+    SpotterCheatSheetModel sheet;
+    sheet.setTour(&tour);
+    const auto keys = [&] {
+        QStringList out;
+        for (const auto &row : sheet.rows())
+            out << row.keys;
+        return out;
+    };
+    for (SpotterAction action : {SpotterAction::toggle, SpotterAction::listen, SpotterAction::ask}) {
+        EXPECT_EQ(spotter->label(action), QStringLiteral("No key")) << int(action);
+        EXPECT_FALSE(spotter->hasKey(action)) << int(action);
+    }
+    EXPECT_EQ(spotter->label(SpotterAction::newChat), QStringLiteral("Super+R")) << "the panel's own key";
+    EXPECT_EQ(keys().mid(0, 4), (QStringList{"No key", "No key", "No key", "Super+R"}));
+
+    // Where keys are held (X11), the user's own are named again.
+    QSignalSpy changed(&sheet, &SpotterCheatSheetModel::changed);
+    Platform::Sim::SimHotKeys held;
+    SpotterController::Deps deps;
+    deps.hotKeys = &held;
+    spotter->setDeps(std::move(deps));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(spotter->label(SpotterAction::toggle), QStringLiteral("Super+\\"));
+    EXPECT_TRUE(spotter->hasKey(SpotterAction::toggle));
+    EXPECT_EQ(keys().mid(0, 4), (QStringList{"Super+\\", "Super+Return", "Super+Shift+\\", "Super+R"}));
+    spotter->setDeps({});
 }

@@ -16,6 +16,7 @@
 #include "Platform/Http/QtHttpTransport.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/ScriptedPermissionProbe.h"
+#include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimLoginItem.h"
 #include "Platform/UserDefaults.h"
 #include "Support/Animations.h"
@@ -79,6 +80,10 @@ protected:
             APIClient(Backend::BaseUrls::at(server.baseUrl()), &transport,
                       []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }),
             &defaults);
+        // The keys are held (as on X11), so the views name the user's own.
+        SpotterController::Deps deps;
+        deps.hotKeys = &hotKeys;
+        spotter->setDeps(std::move(deps));
         model = std::make_unique<SpotterPanelModel>(spotter.get(), AskViewKit::Deps{&clock, nullptr, nullptr});
         // The tour's demos wait on a clock the test moves and read a
         // scripted session: the microphone allowed, nothing else.
@@ -161,6 +166,7 @@ protected:
     CaptureStore capture;
     // What the ears' own audio runs on, when a test gives them ears.
     Testing::SimEars ears;
+    Platform::Sim::SimHotKeys hotKeys;
     std::unique_ptr<SpotterController> spotter;
     std::unique_ptr<SpotterPanelModel> model;
     QQmlEngine engine;

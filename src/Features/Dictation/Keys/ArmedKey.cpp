@@ -9,12 +9,10 @@ namespace Velto {
 using Platform::Keys::ChordBinding;
 
 namespace {
-// A single key is held; a combination (Alt+Space, a trigger the desktop
-// bound) and a toggle are pressed.
-bool held(const ArmedKey &a)
-{
-    return a.mode == ArmedKey::Mode::hold && a.key && *a.key != DictationKey::altSpace;
-}
+// Every key that reports its release is held, a combination (Alt+Space, the
+// trigger a portal bound) as much as a single key; only the desktop's
+// shortcut, which reports presses alone, is pressed.
+bool held(const ArmedKey &a) { return a.mode == ArmedKey::Mode::hold; }
 } // namespace
 
 QString ArmedKey::title(bool anywhere) const
@@ -30,6 +28,16 @@ QString ArmedKey::title(bool anywhere) const
         return QStringLiteral("No dictation key in this session");
     return anywhere ? words + QStringLiteral(", in any app") : words;
 }
+
+QString ArmedKey::headline() const
+{
+    // Where the only key to be had is the desktop's shortcut, it is pressed.
+    if (mode == Mode::toggle || canSetUp)
+        return QStringLiteral("Press a key, talk, press it again, and it types in any app");
+    return QStringLiteral("Hold a key, talk, and it types in any app");
+}
+
+QString ArmedKey::named() const { return key ? DictationKeys::inSentence(*key) : label; }
 
 QString ArmedKey::readyLabel() const
 {
@@ -50,12 +58,12 @@ QString ArmedKey::sentence(bool tried) const
     if (canSetUp)
         return QStringLiteral("Set up a keyboard shortcut to talk in any app: press it to start, and again to finish.");
     if (!bound())
-        return QStringLiteral("No key starts dictation in this session yet. ") + missing;
-    const QString named = key ? DictationKeys::inSentence(*key) : label;
+        return waiting ? QStringLiteral("No key starts dictation yet: the desktop is still binding it.")
+                       : QStringLiteral("No key starts dictation in this session yet. ") + missing;
     if (mode == Mode::toggle)
-        return QStringLiteral("Press ") + named + QStringLiteral(", talk, and press it again")
+        return QStringLiteral("Press ") + named() + QStringLiteral(", talk, and press it again")
              + (tried ? QStringLiteral(". You just tried it.") : QStringLiteral(", in any app."));
-    return QStringLiteral("Hold ") + named
+    return QStringLiteral("Hold ") + named()
          + (tried ? QStringLiteral(" and talk. You just tried it.") : QStringLiteral(" and talk, in any app."));
 }
 

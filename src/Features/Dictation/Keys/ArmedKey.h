@@ -42,10 +42,19 @@ struct ArmedKey {
     bool canSetUp = false;
 
     bool bound() const { return kind != Kind::none; }
+    /// The key picker's choice is the key that dictates: Velto watches the
+    /// chosen key itself, or does in its own windows while none is bound.
+    /// False where the desktop holds the key or only its shortcut can be.
+    bool pickable() const { return kind == Kind::x11 || (kind == Kind::none && !canSetUp); }
 
     /// The key card's title: "Hold to talk", "Press to talk", or that no key
     /// is bound; `anywhere` adds ", in any app".
     QString title(bool anywhere) const;
+    /// The Dictation page's headline: how a key dictates here, holding it or
+    /// pressing it twice.
+    QString headline() const;
+    /// The bound key inside a sentence ("right Alt", "Alt+Space").
+    QString named() const;
     /// The word beside the key card's orb.
     QString readyLabel() const;
     /// The island's hint ("Hold Right Alt to dictate").

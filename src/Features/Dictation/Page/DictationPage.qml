@@ -43,7 +43,7 @@ Item {
             PageHeader {
                 width: parent.width
                 title: "Dictation"
-                subtitle: "Hold a key, talk, and it types in any app"
+                subtitle: root.host ? root.host.headline : ""
             }
 
             // The status slot: the load error, or the figures.

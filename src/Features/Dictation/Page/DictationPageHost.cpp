@@ -142,10 +142,7 @@ QString DictationPageHost::keyButton() const
 {
     if (recording())
         return QStringLiteral("Cancel");
-    // The picker chooses keys Velto watches itself: none can be watched
-    // where only the desktop's shortcut or nothing is armed.
-    const ArmedKey now = armed();
-    return now.kind == ArmedKey::Kind::desktopShortcut || now.canSetUp ? QString() : QStringLiteral("Change key");
+    return armed().pickable() ? QStringLiteral("Change key") : QString();
 }
 
 QString DictationPageHost::readyLabel() const

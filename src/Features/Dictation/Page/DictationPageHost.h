@@ -66,6 +66,9 @@ class DictationPageHost : public QObject {
     /// Top to bottom, Sunday first: "", Mon, "", Wed, "", Fri, "".
     Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
 
+    /// The page's headline: how the armed key dictates (held, or pressed twice).
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+
     // ---- key card ----
     Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
     /// The keycap's legend: the armed key's name, "…" while picking, or "No key".
@@ -178,6 +181,7 @@ public:
     QAbstractListModel *legendModel() { return &m_legend; }
     QStringList weekdayLabels() const;
 
+    QString headline() const { return armed().headline(); }
     QString keyName() const;
     QString keyLegend() const;
     DictationShortcut *shortcut() const { return m_deps.shortcut; }

@@ -311,7 +311,10 @@ QString DictationPane::keyNote() const
 
 QString DictationPane::keyButton() const
 {
-    return recording() ? QStringLiteral("Cancel") : QStringLiteral("Change");
+    if (recording())
+        return QStringLiteral("Cancel");
+    // Where the desktop holds the key, no key picked here would dictate.
+    return paneArmed(m_deps).pickable() ? QStringLiteral("Change") : QString();
 }
 
 QStringList DictationPane::languageOptions()
@@ -459,7 +462,7 @@ QStringList DictationPane::privacyFiles() const
 
 void DictationPane::keyButtonClicked()
 {
-    if (!m_picker)
+    if (!m_picker || (!m_picker->recording() && keyButton().isEmpty()))
         return;
     if (m_picker->recording()) {
         m_picker->stop();

@@ -53,6 +53,7 @@ Item {
     VeltoButton {
         id: button
         objectName: "keyButton"
+        visible: text !== ""
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter

@@ -189,6 +189,12 @@ TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNo
     chord.key = DictationKey::altSpace;
     chord.label = "Alt+Space";
     const QString unbound = "The desktop bound no key to Velto's dictation.";
+    ArmedKey gnome;
+    gnome.kind = ArmedKey::Kind::desktopShortcut;
+    gnome.mode = ArmedKey::Mode::toggle;
+    gnome.label = "Super+Alt+D";
+    const QString hold = "Hold a key, talk, and it types in any app";
+    const QString press = "Press a key, talk, press it again, and it types in any app";
     struct Case {
         const char *name;
         std::optional<ArmedKey> armed;
@@ -196,17 +202,23 @@ TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNo
         const char *legend;
         const char *title;
         QString subtitle;
+        QString headline;
+        const char *button; ///< "Change key" only where the picked key is the one that dictates
     };
     const Case cases[] = {
         {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk, in any app",
-         "Press twice to keep talking hands-free."},
-        {"chord in its place", chord, "optionSpace", "Alt+Space", "Press to talk, in any app",
-         "Press twice to keep talking hands-free."},
-        {"the desktop's trigger", pageDesktopKey("Meta+D"), "", "Meta+D", "Press to talk, in any app",
-         "Press twice to keep talking hands-free."},
-        {"the desktop bound none", pageNoKey(unbound), "", "No key", "No dictation key in this session", unbound},
+         "Press twice to keep talking hands-free.", hold, "Change key"},
+        {"chord in its place", chord, "optionSpace", "Alt+Space", "Hold to talk, in any app",
+         "Press twice to keep talking hands-free.", hold, "Change key"},
+        // Held from the portal's Activated to its Deactivated.
+        {"the portal's trigger", pageDesktopKey("Meta+D"), "", "Meta+D", "Hold to talk, in any app",
+         "Press twice to keep talking hands-free.", hold, ""},
+        {"the desktop's shortcut", gnome, "", "Super+Alt+D", "Press to talk, in any app",
+         "Press it again to finish. " + DictationShortcut::whereToChange(), press, ""},
+        {"the desktop bound none", pageNoKey(unbound), "", "No key", "No dictation key in this session", unbound, hold,
+         "Change key"},
         {"the desktop has not answered", pageNoKey({}, true), "", "No key", "Setting up the dictation key",
-         "Waiting for the desktop to bind the dictation key"},
+         "Waiting for the desktop to bind the dictation key", hold, "Change key"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +227,8 @@ TEST_F(DictationPageHostTest, TheCardNamesTheKeyThatIsBoundAndSaysWhatToDoWhenNo
         EXPECT_EQ(host->property("keyLegend").toString(), c.legend);
         EXPECT_EQ(host->keyTitle(), c.title);
         EXPECT_EQ(host->keySubtitle(), c.subtitle);
+        EXPECT_EQ(host->property("headline").toString(), c.headline);
+        EXPECT_EQ(host->keyButton(), c.button);
         // No text names a key that is not bound.
         if (!c.armed || c.armed->bound())
             continue;

@@ -25,6 +25,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
@@ -624,6 +626,17 @@ protected:
     QStringList dictationLog() const { return linesOf(logs() + "dictation.log"); }
     qsizetype linesWith(const QString &text) const { return dictationLog().filter(text).size(); }
     qsizetype insertLines() const { return insertLineCount(dictationLog()); }
+    QString history() const { return home.filePath(".local/share/Velto/Dictation/history.jsonl"); }
+    /// The application of the last dictation in the history that names one.
+    QString historyApp() const
+    {
+        const QStringList lines = linesOf(history());
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (const QString app = QJsonDocument::fromJson(line->toUtf8()).object().value(QStringLiteral("app")).toString();
+                !app.isEmpty())
+                return app;
+        return {};
+    }
     std::string trail() const
     {
         return (dictationLog().join(u'\n') + QStringLiteral("\n--- app ---\n")
@@ -832,6 +845,13 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     waitUntil([&] { return wordsOf(kSaid, typed = entry.ask(QStringLiteral("text"))) == 11 && typed.endsWith(u'.'); }, 10s);
     std::cout << "GTK entry on GNOME: " << typed.toStdString() << " (after " << sinceKeyUp.elapsed() << " ms)" << std::endl;
     screenshot(QStringLiteral("typed.png"));
+    // The dictation is counted under the entry's name as the accessibility
+    // bus gives it: the X server Velto runs on sees no window of a native
+    // Wayland application.
+    QString app;
+    ASSERT_TRUE(waitUntil([&] { return !(app = historyApp()).isEmpty(); }, 10s))
+        << "no application in the history:\n" << linesOf(history()).join(u'\n').toStdString();
+    EXPECT_EQ(app, QStringLiteral("gtk-entry-fixture"));
     // GNOME 43's portal hands back no restore token, so each start of the
     // app asks again; within a run the session stays.
     const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(

@@ -432,7 +432,7 @@ TEST_F(DictationControllerTest, GrantFlipsReArmTheSensorLogRefreshTheHintAndRegi
     auto &c = make();
     startAndSync(c);
     EXPECT_FALSE(c.sensor()->holdMode());
-    EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate") << "the hint names the chord that is armed";
+    EXPECT_EQ(c.widget()->hint(), "Hold Alt+Space to dictate") << "the hint names the chord that is armed";
 
     keys.allowed = true;
     clock->advance(2s);
@@ -494,7 +494,7 @@ TEST_F(DictationControllerTest, TheHintNamesTheTriggerTheDesktopBoundAndNoneUnti
     EXPECT_EQ(c.widget()->hint(), "Waiting for the desktop to bind the dictation key");
     keys.bindChord({Platform::Keys::ChordBinding::State::bound, QStringLiteral("Meta+D")});
     EXPECT_TRUE(c.sensor()->chordRegistered());
-    EXPECT_EQ(c.widget()->hint(), "Press Meta+D to dictate");
+    EXPECT_EQ(c.widget()->hint(), "Hold Meta+D to dictate");
     EXPECT_TRUE(log().contains("sensor: chord bound to Meta+D"));
     keys.bindChord({Platform::Keys::ChordBinding::State::unbound, {}});
     EXPECT_FALSE(c.widget()->hint().contains("Meta+D"));
@@ -524,7 +524,7 @@ TEST_F(DictationControllerTest, ChangingTheKeyReArmsAndRefreshesTheHint)
     EXPECT_EQ(c.widget()->hint(), "Hold fn to dictate");
 
     settings->setDictationKey(DictationKey::altSpace);
-    EXPECT_EQ(c.widget()->hint(), "Press Alt+Space to dictate");
+    EXPECT_EQ(c.widget()->hint(), "Hold Alt+Space to dictate");
 
     c.stop();
     settings->setDictationKey(DictationKey::leftAlt);

@@ -3,7 +3,9 @@
 // private session bus, the app signed in through the stand-in. The user's
 // key (Alt+Space, bound through the global-shortcuts portal) is held with
 // KWin's fake input while a sentence plays into the microphone; the words
-// must land in a native GTK entry, typed through the remote-desktop portal.
+// must land in a native GTK entry, typed through the remote-desktop portal
+// (allowed in Plasma's own dialog where it asks), or with the session's
+// accessibility on written into the entry over the accessibility bus.
 
 #include "Platform/Audio/PulseTestServer.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -23,7 +25,10 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -35,6 +40,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <iostream>
 
 using namespace Velto;
@@ -44,7 +50,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSaid = QStringLiteral("please send the quarterly report to the whole team before friday");
-constexpr int keyLeftAlt = 56; // evdev codes, as KWin's fake input takes them
+constexpr int keyEnter = 28; // evdev codes, as KWin's fake input takes them
+constexpr int keyLeftAlt = 56;
 constexpr int keySpace = 57;
 
 /// The KDE portal's program, from its desktop entry (its place differs
@@ -59,6 +66,21 @@ QString kdePortalProgram()
     const QString exec = desktop.value(QStringLiteral("Desktop Entry/Exec")).toString().section(u' ', 0, 0);
     return QFileInfo(exec).isExecutable() ? exec : QString();
 }
+
+/// Where a KWin script of the test's own answers over the bus.
+class CaptionReceiver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.velto.test")
+public:
+    QString text;
+    bool answered = false;
+public slots:
+    void answer(const QString &said)
+    {
+        text = said;
+        answered = true;
+    }
+};
 
 class DictationOnKde : public ::testing::Test {
 protected:
@@ -136,7 +158,9 @@ protected:
         env.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        // Applications join the accessibility bus only where the case has it on.
+        if (!accessibility)
+            env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         if (!busAddress.isEmpty())
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         if (!pulse.address().isEmpty())
@@ -164,6 +188,14 @@ protected:
 
     void startKwin()
     {
+        // Plasma's workspace gives KRunner Alt+Space; this run's user took
+        // it off KRunner in the Shortcuts settings, which write it here, so
+        // that the chord Velto asks the portal for is free.
+        QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
+        ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
+        shortcuts.write("[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n"
+                        "_launch=Alt+F2\\tSearch,Alt+Space\\tAlt+F2\\tSearch,KRunner\n");
+        shortcuts.close();
         // The installed binary carries a file capability this kind of
         // container refuses to grant: a plain copy runs.
         const QString copy = home.filePath("bin/kwin_wayland");
@@ -386,9 +418,141 @@ protected:
                               60s))
             << everything();
         ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s)) << everything();
-        // The desktop lends its keyboard without asking.
-        ASSERT_TRUE(waitUntil([&] { return linesOf(home.filePath("app.out")).filter("remote keyboard").size() > 0; }, 30s))
-            << everything();
+    }
+
+    /// The windows KWin holds whose caption holds `caption`.
+    int windowsCaptioned(const QString &caption)
+    {
+        return int(windowCaptions().split(u'\n', Qt::SkipEmptyParts).filter(caption, Qt::CaseInsensitive).size());
+    }
+    /// The captions of KWin's windows, one a line.
+    QString windowCaptions() { return kwinSays(QStringLiteral("workspace.clientList().map(c => c.caption).join('\\n')")); }
+    /// The caption of the window KWin has active.
+    QString activeCaption()
+    {
+        return kwinSays(QStringLiteral("workspace.activeClient ? workspace.activeClient.caption : ''"));
+    }
+
+    bool appSays(const QString &text) const { return !linesOf(home.filePath("app.out")).filter(text).isEmpty(); }
+
+    /// Plasma lends Velto its keyboard. Where it asks first ("Remote control
+    /// requested"), the user allows it from the keyboard, with Return;
+    /// Plasma 5.27 lends a keyboard-only session without a dialog.
+    void lendKeyboard()
+    {
+        const QString dialog = QStringLiteral("Remote control requested");
+        const QString lent = QStringLiteral("typing through the desktop's remote keyboard");
+        bool asked = false;
+        ASSERT_TRUE(waitUntil([&] { return appSays(lent) || (asked = windowsCaptioned(dialog) > 0); }, 60s))
+            << "no keyboard and no dialog; KWin's windows:\n" << windowCaptions().toStdString() << "\n" << everything();
+        std::cout << (asked ? "Plasma asked before it lent its keyboard" : "Plasma lent its keyboard without asking")
+                  << std::endl;
+        if (!asked)
+            return;
+        // The dialog takes the keyboard as it comes: a key pressed before
+        // KWin activated it would reach Velto's window.
+        ASSERT_TRUE(waitUntil([&] { return activeCaption().contains(dialog, Qt::CaseInsensitive); }, 20s))
+            << "the dialog never had the keyboard; the active window is " << activeCaption().toStdString();
+        ASSERT_NO_FATAL_FAILURE(key(keyEnter, true));
+        ASSERT_NO_FATAL_FAILURE(key(keyEnter, false));
+        ASSERT_TRUE(waitUntil([&] { return appSays(lent); }, 30s)) << everything();
+        EXPECT_TRUE(waitUntil([&] { return windowsCaptioned(dialog) == 0; }, 10s)) << "the dialog stayed";
+    }
+
+    /// What the JavaScript `expression` comes to in a KWin script, which
+    /// answers over the bus to a receiver of the test's own.
+    QString kwinSays(const QString &expression)
+    {
+        const QString script = home.filePath("kwin-says.js");
+        QFile js(script);
+        if (!js.open(QIODevice::WriteOnly))
+            return {};
+        js.write("callDBus('org.velto.test', '/', 'org.velto.test', 'answer', String(" + expression.toUtf8() + "));\n");
+        js.close();
+        CaptionReceiver receiver;
+        const QString name = QStringLiteral("org.velto.test");
+        connection->registerService(name);
+        connection->registerObject(QStringLiteral("/"), &receiver, QDBusConnection::ExportAllSlots);
+        const auto scripting = [&](const QString &path, const QString &interface, const QString &method,
+                                   const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), path, interface, method);
+            m.setArguments(args);
+            return connection->call(m, QDBus::Block, 5000);
+        };
+        const QString plugin = QStringLiteral("velto-kwin-says");
+        const QDBusMessage loaded = scripting(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                                              QStringLiteral("loadScript"), {script, plugin});
+        // Runs every script loaded and not yet running: this one.
+        const QDBusMessage ran = scripting(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                                           QStringLiteral("start"), {});
+        if (!waitUntil([&] { return receiver.answered; }, 5s))
+            std::cout << "KWin's script did not answer: " << loaded.errorMessage().toStdString() << " "
+                      << ran.errorMessage().toStdString() << std::endl;
+        scripting(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"),
+                  {plugin});
+        connection->unregisterObject(QStringLiteral("/"));
+        connection->unregisterService(name);
+        return receiver.text;
+    }
+
+    /// Switches the session's accessibility on, as Settings' "Allow" does,
+    /// and reads it back.
+    void switchAccessibilityOn()
+    {
+        const auto call = [&](const QString &method, const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                            QStringLiteral("org.freedesktop.DBus.Properties"), method);
+            m.setArguments(args);
+            return connection->call(m, QDBus::Block, 10000);
+        };
+        const QVariantList isEnabled{QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")};
+        const QDBusMessage set = call(QStringLiteral("Set"), isEnabled + QVariantList{QVariant::fromValue(QDBusVariant(true))});
+        if (set.type() != QDBusMessage::ReplyMessage)
+            VELTO_SYSTEM_SERVICE_UNAVAILABLE("no accessibility bus: " + set.errorMessage().toStdString());
+        const QDBusMessage read = call(QStringLiteral("Get"), isEnabled);
+        ASSERT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
+        ASSERT_TRUE(read.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    }
+
+    /// A native GTK window on the compositor, with the keyboard focus.
+    void startEntry()
+    {
+        QProcessEnvironment env = base();
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        entry.process.setProcessEnvironment(env);
+        entry.process.setStandardErrorFile(home.filePath("entry.err"));
+        entry.process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELTO_GTK_ENTRY), typedFile()});
+        ASSERT_TRUE(entry.process.waitForStarted(5000));
+        QByteArray said;
+        ASSERT_TRUE(waitUntil([&] { return (said += entry.process.readAllStandardOutput()).contains("focused"); }, 30s))
+            << linesOf(home.filePath("entry.err")).join(u'\n').toStdString();
+    }
+
+    /// Holds Alt+Space while the sentence plays, then lets go; `held` runs
+    /// once listening has begun, `released` right after the key went up.
+    void dictate(const std::function<void()> &held = {}, const std::function<void()> &released = {})
+    {
+        const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
+        ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, true));
+        ASSERT_NO_FATAL_FAILURE(key(keySpace, true));
+        const bool listening = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s);
+        if (!listening) {
+            key(keySpace, false);
+            key(keyLeftAlt, false);
+        }
+        ASSERT_TRUE(listening) << everything();
+        EndedProcess player;
+        ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
+                                       phraseRate));
+        if (held)
+            held();
+        const bool ended = player.process.waitForFinished(30000);
+        ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
+        ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
+        if (released)
+            released();
+        ASSERT_TRUE(ended) << "pacat did not play the sentence";
+        EXPECT_EQ(linesWith(QStringLiteral(" listen locked=")), listens + 1) << "one press, one session";
     }
 
     /// The text the app's history says it typed, last first.
@@ -403,6 +567,18 @@ protected:
         return {};
     }
 
+    /// How the last inserted dictation went in ("ax", "keys", "paste").
+    QString insertedMethod() const
+    {
+        const QStringList lines = linesOf(home.filePath(".local/share/Velto/Dictation/history.jsonl"));
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            const QJsonObject record = QJsonDocument::fromJson(line->toUtf8()).object();
+            if (record.value(QStringLiteral("kind")).toString() == QStringLiteral("inserted"))
+                return record.value(QStringLiteral("method")).toString();
+        }
+        return {};
+    }
+
     QString typedFile() const { return home.filePath("entry.txt"); }
     QString typed() const
     {
@@ -411,6 +587,8 @@ protected:
     }
 
     QTemporaryDir home;
+    /// The case has the session's accessibility on, and its applications on the bus.
+    bool accessibility = false;
     QString portalProgram;
     QString kdePortal;
     const QString socket = QStringLiteral("wayland-velto-test");
@@ -437,17 +615,10 @@ protected:
 TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
 {
     ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(lendKeyboard());
 
     // A native GTK window on the compositor takes the focus.
-    QProcessEnvironment env = base();
-    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-    entry.process.setProcessEnvironment(env);
-    entry.process.setStandardErrorFile(home.filePath("entry.err"));
-    entry.process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELTO_GTK_ENTRY), typedFile()});
-    ASSERT_TRUE(entry.process.waitForStarted(5000));
-    QByteArray said;
-    ASSERT_TRUE(waitUntil([&] { return (said += entry.process.readAllStandardOutput()).contains("focused"); }, 30s))
-        << linesOf(home.filePath("entry.err")).join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(startEntry());
 
     // The key the app names is the one the desktop bound, in the desktop's
     // own words (the views read the same record as this log line).
@@ -458,37 +629,25 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
     EXPECT_EQ(named, QStringLiteral("Alt+Space"));
     EXPECT_TRUE(triggersAnswered().contains(named)) << portalAnswers().toStdString();
 
-    const qsizetype listens = linesWith(QStringLiteral(" listen locked="));
-    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, true));
-    ASSERT_NO_FATAL_FAILURE(key(keySpace, true));
-    const bool listening = waitUntil([&] { return linesWith(QStringLiteral(" listen locked=")) > listens; }, 20s);
-    if (!listening) {
-        key(keySpace, false);
-        key(keyLeftAlt, false);
-    }
-    ASSERT_TRUE(listening) << everything();
-    EXPECT_GE(portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate")), 1)
-        << "the key reached the app some other way than the portal";
-
-    EndedProcess player;
-    ASSERT_TRUE(playIntoMicrophone(player.process, pulse.address(), QLatin1String(PulseTestServer::sinkName), phrase,
-                                   phraseRate));
-    // The floating windows while the key is held, where KWin puts them.
-    const QString listeningShot = screenshot(home.filePath("listening.png"));
-    EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
-    const bool ended = player.process.waitForFinished(30000);
-    ASSERT_NO_FATAL_FAILURE(key(keySpace, false));
-    ASSERT_NO_FATAL_FAILURE(key(keyLeftAlt, false));
     QElapsedTimer sinceKeyUp;
-    sinceKeyUp.start();
-    const QDateTime keyUp = QDateTime::currentDateTime();
-    ASSERT_TRUE(ended) << "pacat did not play the sentence";
+    QDateTime keyUp;
+    ASSERT_NO_FATAL_FAILURE(dictate(
+        [&] {
+            EXPECT_GE(portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate")), 1)
+                << "the key reached the app some other way than the portal";
+            // The floating windows while the key is held, where KWin puts them.
+            const QString listeningShot = screenshot(home.filePath("listening.png"));
+            EXPECT_TRUE(listeningShot.isEmpty()) << listeningShot.toStdString();
+        },
+        [&] {
+            sinceKeyUp.start();
+            keyUp = QDateTime::currentDateTime();
+        }));
     // KWin repeats Activated while the keys are held; one Deactivated ends it.
     EXPECT_TRUE(waitUntil([&] { return portalSignals(QStringLiteral("Deactivated"), QStringLiteral("dictate")) == 1; }, 10s))
         << portalAnswers().toStdString();
     std::cout << "the portal said Activated " << portalSignals(QStringLiteral("Activated"), QStringLiteral("dictate"))
               << " times while the key was held" << std::endl;
-    EXPECT_EQ(linesWith(QStringLiteral(" listen locked=")), listens + 1) << "one press, one session";
 
     // The words come in as keys: wait until they stop coming.
     ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
@@ -522,4 +681,26 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
         }
 }
 
+// With the session's accessibility on, a field the accessibility bus can
+// write gets the words written in place, not typed, whatever the keyboard.
+TEST_F(DictationOnKde, WithAccessibilityOnAWritableFieldIsWrittenOverTheBus)
+{
+    accessibility = true;
+    ASSERT_NO_FATAL_FAILURE(switchAccessibilityOn());
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(lendKeyboard());
+    ASSERT_NO_FATAL_FAILURE(startEntry());
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(waitUntil([&] { return wordsOf(kSaid, typed()) >= 9; }, 60s))
+        << "GTK entry: " << typed().toStdString() << "\n" << everything();
+    std::cout << "GTK entry, with accessibility on: " << typed().toStdString() << std::endl;
+    // The history says how the words went in.
+    QString method;
+    ASSERT_TRUE(waitUntil([&] { return !(method = insertedMethod()).isEmpty(); }, 20s))
+        << linesOf(home.filePath(".local/share/Velto/Dictation/history.jsonl")).join(u'\n').toStdString();
+    EXPECT_EQ(method, QStringLiteral("ax")) << everything();
+}
+
 } // namespace
+
+#include "DictationOnKdeRunTest.moc"

@@ -305,12 +305,13 @@ TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsBoundAndSaysWhatToDoWhenN
         const char *key;
         const char *legend;
         const char *title;
+        const char *button; ///< "Change" only where the picked key is the one that dictates
     };
     const Case cases[] = {
-        {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk"},
-        {"chord in its place", chord, "optionSpace", "Alt+Space", "Press to talk"},
-        {"the desktop's trigger", desktops, "", "Ctrl+Alt+D", "Press to talk"},
-        {"none", none, "", "No key", "No dictation key in this session"},
+        {"hold", std::nullopt, "rightOption", "Right Alt", "Hold to talk", "Change"},
+        {"chord in its place", chord, "optionSpace", "Alt+Space", "Hold to talk", "Change"},
+        {"the desktop's trigger", desktops, "", "Ctrl+Alt+D", "Hold to talk", ""},
+        {"none", none, "", "No key", "No dictation key in this session", "Change"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +319,7 @@ TEST_F(DictationPaneFixture, TheKeyRowNamesTheKeyThatIsBoundAndSaysWhatToDoWhenN
         EXPECT_EQ(pane->keyName(), QLatin1String(c.key));
         EXPECT_EQ(pane->property("keyLegend").toString(), QLatin1String(c.legend));
         EXPECT_EQ(pane->keyTitle(), QLatin1String(c.title));
+        EXPECT_EQ(pane->keyButton(), QLatin1String(c.button));
     }
     EXPECT_EQ(pane->keyNote(), none.missing) << "with no key, the row says what to do";
 }
@@ -335,6 +337,9 @@ TEST_F(DictationPaneFixture, TheDesktopsShortcutIsNamedAsTheDesktopHoldsItAndOff
     EXPECT_EQ(pane->keyTitle(), QStringLiteral("Press to talk"));
     EXPECT_EQ(pane->keyNote(), QStringLiteral("Press Super+Alt+D to start talking, and again to finish. GNOME holds "
                                               "this shortcut: change it in Settings, Keyboard."));
+    EXPECT_EQ(pane->keyButton(), QString()) << "GNOME holds the key: none picked here would dictate";
+    pane->keyButtonClicked();
+    EXPECT_FALSE(pane->recording());
 
     ArmedKey offered;
     offered.canSetUp = true;

@@ -145,9 +145,12 @@ TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEnd
     EXPECT_EQ(pane->recording(), SpotterAction::toggle);
     QTest::keyClick(window.get(), Qt::Key_K, Qt::MetaModifier);
     ASSERT_TRUE(waitUntil([&] { return !pane->recording(); }));
+    // The key map holds the new key; the cap names it as the controller
+    // does (here, with no X display, nothing holds system-wide keys).
     ASSERT_TRUE(waitUntil([&] {
         QQuickItem *cap = under(drawn(QStringLiteral("shortcutRow_toggle")), QStringLiteral("shortcutCap"));
-        return cap && cap->property("text").toString() == QStringLiteral("Super+K");
+        return model->spotter()->keys()->shortcut(SpotterAction::toggle).label() == QStringLiteral("Super+K") && cap
+               && cap->property("text").toString() == model->spotter()->label(SpotterAction::toggle);
     }));
 
     // A recording left running ends unchanged when the tab goes.
@@ -157,7 +160,7 @@ TEST_F(SpotterSettingsWindowTest, ChangeRecordsTheNextHeldKeyAndLeavingTheTabEnd
     model->navigation()->setSettingsTab(SettingsTab::general);
     ASSERT_TRUE(waitUntil([&] { return find("generalSettings") != nullptr; }));
     EXPECT_FALSE(pane->recording());
-    EXPECT_EQ(model->spotter()->label(SpotterAction::listen), QStringLiteral("Super+Shift+\\"));
+    EXPECT_EQ(model->spotter()->keys()->shortcut(SpotterAction::listen).label(), QStringLiteral("Super+Shift+\\"));
 
     // So does one left running when the window closes.
     model->navigation()->setSettingsTab(SettingsTab::spotter);
