@@ -284,13 +284,16 @@ TEST_F(PortalRemoteKeyboardTest, AKeyGoesOnlyOnceThePortalAnsweredTheLastAndAFai
     EXPECT_FALSE(waitUntil([&] { return portal.keys.size() > typed.size() + 1; }, std::chrono::milliseconds(100)));
 
     // A session that refused a key is not trusted with the next text: it is
-    // closed, and typing again opens a new one.
+    // closed, and the next start (the consent's, once the dictation is
+    // over) opens a new one.
     const QString refused = QStringLiteral("/org/freedesktop/portal/desktop/session/s1");
     EXPECT_EQ(keyboard.state(), RemoteKeyboard::State::off);
     EXPECT_TRUE(waitUntil([&] { return portal.closed.contains(refused); }));
     EXPECT_FALSE(poster.typeScalar(U'x')) << "nothing typed into the refused session";
     portal.holdKeys = false;
     EXPECT_FALSE(poster.canPost());
+    EXPECT_EQ(portal.sessions, 1) << "the poster never asks the desktop itself";
+    keyboard.start();
     ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
     ASSERT_TRUE(poster.canPost()) << keyboard.problem().toStdString();
     EXPECT_EQ(portal.sessions, 2);
