@@ -1,5 +1,7 @@
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusVariant>
 
@@ -28,11 +30,8 @@ QDBusMessage portalVersionCall(const QString &interface)
 
 std::optional<uint> portalVersionIn(const QDBusMessage &reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const uint version = reply.arguments().first().value<QDBusVariant>().variant().toUInt(&ok);
-    if (!ok || version == 0)
+    const auto version = DBus::variantReply<uint>(reply);
+    if (!version || *version == 0)
         return std::nullopt;
     return version;
 }

@@ -1,5 +1,6 @@
 #include "Platform/Keys/PortalShortcuts.h"
 
+#include "Platform/DBusAnswer.h"
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 #include "Platform/Keys/ShortcutCodes.h"
 
@@ -48,6 +49,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 int s_tokens = 0;
+// A key's name longer than this is cut: it is shown on one line.
+constexpr qsizetype labelLimit = 40;
 } // namespace
 
 QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
@@ -147,16 +150,16 @@ void PortalShortcuts::start()
 
 bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
 {
-    if (!shortcuts.isValid())
+    // Only the list's own type is read: QtDBus would recurse into whatever
+    // came instead.
+    const auto answered = DBus::read<QList<PortalShortcut>>(shortcuts);
+    if (!answered)
         return false;
-    QList<PortalShortcut> answered;
-    if (shortcuts.canConvert<QDBusArgument>())
-        answered = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
-    else
-        answered = shortcuts.value<QList<PortalShortcut>>();
     QMap<QString, QString> triggers;
-    for (const PortalShortcut &a : answered) {
-        const QString words = a.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+    for (const PortalShortcut &a : *answered) {
+        const QString words =
+            DBus::shownText(DBus::read<QString>(a.properties.value(QStringLiteral("trigger_description"))).value_or(QString()),
+                            labelLimit);
         const bool ours = std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(),
                                       [&](const Shortcut &s) { return s.id == a.id; });
         if (ours && !words.isEmpty())
@@ -210,12 +213,17 @@ void PortalShortcuts::onBound(uint response, const QVariantMap &results)
     emit boundChanged();
 }
 
+bool PortalShortcuts::fromSession(const QDBusMessage &signal) const
+{
+    const auto session = DBus::argument<QDBusObjectPath>(signal, 0);
+    return !m_session.isEmpty() && session && session->path() == m_session;
+}
+
 QString PortalShortcuts::ours(const QDBusMessage &signal) const
 {
-    const QVariantList args = signal.arguments();
-    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+    if (!fromSession(signal))
         return {};
-    const QString id = args.at(1).toString();
+    const QString id = DBus::argument<QString>(signal, 1).value_or(QString());
     for (const Shortcut &s : m_shortcuts)
         if (s.id == id)
             return id;
@@ -244,10 +252,9 @@ void PortalShortcuts::onDeactivated(const QDBusMessage &signal)
 
 void PortalShortcuts::onShortcutsChanged(const QDBusMessage &signal)
 {
-    const QVariantList args = signal.arguments();
-    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+    if (!fromSession(signal) || signal.arguments().size() < 2)
         return;
-    if (takeTriggers(args.at(1)))
+    if (takeTriggers(signal.arguments().at(1)))
         emit boundChanged();
 }
 

@@ -73,6 +73,8 @@ private:
     PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> shortcuts);
     void start();
     QString requestPath(const QString &token) const;
+    /// Whether a signal names this session first.
+    bool fromSession(const QDBusMessage &signal) const;
     /// The shortcut id of a signal of this session, or empty.
     QString ours(const QDBusMessage &signal) const;
     /// Takes the triggers named in a portal answer's "shortcuts"; false

@@ -3,6 +3,7 @@
 
 #include "Platform/Keys/PortalChord.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/RunTask.h"
 
 #include "Support/SystemTest.h"
@@ -102,6 +103,8 @@ public:
     uint bindResponse = 0;
     /// Answers CreateSession with the shortcuts and their triggers.
     bool bindsOnCreate = false;
+    /// Sent as the answers' "shortcuts" instead of the list of triggers.
+    std::optional<QVariant> shortcutsAnswer;
     /// The desktop's words for each id's trigger; ids missing get none.
     QMap<QString, QString> triggers{{"dictate", "Alt+Space"}, {"toggle", "Ctrl+Alt+K"}, {"listen", "Meta+Shift+\\"}};
     const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
@@ -139,12 +142,12 @@ public:
             if (options.contains("shortcuts"))
                 take(options.value("shortcuts"));
             if (bindsOnCreate)
-                results.insert(QStringLiteral("shortcuts"), triggerList());
+                results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
         } else if (message.member() == QLatin1String("BindShortcuts")) {
             take(message.arguments().at(1));
             response = bindResponse;
             if (response == 0)
-                results.insert(QStringLiteral("shortcuts"), triggerList());
+                results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
@@ -168,9 +171,22 @@ public:
 
     void emitShortcut(bool activated, const QString &sessionPath, const QString &id = QStringLiteral("dictate"))
     {
+        emitSignal(activated, QVariant::fromValue(QDBusObjectPath(sessionPath)), id);
+    }
+    /// Activated or Deactivated with these first two arguments, of any type.
+    void emitSignal(bool activated, const QVariant &sessionArgument, const QVariant &id)
+    {
         QDBusMessage signal =
             QDBusMessage::createSignal(path, shortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
-        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        signal << sessionArgument << id << qulonglong(0) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+    /// ShortcutsChanged with `list` as its shortcuts.
+    void emitShortcutsChanged(const QVariant &list)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, shortcuts, QStringLiteral("ShortcutsChanged"));
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << list;
         m_bus.send(signal);
     }
 
@@ -427,6 +443,55 @@ TEST_F(PortalChordTest, HotKeysTheDesktopRefusedStayUnheld)
     EXPECT_FALSE(keys->session()->bound());
     EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
     EXPECT_TRUE(portal.bound.value("toggle").value("preferred_trigger").isNull());
+}
+
+// Whoever owns the portal's name may answer with any type: none may crash
+// Velto, and none counts as an answer.
+TEST_F(PortalChordTest, AnswersOfAnotherTypeBindNothing)
+{
+    FakePortal portal(*portalBus);
+    servePortal(portal);
+    for (const bool withSession : {true, false}) {
+        for (const Velto::Testing::DBusShape &shape : Velto::Testing::dbusShapes()) {
+            if (shape.signature == std::string_view("a(sa{sv})"))
+                continue;
+            SCOPED_TRACE(std::string(shape.signature) + (withSession ? " in CreateSession's answer" : " in BindShortcuts'"));
+            portal.bindsOnCreate = withSession;
+            portal.shortcutsAnswer = shape.value;
+            auto chord = PortalChord::create(*clientBus, [](bool) {});
+            ASSERT_TRUE(chord);
+            ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
+            EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unbound, {}}));
+        }
+    }
+}
+
+TEST_F(PortalChordTest, SignalsOfAnotherTypeChangeNothing)
+{
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    QList<bool> presses;
+    auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+    int changes = 0;
+    chord->setBindingChanged([&] { ++changes; });
+    for (const Velto::Testing::DBusShape &shape : Velto::Testing::dbusShapes()) {
+        if (shape.signature != std::string_view("a(sa{sv})"))
+            portal.emitShortcutsChanged(shape.value);
+        if (shape.signature != std::string_view("o"))
+            portal.emitSignal(true, shape.value, QStringLiteral("dictate"));
+        if (shape.signature != std::string_view("s"))
+            portal.emitSignal(true, QVariant::fromValue(QDBusObjectPath(portal.session)), shape.value);
+    }
+    // The last ones are well formed: once they came, every other one did.
+    portal.changeTriggers({{"dictate", "Meta+D"}});
+    portal.emitShortcut(true, portal.session);
+    ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty() && changes > 0; }));
+    EXPECT_EQ(presses, QList<bool>{true});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Meta+D"}));
 }
 
 TEST(PortalShortcuts, TriggersNameTheModifiersAndTheKeysKeysym)
