@@ -3,6 +3,7 @@
 #include "Platform/DBusAnswer.h"
 
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
 namespace Velto::Platform::Keys {
@@ -41,6 +42,25 @@ std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QSt
     if (!portalOnBus(bus))
         return std::nullopt;
     return portalVersionIn(bus.call(portalVersionCall(interface), QDBus::Block, 5000));
+}
+
+std::optional<QString> portalSessionHandle(const QVariantMap &results)
+{
+    constexpr qsizetype pathLimit = 1024;
+    const QVariant value = results.value(QStringLiteral("session_handle"));
+    std::optional<QString> path = DBus::boundedString(value, pathLimit);
+    if (!path)
+        if (const auto object = DBus::read<QDBusObjectPath>(value); object && object->path().size() <= pathLimit)
+            path = object->path();
+    // The portal's sessions live under its own object; the rest of the path
+    // must be one D-Bus takes.
+    const QLatin1String sessions("/org/freedesktop/portal/desktop/session/");
+    if (!path || !path->startsWith(sessions) || path->endsWith(u'/') || path->contains(QLatin1String("//")))
+        return std::nullopt;
+    for (const QChar c : *path)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_' || c == u'/'))
+            return std::nullopt;
+    return path;
 }
 
 std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)

@@ -28,4 +28,14 @@ std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QSt
 /// where no backend binds global shortcuts (GNOME up to 47).
 std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus);
 
+/// The session a portal's CreateSession answered with (its results'
+/// "session_handle", a string, or an object path from some portals): none
+/// when it is missing, of another type, longer than a path needs to be or
+/// not one of the portal's session objects.
+std::optional<QString> portalSessionHandle(const QVariantMap &results);
+
+/// The longest restore token kept or sent back: the portals' are a few dozen
+/// characters; more is no token.
+inline constexpr qsizetype restoreTokenLimit = 4096;
+
 } // namespace Velto::Platform::Keys

@@ -46,6 +46,8 @@ ChordBinding PortalChord::binding() const
     const QString words = m_shortcuts->triggerDescription(QString::fromLatin1(shortcutId));
     if (!words.isEmpty())
         return {ChordBinding::State::bound, words};
+    if (m_shortcuts->unavailable())
+        return {ChordBinding::State::unavailable, {}};
     return {m_shortcuts->answered() ? ChordBinding::State::unbound : ChordBinding::State::waiting, {}};
 }
 

@@ -19,7 +19,8 @@ class PortalChord final : public QObject, public ChordHotKey {
 public:
     static constexpr const char *shortcutId = "dictate";
 
-    /// A chord on `bus`, or null when no portal with global shortcuts answers there.
+    /// A chord on `bus` (null only when it is not connected); where no
+    /// portal binds global shortcuts its binding ends unavailable.
     static std::unique_ptr<PortalChord> create(const QDBusConnection &bus, KeySource::ChordCallback callback);
     ~PortalChord() override;
 

@@ -11,6 +11,7 @@
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -74,7 +75,7 @@ QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::create(const QDBusConnection &bus, QList<Shortcut> shortcuts)
 {
-    if (!globalShortcutsVersion(bus))
+    if (!bus.isConnected())
         return nullptr;
     auto session = std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus, std::move(shortcuts)));
     session->start();
@@ -90,6 +91,7 @@ PortalShortcuts::PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> sho
 
 PortalShortcuts::~PortalShortcuts()
 {
+    stopWaiting();
     m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                      SLOT(onActivated(QDBusMessage)));
     m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
@@ -127,6 +129,23 @@ QList<PortalShortcut> wire(const QList<PortalShortcuts::Shortcut> &shortcuts)
 
 void PortalShortcuts::start()
 {
+    // The portal may not run yet (the bus starts it at the first call), or
+    // hang: the question is asked, not awaited.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(portalVersionCall(shortcutsInterface), 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!portalVersionIn(watcher->reply())) {
+            qCInfo(lcPortalShortcuts) << "no portal binds global shortcuts here:" << watcher->error().message();
+            m_unavailable = true;
+            refuse();
+            return;
+        }
+        createSession();
+    });
+}
+
+void PortalShortcuts::createSession()
+{
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
@@ -135,9 +154,6 @@ void PortalShortcuts::start()
                   SLOT(onShortcutsChanged(QDBusMessage)));
 
     const QString token = QStringLiteral("velto_shortcuts_%1").arg(++s_tokens);
-    // Listen for the answer before asking, so a quick one is not missed.
-    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onSessionCreated(uint, QVariantMap)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
     // The list goes as a(sa{sv}) inside the options' variant: anything else
@@ -145,7 +161,63 @@ void PortalShortcuts::start()
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("velto_session_%1").arg(s_tokens)},
                         {QStringLiteral("shortcuts"), QVariant::fromValue(wire(m_shortcuts))}};
-    m_bus.asyncCall(call);
+    ask(Asked::session, token, call);
+}
+
+void PortalShortcuts::ask(Asked what, const QString &token, const QDBusMessage &call)
+{
+    stopWaiting();
+    m_asked = what;
+    m_request = requestPath(token);
+    // Listen for the answer before asking, so a quick one is not missed. Any
+    // signature comes here: one of another shape is an answer too (a
+    // refusal), not one to wait for forever.
+    m_bus.connect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(QDBusMessage)));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, what] {
+        watcher->deleteLater();
+        if (!watcher->isError() || m_asked != what)
+            return;
+        qCWarning(lcPortalShortcuts) << "the portal failed the request:" << watcher->error().message();
+        stopWaiting();
+        refuse();
+    });
+}
+
+void PortalShortcuts::stopWaiting()
+{
+    if (m_request.isEmpty())
+        return;
+    m_bus.disconnect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                     SLOT(onResponse(QDBusMessage)));
+    m_request.clear();
+    m_asked = Asked::nothing;
+}
+
+void PortalShortcuts::refuse()
+{
+    m_answered = true;
+    emit refused();
+}
+
+void PortalShortcuts::onResponse(const QDBusMessage &signal)
+{
+    // A request is answered once: a second Response (or one queued for a
+    // request given up) changes nothing.
+    if (m_request.isEmpty() || signal.path() != m_request)
+        return;
+    const Asked asked = m_asked;
+    stopWaiting();
+    auto answer = DBus::portalResponse(signal);
+    if (!answer) {
+        qCWarning(lcPortalShortcuts) << "the portal answered with" << signal.signature() << "instead of ua{sv}";
+        answer = DBus::PortalResponse{};
+    }
+    if (asked == Asked::session)
+        onSessionCreated(answer->response, answer->results);
+    else if (asked == Asked::bindings)
+        onBound(answer->response, answer->results);
 }
 
 bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
@@ -174,11 +246,17 @@ void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results
 {
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the portal refused a shortcuts session:" << response;
-        m_answered = true;
-        emit refused();
+        refuse();
         return;
     }
-    m_session = results.value(QStringLiteral("session_handle")).toString();
+    const auto session = portalSessionHandle(results);
+    if (!session) {
+        // No press could be told from another session's.
+        qCWarning(lcPortalShortcuts) << "the portal answered the session without a session handle";
+        refuse();
+        return;
+    }
+    m_session = *session;
     if (takeTriggers(results.value(QStringLiteral("shortcuts")))) {
         // The portal took the shortcuts with the session: asking again
         // would only open its settings.
@@ -192,23 +270,21 @@ void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results
 void PortalShortcuts::bind()
 {
     const QString token = QStringLiteral("velto_bind_%1").arg(++s_tokens);
-    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onBound(uint, QVariantMap)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(wire(m_shortcuts)) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    m_bus.asyncCall(call);
+    ask(Asked::bindings, token, call);
 }
 
 void PortalShortcuts::onBound(uint response, const QVariantMap &results)
 {
-    m_answered = true;
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the shortcuts were not bound:" << response;
-        emit refused();
+        refuse();
         return;
     }
+    m_answered = true;
     takeTriggers(results.value(QStringLiteral("shortcuts")));
     emit boundChanged();
 }
@@ -261,7 +337,7 @@ void PortalShortcuts::onShortcutsChanged(const QDBusMessage &signal)
 std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus, QList<Offer> offers,
                                                      Preferred preferred)
 {
-    if (!globalShortcutsVersion(bus))
+    if (!bus.isConnected())
         return nullptr;
     return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, std::move(offers), std::move(preferred)));
 }

@@ -26,6 +26,12 @@ namespace Velto::Platform::Keys {
 /// portal's answer names its trigger. Reports presses and releases by id,
 /// each press once however often the portal repeats it while the keys are
 /// held. Closing the session gives the bindings back.
+///
+/// Nothing here waits on the bus: whether a portal binds global shortcuts
+/// at all is asked, and every answer comes as a signal. An answer of another
+/// shape than the portal's (a session that is no session path, a Response of
+/// another signature) counts as a refusal, and only a request's first
+/// Response counts.
 class PortalShortcuts final : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +42,9 @@ public:
         QString preferredTrigger;
     };
 
-    /// A session on `bus` that binds `shortcuts`, or null when no portal
-    /// with global shortcuts answers there.
+    /// A session on `bus` that binds `shortcuts`; null only when `bus` is
+    /// not connected. Where no portal binds global shortcuts it ends
+    /// refused() and unavailable().
     static std::unique_ptr<PortalShortcuts> create(const QDBusConnection &bus, QList<Shortcut> shortcuts);
     ~PortalShortcuts() override;
 
@@ -45,6 +52,9 @@ public:
     bool bound() const { return !m_triggers.isEmpty(); }
     /// True once the portal answered, whether or not it bound anything.
     bool answered() const { return m_answered; }
+    /// True once the bus said no portal binds global shortcuts here (none
+    /// runs, or none of its backends does it: GNOME up to 47).
+    bool unavailable() const { return m_unavailable; }
     /// The portal's own words for the trigger of shortcut `id` ("Alt+Space"),
     /// empty while it has none.
     QString triggerDescription(const QString &id) const { return m_triggers.value(id); }
@@ -63,15 +73,23 @@ signals:
     void deactivated(const QString &id);
 
 private slots:
-    void onSessionCreated(uint response, const QVariantMap &results);
-    void onBound(uint response, const QVariantMap &results);
+    void onResponse(const QDBusMessage &signal);
     void onActivated(const QDBusMessage &signal);
     void onDeactivated(const QDBusMessage &signal);
     void onShortcutsChanged(const QDBusMessage &signal);
 
 private:
+    enum class Asked { nothing, session, bindings };
+
     PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> shortcuts);
     void start();
+    void createSession();
+    /// Sends `call`, whose Response comes on the request of `token`.
+    void ask(Asked what, const QString &token, const QDBusMessage &call);
+    void stopWaiting();
+    void refuse();
+    void onSessionCreated(uint response, const QVariantMap &results);
+    void onBound(uint response, const QVariantMap &results);
     QString requestPath(const QString &token) const;
     /// Whether a signal names this session first.
     bool fromSession(const QDBusMessage &signal) const;
@@ -85,7 +103,10 @@ private:
     QDBusConnection m_bus;
     QList<Shortcut> m_shortcuts;
     QString m_session;
+    QString m_request; ///< the request whose Response is awaited
+    Asked m_asked = Asked::nothing;
     bool m_answered = false;
+    bool m_unavailable = false;
     QMap<QString, QString> m_triggers; ///< id → the portal's words, bound ones only
     QSet<QString> m_held;
 };
@@ -106,8 +127,9 @@ public:
     /// Key code and modifier mask an offered id would like, if any.
     using Preferred = std::function<std::optional<std::pair<int, quint32>>(int id)>;
 
-    /// Hot keys over the portal on `bus`, or null when no portal with
-    /// global shortcuts answers there.
+    /// Hot keys over the portal on `bus`; null only when `bus` is not
+    /// connected. Where no portal binds global shortcuts, the first grab's
+    /// session ends refused: no key is bound and later grabs are refused.
     static std::unique_ptr<PortalHotKeys> create(const QDBusConnection &bus, QList<Offer> offers, Preferred preferred);
 
     void setPressed(Pressed pressed) override { m_pressed = std::move(pressed); }

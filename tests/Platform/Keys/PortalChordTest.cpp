@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -105,6 +109,24 @@ public:
     bool bindsOnCreate = false;
     /// Sent as the answers' "shortcuts" instead of the list of triggers.
     std::optional<QVariant> shortcutsAnswer;
+    /// Instead of the session path: another value, or none at all (invalid).
+    std::optional<QVariant> sessionHandle;
+    bool oddResponse = false;    ///< CreateSession's Response is (us), not (ua{sv})
+    bool secondResponse = false; ///< CreateSession's request answers twice, the second with another session
+    bool silent = false;         ///< the version question waits for answerHeld()
+
+    bool held() const
+    {
+        QMutexLocker lock(&m_heldMutex);
+        return !m_held.isEmpty();
+    }
+    void answerHeld()
+    {
+        QMutexLocker lock(&m_heldMutex);
+        for (const QDBusMessage &m : std::as_const(m_held))
+            m_bus.send(m.createReply(QVariant::fromValue(QDBusVariant(1u))));
+        m_held.clear();
+    }
     /// The desktop's words for each id's trigger; ids missing get none.
     QMap<QString, QString> triggers{{"dictate", "Alt+Space"}, {"toggle", "Ctrl+Alt+K"}, {"listen", "Meta+Shift+\\"}};
     const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
@@ -124,6 +146,12 @@ public:
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
                 && message.arguments().value(1).toString() == QLatin1String("version");
+            if (silent) {
+                QMutexLocker lock(&m_heldMutex);
+                message.setDelayedReply(true);
+                m_held << message;
+                return true;
+            }
             connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
                                     : message.createErrorReply(QDBusError::InvalidArgs,
                                                                QStringLiteral("No such interface")));
@@ -138,11 +166,21 @@ public:
         QVariantMap results;
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
-            results.insert(QStringLiteral("session_handle"), session);
+            if (!sessionHandle)
+                results.insert(QStringLiteral("session_handle"), session);
+            else if (sessionHandle->isValid())
+                results.insert(QStringLiteral("session_handle"), *sessionHandle);
             if (options.contains("shortcuts"))
                 take(options.value("shortcuts"));
             if (bindsOnCreate)
                 results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
+            if (oddResponse) {
+                QDBusMessage odd = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                              QStringLiteral("Response"));
+                odd << 0u << session;
+                connection.send(odd);
+                return true;
+            }
         } else if (message.member() == QLatin1String("BindShortcuts")) {
             take(message.arguments().at(1));
             response = bindResponse;
@@ -153,6 +191,13 @@ public:
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (secondResponse && message.member() == QLatin1String("CreateSession")) {
+            results.insert(QStringLiteral("session_handle"), session + QStringLiteral("/forged"));
+            QDBusMessage again = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                            QStringLiteral("Response"));
+            again << 0u << results;
+            connection.send(again);
+        }
         return true;
     }
 
@@ -201,6 +246,8 @@ public:
 
 private:
     QDBusConnection m_bus;
+    mutable QMutex m_heldMutex;
+    QList<QDBusMessage> m_held;
 };
 
 const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
@@ -268,12 +315,18 @@ protected:
     std::unique_ptr<QDBusConnection> clientBus;
 };
 
+// Whether a portal binds keys is asked, never awaited: the chord says so
+// once the bus answered.
 TEST_F(PortalChordTest, NoPortalNoChord)
 {
     WaylandKeySource source(*clientBus);
     EXPECT_FALSE(source.globalKeysAllowed());
     EXPECT_FALSE(source.createTap([](const RawKeyEvent &) { return true; }));
-    EXPECT_FALSE(source.registerChord([](bool) {}));
+    auto chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
 }
 
 TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
@@ -283,9 +336,76 @@ TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
     portal.offersShortcuts = false;
     servePortal(portal);
     WaylandKeySource source(*clientBus);
-    EXPECT_FALSE(source.registerChord([](bool) {}));
-    EXPECT_FALSE(source.createHotKeys(spotterOffers, {}));
+    auto chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    auto keys = source.createHotKeys(spotterOffers, {});
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->grab(1, 42, 0x100)) << "not known yet";
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting && !keys->grab(1, 42, 0x100); }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
+    EXPECT_EQ(keys->desktopLabel(1), QString()) << "no key shown: the desktop bound none";
     EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
+}
+
+// A portal that never answers the question whether it binds keys keeps the
+// key waiting, and Velto's own thread free.
+TEST_F(PortalChordTest, ASilentPortalKeepsTheChordWaitingWithoutHoldingTheThread)
+{
+    FakePortal portal(*portalBus);
+    portal.silent = true;
+    servePortal(portal);
+    auto chord = PortalChord::create(*clientBus, [](bool) {});
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
+    // The portal answers only once the test (this thread) lets it.
+    ASSERT_TRUE(waitUntil([&] { return portal.held(); }));
+    portal.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+}
+
+// Whoever owns the portal's name may answer in any shape: only a session
+// handle that is one of the portal's session paths makes a session, a
+// Response of another shape ends the request, and only a request's first
+// Response counts.
+TEST_F(PortalChordTest, AnswersOfAnotherShapeBindNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakePortal &)> answer;
+        bool bound;
+    };
+    const QList<Case> cases{
+        {"a session handle as an object path",
+         [](FakePortal &p) { p.sessionHandle = QVariant::fromValue(QDBusObjectPath(p.session)); }, true},
+        {"a session handle as an integer", [](FakePortal &p) { p.sessionHandle = QVariant(7); }, false},
+        {"no session handle", [](FakePortal &p) { p.sessionHandle = QVariant(); }, false},
+        {"a session handle of 4 MiB",
+         [](FakePortal &p) { p.sessionHandle = p.session + QStringLiteral("/") + QString(4 << 20, u'a'); }, false},
+        {"a Response of another signature", [](FakePortal &p) { p.oddResponse = true; }, false},
+        {"a second Response with another session", [](FakePortal &p) { p.secondResponse = true; }, true},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.sessionHandle.reset();
+        portal.oddResponse = portal.secondResponse = false;
+        c.answer(portal);
+        QList<bool> presses;
+        auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+        ASSERT_TRUE(chord);
+        ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }))
+            << "still setting up the key";
+        EXPECT_EQ(chord->bound(), c.bound);
+        if (!c.bound)
+            continue;
+        // Presses count from the first answer's session only.
+        portal.emitShortcut(true, portal.session + QStringLiteral("/forged"));
+        portal.emitShortcut(true, portal.session);
+        ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+        EXPECT_EQ(presses, QList<bool>{true});
+    }
 }
 
 TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivatedToDeactivated)

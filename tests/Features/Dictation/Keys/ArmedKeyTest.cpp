@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArmedCase{"WaylandUnbound", false, false, false, {ChordBinding::State::unbound, {}}, true, ArmedKey::Kind::none, "", false,
              "keyboard shortcuts settings"},
         ArmedCase{"WaylandNoPortal", false, false, true, {}, true, ArmedKey::Kind::none, "", false, "no global key"},
+        ArmedCase{"WaylandPortalBindsNoKeys", false, false, false, {ChordBinding::State::unavailable, {}}, true,
+                  ArmedKey::Kind::none, "", false, "no global key"},
         ArmedCase{"WaylandNotArmedYet", false, false, false, {}, false, ArmedKey::Kind::none, "", false, "signed in"}),
     [](const ::testing::TestParamInfo<ArmedCase> &info) { return std::string(info.param.name); });
 
