@@ -36,15 +36,18 @@ public:
     QString problem() const override { return m_problem; }
 
 private slots:
-    void onCreated(uint response, const QVariantMap &results);
-    void onSelected(uint response, const QVariantMap &results);
-    void onStarted(uint response, const QVariantMap &results);
+    void onResponse(const QDBusMessage &signal);
     void onClosed();
 
 private:
+    using Answer = void (PortalRemoteKeyboard::*)(uint response, const QVariantMap &results);
+    void onCreated(uint response, const QVariantMap &results);
+    void onSelected(uint response, const QVariantMap &results);
+    void onStarted(uint response, const QVariantMap &results);
     void createSession();
-    /// Calls `method` on the portal with a request token whose Response goes to `slot`.
-    void request(const QString &method, QList<QVariant> arguments, QVariantMap options, const char *slot);
+    /// Calls `method` on the portal with a request token whose first
+    /// Response goes to `answer`; one of another shape counts as a failure.
+    void request(const QString &method, QList<QVariant> arguments, QVariantMap options, Answer answer);
     void closeSession();
     /// Sends the next waiting key once the portal answered the last one.
     void sendNextKey();
@@ -57,7 +60,7 @@ private:
     QString m_problem;
     QString m_session;
     QString m_pendingRequest;
-    const char *m_pendingSlot = nullptr;
+    Answer m_pendingAnswer = nullptr;
     int m_serial = 0;
     int m_retries = 0;
     QList<QDBusMessage> m_keys; ///< keys waiting for the one in flight

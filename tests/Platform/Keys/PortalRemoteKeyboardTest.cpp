@@ -22,6 +22,8 @@
 #include <QtDBus/QDBusVirtualObject>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 using namespace Velto::Platform::Keys;
@@ -47,6 +49,13 @@ public:
     uint version = 2; ///< the RemoteDesktop interface's; 0: no backend implements it
     bool holdKeys = false;          ///< keep the answers to keys until answerKey
     QList<QDBusMessage> heldKeys;   ///< keys not answered yet
+    /// Instead of the session path: another value, or none at all (invalid).
+    std::optional<QVariant> sessionHandle;
+    /// Instead of "token-N" as Start's restore token.
+    std::optional<QString> restoreToken;
+    bool oddResponse = false;       ///< CreateSession's Response is (us), not (ua{sv})
+    bool secondResponse = false;    ///< CreateSession's request answers twice, the second with another session
+    QStringList selectedSessions;   ///< the session each SelectDevices named
 
     /// Answers the oldest held key, with an error when `fails`.
     void answerKey(const QDBusConnection &connection, bool fails = false)
@@ -95,20 +104,38 @@ public:
         QVariantMap results;
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
-            results.insert("session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/s%1").arg(++sessions));
+            const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/s%1").arg(++sessions);
+            if (!sessionHandle)
+                results.insert("session_handle", session);
+            else if (sessionHandle->isValid())
+                results.insert("session_handle", *sessionHandle);
+            if (oddResponse) {
+                QDBusMessage odd = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                              QStringLiteral("Response"));
+                odd << 0u << session;
+                connection.send(odd);
+                return true;
+            }
         } else if (message.member() == QLatin1String("SelectDevices")) {
             selected << options;
+            selectedSessions << qdbus_cast<QDBusObjectPath>(message.arguments().value(0)).path();
         } else if (message.member() == QLatin1String("Start")) {
             response = startResponses.isEmpty() ? 0 : startResponses.takeFirst();
             if (response == 0) {
                 results.insert("devices", devices);
-                results.insert("restore_token", QStringLiteral("token-%1").arg(sessions));
+                results.insert("restore_token", restoreToken.value_or(QStringLiteral("token-%1").arg(sessions)));
             }
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (secondResponse && message.member() == QLatin1String("CreateSession")) {
+            QDBusMessage again = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                            QStringLiteral("Response"));
+            again << 0u << QVariantMap{{"session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/forged")}};
+            connection.send(again);
+        }
         return true;
     }
 };
@@ -362,6 +389,71 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
     ASSERT_TRUE(waitUntil([&] { return settled(pointerOnly); }));
     EXPECT_EQ(pointerOnly.state(), RemoteKeyboard::State::failed);
     EXPECT_FALSE(pointerOnly.problem().isEmpty());
+}
+
+// Whoever owns the portal's name may answer in any shape: only a session
+// handle that is one of the portal's session paths opens a session, a
+// Response of another shape ends the request, only a request's first
+// Response counts, and no token longer than a portal's is kept or sent.
+TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakeRemoteDesktop &)> answer;
+        bool ready;
+    };
+    const QList<Case> cases{
+        {"a session handle as an object path",
+         [](FakeRemoteDesktop &p) {
+             p.sessionHandle = QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/session/o1"));
+         },
+         true},
+        {"a session handle as an integer", [](FakeRemoteDesktop &p) { p.sessionHandle = QVariant(7); }, false},
+        {"no session handle", [](FakeRemoteDesktop &p) { p.sessionHandle = QVariant(); }, false},
+        {"a session handle outside the portal's sessions",
+         [](FakeRemoteDesktop &p) { p.sessionHandle = QStringLiteral("/org/freedesktop/portal/desktop"); }, false},
+        {"a session handle of 4 MiB",
+         [](FakeRemoteDesktop &p) {
+             p.sessionHandle = QStringLiteral("/org/freedesktop/portal/desktop/session/") + QString(4 << 20, u'a');
+         },
+         false},
+        {"a Response of another signature", [](FakeRemoteDesktop &p) { p.oddResponse = true; }, false},
+        {"a second Response with another session", [](FakeRemoteDesktop &p) { p.secondResponse = true; }, true},
+        {"a restore token of 1 MiB", [](FakeRemoteDesktop &p) { p.restoreToken = QString(1 << 20, u't'); }, true},
+    };
+    serve();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.sessionHandle.reset();
+        portal.restoreToken.reset();
+        portal.oddResponse = portal.secondResponse = false;
+        portal.selectedSessions.clear();
+        savedToken.clear();
+        c.answer(portal);
+        PortalRemoteKeyboard keyboard(*clientBus, tokens());
+        keyboard.start();
+        ASSERT_TRUE(waitUntil([&] { return settled(keyboard); })) << "still waiting for the desktop";
+        EXPECT_EQ(keyboard.state() == RemoteKeyboard::State::ready, c.ready) << keyboard.problem().toStdString();
+        if (!c.ready) {
+            EXPECT_FALSE(keyboard.problem().contains("xdg-desktop-portal")) << "a portal answered";
+            EXPECT_TRUE(portal.selectedSessions.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(portal.selectedSessions.size(), 1);
+        EXPECT_TRUE(portal.selectedSessions.constFirst().startsWith("/org/freedesktop/portal/desktop/session/"));
+        EXPECT_NE(portal.selectedSessions.constFirst(), "/org/freedesktop/portal/desktop/session/forged");
+        EXPECT_LE(savedToken.size(), 4096);
+    }
+
+    // A token that large already kept from an earlier run is not sent back.
+    savedToken = QString(1 << 20, u't');
+    portal.restoreToken.reset();
+    portal.selected.clear();
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    keyboard.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    ASSERT_FALSE(portal.selected.isEmpty());
+    EXPECT_FALSE(portal.selected.constLast().contains("restore_token"));
 }
 
 TEST(RemoteKeyPoster, AskesForAKeyboardTheDesktopClosedAndSaysWhileItWaits)
