@@ -614,6 +614,32 @@ TEST_F(PortalChordTest, SignalsOfAnotherTypeChangeNothing)
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Meta+D"}));
 }
 
+// The desktop's words for a key become its label on one line: a few dozen
+// characters at most, with no line breaks or direction marks.
+TEST_F(PortalChordTest, TheDesktopsWordsForAKeyAreShownOnOneShortLine)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("  Meta+D "), QStringLiteral("Meta+D")},
+        {QStringLiteral("Ctrl+\nAlt+\tD"), QStringLiteral("Ctrl+ Alt+ D")},
+        {QStringLiteral("Alt+\u202eSpace"), QStringLiteral("Alt+Space")},
+        {QString(8 << 20, u'W'), QString(39, u'W') + QChar(0x2026)},
+        // Cut between characters, never inside one's two halves.
+        {QStringLiteral("Meta+") + QString::fromUcs4(U"\U0001F600").repeated(40),
+         QStringLiteral("Meta+") + QString::fromUcs4(U"\U0001F600").repeated(34) + QChar(0x2026)},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    for (const auto &[words, label] : cases) {
+        portal.triggers = {{"dictate", words}};
+        auto chord = PortalChord::create(*clientBus, [](bool) {});
+        ASSERT_TRUE(chord);
+        ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+        const QString shown = chord->binding().label;
+        EXPECT_EQ(shown, label) << shown.left(60).toStdString();
+    }
+}
+
 TEST(PortalShortcuts, TriggersNameTheModifiersAndTheKeysKeysym)
 {
     EXPECT_EQ(PortalShortcuts::trigger(42, 0x100), "LOGO+backslash");
