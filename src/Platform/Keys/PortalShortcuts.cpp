@@ -237,9 +237,45 @@ bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
         if (ours && !words.isEmpty())
             triggers.insert(a.id, words);
     }
+    // A trigger that changed is to be seen working again.
+    for (auto it = m_delivery.begin(); it != m_delivery.end();)
+        it = triggers.value(it.key()) == m_triggers.value(it.key()) ? std::next(it) : m_delivery.erase(it);
     m_triggers = triggers;
-    qCInfo(lcPortalShortcuts) << "the portal bound" << m_triggers;
+    qCInfo(lcPortalShortcuts) << "the portal named" << m_triggers;
+    askWhoHolds();
     return true;
+}
+
+void PortalShortcuts::askWhoHolds()
+{
+    // kglobalaccel keeps the keys behind Plasma's portal, in a component
+    // named after the session (the last part of its path); the keys it
+    // really gave a shortcut are its active ones, 0 for none.
+    const QString component = m_session.section(u'/', -1);
+    for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it) {
+        if (m_delivery.contains(it.key()))
+            continue;
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+            QStringLiteral("shortcut"));
+        // An action id is the component's and the action's names, unique
+        // and friendly: only the unique ones are compared.
+        ask << QStringList{component, it.key(), component, it.key()};
+        // Elsewhere the bus could start a kglobalaccel of its own.
+        ask.setAutoStartService(false);
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, 5000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id = it.key(), words = it.value()] {
+            watcher->deleteLater();
+            // No kglobalaccel: the first press tells.
+            const auto keys = DBus::reply<QList<int>>(watcher->reply());
+            if (!keys || m_triggers.value(id) != words || m_delivery.contains(id))
+                return;
+            const bool active = std::any_of(keys->cbegin(), keys->cend(), [](int key) { return key != 0; });
+            qCInfo(lcPortalShortcuts) << "kglobalaccel's active keys for" << id << "are" << *keys;
+            m_delivery.insert(id, active ? Delivery::delivered : Delivery::withheld);
+            emit boundChanged();
+        });
+    }
 }
 
 void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results)
@@ -315,6 +351,11 @@ void PortalShortcuts::onActivated(const QDBusMessage &signal)
     if (id.isEmpty() || m_held.contains(id))
         return;
     m_held.insert(id);
+    if (m_delivery.value(id) != Delivery::delivered) {
+        // The desktop delivers the key after all.
+        m_delivery.insert(id, Delivery::delivered);
+        emit boundChanged();
+    }
     emit activated(id);
 }
 

@@ -27,6 +27,11 @@ namespace Velto::Platform::Keys {
 /// each press once however often the portal repeats it while the keys are
 /// held. Closing the session gives the bindings back.
 ///
+/// A trigger the portal names is not yet one the desktop delivers: Plasma
+/// 5.27 names the trigger asked for even where another session's component
+/// in kglobalaccel holds the key. A shortcut is delivered once its first
+/// press came, or once kglobalaccel says this session holds its key.
+///
 /// Nothing here waits on the bus: whether a portal binds global shortcuts
 /// at all is asked, and every answer comes as a signal. An answer of another
 /// shape than the portal's (a session that is no session path, a Response of
@@ -58,6 +63,14 @@ public:
     /// The portal's own words for the trigger of shortcut `id` ("Alt+Space"),
     /// empty while it has none.
     QString triggerDescription(const QString &id) const { return m_triggers.value(id); }
+
+    enum class Delivery {
+        unknown,   ///< named by the portal, not yet seen to work
+        delivered, ///< pressed once, or held for this session by the desktop
+        withheld,  ///< the desktop gives the key to no one, or to another
+    };
+    /// Whether the desktop delivers the trigger the portal named for `id`.
+    Delivery delivery(const QString &id) const { return m_delivery.value(id, Delivery::unknown); }
 
     /// The portal's form of a key of portable code `keyCode` with the
     /// modifier mask `modifiers` (command 0x100 is the logo key): "LOGO+backslash",
@@ -98,6 +111,8 @@ private:
     /// Takes the triggers named in a portal answer's "shortcuts"; false
     /// when the answer has no such list.
     bool takeTriggers(const QVariant &shortcuts);
+    /// Asks kglobalaccel, where it runs, who holds each named trigger.
+    void askWhoHolds();
     void bind();
 
     QDBusConnection m_bus;
@@ -108,6 +123,7 @@ private:
     bool m_answered = false;
     bool m_unavailable = false;
     QMap<QString, QString> m_triggers; ///< id → the portal's words, bound ones only
+    QMap<QString, Delivery> m_delivery;
     QSet<QString> m_held;
 };
 

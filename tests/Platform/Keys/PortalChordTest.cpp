@@ -26,6 +26,7 @@
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
+#include <QtGui/QKeySequence>
 
 namespace {
 struct TriggerEntry {
@@ -96,7 +97,15 @@ public:
         qDBusRegisterMetaType<QList<TriggerEntry>>();
     }
     // It answers on the test's portal thread: gone from the bus first.
-    ~FakePortal() override { m_bus.unregisterObject(path); }
+    ~FakePortal() override
+    {
+        m_bus.unregisterObject(path, QDBusConnection::UnregisterTree);
+        m_bus.unregisterObject(QStringLiteral("/kglobalaccel"));
+        // Calls already handed to its thread (a session's Close) are
+        // delivered there before it goes.
+        if (thread() != QThread::currentThread())
+            QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+    }
 
     QStringList calls;
     /// False: a portal without a backend that binds global shortcuts (GNOME's).
@@ -129,7 +138,26 @@ public:
     }
     /// The desktop's words for each id's trigger; ids missing get none.
     QMap<QString, QString> triggers{{"dictate", "Alt+Space"}, {"toggle", "Ctrl+Alt+K"}, {"listen", "Meta+Shift+\\"}};
-    const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
+    /// The last session made: one path for all, or, like the real portal's,
+    /// one per session token (`sessionPerToken`).
+    QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
+    bool sessionPerToken = false;
+    QStringList closed; ///< sessions closed by the client
+
+    // kglobalaccel, which holds the keys behind Plasma's portal: a key goes
+    // to the first session's component that asks for it and stays there,
+    // as Plasma 5.27 does.
+    bool kglobalaccel = true;
+    QMap<int, QStringList> holders; ///< key → the action id holding it
+
+    void hold(const QString &component)
+    {
+        for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
+            const QKeySequence keys = QKeySequence::fromString(triggers.value(it.key()), QKeySequence::NativeText);
+            if (!keys.isEmpty() && !holders.contains(keys[0].toCombined()))
+                holders.insert(keys[0].toCombined(), {component, it.key(), component, it.value().value("description").toString()});
+        }
+    }
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -143,6 +171,17 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.path() == QLatin1String("/kglobalaccel")) {
+            if (!kglobalaccel || message.member() != QLatin1String("action"))
+                return false;
+            connection.send(message.createReply(QVariant(holders.value(message.arguments().value(0).toInt()))));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Session")) {
+            closed << message.path();
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
                 && message.arguments().value(1).toString() == QLatin1String("version");
@@ -166,14 +205,18 @@ public:
         QVariantMap results;
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
+            if (sessionPerToken)
+                session = path + QStringLiteral("/session/1_1/") + options.value("session_handle_token").toString();
             if (!sessionHandle)
                 results.insert(QStringLiteral("session_handle"), session);
             else if (sessionHandle->isValid())
                 results.insert(QStringLiteral("session_handle"), *sessionHandle);
             if (options.contains("shortcuts"))
                 take(options.value("shortcuts"));
-            if (bindsOnCreate)
+            if (bindsOnCreate) {
                 results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
+                hold(session.section(u'/', -1));
+            }
             if (oddResponse) {
                 QDBusMessage odd = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                               QStringLiteral("Response"));
@@ -184,8 +227,10 @@ public:
         } else if (message.member() == QLatin1String("BindShortcuts")) {
             take(message.arguments().at(1));
             response = bindResponse;
-            if (response == 0)
+            if (response == 0) {
                 results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
+                hold(session.section(u'/', -1));
+            }
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
@@ -239,6 +284,7 @@ public:
     void changeTriggers(QMap<QString, QString> now)
     {
         triggers = std::move(now);
+        hold(session.section(u'/', -1));
         QDBusMessage signal = QDBusMessage::createSignal(path, shortcuts, QStringLiteral("ShortcutsChanged"));
         signal << QVariant::fromValue(QDBusObjectPath(session)) << triggerList();
         m_bus.send(signal);
@@ -302,9 +348,11 @@ protected:
     // own: the client asks some things of it blocking.
     void servePortal(FakePortal &portal)
     {
+        ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal, QDBusConnection::SubPath));
+        ASSERT_TRUE(portalBus->registerVirtualObject(QStringLiteral("/kglobalaccel"), &portal));
         portal.moveToThread(&portalThread);
-        ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal));
         ASSERT_TRUE(portalBus->registerService(service));
+        ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.kde.kglobalaccel")));
     }
 
     QTemporaryDir busFolder;
@@ -426,7 +474,7 @@ TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivated
     EXPECT_EQ(portal.offeredSignature, "a(sa{sv})");
     EXPECT_EQ(portal.boundTrigger, "ALT+space");
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
-    EXPECT_EQ(changes, 1);
+    EXPECT_GE(changes, 1);
 
     portal.emitShortcut(true, "/some/other/session");
     portal.emitShortcut(true, portal.session, "other");
@@ -605,13 +653,12 @@ TEST_F(PortalChordTest, SignalsOfAnotherTypeChangeNothing)
         if (shape.signature != std::string_view("s"))
             portal.emitSignal(true, QVariant::fromValue(QDBusObjectPath(portal.session)), shape.value);
     }
-    // The last ones are well formed: once they came, every other one did.
-    portal.changeTriggers({{"dictate", "Meta+D"}});
+    // The last one is well formed: once it came, every other one did.
     portal.emitShortcut(true, portal.session);
-    ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty() && changes > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
     EXPECT_EQ(presses, QList<bool>{true});
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Meta+D"}));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
 }
 
 // The desktop's words for a key become its label on one line: a few dozen
@@ -629,14 +676,91 @@ TEST_F(PortalChordTest, TheDesktopsWordsForAKeyAreShownOnOneShortLine)
     };
     FakePortal portal(*portalBus);
     portal.bindsOnCreate = true;
+    portal.kglobalaccel = false; // the label waits for a press, shown
     servePortal(portal);
     for (const auto &[words, label] : cases) {
         portal.triggers = {{"dictate", words}};
         auto chord = PortalChord::create(*clientBus, [](bool) {});
         ASSERT_TRUE(chord);
-        ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+        ASSERT_TRUE(waitUntil([&] { return !chord->binding().label.isEmpty(); }));
         const QString shown = chord->binding().label;
         EXPECT_EQ(shown, label) << shown.left(60).toStdString();
+    }
+}
+
+// Plasma 5.27 leaves a key with the session that first took it, even once
+// that session is closed, and later sessions get none although the portal
+// names the trigger. Re-arming the key (each "Allow") keeps the one session.
+TEST_F(PortalChordTest, ReArmingKeepsTheOneSessionAndItsKey)
+{
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    portal.sessionPerToken = true;
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    QList<int> presses;
+    auto chord = source.registerChord([&](bool pressed) { presses << (pressed ? 1 : 0); });
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state == ChordBinding::State::bound; }));
+    const QString first = portal.session;
+    for (int allow = 1; allow <= 2; ++allow) {
+        SCOPED_TRACE(allow);
+        chord.reset();
+        chord = source.registerChord([&, allow](bool pressed) { presses << (pressed ? 10 * allow + 1 : 10 * allow); });
+        ASSERT_TRUE(chord);
+        EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+    }
+    portal.emitShortcut(true, first);
+    portal.emitShortcut(false, first);
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+    EXPECT_EQ(presses, (QList<int>{21, 20})) << "the key still dictates, to the chord armed last";
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession"}));
+    EXPECT_EQ(portal.session, first);
+    EXPECT_TRUE(portal.closed.isEmpty()) << portal.closed.join(u' ').toStdString();
+}
+
+// A key counts as bound once the desktop delivers it: kglobalaccel gives it
+// to this session, or its first press comes; never on the portal's word.
+TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
+{
+    struct Case {
+        const char *name;
+        bool kglobalaccel;
+        QStringList heldBy; ///< who holds Alt+Space before the session asks; empty: no one
+        ChordBinding beforePress;
+    };
+    const QList<Case> cases{
+        {"kglobalaccel gives the key to this session", true, {}, {ChordBinding::State::bound, "Alt+Space"}},
+        {"another session of Velto's keeps the key", true, {"velto_session_0", "dictate", "velto_session_0", "Dictate"},
+         {ChordBinding::State::unbound, {}}},
+        {"another program holds the key", true, {"kwin", "Walk Through Windows", "KWin", "Walk"},
+         {ChordBinding::State::unbound, {}}},
+        {"no kglobalaccel: the portal's word alone", false, {}, {ChordBinding::State::waiting, "Alt+Space"}},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    const int altSpace = QKeySequence::fromString(QStringLiteral("Alt+Space"))[0].toCombined();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.kglobalaccel = c.kglobalaccel;
+        portal.holders.clear();
+        if (!c.heldBy.isEmpty())
+            portal.holders.insert(altSpace, c.heldBy);
+        QList<bool> presses;
+        auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+        ASSERT_TRUE(chord);
+        int changes = 0;
+        chord->setBindingChanged([&] { ++changes; });
+        ASSERT_TRUE(waitUntil([&] { return changes > 0 && chord->binding() == c.beforePress; }))
+            << "binding: " << int(chord->binding().state) << " " << chord->binding().label.toStdString();
+        if (!c.kglobalaccel) // the question kglobalaccel can't answer is asked all the same
+            waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(chord->binding(), c.beforePress);
+        // A press proves the key works, whatever was said before.
+        portal.emitShortcut(true, portal.session);
+        ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+        EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
     }
 }
 
