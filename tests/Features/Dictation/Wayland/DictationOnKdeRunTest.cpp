@@ -82,6 +82,16 @@ protected:
         // XWayland's socket goes where every X server's does.
         QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
 
+        // Plasma's KRunner takes Alt+Space by default, and kglobalaccel then
+        // gives Velto's shortcut no key although the portal names it: this
+        // user moved KRunner to Alt+F2 alone, freeing Alt+Space.
+        if (freeAltSpace) {
+            QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
+            ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
+            shortcuts.write(
+                "[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n_launch=Alt+F2,Alt+Space\\tAlt+F2,KRunner\n");
+            shortcuts.close();
+        }
         ASSERT_NO_FATAL_FAILURE(startBus());
         // The keyring takes the secret service before anything on the bus
         // can ask for it (D-Bus would start a locked one with no login
@@ -365,7 +375,9 @@ protected:
             .toStdString();
     }
 
-    void startApp()
+    /// Starts the app and waits until the sensor logs `armed`: by default
+    /// the key bound, as the desktop delivers it.
+    void startApp(const QString &armed = QStringLiteral("sensor: chord bound to "))
     {
         QProcessEnvironment env = base();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
@@ -379,10 +391,8 @@ protected:
         app.process.setStandardOutputFile(home.filePath("app.out"));
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
         ASSERT_TRUE(app.process.waitForStarted(10000));
-        // The key counts as armed only once the desktop named its trigger.
-        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sensor: chord bound to ")) > 0
-                                           || app.process.state() != QProcess::Running; },
-                              60s))
+        // The key counts as armed only once the desktop delivers it.
+        ASSERT_TRUE(waitUntil([&] { return linesWith(armed) > 0 || app.process.state() != QProcess::Running; }, 60s))
             << everything();
         ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s)) << everything();
         // The desktop lends its keyboard without asking.
@@ -409,6 +419,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    /// KRunner leaves Alt+Space to others, as a user can set it.
+    bool freeAltSpace = true;
     QTemporaryDir home;
     QString portalProgram;
     QString kdePortal;
@@ -519,6 +531,21 @@ TEST_F(DictationOnKde, HeldPortalChordWordsLandInANativeGtkEntry)
             QFile::remove(QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
             QFile::copy(home.filePath(QLatin1String(shot)), QDir(QString::fromLocal8Bit(keep)).filePath(QLatin1String(shot)));
         }
+}
+
+// On a stock Plasma KRunner holds Alt+Space: the portal still names it as
+// Velto's trigger, but kglobalaccel gives Velto's shortcut no key, so the
+// app must not call the key bound (nor the Dictation page "Ready").
+class DictationOnKdeWithKRunnersKey : public DictationOnKde {
+protected:
+    DictationOnKdeWithKRunnersKey() { freeAltSpace = false; }
+};
+
+TEST_F(DictationOnKdeWithKRunnersKey, AKeyTheDesktopGivesKRunnerIsNotCalledBound)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp(QStringLiteral("sensor: chord not bound by the desktop")));
+    EXPECT_TRUE(triggersAnswered().contains(QStringLiteral("Alt+Space"))) << portalAnswers().toStdString();
+    EXPECT_EQ(linesWith(QStringLiteral("sensor: chord bound to ")), 0) << everything();
 }
 
 } // namespace
