@@ -131,4 +131,23 @@ inline QList<DBusShape> dbusShapes()
     };
 }
 
+/// What a portal may send as CreateSession's "session_handle" instead of
+/// the string path of `session`, and whether it names a session all the
+/// same.
+struct SessionHandleShape {
+    const char *name;
+    QVariant value; ///< invalid: no session handle at all
+    bool names;
+};
+inline QList<SessionHandleShape> sessionHandleShapes(const QString &session)
+{
+    return {
+        {"a session handle as an object path", QVariant::fromValue(QDBusObjectPath(session)), true},
+        {"a session handle as an integer", QVariant(7), false},
+        {"no session handle", QVariant(), false},
+        {"a session handle outside the portal's sessions", QStringLiteral("/org/freedesktop/portal/desktop"), false},
+        {"a session handle of 4 MiB", session + u'/' + QString(4 << 20, u'a'), false},
+    };
+}
+
 } // namespace Velto::Testing

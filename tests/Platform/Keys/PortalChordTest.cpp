@@ -172,9 +172,15 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         if (message.path() == QLatin1String("/kglobalaccel")) {
-            if (!kglobalaccel || message.member() != QLatin1String("action"))
+            // The active keys of an action: 0 where it holds none.
+            if (!kglobalaccel || message.member() != QLatin1String("shortcut"))
                 return false;
-            connection.send(message.createReply(QVariant(holders.value(message.arguments().value(0).toInt()))));
+            const QStringList action = qdbus_cast<QStringList>(message.arguments().value(0));
+            QList<int> keys{0};
+            for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+                if (it.value().mid(0, 2) == action.mid(0, 2))
+                    keys = {it.key()};
+            connection.send(message.createReply(QVariant::fromValue(keys)));
             return true;
         }
         if (message.interface() == QLatin1String("org.freedesktop.portal.Session")) {
@@ -422,17 +428,13 @@ TEST_F(PortalChordTest, AnswersOfAnotherShapeBindNothing)
         std::function<void(FakePortal &)> answer;
         bool bound;
     };
-    const QList<Case> cases{
-        {"a session handle as an object path",
-         [](FakePortal &p) { p.sessionHandle = QVariant::fromValue(QDBusObjectPath(p.session)); }, true},
-        {"a session handle as an integer", [](FakePortal &p) { p.sessionHandle = QVariant(7); }, false},
-        {"no session handle", [](FakePortal &p) { p.sessionHandle = QVariant(); }, false},
-        {"a session handle of 4 MiB",
-         [](FakePortal &p) { p.sessionHandle = p.session + QStringLiteral("/") + QString(4 << 20, u'a'); }, false},
+    FakePortal portal(*portalBus);
+    QList<Case> cases{
         {"a Response of another signature", [](FakePortal &p) { p.oddResponse = true; }, false},
         {"a second Response with another session", [](FakePortal &p) { p.secondResponse = true; }, true},
     };
-    FakePortal portal(*portalBus);
+    for (const Velto::Testing::SessionHandleShape &shape : Velto::Testing::sessionHandleShapes(portal.session))
+        cases.append({shape.name, [value = shape.value](FakePortal &p) { p.sessionHandle = value; }, shape.names});
     portal.bindsOnCreate = true;
     servePortal(portal);
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Sim/FakeRemoteKeyboard.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
@@ -402,25 +403,14 @@ TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept
         std::function<void(FakeRemoteDesktop &)> answer;
         bool ready;
     };
-    const QList<Case> cases{
-        {"a session handle as an object path",
-         [](FakeRemoteDesktop &p) {
-             p.sessionHandle = QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/session/o1"));
-         },
-         true},
-        {"a session handle as an integer", [](FakeRemoteDesktop &p) { p.sessionHandle = QVariant(7); }, false},
-        {"no session handle", [](FakeRemoteDesktop &p) { p.sessionHandle = QVariant(); }, false},
-        {"a session handle outside the portal's sessions",
-         [](FakeRemoteDesktop &p) { p.sessionHandle = QStringLiteral("/org/freedesktop/portal/desktop"); }, false},
-        {"a session handle of 4 MiB",
-         [](FakeRemoteDesktop &p) {
-             p.sessionHandle = QStringLiteral("/org/freedesktop/portal/desktop/session/") + QString(4 << 20, u'a');
-         },
-         false},
+    QList<Case> cases{
         {"a Response of another signature", [](FakeRemoteDesktop &p) { p.oddResponse = true; }, false},
         {"a second Response with another session", [](FakeRemoteDesktop &p) { p.secondResponse = true; }, true},
         {"a restore token of 1 MiB", [](FakeRemoteDesktop &p) { p.restoreToken = QString(1 << 20, u't'); }, true},
     };
+    for (const Velto::Testing::SessionHandleShape &shape :
+         Velto::Testing::sessionHandleShapes(QStringLiteral("/org/freedesktop/portal/desktop/session/o1")))
+        cases.append({shape.name, [value = shape.value](FakeRemoteDesktop &p) { p.sessionHandle = value; }, shape.names});
     serve();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,6 +438,7 @@ TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept
     // A token that large already kept from an earlier run is not sent back.
     savedToken = QString(1 << 20, u't');
     portal.restoreToken.reset();
+    portal.sessionHandle.reset();
     portal.selected.clear();
     PortalRemoteKeyboard keyboard(*clientBus, tokens());
     keyboard.start();
