@@ -37,13 +37,6 @@ std::optional<uint> portalVersionIn(const QDBusMessage &reply)
     return version;
 }
 
-std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QString &interface)
-{
-    if (!portalOnBus(bus))
-        return std::nullopt;
-    return portalVersionIn(bus.call(portalVersionCall(interface), QDBus::Block, 5000));
-}
-
 std::optional<QString> portalSessionHandle(const QVariantMap &results)
 {
     constexpr qsizetype pathLimit = 1024;
@@ -61,11 +54,6 @@ std::optional<QString> portalSessionHandle(const QVariantMap &results)
         if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_' || c == u'/'))
             return std::nullopt;
     return path;
-}
-
-std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)
-{
-    return portalInterfaceVersion(bus, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
 }
 
 } // namespace Velto::Platform::Keys
