@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/DBusAnswer.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -65,13 +66,7 @@ std::optional<bool> readEnabled()
                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Get"));
     m << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, callLimitMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QVariant v = reply.arguments().constFirst().value<QDBusVariant>().variant();
-    if (v.userType() != QMetaType::Bool)
-        return std::nullopt;
-    return v.toBool();
+    return DBus::variantReply<bool>(QDBusConnection::sessionBus().call(m, QDBus::Block, callLimitMs));
 }
 
 } // namespace
