@@ -79,7 +79,9 @@ WaylandKeySource::~WaylandKeySource() = default;
 
 std::unique_ptr<ChordHotKey> WaylandKeySource::registerChord(ChordCallback callback)
 {
-    if (!m_chordSession)
+    // Where no portal bound keys (none ran yet) it is asked again: only a
+    // session the portal made keeps its key with the desktop.
+    if (!m_chordSession || m_chordSession->unavailable())
         m_chordSession = PortalChord::session(m_bus);
     if (!m_chordSession)
         return nullptr;

@@ -56,7 +56,8 @@ private:
 /// focused window), and the chord through the portal. The chord's portal
 /// session is made at the first registerChord and kept for the life of the
 /// source: Plasma 5.27 leaves a closed session's key with that session, so
-/// a second session for the same shortcut gets no key at all.
+/// a second session for the same shortcut gets no key at all. Only where no
+/// portal answered does the next registerChord ask again.
 class WaylandKeySource final : public KeySource {
 public:
     explicit WaylandKeySource(QDBusConnection bus = QDBusConnection::sessionBus());

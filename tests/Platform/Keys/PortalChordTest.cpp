@@ -381,6 +381,15 @@ TEST_F(PortalChordTest, NoPortalNoChord)
     EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
     ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
+
+    // A portal that comes later binds the key at the next arming.
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    chord.reset();
+    chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state == ChordBinding::State::bound; }));
 }
 
 TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
