@@ -83,15 +83,15 @@ protected:
         QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
 
         // Plasma's KRunner takes Alt+Space by default, and kglobalaccel then
-        // gives Velto's shortcut no key although the portal names it: this
-        // user moved KRunner to Alt+F2 alone, freeing Alt+Space.
-        if (freeAltSpace) {
-            QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
-            ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
-            shortcuts.write(
-                "[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n_launch=Alt+F2,Alt+Space\\tAlt+F2,KRunner\n");
-            shortcuts.close();
-        }
+        // gives Velto's shortcut no key although the portal names it. This
+        // user moved KRunner to Alt+F2 alone, freeing Alt+Space; the other
+        // kept KRunner's keys (written down, so kglobalaccel holds them
+        // from its start, not whenever it reads KRunner's own file).
+        QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
+        ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
+        shortcuts.write(QByteArray("[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n_launch=")
+                        + (freeAltSpace ? "Alt+F2" : "Alt+Space\\tAlt+F2") + ",Alt+Space\\tAlt+F2,KRunner\n");
+        shortcuts.close();
         ASSERT_NO_FATAL_FAILURE(startBus());
         // The keyring takes the secret service before anything on the bus
         // can ask for it (D-Bus would start a locked one with no login
