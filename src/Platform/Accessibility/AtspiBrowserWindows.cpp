@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 #include "Platform/Accessibility/BrowserWindows.h"
+#include "Platform/DBusAnswer.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -65,13 +66,7 @@ std::optional<bool> readEnabled()
                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("Get"));
     m << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, callLimitMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QVariant v = reply.arguments().constFirst().value<QDBusVariant>().variant();
-    if (v.userType() != QMetaType::Bool)
-        return std::nullopt;
-    return v.toBool();
+    return DBus::variantReply<bool>(QDBusConnection::sessionBus().call(m, QDBus::Block, callLimitMs));
 }
 
 } // namespace
@@ -165,12 +160,11 @@ struct AtspiBrowserWindows::Private {
             }
         }
         auto reply = call(document, accessibleIface, "GetAttributes");
-        if (!reply || reply->arguments().isEmpty()
-            || reply->arguments().constFirst().userType() != qMetaTypeId<QDBusArgument>())
+        if (!reply || reply->arguments().isEmpty())
             return std::nullopt;
-        QMap<QString, QString> attributes;
-        reply->arguments().constFirst().value<QDBusArgument>() >> attributes;
-        const QString url = attributes.value(QStringLiteral("url"));
+        const QString url = attributesFrom(reply->arguments().constFirst())
+                                .value_or(QMap<QString, QString>{})
+                                .value(QStringLiteral("url"));
         return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     }
 
@@ -276,11 +270,7 @@ std::optional<ElementRef> AtspiBrowserWindows::activeWindow(const ElementRef &ap
         auto reply = d->call(window, accessibleIface, "GetState");
         if (!reply || reply->arguments().isEmpty())
             continue;
-        QList<uint> words;
-        const QVariant v = reply->arguments().constFirst();
-        if (v.userType() == qMetaTypeId<QDBusArgument>())
-            v.value<QDBusArgument>() >> words;
-        if (!words.isEmpty() && (words[0] >> stateActive) & 1u)
+        if (const auto state = stateFrom(reply->arguments().constFirst()); state && has(*state, stateActive))
             return window;
     }
     return std::nullopt;

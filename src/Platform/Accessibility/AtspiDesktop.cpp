@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/AtspiInternal.h"
 #include "Platform/Apps/AppAliases.h"
+#include "Platform/DBusAnswer.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -31,13 +32,7 @@ std::optional<bool> statusFlag(const char *name)
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
     message << QStringLiteral("org.a11y.Status") << QString::fromLatin1(name);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, callLimitMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QVariant v = reply.arguments().constFirst().value<QDBusVariant>().variant();
-    if (v.userType() != QMetaType::Bool)
-        return std::nullopt;
-    return v.toBool();
+    return DBus::variantReply<bool>(QDBusConnection::sessionBus().call(message, QDBus::Block, callLimitMs));
 }
 
 void setStatusFlag(const char *name, bool on)

@@ -1,11 +1,15 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 
+#include "Platform/DBusAnswer.h"
+
+#include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
 namespace Velto::Platform::Accessibility::Internal {
 
-std::optional<ElementRef> refFrom(const QDBusArgument &arg)
+namespace {
+std::optional<ElementRef> refIn(const QDBusArgument &arg)
 {
     QString bus;
     QDBusObjectPath path;
@@ -16,31 +20,40 @@ std::optional<ElementRef> refFrom(const QDBusArgument &arg)
         return std::nullopt;
     return ElementRef{bus, path.path()};
 }
+} // namespace
+
+std::optional<ElementRef> refFrom(const QVariant &v)
+{
+    const auto arg = DBus::container(v, "(so)");
+    return arg ? refIn(*arg) : std::nullopt;
+}
 
 std::optional<QList<ElementRef>> refsFrom(const QVariant &v)
 {
-    if (v.userType() != qMetaTypeId<QDBusArgument>())
+    const auto arg = DBus::container(v, "a(so)");
+    if (!arg)
         return std::nullopt;
-    const QDBusArgument arg = v.value<QDBusArgument>();
     QList<ElementRef> out;
-    arg.beginArray();
-    while (!arg.atEnd())
-        if (auto ref = refFrom(arg))
+    arg->beginArray();
+    while (!arg->atEnd())
+        if (auto ref = refIn(*arg))
             out.push_back(*ref);
-    arg.endArray();
+    arg->endArray();
     return out;
 }
 
 std::optional<quint64> stateFrom(const QVariant &v)
 {
-    QList<uint> words;
-    if (v.userType() == qMetaTypeId<QDBusArgument>())
-        v.value<QDBusArgument>() >> words;
-    else
-        words = v.value<QList<uint>>();
-    if (words.size() < 2)
+    const auto words = DBus::read<QList<uint>>(v);
+    if (!words || words->size() < 2)
         return std::nullopt;
-    return quint64(words[0]) | (quint64(words[1]) << 32);
+    return quint64(words->at(0)) | (quint64(words->at(1)) << 32);
+}
+
+std::optional<QMap<QString, QString>> attributesFrom(const QVariant &v)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    return DBus::read<QMap<QString, QString>>(v);
 }
 
 QVariant unwrap(QVariant v)

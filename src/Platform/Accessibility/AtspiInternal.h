@@ -6,6 +6,7 @@
 #include "Platform/Accessibility/WindowTexts.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtDBus/QDBusArgument>
@@ -31,15 +32,20 @@ inline constexpr int stateActive = 1;
 /// Whether AtspiStateType `bit` is set in a state set's low word.
 inline bool has(quint64 state, int bit) { return (state >> bit) & 1u; }
 
-/// The element an AT-SPI (bus name, object path) structure names; none for
-/// the null object.
-std::optional<ElementRef> refFrom(const QDBusArgument &arg);
+// What an application answers is read only when it has the type asked
+// for: anything else is no answer (see Platform/DBusAnswer.h).
+
+/// The element an AT-SPI (bus name, object path) structure `v` names; none
+/// for the null object or a value of another type.
+std::optional<ElementRef> refFrom(const QVariant &v);
 /// The elements of an AT-SPI array of references (a reply's argument);
 /// none when `v` is not such an array. Null objects are left out.
 std::optional<QList<ElementRef>> refsFrom(const QVariant &v);
 /// The state bits of an AT-SPI state set (two 32-bit words), from a
-/// GetState answer.
+/// GetState answer; none for anything else.
 std::optional<quint64> stateFrom(const QVariant &v);
+/// An element's attributes (a{ss}), from a GetAttributes answer.
+std::optional<QMap<QString, QString>> attributesFrom(const QVariant &v);
 /// The value inside a D-Bus variant, or `v` itself.
 QVariant unwrap(QVariant v);
 

@@ -245,12 +245,10 @@ std::optional<QString> AtspiReader::text(const ElementRef &element, Attribute at
         auto reply = call(element, accessibleIface, "GetAttributes");
         if (!reply || reply->arguments().isEmpty())
             return std::nullopt;
-        QMap<QString, QString> map;
-        const QVariant v = reply->arguments().constFirst();
-        if (v.userType() != qMetaTypeId<QDBusArgument>())
+        const auto map = attributesFrom(reply->arguments().constFirst());
+        if (!map)
             return std::nullopt;
-        v.value<QDBusArgument>() >> map;
-        if (auto it = map.constFind(QString::fromLatin1(key)); it != map.constEnd())
+        if (auto it = map->constFind(QString::fromLatin1(key)); it != map->constEnd())
             return *it;
         return std::nullopt;
     };
@@ -305,20 +303,16 @@ QStringList AtspiReader::domClassList(const ElementRef &element)
     auto reply = call(element, accessibleIface, "GetAttributes");
     if (!reply || reply->arguments().isEmpty())
         return {};
-    const QVariant v = reply->arguments().constFirst();
-    if (v.userType() != qMetaTypeId<QDBusArgument>())
+    const auto map = attributesFrom(reply->arguments().constFirst());
+    if (!map)
         return {};
-    QMap<QString, QString> map;
-    v.value<QDBusArgument>() >> map;
-    return map.value(QStringLiteral("class")).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return map->value(QStringLiteral("class")).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
 std::optional<ElementRef> AtspiReader::parent(const ElementRef &element)
 {
     auto v = property(element, accessibleIface, "Parent");
-    if (!v || v->userType() != qMetaTypeId<QDBusArgument>())
-        return std::nullopt;
-    return refFrom(v->value<QDBusArgument>());
+    return v ? refFrom(*v) : std::nullopt;
 }
 
 std::optional<QString> AtspiReader::textRange(const ElementRef &element, qint64 startCp, qint64 endCp)

@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/AtspiInternal.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtDBus/QDBusPendingCall>
 
 #include <array>
@@ -64,13 +66,13 @@ std::optional<quint64> stateOf(const std::optional<QVariant> &v)
 
 std::optional<QRect> extentsOf(const std::optional<QVariant> &v)
 {
-    if (!v || v->userType() != qMetaTypeId<QDBusArgument>())
+    const auto arg = v ? DBus::container(*v, "(iiii)") : std::nullopt;
+    if (!arg)
         return std::nullopt;
-    const QDBusArgument arg = v->value<QDBusArgument>();
     int x = 0, y = 0, w = 0, h = 0;
-    arg.beginStructure();
-    arg >> x >> y >> w >> h;
-    arg.endStructure();
+    arg->beginStructure();
+    *arg >> x >> y >> w >> h;
+    arg->endStructure();
     return QRect(x, y, w, h);
 }
 

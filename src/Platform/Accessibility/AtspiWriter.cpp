@@ -133,9 +133,7 @@ struct AtspiWriter::Private {
             return *it;
         QString name;
         if (auto reply = call(e, accessibleIface, "GetApplication"); reply && !reply->arguments().isEmpty()) {
-            const QVariant v = reply->arguments().constFirst();
-            if (v.userType() == qMetaTypeId<QDBusArgument>())
-                if (auto app = refFrom(v.value<QDBusArgument>()))
+            if (auto app = refFrom(reply->arguments().constFirst()))
                     if (auto tk = first(*app, "org.freedesktop.DBus.Properties", "Get",
                                         {QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName")}))
                         name = tk->toString();

@@ -1,6 +1,9 @@
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
 
 namespace Velto::Platform::Keys {
@@ -28,25 +31,29 @@ QDBusMessage portalVersionCall(const QString &interface)
 
 std::optional<uint> portalVersionIn(const QDBusMessage &reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const uint version = reply.arguments().first().value<QDBusVariant>().variant().toUInt(&ok);
-    if (!ok || version == 0)
+    const auto version = DBus::variantReply<uint>(reply);
+    if (!version || *version == 0)
         return std::nullopt;
     return version;
 }
 
-std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QString &interface)
+std::optional<QString> portalSessionHandle(const QVariantMap &results)
 {
-    if (!portalOnBus(bus))
+    constexpr qsizetype pathLimit = 1024;
+    const QVariant value = results.value(QStringLiteral("session_handle"));
+    std::optional<QString> path = DBus::boundedString(value, pathLimit);
+    if (!path)
+        if (const auto object = DBus::read<QDBusObjectPath>(value); object && object->path().size() <= pathLimit)
+            path = object->path();
+    // The portal's sessions live under its own object; the rest of the path
+    // must be one D-Bus takes.
+    const QLatin1String sessions("/org/freedesktop/portal/desktop/session/");
+    if (!path || !path->startsWith(sessions) || path->endsWith(u'/') || path->contains(QLatin1String("//")))
         return std::nullopt;
-    return portalVersionIn(bus.call(portalVersionCall(interface), QDBus::Block, 5000));
-}
-
-std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus)
-{
-    return portalInterfaceVersion(bus, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+    for (const QChar c : *path)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == u'_' || c == u'/'))
+            return std::nullopt;
+    return path;
 }
 
 } // namespace Velto::Platform::Keys

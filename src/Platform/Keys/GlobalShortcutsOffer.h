@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtDBus/QDBusConnection>
+#include <QtCore/QVariantMap>
 #include <QtDBus/QDBusMessage>
 
 #include <optional>
@@ -19,13 +20,14 @@ QDBusMessage portalVersionCall(const QString &interface);
 /// The version in an answer to portalVersionCall; none for an error or 0.
 std::optional<uint> portalVersionIn(const QDBusMessage &reply);
 
-/// The version of the portal's `interface` on `bus`, asked and awaited;
-/// none where the portal is missing or runs without a backend for it: the
-/// portal service alone promises nothing.
-std::optional<uint> portalInterfaceVersion(const QDBusConnection &bus, const QString &interface);
+/// The session a portal's CreateSession answered with (its results'
+/// "session_handle", a string, or an object path from some portals): none
+/// when it is missing, of another type, longer than a path needs to be or
+/// not one of the portal's session objects.
+std::optional<QString> portalSessionHandle(const QVariantMap &results);
 
-/// The version of the portal's GlobalShortcuts interface on `bus`; none
-/// where no backend binds global shortcuts (GNOME up to 47).
-std::optional<uint> globalShortcutsVersion(const QDBusConnection &bus);
+/// The longest restore token kept or sent back: the portals' are a few dozen
+/// characters; more is no token.
+inline constexpr qsizetype restoreTokenLimit = 4096;
 
 } // namespace Velto::Platform::Keys

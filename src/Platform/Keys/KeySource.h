@@ -37,9 +37,12 @@ public:
 /// What became of a registered chord. Where the program grabs the keys
 /// itself (X11) a registered chord is bound and labelled by the program;
 /// where the desktop binds it (the Wayland portal) it is bound only once
-/// the desktop named a trigger, in the desktop's own words.
+/// the desktop named a trigger, in the desktop's own words. Unavailable:
+/// the desktop turned out to offer no way to bind a key at all, as a chord
+/// that could not be registered (which the desktop's answer tells only
+/// later, not to wait on the bus for it).
 struct ChordBinding {
-    enum class State { waiting, bound, unbound };
+    enum class State { waiting, bound, unbound, unavailable };
     State state = State::bound;
     /// The desktop's words for the trigger ("Alt+Space"); empty where the
     /// program labels the key itself.

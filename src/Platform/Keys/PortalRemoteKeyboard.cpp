@@ -1,5 +1,6 @@
 #include "Platform/Keys/PortalRemoteKeyboard.h"
 
+#include "Platform/DBusAnswer.h"
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 
 #include <QtCore/QLoggingCategory>
@@ -92,7 +93,7 @@ void PortalRemoteKeyboard::start()
 }
 
 void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> arguments, QVariantMap options,
-                                   const char *slot)
+                                   Answer answer)
 {
     // Tokens need only differ among this connection's requests.
     const QString token = QStringLiteral("velto_typing_%1_%2").arg(quintptr(this), 0, 16).arg(++m_serial);
@@ -101,11 +102,11 @@ void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> argume
     const QString path = rdPath + QStringLiteral("/request/") + sender + u'/' + token;
     if (!m_pendingRequest.isEmpty())
         m_bus.disconnect(rdService, m_pendingRequest, rdRequestInterface, QStringLiteral("Response"), this,
-                         m_pendingSlot);
+                         SLOT(onResponse(QDBusMessage)));
     m_pendingRequest = path;
-    m_pendingSlot = slot;
+    m_pendingAnswer = answer;
     // Listen for the answer before asking, so a quick one is not missed.
-    m_bus.connect(rdService, path, rdRequestInterface, QStringLiteral("Response"), this, slot);
+    m_bus.connect(rdService, path, rdRequestInterface, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
     options.insert(QStringLiteral("handle_token"), token);
     arguments << options;
     QDBusMessage call = QDBusMessage::createMethodCall(rdService, rdPath, rdInterface, method);
@@ -120,12 +121,31 @@ void PortalRemoteKeyboard::request(const QString &method, QList<QVariant> argume
     });
 }
 
+void PortalRemoteKeyboard::onResponse(const QDBusMessage &signal)
+{
+    // Only the awaited request's first Response counts: a second one (or a
+    // late one for a request given up) would replace the session.
+    if (m_pendingRequest.isEmpty() || signal.path() != m_pendingRequest || !m_pendingAnswer)
+        return;
+    const Answer answer = m_pendingAnswer;
+    m_bus.disconnect(rdService, m_pendingRequest, rdRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(onResponse(QDBusMessage)));
+    m_pendingRequest.clear();
+    m_pendingAnswer = nullptr;
+    auto decoded = DBus::portalResponse(signal);
+    if (!decoded) {
+        qCWarning(lcRemoteKeyboard) << "the portal answered with" << signal.signature() << "instead of ua{sv}";
+        decoded = DBus::PortalResponse{};
+    }
+    (this->*answer)(decoded->response, decoded->results);
+}
+
 void PortalRemoteKeyboard::createSession()
 {
     request(QStringLiteral("CreateSession"), {},
             {{QStringLiteral("session_handle_token"),
               QStringLiteral("velto_typing_session_%1_%2").arg(quintptr(this), 0, 16).arg(++m_serial)}},
-            SLOT(onCreated(uint, QVariantMap)));
+            &PortalRemoteKeyboard::onCreated);
 }
 
 void PortalRemoteKeyboard::onCreated(uint response, const QVariantMap &results)
@@ -136,15 +156,21 @@ void PortalRemoteKeyboard::onCreated(uint response, const QVariantMap &results)
                  .arg(response));
         return;
     }
-    m_session = results.value(QStringLiteral("session_handle")).toString();
+    const auto session = portalSessionHandle(results);
+    if (!session) {
+        fail(QStringLiteral("The desktop's remote-typing portal answered without a session Velto can use, so Velto "
+                            "can't type into other apps. Your words are kept in History."));
+        return;
+    }
+    m_session = *session;
     m_bus.connect(rdService, m_session, rdSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
     QVariantMap options{{QStringLiteral("types"), rdKeyboard},
                         {QStringLiteral("persist_mode"), rdPersistUntilRevoked}};
     const QString saved = m_tokens.load ? m_tokens.load() : QString();
-    if (!saved.isEmpty())
+    if (!saved.isEmpty() && saved.size() <= restoreTokenLimit)
         options.insert(QStringLiteral("restore_token"), saved);
     request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(m_session))}, options,
-            SLOT(onSelected(uint, QVariantMap)));
+            &PortalRemoteKeyboard::onSelected);
 }
 
 void PortalRemoteKeyboard::onSelected(uint response, const QVariantMap &)
@@ -154,7 +180,7 @@ void PortalRemoteKeyboard::onSelected(uint response, const QVariantMap &)
         return;
     }
     request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
-            SLOT(onStarted(uint, QVariantMap)));
+            &PortalRemoteKeyboard::onStarted);
 }
 
 void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
@@ -181,10 +207,12 @@ void PortalRemoteKeyboard::onStarted(uint response, const QVariantMap &results)
                             "Sign out and in again to restart it; your words are kept in History."));
         return;
     }
-    const QString token = results.value(QStringLiteral("restore_token")).toString();
+    // A token longer than any portal's is not kept, nor sent back.
+    const QString token =
+        DBus::boundedString(results.value(QStringLiteral("restore_token")), restoreTokenLimit).value_or(QString());
     if (!token.isEmpty() && m_tokens.save)
         m_tokens.save(token);
-    if (!(results.value(QStringLiteral("devices")).toUInt() & rdKeyboard)) {
+    if (!(DBus::read<uint>(results.value(QStringLiteral("devices"))).value_or(0) & rdKeyboard)) {
         // The user left the keyboard out of what the dialog shares.
         fail(QStringLiteral("The desktop gave Velto no keyboard to type with. Your words are kept in History."),
              Refusal::declined);
@@ -214,8 +242,9 @@ void PortalRemoteKeyboard::closeSession()
 {
     if (!m_pendingRequest.isEmpty()) {
         m_bus.disconnect(rdService, m_pendingRequest, rdRequestInterface, QStringLiteral("Response"), this,
-                         m_pendingSlot);
+                         SLOT(onResponse(QDBusMessage)));
         m_pendingRequest.clear();
+        m_pendingAnswer = nullptr;
     }
     dropKeys();
     if (m_session.isEmpty())

@@ -47,15 +47,18 @@ public:
     bool remembersConsent() const override;
 
 private slots:
-    void onCreated(uint response, const QVariantMap &results);
-    void onSelected(uint response, const QVariantMap &results);
-    void onStarted(uint response, const QVariantMap &results);
+    void onResponse(const QDBusMessage &signal);
     void onClosed();
 
 private:
+    using Answer = void (PortalRemoteKeyboard::*)(uint response, const QVariantMap &results);
+    void onCreated(uint response, const QVariantMap &results);
+    void onSelected(uint response, const QVariantMap &results);
+    void onStarted(uint response, const QVariantMap &results);
     void createSession();
-    /// Calls `method` on the portal with a request token whose Response goes to `slot`.
-    void request(const QString &method, QList<QVariant> arguments, QVariantMap options, const char *slot);
+    /// Calls `method` on the portal with a request token whose first
+    /// Response goes to `answer`; one of another shape counts as a failure.
+    void request(const QString &method, QList<QVariant> arguments, QVariantMap options, Answer answer);
     void closeSession();
     /// Counts the keys still waiting as lost and forgets them.
     void dropKeys();
@@ -71,7 +74,7 @@ private:
     Refusal m_refusal = Refusal::none;
     QString m_session;
     QString m_pendingRequest;
-    const char *m_pendingSlot = nullptr;
+    Answer m_pendingAnswer = nullptr;
     int m_serial = 0;
     int m_retries = 0;
     QList<QDBusMessage> m_keys; ///< keys waiting for the one in flight

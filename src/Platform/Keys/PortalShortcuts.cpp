@@ -1,5 +1,6 @@
 #include "Platform/Keys/PortalShortcuts.h"
 
+#include "Platform/DBusAnswer.h"
 #include "Platform/Keys/GlobalShortcutsOffer.h"
 #include "Platform/Keys/ShortcutCodes.h"
 
@@ -10,6 +11,7 @@
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -48,6 +50,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 int s_tokens = 0;
+// A key's name longer than this is cut: it is shown on one line.
+constexpr qsizetype labelLimit = 40;
 } // namespace
 
 QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
@@ -71,7 +75,7 @@ QString PortalShortcuts::trigger(int keyCode, quint32 modifiers)
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::create(const QDBusConnection &bus, QList<Shortcut> shortcuts)
 {
-    if (!globalShortcutsVersion(bus))
+    if (!bus.isConnected())
         return nullptr;
     auto session = std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus, std::move(shortcuts)));
     session->start();
@@ -87,6 +91,7 @@ PortalShortcuts::PortalShortcuts(const QDBusConnection &bus, QList<Shortcut> sho
 
 PortalShortcuts::~PortalShortcuts()
 {
+    stopWaiting();
     m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                      SLOT(onActivated(QDBusMessage)));
     m_bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
@@ -124,6 +129,23 @@ QList<PortalShortcut> wire(const QList<PortalShortcuts::Shortcut> &shortcuts)
 
 void PortalShortcuts::start()
 {
+    // The portal may not run yet (the bus starts it at the first call), or
+    // hang: the question is asked, not awaited.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(portalVersionCall(shortcutsInterface), 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!portalVersionIn(watcher->reply())) {
+            qCInfo(lcPortalShortcuts) << "no portal binds global shortcuts here:" << watcher->error().message();
+            m_unavailable = true;
+            refuse();
+            return;
+        }
+        createSession();
+    });
+}
+
+void PortalShortcuts::createSession()
+{
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
@@ -132,9 +154,6 @@ void PortalShortcuts::start()
                   SLOT(onShortcutsChanged(QDBusMessage)));
 
     const QString token = QStringLiteral("velto_shortcuts_%1").arg(++s_tokens);
-    // Listen for the answer before asking, so a quick one is not missed.
-    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onSessionCreated(uint, QVariantMap)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
     // The list goes as a(sa{sv}) inside the options' variant: anything else
@@ -142,40 +161,138 @@ void PortalShortcuts::start()
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("velto_session_%1").arg(s_tokens)},
                         {QStringLiteral("shortcuts"), QVariant::fromValue(wire(m_shortcuts))}};
-    m_bus.asyncCall(call);
+    ask(Asked::session, token, call);
+}
+
+void PortalShortcuts::ask(Asked what, const QString &token, const QDBusMessage &call)
+{
+    stopWaiting();
+    m_asked = what;
+    m_request = requestPath(token);
+    // Listen for the answer before asking, so a quick one is not missed. Any
+    // signature comes here: one of another shape is an answer too (a
+    // refusal), not one to wait for forever.
+    m_bus.connect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(QDBusMessage)));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, what] {
+        watcher->deleteLater();
+        if (!watcher->isError() || m_asked != what)
+            return;
+        qCWarning(lcPortalShortcuts) << "the portal failed the request:" << watcher->error().message();
+        stopWaiting();
+        refuse();
+    });
+}
+
+void PortalShortcuts::stopWaiting()
+{
+    if (m_request.isEmpty())
+        return;
+    m_bus.disconnect(portalService, m_request, requestInterface, QStringLiteral("Response"), this,
+                     SLOT(onResponse(QDBusMessage)));
+    m_request.clear();
+    m_asked = Asked::nothing;
+}
+
+void PortalShortcuts::refuse()
+{
+    m_answered = true;
+    emit refused();
+}
+
+void PortalShortcuts::onResponse(const QDBusMessage &signal)
+{
+    // A request is answered once: a second Response (or one queued for a
+    // request given up) changes nothing.
+    if (m_request.isEmpty() || signal.path() != m_request)
+        return;
+    const Asked asked = m_asked;
+    stopWaiting();
+    auto answer = DBus::portalResponse(signal);
+    if (!answer) {
+        qCWarning(lcPortalShortcuts) << "the portal answered with" << signal.signature() << "instead of ua{sv}";
+        answer = DBus::PortalResponse{};
+    }
+    if (asked == Asked::session)
+        onSessionCreated(answer->response, answer->results);
+    else if (asked == Asked::bindings)
+        onBound(answer->response, answer->results);
 }
 
 bool PortalShortcuts::takeTriggers(const QVariant &shortcuts)
 {
-    if (!shortcuts.isValid())
+    // Only the list's own type is read: QtDBus would recurse into whatever
+    // came instead.
+    const auto answered = DBus::read<QList<PortalShortcut>>(shortcuts);
+    if (!answered)
         return false;
-    QList<PortalShortcut> answered;
-    if (shortcuts.canConvert<QDBusArgument>())
-        answered = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
-    else
-        answered = shortcuts.value<QList<PortalShortcut>>();
     QMap<QString, QString> triggers;
-    for (const PortalShortcut &a : answered) {
-        const QString words = a.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+    for (const PortalShortcut &a : *answered) {
+        const QString words =
+            DBus::shownText(DBus::read<QString>(a.properties.value(QStringLiteral("trigger_description"))).value_or(QString()),
+                            labelLimit);
         const bool ours = std::any_of(m_shortcuts.cbegin(), m_shortcuts.cend(),
                                       [&](const Shortcut &s) { return s.id == a.id; });
         if (ours && !words.isEmpty())
             triggers.insert(a.id, words);
     }
+    // A trigger that changed is to be seen working again.
+    for (auto it = m_delivery.begin(); it != m_delivery.end();)
+        it = triggers.value(it.key()) == m_triggers.value(it.key()) ? std::next(it) : m_delivery.erase(it);
     m_triggers = triggers;
-    qCInfo(lcPortalShortcuts) << "the portal bound" << m_triggers;
+    qCInfo(lcPortalShortcuts) << "the portal named" << m_triggers;
+    askWhoHolds();
     return true;
+}
+
+void PortalShortcuts::askWhoHolds()
+{
+    // kglobalaccel keeps the keys behind Plasma's portal, in a component
+    // named after the session (the last part of its path); the keys it
+    // really gave a shortcut are its active ones, 0 for none.
+    const QString component = m_session.section(u'/', -1);
+    for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it) {
+        if (m_delivery.contains(it.key()))
+            continue;
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+            QStringLiteral("shortcut"));
+        // An action id is the component's and the action's names, unique
+        // and friendly: only the unique ones are compared.
+        ask << QStringList{component, it.key(), component, it.key()};
+        // Elsewhere the bus could start a kglobalaccel of its own.
+        ask.setAutoStartService(false);
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, 5000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id = it.key(), words = it.value()] {
+            watcher->deleteLater();
+            // No kglobalaccel: the first press tells.
+            const auto keys = DBus::reply<QList<int>>(watcher->reply());
+            if (!keys || m_triggers.value(id) != words || m_delivery.contains(id))
+                return;
+            const bool active = std::any_of(keys->cbegin(), keys->cend(), [](int key) { return key != 0; });
+            qCInfo(lcPortalShortcuts) << "kglobalaccel's active keys for" << id << "are" << *keys;
+            m_delivery.insert(id, active ? Delivery::delivered : Delivery::withheld);
+            emit boundChanged();
+        });
+    }
 }
 
 void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results)
 {
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the portal refused a shortcuts session:" << response;
-        m_answered = true;
-        emit refused();
+        refuse();
         return;
     }
-    m_session = results.value(QStringLiteral("session_handle")).toString();
+    const auto session = portalSessionHandle(results);
+    if (!session) {
+        // No press could be told from another session's.
+        qCWarning(lcPortalShortcuts) << "the portal answered the session without a session handle";
+        refuse();
+        return;
+    }
+    m_session = *session;
     if (takeTriggers(results.value(QStringLiteral("shortcuts")))) {
         // The portal took the shortcuts with the session: asking again
         // would only open its settings.
@@ -189,33 +306,36 @@ void PortalShortcuts::onSessionCreated(uint response, const QVariantMap &results
 void PortalShortcuts::bind()
 {
     const QString token = QStringLiteral("velto_bind_%1").arg(++s_tokens);
-    m_bus.connect(portalService, requestPath(token), requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onBound(uint, QVariantMap)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(wire(m_shortcuts)) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    m_bus.asyncCall(call);
+    ask(Asked::bindings, token, call);
 }
 
 void PortalShortcuts::onBound(uint response, const QVariantMap &results)
 {
-    m_answered = true;
     if (response != 0) {
         qCWarning(lcPortalShortcuts) << "the shortcuts were not bound:" << response;
-        emit refused();
+        refuse();
         return;
     }
+    m_answered = true;
     takeTriggers(results.value(QStringLiteral("shortcuts")));
     emit boundChanged();
 }
 
+bool PortalShortcuts::fromSession(const QDBusMessage &signal) const
+{
+    const auto session = DBus::argument<QDBusObjectPath>(signal, 0);
+    return !m_session.isEmpty() && session && session->path() == m_session;
+}
+
 QString PortalShortcuts::ours(const QDBusMessage &signal) const
 {
-    const QVariantList args = signal.arguments();
-    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+    if (!fromSession(signal))
         return {};
-    const QString id = args.at(1).toString();
+    const QString id = DBus::argument<QString>(signal, 1).value_or(QString());
     for (const Shortcut &s : m_shortcuts)
         if (s.id == id)
             return id;
@@ -231,6 +351,11 @@ void PortalShortcuts::onActivated(const QDBusMessage &signal)
     if (id.isEmpty() || m_held.contains(id))
         return;
     m_held.insert(id);
+    if (m_delivery.value(id) != Delivery::delivered) {
+        // The desktop delivers the key after all.
+        m_delivery.insert(id, Delivery::delivered);
+        emit boundChanged();
+    }
     emit activated(id);
 }
 
@@ -244,17 +369,16 @@ void PortalShortcuts::onDeactivated(const QDBusMessage &signal)
 
 void PortalShortcuts::onShortcutsChanged(const QDBusMessage &signal)
 {
-    const QVariantList args = signal.arguments();
-    if (m_session.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session)
+    if (!fromSession(signal) || signal.arguments().size() < 2)
         return;
-    if (takeTriggers(args.at(1)))
+    if (takeTriggers(signal.arguments().at(1)))
         emit boundChanged();
 }
 
 std::unique_ptr<PortalHotKeys> PortalHotKeys::create(const QDBusConnection &bus, QList<Offer> offers,
                                                      Preferred preferred)
 {
-    if (!globalShortcutsVersion(bus))
+    if (!bus.isConnected())
         return nullptr;
     return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, std::move(offers), std::move(preferred)));
 }

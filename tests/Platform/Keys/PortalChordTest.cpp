@@ -3,13 +3,18 @@
 
 #include "Platform/Keys/PortalChord.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/RunTask.h"
 
 #include "Support/SystemTest.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -21,6 +26,7 @@
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusVirtualObject>
+#include <QtGui/QKeySequence>
 
 namespace {
 struct TriggerEntry {
@@ -91,7 +97,15 @@ public:
         qDBusRegisterMetaType<QList<TriggerEntry>>();
     }
     // It answers on the test's portal thread: gone from the bus first.
-    ~FakePortal() override { m_bus.unregisterObject(path); }
+    ~FakePortal() override
+    {
+        m_bus.unregisterObject(path, QDBusConnection::UnregisterTree);
+        m_bus.unregisterObject(QStringLiteral("/kglobalaccel"));
+        // Calls already handed to its thread (a session's Close) are
+        // delivered there before it goes.
+        if (thread() != QThread::currentThread())
+            QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+    }
 
     QStringList calls;
     /// False: a portal without a backend that binds global shortcuts (GNOME's).
@@ -102,9 +116,48 @@ public:
     uint bindResponse = 0;
     /// Answers CreateSession with the shortcuts and their triggers.
     bool bindsOnCreate = false;
+    /// Sent as the answers' "shortcuts" instead of the list of triggers.
+    std::optional<QVariant> shortcutsAnswer;
+    /// Instead of the session path: another value, or none at all (invalid).
+    std::optional<QVariant> sessionHandle;
+    bool oddResponse = false;    ///< CreateSession's Response is (us), not (ua{sv})
+    bool secondResponse = false; ///< CreateSession's request answers twice, the second with another session
+    bool silent = false;         ///< the version question waits for answerHeld()
+
+    bool held() const
+    {
+        QMutexLocker lock(&m_heldMutex);
+        return !m_held.isEmpty();
+    }
+    void answerHeld()
+    {
+        QMutexLocker lock(&m_heldMutex);
+        for (const QDBusMessage &m : std::as_const(m_held))
+            m_bus.send(m.createReply(QVariant::fromValue(QDBusVariant(1u))));
+        m_held.clear();
+    }
     /// The desktop's words for each id's trigger; ids missing get none.
     QMap<QString, QString> triggers{{"dictate", "Alt+Space"}, {"toggle", "Ctrl+Alt+K"}, {"listen", "Meta+Shift+\\"}};
-    const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
+    /// The last session made: one path for all, or, like the real portal's,
+    /// one per session token (`sessionPerToken`).
+    QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/1_1/velto");
+    bool sessionPerToken = false;
+    QStringList closed; ///< sessions closed by the client
+
+    // kglobalaccel, which holds the keys behind Plasma's portal: a key goes
+    // to the first session's component that asks for it and stays there,
+    // as Plasma 5.27 does.
+    bool kglobalaccel = true;
+    QMap<int, QStringList> holders; ///< key → the action id holding it
+
+    void hold(const QString &component)
+    {
+        for (auto it = bound.cbegin(); it != bound.cend(); ++it) {
+            const QKeySequence keys = QKeySequence::fromString(triggers.value(it.key()), QKeySequence::NativeText);
+            if (!keys.isEmpty() && !holders.contains(keys[0].toCombined()))
+                holders.insert(keys[0].toCombined(), {component, it.key(), component, it.value().value("description").toString()});
+        }
+    }
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -118,9 +171,32 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.path() == QLatin1String("/kglobalaccel")) {
+            // The active keys of an action: 0 where it holds none.
+            if (!kglobalaccel || message.member() != QLatin1String("shortcut"))
+                return false;
+            const QStringList action = qdbus_cast<QStringList>(message.arguments().value(0));
+            QList<int> keys{0};
+            for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+                if (it.value().mid(0, 2) == action.mid(0, 2))
+                    keys = {it.key()};
+            connection.send(message.createReply(QVariant::fromValue(keys)));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Session")) {
+            closed << message.path();
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const bool version = offersShortcuts && message.arguments().value(0).toString() == shortcuts
                 && message.arguments().value(1).toString() == QLatin1String("version");
+            if (silent) {
+                QMutexLocker lock(&m_heldMutex);
+                message.setDelayedReply(true);
+                m_held << message;
+                return true;
+            }
             connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(1u)))
                                     : message.createErrorReply(QDBusError::InvalidArgs,
                                                                QStringLiteral("No such interface")));
@@ -135,21 +211,44 @@ public:
         QVariantMap results;
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
-            results.insert(QStringLiteral("session_handle"), session);
+            if (sessionPerToken)
+                session = path + QStringLiteral("/session/1_1/") + options.value("session_handle_token").toString();
+            if (!sessionHandle)
+                results.insert(QStringLiteral("session_handle"), session);
+            else if (sessionHandle->isValid())
+                results.insert(QStringLiteral("session_handle"), *sessionHandle);
             if (options.contains("shortcuts"))
                 take(options.value("shortcuts"));
-            if (bindsOnCreate)
-                results.insert(QStringLiteral("shortcuts"), triggerList());
+            if (bindsOnCreate) {
+                results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
+                hold(session.section(u'/', -1));
+            }
+            if (oddResponse) {
+                QDBusMessage odd = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                              QStringLiteral("Response"));
+                odd << 0u << session;
+                connection.send(odd);
+                return true;
+            }
         } else if (message.member() == QLatin1String("BindShortcuts")) {
             take(message.arguments().at(1));
             response = bindResponse;
-            if (response == 0)
-                results.insert(QStringLiteral("shortcuts"), triggerList());
+            if (response == 0) {
+                results.insert(QStringLiteral("shortcuts"), shortcutsAnswer.value_or(triggerList()));
+                hold(session.section(u'/', -1));
+            }
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (secondResponse && message.member() == QLatin1String("CreateSession")) {
+            results.insert(QStringLiteral("session_handle"), session + QStringLiteral("/forged"));
+            QDBusMessage again = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                            QStringLiteral("Response"));
+            again << 0u << results;
+            connection.send(again);
+        }
         return true;
     }
 
@@ -168,9 +267,22 @@ public:
 
     void emitShortcut(bool activated, const QString &sessionPath, const QString &id = QStringLiteral("dictate"))
     {
+        emitSignal(activated, QVariant::fromValue(QDBusObjectPath(sessionPath)), id);
+    }
+    /// Activated or Deactivated with these first two arguments, of any type.
+    void emitSignal(bool activated, const QVariant &sessionArgument, const QVariant &id)
+    {
         QDBusMessage signal =
             QDBusMessage::createSignal(path, shortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
-        signal << QVariant::fromValue(QDBusObjectPath(sessionPath)) << id << qulonglong(0) << QVariantMap();
+        signal << sessionArgument << id << qulonglong(0) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+    /// ShortcutsChanged with `list` as its shortcuts.
+    void emitShortcutsChanged(const QVariant &list)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, shortcuts, QStringLiteral("ShortcutsChanged"));
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << list;
         m_bus.send(signal);
     }
 
@@ -178,6 +290,7 @@ public:
     void changeTriggers(QMap<QString, QString> now)
     {
         triggers = std::move(now);
+        hold(session.section(u'/', -1));
         QDBusMessage signal = QDBusMessage::createSignal(path, shortcuts, QStringLiteral("ShortcutsChanged"));
         signal << QVariant::fromValue(QDBusObjectPath(session)) << triggerList();
         m_bus.send(signal);
@@ -185,6 +298,8 @@ public:
 
 private:
     QDBusConnection m_bus;
+    mutable QMutex m_heldMutex;
+    QList<QDBusMessage> m_held;
 };
 
 const QList<PortalHotKeys::Offer> spotterOffers{{1, "toggle", "Show or hide Spotter"},
@@ -239,9 +354,11 @@ protected:
     // own: the client asks some things of it blocking.
     void servePortal(FakePortal &portal)
     {
+        ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal, QDBusConnection::SubPath));
+        ASSERT_TRUE(portalBus->registerVirtualObject(QStringLiteral("/kglobalaccel"), &portal));
         portal.moveToThread(&portalThread);
-        ASSERT_TRUE(portalBus->registerVirtualObject(path, &portal));
         ASSERT_TRUE(portalBus->registerService(service));
+        ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.kde.kglobalaccel")));
     }
 
     QTemporaryDir busFolder;
@@ -252,12 +369,27 @@ protected:
     std::unique_ptr<QDBusConnection> clientBus;
 };
 
+// Whether a portal binds keys is asked, never awaited: the chord says so
+// once the bus answered.
 TEST_F(PortalChordTest, NoPortalNoChord)
 {
     WaylandKeySource source(*clientBus);
     EXPECT_FALSE(source.globalKeysAllowed());
     EXPECT_FALSE(source.createTap([](const RawKeyEvent &) { return true; }));
-    EXPECT_FALSE(source.registerChord([](bool) {}));
+    auto chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
+
+    // A portal that comes later binds the key at the next arming.
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    chord.reset();
+    chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state == ChordBinding::State::bound; }));
 }
 
 TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
@@ -267,9 +399,72 @@ TEST_F(PortalChordTest, APortalWithoutGlobalShortcutsBindsNothing)
     portal.offersShortcuts = false;
     servePortal(portal);
     WaylandKeySource source(*clientBus);
-    EXPECT_FALSE(source.registerChord([](bool) {}));
-    EXPECT_FALSE(source.createHotKeys(spotterOffers, {}));
+    auto chord = source.registerChord([](bool) {});
+    ASSERT_TRUE(chord);
+    auto keys = source.createHotKeys(spotterOffers, {});
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->grab(1, 42, 0x100)) << "not known yet";
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting && !keys->grab(1, 42, 0x100); }));
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unavailable, {}}));
+    EXPECT_EQ(keys->desktopLabel(1), QString()) << "no key shown: the desktop bound none";
     EXPECT_TRUE(portal.calls.isEmpty()) << portal.calls.join(u',').toStdString();
+}
+
+// A portal that never answers the question whether it binds keys keeps the
+// key waiting, and Velto's own thread free.
+TEST_F(PortalChordTest, ASilentPortalKeepsTheChordWaitingWithoutHoldingTheThread)
+{
+    FakePortal portal(*portalBus);
+    portal.silent = true;
+    servePortal(portal);
+    auto chord = PortalChord::create(*clientBus, [](bool) {});
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->binding().state, ChordBinding::State::waiting);
+    // The portal answers only once the test (this thread) lets it.
+    ASSERT_TRUE(waitUntil([&] { return portal.held(); }));
+    portal.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+}
+
+// Whoever owns the portal's name may answer in any shape: only a session
+// handle that is one of the portal's session paths makes a session, a
+// Response of another shape ends the request, and only a request's first
+// Response counts.
+TEST_F(PortalChordTest, AnswersOfAnotherShapeBindNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakePortal &)> answer;
+        bool bound;
+    };
+    FakePortal portal(*portalBus);
+    QList<Case> cases{
+        {"a Response of another signature", [](FakePortal &p) { p.oddResponse = true; }, false},
+        {"a second Response with another session", [](FakePortal &p) { p.secondResponse = true; }, true},
+    };
+    for (const Velto::Testing::SessionHandleShape &shape : Velto::Testing::sessionHandleShapes(portal.session))
+        cases.append({shape.name, [value = shape.value](FakePortal &p) { p.sessionHandle = value; }, shape.names});
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.sessionHandle.reset();
+        portal.oddResponse = portal.secondResponse = false;
+        c.answer(portal);
+        QList<bool> presses;
+        auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+        ASSERT_TRUE(chord);
+        ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }))
+            << "still setting up the key";
+        EXPECT_EQ(chord->bound(), c.bound);
+        if (!c.bound)
+            continue;
+        // Presses count from the first answer's session only.
+        portal.emitShortcut(true, portal.session + QStringLiteral("/forged"));
+        portal.emitShortcut(true, portal.session);
+        ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+        EXPECT_EQ(presses, QList<bool>{true});
+    }
 }
 
 TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivatedToDeactivated)
@@ -290,7 +485,7 @@ TEST_F(PortalChordTest, OffersTheChordWithTheSessionBindsItAndHoldsFromActivated
     EXPECT_EQ(portal.offeredSignature, "a(sa{sv})");
     EXPECT_EQ(portal.boundTrigger, "ALT+space");
     EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
-    EXPECT_EQ(changes, 1);
+    EXPECT_GE(changes, 1);
 
     portal.emitShortcut(true, "/some/other/session");
     portal.emitShortcut(true, portal.session, "other");
@@ -427,6 +622,157 @@ TEST_F(PortalChordTest, HotKeysTheDesktopRefusedStayUnheld)
     EXPECT_FALSE(keys->session()->bound());
     EXPECT_EQ(portal.calls, (QStringList{"CreateSession", "BindShortcuts"}));
     EXPECT_TRUE(portal.bound.value("toggle").value("preferred_trigger").isNull());
+}
+
+// Whoever owns the portal's name may answer with any type: none may crash
+// Velto, and none counts as an answer.
+TEST_F(PortalChordTest, AnswersOfAnotherTypeBindNothing)
+{
+    FakePortal portal(*portalBus);
+    servePortal(portal);
+    for (const bool withSession : {true, false}) {
+        for (const Velto::Testing::DBusShape &shape : Velto::Testing::dbusShapes()) {
+            if (shape.signature == std::string_view("a(sa{sv})"))
+                continue;
+            SCOPED_TRACE(std::string(shape.signature) + (withSession ? " in CreateSession's answer" : " in BindShortcuts'"));
+            portal.bindsOnCreate = withSession;
+            portal.shortcutsAnswer = shape.value;
+            auto chord = PortalChord::create(*clientBus, [](bool) {});
+            ASSERT_TRUE(chord);
+            ASSERT_TRUE(waitUntil([&] { return chord->binding().state != ChordBinding::State::waiting; }));
+            EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::unbound, {}}));
+        }
+    }
+}
+
+TEST_F(PortalChordTest, SignalsOfAnotherTypeChangeNothing)
+{
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    QList<bool> presses;
+    auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->bound(); }));
+    int changes = 0;
+    chord->setBindingChanged([&] { ++changes; });
+    for (const Velto::Testing::DBusShape &shape : Velto::Testing::dbusShapes()) {
+        if (shape.signature != std::string_view("a(sa{sv})"))
+            portal.emitShortcutsChanged(shape.value);
+        if (shape.signature != std::string_view("o"))
+            portal.emitSignal(true, shape.value, QStringLiteral("dictate"));
+        if (shape.signature != std::string_view("s"))
+            portal.emitSignal(true, QVariant::fromValue(QDBusObjectPath(portal.session)), shape.value);
+    }
+    // The last one is well formed: once it came, every other one did.
+    portal.emitShortcut(true, portal.session);
+    ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+    EXPECT_EQ(presses, QList<bool>{true});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+}
+
+// The desktop's words for a key become its label on one line: a few dozen
+// characters at most, with no line breaks or direction marks.
+TEST_F(PortalChordTest, TheDesktopsWordsForAKeyAreShownOnOneShortLine)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("  Meta+D "), QStringLiteral("Meta+D")},
+        {QStringLiteral("Ctrl+\nAlt+\tD"), QStringLiteral("Ctrl+ Alt+ D")},
+        {QStringLiteral("Alt+\u202eSpace"), QStringLiteral("Alt+Space")},
+        {QString(8 << 20, u'W'), QString(39, u'W') + QChar(0x2026)},
+        // Cut between characters, never inside one's two halves.
+        {QStringLiteral("Meta+") + QString::fromUcs4(U"\U0001F600").repeated(40),
+         QStringLiteral("Meta+") + QString::fromUcs4(U"\U0001F600").repeated(34) + QChar(0x2026)},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    portal.kglobalaccel = false; // the label waits for a press, shown
+    servePortal(portal);
+    for (const auto &[words, label] : cases) {
+        portal.triggers = {{"dictate", words}};
+        auto chord = PortalChord::create(*clientBus, [](bool) {});
+        ASSERT_TRUE(chord);
+        ASSERT_TRUE(waitUntil([&] { return !chord->binding().label.isEmpty(); }));
+        const QString shown = chord->binding().label;
+        EXPECT_EQ(shown, label) << shown.left(60).toStdString();
+    }
+}
+
+// Plasma 5.27 leaves a key with the session that first took it, even once
+// that session is closed, and later sessions get none although the portal
+// names the trigger. Re-arming the key (each "Allow") keeps the one session.
+TEST_F(PortalChordTest, ReArmingKeepsTheOneSessionAndItsKey)
+{
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    portal.sessionPerToken = true;
+    servePortal(portal);
+    WaylandKeySource source(*clientBus);
+    QList<int> presses;
+    auto chord = source.registerChord([&](bool pressed) { presses << (pressed ? 1 : 0); });
+    ASSERT_TRUE(chord);
+    ASSERT_TRUE(waitUntil([&] { return chord->binding().state == ChordBinding::State::bound; }));
+    const QString first = portal.session;
+    for (int allow = 1; allow <= 2; ++allow) {
+        SCOPED_TRACE(allow);
+        chord.reset();
+        chord = source.registerChord([&, allow](bool pressed) { presses << (pressed ? 10 * allow + 1 : 10 * allow); });
+        ASSERT_TRUE(chord);
+        EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+    }
+    portal.emitShortcut(true, first);
+    portal.emitShortcut(false, first);
+    ASSERT_TRUE(waitUntil([&] { return presses.size() >= 2; }));
+    EXPECT_EQ(presses, (QList<int>{21, 20})) << "the key still dictates, to the chord armed last";
+    EXPECT_EQ(portal.calls, (QStringList{"CreateSession"}));
+    EXPECT_EQ(portal.session, first);
+    EXPECT_TRUE(portal.closed.isEmpty()) << portal.closed.join(u' ').toStdString();
+}
+
+// A key counts as bound once the desktop delivers it: kglobalaccel gives it
+// to this session, or its first press comes; never on the portal's word.
+TEST_F(PortalChordTest, AKeyIsBoundOnceTheDesktopDeliversIt)
+{
+    struct Case {
+        const char *name;
+        bool kglobalaccel;
+        QStringList heldBy; ///< who holds Alt+Space before the session asks; empty: no one
+        ChordBinding beforePress;
+    };
+    const QList<Case> cases{
+        {"kglobalaccel gives the key to this session", true, {}, {ChordBinding::State::bound, "Alt+Space"}},
+        {"another session of Velto's keeps the key", true, {"velto_session_0", "dictate", "velto_session_0", "Dictate"},
+         {ChordBinding::State::unbound, {}}},
+        {"another program holds the key", true, {"kwin", "Walk Through Windows", "KWin", "Walk"},
+         {ChordBinding::State::unbound, {}}},
+        {"no kglobalaccel: the portal's word alone", false, {}, {ChordBinding::State::waiting, "Alt+Space"}},
+    };
+    FakePortal portal(*portalBus);
+    portal.bindsOnCreate = true;
+    servePortal(portal);
+    const int altSpace = QKeySequence::fromString(QStringLiteral("Alt+Space"))[0].toCombined();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.kglobalaccel = c.kglobalaccel;
+        portal.holders.clear();
+        if (!c.heldBy.isEmpty())
+            portal.holders.insert(altSpace, c.heldBy);
+        QList<bool> presses;
+        auto chord = PortalChord::create(*clientBus, [&](bool pressed) { presses << pressed; });
+        ASSERT_TRUE(chord);
+        int changes = 0;
+        chord->setBindingChanged([&] { ++changes; });
+        ASSERT_TRUE(waitUntil([&] { return changes > 0 && chord->binding() == c.beforePress; }))
+            << "binding: " << int(chord->binding().state) << " " << chord->binding().label.toStdString();
+        if (!c.kglobalaccel) // the question kglobalaccel can't answer is asked all the same
+            waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(chord->binding(), c.beforePress);
+        // A press proves the key works, whatever was said before.
+        portal.emitShortcut(true, portal.session);
+        ASSERT_TRUE(waitUntil([&] { return !presses.isEmpty(); }));
+        EXPECT_EQ(chord->binding(), (ChordBinding{ChordBinding::State::bound, "Alt+Space"}));
+    }
 }
 
 TEST(PortalShortcuts, TriggersNameTheModifiersAndTheKeysKeysym)

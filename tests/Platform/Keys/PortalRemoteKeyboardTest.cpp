@@ -5,6 +5,7 @@
 #include "Platform/Keys/RemoteKeyPoster.h"
 #include "Platform/Sim/FakeRemoteKeyboard.h"
 
+#include "Support/DBusShapes.h"
 #include "Support/RunTask.h"
 #include "Support/SystemTest.h"
 
@@ -22,6 +23,8 @@
 #include <QtDBus/QDBusVirtualObject>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 using namespace Velto::Platform::Keys;
@@ -55,6 +58,13 @@ public:
     bool closesOnRefusal = false;   ///< a refused Start closes its session too, as GNOME's does
     bool holdKeys = false;          ///< keep the answers to keys until answerKey
     QList<QDBusMessage> heldKeys;   ///< keys not answered yet
+    /// Instead of the session path: another value, or none at all (invalid).
+    std::optional<QVariant> sessionHandle;
+    /// Instead of "token-N" as Start's restore token.
+    std::optional<QString> restoreToken;
+    bool oddResponse = false;       ///< CreateSession's Response is (us), not (ua{sv})
+    bool secondResponse = false;    ///< CreateSession's request answers twice, the second with another session
+    QStringList selectedSessions;   ///< the session each SelectDevices named
 
     /// Answers the oldest held key, with an error when `fails`.
     void answerKey(const QDBusConnection &connection, bool fails = false)
@@ -103,20 +113,38 @@ public:
         QVariantMap results;
         uint response = 0;
         if (message.member() == QLatin1String("CreateSession")) {
-            results.insert("session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/s%1").arg(++sessions));
+            const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/s%1").arg(++sessions);
+            if (!sessionHandle)
+                results.insert("session_handle", session);
+            else if (sessionHandle->isValid())
+                results.insert("session_handle", *sessionHandle);
+            if (oddResponse) {
+                QDBusMessage odd = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                              QStringLiteral("Response"));
+                odd << 0u << session;
+                connection.send(odd);
+                return true;
+            }
         } else if (message.member() == QLatin1String("SelectDevices")) {
             selected << options;
+            selectedSessions << qdbus_cast<QDBusObjectPath>(message.arguments().value(0)).path();
         } else if (message.member() == QLatin1String("Start")) {
             response = startResponses.isEmpty() ? 0 : startResponses.takeFirst();
             if (response == 0) {
                 results.insert("devices", devices);
-                results.insert("restore_token", QStringLiteral("token-%1").arg(sessions));
+                results.insert("restore_token", restoreToken.value_or(QStringLiteral("token-%1").arg(sessions)));
             }
         }
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
         signal << response << results;
         connection.send(signal);
+        if (secondResponse && message.member() == QLatin1String("CreateSession")) {
+            QDBusMessage again = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                            QStringLiteral("Response"));
+            again << 0u << QVariantMap{{"session_handle", QStringLiteral("/org/freedesktop/portal/desktop/session/forged")}};
+            connection.send(again);
+        }
         if (response != 0 && closesOnRefusal && message.member() == QLatin1String("Start")) {
             const QString session = qdbus_cast<QDBusObjectPath>(message.arguments().at(0)).path();
             connection.send(QDBusMessage::createSignal(session, QStringLiteral("org.freedesktop.portal.Session"),
@@ -422,6 +450,61 @@ TEST_F(PortalRemoteKeyboardTest, WithoutAPortalOrAKeyboardItSaysWhatIsMissing)
     ASSERT_TRUE(waitUntil([&] { return settled(pointerOnly); }));
     EXPECT_EQ(pointerOnly.state(), RemoteKeyboard::State::failed);
     EXPECT_FALSE(pointerOnly.problem().isEmpty());
+}
+
+// Whoever owns the portal's name may answer in any shape: only a session
+// handle that is one of the portal's session paths opens a session, a
+// Response of another shape ends the request, only a request's first
+// Response counts, and no token longer than a portal's is kept or sent.
+TEST_F(PortalRemoteKeyboardTest, AnswersOfAnotherShapeOpenNoSessionAndAreNotKept)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FakeRemoteDesktop &)> answer;
+        bool ready;
+    };
+    QList<Case> cases{
+        {"a Response of another signature", [](FakeRemoteDesktop &p) { p.oddResponse = true; }, false},
+        {"a second Response with another session", [](FakeRemoteDesktop &p) { p.secondResponse = true; }, true},
+        {"a restore token of 1 MiB", [](FakeRemoteDesktop &p) { p.restoreToken = QString(1 << 20, u't'); }, true},
+    };
+    for (const Velto::Testing::SessionHandleShape &shape :
+         Velto::Testing::sessionHandleShapes(QStringLiteral("/org/freedesktop/portal/desktop/session/o1")))
+        cases.append({shape.name, [value = shape.value](FakeRemoteDesktop &p) { p.sessionHandle = value; }, shape.names});
+    serve();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.sessionHandle.reset();
+        portal.restoreToken.reset();
+        portal.oddResponse = portal.secondResponse = false;
+        portal.selectedSessions.clear();
+        savedToken.clear();
+        c.answer(portal);
+        PortalRemoteKeyboard keyboard(*clientBus, tokens());
+        keyboard.start();
+        ASSERT_TRUE(waitUntil([&] { return settled(keyboard); })) << "still waiting for the desktop";
+        EXPECT_EQ(keyboard.state() == RemoteKeyboard::State::ready, c.ready) << keyboard.problem().toStdString();
+        if (!c.ready) {
+            EXPECT_FALSE(keyboard.problem().contains("xdg-desktop-portal")) << "a portal answered";
+            EXPECT_TRUE(portal.selectedSessions.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(portal.selectedSessions.size(), 1);
+        EXPECT_TRUE(portal.selectedSessions.constFirst().startsWith("/org/freedesktop/portal/desktop/session/"));
+        EXPECT_NE(portal.selectedSessions.constFirst(), "/org/freedesktop/portal/desktop/session/forged");
+        EXPECT_LE(savedToken.size(), 4096);
+    }
+
+    // A token that large already kept from an earlier run is not sent back.
+    savedToken = QString(1 << 20, u't');
+    portal.restoreToken.reset();
+    portal.sessionHandle.reset();
+    portal.selected.clear();
+    PortalRemoteKeyboard keyboard(*clientBus, tokens());
+    keyboard.start();
+    ASSERT_TRUE(waitUntil([&] { return settled(keyboard); }));
+    ASSERT_FALSE(portal.selected.isEmpty());
+    EXPECT_FALSE(portal.selected.constLast().contains("restore_token"));
 }
 
 // A declined request is asked again in the same run, the kept answer

@@ -105,18 +105,21 @@ ArmedKey fromSensor(const KeySensor *sensor, DictationKey chosen)
     if (sensor->holdMode())
         return own(sensor->key().value_or(chosen));
     const std::optional<ChordBinding> chord = sensor->chordBinding();
-    if (!chord) {
+    const auto noChord = [sensor] {
         if (sensor->canWatchKeys())
             return none(QStringLiteral("Velto couldn't watch any key in this session, nor bind one of its own: "
                                        "check that no other app holds the dictation key, then sign out and in again."));
         return none(QStringLiteral("This desktop lets apps bind no global key: sign in to an X11 (Xorg) session "
                                    "to dictate with a key."));
-    }
+    };
+    if (!chord)
+        return noChord();
     switch (chord->state) {
     case ChordBinding::State::waiting: return none({}, true);
     case ChordBinding::State::unbound:
         return none(QStringLiteral("The desktop bound no key to Velto's \"Dictate\" shortcut: give it one in the "
                                    "desktop's keyboard shortcuts settings."));
+    case ChordBinding::State::unavailable: return noChord();
     case ChordBinding::State::bound: break;
     }
     if (chord->label.isEmpty())

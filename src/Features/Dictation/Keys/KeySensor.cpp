@@ -25,6 +25,7 @@ QString chordWords(const ChordHotKey *hotKey)
     switch (b.state) {
     case ChordBinding::State::waiting: return QStringLiteral("chord asked of the desktop");
     case ChordBinding::State::unbound: return QStringLiteral("chord not bound by the desktop");
+    case ChordBinding::State::unavailable: return QStringLiteral("chord failed: no desktop service binds keys");
     case ChordBinding::State::bound: break;
     }
     return b.label.isEmpty() ? QStringLiteral("chord registered") : QStringLiteral("chord bound to ") + b.label;

@@ -68,9 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         ArmedCase{"X11Nothing", true, true, true, {}, true, ArmedKey::Kind::none, "", false, "sign out"},
         ArmedCase{"WaylandWaiting", false, false, false, {ChordBinding::State::waiting, {}}, true, ArmedKey::Kind::none, "", true, ""},
         ArmedCase{"WaylandBound", false, false, false, {ChordBinding::State::bound, "Meta+D"}, true, ArmedKey::Kind::portal, "Meta+D", false, ""},
+        // The portal named a trigger the desktop has not delivered yet.
+        ArmedCase{"WaylandNamedNotDelivered", false, false, false, {ChordBinding::State::waiting, "Alt+Space"}, true,
+                  ArmedKey::Kind::none, "", true, ""},
         ArmedCase{"WaylandUnbound", false, false, false, {ChordBinding::State::unbound, {}}, true, ArmedKey::Kind::none, "", false,
              "keyboard shortcuts settings"},
         ArmedCase{"WaylandNoPortal", false, false, true, {}, true, ArmedKey::Kind::none, "", false, "no global key"},
+        ArmedCase{"WaylandPortalBindsNoKeys", false, false, false, {ChordBinding::State::unavailable, {}}, true,
+                  ArmedKey::Kind::none, "", false, "no global key"},
         ArmedCase{"WaylandNotArmedYet", false, false, false, {}, false, ArmedKey::Kind::none, "", false, "signed in"}),
     [](const ::testing::TestParamInfo<ArmedCase> &info) { return std::string(info.param.name); });
 

@@ -749,6 +749,13 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // GNOME offers no global shortcuts to apps: nothing is claimed.
     ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sensor: no tap")) > 0; }, 30s)) << trail();
     EXPECT_EQ(linesWith(QStringLiteral("chord registered")), 0) << trail();
+    // The question is asked, not awaited: the portal the bus starts for it
+    // answers a moment later that it binds no keys (or, where it lends
+    // another desktop's backend, that the session failed).
+    EXPECT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("no desktop service binds keys"))
+                                     + linesWith(QStringLiteral("chord not bound by the desktop")) > 0; },
+                          30s))
+        << trail();
     EXPECT_TRUE(owned("org.freedesktop.portal.Desktop")) << "the app asked the desktop portal, which runs without "
                                                             "global shortcuts";
 

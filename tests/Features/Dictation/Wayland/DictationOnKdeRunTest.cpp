@@ -104,6 +104,16 @@ protected:
         // XWayland's socket goes where every X server's does.
         QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
 
+        // Plasma's KRunner takes Alt+Space by default, and kglobalaccel then
+        // gives Velto's shortcut no key although the portal names it. This
+        // user moved KRunner to Alt+F2 alone, freeing Alt+Space; the other
+        // kept KRunner's keys (written down, so kglobalaccel holds them
+        // from its start, not whenever it reads KRunner's own file).
+        QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
+        ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
+        shortcuts.write(QByteArray("[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n_launch=")
+                        + (freeAltSpace ? "Alt+F2" : "Alt+Space\\tAlt+F2") + ",Alt+Space\\tAlt+F2,KRunner\n");
+        shortcuts.close();
         ASSERT_NO_FATAL_FAILURE(startBus());
         // The keyring takes the secret service before anything on the bus
         // can ask for it (D-Bus would start a locked one with no login
@@ -188,14 +198,6 @@ protected:
 
     void startKwin()
     {
-        // Plasma's workspace gives KRunner Alt+Space; this run's user took
-        // it off KRunner in the Shortcuts settings, which write it here, so
-        // that the chord Velto asks the portal for is free.
-        QFile shortcuts(home.filePath(".config/kglobalshortcutsrc"));
-        ASSERT_TRUE(shortcuts.open(QIODevice::WriteOnly));
-        shortcuts.write("[org.kde.krunner.desktop]\n_k_friendly_name=KRunner\n"
-                        "_launch=Alt+F2\\tSearch,Alt+Space\\tAlt+F2\\tSearch,KRunner\n");
-        shortcuts.close();
         // The installed binary carries a file capability this kind of
         // container refuses to grant: a plain copy runs.
         const QString copy = home.filePath("bin/kwin_wayland");
@@ -398,7 +400,9 @@ protected:
             .toStdString();
     }
 
-    void startApp()
+    /// Starts the app and waits until the sensor logs `armed`: by default
+    /// the key bound, as the desktop delivers it.
+    void startApp(const QString &armed = QStringLiteral("sensor: chord bound to "))
     {
         QProcessEnvironment env = base();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
@@ -412,10 +416,8 @@ protected:
         app.process.setStandardOutputFile(home.filePath("app.out"));
         app.process.start(QStringLiteral(VELTO_BINARY), QStringList{});
         ASSERT_TRUE(app.process.waitForStarted(10000));
-        // The key counts as armed only once the desktop named its trigger.
-        ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sensor: chord bound to ")) > 0
-                                           || app.process.state() != QProcess::Running; },
-                              60s))
+        // The key counts as armed only once the desktop delivers it.
+        ASSERT_TRUE(waitUntil([&] { return linesWith(armed) > 0 || app.process.state() != QProcess::Running; }, 60s))
             << everything();
         ASSERT_TRUE(waitUntil([&] { return linesWith(QStringLiteral("sync register ok")) > 0; }, 30s)) << everything();
     }
@@ -586,6 +588,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    /// KRunner leaves Alt+Space to others, as a user can set it.
+    bool freeAltSpace = true;
     QTemporaryDir home;
     /// The case has the session's accessibility on, and its applications on the bus.
     bool accessibility = false;
@@ -699,6 +703,21 @@ TEST_F(DictationOnKde, WithAccessibilityOnAWritableFieldIsWrittenOverTheBus)
     ASSERT_TRUE(waitUntil([&] { return !(method = insertedMethod()).isEmpty(); }, 20s))
         << linesOf(home.filePath(".local/share/Velto/Dictation/history.jsonl")).join(u'\n').toStdString();
     EXPECT_EQ(method, QStringLiteral("ax")) << everything();
+}
+
+// On a stock Plasma KRunner holds Alt+Space: the portal still names it as
+// Velto's trigger, but kglobalaccel gives Velto's shortcut no key, so the
+// app must not call the key bound (nor the Dictation page "Ready").
+class DictationOnKdeWithKRunnersKey : public DictationOnKde {
+protected:
+    DictationOnKdeWithKRunnersKey() { freeAltSpace = false; }
+};
+
+TEST_F(DictationOnKdeWithKRunnersKey, AKeyTheDesktopGivesKRunnerIsNotCalledBound)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp(QStringLiteral("sensor: chord not bound by the desktop")));
+    EXPECT_TRUE(triggersAnswered().contains(QStringLiteral("Alt+Space"))) << portalAnswers().toStdString();
+    EXPECT_EQ(linesWith(QStringLiteral("sensor: chord bound to ")), 0) << everything();
 }
 
 } // namespace
