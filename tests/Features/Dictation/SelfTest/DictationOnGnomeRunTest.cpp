@@ -855,10 +855,10 @@ TEST_F(DictationOnGnome, TheShortcutSetUpFromTheAppDictatesIntoANativeGtkEntry)
     // The dictation is counted under the entry's name as the accessibility
     // bus gives it: the X server Velto runs on sees no window of a native
     // Wayland application.
-    QString app;
-    ASSERT_TRUE(waitUntil([&] { return !(app = historyApp()).isEmpty(); }, 10s))
+    QString counted;
+    ASSERT_TRUE(waitUntil([&] { return !(counted = historyApp()).isEmpty(); }, 10s))
         << "no application in the history:\n" << linesOf(history()).join(u'\n').toStdString();
-    EXPECT_EQ(app, QStringLiteral("gtk-entry-fixture"));
+    EXPECT_EQ(counted, QStringLiteral("gtk-entry-fixture"));
     // GNOME 43's portal hands back no restore token, so each start of the
     // app asks again; within a run the session stays.
     const bool token = linesOf(home.filePath(".config/Velto/defaults.json")).join(u' ').contains(
