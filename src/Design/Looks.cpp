@@ -39,6 +39,12 @@ QString Looks::tabCountText(const QVariantMap &counts, const QString &name)
     return ok && n >= 1 ? QString::number(n) : QString();
 }
 
+QString Looks::tabName(const QVariantMap &counts, const QString &name)
+{
+    const QString count = tabCountText(counts, name);
+    return count.isEmpty() ? name : name + u' ' + count;
+}
+
 double Looks::tileBorder(double size)
 {
     return std::max(0.02 * size, 0.5);

@@ -24,6 +24,8 @@ public:
     /// The count shown after a tab's name: its decimal digits when `counts`
     /// holds a value of at least 1 for `name`, else empty.
     Q_INVOKABLE static QString tabCountText(const QVariantMap &counts, const QString &name);
+    /// What a screen reader calls that tab: its name, then its count.
+    Q_INVOKABLE static QString tabName(const QVariantMap &counts, const QString &name);
 
     /// Corner radius and border width of a picture tile of edge `size`.
     Q_INVOKABLE static double tileRadius(double size) { return 0.27 * size; }
