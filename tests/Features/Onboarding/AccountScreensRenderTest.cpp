@@ -116,6 +116,13 @@ protected:
                                                                    label->property("contentHeight").toReal()));
             EXPECT_GE(drawn.top(), 0);
             EXPECT_LE(drawn.bottom(), tile->height());
+            // Every answer fits on one line while its check is away; a lit
+            // one that needs two splits evenly, no word left on its own.
+            const int lines = label->property("lineCount").toInt();
+            if (!tile->property("lit").toBool())
+                EXPECT_EQ(lines, 1);
+            else if (lines == 2)
+                EXPECT_LE(label->property("contentWidth").toReal(), 0.75 * label->property("room").toReal());
         }
         ASSERT_FALSE(sizes.isEmpty());
         EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes.first()), sizes.size()) << "sizes differ";
