@@ -21,6 +21,8 @@
 #include "Platform/Sim/SimServices.h"
 #include "Seed.h"
 #include "ShellFixture.h"
+#include "Support/ShownItems.h"
+#include "Support/SignInPage.h"
 #include "Support/SystemTest.h"
 
 #include "DictationService.h"
@@ -190,22 +192,7 @@ protected:
     void signInSeeded(const QString &account)
     {
         Testing::runTask(model->session()->restore());
-        model->session()->startBrowserSignIn(SessionStore::Intent::SignIn);
-        auto *opener = Platform::Sim::recordingOpener(services);
-        ASSERT_TRUE(Testing::waitUntil([&] { return !opener->opened.isEmpty(); }));
-        QUrl page = opener->opened.last();
-        QUrlQuery query(page);
-        query.addQueryItem(QStringLiteral("account"), account);
-        page.setQuery(query);
-        Platform::HttpRequest request;
-        request.url = page;
-        const QString html = QString::fromUtf8(Testing::runTask(services.http->send(request)).body);
-        static const QRegularExpression link(QStringLiteral("href=\"(velto://auth\\?[^\"]+)\""));
-        const auto m = link.match(html);
-        ASSERT_TRUE(m.hasMatch()) << html.toStdString();
-        Testing::runTask(
-            model->session()->handle(QUrl(m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")))));
-        ASSERT_EQ(model->session()->state(), SessionStore::State::SignedIn);
+        Testing::signInThroughThePage(*model->session(), services, account);
     }
 
     /// What a screen reader meets that says nothing or says it wrong: a
@@ -251,17 +238,7 @@ protected:
     /// loader's items are not the window's QObject children).
     QList<QQuickItem *> shownItems(const QString &name) const
     {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (!item->isVisible())
-                return;
-            if (item->objectName() == name)
-                out << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(window->contentItem());
-        return out;
+        return Testing::shownItems(window->contentItem(), name);
     }
 
     /// The tree as read now; the main thread serves this process's side.
