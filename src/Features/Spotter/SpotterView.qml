@@ -153,9 +153,11 @@ Item {
                 Item {
                     visible: root.model.card === 1
                     width: 640
-                    height: 480
+                    // As tall as the step needs, up to 480.
+                    height: Math.min(480, learnCard.implicitHeight + 32)
                     Glass { anchors.fill: parent; radius: 20 }
                     SpotterLearnCard {
+                        id: learnCard
                         anchors.fill: parent
                         anchors.margins: 16
                         tour: root.model.tour

@@ -376,6 +376,13 @@ TEST_F(SpotterViewRenderTest, TheTourCardOnEachStep)
             EXPECT_EQ(text("spotterTourBody"), look.body);
             EXPECT_EQ(item("spotterTourBody")->property("identity").toString(), QStringLiteral("b-") + look.body);
             EXPECT_EQ(text("spotterTourMain"), look.mainTitle);
+            // The buttons follow the demo: no empty band between them.
+            QQuickItem *layer = item("spotterTourDemoLayer");
+            ASSERT_TRUE(layer);
+            const QRectF demo = layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height()));
+            const QRectF main = item("spotterTourMain")->mapRectToScene(
+                QRectF(0, 0, item("spotterTourMain")->width(), item("spotterTourMain")->height()));
+            EXPECT_LE(main.top() - demo.bottom(), 24) << "between the demo and " << look.mainTitle.toStdString();
             EXPECT_EQ(shown("spotterTourBack"), i != 0);
             EXPECT_EQ(shown("spotterTourKey"), look.cue == SpotterLearnLook::Cue::key);
             if (look.cue == SpotterLearnLook::Cue::key) {
